@@ -1,0 +1,58 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace ZephTest {
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zeph-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a scratch folder");
+    mPath = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(mPath, ignored);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const char* value) : mName(std::move(name))
+{
+    if (const char* old = std::getenv(mName.c_str())) {
+        mHadValue = true;
+        mOldValue = old;
+    }
+    if (value != nullptr)
+        setenv(mName.c_str(), value, 1);
+    else
+        unsetenv(mName.c_str());
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (mHadValue)
+        setenv(mName.c_str(), mOldValue.c_str(), 1);
+    else
+        unsetenv(mName.c_str());
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+} // namespace ZephTest
