@@ -1,0 +1,43 @@
+# JUCE, compiled once into one static library from Debian's module sources.
+#
+# zeph_juce_config owns every JUCE configuration define; zeph_juce compiles the modules once and
+# hands consumers the headers and defines without handing them the module sources again.
+
+option(ZEPH_WITH_JUCE "Build the JUCE library (editor and plug-in module)" OFF)
+
+function(zeph_add_juce)
+  find_package(JUCE 7.0.5 CONFIG REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ZEPH_JUCE_SYSTEM REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng libjpeg zlib gl)
+
+  add_library(zeph_juce_config INTERFACE)
+  target_compile_definitions(zeph_juce_config INTERFACE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_USE_DARK_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_CHECK_MEMORY_LEAKS=0
+    JUCE_DONT_DECLARE_PROJECTINFO=1)
+
+  set(modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+              juce_gui_extra juce_opengl juce_audio_basics)
+
+  add_library(zeph_juce STATIC)
+  foreach(module IN LISTS modules)
+    target_link_libraries(zeph_juce PRIVATE juce::${module})
+    target_include_directories(zeph_juce SYSTEM PUBLIC
+      "$<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>")
+    target_compile_definitions(zeph_juce PUBLIC
+      "$<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>")
+  endforeach()
+  target_link_libraries(zeph_juce PUBLIC zeph_juce_config PkgConfig::ZEPH_JUCE_SYSTEM
+                        ${CMAKE_DL_LIBS} Threads::Threads rt)
+  # JUCE's own sources are not ours to keep warning-free.
+  target_compile_options(zeph_juce PRIVATE -w)
+endfunction()
