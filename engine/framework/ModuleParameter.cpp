@@ -115,8 +115,9 @@ void ModuleParameter::ToPlainBlock(float* out, const float* in, std::uint32_t co
     if (mMapping->IsAbsolute())
         return;
     const float span = mRangeMax - mRangeMin;
+    const float base = mRangeMin; // a local: `out` could alias the members
     for (std::uint32_t i = 0; i < whole; ++i)
-        out[i] = out[i] * span + mRangeMin;
+        out[i] = out[i] * span + base;
 }
 
 // Each of the value-count values owns an equal slice of 0..1; 1 itself gives the far end.

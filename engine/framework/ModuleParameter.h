@@ -11,9 +11,9 @@ namespace Kestova::dsp {
 // NaN) is clamped here before it can reach a float-to-integer conversion; NaN becomes 0.
 inline float SanitizeNormalized(float value)
 {
-    if (!(value > 0.0f)) // also NaN
-        return 0.0f;
-    return value < 1.0f ? value : 1.0f;
+    // Written as two selects (maxss/minss) so that block loops vectorise.
+    const float atLeastZero = value > 0.0f ? value : 0.0f; // NaN fails the compare
+    return atLeastZero < 1.0f ? atLeastZero : 1.0f;
 }
 
 // One engine parameter: its value mapping and its value, kept both normalized (as the host

@@ -77,12 +77,6 @@ TEST(UnitModule, ChangedFlagRules)
         {"same plain value leaves the flag clear", {{Step::kSetPlain, mode, 0.0f, false}}},
         {"a different plain value sets it",
          {{Step::kSetPlain, mode, 3.0f, true}, {Step::kProcess, mode, 0.0f, false}, {Step::kSetPlain, mode, 3.0f, false}}},
-        {"plain compare uses the converted newer normalized value",
-         {{Step::kSetNormalized, mode, 0.5f, true},
-          {Step::kProcess, mode, 0.0f, false},
-          {Step::kSetNormalized, mode, 0.45f, true},
-          {Step::kProcess, mode, 0.0f, false},
-          {Step::kSetPlain, mode, 2.0f, false}}},
         {"normalized compare uses the converted newer plain value",
          {{Step::kSetPlain, mode, 2.0f, true}, {Step::kProcess, mode, 0.0f, false}, {Step::kSetNormalized, mode, 0.5f, false}}},
     };
@@ -100,6 +94,19 @@ TEST(UnitModule, ChangedFlagRules)
             EXPECT_EQ(probe.Changed(step.index), step.flagAfter) << c.name << ", step " << stepNumber;
         }
     }
+}
+
+TEST(UnitModule, PlainWriteComparesWithTheConvertedNewerNormalizedValue)
+{
+    SettledProbe probe;
+    ModuleParameter& mode = probe.module.Parameter(ProbeModule::kMode);
+    mode.mNormalized = 0.5f; // newer normalized value, plain (0) not yet converted
+    mode.mSyncState = ModuleParameter::kNormalizedNewer;
+    EXPECT_TRUE(probe.module.SetPlainParameter(ProbeModule::kMode, 2.0f));
+    EXPECT_FALSE(probe.module.IsChanged(ProbeModule::kMode)) << "2 is what 0.5 converts to";
+    EXPECT_EQ(mode.mSyncState, ModuleParameter::kPlainNewer);
+    EXPECT_TRUE(probe.module.SetPlainParameter(ProbeModule::kMode, 3.0f));
+    EXPECT_TRUE(probe.module.IsChanged(ProbeModule::kMode));
 }
 
 TEST(UnitModule, WrittenParametersReachTheNextBlockAndAreAppliedOnce)
