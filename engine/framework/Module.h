@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/framework/BlockSize.h"
+#include "engine/framework/ProcessContext.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Kestova::dsp {
+
+// A piece of the engine's signal path: a name (the prefix of its parameter names), channel
+// limits, a parameter index space and block processing. Built with its processor and used
+// only on the thread that calls that processor. Processing never locks or allocates: buffers
+// are laid out in OnSampleRateChanged.
+class Module
+{
+public:
+    Module(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs);
+    virtual ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    // Runs OnSampleRateChanged and a full reset for a rate in (0, GetMaxSampleRate()];
+    // any other rate (above the maximum, 0, negative, NaN) is ignored.
+    virtual void SetSampleRate(float sampleRate);
+    virtual float GetMaxSampleRate() const { return kMaxSampleRate; }
+    // Clears running state (delay lines, voices).
+    virtual void Clear() {}
+    virtual void Reset(bool markAllChanged);
+    virtual bool SetParameter(std::uint32_t index, float normalized) = 0;
+    virtual float GetParameter(std::uint32_t index) = 0;
+    virtual std::string GetParameterName(std::uint32_t index) = 0;
+    // Renders one block when the context's channel counts are within this module's limits;
+    // answers false without processing otherwise.
+    virtual bool Process(const ProcessContext& context);
+
+    const std::string& GetName() const { return mName; }
+    std::uint32_t GetMaxInputs() const { return mMaxInputs; }
+    std::uint32_t GetMaxOutputs() const { return mMaxOutputs; }
+    bool NeedsUpdate() const { return mNeedsUpdate; }
+
+protected:
+    virtual void OnSampleRateChanged(float sampleRate) = 0;
+    virtual void OnReset(bool markAllChanged) = 0;
+    virtual bool DoProcess(const ProcessContext& context) = 0;
+
+    bool AcceptsChannels(const ProcessContext& context) const
+    {
+        return context.mInputsNb <= mMaxInputs && context.mOutputsNb <= mMaxOutputs;
+    }
+    void SetNeedsUpdate(bool needsUpdate) { mNeedsUpdate = needsUpdate; }
+
+private:
+    std::string mName;
+    std::uint32_t mMaxInputs;
+    std::uint32_t mMaxOutputs;
+    bool mNeedsUpdate = true; // set by every reset, cleared after each block that ran
+};
+
+} // namespace Kestova::dsp
