@@ -57,10 +57,12 @@ TEST_P(CurveProperties, MapIsFiniteAndMonotoneOverTravel)
     }
 }
 
-TEST_P(CurveProperties, UnmapUndoesMap)
+class RoundTripCurve : public CurveProperties
 {
-    if (!GetParam().roundTrips)
-        GTEST_SKIP() << "Map is not a curve";
+};
+
+TEST_P(RoundTripCurve, UnmapUndoesMap)
+{
     for (float x : Grid(64)) {
         const float y = curve.Map(x);
         const float back = curve.Unmap(y);
@@ -172,6 +174,20 @@ TEST_P(IndexingCurve, ClampsNonFiniteInputs)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, CurveProperties, ::testing::ValuesIn(ZephTest::AllCurveCases()),
+                         [](const auto& info) { return ZephTest::CaseName(info.param); });
+
+static std::vector<CurveCase> RoundTripCases()
+{
+    std::vector<CurveCase> cases;
+    for (const CurveCase& c : ZephTest::AllCurveCases()) {
+        if (c.roundTrips)
+            cases.push_back(c);
+    }
+    return cases;
+}
+
+// Every curve but the meter, whose Map is only a marker.
+INSTANTIATE_TEST_SUITE_P(EveryCurve, RoundTripCurve, ::testing::ValuesIn(RoundTripCases()),
                          [](const auto& info) { return ZephTest::CaseName(info.param); });
 
 static std::vector<CurveCase> IndexingCases()
