@@ -79,6 +79,7 @@ float BipolarVariableCenterInvPowPotardMapping::Unmap(float y) const noexcept
     return Curve(y, 1.0f / mPower);
 }
 
+// One power per lane: the base and the outer transform are selected around it.
 void BipolarVariableCenterInvPowPotardMapping::MapBlock(float* values, std::uint32_t count) const noexcept
 {
     const Vec4::F one = Vec4::Set(1.0f);
@@ -87,10 +88,12 @@ void BipolarVariableCenterInvPowPotardMapping::MapBlock(float* values, std::uint
     const Vec4::F power = Vec4::Set(mPower);
     for (std::uint32_t i = 0; i + 4 <= count; i += 4) {
         const Vec4::F x = Vec4::Load(values + i);
+        const Vec4::F upper = _mm_cmpgt_ps(x, c);
         const Vec4::F upperBase = Vec4::Sub(one, Vec4::Div(Vec4::Sub(x, c), oneMinusC));
-        const Vec4::F upper = Vec4::Add(c, Vec4::Mul(oneMinusC, Vec4::Sub(one, Vec4::Pow(upperBase, power))));
-        const Vec4::F lower = Vec4::Mul(c, Vec4::Pow(Vec4::Div(x, c), power));
-        Vec4::Store(values + i, Vec4::Select(_mm_cmpgt_ps(x, c), upper, lower));
+        const Vec4::F lowerBase = Vec4::Div(x, c);
+        const Vec4::F powered = Vec4::Pow(Vec4::Select(upper, upperBase, lowerBase), power);
+        const Vec4::F upperValue = Vec4::Add(c, Vec4::Mul(oneMinusC, Vec4::Sub(one, powered)));
+        Vec4::Store(values + i, Vec4::Select(upper, upperValue, Vec4::Mul(c, powered)));
     }
 }
 
