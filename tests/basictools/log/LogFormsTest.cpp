@@ -3,7 +3,8 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 using Kestova::CLog;
 using LogTest::LineSink;
@@ -38,6 +39,18 @@ int locatedWithDumps()
 } // namespace formstest
 
 namespace {
+
+// text " : " digits " " unit
+bool isTimerMessage(const std::string& message, const std::string& text, const std::string& unit)
+{
+    const std::string head = text + " : ";
+    const std::string tail = " " + unit;
+    if (message.size() <= head.size() + tail.size() || message.rfind(head, 0) != 0 ||
+        message.compare(message.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = message.substr(head.size(), message.size() - head.size() - tail.size());
+    return std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
 
 class LogFormsTest : public LogFixture
 {
@@ -164,8 +177,7 @@ TEST_F(LogFormsTest, TimerLevelsAndUnits)
         const auto parsed = ParseLine(lines[0]);
         EXPECT_EQ(parsed.category, "timing") << c.name;
         EXPECT_EQ(parsed.level, c.expectedLevel) << c.name;
-        EXPECT_TRUE(std::regex_match(parsed.message, std::regex(std::string("load presets : [0-9]+ ") + c.unitText)))
-            << c.name << ": " << parsed.message;
+        EXPECT_TRUE(isTimerMessage(parsed.message, "load presets", c.unitText)) << c.name << ": " << parsed.message;
     }
 }
 
