@@ -76,7 +76,7 @@ struct CLog::State
     RealtimeLineQueue* StartWriter() noexcept;
     void StopWriter() noexcept;
     void WriterLoop();
-    bool DrainQueue();
+    bool DrainQueue() noexcept;
     void RestoreStandardOutput() noexcept;
     void RedirectStandardOutput();
 };
@@ -84,20 +84,23 @@ struct CLog::State
 void CLog::State::WriteLine(std::int32_t level, const std::string& line) noexcept
 {
     try {
-        if (fileEnabled.load(std::memory_order_acquire)) {
+        if (fileEnabled.load(std::memory_order_acquire) ||
+            consoleEnabled.load(std::memory_order_acquire)) {
             std::lock_guard lock(writeMutex);
-            file.write(line.data(), static_cast<std::streamsize>(line.size()));
-            file.flush();
-        } else if (consoleEnabled.load(std::memory_order_acquire)) {
-            std::lock_guard lock(writeMutex);
-            std::ostream& out = *standardOutput;
-            const bool coloured = consoleColours && (level == LOG_WARNING || level == LOG_ERROR);
-            if (coloured)
-                out << (level == LOG_WARNING ? kWarningColour : kErrorColour);
-            out << line;
-            if (coloured)
-                out << kResetColour;
-            out.flush();
+            if (file.is_open()) {
+                file.write(line.data(), static_cast<std::streamsize>(line.size()));
+                file.flush();
+            } else if (consoleEnabled.load(std::memory_order_relaxed)) {
+                std::ostream& out = *standardOutput;
+                const bool coloured =
+                    consoleColours && (level == LOG_WARNING || level == LOG_ERROR);
+                if (coloured)
+                    out << (level == LOG_WARNING ? kWarningColour : kErrorColour);
+                out << line;
+                if (coloured)
+                    out << kResetColour;
+                out.flush();
+            }
         }
     } catch (...) {
         // A failing stream must not reach the caller.
@@ -138,12 +141,16 @@ void CLog::State::StopWriter() noexcept
         writer.join();
 }
 
-bool CLog::State::DrainQueue()
+bool CLog::State::DrainQueue() noexcept
 {
     bool any = false;
     while (queue->TryPop([this](const RealtimeLineQueue::Line& line) {
-        WriteLine(line.level, LogText::FormatLine(line.elapsedMs, line.threadId, line.Category(),
-                                                  line.level, line.Message()));
+        try {
+            WriteLine(line.level, LogText::FormatLine(line.elapsedMs, line.threadId,
+                                                      line.Category(), line.level, line.Message()));
+        } catch (...) {
+            droppedLines.fetch_add(1, std::memory_order_relaxed); // no memory to format it
+        }
         writtenQueuedLines.fetch_add(1, std::memory_order_release);
     }))
         any = true;
@@ -153,24 +160,18 @@ bool CLog::State::DrainQueue()
 void CLog::State::WriterLoop()
 {
     for (;;) {
-        try {
-            DrainQueue();
-        } catch (...) {
-            // Formatting ran out of memory: the line is lost, the writer goes on.
-        }
+        DrainQueue();
         std::unique_lock lock(writerMutex);
         if (stopWriter)
             break;
         writerWake.wait_for(lock, kWriterPollInterval);
     }
-    try {
-        DrainQueue(); // lines queued before the stop
-    } catch (...) {
-    }
+    DrainQueue(); // lines queued before the stop
 }
 
 void CLog::State::RestoreStandardOutput() noexcept
 {
+    std::lock_guard lock(writeMutex);
     if (redirectedStream != nullptr) {
         redirectedStream->flush();
         redirectedStream->rdbuf(savedStreamBuffer);
@@ -196,6 +197,7 @@ void CLog::State::RedirectStandardOutput()
         name += "_" + LogText::FileDateSuffix(local);
     }
 
+    std::lock_guard lock(writeMutex);
     file.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!file.is_open())
         return;

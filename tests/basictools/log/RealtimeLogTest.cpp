@@ -102,19 +102,24 @@ TEST_F(RealtimeLogTest, StalledWriterDoesNotStallTheRealtimeCaller)
     CLog* log = InitWith("LogInRelease 0\nExtendedFilename 0\naudio_engine debug\n", scratch / "rt.txt");
     log->SetOutput(&sink);
 
-    ASSERT_TRUE(runRealtime([&] {
+    auto producer = std::async(std::launch::async, [&] {
+        CLog::SetRealtimeThread(true);
         CLog::LogMessage("audio_engine", Kestova::LOG_INFO, "first");
         sink.WaitUntilEntered(); // the writer is now stuck in the sink (test set-up only)
         for (int n = 1; n < kLines; ++n)
             CLog::LogMessage("audio_engine", Kestova::LOG_INFO, "n=", n);
-    })) << "the real-time caller blocked behind the stalled writer";
-
+    });
+    // The bound is only there so that a blocked caller fails the test instead of hanging it.
+    const bool finishedWhileStalled = producer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     const std::uint64_t dropped = log->DroppedRealtimeLines();
+    sink.Release();
+    producer.wait();
+    ASSERT_TRUE(finishedWhileStalled) << "the real-time caller blocked behind the stalled writer";
+
     EXPECT_GE(dropped, static_cast<std::uint64_t>(kLines - 1 - RealtimeLineQueue::kCapacity))
         << "a full queue drops lines";
     EXPECT_LE(dropped, static_cast<std::uint64_t>(kLines - RealtimeLineQueue::kCapacity));
 
-    sink.Release();
     log->FlushRealtimeLines();
     log->SetOutput(nullptr);
     const auto lines = sink.Lines();
