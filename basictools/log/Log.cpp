@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <mutex>

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <iosfwd>
 #include <memory>
 #include <optional>
