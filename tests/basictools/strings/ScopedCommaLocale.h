@@ -13,7 +13,22 @@
 #include <memory>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ZephTest {
+
+// glibc keeps (and never frees) its copy of LOCPATH once setlocale has used it: not ours to
+// report.
+class IgnoreLocaleLeaks
+{
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    IgnoreLocaleLeaks() { __lsan_disable(); }
+    ~IgnoreLocaleLeaks() { __lsan_enable(); }
+#endif
+};
 
 class ScopedCommaLocale
 {
@@ -35,6 +50,7 @@ public:
 
     ~ScopedCommaLocale()
     {
+        [[maybe_unused]] const IgnoreLocaleLeaks ignore;
         std::setlocale(LC_ALL, "C");
         std::locale::global(std::locale::classic());
     }
@@ -48,6 +64,7 @@ public:
 private:
     bool TrySet(const char* name)
     {
+        [[maybe_unused]] const IgnoreLocaleLeaks ignore;
         if (std::setlocale(LC_ALL, name) == nullptr)
             return false;
         if (std::string(std::localeconv()->decimal_point) != ",") {

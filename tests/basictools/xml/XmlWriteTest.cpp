@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,4 +117,29 @@ TEST(XmlWrite, KeepsPermissionsAndFollowsSymbolicLinks)
     ASSERT_TRUE(xml_tools::WriteDocumentToFile(link, Preferences("2").get()));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_NE(ReadFile(path).find("value=\"2\""), std::string::npos);
+}
+
+TEST(XmlWrite, ConcurrentWritersLeaveOneWholeDocument)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "prefs.xml";
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&path, t] {
+            const auto document = Preferences(std::to_string(t));
+            for (int i = 0; i < 25; ++i)
+                EXPECT_TRUE(xml_tools::WriteDocumentToFile(path, document.get()));
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    const std::string content = ReadFile(path);
+    bool whole = false;
+    for (int t = 0; t < 4; ++t) {
+        std::string expected;
+        xml_tools::PrintNode(expected, Preferences(std::to_string(t)).get(), 0, 0);
+        whole = whole || content == expected;
+    }
+    EXPECT_TRUE(whole) << content;
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"prefs.xml"});
 }
