@@ -17,7 +17,7 @@ void ISamplesManager::AudioSample::SetPath(std::string_view path)
         // A byte 10xxxxxx continues a character: step back until the cut lies before a lead byte.
         while (length > 0 && (static_cast<unsigned char>(path[length]) & 0xC0) == 0x80)
             --length;
-        CLog::LogMessage("samples", LOG_WARNING, "Sample path longer than ", kPathCapacity - 1,
+        CLog::LogMessage("sample", LOG_WARNING, "Sample path longer than ", kPathCapacity - 1,
                          " bytes, cut to ", length, " : ", path);
     }
     std::memcpy(mPath, path.data(), length);
