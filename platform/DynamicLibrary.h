@@ -32,6 +32,10 @@ public:
 
     const std::string& LastError() const { return mLastError; }
 
+    // The resource layer's names for Open() and LastError().
+    bool LoadLib(const std::string& path) { return Open(path); }
+    const std::string& GetErrorText() const { return mLastError; }
+
 private:
     void* mHandle = nullptr;
     std::string mLastError;

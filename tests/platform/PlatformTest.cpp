@@ -118,3 +118,13 @@ TEST(Utf16, RoundTripsAndRepairsBadInput)
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
     EXPECT_EQ(FromUtf16(lone), "a\xEF\xBF\xBD" "b");
 }
+
+TEST(DynamicLibrary, ResourceLayerNamesMatchOpenAndLastError)
+{
+    DynamicLibrary lib;
+    EXPECT_FALSE(lib.LoadLib("/nonexistent/libnothing.so"));
+    EXPECT_EQ(&lib.GetErrorText(), &lib.LastError());
+    EXPECT_NE(lib.GetErrorText().find("libnothing.so"), std::string::npos);
+    EXPECT_TRUE(lib.LoadLib("libm.so.6")) << lib.GetErrorText();
+    EXPECT_TRUE(lib.IsOpen());
+}
