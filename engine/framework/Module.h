@@ -49,6 +49,12 @@ protected:
         return context.mInputsNb <= mMaxInputs && context.mOutputsNb <= mMaxOutputs;
     }
     void SetNeedsUpdate(bool needsUpdate) { mNeedsUpdate = needsUpdate; }
+    // For composites whose limits follow from members built after this base part.
+    void SetChannelLimits(std::uint32_t maxInputs, std::uint32_t maxOutputs)
+    {
+        mMaxInputs = maxInputs;
+        mMaxOutputs = maxOutputs;
+    }
 
 private:
     std::string mName;

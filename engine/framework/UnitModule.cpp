@@ -101,6 +101,14 @@ void UnitModule::InitParameter(std::uint32_t index, std::int32_t kind, float min
     mChanged[index] = 1;
 }
 
+void UnitModule::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
+{
+    if (index >= mParameters.size())
+        KESTOVA_THROW("SetParameterDiscreteRange: parameter index out of range");
+    mParameters[index].SetDiscreteRange(count, start, step);
+    mChanged[index] = 1;
+}
+
 void UnitModule::ClearChangedFlags()
 {
     std::fill(mChanged.begin(), mChanged.end(), 0);

@@ -45,6 +45,9 @@ public:
     // outside the parameter table.
     void InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
                        float argument2, bool inverted);
+    // ModuleParameter::SetDiscreteRange on parameter `index`, marked changed. Throws CException for
+    // an index outside the parameter table.
+    void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step);
 
 protected:
     // Applies the changed parameters before a block; answers whether the block runs.
