@@ -13,6 +13,11 @@ namespace {
 constexpr std::int32_t kKindLinear = 1;
 constexpr std::int32_t kKindExponential = 4;
 
+// A segment ends when its phase reaches 1 within single precision: n increments of 1 / n must
+// end the segment after n steps even when rounding leaves their sum a hair below 1. Ends at most
+// 1e-6 of a segment early (3 samples of a 17.5 s decay at 192 kHz).
+constexpr double kPhaseEnd = 1.0 - 1e-6;
+
 // The first sample of input `index`, or nullptr when the input is not connected.
 const float* ConnectedInput(const ProcessContext& context, std::uint32_t index)
 {
@@ -82,7 +87,7 @@ void LoudnessEnvelope::OnSampleRateChanged(float sampleRate)
 void LoudnessEnvelope::OnReset(bool /*markAllChanged*/)
 {
     mSegment = kIdle;
-    mPhase = 0.0f;
+    mPhase = 0.0;
     mDecayProgress = 0.0f;
     mLevel = 0.0f;
     ModuleParameter& gate = Parameter(kMidiNoteOn);
@@ -98,11 +103,12 @@ void LoudnessEnvelope::OnReset(bool /*markAllChanged*/)
     PublishState();
 }
 
-float LoudnessEnvelope::IncrementFor(float plainTime) const
+double LoudnessEnvelope::IncrementFor(float plainTime) const
 {
+    // The length in samples stays in single precision, like the plain time it comes from.
     const float samples = mSampleRate * plainTime;
     // Without a usable rate or time a segment completes in one step.
-    return samples > 1.0f ? 1.0f / samples : 1.0f;
+    return samples > 1.0f ? 1.0 / static_cast<double>(samples) : 1.0;
 }
 
 bool LoudnessEnvelope::UpdateParameters(const ProcessContext& /*context*/)
@@ -120,18 +126,18 @@ bool LoudnessEnvelope::UpdateParameters(const ProcessContext& /*context*/)
     if (IsChanged(kMidiNoteOn)) {
         if (GetPlain(kMidiNoteOn) > 0.5f) {
             mSegment = kAttackSegment;
-            mPhase = 0.0f;
+            mPhase = 0.0;
             mDecayProgress = 0.0f;
         } else if (mSegment != kIdle) {
             mSegment = kReleaseSegment;
-            mPhase = 0.0f;
+            mPhase = 0.0;
         }
     }
     return true;
 }
 
-float LoudnessEnvelope::SegmentIncrement(const ProcessContext& context, std::uint32_t input, std::uint32_t index,
-                                         float stored)
+double LoudnessEnvelope::SegmentIncrement(const ProcessContext& context, std::uint32_t input, std::uint32_t index,
+                                          double stored)
 {
     const float* modulation = ConnectedInput(context, input);
     if (modulation == nullptr)
@@ -153,24 +159,24 @@ float LoudnessEnvelope::Step(const StepInputs& in)
     float value = 0.0f;
     switch (mSegment) {
     case kAttackSegment:
-        value = kAttackShape(mPhase);
+        value = kAttackShape(static_cast<float>(mPhase));
         mLevel = value;
         mPhase += in.attackIncrement;
-        if (mPhase >= 1.0f) {
+        if (mPhase >= kPhaseEnd) {
             mSegment = kDecaySegment;
-            mPhase = 0.0f;
+            mPhase = 0.0;
         }
         break;
     case kDecaySegment:
-        mDecayProgress = kDecayShape(mPhase);
+        mDecayProgress = kDecayShape(static_cast<float>(mPhase));
         value = 1.0f - (1.0f - in.plainSustain) * mDecayProgress;
         mLevel = value;
         if (in.sustainModulated)
             value = SanitizeNormalized(value + mDecayProgress * in.sustainModulation);
         mPhase += in.decayIncrement;
-        if (mPhase >= 1.0f) {
+        if (mPhase >= kPhaseEnd) {
             mSegment = kSustainSegment;
-            mPhase = 0.0f;
+            mPhase = 0.0;
             mLevel = in.plainSustain;
             mDecayProgress = 1.0f;
         }
@@ -182,11 +188,11 @@ float LoudnessEnvelope::Step(const StepInputs& in)
     case kReleaseSegment: {
         const float start =
             in.sustainModulated ? SanitizeNormalized(mLevel + mDecayProgress * in.sustainModulation) : mLevel;
-        value = start - kReleaseShape(mPhase) * start;
+        value = start - kReleaseShape(static_cast<float>(mPhase)) * start;
         mPhase += in.releaseIncrement;
-        if (mPhase >= 1.0f) {
+        if (mPhase >= kPhaseEnd) {
             mSegment = kIdle;
-            mPhase = 0.0f;
+            mPhase = 0.0;
         }
         break;
     }
@@ -237,7 +243,7 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
             if (start == 0)
                 firstSustain = sustain[0];
         }
-        const float scale = static_cast<float>(frames);
+        const double scale = frames;
         in.attackIncrement *= scale;
         in.decayIncrement *= scale;
         in.releaseIncrement *= scale;
@@ -271,7 +277,7 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
 void LoudnessEnvelope::PublishState()
 {
     WritePlainQuietly(Parameter(kOutState), static_cast<float>(mSegment));
-    WritePlainQuietly(Parameter(kOutStatePhase), mPhase);
+    WritePlainQuietly(Parameter(kOutStatePhase), static_cast<float>(mPhase));
 }
 
 } // namespace Kestova::dsp

@@ -44,7 +44,7 @@ public:
     void InitParameters();
 
     Segment GetSegment() const { return static_cast<Segment>(mSegment); }
-    float GetPhase() const { return mPhase; }
+    float GetPhase() const { return static_cast<float>(mPhase); }
     // The level a release would start from.
     float GetLevel() const { return mLevel; }
 
@@ -58,9 +58,9 @@ private:
     // What one step reads besides the envelope state.
     struct StepInputs
     {
-        float attackIncrement = 0.0f; // phase per step
-        float decayIncrement = 0.0f;
-        float releaseIncrement = 0.0f;
+        double attackIncrement = 0.0; // phase per step
+        double decayIncrement = 0.0;
+        double releaseIncrement = 0.0;
         float plainSustain = 0.0f;
         float sustainValue = 0.0f; // the smoothed (and modulated) sustain level of this step
         float sustainModulation = 0.0f;
@@ -68,9 +68,9 @@ private:
     };
 
     // Phase per sample for a segment time in seconds.
-    float IncrementFor(float plainTime) const;
+    double IncrementFor(float plainTime) const;
     // The modulated increment when `input` is connected, else `stored`.
-    float SegmentIncrement(const ProcessContext& context, std::uint32_t input, std::uint32_t index, float stored);
+    double SegmentIncrement(const ProcessContext& context, std::uint32_t input, std::uint32_t index, double stored);
     // Sustain smoother values for `count` frames toward its target.
     void FillSustain(float* out, std::uint32_t count);
     // One envelope step: the raw value, before clamping and volume; advances the phase.
@@ -78,14 +78,16 @@ private:
     void PublishState();
 
     std::int32_t mSegment = kIdle;
-    float mPhase = 0.0f; // within the current segment, [0, 1)
+    // Within the current segment, [0, 1). Accumulated in double: a float sum of increments of
+    // 1e-7 (the longest segments at high rates) drifts by percents.
+    double mPhase = 0.0;
     float mDecayProgress = 0.0f; // G: the decay shape's last value, kept into sustain and release
     float mLevel = 0.0f; // L: where a release starts
     float mSampleRate = 0.0f;
     float mVolume = 1.0f;
-    float mAttackIncrement = 0.0f; // phase per sample
-    float mDecayIncrement = 0.0f;
-    float mReleaseIncrement = 0.0f;
+    double mAttackIncrement = 0.0; // phase per sample
+    double mDecayIncrement = 0.0;
+    double mReleaseIncrement = 0.0;
     bool mControlRate = false;
     SmootherLPF mVolumeSmoother{kVolumeGlideSeconds};
     SmootherLPF mSustainSmoother{kSustainGlideSeconds};
