@@ -40,6 +40,13 @@ float ModulationValue(const float* input)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// Levels below this are silence; flushing them keeps subnormals (from a denormal volume or
+// sustain value, or a release's tail) out of the output and of the modules it feeds.
+float FlushTiny(float value)
+{
+    return std::fabs(value) >= 1e-30f ? value : 0.0f;
+}
+
 void WritePlainQuietly(ModuleParameter& parameter, float plain)
 {
     parameter.mPlain = plain;
@@ -249,11 +256,11 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
         in.releaseIncrement *= scale;
         in.sustainValue = firstSustain;
         mVolume = mVolumeSmoother.Next();
-        const float value = Step(in);
+        const float value = FlushTiny(Step(in));
         if (firstValue != nullptr)
             firstValue[0] = value;
         if (out != nullptr)
-            out[0] = SanitizeNormalized(value) * mVolume;
+            out[0] = FlushTiny(SanitizeNormalized(value) * mVolume);
     } else {
         // The work buffer holds one engine block; a longer block is walked in pieces.
         for (std::uint32_t start = 0; start < frames; start += capacity) {
@@ -262,11 +269,11 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
             for (std::uint32_t i = 0; i < count; ++i) {
                 in.sustainValue = sustain[i];
                 mVolume = mVolumeSmoother.Next();
-                const float value = Step(in);
+                const float value = FlushTiny(Step(in));
                 if (start + i == 0 && firstValue != nullptr)
                     firstValue[0] = value;
                 if (out != nullptr)
-                    out[start + i] = SanitizeNormalized(value) * mVolume;
+                    out[start + i] = FlushTiny(SanitizeNormalized(value) * mVolume);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "the gain buffer relies on 16-byte aligned allocations");
@@ -18,6 +19,13 @@ VoiceKiller::VoiceKiller(std::string name)
     mGain.mRange = 1.0;
     mGain.mStepCount = 1;
     mGain.mSampleRate = 0.0;
+}
+
+bool VoiceKiller::SetPlainParameter(std::uint32_t index, float plain)
+{
+    if (index == kState)
+        plain = std::isfinite(plain) ? std::clamp(std::round(plain), 0.0f, static_cast<float>(kSilent)) : 0.0f;
+    return dsp::UnitModule::SetPlainParameter(index, plain);
 }
 
 void VoiceKiller::OnSampleRateChanged(float sampleRate)

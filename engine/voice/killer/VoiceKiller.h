@@ -23,6 +23,9 @@ public:
 
     explicit VoiceKiller(std::string name);
 
+    // "State" is snapped to 0, 1 or 2 (nearest; a non-finite value is 0) before it is stored, so
+    // the voice allocation and the block loop only ever see the three states.
+    bool SetPlainParameter(std::uint32_t index, float plain) override;
     StateValue GetState() { return static_cast<StateValue>(static_cast<std::int32_t>(GetPlain(kState))); }
     float GetGain() const { return static_cast<float>(mGain.mCurrent); }
 

@@ -51,7 +51,7 @@ bool VCA::DoProcess(const ProcessContext& context)
         const float reduction = bypass >= 0.5f ? 0.5f * GetPlain(kDepth) : 0.0f;
         const float modulation = context.mInputs[1][0];
         const float target = 1.0f - reduction + (std::isfinite(modulation) ? modulation : 0.0f);
-        mGain.SetTarget(target > 0.0f ? target : 0.0f);
+        mGain.SetTarget(std::clamp(target, 0.0f, kMaxGain));
     }
 
     float* out = context.mOutputs != nullptr && context.mOutputsNb > 0 ? context.mOutputs[0] : nullptr;

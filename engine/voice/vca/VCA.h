@@ -22,6 +22,9 @@ public:
     static constexpr std::uint32_t kOutputCount = 1;
     static constexpr float kGainGlideSeconds = 0.05f;
     static constexpr float kInputScale = 0.05f;
+    // Upper bound of the gain target (+24 dB). Real modulation stays within a few units; the
+    // bound keeps a runaway modulation value from overflowing the output.
+    static constexpr float kMaxGain = 16.0f;
 
     explicit VCA(std::string name);
 

@@ -146,6 +146,7 @@ TEST(VCA, GainTargetFromDepthAndModulationClampedAtZero)
         {"depth with the switch", 0.0f, 1.0f, 0.5f, 1.0f - 0.5f * depthAtOne},
         {"below zero is clamped", -2.0f, 0.0f, 0.0f, 0.0f},
         {"infinite modulation ignored", INFINITY, 0.0f, 0.0f, 1.0f},
+        {"runaway modulation bounded", 1e30f, 0.0f, 0.0f, VCA::kMaxGain},
     };
     for (const GainCase& c : cases) {
         VcaRig r(48000.0f);

@@ -144,6 +144,23 @@ TEST(VoiceKiller, ResetDuringOrAfterTheFadeLetsTheVoicePassAtFullLevel)
     }
 }
 
+TEST(VoiceKiller, StateWritesSnapToTheThreeStates)
+{
+    const struct
+    {
+        const char* name;
+        float written;
+        int expected;
+    } cases[] = {{"negative", -6.0f, 0}, {"1.4", 1.4f, 1}, {"1.6", 1.6f, 2}, {"large", 1e9f, 2},
+                 {"NaN", std::nanf(""), 0}, {"-inf", -INFINITY, 0}};
+    for (const auto& c : cases) {
+        VoiceKiller killer("VoiceKiller");
+        killer.SetSampleRate(48000.0f);
+        killer.SetPlainParameter(VoiceKiller::kState, c.written);
+        EXPECT_EQ(killer.GetState(), c.expected) << c.name;
+    }
+}
+
 TEST(VoiceKiller, SeparateOutputsReceiveTheFadedInput)
 {
     std::vector<float> in(48, 1.0f), out(48, -3.0f);
