@@ -43,6 +43,7 @@ struct OscRig
         : rate(sampleRate)
     {
         words.a ^= seed * 0x9E3779B9u;
+        words.b ^= seed * 0x85EBCA6Bu;
         osc->SetNoiseWords(&words);
         osc->SetPlainParameter(ZephOsc::kKeyCV1, KeyCVOf(69));
         osc->SetPlainParameter(ZephOsc::kKeyCV2, KeyCVOf(69));
