@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Kestova::dsp {
+
+// Low-pass run at the oversampled rate before every factor-th sample is kept: eight
+// second-order sections with numerators (1, b, 1), unity gain at DC, flat to about 0.4 of the
+// output rate and about -80 dB from 0.55 of it.
+struct DecimatorCoefficients
+{
+    static constexpr int kSections = 8;
+    float g; // input gain
+    float b[kSections];
+    float c[kSections];
+    float d[kSections];
+};
+
+// The coefficient row for an oversampling factor of 2 to 8; nullptr for any other factor
+// (1 needs no decimator).
+const DecimatorCoefficients* GetDecimatorCoefficients(std::uint32_t factor);
+
+// Running state of one decimator (two floats per section).
+struct DecimatorState
+{
+    float p[DecimatorCoefficients::kSections] = {};
+    float q[DecimatorCoefficients::kSections] = {};
+
+    void Clear()
+    {
+        for (int k = 0; k < DecimatorCoefficients::kSections; ++k)
+            p[k] = q[k] = 0.0f;
+    }
+
+    // Zeroes states too small to matter, so that a silent input never leaves the cascade
+    // computing on subnormal numbers. Called once per block.
+    void FlushTiny()
+    {
+        constexpr float kTiny = 1e-20f;
+        for (int k = 0; k < DecimatorCoefficients::kSections; ++k) {
+            if (p[k] < kTiny && p[k] > -kTiny)
+                p[k] = 0.0f;
+            if (q[k] < kTiny && q[k] > -kTiny)
+                q[k] = 0.0f;
+        }
+    }
+};
+
+// Filters one sample at the oversampled rate.
+inline float Decimate(const DecimatorCoefficients& coefficients, DecimatorState& state, float input)
+{
+    float x = input * coefficients.g;
+    for (int k = 0; k < DecimatorCoefficients::kSections; ++k) {
+        const float y = x + state.p[k];
+        state.p[k] = coefficients.b[k] * x + coefficients.c[k] * y + state.q[k];
+        state.q[k] = x + coefficients.d[k] * y;
+        x = y;
+    }
+    return x;
+}
+
+} // namespace Kestova::dsp

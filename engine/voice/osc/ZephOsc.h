@@ -1,0 +1,130 @@
+#pragma once
+
+#include "engine/dsp/Decimator.h"
+#include "engine/dsp/NoiseWords.h"
+#include "engine/framework/UnitModule.h"
+#include "engine/voice/osc/NoiseColourFilter.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Kestova::Processor {
+
+// The sound source of one voice: two oscillators (sawtooth, pulse, triangle) with hard sync of
+// osc 2 to osc 1, exponential cross-modulation of osc 1 by osc 2's phase, a per-sample pitch
+// modulation input, coloured noise and the pitch offset of its unison voice. Discontinuities
+// are band-limited with two-step polynomial residuals; below 88200 Hz both oscillators run
+// oversampled and are decimated. Outputs: 0 = osc 1, 1 = osc 2, 2 = noise, each after its
+// level, at voltage-like amplitudes (saw +-5, pulse and triangle +-4).
+//
+// Inputs (only sample 0 is read, once per block, except input 4 which is read per sample):
+//  0 osc 1 pitch (x 0.25 onto "Freq1")   1 osc 2 pitch (x 0.2 onto "Freq2")
+//  2 osc 1 pulse width (x 0.5)           3 osc 2 pulse width (x 0.5)
+//  4 pitch modulation in octaves, scaled by the "Fenv" depth
+//  5 onto "MasterTune"  6 onto "Xmod"  7 onto "Detune2"
+//  8, 9, 10 onto the smoothed "Level1", "Level2", "NoiseLevel"   11 onto "UnisonSpread"
+// Missing input channels read as 0; missing output channels are not written.
+class ZephOsc : public dsp::UnitModule
+{
+public:
+    enum Param : std::uint32_t {
+        kKeyCV1,
+        kKeyCV2,
+        kFreq1,
+        kFreq2,
+        kPW,
+        kSaw1,
+        kSquare1,
+        kSaw2,
+        kSquare2,
+        kLevel1,
+        kLevel2,
+        kNoiseLevel,
+        kSync,
+        kFenv,
+        kXmod,
+        kMasterTune,
+        kDetune2,
+        kUnison,
+        kUnisonSpread,
+        kUnisonNb,
+        kVoiceIndex,
+        kParamCount
+    };
+    static constexpr std::uint32_t kInputCount = 12;
+    static constexpr std::uint32_t kOutputCount = 3;
+
+    explicit ZephOsc(std::string name);
+
+    // Points this oscillator at the noise words it shares with every other oscillator of the
+    // synth. Until then it draws from words of its own, seeded as the shared ones are. Also
+    // the hook for reproducible tests: the words decide both noise and start phases.
+    void SetNoiseWords(dsp::NoiseWords* words) { mNoise = words != nullptr ? words : &mOwnNoise; }
+
+    std::uint32_t GetOversamplingFactor() const { return mFactor; }
+    float GetPhase1() const { return mPhase1; }
+    float GetPhase2() const { return mPhase2; }
+
+protected:
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
+private:
+    struct Shapes
+    {
+        bool saw;
+        bool pulse;
+    };
+    struct Values
+    {
+        float osc1;
+        float osc2;
+    };
+
+    float Normalized(Param index) { return Parameter(index).GetNormalized(); }
+    bool Switch(Param index) { return Normalized(index) >= 0.5f; }
+    // One oversampled step of both oscillators; m is the pitch modulation factor.
+    Values RunStep(float m, float width1, float width2);
+    float Osc1Value(float increment, float width) const;
+    float Osc2Value(float increment, float width, float ahead, float since);
+
+    dsp::NoiseWords mOwnNoise;
+    dsp::NoiseWords* mNoise = &mOwnNoise;
+
+    // Rate set-up.
+    std::uint32_t mFactor = 1;
+    const dsp::DecimatorCoefficients* mDecimator = nullptr;
+    float mBaseIncrementFactor = 0.0f; // cycles per step for 1 Hz x 32.703197
+    float mMaxIncrement = 0.0f; // 20 kHz worth of phase per step
+    float mNoiseGain = 0.0f;
+    float mPWCoefficient = 0.0f;
+    float mLevelCoefficient = 0.0f;
+    NoiseColourFilter mNoiseFilter;
+
+    float mFenvDepth = 0.0f;
+
+    // Block set-up.
+    float mBase1 = 0.0f;
+    float mBase2 = 0.0f;
+    float mXmodDepth = 0.0f;
+    bool mSync = false;
+    Shapes mShapes1{};
+    Shapes mShapes2{};
+
+    // Smoothed per output sample.
+    float mPW = 0.0f;
+    float mLevel1 = 0.0f;
+    float mLevel2 = 0.0f;
+    float mNoiseLevel = 0.0f;
+
+    float mPhase1 = 0.0f;
+    float mPhase2 = 0.0f;
+    float mLastJump = 0.0f; // osc 2's phase when osc 1 last reset it
+    float mPending = 0.0f; // osc 2's phase predicted at the coming reset
+    dsp::DecimatorState mDecimator1;
+    dsp::DecimatorState mDecimator2;
+};
+
+} // namespace Kestova::Processor
