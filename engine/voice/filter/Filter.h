@@ -41,7 +41,7 @@ public:
 
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
-    static constexpr float kFourPoleHzPerControl = 5300.0f;
+    static constexpr float kFourPoleHzPerControl = 3300.0f;
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;
