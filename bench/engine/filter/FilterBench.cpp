@@ -1,0 +1,100 @@
+#include "engine/framework/BlockSize.h"
+#include "engine/voice/filter/Filter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+// Cost per output sample of one voice filter, per topology, "OptimLevel" and rate, against a
+// plain topology-preserving-transform state-variable filter (one tan per block, one step per
+// sample, no oversampling) on the same frames: read "ns/sample" against the reference's.
+namespace {
+
+using Kestova::Processor::Filter;
+
+struct Block
+{
+    explicit Block(float rate) : frames(Kestova::dsp::GetBlockSizeForSampleRate(rate))
+    {
+        for (auto& channel : inputs)
+            channel.assign(frames, 0.0f);
+        output.assign(frames, 0.0f);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            inputs[0][i] = (i / 20) % 2 != 0 ? 4.0f : -4.0f;
+            inputs[1][i] = static_cast<float>(i % 37) / 37.0f * 8.0f - 4.0f;
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            inputPointers[i] = inputs[i].data();
+        outputPointer[0] = output.data();
+        context.mInputs = inputPointers.data();
+        context.mOutputs = outputPointer.data();
+        context.mInputsNb = Filter::kInputCount;
+        context.mOutputsNb = 1;
+        context.mFrames = frames;
+    }
+    std::uint32_t frames;
+    std::array<std::vector<float>, Filter::kInputCount> inputs;
+    std::vector<float> output;
+    std::array<float*, Filter::kInputCount> inputPointers{};
+    std::array<float*, 1> outputPointer{};
+    Kestova::dsp::ProcessContext context;
+};
+
+// Arguments: rate in Hz, four-pole (0/1), level (0..2).
+void BM_Filter(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    Filter filter("Filter");
+    filter.SetParameter(Filter::kFreq, 0.7f);
+    filter.SetParameter(Filter::kRes, 0.6f);
+    filter.SetParameter(Filter::k4PoleMode, static_cast<float>(state.range(1)));
+    filter.SetParameter(Filter::kOptimLevel, static_cast<float>(state.range(2)) / 2.0f);
+    filter.SetSampleRate(rate);
+    Block block(rate);
+    for (auto _ : state) {
+        filter.Process(block.context);
+        benchmark::DoNotOptimize(block.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * block.frames,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Reference: a linear TPT state-variable low-pass at the output rate.
+void BM_ReferenceTptSvf(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    Block block(rate);
+    const float g = std::tan(3.14159265f * 1000.0f / rate);
+    const float k = 1.0f;
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    float ic1 = 0.0f;
+    float ic2 = 0.0f;
+    for (auto _ : state) {
+        const float* in = block.inputs[0].data();
+        float* out = block.output.data();
+        for (std::uint32_t n = 0; n < block.frames; ++n) {
+            const float v3 = in[n] - ic2;
+            const float v1 = a1 * ic1 + a2 * v3;
+            const float v2 = ic2 + a2 * ic1 + a3 * v3;
+            ic1 = 2.0f * v1 - ic1;
+            ic2 = 2.0f * v2 - ic2;
+            out[n] = v2;
+        }
+        benchmark::DoNotOptimize(block.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * block.frames,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ReferenceTptSvf)->Arg(44100)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_Filter)->ArgsProduct({{44100, 96000, 192000}, {0, 1}, {0, 1, 2}});
+
+} // namespace
+
+BENCHMARK_MAIN();

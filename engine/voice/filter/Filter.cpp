@@ -1,0 +1,300 @@
+#include "engine/voice/filter/Filter.h"
+
+#include "engine/dsp/FastExp2.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::Processor {
+
+namespace {
+
+using FilterCircuit::FourPoleControl;
+using FilterCircuit::TwoPoleControl;
+using FilterNonlinearities::Max;
+using FilterNonlinearities::Min;
+
+// Samples per pass: the control values of a chunk are computed in one vectorisable loop before
+// the serial circuit loop runs over it.
+constexpr std::uint32_t kChunk = 32;
+// Audio inputs are voltage-like (about +-5); anything beyond this is an error, held here so
+// the coupling capacitors never meet an infinity.
+constexpr float kInputLimit = 1000.0f;
+// Exponent range of the cutoff control: above it the control is capped anyway; below it the
+// cutoff is far under 1 Hz.
+constexpr float kLowestExponent = -40.0f;
+constexpr float kHighestExponent = 20.0f;
+constexpr float kTiny = 1e-20f;
+constexpr float kCutoffLimitOfRate = 0.49f;
+
+float Clamp(float value, float low, float high)
+{
+    return Max(low, Min(value, high));
+}
+
+// 0 for NaN, the limit for infinities. Two selects and a clamp: vectorises.
+float SanitizeAudio(float value)
+{
+    return Clamp(value == value ? value : 0.0f, -kInputLimit, kInputLimit);
+}
+
+float FirstSample(const dsp::ProcessContext& context, std::uint32_t index)
+{
+    if (index >= context.mInputsNb || context.mInputs == nullptr || context.mInputs[index] == nullptr)
+        return 0.0f;
+    const float value = context.mInputs[index][0];
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+const float* InputChannel(const dsp::ProcessContext& context, std::uint32_t index)
+{
+    if (index >= context.mInputsNb || context.mInputs == nullptr)
+        return nullptr;
+    return context.mInputs[index];
+}
+
+float ReadInput(const float* channel, std::uint32_t n)
+{
+    return channel != nullptr ? SanitizeAudio(channel[n]) : 0.0f;
+}
+
+// The cutoff control 0.9 x 2^E, capped.
+float Control(float exponent, float cap)
+{
+    return Min(0.9f * dsp::FastExp2(Clamp(exponent, kLowestExponent, kHighestExponent)), cap);
+}
+
+void FlushTiny(float& value)
+{
+    value = (value < kTiny && value > -kTiny) ? 0.0f : value;
+}
+
+// Per-sample inputs of one chunk, filled by the serial smoothing pass.
+struct ChunkInputs
+{
+    float freq[kChunk]; // smoothed cutoff, clamped to 0..2
+    float res[kChunk]; // resonance with its offset, clamped to 0..1
+    float expMod[kChunk]; // exponential cutoff modulation
+    float audio[kChunk]; // the selected topology's input after its coupling capacitor
+};
+
+} // namespace
+
+struct Filter::BlockValues
+{
+    float freqTarget; // clamped to 0..2
+    float resTarget;
+    float resOffset;
+    float key;
+};
+
+Filter::Filter(std::string name)
+    : UnitModule(std::move(name), kInputCount, kOutputCount, {"Freq", "Res", "4PoleMode", "KeyTrack", "KeyCV", "OptimLevel"})
+{
+    SetParameterDiscreteRange(kKeyTrack, 2, 0.0f, 1.0f);
+    InitParameter(kKeyCV, 1, -2.0f, 9.0f, 1.0f, 0.5f, false); // linear; value at the lower bound
+    SetParameterDiscreteRange(kOptimLevel, 3, 0.0f, 1.0f);
+}
+
+void Filter::OnSampleRateChanged(float sampleRate)
+{
+    const float factor = std::ceil(176400.0f / sampleRate);
+    mFactor = static_cast<std::uint32_t>(Clamp(factor, 1.0f, 8.0f));
+    mDecimator = dsp::GetDecimatorCoefficients(mFactor);
+    const double rate = sampleRate;
+    const double stepRate = static_cast<double>(mFactor) * rate;
+    mStepRate = static_cast<float>(stepRate);
+    mFreqCoefficient = static_cast<float>(0.002 * rate / (0.002 * rate + 1.0));
+    mResCoefficient = static_cast<float>(0.005 * rate / (0.005 * rate + 1.0));
+    const double b = rate / (rate + 0.15707964);
+    mCouplingB = static_cast<float>(b);
+    mCouplingC = static_cast<float>(2.0 * b - 1.0);
+    mTwoPoleConstants = FilterCircuit::TwoPoleConstants::ForRate(stepRate);
+    mFourPoleConstants = FilterCircuit::FourPoleConstants::ForRate(stepRate);
+    // A cutoff at or above half the output rate has nothing left to filter and, at low rates,
+    // leaves the semi-implicit integrator pair with too large a step: cap the control there.
+    const float cutoffLimit = kCutoffLimitOfRate * sampleRate;
+    mTwoPoleCap = Min(kControlLimit, cutoffLimit / kTwoPoleHzPerControl);
+    mFourPoleCap = Min(kControlLimit, cutoffLimit / kFourPoleHzPerControl);
+}
+
+void Filter::OnReset(bool)
+{
+    mFreq = Normalized(kFreq);
+    mRes = Normalized(kRes);
+    mCoupling2 = 0.0f;
+    mCoupling4 = 0.0f;
+    mFourPole = FourPoleSelected();
+    if (mFourPole) {
+        auto& s = mFourPole4;
+        for (int stage = 0; stage < 4; ++stage) {
+            s.s[stage] = -69.5f;
+            s.z[stage] = 6.95f;
+        }
+        s.o2 = -6.9135985f * mFourPoleConstants.h1;
+        s.o1 = 6.9135985f * mFourPoleConstants.h3 + s.o2;
+        s.fb = 0.0f;
+    } else {
+        const auto& k = mTwoPoleConstants;
+        auto& s = mTwoPole;
+        s.u1 = s.u2 = -63.0f;
+        s.va = 6.9f;
+        s.sA = -0.5214753f * k.g5;
+        s.sB = -0.56884724f * k.g3;
+        s.sC = -6.5525703f * k.g1;
+        s.vb = 614.3072f * FilterCircuit::TwoPoleResistance(mRes) + 5.838155f;
+        s.o = -(s.vb * k.h5);
+    }
+    if (mDecimator != nullptr) {
+        mUp.Clear();
+        mDown.Clear();
+    }
+}
+
+bool Filter::UpdateParameters(const dsp::ProcessContext&)
+{
+    // Only a change of topology resets: "4PoleMode" is continuous and may move within a side.
+    if (IsChanged(k4PoleMode) && FourPoleSelected() != mFourPole)
+        OnReset(false);
+    if (IsChanged(kOptimLevel))
+        mLevel = static_cast<int>(Clamp(std::round(GetPlain(kOptimLevel)), 0.0f, 2.0f));
+    return true;
+}
+
+bool Filter::DoProcess(const dsp::ProcessContext& context)
+{
+    if (context.mOutputsNb == 0 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
+        return true;
+    BlockValues block;
+    block.freqTarget = Clamp(Normalized(kFreq) + Clamp(FirstSample(context, 2), -1.0f, 1.0f), 0.0f, 2.0f);
+    block.resTarget = Normalized(kRes);
+    block.resOffset = FirstSample(context, 3);
+    block.key = GetPlain(kKeyTrack) > 0.5f ? (GetPlain(kKeyCV) - 0.322f) * 1.0000001f : 0.0f;
+
+    switch ((mFourPole ? 3 : 0) + mLevel) {
+    case 0: Run<false, 0>(block, context); break;
+    case 1: Run<false, 1>(block, context); break;
+    case 2: Run<false, 2>(block, context); break;
+    case 3: Run<true, 0>(block, context); break;
+    case 4: Run<true, 1>(block, context); break;
+    default: Run<true, 2>(block, context); break;
+    }
+    FlushTinyStates();
+    return true;
+}
+
+template <typename Step>
+inline float Filter::Oversample(float x, const Step& step)
+{
+    if (mDecimator == nullptr)
+        return step(x);
+    const auto& row = *mDecimator;
+    float out = dsp::Decimate(row, mDown, step(dsp::Decimate(row, mUp, static_cast<float>(mFactor) * x)));
+    for (std::uint32_t run = 1; run < mFactor; ++run)
+        out = dsp::Decimate(row, mDown, step(dsp::Decimate(row, mUp, 0.0f)));
+    return out;
+}
+
+template <bool FourPole, int Level>
+void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
+{
+    const float* osc1 = InputChannel(context, 0);
+    const float* osc2 = InputChannel(context, 1);
+    const float* expMod = InputChannel(context, 4);
+    const float* noise = InputChannel(context, 5);
+    float* output = context.mOutputs[0];
+    const float stepRate = mStepRate;
+    const float cap = GetControlCap(FourPole);
+
+    for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
+        const std::uint32_t count = std::min(kChunk, context.mFrames - start);
+        ChunkInputs in;
+
+        // Serial pass: smoothing and both coupling capacitors (they run in either topology).
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t n = start + i;
+            mFreq = (mFreq - block.freqTarget) * mFreqCoefficient + block.freqTarget;
+            mRes = (mRes - block.resTarget) * mResCoefficient + block.resTarget;
+            in.freq[i] = mFreq;
+            in.res[i] = Clamp(mRes + block.resOffset, 0.0f, 1.0f);
+            const float e = expMod != nullptr ? expMod[n] : 0.0f;
+            in.expMod[i] = e == e ? e : 0.0f;
+            const float a = ReadInput(osc1, n);
+            const float b = ReadInput(osc2, n);
+            const float c = ReadInput(noise, n);
+            const float m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * mCouplingB;
+            const float m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * mCouplingB;
+            const float x2 = m2 + mCoupling2;
+            mCoupling2 = mCouplingC * x2 - m2;
+            const float x4 = m4 + mCoupling4;
+            mCoupling4 = mCouplingC * x4 - m4;
+            in.audio[i] = FourPole ? x4 : x2;
+        }
+
+        if constexpr (FourPole) {
+            // Control values per sample: branch-free, vectorised across the chunk.
+            float q[kChunk], pA[kChunk], pB[kChunk], pI[kChunk], pC[kChunk], j[kChunk];
+            const float g4 = mFourPoleConstants.capacitor;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const float w = in.res[i];
+                q[i] = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
+                       ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
+                const float exponent = block.key + 5.265837f * in.freq[i] + 8.045799f * in.expMod[i] - 7.1579866f;
+                const float h = -3333.3333f * Control(exponent, cap);
+                const float inv = 1.0f / (g4 - h);
+                pA[i] = (0.31f * h + g4) * inv;
+                pI[i] = 10.0f * h * inv;
+                pB[i] = 0.31f * pI[i];
+                j[i] = 1.0f / (1.0f - pI[i]);
+                pC[i] = pI[i] * j[i];
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const float jj = j[i];
+                const FourPoleControl control{q[i],
+                                              pA[i],
+                                              pB[i],
+                                              pI[i],
+                                              pC[i],
+                                              jj,
+                                              {76.45f * jj - 7.5f, 76.41717f * jj - 7.5f, 76.45325f * jj - 7.5f,
+                                               76.4136f * jj - 7.5f}};
+                output[start + i] = Oversample(in.audio[i], [&](float x) {
+                    return FilterCircuit::FourPoleStep<Level>(control, mFourPoleConstants, mFourPole4, x);
+                });
+            }
+        } else {
+            float c0[kChunk], c1[kChunk], r[kChunk], p[kChunk];
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const float exponent = block.key + 5.548827f * in.freq[i] + 7.879335f * in.expMod[i] - 7.324452f;
+                const float g = Control(exponent, cap);
+                const float k = 1.0f / (3333.3333f * g + stepRate);
+                c0[i] = stepRate * k;
+                c1[i] = -3.3333332e9f * g * k;
+                r[i] = FilterCircuit::TwoPoleResistance(in.res[i]);
+                p[i] = 614.3072f * r[i] + 61.338154f;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const TwoPoleControl control{c0[i], c1[i], r[i], p[i]};
+                // The two-pole circuit's output stage has half the gain of the four-pole's.
+                output[start + i] = 2.0f * Oversample(in.audio[i], [&](float x) {
+                                        return FilterCircuit::TwoPoleStep<Level>(mTwoPoleConstants, control,
+                                                                                 mTwoPole, x);
+                                    });
+            }
+        }
+    }
+}
+
+void Filter::FlushTinyStates()
+{
+    FlushTiny(mCoupling2);
+    FlushTiny(mCoupling4);
+    FlushTiny(mTwoPole.o);
+    FlushTiny(mFourPole4.o1);
+    FlushTiny(mFourPole4.o2);
+    FlushTiny(mFourPole4.fb);
+    mUp.FlushTiny();
+    mDown.FlushTiny();
+}
+
+} // namespace Kestova::Processor

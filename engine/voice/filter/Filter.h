@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/dsp/Decimator.h"
+#include "engine/framework/UnitModule.h"
+#include "engine/voice/filter/FilterCircuit.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Kestova::Processor {
+
+// The voice filter: a component-level model of an analogue low-pass with two topologies, a
+// resonant two-pole state-variable circuit (diode-limited resonance, op-amp integrators) and a
+// four-pole transconductance cascade with global feedback. The oscillator and noise outputs
+// are mixed with per-topology weights through a 0.05 Hz coupling capacitor, the circuit runs
+// oversampled to at least 176400 Hz and one output channel is written.
+//
+// Inputs: 0 osc 1, 1 osc 2, 5 noise (audio, per sample); 2 cutoff modulation (sample 0,
+// clamped to +-1, onto the normalized "Freq"); 3 resonance modulation (sample 0, onto the
+// smoothed "Res"); 4 exponential cutoff modulation (per sample). Missing or non-finite input
+// samples read as 0. Output 0: the filtered signal.
+class Filter : public dsp::UnitModule
+{
+public:
+    enum Param : std::uint32_t { kFreq, kRes, k4PoleMode, kKeyTrack, kKeyCV, kOptimLevel, kParamCount };
+    static constexpr std::uint32_t kInputCount = 6;
+    static constexpr std::uint32_t kOutputCount = 1;
+    // The cutoff control (0.9 x 2^E, proportional to the cutoff) is never above this.
+    static constexpr float kControlLimit = 3.0f;
+
+    explicit Filter(std::string name);
+
+    std::uint32_t GetOversamplingFactor() const { return mFactor; }
+    bool IsFourPole() const { return mFourPole; }
+    int GetOptimLevel() const { return mLevel; }
+    // The control limit at the current rate: kControlLimit, lowered where the cutoff it gives
+    // would reach 0.49 of the sample rate.
+    float GetControlCap(bool fourPole) const { return fourPole ? mFourPoleCap : mTwoPoleCap; }
+    const FilterCircuit::TwoPoleState& GetTwoPoleState() const { return mTwoPole; }
+    const FilterCircuit::FourPoleState& GetFourPoleState() const { return mFourPole4; }
+
+    // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
+    static constexpr float kTwoPoleHzPerControl = 5300.0f;
+    static constexpr float kFourPoleHzPerControl = 3300.0f;
+
+protected:
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
+private:
+    struct BlockValues;
+
+    float Normalized(Param index) { return Parameter(index).GetNormalized(); }
+    bool FourPoleSelected() { return Normalized(k4PoleMode) > 0.5f; }
+
+    template <bool FourPole, int Level>
+    void Run(const BlockValues& block, const dsp::ProcessContext& context);
+    // One output sample of the core at the oversampled rate: up-sampling decimator, c steps,
+    // down-sampling decimator.
+    template <typename Step>
+    float Oversample(float x, const Step& step);
+    void FlushTinyStates();
+
+    // Rate set-up.
+    std::uint32_t mFactor = 1;
+    const dsp::DecimatorCoefficients* mDecimator = nullptr;
+    float mStepRate = 0.0f; // F = factor x rate
+    float mFreqCoefficient = 0.0f;
+    float mResCoefficient = 0.0f;
+    float mCouplingB = 0.0f;
+    float mCouplingC = 0.0f;
+    float mTwoPoleCap = kControlLimit;
+    float mFourPoleCap = kControlLimit;
+    FilterCircuit::TwoPoleConstants mTwoPoleConstants{};
+    FilterCircuit::FourPoleConstants mFourPoleConstants{};
+
+    // Running state.
+    bool mFourPole = false;
+    int mLevel = 0;
+    float mFreq = 0.0f; // smoothed, normalized
+    float mRes = 0.0f; // smoothed, normalized
+    float mCoupling2 = 0.0f;
+    float mCoupling4 = 0.0f;
+    dsp::DecimatorState mUp;
+    dsp::DecimatorState mDown;
+    FilterCircuit::TwoPoleState mTwoPole{};
+    FilterCircuit::FourPoleState mFourPole4{};
+};
+
+} // namespace Kestova::Processor

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/voice/filter/FilterNonlinearities.h"
+
+// The two circuits of the voice filter as discretised component networks, one step at the
+// oversampled rate F. Node voltages are in volts, currents in amperes; the constants fold the
+// component values with the trapezoidal/backward-Euler companion models of the capacitors, so
+// they depend on F alone and are computed once per sample-rate change.
+namespace Kestova::Processor::FilterCircuit {
+
+// ---- Two-pole state-variable circuit ------------------------------------------------------
+
+// Rate constants of the two-pole circuit: g1..g23 for the resonance path (op-amp stages and the
+// diode limiter) and h4, h5 for the output coupling capacitor.
+struct TwoPoleConstants
+{
+    float g1, g2, g3, g4, g5, g6, g7, g8, g9, g10, g11, g12, g13, g14, g15, g16, g17, g18, g19, g20, g21, g22, g23;
+    float h4, h5;
+
+    static TwoPoleConstants ForRate(double stepRate);
+};
+
+// Values that follow the cutoff and resonance, one set per output sample.
+struct TwoPoleControl
+{
+    float c0; // integrator memory term
+    float c1; // integrator input term (current to volts)
+    float r; // resonance resistance ratio
+    float p; // resonance offset on the second integrator
+};
+
+struct TwoPoleState
+{
+    float va, vb; // op-amp outputs
+    float sA, sB, sC; // reactive states of the resonance network
+    float u1, u2; // integrators
+    float o; // output coupling capacitor
+};
+
+inline float TwoPoleResistance(float w)
+{
+    const float f = 1e-4f - (6.6e-5f * w + 3.3e-5f) * w;
+    return 0.0022626414f * f / (f + 0.00012402276f);
+}
+
+// One oversampled step; answers the output coupling's voltage.
+template <int Level>
+inline float TwoPoleStep(const TwoPoleConstants& k, const TwoPoleControl& c, TwoPoleState& s, float x)
+{
+    using FilterNonlinearities::Omega;
+    using FilterNonlinearities::Saturate;
+
+    // Resonance network with the diode current solved in closed form.
+    const float hc = k.g7 * s.sC;
+    const float p = ((k.g8 * s.sB + hc) * k.g2 + s.sC) * k.g11;
+    const float q = k.g15 * s.va + p + k.g12;
+    float m = ((k.g4 * p + s.sB) * k.g5 + s.sA) * k.g16 + k.g17 * s.va + k.g19;
+    const float d = k.g20 * m + k.g4 * q + s.sB + k.g21;
+    const float sigma = d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f);
+    const float diode = (Omega<Level>(21.952932f * sigma * d + k.g23) * k.g22 - 2.52e-9f) * sigma;
+    m += k.g18 * diode;
+    const float n = m + 0.65f;
+    const float t = (k.g14 * n + k.g13 * diode + q) * k.g4 + k.g3 * n + s.sB;
+    s.sA = (m - (t + 0.44032258f)) * k.g5;
+    s.sB = (t - n) * k.g3;
+    const float g = (k.g9 * s.va + k.g8 * (t + 0.44032258f) + hc + k.g10) * k.g2 + k.g1 * s.va + s.sC;
+    s.sC = (g - s.va) * k.g1;
+    const float e = g + 0.07185929f;
+
+    // Input stage, then the two integrators with their op-amp output limits.
+    const float y1 = Saturate<Level>(
+        (1.0989011e-5f * s.vb + x - 0.01610018f * e * c.r + 2.2222223e-6f * e - 6.5087304e-5f) * 15151.516f +
+        0.09242424f);
+    const float i1 = 7.4999996e-5f - 6e-5f * y1 + 1e-5f * n - 1.3e-5f;
+    s.u1 = c.c0 * s.u1 + c.c1 * i1;
+    s.va = 6.0f * Saturate<Level>(s.u1 / 6.0f + 10.400001f) + 7.5f;
+    const float i2 = 1e-5f * s.va - 6.5e-6f;
+    s.u2 = c.c0 * s.u2 + c.c1 * i2;
+    s.vb = 6.0f * Saturate<Level>((s.u2 + c.p) / 6.0f) + 7.5f;
+
+    const float coupled = k.h5 * s.vb;
+    const float out = coupled + s.o;
+    s.o = k.h4 * out - coupled;
+    return out;
+}
+
+// ---- Four-pole transconductance cascade ---------------------------------------------------
+
+// Rate constants of the four-pole circuit: the stage capacitor term and the output network.
+struct FourPoleConstants
+{
+    float capacitor; // stage capacitor term, 1.31 F
+    float h0, h1, h2, h3;
+
+    static FourPoleConstants ForRate(double stepRate);
+};
+
+struct FourPoleControl
+{
+    float q; // global feedback gain
+    float pA, pB, pI, pC, j;
+    float bias[4]; // the four stages differ slightly
+};
+
+struct FourPoleState
+{
+    float s[4];
+    float z[4];
+    float o1, o2; // output network
+    float fb; // feedback into the first stage
+};
+
+template <int Level>
+inline float FourPoleStep(const FourPoleControl& c, const FourPoleConstants& k, FourPoleState& s, float x)
+{
+    using FilterNonlinearities::Saturate;
+
+    float drive = (x - s.fb) * 100000.0f;
+    float y = 0.0f;
+    for (int stage = 0; stage < 4; ++stage) {
+        const float a = c.pB * s.z[stage] + c.pA * s.s[stage];
+        y = 6.0f * Saturate<Level>((c.j * a + c.pC * drive + c.bias[stage]) / 6.0f) + 7.5f;
+        s.z[stage] = y + drive;
+        s.s[stage] = c.pI * s.z[stage] + a;
+        drive = 1.098901f * y - 7.60453f;
+    }
+    const float out = k.h2 * y + s.o1;
+    s.o1 = k.h0 * out + k.h3 * y + s.o2;
+    s.o2 = k.h1 * (out - y);
+    s.fb = c.q * out;
+    return out;
+}
+
+} // namespace Kestova::Processor::FilterCircuit

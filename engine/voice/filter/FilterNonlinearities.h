@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The circuit model's nonlinear elements at the three approximation levels ("OptimLevel"):
+// 0 the rational saturator and the full diode function, 1 a cubic saturator and a linear
+// diode, 2 hard clipping and a linear diode. Every form is written as selects over values
+// computed on both sides of a knee, so a core step has no data-dependent branch.
+namespace Kestova::Processor::FilterNonlinearities {
+
+inline float Min(float a, float b)
+{
+    return a < b ? a : b;
+}
+
+inline float Max(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+inline float Abs(float x)
+{
+    return x < 0.0f ? -x : x;
+}
+
+// |magnitude| with the sign of `sign`.
+inline float WithSignOf(float magnitude, float sign)
+{
+    return sign < 0.0f ? -magnitude : magnitude;
+}
+
+// Odd soft limiter with output in [-1, 1].
+template <int Level>
+inline float Saturate(float x)
+{
+    if constexpr (Level == 0) {
+        // Polynomial up to the knee, then a rational tail that meets it in value at 1.395.
+        constexpr float kKnee = 1.395f;
+        const float a = Abs(x);
+        const float inner = Min(a, kKnee);
+        const float polynomial = inner - 0.22682866f * inner * inner - 0.025534883f * inner * inner * inner;
+        const float tail = 1.0f - 0.061421216f / (Max(a, kKnee) - 0.8642894f);
+        return WithSignOf(a <= kKnee ? polynomial : tail, x);
+    } else if constexpr (Level == 1) {
+        // The cubic reaches exactly 1 at 2.1, so clamping the argument gives the flat tail.
+        const float c = Max(-2.1f, Min(x, 2.1f));
+        return c - 0.27210885f * c * Abs(c) + 0.01079797f * c * c * c;
+    } else {
+        return Max(-1.0f, Min(x, 1.0f));
+    }
+}
+
+// Natural logarithm of x >= 1 from its exponent bits and a cubic in the mantissa.
+inline float LogFromBits(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    const float exponent = static_cast<float>(static_cast<std::int32_t>(bits >> 23) - 127);
+    const std::uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m;
+    std::memcpy(&m, &mantissaBits, sizeof(m));
+    return 0.6931472f * ((((0.16404256f * m - 1.0988653f) * m + 3.148298f) * m) + exponent - 2.2134752f);
+}
+
+// The diode function: the solution w of w + ln(w) = x (the Wright omega function). Level 0
+// approximates it piecewise (0 below -3.3414595, a cubic up to 8, x - ln(x) above); the
+// cheaper levels use the ideal-switch form max(x, 0).
+template <int Level>
+inline float Omega(float x)
+{
+    if constexpr (Level == 0) {
+        constexpr float kLow = -3.3414595f;
+        constexpr float kHigh = 8.0f;
+        const float mid = Max(kLow, Min(x, kHigh));
+        const float cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
+        const float high = Max(x, kHigh);
+        const float asymptote = high - LogFromBits(high);
+        return x >= kHigh ? asymptote : (x > kLow ? cubic : 0.0f);
+    } else {
+        return Max(x, 0.0f);
+    }
+}
+
+} // namespace Kestova::Processor::FilterNonlinearities
