@@ -113,9 +113,7 @@ void IGenerator::ResetPhase()
 
 float IGenerator::SyncedRateAt(float plainIndex) const
 {
-    const auto last = static_cast<std::int32_t>(mSyncedRates.size()) - 1;
-    auto i = plainIndex > 0.0f ? static_cast<std::int32_t>(plainIndex) : 0;
-    i = std::min(i, last);
+    const std::int32_t i = PlainToIndex(plainIndex, static_cast<std::int32_t>(mSyncedRates.size()) - 1);
     return mSyncedRates[static_cast<std::size_t>(i)] * mTypeFactor;
 }
 
@@ -161,14 +159,14 @@ void IGenerator::OnReset(bool /*markAllChanged*/)
 bool IGenerator::UpdateParameters(const ProcessContext& /*context*/)
 {
     if (IsChanged(kMode))
-        mMode = std::clamp(static_cast<std::int32_t>(GetPlain(kMode)), 0, 2);
+        mMode = PlainToIndex(GetPlain(kMode), 2);
     if (IsChanged(kMidiSync)) {
         mSync = GetPlain(kMidiSync) >= 0.5f;
         ResetPhase();
     }
     if (IsChanged(kMidiSync) || IsChanged(kRateUnSynced) || IsChanged(kRateSynced) || IsChanged(kRateSyncedType)) {
         if (IsChanged(kRateSyncedType)) {
-            const auto type = static_cast<std::int32_t>(GetPlain(kRateSyncedType));
+            const std::int32_t type = PlainToIndex(GetPlain(kRateSyncedType), 2);
             mTypeFactor = type == 1 ? kTripletFactor : (type == 2 ? kDottedFactor : 1.0f);
         }
         UpdateRate();

@@ -57,6 +57,15 @@ public:
     static constexpr float kMinSwing = 0.01f; // swing amounts are clamped to [0.01, 0.99]
     static constexpr float kMaxSwing = 0.99f;
 
+    // A discrete plain value as an index in 0..last; clamped before the conversion, so that a
+    // wild plain value (1e30, NaN) cannot overflow it. NaN gives 0.
+    static std::int32_t PlainToIndex(float plain, std::int32_t last)
+    {
+        if (!(plain > 0.0f))
+            return 0;
+        return plain < static_cast<float>(last) ? static_cast<std::int32_t>(plain) : last;
+    }
+
     // The default synced-rate table, in whole notes (bars of 4/4) per cycle.
     static const std::vector<float>& DefaultSyncedRates();
     static const std::vector<std::string>& GeneratorParameterNames();

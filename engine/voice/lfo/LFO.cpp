@@ -74,7 +74,7 @@ bool LFO::UpdateParameters(const ProcessContext& context)
 {
     LfoCommon::UpdateParameters(context);
     if (IsChanged(kWaveform))
-        mShape = std::clamp(static_cast<std::int32_t>(GetPlain(kWaveform)), 0, static_cast<std::int32_t>(kSampleAndHold));
+        mShape = PlainToIndex(GetPlain(kWaveform), kSampleAndHold);
     if (IsChanged(kSmooth) || IsChanged(kSmoothRateLinked)) {
         mRateLinked = GetPlain(kSmoothRateLinked) >= 0.5f;
         if (mRateLinked) {

@@ -79,7 +79,7 @@ bool LFO::UpdateParameters(const dsp::ProcessContext& context)
 {
     LfoCommon::UpdateParameters(context);
     if (IsChanged(kWaveform)) {
-        mShape = std::clamp(static_cast<std::int32_t>(GetPlain(kWaveform)), 0, static_cast<std::int32_t>(kSmoothedRandom));
+        mShape = PlainToIndex(GetPlain(kWaveform), kSmoothedRandom);
         if (mShape != kRoundedSquare)
             ApplySmoothTime(GetPlain(kSmooth));
         if (mShape == kSampleAndHold)
