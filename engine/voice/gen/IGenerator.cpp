@@ -1,0 +1,415 @@
+#include "engine/voice/gen/IGenerator.h"
+
+#include "basictools/Exception.h"
+#include "engine/framework/BlockSize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::dsp {
+
+namespace {
+
+constexpr std::int32_t kKindLinear = 1;
+constexpr float kMiddleCInverse = 0.003822256f; // 1 / 261.6256 Hz
+constexpr float kDegreesToCycles = 0.0027777778f;
+// The highest rate any step accepts, in cycles per sample; keeps increments finite.
+constexpr double kMaxCyclesPerStep = 1e6;
+
+// Fractional part by truncation toward zero, as the phase rules use it.
+double Frac(double v)
+{
+    return v - std::trunc(v);
+}
+
+const float* InputOrNull(const ProcessContext& context, std::uint32_t index)
+{
+    if (context.mInputs == nullptr || index >= context.mInputsNb)
+        return nullptr;
+    return context.mInputs[index];
+}
+
+// A rate that cannot stall or poison a phase: NaN and negative rates count as 0.
+float UsableRate(float rate)
+{
+    return rate > 0.0f ? std::min(rate, 1e9f) : 0.0f;
+}
+
+} // namespace
+
+const std::vector<float>& IGenerator::DefaultSyncedRates()
+{
+    static const std::vector<float> rates{8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f};
+    return rates;
+}
+
+const std::vector<std::string>& IGenerator::GeneratorParameterNames()
+{
+    static const std::vector<std::string> names{"Mode",       "MidiSync",         "RateUnSynced",   "RateSynced",
+                                                "RateSyncedType", "PhaseInit",    "KbTracking",     "KbTrackingAmount",
+                                                "KbTrackingFreq", "GateIn",       "ControlRate",    "SppHardFollow",
+                                                "Swing"};
+    return names;
+}
+
+namespace {
+
+std::vector<std::string> AllNames(const std::vector<std::string>& own)
+{
+    std::vector<std::string> names = IGenerator::GeneratorParameterNames();
+    names.insert(names.end(), own.begin(), own.end());
+    return names;
+}
+
+} // namespace
+
+IGenerator::IGenerator(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs,
+                       const std::vector<std::string>& subclassParameterNames)
+    : UnitModule(std::move(name), maxInputs, maxOutputs, AllNames(subclassParameterNames)),
+      mSyncedRates(DefaultSyncedRates())
+{
+    SetParameterDiscreteRange(kMode, 3, 0.0f, 1.0f);
+    InitParameter(kMidiSync, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(kRateUnSynced, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameterDiscreteRange(kRateSynced, static_cast<std::uint32_t>(mSyncedRates.size()), 0.0f, 1.0f);
+    SetParameterDiscreteRange(kRateSyncedType, 3, 0.0f, 1.0f);
+    InitParameter(kPhaseInit, kKindLinear, 0.0f, 360.0f, 1.0f, 0.5f, false);
+    InitParameter(kKbTracking, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameter(kKbTracking, 0.0f);
+    InitParameter(kKbTrackingAmount, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(kKbTrackingFreq, kKindLinear, 1.0f, 40000.0f, 1.0f, 0.5f, false);
+    InitParameter(kGateIn, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(kControlRate, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameter(kControlRate, 0.0f);
+    InitParameter(kSppHardFollow, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    // Percent, so that amount = plain / 100 = normalized reaches the whole useful range.
+    InitParameter(kSwing, kKindLinear, 0.0f, 100.0f, 1.0f, 0.5f, false);
+    SetParameter(kSwing, 0.0f);
+
+    // Laid out for the engine's default rate, so that blocks can run before the first rate set-up.
+    LayOutWorkBuffers(GetBlockSizeForSampleRate(0.0f));
+}
+
+void IGenerator::SetSyncedRates(const std::vector<float>& barsPerCycle)
+{
+    const bool usable = !barsPerCycle.empty() && std::all_of(barsPerCycle.begin(), barsPerCycle.end(), [](float r) {
+        return std::isfinite(r) && r > 0.0f;
+    });
+    if (!usable)
+        KESTOVA_THROW("Synced rate table must hold finite rates above 0.");
+    mSyncedRates = barsPerCycle;
+    SetParameterDiscreteRange(kRateSynced, static_cast<std::uint32_t>(mSyncedRates.size()), 0.0f, 1.0f);
+}
+
+void IGenerator::ResetPhase()
+{
+    std::fill(mPhase, mPhase + mBlockLength, 0.0f);
+    std::fill(mCycle, mCycle + mBlockLength, 0.0f);
+    mCycleCounter = -1.0f;
+    mReferencePosition = 0.0;
+    mPositionOffset = 0.0;
+    mResyncPending = true;
+}
+
+float IGenerator::SyncedRateAt(float plainIndex) const
+{
+    const std::int32_t i = PlainToIndex(plainIndex, static_cast<std::int32_t>(mSyncedRates.size()) - 1);
+    return mSyncedRates[static_cast<std::size_t>(i)] * mTypeFactor;
+}
+
+void IGenerator::UpdateRate()
+{
+    mCurrentRate = mSync ? SyncedRateAt(GetPlain(kRateSynced)) : UsableRate(GetPlain(kRateUnSynced));
+}
+
+float IGenerator::GetCurrentRateHz() const
+{
+    const float rate = mRate[0];
+    if (!mSync)
+        return rate;
+    return rate > 0.0f ? mTempo / 240.0f / rate : 0.0f;
+}
+
+void IGenerator::OnSampleRateChanged(float sampleRate)
+{
+    mSampleRate = sampleRate;
+    mMinutesPerSample = 1.0 / 60.0 / static_cast<double>(sampleRate);
+    mBeatsPerSample = static_cast<double>(mTempo) * mMinutesPerSample;
+    LayOutWorkBuffers(GetBlockSizeForSampleRate(sampleRate));
+}
+
+void IGenerator::LayOutWorkBuffers(std::uint32_t length)
+{
+    if (length == mBlockLength)
+        return;
+    mBlockLength = length;
+    mWork.assign(4 * static_cast<std::size_t>(length), 0.0f);
+    mRate = mWork.data();
+    mPhase = mRate + length;
+    mTrigger = mPhase + length;
+    mCycle = mTrigger + length;
+}
+
+void IGenerator::OnReset(bool /*markAllChanged*/)
+{
+    mLastPlaying = false;
+    ResetPhase();
+}
+
+bool IGenerator::UpdateParameters(const ProcessContext& /*context*/)
+{
+    if (IsChanged(kMode))
+        mMode = PlainToIndex(GetPlain(kMode), 2);
+    if (IsChanged(kMidiSync)) {
+        mSync = GetPlain(kMidiSync) >= 0.5f;
+        ResetPhase();
+    }
+    if (IsChanged(kMidiSync) || IsChanged(kRateUnSynced) || IsChanged(kRateSynced) || IsChanged(kRateSyncedType)) {
+        if (IsChanged(kRateSyncedType)) {
+            const std::int32_t type = PlainToIndex(GetPlain(kRateSyncedType), 2);
+            mTypeFactor = type == 1 ? kTripletFactor : (type == 2 ? kDottedFactor : 1.0f);
+        }
+        UpdateRate();
+    }
+    if (IsChanged(kPhaseInit)) {
+        const float offset = GetPlain(kPhaseInit) * kDegreesToCycles;
+        const double shift = 1.0 + static_cast<double>(offset) - static_cast<double>(mPhaseOffset);
+        mFreePhase = Frac(mFreePhase + shift);
+        mSyncedPhase = Frac(mSyncedPhase + shift);
+        mPhaseOffset = offset;
+    }
+    if (IsChanged(kGateIn) && GetPlain(kGateIn) > 0.5f && mMode != 2) {
+        mOneShotDone = false;
+        ResetPhase();
+    }
+    if (IsChanged(kControlRate))
+        mControlRate = GetPlain(kControlRate) >= 0.5f;
+    if (IsChanged(kSppHardFollow))
+        mSongFollow = GetPlain(kSppHardFollow) >= 0.5f;
+    if (IsChanged(kSwing)) {
+        mSwing = Parameter(kSwing).GetNormalized() > 0.0f;
+        mSwingAmount = std::clamp(GetPlain(kSwing) * 0.01f, kMinSwing, kMaxSwing);
+    }
+    return true;
+}
+
+float IGenerator::PlainAt(std::uint32_t index, float modulation)
+{
+    ModuleParameter& parameter = Parameter(index);
+    return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + modulation));
+}
+
+void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames)
+{
+    const float* input = mRateInputMode == RateInputMode::kNone ? nullptr : InputOrNull(context, mRateInputIndex);
+    if (input == nullptr) {
+        std::fill(mRate, mRate + frames, mCurrentRate);
+        return;
+    }
+    const std::uint32_t rateIndex = mSync ? kRateSynced : kRateUnSynced;
+    if (mRateInputMode == RateInputMode::kPerBlock) {
+        const float plain = PlainAt(rateIndex, input[0]);
+        std::fill(mRate, mRate + frames, mSync ? SyncedRateAt(plain) : UsableRate(plain));
+        return;
+    }
+    ModuleParameter& parameter = Parameter(rateIndex);
+    const float normalized = parameter.GetNormalized();
+    for (std::uint32_t i = 0; i < frames; ++i)
+        mRate[i] = SanitizeNormalized(normalized + input[i]);
+    const std::uint32_t whole = frames & ~3u;
+    parameter.ToPlainBlock(mRate, mRate, whole);
+    for (std::uint32_t i = whole; i < frames; ++i)
+        mRate[i] = parameter.ToPlain(mRate[i]);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        mRate[i] = mSync ? SyncedRateAt(mRate[i]) : UsableRate(mRate[i]);
+}
+
+double IGenerator::FollowSongPosition(const ProcessContext& context, bool playingChanged, double f)
+{
+    const bool playing = context.mPlaying;
+    const float last = mLastSongPosition;
+    const float pos = std::isfinite(context.mSongPosition) ? context.mSongPosition : last;
+    if (pos != last) {
+        if ((!playingChanged || !playing) && pos < last && (mMode != 2 || playing)) {
+            // A jump back: shift the positions by the jump so that the synced phase continues.
+            const double jump = mBeatsPerSample * context.mFrames + static_cast<double>(last) - pos;
+            mReferencePosition -= jump;
+            if (mMode != 2)
+                mPositionOffset -= jump;
+        }
+        mLastSongPosition = std::max(pos, 0.0f);
+    }
+    const double stored = mLastSongPosition;
+    if (playingChanged && mMode != 2) {
+        if (playing)
+            mPositionOffset += stored - (f * mBeatsPerSample + mReferencePosition);
+        mReferencePosition = stored - mBeatsPerSample * f;
+    }
+    return playing ? stored : mReferencePosition + f * mBeatsPerSample;
+}
+
+double IGenerator::TrackingFactor(const ProcessContext& context)
+{
+    if (!(Parameter(kKbTracking).GetNormalized() > 0.5f))
+        return 1.0;
+    double amount = 0.0;
+    if (mKbAmountInputEnabled && mKbAmountInputIndex < context.mInputsNb) {
+        const float* input = InputOrNull(context, mKbAmountInputIndex);
+        amount = input != nullptr ? PlainAt(kKbTrackingAmount, input[0]) : GetPlain(kKbTrackingAmount);
+    }
+    const double keyHz = std::max(GetPlain(kKbTrackingFreq), 1.0f);
+    double exponent = amount * 0.01 * std::log2(keyHz * static_cast<double>(kMiddleCInverse));
+    if (mSync)
+        exponent = std::nearbyint(exponent);
+    return std::exp2(std::clamp(exponent, -60.0, 60.0));
+}
+
+void IGenerator::Resync(bool playing, bool playingChanged, double e, double f, double k, double w)
+{
+    const double rate0 = mRate[0];
+    const double offset = mPhaseOffset;
+    mPreviousStepRate = mRate[0];
+    if (!mSync) {
+        if (mMode == 2 && playing && !playingChanged) {
+            // free-running with the transport: the phase carries on
+        } else if (mMode == 0 && mOneShotDone) {
+            mFreePhase = Frac(offset + 0.999999);
+        } else {
+            // One step before the offset, so that the first step lands on it and starts a cycle.
+            mFreePhase = offset - rate0 / mSampleRate * f * k * w;
+        }
+    } else {
+        const double cyclesPerBeat = rate0 > 0.0 ? 0.25 / rate0 : 0.0;
+        const double firstStep = mBeatsPerSample * k * w * f * cyclesPerBeat;
+        mReferencePosition = e - f * mBeatsPerSample * k;
+        if (mMode == 2 && playing) {
+            mPositionOffset = 0.0;
+            mSyncedPhase = Frac(cyclesPerBeat * k * e + offset) - firstStep;
+        } else {
+            mPositionOffset = mSongFollow && playing ? 0.0 : e;
+            mSyncedPhase = mMode == 0 && mOneShotDone ? Frac(offset - 0.000001 + 1.0) : offset - firstStep;
+        }
+    }
+    mResyncPending = false;
+}
+
+double IGenerator::SwingWarp(double position) const
+{
+    const double s = mSwingAmount;
+    double q = 2.0 * (position / 2.0 - std::floor(position / 2.0)); // within the pair of cycles
+    const double pairStart = position - q;
+    q = q < 2.0 * s ? q / (2.0 * s) : (q - 2.0 * s) / (2.0 - 2.0 * s) + 1.0;
+    return pairStart + q;
+}
+
+void IGenerator::RunSteps(std::uint32_t steps, double f, double k, double e)
+{
+    const double offset = mPhaseOffset;
+    const double evenSwing = 0.5 / mSwingAmount;
+    const double oddSwing = 0.5 / (1.0 - mSwingAmount);
+    for (std::uint32_t i = 0; i < steps; ++i) {
+        if (mMode == 0 && mOneShotDone) {
+            mPhase[i] = static_cast<float>(mSync ? mSyncedPhase : mFreePhase);
+            mCycle[i] = 0.0f;
+        } else if (!mSync) {
+            double inc = std::min(mPreviousStepRate / mSampleRate * f * k, kMaxCyclesPerStep);
+            if (mSwing) {
+                const bool odd = 2.0 * Frac(mCycleCounter * 0.5) >= 1.0;
+                inc *= odd ? oddSwing : evenSwing;
+            }
+            if (std::trunc(mFreePhase + 1.0 - offset) != std::trunc(mFreePhase + 1.0 + inc - offset)) {
+                mTrigger[i] = 1.0f;
+                mCycleCounter += 1.0f;
+                if (mCycleCounter > 0.0f)
+                    mOneShotDone = true;
+            }
+            if (mMode == 0 && mOneShotDone) {
+                mFreePhase = Frac(offset + 0.999999);
+                mTrigger[i] = 0.0f;
+            } else {
+                mFreePhase = Frac(mFreePhase + 1.0 + inc);
+            }
+            mPhase[i] = static_cast<float>(mFreePhase);
+            mCycle[i] = mCycleCounter;
+            mPreviousStepRate = mRate[i];
+        } else {
+            const double cyclesPerBeat = mRate[i] > 0.0f ? 0.25 / mRate[i] * k : 0.0;
+            const double inc = std::min(cyclesPerBeat * f * mBeatsPerSample, kMaxCyclesPerStep);
+            if (mMode == 0) {
+                if (std::trunc(mSyncedPhase + 1.0 - offset) != std::trunc(mSyncedPhase + 1.0 + inc - offset)) {
+                    mTrigger[i] = 1.0f;
+                    mCycleCounter += 1.0f;
+                    if (mCycleCounter > 0.0f)
+                        mOneShotDone = true;
+                }
+                mCycle[i] = mCycleCounter;
+                if (mOneShotDone) {
+                    mSyncedPhase = Frac(offset - 0.000001 + 1.0);
+                    mTrigger[i] = 0.0f;
+                    mCycle[i] = 0.0f;
+                } else {
+                    mSyncedPhase = Frac(mSyncedPhase + inc);
+                }
+            } else {
+                double t = (mReferencePosition - mPositionOffset) * cyclesPerBeat;
+                double u = (e - mPositionOffset) * cyclesPerBeat;
+                if (mSwing) {
+                    t = SwingWarp(t);
+                    u = SwingWarp(u);
+                }
+                mCycle[i] = static_cast<float>(std::floor(u));
+                if (std::floor(t) != std::floor(u)) {
+                    mTrigger[i] = 1.0f;
+                    mSyncedPhase = Frac(offset + u);
+                    if (mCycle[i] > 0.0f)
+                        mOneShotDone = true;
+                } else {
+                    mSyncedPhase = Frac(mSyncedPhase + inc);
+                }
+            }
+            mPhase[i] = static_cast<float>(mSyncedPhase);
+        }
+        mReferencePosition = e;
+        e += mBeatsPerSample;
+    }
+}
+
+bool IGenerator::DoProcess(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    const std::uint32_t steps = mControlRate ? 1 : frames;
+    const bool fits = frames > 0 && frames <= mBlockLength;
+    for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
+        if (float* out = context.mOutputs[c])
+            std::fill(out, out + (fits ? steps : frames), 0.0f);
+    if (!fits)
+        return frames == 0; // a block longer than the set-up block size is refused, silent
+    const double f = static_cast<double>(frames) / steps;
+    std::fill(mTrigger, mTrigger + frames, 0.0f);
+
+    if (context.mTempo != mTempo && std::isfinite(context.mTempo) && context.mTempo >= 0.0f) {
+        mTempo = context.mTempo;
+        mBeatsPerSample = static_cast<double>(mTempo) * mMinutesPerSample;
+    }
+    const bool playingChanged = context.mPlaying != mLastPlaying;
+    if (playingChanged) {
+        if (context.mPlaying && mMode == 2)
+            ResetPhase();
+        mLastPlaying = context.mPlaying;
+    }
+
+    FillRateBuffer(context, frames);
+    const double e = FollowSongPosition(context, playingChanged, f);
+    const double k = TrackingFactor(context);
+    const double w = mSwing ? 0.5 / mSwingAmount : 1.0;
+    if (mResyncPending)
+        Resync(context.mPlaying, playingChanged, e, f, k, w);
+    RunSteps(steps, f, k, e);
+
+    ProcessContext stepContext = context;
+    stepContext.mFrames = steps;
+    RenderOutput(stepContext);
+    return true;
+}
+
+} // namespace Kestova::dsp

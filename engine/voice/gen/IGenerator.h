@@ -1,0 +1,183 @@
+#pragma once
+
+#include "engine/framework/UnitModule.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::dsp {
+
+// The phase engine shared by every periodic or one-shot generator (LFOs, function generators,
+// the arpeggiator's clock). Each block it turns rate, tempo, transport and gate into four work
+// buffers of one entry per step (rate, phase, trigger, cycle) and hands them to the subclass's
+// RenderOutput, which writes the actual output.
+//
+// Contract for subclasses:
+// - Their own parameters follow the 13 common ones (kParameterCount) in the name list given to
+//   the constructor. The constructor leaves "RateUnSynced" and "KbTrackingAmount" as plain
+//   0..1 parameters: the subclass (or its owner) sets their range and curve.
+// - RenderOutput receives a copy of the block's context whose mFrames is the number of steps
+//   (1 in control-rate mode, else the block's frames) and reads PhaseBuffer() (phase in [0, 1)
+//   per step) and TriggerBuffer() (1 at a step where a cycle starts). Outputs arrive zeroed
+//   for the step count.
+// - An override of ResetPhase, OnSampleRateChanged, OnReset or UpdateParameters must call the
+//   base version first.
+// - Inputs: SetRateInput binds a rate-modulation input (added to the normalized rate), and
+//   SetKbTrackingAmountInput a key-tracking-amount input; both are off in the base. A null
+//   input pointer counts as not connected.
+//
+// Phases: the free phase and the synced phase are both accumulated in double; a float sum of
+// per-sample increments of about 1e-5 cycles rounds each step to the float grid near 1 and runs
+// slow rates fast by percents. Audio thread only; nothing allocates after OnSampleRateChanged.
+class IGenerator : public UnitModule
+{
+public:
+    enum ParameterIndex : std::uint32_t {
+        kMode = 0, // 0 one-shot, 1 retrigger and cycle, 2 free-running with the transport
+        kMidiSync,
+        kRateUnSynced, // Hz
+        kRateSynced, // index into the synced-rate table
+        kRateSyncedType, // 0 straight, 1 triplet, 2 dotted
+        kPhaseInit, // degrees
+        kKbTracking,
+        kKbTrackingAmount, // percent
+        kKbTrackingFreq, // Hz of the key, written by the voice
+        kGateIn,
+        kControlRate,
+        kSppHardFollow,
+        kSwing, // percent 0..100: the share of a pair of cycles that the first one takes
+        kParameterCount // the first index of a subclass's own parameters
+    };
+
+    enum class RateInputMode : std::int32_t { kNone = 0, kPerSample = 1, kPerBlock = 2 };
+
+    static constexpr float kTripletFactor = 0.6666667f;
+    static constexpr float kDottedFactor = 1.5f;
+    static constexpr float kMinSwing = 0.01f; // swing amounts are clamped to [0.01, 0.99]
+    static constexpr float kMaxSwing = 0.99f;
+
+    // A discrete plain value as an index in 0..last; clamped before the conversion, so that a
+    // wild plain value (1e30, NaN) cannot overflow it. NaN gives 0.
+    static std::int32_t PlainToIndex(float plain, std::int32_t last)
+    {
+        if (!(plain > 0.0f))
+            return 0;
+        return plain < static_cast<float>(last) ? static_cast<std::int32_t>(plain) : last;
+    }
+
+    // The default synced-rate table, in whole notes (bars of 4/4) per cycle.
+    static const std::vector<float>& DefaultSyncedRates();
+    static const std::vector<std::string>& GeneratorParameterNames();
+
+    IGenerator(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs,
+               const std::vector<std::string>& subclassParameterNames);
+
+    // Replaces the synced-rate table (bars per cycle) and makes "RateSynced" discrete over it.
+    // Throws CException "Synced rate table must hold finite rates above 0." for an empty table
+    // or an entry that is not a finite positive number.
+    void SetSyncedRates(const std::vector<float>& barsPerCycle);
+    const std::vector<float>& GetSyncedRates() const { return mSyncedRates; }
+
+    // Clears the phase and cycle buffers, sets the cycle counter to -1 and the positions to 0,
+    // and schedules a resync at the next block. Does not clear the one-shot-done state.
+    virtual void ResetPhase();
+
+    // The rate of the last block in Hz: tempo / 240 / bars per cycle when synced.
+    float GetCurrentRateHz() const;
+    bool IsSynced() const { return mSync; }
+    bool IsControlRate() const { return mControlRate; }
+    std::int32_t GetMode() const { return mMode; }
+    float GetSwingAmount() const { return mSwingAmount; }
+    bool IsSwingOn() const { return mSwing; }
+    float GetCycleCounter() const { return mCycleCounter; }
+    bool IsOneShotDone() const { return mOneShotDone; }
+    // The engine block length the work buffers hold, in frames.
+    std::uint32_t GetBlockLength() const { return mBlockLength; }
+    float GetSampleRate() const { return mSampleRate; }
+
+    const float* PhaseBuffer() const { return mPhase; }
+    const float* TriggerBuffer() const { return mTrigger; }
+    const float* CycleBuffer() const { return mCycle; }
+    const float* RateBuffer() const { return mRate; }
+
+protected:
+    // Writes the output for ctx.mFrames steps from the work buffers.
+    virtual void RenderOutput(const ProcessContext& stepContext) = 0;
+    // Current rate: the table entry times the type factor when synced, else plain "RateUnSynced".
+    virtual void UpdateRate();
+
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const ProcessContext& context) override;
+    bool DoProcess(const ProcessContext& context) override;
+
+    void SetRateInput(RateInputMode mode, std::uint32_t inputIndex)
+    {
+        mRateInputMode = mode;
+        mRateInputIndex = inputIndex;
+    }
+    void SetKbTrackingAmountInput(bool enabled, std::uint32_t inputIndex)
+    {
+        mKbAmountInputEnabled = enabled;
+        mKbAmountInputIndex = inputIndex;
+    }
+    void ClearLastPlaying() { mLastPlaying = false; }
+
+private:
+    void LayOutWorkBuffers(std::uint32_t length);
+    // Plain value of `index` at its normalized value plus `modulation`, clamped to 0..1.
+    float PlainAt(std::uint32_t index, float modulation);
+    float SyncedRateAt(float plainIndex) const;
+    void FillRateBuffer(const ProcessContext& context, std::uint32_t frames);
+    // Follows the host's song position; answers the position of the block's first step in beats.
+    double FollowSongPosition(const ProcessContext& context, bool playingChanged, double f);
+    double TrackingFactor(const ProcessContext& context);
+    void Resync(bool playing, bool playingChanged, double e, double f, double k, double w);
+    void RunSteps(std::uint32_t steps, double f, double k, double e);
+    double SwingWarp(double position) const;
+
+    std::vector<float> mSyncedRates;
+    std::int32_t mMode = 0;
+    bool mSync = false;
+    bool mControlRate = false;
+    bool mSongFollow = false;
+    bool mSwing = false;
+    float mSwingAmount = 0.5f;
+    float mTypeFactor = 1.0f;
+    float mCurrentRate = 1.0f; // Hz when free, bars per cycle when synced
+
+    float mSampleRate = 1.0f;
+    float mTempo = 1.0f; // beats per minute
+    double mMinutesPerSample = 1.0 / 60.0; // 1 / 60 / sample rate
+    double mBeatsPerSample = 1.0 / 60.0;
+
+    double mFreePhase = 0.0; // [0, 1)
+    double mSyncedPhase = 0.0; // [0, 1)
+    float mPhaseOffset = 0.0f; // "PhaseInit" / 360
+    float mCycleCounter = -1.0f;
+    bool mOneShotDone = false;
+    bool mResyncPending = true;
+    float mPreviousStepRate = 1.0f;
+
+    double mReferencePosition = 0.0; // beats, the position of the previous step
+    double mPositionOffset = 0.0; // beats, where the synced phase restarted
+    float mLastSongPosition = 0.0f;
+    bool mLastPlaying = false;
+
+    RateInputMode mRateInputMode = RateInputMode::kNone;
+    std::uint32_t mRateInputIndex = 0;
+    bool mKbAmountInputEnabled = false;
+    std::uint32_t mKbAmountInputIndex = 0;
+
+    // One allocation of 4 x block length floats, split into the four work buffers. The block
+    // length is a multiple of 4, so each part starts 16-byte aligned for block conversion.
+    std::vector<float> mWork;
+    std::uint32_t mBlockLength = 0;
+    float* mRate = nullptr;
+    float* mPhase = nullptr;
+    float* mTrigger = nullptr;
+    float* mCycle = nullptr;
+};
+
+} // namespace Kestova::dsp

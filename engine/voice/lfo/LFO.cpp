@@ -1,0 +1,178 @@
+#include "engine/voice/lfo/LFO.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::dsp {
+
+namespace {
+
+constexpr std::int32_t kKindLinear = 1;
+
+} // namespace
+
+const std::vector<std::string>& LFO::OwnParameterNames()
+{
+    static const std::vector<std::string> names{"Waveform", "Amp",          "Smooth",        "SmoothRateLinked", "Fade",
+                                                "Stereo",   "StereoSpread", "SnHStereoMode", "Unipolar"};
+    return names;
+}
+
+LFO::LFO(std::string name)
+    : LfoCommon(std::move(name), kInputCount, kOutputCount, OwnParameterNames(), {kSmooth, kFade, kStereo})
+{
+    SetParameterDiscreteRange(kWaveform, 6, 0.0f, 1.0f);
+    InitParameter(kAmp, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameter(kAmp, 1.0f);
+    InitParameter(kSmooth, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameter(kSmooth, 0.0f);
+    SetParameterDiscreteRange(kSmoothRateLinked, 2, 0.0f, 1.0f);
+    SetParameter(kSmoothRateLinked, 0.0f);
+    InitParameter(kFade, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameter(kFade, 0.0f);
+    InitParameter(kStereo, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(kStereoSpread, kKindLinear, 0.0f, 360.0f, 1.0f, 0.5f, false);
+    SetParameterDiscreteRange(kSnHStereoMode, 2, 0.0f, 1.0f);
+    InitParameter(kUnipolar, ModuleParameter::kKindPlain, 0.0f, 1.0f, 1.0f, 0.5f, false);
+    SetParameter(kUnipolar, 0.0f);
+    SetPlainParameter(kMode, 2.0f);
+}
+
+float LFO::ShapeValue(std::int32_t shape, float g)
+{
+    switch (shape) {
+    case kTriangle:
+        return lfo::Triangle(g);
+    case kRampDown:
+        return lfo::FallingRamp(g);
+    case kRampUp:
+        return lfo::RisingRamp(g);
+    case kSquare:
+        return lfo::Square(g);
+    default:
+        return lfo::PlainSine(g);
+    }
+}
+
+void LFO::OnReset(bool /*markAllChanged*/)
+{
+    ClearLastPlaying();
+    ResetPhase();
+    for (SmootherLPF& smoother : mOutputSmoothers)
+        smoother.mTarget = smoother.mCurrent = 0.0;
+    mOneShot = false;
+    mRandomCurrent = mChannel1Value = mRandom.Next();
+}
+
+void LFO::ResetPhase()
+{
+    LfoCommon::ResetPhase();
+    mRandomCurrent = mChannel1Value = mRandom.Next();
+}
+
+bool LFO::UpdateParameters(const ProcessContext& context)
+{
+    LfoCommon::UpdateParameters(context);
+    if (IsChanged(kWaveform))
+        mShape = PlainToIndex(GetPlain(kWaveform), kSampleAndHold);
+    if (IsChanged(kSmooth) || IsChanged(kSmoothRateLinked)) {
+        mRateLinked = GetPlain(kSmoothRateLinked) >= 0.5f;
+        if (mRateLinked) {
+            mSmoothing = GetPlain(kSmooth) > 0.0f;
+            mLinkedTime = -1.0;
+        } else {
+            ApplySmoothTime(GetPlain(kSmooth));
+        }
+    }
+    if (IsChanged(kSnHStereoMode))
+        mInvertedCopy = GetPlain(kSnHStereoMode) >= 0.5f;
+    if (IsChanged(kUnipolar))
+        mUnipolar = Parameter(kUnipolar).GetNormalized() > 0.5f;
+    return true;
+}
+
+void LFO::UpdateRateLinkedSmoothing()
+{
+    const float periods = GetPlain(kSmooth);
+    mSmoothing = periods > 0.0f;
+    if (!mSmoothing)
+        return;
+    const float hz = GetCurrentRateHz();
+    // A stopped LFO (rate 0) has no period: the smoothing then holds the longest usable time.
+    const double time = hz > 0.0f ? static_cast<double>(periods) / hz : 1e6;
+    if (time == mLinkedTime)
+        return;
+    mLinkedTime = time;
+    for (SmootherLPF& smoother : mOutputSmoothers) {
+        smoother.mTime = std::max(time, Smoother::kMinTime);
+        smoother.UpdateCoefficients();
+    }
+}
+
+float LFO::SampleAndHoldChannel0(float trigger)
+{
+    mRandomPrevious = mRandomCurrent;
+    if (trigger > 0.5f) {
+        mRandomCurrent = mRandom.Next();
+        mOneShot = false;
+        if (mInvertedCopy)
+            mChannel1Value = -mRandomCurrent;
+    }
+    return mRandomCurrent;
+}
+
+float LFO::SampleAndHoldChannel1(float trigger, float phase, float offset)
+{
+    if (!mInvertedCopy) {
+        const float w = 2.0f * offset;
+        const float advance = phase + 1.0f - mPreviousPhase - std::trunc(phase + 1.0f - mPreviousPhase);
+        if (w <= advance || w >= 1.0f) {
+            if (trigger > 0.5f) {
+                mChannel1Value = w >= 1.0f ? mRandomPrevious : mRandomCurrent;
+                mOneShot = false;
+            }
+        } else if (std::clamp(1.0f - w, 0.0f, 1.0f) + phase >= 1.0f && !mOneShot) {
+            mChannel1Value = mRandomPrevious;
+            mOneShot = true;
+        }
+    }
+    mPreviousPhase = phase;
+    return mChannel1Value;
+}
+
+void LFO::RenderOutput(const ProcessContext& stepContext)
+{
+    const std::uint32_t steps = stepContext.mFrames;
+    const float* phase = PhaseBuffer();
+    const float* trigger = TriggerBuffer();
+    if (mRateLinked)
+        UpdateRateLinkedSmoothing();
+    const float amp = Amplitude(stepContext, kAmp, 1);
+    for (std::uint32_t c = 0; c < mChannels; ++c) {
+        float* out = OutputOrNull(stepContext, c);
+        if (out == nullptr)
+            continue;
+        const float offset = c == 0 ? 0.0f : GetPlain(kStereoSpread) / 360.0f;
+        for (std::uint32_t j = 0; j < steps; ++j) {
+            float v;
+            if (mShape == kSampleAndHold)
+                v = c == 0 ? SampleAndHoldChannel0(trigger[j]) : SampleAndHoldChannel1(trigger[j], phase[j], offset);
+            else
+                v = ShapeValue(mShape, lfo::Wrap01(phase[j] + offset));
+            if (mUnipolar)
+                v = (v + 1.0f) * 0.5f;
+            v *= amp;
+            if (mSmoothing) {
+                mOutputSmoothers[c].SetTarget(v);
+                v = mOutputSmoothers[c].Next();
+            }
+            out[j] = v;
+        }
+        ApplyFade(out, steps);
+        for (std::uint32_t j = 0; j < steps; ++j)
+            out[j] = lfo::FlushTiny(out[j]);
+    }
+    AdvanceFade(steps);
+}
+
+} // namespace Kestova::dsp

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/voice/lfo/LfoCommon.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Kestova::dsp {
+
+// The general-purpose LFO: six plain shapes, a unipolar option, smoothing that may be measured
+// in periods of the LFO, a fade-in and an optional second channel at a phase offset. Used by
+// the modulation section ("Vibrato", "LFOSpread") and by effects. Inputs: 0 rate modulation,
+// 1 amplitude modulation (first sample of the block). Outputs 0 and 1. Starts in mode 2.
+class LFO : public LfoCommon
+{
+public:
+    enum ParameterIndex : std::uint32_t {
+        kWaveform = IGenerator::kParameterCount,
+        kAmp,
+        kSmooth, // seconds, or periods when rate-linked
+        kSmoothRateLinked,
+        kFade, // seconds
+        kStereo,
+        kStereoSpread, // degrees 0..360
+        kSnHStereoMode, // 0 delayed copy, 1 inverted copy
+        kUnipolar,
+        kParameterCount
+    };
+
+    enum Shape : std::int32_t { kSine = 0, kTriangle, kRampDown, kRampUp, kSquare, kSampleAndHold };
+
+    static constexpr std::uint32_t kInputCount = 2;
+    static constexpr std::uint32_t kOutputCount = 2;
+
+    static const std::vector<std::string>& OwnParameterNames();
+
+    explicit LFO(std::string name);
+
+    // For the shape formulas outside sample and hold: the bipolar value at phase g in [0, 1).
+    static float ShapeValue(std::int32_t shape, float g);
+
+protected:
+    void OnReset(bool markAllChanged) override;
+    void ResetPhase() override;
+    bool UpdateParameters(const ProcessContext& context) override;
+    void RenderOutput(const ProcessContext& stepContext) override;
+
+private:
+    float SampleAndHoldChannel0(float trigger);
+    float SampleAndHoldChannel1(float trigger, float phase, float offset);
+    void UpdateRateLinkedSmoothing();
+
+    std::int32_t mShape = kSine;
+    bool mRateLinked = false;
+    bool mInvertedCopy = false;
+    bool mUnipolar = false;
+    double mLinkedTime = -1.0; // seconds last given to the smoothers in rate-linked mode
+};
+
+} // namespace Kestova::dsp

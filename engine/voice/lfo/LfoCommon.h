@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/framework/Smoother.h"
+#include "engine/voice/gen/IGenerator.h"
+#include "engine/voice/lfo/LfoParts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::dsp {
+
+// What both LFOs add to the generator base: one or two output channels, output smoothing,
+// a fade-in that restarts at every phase reset, and the random source of sample and hold.
+// The subclass names where its "Smooth", "Fade" and "Stereo" parameters sit.
+class LfoCommon : public IGenerator
+{
+public:
+    struct CommonIndices
+    {
+        std::uint32_t smooth;
+        std::uint32_t fade;
+        std::uint32_t stereo;
+    };
+
+    // Reseeds the sample-and-hold random source (normally seeded from the clock), for
+    // reproducible renders.
+    void SeedRandom(std::uint32_t seed) { mRandom.Seed(seed); }
+    std::uint32_t GetChannelCount() const { return mChannels; }
+    float GetFadePosition() const { return mFadePosition; }
+
+protected:
+    LfoCommon(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs,
+              const std::vector<std::string>& ownNames, CommonIndices indices);
+
+    void OnSampleRateChanged(float sampleRate) override;
+    // The base's reset, then the fade restarts when a fade time is set.
+    void ResetPhase() override;
+    bool UpdateParameters(const ProcessContext& context) override;
+
+    // Output smoothing on for a time above 0 (seconds), off otherwise.
+    void ApplySmoothTime(float seconds);
+    // The smoothers' step count: the block length in control-rate mode, else 1.
+    std::uint32_t SmootherStep() const { return IsControlRate() ? GetBlockLength() : 1u; }
+    virtual void UpdateSmootherSteps();
+    // clamp(normalized "Amp" + first sample of `input`) when connected, else the normalized value.
+    float Amplitude(const ProcessContext& context, std::uint32_t ampIndex, std::uint32_t input);
+    // Multiplies `out` (steps values) by the fade curve when a fade runs.
+    void ApplyFade(float* out, std::uint32_t steps) const;
+    void AdvanceFade(std::uint32_t steps);
+    // Output channel `c` when the context has it, else null.
+    static float* OutputOrNull(const ProcessContext& context, std::uint32_t c);
+    static const float* InputOrNull(const ProcessContext& context, std::uint32_t index);
+
+    lfo::XorShiftRandom mRandom;
+    float mRandomCurrent = 0.0f; // channel 0's held value
+    float mRandomPrevious = 0.0f;
+    float mChannel1Value = 0.0f; // channel 1's held value
+    bool mOneShot = false; // channel 1 already took this cycle's value
+    float mPreviousPhase = 0.0f;
+    SmootherLPF mOutputSmoothers[2]{SmootherLPF(0.0f), SmootherLPF(0.0f)};
+    bool mSmoothing = false;
+    std::uint32_t mChannels = 1;
+
+private:
+    void UpdateFadeIncrement();
+
+    CommonIndices mIndices;
+    float mFadePosition = 1.0f; // 1: no fade
+    float mFadeIncrement = 0.0f; // per step
+};
+
+} // namespace Kestova::dsp

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/framework/Smoother.h"
+#include "engine/voice/lfo/LfoCommon.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Kestova::Processor {
+
+// The synth's main LFO: seven analogue-flavoured shapes (skewed sine, sine-triangle, sine-ramp,
+// bent ramp, rounded square, sample and hold, smoothed random), output smoothing, a fade-in and
+// an optional second channel 180..540 degrees behind. Inputs (first sample of the block): 0 rate
+// modulation, 1 amplitude modulation, 2 stereo-spread modulation. Outputs 0 and 1. Starts in
+// mode 1 (a gate retriggers, then it cycles).
+class LFO : public dsp::LfoCommon
+{
+public:
+    enum ParameterIndex : std::uint32_t {
+        kWaveform = dsp::IGenerator::kParameterCount,
+        kAmp,
+        kSmooth, // seconds
+        kFade, // seconds
+        kStereo,
+        kStereoSpread, // degrees 180..540
+        kSnHRatio, // smoothed-random glide, in periods
+        kParameterCount
+    };
+
+    enum Shape : std::int32_t {
+        kSkewedSine = 0,
+        kSineTriangle,
+        kSineRamp,
+        kLogRamp,
+        kRoundedSquare,
+        kSampleAndHold,
+        kSmoothedRandom
+    };
+
+    static constexpr std::uint32_t kInputCount = 3;
+    static constexpr std::uint32_t kOutputCount = 2;
+
+    static const std::vector<std::string>& OwnParameterNames();
+
+    explicit LFO(std::string name);
+
+protected:
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    void ResetPhase() override;
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    void UpdateSmootherSteps() override;
+    void RenderOutput(const dsp::ProcessContext& stepContext) override;
+
+private:
+    bool IsRandomShape() const { return mShape == kSampleAndHold || mShape == kSmoothedRandom; }
+    // Output smoothing applies to the continuous shapes and to smoothed random.
+    bool IsSmoothedShape() const { return mShape <= kSineRamp || mShape == kSmoothedRandom; }
+    void UpdateRandomSmootherTimes(float rateHz);
+    float RandomChannel0(float trigger);
+    float RandomChannel1(float trigger, float phase, float offset);
+
+    std::int32_t mShape = kSkewedSine;
+    dsp::SmootherLPF mRandomSmoothers[2]{dsp::SmootherLPF(0.0f), dsp::SmootherLPF(0.0f)};
+    float mLastRateHz = -1.0f; // what the random smoothers' times were computed from
+    float mSnHRatio = 1.0f;
+    float mLastSnHRatio = -1.0f;
+};
+
+} // namespace Kestova::Processor
