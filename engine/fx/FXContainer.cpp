@@ -108,8 +108,9 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
                 const float* b = mPairs[1][c];
                 const float* d = mPairs[2][c];
                 float* o = out[c];
+                // Summed in double: three equal copies then average back to exactly the input.
                 for (std::uint32_t i = 0; i < frames; ++i)
-                    o[i] = (a[i] + b[i] + d[i]) / 3.0f;
+                    o[i] = static_cast<float>((static_cast<double>(a[i]) + b[i] + d[i]) / 3.0);
             }
         } else {
             RunSlot(0, context, in, mPairs[0].data(), frames);
