@@ -1,0 +1,54 @@
+#include "engine/fx/DelayLine.h"
+
+#include <algorithm>
+
+namespace Kestova::dsp {
+
+void DelayLine::Resize(std::int32_t n)
+{
+    const std::int32_t length = n > 0 ? n : 0;
+    mStorage.assign(static_cast<std::size_t>(length), 0.0f);
+    mData = mStorage.data();
+    mLength = static_cast<std::uint32_t>(length);
+    mWritePosition = 0;
+    mAllpassState = 0.0f;
+}
+
+void DelayLine::Clear()
+{
+    std::fill(mStorage.begin(), mStorage.end(), 0.0f);
+    mWritePosition = 0;
+    mAllpassState = 0.0f;
+}
+
+float DelayLine::Read(std::int32_t delayInt, float fraction, std::int32_t type)
+{
+    if (mLength == 0)
+        return 0.0f;
+    const std::int64_t delay = delayInt; // neighbours of INT32_MAX must not overflow
+    const float b = At(delay);
+    switch (type) {
+    case kReadLinear:
+        return b + (At(delay + 1) - b) * fraction;
+    case kReadPolynomial: {
+        const float a = At(delay - 1);
+        const float c = At(delay + 1);
+        const float d = At(delay + 2);
+        const float c1 = (c - a) * 0.5f;
+        const float c2 = (c + a) * 0.5f - b;
+        const float c3 = 4.5f * (c - b) - 1.5f * (d - a);
+        const float c4 = 2.5f * (d - a) - 7.5f * (c - b);
+        const float c5 = 3.0f * (c - b) + a - d;
+        return ((((c5 * fraction + c4) * fraction + c3) * fraction + c2) * fraction + c1) * fraction + b;
+    }
+    case kReadAllpass: {
+        const float e = (1.0f - fraction) / (1.0f + fraction);
+        mAllpassState = e * b + At(delay + 1) - e * mAllpassState;
+        return mAllpassState;
+    }
+    default:
+        return b;
+    }
+}
+
+} // namespace Kestova::dsp

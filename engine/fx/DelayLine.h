@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Kestova::dsp {
+
+// Ring buffer of float samples under every delay-based effect. y(k) below is the sample written
+// k writes ago: y(1) the newest, y(0) the sample at the write position (the oldest, about to be
+// overwritten). Only Resize allocates; reads and writes are audio-thread safe and never allocate.
+class DelayLine
+{
+public:
+    enum ReadType : std::int32_t {
+        kReadNone = 0, // y(D); also every type outside 0..3
+        kReadLinear = 1,
+        kReadPolynomial = 2, // fifth-order polynomial through y(D-1) .. y(D+2)
+        kReadAllpass = 3, // stateful first-order allpass: one reader, once per sample
+    };
+
+    DelayLine() = default;
+    virtual ~DelayLine() = default;
+
+    // n samples, all zero, write position and allpass state 0. A negative n gives an empty line.
+    void Resize(std::int32_t n);
+    // Zeroes the samples, the write position and the allpass state; the length stays.
+    void Clear();
+
+    void Write(float x)
+    {
+        if (mLength == 0)
+            return;
+        mData[mWritePosition] = x;
+        if (++mWritePosition >= static_cast<std::int32_t>(mLength))
+            mWritePosition = 0;
+    }
+
+    // The sample D + x writes back (x the fraction, 0 <= x < 1); any integer D is wrapped into
+    // the ring. An empty line reads 0.
+    float Read(std::int32_t delay, float fraction, std::int32_t type);
+
+    // y(D), no interpolation.
+    float At(std::int64_t delay) const
+    {
+        return mLength == 0 ? 0.0f : mData[Wrap(mWritePosition - delay)];
+    }
+
+    std::uint32_t GetLength() const { return mLength; }
+    std::int32_t GetWritePosition() const { return mWritePosition; }
+    float GetAllpassState() const { return mAllpassState; }
+
+private:
+    // Wraps by one subtraction or addition for the delays in use (below 2N, cheaper than a
+    // modulo); anything farther out falls back to a modulo in 64 bits, so no delay overflows.
+    std::int32_t Wrap(std::int64_t index) const
+    {
+        const auto n = static_cast<std::int64_t>(mLength);
+        if (index >= n)
+            index = index - n < n ? index - n : index % n;
+        else if (index < 0)
+            index = index + n >= 0 ? index + n : (index % n + n) % n;
+        return static_cast<std::int32_t>(index);
+    }
+
+    std::vector<float> mStorage;
+    float* mData = nullptr;
+    std::uint32_t mLength = 0;
+    std::int32_t mWritePosition = 0;
+    float mAllpassState = 0.0f;
+};
+
+} // namespace Kestova::dsp

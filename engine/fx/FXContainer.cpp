@@ -1,0 +1,124 @@
+#include "engine/fx/FXContainer.h"
+
+#include "engine/framework/BlockSize.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Kestova::Processor {
+
+FXContainer::FXContainer()
+    : ModuleContainer("", kInputCount, kOutputCount, {"FX_Routing", "FX_Enable"}, "FX1", "FX2", "FX3")
+{
+    SetParameterDiscreteRange(kRoutingIndex, 2, 0.0f, 1.0f);
+    SetParameterDiscreteRange(kEnableIndex, 2, 0.0f, 1.0f);
+    LayOutWork(dsp::GetBlockSizeForSampleRate(44100.0f));
+}
+
+FXVariant& FXContainer::GetSlot(std::uint32_t slot)
+{
+    switch (slot) {
+    case 0: return GetMember<0>();
+    case 1: return GetMember<1>();
+    default: return GetMember<2>();
+    }
+}
+
+void FXContainer::LayOutWork(std::uint32_t blockSize)
+{
+    mBlockSize = blockSize;
+    mWork.assign(static_cast<std::size_t>(kSlotCount) * 2 * blockSize, 0.0f);
+    for (std::uint32_t s = 0; s < kSlotCount; ++s)
+        for (std::uint32_t c = 0; c < 2; ++c)
+            mPairs[s][c] = mWork.data() + (2 * s + c) * static_cast<std::size_t>(blockSize);
+}
+
+void FXContainer::OnSampleRateChanged(float sampleRate)
+{
+    LayOutWork(dsp::GetBlockSizeForSampleRate(sampleRate));
+}
+
+bool FXContainer::UpdateParameters(const dsp::ProcessContext&)
+{
+    if (IsOwnChanged(kRoutingOwn))
+        mRouting = static_cast<std::int32_t>(GetOwnPlain(kRoutingOwn));
+    if (IsOwnChanged(kEnableOwn) && OwnParameter(kEnableOwn).GetNormalized() < 0.5f)
+        Reset(false); // the slots start from rest when the rack is switched on again
+    return true;
+}
+
+void FXContainer::RunSlot(std::uint32_t s, const dsp::ProcessContext& context, float* const* source,
+                          float* const* target, std::uint32_t frames)
+{
+    auto& inputs = mSlotInputs[s];
+    inputs.fill(nullptr);
+    inputs[0] = source[0];
+    inputs[1] = source[1];
+    // Modulation rows are read at their first sample only and keep their activity float in
+    // front, so they are handed on unshifted whatever part of the block is being processed.
+    auto row = [&context](std::uint32_t channel) {
+        return channel < context.mInputsNb ? context.mInputs[channel] : nullptr;
+    };
+    inputs[2] = row(2 + s);
+    for (const std::uint32_t entry : kEffectModulationEntries)
+        inputs[entry] = row(5 + s);
+
+    float* outputs[2] = {target[0], target[1]};
+    dsp::ProcessContext sub;
+    sub.mInputs = inputs.data();
+    sub.mInputsNb = FXVariant::kInputCount;
+    sub.mOutputs = outputs;
+    sub.mOutputsNb = 2;
+    sub.mFrames = frames;
+    sub.mTempo = context.mTempo;
+    sub.mSongPosition = context.mSongPosition;
+    sub.mPlaying = context.mPlaying;
+    if (!GetSlot(s).Process(sub)) {
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (target[c] != source[c])
+                std::memmove(target[c], source[c], sizeof(float) * frames);
+    }
+}
+
+bool FXContainer::DoProcess(const dsp::ProcessContext& context)
+{
+    if (context.mInputsNb < 2 || context.mOutputsNb < 2 || context.mInputs == nullptr || context.mOutputs == nullptr ||
+        context.mInputs[0] == nullptr || context.mInputs[1] == nullptr || context.mOutputs[0] == nullptr ||
+        context.mOutputs[1] == nullptr)
+        return false;
+    const std::uint32_t n = context.mFrames;
+    if (OwnParameter(kEnableOwn).GetNormalized() < 0.5f) {
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (context.mOutputs[c] != context.mInputs[c])
+                std::memmove(context.mOutputs[c], context.mInputs[c], sizeof(float) * n);
+        return true;
+    }
+
+    // The engine hands over exactly one block; a longer context is taken a block at a time so the
+    // work pairs never overflow.
+    for (std::uint32_t start = 0; start < n; start += mBlockSize) {
+        const std::uint32_t frames = std::min(n - start, mBlockSize);
+        float* in[2] = {context.mInputs[0] + start, context.mInputs[1] + start};
+        float* out[2] = {context.mOutputs[0] + start, context.mOutputs[1] + start};
+        if (mRouting == kParallel) {
+            for (std::uint32_t s = 0; s < kSlotCount; ++s)
+                RunSlot(s, context, in, mPairs[s].data(), frames);
+            for (std::uint32_t c = 0; c < 2; ++c) {
+                const float* a = mPairs[0][c];
+                const float* b = mPairs[1][c];
+                const float* d = mPairs[2][c];
+                float* o = out[c];
+                // Summed in double: three equal copies then average back to exactly the input.
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    o[i] = static_cast<float>((static_cast<double>(a[i]) + b[i] + d[i]) / 3.0);
+            }
+        } else {
+            RunSlot(0, context, in, mPairs[0].data(), frames);
+            RunSlot(1, context, mPairs[0].data(), mPairs[1].data(), frames);
+            RunSlot(2, context, mPairs[1].data(), out, frames);
+        }
+    }
+    return true;
+}
+
+} // namespace Kestova::Processor

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/compose/ModuleContainer.h"
+#include "engine/fx/FXVariant.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Kestova::Processor {
+
+// The effect rack: three effect slots "FX1".."FX3" in series or in parallel (averaged), the last
+// stage of the synth's signal path. 422 parameters: 140 per slot, then "FX_Routing" (0 serial,
+// 1 parallel) and "FX_Enable" (0 passes the input through untouched). Inputs: 0, 1 audio;
+// 2-4 the dry/wet modulation rows of FX1-FX3; 5-7 their effect modulation rows (each row
+// preceded by its activity float). Outputs 0, 1. Audio thread only; processing never
+// allocates (the work pairs are sized on rate changes).
+class FXContainer : public dsp::ModuleContainer<FXVariant, FXVariant, FXVariant>
+{
+public:
+    static constexpr std::uint32_t kSlotCount = 3;
+    static constexpr std::uint32_t kSlotParameterCount = FXVariant::kParameterCount;
+    static constexpr std::uint32_t kRoutingIndex = 420;
+    static constexpr std::uint32_t kEnableIndex = 421;
+    static constexpr std::uint32_t kParameterCount = 422;
+    static constexpr std::uint32_t kInputCount = 8;
+    static constexpr std::uint32_t kOutputCount = 2;
+    // Where a slot's effect modulation row goes in its input vector: one entry per effect.
+    static constexpr std::array<std::uint32_t, 9> kEffectModulationEntries{5, 10, 18, 19, 21, 24, 27, 30, 32};
+
+    enum Routing : std::int32_t { kSerial = 0, kParallel = 1 };
+
+    FXContainer();
+
+    FXVariant& GetSlot(std::uint32_t slot);
+    std::int32_t GetRouting() const { return mRouting; }
+    std::uint32_t GetBlockSize() const { return mBlockSize; }
+
+protected:
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool) override {}
+    bool UpdateParameters(const dsp::ProcessContext& context) override;
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
+private:
+    static constexpr std::uint32_t kRoutingOwn = 0;
+    static constexpr std::uint32_t kEnableOwn = 1;
+
+    void LayOutWork(std::uint32_t blockSize);
+    // Slot s over `frames` frames from `source` into `target`; a slot that does not run leaves a
+    // copy of its input, never a stale buffer.
+    void RunSlot(std::uint32_t s, const dsp::ProcessContext& context, float* const* source, float* const* target,
+                 std::uint32_t frames);
+
+    std::int32_t mRouting = kSerial;
+    std::uint32_t mBlockSize = 0;
+    std::vector<float> mWork; // pairs A, B, C of one block each
+    std::array<std::array<float*, 2>, kSlotCount> mPairs{};
+    std::array<std::array<float*, FXVariant::kInputCount>, kSlotCount> mSlotInputs{};
+};
+
+} // namespace Kestova::Processor

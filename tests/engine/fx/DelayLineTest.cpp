@@ -1,0 +1,118 @@
+// The ring under every delay-based effect: the four read types, wrapping and resizing.
+#include "engine/fx/DelayLine.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+using Kestova::dsp::DelayLine;
+
+// A line of `n` holding 1, 2, 3, ... (the newest written last).
+DelayLine Filled(std::int32_t n, std::int32_t writes)
+{
+    DelayLine line;
+    line.Resize(n);
+    for (std::int32_t k = 1; k <= writes; ++k)
+        line.Write(static_cast<float>(k));
+    return line;
+}
+
+TEST(FxDelayLine, ResizeEmptiesTheLine)
+{
+    DelayLine line = Filled(8, 5);
+    line.Read(2, 0.5f, DelayLine::kReadAllpass);
+    line.Resize(16);
+    EXPECT_EQ(line.GetLength(), 16u);
+    EXPECT_EQ(line.GetWritePosition(), 0);
+    EXPECT_EQ(line.GetAllpassState(), 0.0f);
+    for (std::int32_t d = -3; d < 40; ++d)
+        for (std::int32_t type = 0; type < 5; ++type)
+            ASSERT_EQ(line.Read(d, 0.25f, type), 0.0f) << "delay " << d << " type " << type;
+}
+
+TEST(FxDelayLine, ReadTypesAtFractionZeroGiveTheSample)
+{
+    DelayLine line = Filled(8, 6); // y(1) = 6, y(2) = 5, ...
+    for (std::int32_t d = 1; d <= 4; ++d) {
+        const float expected = static_cast<float>(7 - d);
+        for (const std::int32_t type : {0, 1, 2, 4, 7, -1})
+            EXPECT_EQ(line.Read(d, 0.0f, type), expected) << "delay " << d << " type " << type;
+    }
+}
+
+TEST(FxDelayLine, ReadTypesBetweenSamples)
+{
+    DelayLine line = Filled(16, 10); // y(k) = 11 - k
+    struct Case { const char* name; std::int32_t delay; float x; std::int32_t type; float expected; };
+    const Case cases[] = {
+        {"linear 3.25", 3, 0.25f, 1, 7.75f},
+        {"none ignores the fraction", 3, 0.75f, 0, 8.0f},
+        {"type 4 is none", 3, 0.75f, 4, 8.0f},
+        {"polynomial on a ramp is the ramp", 3, 0.5f, 2, 7.5f},
+        {"polynomial at x 1 reaches y(D+1)", 3, 1.0f, 2, 7.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(line.Read(c.delay, c.x, c.type), c.expected, 1e-5f) << c.name;
+}
+
+TEST(FxDelayLine, PolynomialFollowsItsCoefficients)
+{
+    DelayLine line;
+    line.Resize(8);
+    const float samples[] = {0.3f, -0.7f, 0.2f, 0.9f, -0.1f}; // written oldest first
+    for (const float s : samples)
+        line.Write(s);
+    // D = 2: a = y(1) = -0.1, b = y(2) = 0.9, c = y(3) = 0.2, d = y(4) = -0.7.
+    const double a = -0.1, b = 0.9, c = 0.2, d = -0.7, x = 0.3;
+    const double c1 = (c - a) / 2, c2 = (c + a) / 2 - b, c3 = 4.5 * (c - b) - 1.5 * (d - a),
+                 c4 = 2.5 * (d - a) - 7.5 * (c - b), c5 = 3 * (c - b) + a - d;
+    const double expected = ((((c5 * x + c4) * x + c3) * x + c2) * x + c1) * x + b;
+    EXPECT_NEAR(line.Read(2, 0.3f, DelayLine::kReadPolynomial), expected, 1e-6);
+}
+
+TEST(FxDelayLine, AllpassReadKeepsItsState)
+{
+    DelayLine line = Filled(8, 6); // y(3) = 4, y(4) = 3
+    // x 0: e = 1, result y(D) + y(D+1) - s.
+    EXPECT_EQ(line.Read(3, 0.0f, DelayLine::kReadAllpass), 7.0f);
+    EXPECT_EQ(line.GetAllpassState(), 7.0f);
+    EXPECT_EQ(line.Read(3, 0.0f, DelayLine::kReadAllpass), 0.0f);
+    // x 0.5: e = 1/3.
+    const float state = line.GetAllpassState();
+    const float e = 0.5f / 1.5f;
+    EXPECT_FLOAT_EQ(line.Read(3, 0.5f, DelayLine::kReadAllpass), e * 4.0f + 3.0f - e * state);
+    line.Clear();
+    EXPECT_EQ(line.GetAllpassState(), 0.0f);
+    EXPECT_EQ(line.GetLength(), 8u);
+}
+
+TEST(FxDelayLine, DelaysWrapAroundTheRing)
+{
+    DelayLine line = Filled(8, 13); // the ring holds 6..13; the write position is 5
+    EXPECT_EQ(line.GetWritePosition(), 5);
+    EXPECT_EQ(line.Read(11, 0.0f, 0), line.Read(3, 0.0f, 0));
+    EXPECT_EQ(line.Read(3, 0.0f, 0), 11.0f);
+    EXPECT_EQ(line.Read(0, 0.0f, 0), 6.0f) << "D 0 is the oldest sample";
+    EXPECT_EQ(line.Read(8, 0.0f, 0), 6.0f);
+    EXPECT_EQ(line.Read(-5, 0.0f, 0), line.Read(3, 0.0f, 0));
+    EXPECT_EQ(line.Read(8 * 1000 + 3, 0.0f, 0), 11.0f) << "far beyond the ring";
+    EXPECT_EQ(line.Read(-8 * 1000 + 3, 0.0f, 0), 11.0f);
+    EXPECT_TRUE(std::isfinite(line.Read(INT_MAX, 0.5f, 2)));
+    EXPECT_TRUE(std::isfinite(line.Read(INT_MIN, 0.5f, 2)));
+}
+
+TEST(FxDelayLine, EmptyAndNegativeSizesAreHarmless)
+{
+    DelayLine line;
+    line.Write(1.0f);
+    EXPECT_EQ(line.Read(1, 0.5f, 1), 0.0f);
+    line.Resize(-4);
+    EXPECT_EQ(line.GetLength(), 0u);
+    line.Write(1.0f);
+    EXPECT_EQ(line.Read(0, 0.0f, 3), 0.0f);
+}
+
+} // namespace
