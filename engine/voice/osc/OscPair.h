@@ -48,7 +48,10 @@ struct OscPair
     float seenIncrement2 = std::numeric_limits<float>::quiet_NaN();
     float inverse2 = 0.0f;
 
-    // m is the pitch modulation factor of the output sample.
+    // m is the pitch modulation factor of the output sample. The switches of the block (shapes
+    // of both oscillators, sync) are template arguments, so that each combination compiles to
+    // a loop without the shapes it does not play; they must equal the switches above.
+    template <bool kSaw1, bool kPulse1, bool kSaw2, bool kPulse2, bool kSync>
     Values Step(float m, float width1, float width2)
     {
         // Osc 1 is cross-modulated by osc 2's phase before this step. Without depth the
@@ -80,7 +83,7 @@ struct OscPair
             since = phase1 * inverse1;
             ahead = (1.0f - phase1) * inverse1;
         }
-        if (sync && wrapped) {
+        if (kSync && wrapped) {
             // Osc 2 restarts at the fractional time of osc 1's wrap.
             phase2 = since * increment2;
             lastJump = pending;
@@ -89,18 +92,20 @@ struct OscPair
             while (phase2 >= 1.0f)
                 phase2 -= 1.0f;
         }
-        return {Osc1Value({increment1, inverse1}, width1), Osc2Value({increment2, inverse2}, width2, ahead, since)};
+        return {Osc1Value<kSaw1, kPulse1>({increment1, inverse1}, width1),
+                Osc2Value<kSaw2, kPulse2, kSync>({increment2, inverse2}, width2, ahead, since)};
     }
 
+    template <bool kSaw, bool kPulse>
     float Osc1Value(OscResiduals::Near near, float width) const
     {
         const float phase = phase1;
         float value = 0.0f;
-        if (shapes1.saw) {
+        if constexpr (kSaw) {
             const float saw = 2.0f * phase - 1.0f - near.StepAt(phase) + near.StepAt(1.0f - phase);
             value = 5.0f * saw;
         }
-        if (shapes1.pulse) {
+        if constexpr (kPulse) {
             const bool high = phase >= width;
             float pulse = high ? 1.0f : -1.0f;
             const float sinceRise = high ? phase - width : phase + (1.0f - width);
@@ -108,7 +113,7 @@ struct OscPair
                      near.StepAt(sinceRise);
             value += 4.0f * pulse;
         }
-        if (!shapes1.saw && !shapes1.pulse) {
+        if constexpr (!kSaw && !kPulse) {
             const bool falling = phase >= 0.5f;
             const float triangle = falling ? 2.0f * (1.0f - phase) - 0.5f : 2.0f * phase - 0.5f;
             const float sinceTop = falling ? phase - 0.5f : phase + 0.5f;
@@ -119,6 +124,7 @@ struct OscPair
         return value;
     }
 
+    template <bool kSaw, bool kPulse, bool kSync>
     float Osc2Value(OscResiduals::Near near, float width, float ahead, float since)
     {
         using OscResiduals::Ramp;
@@ -127,7 +133,7 @@ struct OscPair
         const float phase = phase2;
 
         // Upcoming reset by osc 1 within two steps: predict osc 2's phase at that moment.
-        const bool upcomingSync = sync && ahead < 2.0f;
+        const bool upcomingSync = kSync && ahead < 2.0f;
         float advance = 0.0f; // osc 2's phase advance until the reset
         bool wrapsFirst = false;
         if (upcomingSync) {
@@ -136,11 +142,11 @@ struct OscPair
             pending = wrapsFirst ? advance - (1.0f - phase) : phase + advance;
         }
         // A reset within the last two steps: j is the distance back to osc 2's last natural wrap.
-        const bool pastSync = sync && since < 2.0f;
+        const bool pastSync = kSync && since < 2.0f;
         const float j = lastJump + phase;
 
         float value = 0.0f;
-        if (shapes2.saw) {
+        if constexpr (kSaw) {
             float saw = 2.0f * phase - 1.0f;
             if (upcomingSync) {
                 if (wrapsFirst)
@@ -155,7 +161,7 @@ struct OscPair
                 saw -= near.StepAt(phase);
             value = 5.0f * saw;
         }
-        if (shapes2.pulse) {
+        if constexpr (kPulse) {
             const bool high = phase >= width;
             float pulse = high ? 1.0f : -1.0f;
             const float sinceRise = high ? phase - width : phase + (1.0f - width);
@@ -182,7 +188,7 @@ struct OscPair
             }
             value += 4.0f * pulse;
         }
-        if (!shapes2.saw && !shapes2.pulse) {
+        if constexpr (!kSaw && !kPulse) {
             const bool falling = phase >= 0.5f;
             const float triangle = falling ? 2.0f * (1.0f - phase) - 0.5f : 2.0f * phase - 0.5f;
             const float sinceTop = falling ? phase - 0.5f : phase + 0.5f;

@@ -3,7 +3,9 @@
 #include "engine/dsp/FastExp2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace Kestova::Processor {
 
@@ -174,11 +176,12 @@ bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
 
     float* out1 = OutputChannel(context, 0);
     float* out2 = OutputChannel(context, 1);
+    const OscillatorPass renderOscillators = PassFor(pair);
     const std::uint32_t framesPerPass = FrameValues::kSteps / mFactor;
     for (std::uint32_t first = 0; first < context.mFrames; first += framesPerPass) {
         const std::uint32_t count = std::min(framesPerPass, context.mFrames - first);
         SmoothFrames(frames, first, count);
-        RenderOscillators(pair, frames, count, out1 != nullptr ? out1 + first : nullptr,
+        (this->*renderOscillators)(pair, frames, count, out1 != nullptr ? out1 + first : nullptr,
                           out2 != nullptr ? out2 + first : nullptr);
     }
     mPhase1 = pair.phase1;
@@ -204,7 +207,17 @@ void ZephOsc::SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32
     float pw = mPW;
     float level1 = mLevel1;
     float level2 = mLevel2;
-    for (std::uint32_t n = 0; n < count; ++n) {
+    std::uint32_t gliding = count;
+    if (pw == frames.pwTarget && level1 == frames.level1Target && level2 == frames.level2Target) {
+        // Settled: a glide at its target stays there exactly, so every frame is the same.
+        const float centre = pw * kPWSpan + 0.5f;
+        std::fill(frames.width1, frames.width1 + count, Clamp(centre + frames.widthInput1, 0.5f, 0.99f));
+        std::fill(frames.width2, frames.width2 + count, Clamp(centre + frames.widthInput2, 0.5f, 0.99f));
+        std::fill(frames.gain1, frames.gain1 + count, LevelGain(Clamp(level1 + frames.level1Input, 0.0f, 1.0f)));
+        std::fill(frames.gain2, frames.gain2 + count, LevelGain(Clamp(level2 + frames.level2Input, 0.0f, 1.0f)));
+        gliding = 0;
+    }
+    for (std::uint32_t n = 0; n < gliding; ++n) {
         pw = Glide(pw, frames.pwTarget, mPWCoefficient);
         const float centre = pw * kPWSpan + 0.5f;
         frames.width1[n] = Clamp(centre + frames.widthInput1, 0.5f, 0.99f);
@@ -229,6 +242,21 @@ void ZephOsc::SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32
     }
 }
 
+template <std::size_t... kSwitches>
+constexpr std::array<ZephOsc::OscillatorPass, sizeof...(kSwitches)> ZephOsc::Passes(std::index_sequence<kSwitches...>)
+{
+    return {&ZephOsc::RenderOscillators<kSwitches>...};
+}
+
+ZephOsc::OscillatorPass ZephOsc::PassFor(const OscPair& pair)
+{
+    static constexpr auto kPasses = Passes(std::make_index_sequence<32>());
+    const unsigned switches = (pair.shapes1.saw ? 1u : 0u) | (pair.shapes1.pulse ? 2u : 0u) |
+                              (pair.shapes2.saw ? 4u : 0u) | (pair.shapes2.pulse ? 8u : 0u) | (pair.sync ? 16u : 0u);
+    return kPasses[switches];
+}
+
+template <unsigned kSwitches>
 void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1,
                                 float* out2)
 {
@@ -239,7 +267,9 @@ void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::u
     std::uint32_t step = 0;
     for (std::uint32_t n = 0; n < count; ++n) {
         for (std::uint32_t run = 0; run < factor; ++run, ++step) {
-            const OscPair::Values values = local.Step(frames.modulation[n], frames.width1[n], frames.width2[n]);
+            const OscPair::Values values =
+                local.Step<(kSwitches & 1) != 0, (kSwitches & 2) != 0, (kSwitches & 4) != 0, (kSwitches & 8) != 0,
+                           (kSwitches & 16) != 0>(frames.modulation[n], frames.width1[n], frames.width2[n]);
             steps1[step] = values.osc1;
             steps2[step] = values.osc2;
         }

@@ -6,8 +6,11 @@
 #include "engine/voice/osc/NoiseColourFilter.h"
 #include "engine/voice/osc/OscPair.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Kestova::Processor {
 
@@ -79,7 +82,14 @@ private:
     struct FrameValues;
     void SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count);
     // Oversampled steps of both oscillators for `count` frames, decimated, into the outputs.
+    // kSwitches holds the block's switches as bits: 1 saw 1, 2 pulse 1, 4 saw 2, 8 pulse 2,
+    // 16 sync.
+    template <unsigned kSwitches>
     void RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1, float* out2);
+    using OscillatorPass = void (ZephOsc::*)(OscPair&, const FrameValues&, std::uint32_t, float*, float*);
+    static OscillatorPass PassFor(const OscPair& pair);
+    template <std::size_t... kSwitches>
+    static constexpr std::array<OscillatorPass, sizeof...(kSwitches)> Passes(std::index_sequence<kSwitches...>);
     // The shared generator's words for every frame of the block, coloured, into `out`.
     void RenderNoise(std::uint32_t frames, float target, float input, float* out);
 
