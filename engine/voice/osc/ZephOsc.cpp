@@ -126,6 +126,10 @@ struct ZephOsc::FrameValues
     float level1Input;
     float level2Input;
     const float* pitchModulation; // nullptr: no per-sample modulation
+    // Indices are ANDed with these: 0 when the pass's widths and gains (or modulation factors)
+    // are the same for every frame and only element 0 is filled.
+    std::uint32_t smoothedIndexMask;
+    std::uint32_t modulationIndexMask;
 };
 
 bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
@@ -211,12 +215,13 @@ void ZephOsc::SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32
     if (pw == frames.pwTarget && level1 == frames.level1Target && level2 == frames.level2Target) {
         // Settled: a glide at its target stays there exactly, so every frame is the same.
         const float centre = pw * kPWSpan + 0.5f;
-        std::fill(frames.width1, frames.width1 + count, Clamp(centre + frames.widthInput1, 0.5f, 0.99f));
-        std::fill(frames.width2, frames.width2 + count, Clamp(centre + frames.widthInput2, 0.5f, 0.99f));
-        std::fill(frames.gain1, frames.gain1 + count, LevelGain(Clamp(level1 + frames.level1Input, 0.0f, 1.0f)));
-        std::fill(frames.gain2, frames.gain2 + count, LevelGain(Clamp(level2 + frames.level2Input, 0.0f, 1.0f)));
+        frames.width1[0] = Clamp(centre + frames.widthInput1, 0.5f, 0.99f);
+        frames.width2[0] = Clamp(centre + frames.widthInput2, 0.5f, 0.99f);
+        frames.gain1[0] = LevelGain(Clamp(level1 + frames.level1Input, 0.0f, 1.0f));
+        frames.gain2[0] = LevelGain(Clamp(level2 + frames.level2Input, 0.0f, 1.0f));
         gliding = 0;
     }
+    frames.smoothedIndexMask = gliding != 0 ? ~0u : 0u;
     for (std::uint32_t n = 0; n < gliding; ++n) {
         pw = Glide(pw, frames.pwTarget, mPWCoefficient);
         const float centre = pw * kPWSpan + 0.5f;
@@ -232,9 +237,11 @@ void ZephOsc::SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32
     mLevel2 = level2;
 
     if (frames.pitchModulation == nullptr) {
-        std::fill(frames.modulation, frames.modulation + count, 1.0f);
+        frames.modulation[0] = 1.0f;
+        frames.modulationIndexMask = 0u;
         return;
     }
+    frames.modulationIndexMask = ~0u;
     const float* input = frames.pitchModulation + first;
     for (std::uint32_t n = 0; n < count; ++n) {
         const float octaves = input[n] * mFenvDepth;
@@ -269,7 +276,9 @@ void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::u
         for (std::uint32_t run = 0; run < factor; ++run, ++step) {
             const OscPair::Values values =
                 local.Step<(kSwitches & 1) != 0, (kSwitches & 2) != 0, (kSwitches & 4) != 0, (kSwitches & 8) != 0,
-                           (kSwitches & 16) != 0>(frames.modulation[n], frames.width1[n], frames.width2[n]);
+                           (kSwitches & 16) != 0>(frames.modulation[n & frames.modulationIndexMask],
+                                                  frames.width1[n & frames.smoothedIndexMask],
+                                                  frames.width2[n & frames.smoothedIndexMask]);
             steps1[step] = values.osc1;
             steps2[step] = values.osc2;
         }
@@ -282,11 +291,11 @@ void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::u
     const float* last2 = steps2 + (factor - 1);
     if (out1 != nullptr) {
         for (std::uint32_t n = 0; n < count; ++n)
-            out1[n] = frames.gain1[n] * last1[n * factor];
+            out1[n] = frames.gain1[n & frames.smoothedIndexMask] * last1[n * factor];
     }
     if (out2 != nullptr) {
         for (std::uint32_t n = 0; n < count; ++n)
-            out2[n] = frames.gain2[n] * last2[n * factor];
+            out2[n] = frames.gain2[n & frames.smoothedIndexMask] * last2[n * factor];
     }
 }
 
