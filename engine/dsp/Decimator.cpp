@@ -78,21 +78,21 @@ struct Row
 
 struct Wave
 {
-    DecimatorState& state;
+    DecimatorState* state;
     float* samples;
-    __m128 pLo = _mm_loadu_ps(state.p);
-    __m128 pHi = _mm_loadu_ps(state.p + 4);
-    __m128 qLo = _mm_loadu_ps(state.q);
-    __m128 qHi = _mm_loadu_ps(state.q + 4);
+    __m128 pLo = _mm_loadu_ps(state->p);
+    __m128 pHi = _mm_loadu_ps(state->p + 4);
+    __m128 qLo = _mm_loadu_ps(state->q);
+    __m128 qHi = _mm_loadu_ps(state->q + 4);
     __m128 yLo = _mm_setzero_ps(); // each section's latest output
     __m128 yHi = _mm_setzero_ps();
 
     void Save()
     {
-        _mm_storeu_ps(state.p, pLo);
-        _mm_storeu_ps(state.p + 4, pHi);
-        _mm_storeu_ps(state.q, qLo);
-        _mm_storeu_ps(state.q + 4, qHi);
+        _mm_storeu_ps(state->p, pLo);
+        _mm_storeu_ps(state->p + 4, pHi);
+        _mm_storeu_ps(state->q, qLo);
+        _mm_storeu_ps(state->q + 4, qHi);
     }
 
     // The last section's output, for sample s - 7.
@@ -160,12 +160,27 @@ void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels
     std::uint32_t s = 0;
     for (; s < static_cast<std::uint32_t>(kLast); ++s)
         maskedStep(s);
+    // The full steps work on copies the compiler can keep in registers.
     const __m128 unused = _mm_setzero_ps();
-    for (; s < count; ++s) {
-        for (Wave& w : waves) {
-            Advance<false>(row, w, w.samples[s], unused, unused);
-            w.samples[s - kLast] = w.Output();
+    if constexpr (kChannels == 1) {
+        Wave a = waves[0];
+        for (; s < count; ++s) {
+            Advance<false>(row, a, a.samples[s], unused, unused);
+            a.samples[s - kLast] = a.Output();
         }
+        waves[0] = a;
+    } else {
+        static_assert(kChannels == 2);
+        Wave a = waves[0];
+        Wave b = waves[1];
+        for (; s < count; ++s) {
+            Advance<false>(row, a, a.samples[s], unused, unused);
+            Advance<false>(row, b, b.samples[s], unused, unused);
+            a.samples[s - kLast] = a.Output();
+            b.samples[s - kLast] = b.Output();
+        }
+        waves[0] = a;
+        waves[1] = b;
     }
     for (; s < steps; ++s)
         maskedStep(s);
@@ -181,7 +196,7 @@ void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& st
                    std::uint32_t count)
 {
 #if defined(__SSE2__)
-    Wave waves[1] = {{state, samples}};
+    Wave waves[1] = {{&state, samples}};
     RunWaves(coefficients, waves, count);
 #else
     for (std::uint32_t i = 0; i < count; ++i)
@@ -193,7 +208,7 @@ void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& st
                    DecimatorState& state2, float* samples2, std::uint32_t count)
 {
 #if defined(__SSE2__)
-    Wave waves[2] = {{state1, samples1}, {state2, samples2}};
+    Wave waves[2] = {{&state1, samples1}, {&state2, samples2}};
     RunWaves(coefficients, waves, count);
 #else
     DecimateBlock(coefficients, state1, samples1, count);
