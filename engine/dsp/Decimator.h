@@ -59,4 +59,13 @@ inline float Decimate(const DecimatorCoefficients& coefficients, DecimatorState&
     return x;
 }
 
+// Filters `count` samples in place, exactly as `count` calls of Decimate would, sample for
+// sample. Faster: the eight sections work side by side on successive samples.
+void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& state, float* samples,
+                   std::uint32_t count);
+
+// The same for two independent channels of the same length, filtered together.
+void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& state1, float* samples1,
+                   DecimatorState& state2, float* samples2, std::uint32_t count);
+
 } // namespace Kestova::dsp

@@ -42,16 +42,13 @@ struct Block
     Kestova::dsp::ProcessContext context;
 };
 
-// Argument: sample rate in Hz. Both oscillators play saw + pulse with sync and noise, the
-// heaviest regular set-up.
-void BM_ZephOscVoiceBlock(benchmark::State& state)
+using Setting = std::pair<ZephOsc::Param, float>;
+
+void RunVoiceBlocks(benchmark::State& state, std::initializer_list<Setting> settings)
 {
     const auto rate = static_cast<float>(state.range(0));
     ZephOsc osc("Osc");
-    for (auto [param, value] : std::initializer_list<std::pair<ZephOsc::Param, float>>{
-             {ZephOsc::kFreq1, 0.5f}, {ZephOsc::kFreq2, 0.1f}, {ZephOsc::kMasterTune, 0.5f}, {ZephOsc::kDetune2, 0.5f},
-             {ZephOsc::kSaw1, 1.0f}, {ZephOsc::kSquare1, 1.0f}, {ZephOsc::kSaw2, 1.0f}, {ZephOsc::kSync, 1.0f},
-             {ZephOsc::kLevel1, 1.0f}, {ZephOsc::kLevel2, 1.0f}, {ZephOsc::kNoiseLevel, 0.5f}, {ZephOsc::kFenv, 0.5f}})
+    for (auto [param, value] : settings)
         osc.SetParameter(param, value);
     osc.SetPlainParameter(ZephOsc::kKeyCV1, 2.75f); // A3
     osc.SetPlainParameter(ZephOsc::kKeyCV2, 2.75f);
@@ -64,6 +61,26 @@ void BM_ZephOscVoiceBlock(benchmark::State& state)
     }
     state.counters["factor"] = osc.GetOversamplingFactor();
     state.counters["frames"] = block.frames;
+}
+
+// Argument: sample rate in Hz. Both oscillators play saw + pulse with sync and noise, the
+// heaviest regular set-up.
+void BM_ZephOscVoiceBlock(benchmark::State& state)
+{
+    RunVoiceBlocks(state, {{ZephOsc::kFreq1, 0.5f}, {ZephOsc::kFreq2, 0.1f}, {ZephOsc::kMasterTune, 0.5f},
+                           {ZephOsc::kDetune2, 0.5f}, {ZephOsc::kSaw1, 1.0f}, {ZephOsc::kSquare1, 1.0f},
+                           {ZephOsc::kSaw2, 1.0f}, {ZephOsc::kSync, 1.0f}, {ZephOsc::kLevel1, 1.0f},
+                           {ZephOsc::kLevel2, 1.0f}, {ZephOsc::kNoiseLevel, 0.5f}, {ZephOsc::kFenv, 0.5f}});
+}
+
+// The common patch: osc 1 plays a saw, osc 2 and the noise are at level 0, no sync, no
+// modulation depth.
+void BM_ZephOscCommonPatch(benchmark::State& state)
+{
+    RunVoiceBlocks(state, {{ZephOsc::kFreq1, 0.5f}, {ZephOsc::kFreq2, 0.1f}, {ZephOsc::kMasterTune, 0.5f},
+                           {ZephOsc::kDetune2, 0.5f}, {ZephOsc::kSaw1, 1.0f}, {ZephOsc::kSaw2, 1.0f},
+                           {ZephOsc::kLevel1, 1.0f}, {ZephOsc::kLevel2, 0.0f}, {ZephOsc::kNoiseLevel, 0.0f},
+                           {ZephOsc::kFenv, 0.5f}});
 }
 
 // A plain polyBLEP sawtooth at the output rate, same frames per block.
@@ -97,6 +114,7 @@ void BM_ReferencePolyBlepSaw(benchmark::State& state)
 
 BENCHMARK(BM_ReferencePolyBlepSaw)->Arg(96000)->Arg(48000)->Arg(22050);
 BENCHMARK(BM_ZephOscVoiceBlock)->Arg(96000)->Arg(48000)->Arg(22050);
+BENCHMARK(BM_ZephOscCommonPatch)->Arg(96000)->Arg(48000)->Arg(22050);
 
 } // namespace
 

@@ -23,6 +23,8 @@ struct NoiseColourFilter
     // Zeroes the states once they are too small to hear, so that silence never decays into
     // subnormal numbers. Called once per block.
     void FlushTiny();
+    // All states exactly 0: an input of 0 then gives 0 out.
+    bool IsAtRest() const { return s0 == 0.0f && s1 == 0.0f && s2 == 0.0f && s3 == 0.0f; }
 
     float Process(float u)
     {

@@ -1,24 +1,21 @@
 #include "engine/voice/osc/ZephOsc.h"
 
 #include "engine/dsp/FastExp2.h"
-#include "engine/voice/osc/OscResiduals.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace Kestova::Processor {
 
 namespace {
-
-using OscResiduals::Near;
-using OscResiduals::Ramp;
-using OscResiduals::Step;
 
 constexpr float kKeyBaseHz = 32.703197f; // C1, MIDI note 24: "KeyCV" 0
 constexpr float kMaxPitchHz = 20000.0f;
 constexpr float kXmodOctaves = 4.6826153f;
 constexpr float kPWSpan = 0.39999998f; // the float just below 0.4
 constexpr float kNoiseGainPerRootHz = 1.1087174e-11f; // peak 5 at 44100 Hz, constant power per Hz
-constexpr float kNeverHz = 1e30f; // "steps since/until a wrap" of a stopped oscillator
 constexpr float kSnapDistance = 1e-12f;
 
 float Clamp(float value, float low, float high)
@@ -111,6 +108,30 @@ bool ZephOsc::UpdateParameters(const dsp::ProcessContext&)
     return true;
 }
 
+struct ZephOsc::FrameValues
+{
+    static constexpr std::uint32_t kSteps = 256; // oversampled steps per pass, a multiple of 8
+
+    float width1[kSteps];
+    float width2[kSteps];
+    float gain1[kSteps];
+    float gain2[kSteps];
+    float modulation[kSteps];
+    // Block inputs, read once.
+    float pwTarget;
+    float widthInput1;
+    float widthInput2;
+    float level1Target;
+    float level2Target;
+    float level1Input;
+    float level2Input;
+    const float* pitchModulation; // nullptr: no per-sample modulation
+    // Indices are ANDed with these: 0 when the pass's widths and gains (or modulation factors)
+    // are the same for every frame and only element 0 is filled.
+    std::uint32_t smoothedIndexMask;
+    std::uint32_t modulationIndexMask;
+};
+
 bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
 {
     // Block set-up: pitches, switches and modulation depths.
@@ -127,78 +148,57 @@ bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
     const float tune = Clamp(Normalized(kMasterTune) + FirstSample(context, 5), 0.0f, 1.0f);
     const float common = unison / 6.0f + (tune - 0.5f) + (tune - 0.5f);
     const float pitch1 = 4.0f * (f1 - 0.5f) + GetPlain(kKeyCV1) + common;
-    mBase1 = dsp::FastExp2(pitch1) * mBaseIncrementFactor;
     const float detune = Clamp(Normalized(kDetune2) + FirstSample(context, 7), 0.0f, 1.0f);
     const float pitch2 = 5.0f * (f2 - 0.5f) + GetPlain(kKeyCV2) + common + (detune - 0.5f) / 6.0f + 2.5f;
-    mBase2 = dsp::FastExp2(pitch2) * mBaseIncrementFactor;
-    mSync = Switch(kSync);
-    mShapes1 = {Switch(kSaw1), Switch(kSquare1)};
-    mShapes2 = {Switch(kSaw2), Switch(kSquare2)};
-    if (!mSync)
-        mLastJump = 0.0f;
-    mXmodDepth = Clamp(Normalized(kXmod) + FirstSample(context, 6), 0.0f, 1.0f) * kXmodOctaves;
 
-    const float pwTarget = Normalized(kPW);
-    const float widthInput1 = 0.5f * FirstSample(context, 2);
-    const float widthInput2 = 0.5f * FirstSample(context, 3);
-    const float level1Target = Normalized(kLevel1);
-    const float level2Target = Normalized(kLevel2);
-    const float noiseTarget = Normalized(kNoiseLevel);
-    const float level1Input = FirstSample(context, 8);
-    const float level2Input = FirstSample(context, 9);
-    const float noiseInput = FirstSample(context, 10);
-    const float* pitchModulation =
-        (context.mInputsNb > 4 && context.mInputs != nullptr) ? context.mInputs[4] : nullptr;
+    OscPair pair;
+    pair.base1 = dsp::FastExp2(pitch1) * mBaseIncrementFactor;
+    pair.base2 = dsp::FastExp2(pitch2) * mBaseIncrementFactor;
+    pair.maxIncrement = mMaxIncrement;
+    pair.xmodDepth = Clamp(Normalized(kXmod) + FirstSample(context, 6), 0.0f, 1.0f) * kXmodOctaves;
+    pair.sync = Switch(kSync);
+    pair.shapes1 = {Switch(kSaw1), Switch(kSquare1)};
+    pair.shapes2 = {Switch(kSaw2), Switch(kSquare2)};
+    if (!pair.sync)
+        mLastJump = 0.0f;
+    pair.phase1 = mPhase1;
+    pair.phase2 = mPhase2;
+    pair.lastJump = mLastJump;
+    pair.pending = mPending;
+
+    FrameValues frames;
+    frames.pwTarget = Normalized(kPW);
+    frames.widthInput1 = 0.5f * FirstSample(context, 2);
+    frames.widthInput2 = 0.5f * FirstSample(context, 3);
+    frames.level1Target = Normalized(kLevel1);
+    frames.level2Target = Normalized(kLevel2);
+    frames.level1Input = FirstSample(context, 8);
+    frames.level2Input = FirstSample(context, 9);
+    const float* pitchModulation = (context.mInputsNb > 4 && context.mInputs != nullptr) ? context.mInputs[4] : nullptr;
+    // Without depth the factor is exactly 1 whatever the input holds (even NaN or infinite).
+    frames.pitchModulation = mFenvDepth != 0.0f ? pitchModulation : nullptr;
+
     float* out1 = OutputChannel(context, 0);
     float* out2 = OutputChannel(context, 1);
-    float* outNoise = OutputChannel(context, 2);
-    const float noiseScale = mNoiseGain * mNoiseFilter.h1;
-
-    for (std::uint32_t n = 0; n < context.mFrames; ++n) {
-        mPW = Glide(mPW, pwTarget, mPWCoefficient);
-        const float centre = mPW * kPWSpan + 0.5f;
-        const float width1 = Clamp(centre + widthInput1, 0.5f, 0.99f);
-        const float width2 = Clamp(centre + widthInput2, 0.5f, 0.99f);
-        mLevel1 = Glide(mLevel1, level1Target, mLevelCoefficient);
-        mLevel2 = Glide(mLevel2, level2Target, mLevelCoefficient);
-        mNoiseLevel = Glide(mNoiseLevel, noiseTarget, mLevelCoefficient);
-        const float gain1 = LevelGain(Clamp(mLevel1 + level1Input, 0.0f, 1.0f));
-        const float gain2 = LevelGain(Clamp(mLevel2 + level2Input, 0.0f, 1.0f));
-        const float noiseLevel = Clamp(mNoiseLevel + noiseInput, 0.0f, 1.0f);
-
-        float m = 1.0f;
-        if (pitchModulation != nullptr) {
-            const float octaves = pitchModulation[n] * mFenvDepth;
-            m = dsp::FastExp2(octaves == octaves ? octaves : 0.0f); // NaN: no modulation
-        }
-
-        Values values = RunStep(m, width1, width2);
-        if (mDecimator != nullptr) {
-            float osc1 = dsp::Decimate(*mDecimator, mDecimator1, values.osc1);
-            float osc2 = dsp::Decimate(*mDecimator, mDecimator2, values.osc2);
-            for (std::uint32_t run = 1; run < mFactor; ++run) {
-                values = RunStep(m, width1, width2);
-                osc1 = dsp::Decimate(*mDecimator, mDecimator1, values.osc1);
-                osc2 = dsp::Decimate(*mDecimator, mDecimator2, values.osc2);
-            }
-            values = {osc1, osc2};
-        }
-        if (out1 != nullptr)
-            out1[n] = gain1 * values.osc1;
-        if (out2 != nullptr)
-            out2[n] = gain2 * values.osc2;
-
-        // The noise is drawn even when its output is not connected, so that every oscillator
-        // sharing the generator sees the same sequence whatever the routing.
-        const float white = static_cast<float>(mNoise->Next()) * noiseLevel * noiseScale;
-        const float coloured = mNoiseFilter.Process(white);
-        if (outNoise != nullptr)
-            outNoise[n] = coloured;
+    const OscillatorPass renderOscillators = PassFor(pair);
+    const std::uint32_t framesPerPass = FrameValues::kSteps / mFactor;
+    for (std::uint32_t first = 0; first < context.mFrames; first += framesPerPass) {
+        const std::uint32_t count = std::min(framesPerPass, context.mFrames - first);
+        SmoothFrames(frames, first, count);
+        (this->*renderOscillators)(pair, frames, count, out1 != nullptr ? out1 + first : nullptr,
+                          out2 != nullptr ? out2 + first : nullptr);
     }
+    mPhase1 = pair.phase1;
+    mPhase2 = pair.phase2;
+    mLastJump = pair.lastJump;
+    mPending = pair.pending;
 
-    SnapGlide(mPW, pwTarget);
-    SnapGlide(mLevel1, level1Target);
-    SnapGlide(mLevel2, level2Target);
+    const float noiseTarget = Normalized(kNoiseLevel);
+    RenderNoise(context.mFrames, noiseTarget, FirstSample(context, 10), OutputChannel(context, 2));
+
+    SnapGlide(mPW, frames.pwTarget);
+    SnapGlide(mLevel1, frames.level1Target);
+    SnapGlide(mLevel2, frames.level2Target);
     SnapGlide(mNoiseLevel, noiseTarget);
     mNoiseFilter.FlushTiny();
     mDecimator1.FlushTiny();
@@ -206,174 +206,127 @@ bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
     return true;
 }
 
-ZephOsc::Values ZephOsc::RunStep(float m, float width1, float width2)
+void ZephOsc::SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count)
 {
-    // Increments in cycles per step, never above 20 kHz worth; osc 1 is cross-modulated by
-    // osc 2's phase before this step.
-    float increment1 = m * mBase1 * dsp::FastExp2((mPhase2 - 0.5f) * mXmodDepth);
-    increment1 = increment1 < mMaxIncrement ? increment1 : mMaxIncrement;
-    float increment2 = m * mBase2;
-    increment2 = increment2 < mMaxIncrement ? increment2 : mMaxIncrement;
+    float pw = mPW;
+    float level1 = mLevel1;
+    float level2 = mLevel2;
+    std::uint32_t gliding = count;
+    if (pw == frames.pwTarget && level1 == frames.level1Target && level2 == frames.level2Target) {
+        // Settled: a glide at its target stays there exactly, so every frame is the same.
+        const float centre = pw * kPWSpan + 0.5f;
+        frames.width1[0] = Clamp(centre + frames.widthInput1, 0.5f, 0.99f);
+        frames.width2[0] = Clamp(centre + frames.widthInput2, 0.5f, 0.99f);
+        frames.gain1[0] = LevelGain(Clamp(level1 + frames.level1Input, 0.0f, 1.0f));
+        frames.gain2[0] = LevelGain(Clamp(level2 + frames.level2Input, 0.0f, 1.0f));
+        gliding = 0;
+    }
+    frames.smoothedIndexMask = gliding != 0 ? ~0u : 0u;
+    for (std::uint32_t n = 0; n < gliding; ++n) {
+        pw = Glide(pw, frames.pwTarget, mPWCoefficient);
+        const float centre = pw * kPWSpan + 0.5f;
+        frames.width1[n] = Clamp(centre + frames.widthInput1, 0.5f, 0.99f);
+        frames.width2[n] = Clamp(centre + frames.widthInput2, 0.5f, 0.99f);
+        level1 = Glide(level1, frames.level1Target, mLevelCoefficient);
+        level2 = Glide(level2, frames.level2Target, mLevelCoefficient);
+        frames.gain1[n] = LevelGain(Clamp(level1 + frames.level1Input, 0.0f, 1.0f));
+        frames.gain2[n] = LevelGain(Clamp(level2 + frames.level2Input, 0.0f, 1.0f));
+    }
+    mPW = pw;
+    mLevel1 = level1;
+    mLevel2 = level2;
 
-    mPhase1 += increment1;
-    bool wrapped = false;
-    while (mPhase1 >= 1.0f) {
-        mPhase1 -= 1.0f;
-        wrapped = true;
+    if (frames.pitchModulation == nullptr) {
+        frames.modulation[0] = 1.0f;
+        frames.modulationIndexMask = 0u;
+        return;
     }
-    float since = kNeverHz; // steps since osc 1 wrapped
-    float ahead = kNeverHz; // steps until it wraps again
-    if (increment1 > 0.0f) {
-        const float inverse = 1.0f / increment1;
-        since = mPhase1 * inverse;
-        ahead = (1.0f - mPhase1) * inverse;
+    frames.modulationIndexMask = ~0u;
+    const float* input = frames.pitchModulation + first;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const float octaves = input[n] * mFenvDepth;
+        frames.modulation[n] = dsp::FastExp2(octaves == octaves ? octaves : 0.0f); // NaN: no modulation
     }
-    if (mSync && wrapped) {
-        // Osc 2 restarts at the fractional time of osc 1's wrap.
-        mPhase2 = since * increment2;
-        mLastJump = mPending;
+}
+
+template <std::size_t... kSwitches>
+constexpr std::array<ZephOsc::OscillatorPass, sizeof...(kSwitches)> ZephOsc::Passes(std::index_sequence<kSwitches...>)
+{
+    return {&ZephOsc::RenderOscillators<kSwitches>...};
+}
+
+ZephOsc::OscillatorPass ZephOsc::PassFor(const OscPair& pair)
+{
+    static constexpr auto kPasses = Passes(std::make_index_sequence<32>());
+    const unsigned switches = (pair.shapes1.saw ? 1u : 0u) | (pair.shapes1.pulse ? 2u : 0u) |
+                              (pair.shapes2.saw ? 4u : 0u) | (pair.shapes2.pulse ? 8u : 0u) | (pair.sync ? 16u : 0u);
+    return kPasses[switches];
+}
+
+template <unsigned kSwitches>
+void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1,
+                                float* out2)
+{
+    const std::uint32_t factor = mFactor;
+    alignas(16) float steps1[FrameValues::kSteps];
+    alignas(16) float steps2[FrameValues::kSteps];
+    OscPair local = pair; // a local copy lives in registers across the loop
+    std::uint32_t step = 0;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        for (std::uint32_t run = 0; run < factor; ++run, ++step) {
+            const OscPair::Values values =
+                local.Step<(kSwitches & 1) != 0, (kSwitches & 2) != 0, (kSwitches & 4) != 0, (kSwitches & 8) != 0,
+                           (kSwitches & 16) != 0>(frames.modulation[n & frames.modulationIndexMask],
+                                                  frames.width1[n & frames.smoothedIndexMask],
+                                                  frames.width2[n & frames.smoothedIndexMask]);
+            steps1[step] = values.osc1;
+            steps2[step] = values.osc2;
+        }
+    }
+    pair = local;
+    if (mDecimator != nullptr)
+        dsp::DecimateBlock(*mDecimator, mDecimator1, steps1, mDecimator2, steps2, step);
+    // Each frame keeps the last step's (decimated) value.
+    const float* last1 = steps1 + (factor - 1);
+    const float* last2 = steps2 + (factor - 1);
+    if (out1 != nullptr) {
+        for (std::uint32_t n = 0; n < count; ++n)
+            out1[n] = frames.gain1[n & frames.smoothedIndexMask] * last1[n * factor];
+    }
+    if (out2 != nullptr) {
+        for (std::uint32_t n = 0; n < count; ++n)
+            out2[n] = frames.gain2[n & frames.smoothedIndexMask] * last2[n * factor];
+    }
+}
+
+void ZephOsc::RenderNoise(std::uint32_t frames, float target, float input, float* out)
+{
+    // The noise is drawn even when its output is not connected or silent, so that every
+    // oscillator sharing the generator sees the same sequence whatever the routing and levels.
+    dsp::NoiseWords words = *mNoise;
+    NoiseColourFilter filter = mNoiseFilter;
+    const bool silent = mNoiseLevel == target && Clamp(target + input, 0.0f, 1.0f) == 0.0f && filter.IsAtRest();
+    if (silent) {
+        // A settled level of 0 into a filter at rest: every output sample is 0.
+        for (std::uint32_t n = 0; n < frames; ++n)
+            words.Next();
+        if (out != nullptr)
+            std::fill(out, out + frames, 0.0f);
     } else {
-        mPhase2 += increment2;
-        while (mPhase2 >= 1.0f)
-            mPhase2 -= 1.0f;
-    }
-    return {Osc1Value(increment1, width1), Osc2Value(increment2, width2, ahead, since)};
-}
-
-float ZephOsc::Osc1Value(float increment, float width) const
-{
-    const Near near{increment, increment > 0.0f ? 1.0f / increment : 0.0f};
-    const float phase = mPhase1;
-    float value = 0.0f;
-    if (mShapes1.saw) {
-        const float saw = 2.0f * phase - 1.0f - near.StepAt(phase) + near.StepAt(1.0f - phase);
-        value = 5.0f * saw;
-    }
-    if (mShapes1.pulse) {
-        const bool high = phase >= width;
-        float pulse = high ? 1.0f : -1.0f;
-        const float sinceRise = high ? phase - width : phase + (1.0f - width);
-        pulse += near.StepAt(1.0f - phase) - near.StepAt(1.0f - sinceRise) - near.StepAt(phase) + near.StepAt(sinceRise);
-        value += 4.0f * pulse;
-    }
-    if (!mShapes1.saw && !mShapes1.pulse) {
-        const bool falling = phase >= 0.5f;
-        const float triangle = falling ? 2.0f * (1.0f - phase) - 0.5f : 2.0f * phase - 0.5f;
-        const float sinceTop = falling ? phase - 0.5f : phase + 0.5f;
-        const float ramps = near.RampAt(sinceTop) - near.RampAt(phase) - near.RampAt(1.0f - phase) +
-                            near.RampAt(1.0f - sinceTop);
-        value = 8.0f * (triangle - ramps * increment);
-    }
-    return value;
-}
-
-float ZephOsc::Osc2Value(float increment, float width, float ahead, float since)
-{
-    const Near near{increment, increment > 0.0f ? 1.0f / increment : 0.0f};
-    const float phase = mPhase2;
-    const float lastJump = mLastJump;
-
-    // Upcoming reset by osc 1 within two steps: predict osc 2's phase at that moment.
-    const bool upcomingSync = mSync && ahead < 2.0f;
-    float advance = 0.0f; // osc 2's phase advance until the reset
-    bool wrapsFirst = false;
-    if (upcomingSync) {
-        advance = ahead * increment;
-        wrapsFirst = advance > 1.0f - phase;
-        mPending = wrapsFirst ? advance - (1.0f - phase) : phase + advance;
-    }
-    const float pending = mPending;
-    // A reset within the last two steps: j is the distance back to osc 2's last natural wrap.
-    const bool pastSync = mSync && since < 2.0f;
-    const float j = lastJump + phase;
-
-    float value = 0.0f;
-    if (mShapes2.saw) {
-        float saw = 2.0f * phase - 1.0f;
-        if (upcomingSync) {
-            if (wrapsFirst)
-                saw += near.StepAt(1.0f - phase);
-            saw += near.StepAt(advance + 1.0f) + pending * Step(ahead);
-        } else {
-            saw += near.StepAt(1.0f - phase);
+        const float noiseScale = mNoiseGain * filter.h1;
+        float level = mNoiseLevel;
+        for (std::uint32_t n = 0; n < frames; ++n) {
+            level = Glide(level, target, mLevelCoefficient);
+            const float noiseLevel = Clamp(level + input, 0.0f, 1.0f);
+            const float white = static_cast<float>(words.Next()) * noiseLevel * noiseScale;
+            const float coloured = filter.Process(white);
+            if (out != nullptr)
+                out[n] = coloured;
         }
-        if (pastSync)
-            saw -= near.StepAt(j) + lastJump * Step(since);
-        else
-            saw -= near.StepAt(phase);
-        value = 5.0f * saw;
+        mNoiseLevel = level;
     }
-    if (mShapes2.pulse) {
-        const bool high = phase >= width;
-        float pulse = high ? 1.0f : -1.0f;
-        const float sinceRise = high ? phase - width : phase + (1.0f - width);
-        if (upcomingSync) {
-            if (wrapsFirst)
-                pulse += near.StepAt(1.0f - phase);
-            if (1.0f - sinceRise < advance)
-                pulse -= near.StepAt(1.0f - sinceRise);
-            pulse -= near.StepAt(width + advance);
-            if (width < pending)
-                pulse += Step(ahead);
-        } else {
-            pulse += near.StepAt(1.0f - phase) - near.StepAt(1.0f - sinceRise);
-        }
-        if (pastSync) {
-            const float sinceVirtualRise = width <= lastJump ? j - width : j + (1.0f - width);
-            pulse += near.StepAt(sinceVirtualRise) - near.StepAt(j);
-            if (sinceRise <= 1.0f - width)
-                pulse += near.StepAt(sinceRise);
-            if (width < lastJump)
-                pulse -= Step(since);
-        } else {
-            pulse += near.StepAt(sinceRise) - near.StepAt(phase);
-        }
-        value += 4.0f * pulse;
-    }
-    if (!mShapes2.saw && !mShapes2.pulse) {
-        const bool falling = phase >= 0.5f;
-        const float triangle = falling ? 2.0f * (1.0f - phase) - 0.5f : 2.0f * phase - 0.5f;
-        const float sinceTop = falling ? phase - 0.5f : phase + 0.5f;
-        float ramps = 0.0f; // slope changes, scaled by the increment
-        float jumps = 0.0f; // value jumps at resets
-        if (upcomingSync) {
-            if (wrapsFirst)
-                ramps -= near.RampAt(1.0f - phase);
-            ramps -= near.RampAt(advance + 1.0f);
-            if (1.0f - sinceTop < advance)
-                ramps += near.RampAt(1.0f - sinceTop);
-            ramps += near.RampAt(advance + 0.5f);
-            float jump = -2.0f * pending;
-            if (pending > 0.5f) {
-                jump = 2.0f * pending - 2.0f;
-                ramps -= Ramp(ahead);
-            }
-            jumps += jump * Step(ahead);
-        } else {
-            ramps += near.RampAt(1.0f - sinceTop) - near.RampAt(1.0f - phase);
-        }
-        if (pastSync) {
-            float virtualWrap = j;
-            if (phase <= 0.0f) {
-                virtualWrap += 1.0f;
-                ramps -= near.RampAt(phase);
-            }
-            ramps -= near.RampAt(virtualWrap);
-            ramps += near.RampAt(lastJump >= 0.5f ? virtualWrap - 0.5f : virtualWrap + 0.5f);
-            if (sinceTop <= 0.5f)
-                ramps += near.RampAt(sinceTop);
-            float jump = 2.0f * lastJump;
-            if (lastJump > 0.5f) {
-                jump = 2.0f - 2.0f * lastJump;
-                ramps -= Ramp(since);
-            }
-            jumps += jump * Step(since);
-        } else {
-            ramps += near.RampAt(sinceTop) - near.RampAt(phase);
-        }
-        value = 8.0f * (triangle - (ramps * increment + 0.5f * jumps));
-    }
-    return value;
+    *mNoise = words;
+    mNoiseFilter = filter;
 }
 
 } // namespace Kestova::Processor

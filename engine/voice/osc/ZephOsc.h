@@ -4,9 +4,13 @@
 #include "engine/dsp/NoiseWords.h"
 #include "engine/framework/UnitModule.h"
 #include "engine/voice/osc/NoiseColourFilter.h"
+#include "engine/voice/osc/OscPair.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Kestova::Processor {
 
@@ -72,23 +76,22 @@ protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
 
 private:
-    struct Shapes
-    {
-        bool saw;
-        bool pulse;
-    };
-    struct Values
-    {
-        float osc1;
-        float osc2;
-    };
-
     float Normalized(Param index) { return Parameter(index).GetNormalized(); }
     bool Switch(Param index) { return Normalized(index) >= 0.5f; }
-    // One oversampled step of both oscillators; m is the pitch modulation factor.
-    Values RunStep(float m, float width1, float width2);
-    float Osc1Value(float increment, float width) const;
-    float Osc2Value(float increment, float width, float ahead, float since);
+    // Per output frame: the smoothed widths and gains and the pitch modulation factor.
+    struct FrameValues;
+    void SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count);
+    // Oversampled steps of both oscillators for `count` frames, decimated, into the outputs.
+    // kSwitches holds the block's switches as bits: 1 saw 1, 2 pulse 1, 4 saw 2, 8 pulse 2,
+    // 16 sync.
+    template <unsigned kSwitches>
+    void RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1, float* out2);
+    using OscillatorPass = void (ZephOsc::*)(OscPair&, const FrameValues&, std::uint32_t, float*, float*);
+    static OscillatorPass PassFor(const OscPair& pair);
+    template <std::size_t... kSwitches>
+    static constexpr std::array<OscillatorPass, sizeof...(kSwitches)> Passes(std::index_sequence<kSwitches...>);
+    // The shared generator's words for every frame of the block, coloured, into `out`.
+    void RenderNoise(std::uint32_t frames, float target, float input, float* out);
 
     dsp::NoiseWords mOwnNoise;
     dsp::NoiseWords* mNoise = &mOwnNoise;
@@ -104,14 +107,6 @@ private:
     NoiseColourFilter mNoiseFilter;
 
     float mFenvDepth = 0.0f;
-
-    // Block set-up.
-    float mBase1 = 0.0f;
-    float mBase2 = 0.0f;
-    float mXmodDepth = 0.0f;
-    bool mSync = false;
-    Shapes mShapes1{};
-    Shapes mShapes2{};
 
     // Smoothed per output sample.
     float mPW = 0.0f;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -102,6 +104,49 @@ TEST(Decimator, PassBandFlatAndStopBandNearMinus80dB)
         EXPECT_LE(passHigh, 0.1) << "factor " << factor;
         EXPECT_LE(stopWorst, -79.5) << "factor " << factor;
         EXPECT_LE(stopWorstPast552, -80.0) << "factor " << factor;
+    }
+}
+
+// The block routines give the per-sample routine's results bit for bit, for every row, block
+// lengths around the cascade's depth of eight sections, and states carried from block to
+// block (one channel and two channels).
+TEST(Decimator, BlockRoutinesMatchThePerSampleRoutineExactly)
+{
+    const std::uint32_t lengths[] = {0, 1, 3, 7, 8, 9, 15, 96, 257};
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> wide(-9.0f, 9.0f);
+    for (std::uint32_t factor = 2; factor <= 8; ++factor) {
+        const auto& row = *Kestova::dsp::GetDecimatorCoefficients(factor);
+        Kestova::dsp::DecimatorState single, first, second, reference1, reference2;
+        for (int round = 0; round < 3; ++round) {
+            for (std::uint32_t length : lengths) {
+                std::vector<float> a(length), b(length);
+                for (std::uint32_t i = 0; i < length; ++i) {
+                    a[i] = wide(random);
+                    b[i] = (i % 13 == 0) ? 0.0f : wide(random);
+                }
+                std::vector<float> expectA(a), expectB(b), alone(a), pairA(a), pairB(b);
+                for (std::uint32_t i = 0; i < length; ++i) {
+                    expectA[i] = Kestova::dsp::Decimate(row, reference1, a[i]);
+                    expectB[i] = Kestova::dsp::Decimate(row, reference2, b[i]);
+                }
+                Kestova::dsp::DecimateBlock(row, single, alone.data(), length);
+                Kestova::dsp::DecimateBlock(row, first, pairA.data(), second, pairB.data(), length);
+                // The per-sample reference ran channel a once; the single-channel state follows it too.
+                for (std::uint32_t i = 0; i < length; ++i) {
+                    ASSERT_EQ(std::memcmp(&pairA[i], &expectA[i], sizeof(float)), 0)
+                        << "factor " << factor << ", length " << length << ", sample " << i << ": " << pairA[i]
+                        << " instead of " << expectA[i];
+                    ASSERT_EQ(std::memcmp(&pairB[i], &expectB[i], sizeof(float)), 0)
+                        << "factor " << factor << ", length " << length << ", sample " << i;
+                    ASSERT_EQ(std::memcmp(&alone[i], &expectA[i], sizeof(float)), 0)
+                        << "factor " << factor << ", length " << length << ", sample " << i;
+                }
+            }
+        }
+        EXPECT_EQ(std::memcmp(&first, &reference1, sizeof(first)), 0) << "factor " << factor;
+        EXPECT_EQ(std::memcmp(&second, &reference2, sizeof(second)), 0) << "factor " << factor;
+        EXPECT_EQ(std::memcmp(&single, &reference1, sizeof(single)), 0) << "factor " << factor;
     }
 }
 
