@@ -62,7 +62,7 @@ struct DecimatorLanes
     }
 
     // dsp::Decimate per lane.
-    Pack<W> Run(const dsp::DecimatorCoefficients& c, const Pack<W>& input)
+    [[gnu::always_inline]] Pack<W> Run(const dsp::DecimatorCoefficients& c, const Pack<W>& input)
     {
         Pack<W> x = input * c.g;
         for (int k = 0; k < kSections; ++k) {
@@ -84,8 +84,17 @@ struct TwoPoleLanes
     Pack<W> h4, h5;
     Pack<W> va, vb, sA, sB, sC, u1, u2, o;
 
-    Pack<W> Step(const Pack<W>& c0, const Pack<W>& c1, const Pack<W>& r, const Pack<W>& pc, const Pack<W>& x)
+    struct Controls
     {
+        Pack<W> c0, c1, r, p;
+    };
+
+    [[gnu::always_inline]] Pack<W> Step(const Controls& c, const Pack<W>& x)
+    {
+        const Pack<W>& c0 = c.c0;
+        const Pack<W>& c1 = c.c1;
+        const Pack<W>& r = c.r;
+        const Pack<W>& pc = c.p;
         using FilterLanes::Greater;
         using FilterLanes::Less;
         using FilterLanes::Omega;
@@ -134,9 +143,21 @@ struct FourPoleLanes
     Pack<W> h0, h1, h2, h3;
     Pack<W> s[4], z[4], o1, o2, fb;
 
-    Pack<W> Step(const Pack<W>& q, const Pack<W>& pA, const Pack<W>& pB, const Pack<W>& pI, const Pack<W>& pC,
-                 const Pack<W>& j, const Pack<W> (&bias)[4], const Pack<W>& x)
+    struct Controls
     {
+        Pack<W> q, pA, pB, pI, pC, j;
+        Pack<W> bias[4];
+    };
+
+    [[gnu::always_inline]] Pack<W> Step(const Controls& c, const Pack<W>& x)
+    {
+        const Pack<W>& q = c.q;
+        const Pack<W>& pA = c.pA;
+        const Pack<W>& pB = c.pB;
+        const Pack<W>& pI = c.pI;
+        const Pack<W>& pC = c.pC;
+        const Pack<W>& j = c.j;
+        const Pack<W>(&bias)[4] = c.bias;
         using FilterLanes::Saturate;
         Pack<W> drive = (x - fb) * 100000.0f;
         Pack<W> y = FilterLanes::Zero<W>();
@@ -155,6 +176,22 @@ struct FourPoleLanes
     }
 };
 
+// One output sample per lane: up-sampling decimator, `factor` core steps, down-sampling
+// decimator (no decimators at factor 1), as Filter::Run does per filter.
+template <typename Core, int W>
+[[gnu::always_inline]] inline Pack<W> OversampleLanes(Core& core, const typename Core::Controls& controls,
+                                                      DecimatorLanes<W>& up, DecimatorLanes<W>& down,
+                                                      const dsp::DecimatorCoefficients* row, std::uint32_t factor,
+                                                      const Pack<W>& x)
+{
+    if (row == nullptr)
+        return core.Step(controls, x);
+    Pack<W> out = down.Run(*row, core.Step(controls, up.Run(*row, static_cast<float>(factor) * x)));
+    for (std::uint32_t run = 1; run < factor; ++run)
+        out = down.Run(*row, core.Step(controls, up.Run(*row, FilterLanes::Zero<W>())));
+    return out;
+}
+
 } // namespace
 
 template <bool FourPole, int Level, int W>
@@ -170,7 +207,6 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
     const std::uint32_t frames = contexts[0]->mFrames;
     const dsp::DecimatorCoefficients* row = lane[0]->mDecimator;
     const std::uint32_t factor = lane[0]->mFactor;
-    const Pack<W> factorPack = Pack<W>::Splat(static_cast<float>(factor));
 
     DecimatorLanes<W> up;
     DecimatorLanes<W> down;
@@ -201,14 +237,6 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
         for (int l = 0; l < count; ++l)
             output[l][n] = v[l];
     };
-    const auto oversample = [&](const Pack<W>& x, const auto& step) {
-        if (row == nullptr)
-            return step(x);
-        Pack<W> out = down.Run(*row, step(up.Run(*row, factorPack * x)));
-        for (std::uint32_t run = 1; run < factor; ++run)
-            out = down.Run(*row, step(up.Run(*row, FilterLanes::Zero<W>())));
-        return out;
-    };
 
     if constexpr (FourPole) {
         FourPoleLanes<Level, W> core;
@@ -229,15 +257,15 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
             prepare(start, n);
             for (std::uint32_t i = 0; i < n; ++i) {
                 const Pack<W> j = column(&ChunkControls::j, i);
-                const Pack<W> q = column(&ChunkControls::q, i);
-                const Pack<W> pA = column(&ChunkControls::pA, i);
-                const Pack<W> pB = column(&ChunkControls::pB, i);
-                const Pack<W> pI = column(&ChunkControls::pI, i);
-                const Pack<W> pC = column(&ChunkControls::pC, i);
-                const Pack<W> bias[4] = {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f,
-                                         76.4136f * j - 7.5f};
-                write(oversample(column(&ChunkControls::audio, i),
-                                 [&](const Pack<W>& x) { return core.Step(q, pA, pB, pI, pC, j, bias, x); }),
+                const typename FourPoleLanes<Level, W>::Controls controls{
+                    column(&ChunkControls::q, i),
+                    column(&ChunkControls::pA, i),
+                    column(&ChunkControls::pB, i),
+                    column(&ChunkControls::pI, i),
+                    column(&ChunkControls::pC, i),
+                    j,
+                    {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f, 76.4136f * j - 7.5f}};
+                write(OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
                       start + i);
             }
         }
@@ -301,13 +329,11 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
             const std::uint32_t n = std::min(kChunk, frames - start);
             prepare(start, n);
             for (std::uint32_t i = 0; i < n; ++i) {
-                const Pack<W> c0 = column(&ChunkControls::c0, i);
-                const Pack<W> c1 = column(&ChunkControls::c1, i);
-                const Pack<W> r = column(&ChunkControls::r, i);
-                const Pack<W> p = column(&ChunkControls::p, i);
+                const typename TwoPoleLanes<Level, W>::Controls controls{
+                    column(&ChunkControls::c0, i), column(&ChunkControls::c1, i), column(&ChunkControls::r, i),
+                    column(&ChunkControls::p, i)};
                 // The two-pole circuit's output stage has half the gain of the four-pole's.
-                write(2.0f * oversample(column(&ChunkControls::audio, i),
-                                        [&](const Pack<W>& x) { return core.Step(c0, c1, r, p, x); }),
+                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
                       start + i);
             }
         }
