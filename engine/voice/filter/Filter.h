@@ -108,6 +108,10 @@ private:
     template <bool FourPole, int Level, int W>
     static void RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
                          int count);
+    // RunLanes for kind = 3 x four-pole + level.
+    template <int W>
+    static void RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+                        const dsp::ProcessContext* const* contexts, int count);
     void FlushTinyStates();
 
     // Rate set-up.

@@ -346,6 +346,20 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
     }
 }
 
+template <int W>
+void Filter::RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+                     const dsp::ProcessContext* const* contexts, int count)
+{
+    switch (kind) {
+    case 0: RunLanes<false, 0, W>(filters, blocks, contexts, count); break;
+    case 1: RunLanes<false, 1, W>(filters, blocks, contexts, count); break;
+    case 2: RunLanes<false, 2, W>(filters, blocks, contexts, count); break;
+    case 3: RunLanes<true, 0, W>(filters, blocks, contexts, count); break;
+    case 4: RunLanes<true, 1, W>(filters, blocks, contexts, count); break;
+    default: RunLanes<true, 2, W>(filters, blocks, contexts, count); break;
+    }
+}
+
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
 {
     // Buckets of filters that can share a kernel pass; everything else runs alone. A window of
@@ -410,21 +424,13 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
                     group[0]->DoProcess(*groupContexts[0]);
                     continue;
                 }
-                const bool wide = lanes > kLanesPerVector;
-                switch ((lead.mFourPole ? 3 : 0) + lead.mLevel + (wide ? 6 : 0)) {
-                case 0: RunLanes<false, 0, 1>(group, groupBlocks, groupContexts, lanes); break;
-                case 1: RunLanes<false, 1, 1>(group, groupBlocks, groupContexts, lanes); break;
-                case 2: RunLanes<false, 2, 1>(group, groupBlocks, groupContexts, lanes); break;
-                case 3: RunLanes<true, 0, 1>(group, groupBlocks, groupContexts, lanes); break;
-                case 4: RunLanes<true, 1, 1>(group, groupBlocks, groupContexts, lanes); break;
-                case 5: RunLanes<true, 2, 1>(group, groupBlocks, groupContexts, lanes); break;
-                case 6: RunLanes<false, 0, 2>(group, groupBlocks, groupContexts, lanes); break;
-                case 7: RunLanes<false, 1, 2>(group, groupBlocks, groupContexts, lanes); break;
-                case 8: RunLanes<false, 2, 2>(group, groupBlocks, groupContexts, lanes); break;
-                case 9: RunLanes<true, 0, 2>(group, groupBlocks, groupContexts, lanes); break;
-                case 10: RunLanes<true, 1, 2>(group, groupBlocks, groupContexts, lanes); break;
-                default: RunLanes<true, 2, 2>(group, groupBlocks, groupContexts, lanes); break;
-                }
+                const int kind = (lead.mFourPole ? 3 : 0) + lead.mLevel;
+                // Two vectors per step hide part of the core's latency chain; four spill
+                // and run slower than two passes of two.
+                if (lanes <= kLanesPerVector)
+                    RunKind<1>(kind, group, groupBlocks, groupContexts, lanes);
+                else
+                    RunKind<2>(kind, group, groupBlocks, groupContexts, lanes);
                 for (int l = 0; l < lanes; ++l)
                     group[l]->FlushTinyStates();
             }
