@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
-// Cost per output sample of one voice filter, per topology, "OptimLevel" and rate, against a
-// plain topology-preserving-transform state-variable filter (one tan per block, one step per
-// sample, no oversampling) on the same frames: read "ns/sample" against the reference's.
+// Cost per output sample of one voice filter, per topology, "OptimLevel" and rate, alone
+// (Process) and in groups (ProcessGroup, per instance), against a plain topology-preserving-
+// transform state-variable filter (one tan per block, one step per sample, no oversampling) on
+// the same frames: read "ns/sample" against the reference's.
 namespace {
 
 using Kestova::Processor::Filter;
@@ -62,6 +64,40 @@ void BM_Filter(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Arguments: rate in Hz, four-pole (0/1), level (0..2), instances. All instances go through one
+// Filter::ProcessGroup call per block, each with its own block of inputs and its own cutoff;
+// "ns/sample" is per output sample per instance, comparable with BM_Filter's.
+void BM_FilterGroup(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    const auto count = static_cast<int>(state.range(3));
+    std::vector<std::unique_ptr<Filter>> filters;
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<Filter*> pointers;
+    std::vector<const Kestova::dsp::ProcessContext*> contexts;
+    for (int i = 0; i < count; ++i) {
+        auto filter = std::make_unique<Filter>("Filter");
+        filter->SetParameter(Filter::kFreq, 0.7f - 0.01f * static_cast<float>(i));
+        filter->SetParameter(Filter::kRes, 0.6f);
+        filter->SetParameter(Filter::k4PoleMode, static_cast<float>(state.range(1)));
+        filter->SetParameter(Filter::kOptimLevel, static_cast<float>(state.range(2)) / 2.0f);
+        filter->SetSampleRate(rate);
+        blocks.push_back(std::make_unique<Block>(rate));
+        pointers.push_back(filter.get());
+        contexts.push_back(&blocks.back()->context);
+        filters.push_back(std::move(filter));
+    }
+    for (auto _ : state) {
+        Filter::ProcessGroup(pointers.data(), count, contexts.data());
+        for (const auto& block : blocks)
+            benchmark::DoNotOptimize(block->output.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blocks[0]->frames * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Reference: a linear TPT state-variable low-pass at the output rate.
 void BM_ReferenceTptSvf(benchmark::State& state)
 {
@@ -92,8 +128,11 @@ void BM_ReferenceTptSvf(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_ReferenceTptSvf)->Arg(44100)->Arg(96000)->Arg(192000);
-BENCHMARK(BM_Filter)->ArgsProduct({{44100, 96000, 192000}, {0, 1}, {0, 1, 2}});
+BENCHMARK(BM_ReferenceTptSvf)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_Filter)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}});
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}, {4, 8}});
+// The engine's speed-bar layout: 16 voices with a unison partner each at 48 kHz.
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{48000}, {0, 1}, {0, 1, 2}, {32}});
 
 } // namespace
 

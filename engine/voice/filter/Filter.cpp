@@ -14,9 +14,7 @@ using FilterCircuit::TwoPoleControl;
 using FilterNonlinearities::Max;
 using FilterNonlinearities::Min;
 
-// Samples per pass: the control values of a chunk are computed in one vectorisable loop before
-// the serial circuit loop runs over it.
-constexpr std::uint32_t kChunk = 32;
+constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
 // Audio inputs are voltage-like (about +-5); anything beyond this is an error, held here so
 // the coupling capacitors never meet an infinity.
 constexpr float kInputLimit = 1000.0f;
@@ -53,6 +51,16 @@ const float* InputChannel(const dsp::ProcessContext& context, std::uint32_t inde
     return context.mInputs[index];
 }
 
+} // namespace
+
+Filter::ChunkSources::ChunkSources(const dsp::ProcessContext& context)
+    : osc1(InputChannel(context, 0)), osc2(InputChannel(context, 1)), expMod(InputChannel(context, 4)),
+      noise(InputChannel(context, 5))
+{
+}
+
+namespace {
+
 float ReadInput(const float* channel, std::uint32_t n)
 {
     return channel != nullptr ? SanitizeAudio(channel[n]) : 0.0f;
@@ -75,18 +83,9 @@ struct ChunkInputs
     float freq[kChunk]; // smoothed cutoff, clamped to 0..2
     float res[kChunk]; // resonance with its offset, clamped to 0..1
     float expMod[kChunk]; // exponential cutoff modulation
-    float audio[kChunk]; // the selected topology's input after its coupling capacitor
 };
 
 } // namespace
-
-struct Filter::BlockValues
-{
-    float freqTarget; // clamped to 0..2
-    float resTarget;
-    float resOffset;
-    float key;
-};
 
 Filter::Filter(std::string name)
     : UnitModule(std::move(name), kInputCount, kOutputCount, {"Freq", "Res", "4PoleMode", "KeyTrack", "KeyCV", "OptimLevel"})
@@ -161,15 +160,21 @@ bool Filter::UpdateParameters(const dsp::ProcessContext&)
     return true;
 }
 
-bool Filter::DoProcess(const dsp::ProcessContext& context)
+Filter::BlockValues Filter::MakeBlockValues(const dsp::ProcessContext& context)
 {
-    if (context.mOutputsNb == 0 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
-        return true;
     BlockValues block;
     block.freqTarget = Clamp(Normalized(kFreq) + Clamp(FirstSample(context, 2), -1.0f, 1.0f), 0.0f, 2.0f);
     block.resTarget = Normalized(kRes);
     block.resOffset = FirstSample(context, 3);
     block.key = GetPlain(kKeyTrack) > 0.5f ? (GetPlain(kKeyCV) - 0.322f) * 1.0000001f : 0.0f;
+    return block;
+}
+
+bool Filter::DoProcess(const dsp::ProcessContext& context)
+{
+    if (context.mOutputsNb == 0 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
+        return true;
+    const BlockValues block = MakeBlockValues(context);
 
     switch ((mFourPole ? 3 : 0) + mLevel) {
     case 0: Run<false, 0>(block, context); break;
@@ -183,106 +188,142 @@ bool Filter::DoProcess(const dsp::ProcessContext& context)
     return true;
 }
 
-template <typename Step>
-inline float Filter::Oversample(float x, const Step& step)
+template <bool FourPole>
+void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
+                          std::uint32_t count, ChunkControls& out)
 {
-    if (mDecimator == nullptr)
-        return step(x);
-    const auto& row = *mDecimator;
-    float out = dsp::Decimate(row, mDown, step(dsp::Decimate(row, mUp, static_cast<float>(mFactor) * x)));
-    for (std::uint32_t run = 1; run < mFactor; ++run)
-        out = dsp::Decimate(row, mDown, step(dsp::Decimate(row, mUp, 0.0f)));
-    return out;
+    static_assert(ChunkControls::kChunk == kChunk);
+    ChunkInputs in;
+
+    // Serial pass: smoothing and both coupling capacitors (they run in either topology).
+    float freq = mFreq;
+    float res = mRes;
+    float coupling2 = mCoupling2;
+    float coupling4 = mCoupling4;
+    const float freqCoefficient = mFreqCoefficient;
+    const float resCoefficient = mResCoefficient;
+    const float couplingB = mCouplingB;
+    const float couplingC = mCouplingC;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t n = start + i;
+        freq = (freq - block.freqTarget) * freqCoefficient + block.freqTarget;
+        res = (res - block.resTarget) * resCoefficient + block.resTarget;
+        in.freq[i] = freq;
+        in.res[i] = Clamp(res + block.resOffset, 0.0f, 1.0f);
+        const float e = sources.expMod != nullptr ? sources.expMod[n] : 0.0f;
+        in.expMod[i] = e == e ? e : 0.0f;
+        const float a = ReadInput(sources.osc1, n);
+        const float b = ReadInput(sources.osc2, n);
+        const float c = ReadInput(sources.noise, n);
+        const float m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * couplingB;
+        const float m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * couplingB;
+        const float x2 = m2 + coupling2;
+        coupling2 = couplingC * x2 - m2;
+        const float x4 = m4 + coupling4;
+        coupling4 = couplingC * x4 - m4;
+        out.audio[i] = FourPole ? x4 : x2;
+    }
+    mFreq = freq;
+    mRes = res;
+    mCoupling2 = coupling2;
+    mCoupling4 = coupling4;
+
+    const float cap = GetControlCap(FourPole);
+    if constexpr (FourPole) {
+        // Control values per sample: branch-free, vectorised across the chunk.
+        const float g4 = mFourPoleConstants.capacitor;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float w = in.res[i];
+            out.q[i] = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
+                       ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
+            const float exponent = block.key + 5.265837f * in.freq[i] + 8.045799f * in.expMod[i] - 7.1579866f;
+            const float h = -3333.3333f * Control(exponent, cap);
+            const float inv = 1.0f / (g4 - h);
+            out.pA[i] = (0.31f * h + g4) * inv;
+            out.pI[i] = 10.0f * h * inv;
+            out.pB[i] = 0.31f * out.pI[i];
+            out.j[i] = 1.0f / (1.0f - out.pI[i]);
+            out.pC[i] = out.pI[i] * out.j[i];
+        }
+    } else {
+        const float stepRate = mStepRate;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float exponent = block.key + 5.548827f * in.freq[i] + 7.879335f * in.expMod[i] - 7.324452f;
+            const float g = Control(exponent, cap);
+            const float k = 1.0f / (3333.3333f * g + stepRate);
+            out.c0[i] = stepRate * k;
+            out.c1[i] = -3.3333332e9f * g * k;
+            out.r[i] = FilterCircuit::TwoPoleResistance(in.res[i]);
+            out.p[i] = 614.3072f * out.r[i] + 61.338154f;
+        }
+    }
 }
+
+template void Filter::PrepareChunk<false>(const BlockValues&, const ChunkSources&, std::uint32_t, std::uint32_t,
+                                          ChunkControls&);
+template void Filter::PrepareChunk<true>(const BlockValues&, const ChunkSources&, std::uint32_t, std::uint32_t,
+                                         ChunkControls&);
 
 template <bool FourPole, int Level>
 void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
 {
-    const float* osc1 = InputChannel(context, 0);
-    const float* osc2 = InputChannel(context, 1);
-    const float* expMod = InputChannel(context, 4);
-    const float* noise = InputChannel(context, 5);
+    const ChunkSources sources(context);
     float* output = context.mOutputs[0];
-    const float stepRate = mStepRate;
-    const float cap = GetControlCap(FourPole);
+    // The running states live in locals for the block: the output stores cannot alias them.
+    dsp::DecimatorState up = mUp;
+    dsp::DecimatorState down = mDown;
+    const dsp::DecimatorCoefficients* row = mDecimator;
+    const float factor = static_cast<float>(mFactor);
+    const auto oversample = [&](float x, const auto& step) {
+        if (row == nullptr)
+            return step(x);
+        float out = dsp::Decimate(*row, down, step(dsp::Decimate(*row, up, factor * x)));
+        for (std::uint32_t run = 1; run < mFactor; ++run)
+            out = dsp::Decimate(*row, down, step(dsp::Decimate(*row, up, 0.0f)));
+        return out;
+    };
 
-    for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
-        const std::uint32_t count = std::min(kChunk, context.mFrames - start);
-        ChunkInputs in;
-
-        // Serial pass: smoothing and both coupling capacitors (they run in either topology).
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t n = start + i;
-            mFreq = (mFreq - block.freqTarget) * mFreqCoefficient + block.freqTarget;
-            mRes = (mRes - block.resTarget) * mResCoefficient + block.resTarget;
-            in.freq[i] = mFreq;
-            in.res[i] = Clamp(mRes + block.resOffset, 0.0f, 1.0f);
-            const float e = expMod != nullptr ? expMod[n] : 0.0f;
-            in.expMod[i] = e == e ? e : 0.0f;
-            const float a = ReadInput(osc1, n);
-            const float b = ReadInput(osc2, n);
-            const float c = ReadInput(noise, n);
-            const float m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * mCouplingB;
-            const float m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * mCouplingB;
-            const float x2 = m2 + mCoupling2;
-            mCoupling2 = mCouplingC * x2 - m2;
-            const float x4 = m4 + mCoupling4;
-            mCoupling4 = mCouplingC * x4 - m4;
-            in.audio[i] = FourPole ? x4 : x2;
-        }
-
-        if constexpr (FourPole) {
-            // Control values per sample: branch-free, vectorised across the chunk.
-            float q[kChunk], pA[kChunk], pB[kChunk], pI[kChunk], pC[kChunk], j[kChunk];
-            const float g4 = mFourPoleConstants.capacitor;
+    ChunkControls in;
+    if constexpr (FourPole) {
+        const FilterCircuit::FourPoleConstants constants = mFourPoleConstants;
+        FilterCircuit::FourPoleState state = mFourPole4;
+        for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
+            const std::uint32_t count = std::min(kChunk, context.mFrames - start);
+            PrepareChunk<true>(block, sources, start, count, in);
             for (std::uint32_t i = 0; i < count; ++i) {
-                const float w = in.res[i];
-                q[i] = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
-                       ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
-                const float exponent = block.key + 5.265837f * in.freq[i] + 8.045799f * in.expMod[i] - 7.1579866f;
-                const float h = -3333.3333f * Control(exponent, cap);
-                const float inv = 1.0f / (g4 - h);
-                pA[i] = (0.31f * h + g4) * inv;
-                pI[i] = 10.0f * h * inv;
-                pB[i] = 0.31f * pI[i];
-                j[i] = 1.0f / (1.0f - pI[i]);
-                pC[i] = pI[i] * j[i];
-            }
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const float jj = j[i];
-                const FourPoleControl control{q[i],
-                                              pA[i],
-                                              pB[i],
-                                              pI[i],
-                                              pC[i],
+                const float jj = in.j[i];
+                const FourPoleControl control{in.q[i],
+                                              in.pA[i],
+                                              in.pB[i],
+                                              in.pI[i],
+                                              in.pC[i],
                                               jj,
                                               {76.45f * jj - 7.5f, 76.41717f * jj - 7.5f, 76.45325f * jj - 7.5f,
                                                76.4136f * jj - 7.5f}};
-                output[start + i] = Oversample(in.audio[i], [&](float x) {
-                    return FilterCircuit::FourPoleStep<Level>(control, mFourPoleConstants, mFourPole4, x);
+                output[start + i] = oversample(in.audio[i], [&](float x) {
+                    return FilterCircuit::FourPoleStep<Level>(control, constants, state, x);
                 });
             }
-        } else {
-            float c0[kChunk], c1[kChunk], r[kChunk], p[kChunk];
+        }
+        mFourPole4 = state;
+    } else {
+        const FilterCircuit::TwoPoleConstants constants = mTwoPoleConstants;
+        FilterCircuit::TwoPoleState state = mTwoPole;
+        for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
+            const std::uint32_t count = std::min(kChunk, context.mFrames - start);
+            PrepareChunk<false>(block, sources, start, count, in);
             for (std::uint32_t i = 0; i < count; ++i) {
-                const float exponent = block.key + 5.548827f * in.freq[i] + 7.879335f * in.expMod[i] - 7.324452f;
-                const float g = Control(exponent, cap);
-                const float k = 1.0f / (3333.3333f * g + stepRate);
-                c0[i] = stepRate * k;
-                c1[i] = -3.3333332e9f * g * k;
-                r[i] = FilterCircuit::TwoPoleResistance(in.res[i]);
-                p[i] = 614.3072f * r[i] + 61.338154f;
-            }
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const TwoPoleControl control{c0[i], c1[i], r[i], p[i]};
+                const TwoPoleControl control{in.c0[i], in.c1[i], in.r[i], in.p[i]};
                 // The two-pole circuit's output stage has half the gain of the four-pole's.
-                output[start + i] = 2.0f * Oversample(in.audio[i], [&](float x) {
-                                        return FilterCircuit::TwoPoleStep<Level>(mTwoPoleConstants, control,
-                                                                                 mTwoPole, x);
+                output[start + i] = 2.0f * oversample(in.audio[i], [&](float x) {
+                                        return FilterCircuit::TwoPoleStep<Level>(constants, control, state, x);
                                     });
             }
         }
+        mTwoPole = state;
     }
+    mUp = up;
+    mDown = down;
 }
 
 void Filter::FlushTinyStates()

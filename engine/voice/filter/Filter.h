@@ -39,6 +39,17 @@ public:
     const FilterCircuit::TwoPoleState& GetTwoPoleState() const { return mTwoPole; }
     const FilterCircuit::FourPoleState& GetFourPoleState() const { return mFourPole4; }
 
+    // Processes one block for each of `count` filters, filters[i] with contexts[i], exactly as
+    // filters[i]->Process(*contexts[i]) would, output for output, bit for bit. Filters with the
+    // same topology, "OptimLevel", oversampling factor and block length run side by side in the
+    // lanes of one vector kernel (four per vector, up to eight at once); any other filter runs
+    // alone. Meant for the voice cloner: pass the sounding voices' filters of one block in one
+    // call (a voice with a unison partner brings two). The filters must be distinct. Audio
+    // thread only; no allocation.
+    static void ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts);
+    // The most filters one kernel pass runs side by side.
+    static constexpr int kMaxLanes = 8;
+
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
     static constexpr float kFourPoleHzPerControl = 3300.0f;
@@ -50,17 +61,57 @@ protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
 
 private:
-    struct BlockValues;
+    // Per-block targets and offsets read from the parameters and the modulation inputs.
+    struct BlockValues
+    {
+        float freqTarget; // clamped to 0..2
+        float resTarget;
+        float resOffset;
+        float key;
+    };
+    // The audio and exponential modulation inputs of a block (nullptr where missing).
+    struct ChunkSources
+    {
+        explicit ChunkSources(const dsp::ProcessContext& context);
+        const float* osc1;
+        const float* osc2;
+        const float* expMod;
+        const float* noise;
+    };
+    // Per-sample values of one chunk of output samples: the coupled input and the selected
+    // topology's control values (the other topology's arrays are left unwritten).
+    struct ChunkControls
+    {
+        // Samples per pass: the control values of a chunk are computed in one vectorisable
+        // loop before the serial circuit loop runs over it.
+        static constexpr std::uint32_t kChunk = 32;
+        float audio[kChunk];
+        float c0[kChunk], c1[kChunk], r[kChunk], p[kChunk]; // two-pole
+        float q[kChunk], pA[kChunk], pB[kChunk], pI[kChunk], pC[kChunk], j[kChunk]; // four-pole
+    };
 
     float Normalized(Param index) { return Parameter(index).GetNormalized(); }
     bool FourPoleSelected() { return Normalized(k4PoleMode) > 0.5f; }
 
+    BlockValues MakeBlockValues(const dsp::ProcessContext& context);
+    // Advances the smoothers and coupling capacitors over samples [start, start + count) of the
+    // block and fills the chunk's control values.
+    template <bool FourPole>
+    void PrepareChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
+                      std::uint32_t count, ChunkControls& out);
+    // One block of the core at the oversampled rate per output sample: up-sampling decimator,
+    // factor steps, down-sampling decimator.
     template <bool FourPole, int Level>
     void Run(const BlockValues& block, const dsp::ProcessContext& context);
-    // One output sample of the core at the oversampled rate: up-sampling decimator, c steps,
-    // down-sampling decimator.
-    template <typename Step>
-    float Oversample(float x, const Step& step);
+    // The same for `count` (1..4 W) filters of one topology, level, factor and block length,
+    // one per vector lane (FilterGroup.cpp).
+    template <bool FourPole, int Level, int W>
+    static void RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
+                         int count);
+    // RunLanes for kind = 3 x four-pole + level.
+    template <int W>
+    static void RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+                        const dsp::ProcessContext* const* contexts, int count);
     void FlushTinyStates();
 
     // Rate set-up.

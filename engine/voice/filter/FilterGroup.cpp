@@ -1,0 +1,446 @@
+// Several voice filters processed side by side, one per SSE2 lane. The circuit step is one
+// long serial chain per filter, so a single filter cannot use the vector units across time;
+// across filters it can. Every lane repeats the scalar path's operations in the scalar order
+// (FilterLanes.h), so each filter's output and state equal what Process gives, bit for bit.
+#include "engine/voice/filter/Filter.h"
+#include "engine/voice/filter/FilterLanes.h"
+
+#include <algorithm>
+
+namespace Kestova::Processor {
+
+namespace {
+
+using FilterLanes::Pack;
+
+constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
+constexpr int kLanesPerVector = 4;
+
+// One value per lane, from each lane's own object (`lane[l]` for l < 4 W).
+template <int W, typename Object, typename Read>
+Pack<W> Gather(Object* const* lane, const Read& read)
+{
+    alignas(16) float values[kLanesPerVector * W];
+    for (int l = 0; l < kLanesPerVector * W; ++l)
+        values[l] = read(*lane[l]);
+    return Pack<W>::Load(values);
+}
+
+template <int W, typename Object, typename Write>
+void Scatter(const Pack<W>& pack, Object* const* lane, int count, const Write& write)
+{
+    alignas(16) float values[kLanesPerVector * W];
+    pack.Store(values);
+    for (int l = 0; l < count; ++l)
+        write(*lane[l], values[l]);
+}
+
+// The decimator cascade of every lane (all lanes share the factor, hence the row).
+template <int W>
+struct DecimatorLanes
+{
+    static constexpr int kSections = dsp::DecimatorCoefficients::kSections;
+    Pack<W> p[kSections];
+    Pack<W> q[kSections];
+
+    template <typename Object, typename State>
+    void Load(Object* const* lane, const State& state)
+    {
+        for (int k = 0; k < kSections; ++k) {
+            p[k] = Gather<W>(lane, [&](Object& o) { return state(o).p[k]; });
+            q[k] = Gather<W>(lane, [&](Object& o) { return state(o).q[k]; });
+        }
+    }
+
+    template <typename Object, typename State>
+    void Save(Object* const* lane, int count, const State& state) const
+    {
+        for (int k = 0; k < kSections; ++k) {
+            Scatter(p[k], lane, count, [&](Object& o, float v) { state(o).p[k] = v; });
+            Scatter(q[k], lane, count, [&](Object& o, float v) { state(o).q[k] = v; });
+        }
+    }
+
+    // dsp::Decimate per lane.
+    [[gnu::always_inline]] Pack<W> Run(const dsp::DecimatorCoefficients& c, const Pack<W>& input)
+    {
+        Pack<W> x = input * c.g;
+        for (int k = 0; k < kSections; ++k) {
+            const Pack<W> y = x + p[k];
+            p[k] = c.b[k] * x + c.c[k] * y + q[k];
+            q[k] = x + c.d[k] * y;
+            x = y;
+        }
+        return x;
+    }
+};
+
+// FilterCircuit::TwoPoleStep per lane.
+template <int Level, int W>
+struct TwoPoleLanes
+{
+    // Rate constants per lane (lanes may differ in rate at the same factor).
+    Pack<W> g1, g2, g3, g4, g5, g7, g8, g9, g10, g11, g12, g13, g14, g15, g16, g17, g18, g19, g20, g21, g22, g23;
+    Pack<W> h4, h5;
+    Pack<W> va, vb, sA, sB, sC, u1, u2, o;
+
+    struct Controls
+    {
+        Pack<W> c0, c1, r, p;
+    };
+
+    [[gnu::always_inline]] Pack<W> Step(const Controls& c, const Pack<W>& x)
+    {
+        const Pack<W>& c0 = c.c0;
+        const Pack<W>& c1 = c.c1;
+        const Pack<W>& r = c.r;
+        const Pack<W>& pc = c.p;
+        using FilterLanes::Greater;
+        using FilterLanes::Less;
+        using FilterLanes::Omega;
+        using FilterLanes::Saturate;
+        using FilterLanes::Select;
+        const Pack<W> zero = FilterLanes::Zero<W>();
+
+        const Pack<W> hc = g7 * sC;
+        const Pack<W> p = ((g8 * sB + hc) * g2 + sC) * g11;
+        const Pack<W> q = g15 * va + p + g12;
+        Pack<W> m = ((g4 * p + sB) * g5 + sA) * g16 + g17 * va + g19;
+        const Pack<W> d = g20 * m + g4 * q + sB + g21;
+        const Pack<W> sigma =
+            Select(Greater(d, zero), Pack<W>::Splat(1.0f), Select(Less(d, zero), Pack<W>::Splat(-1.0f), zero));
+        const Pack<W> diode = (Omega<Level>(21.952932f * sigma * d + g23) * g22 - 2.52e-9f) * sigma;
+        m = m + g18 * diode;
+        const Pack<W> n = m + 0.65f;
+        const Pack<W> t = (g14 * n + g13 * diode + q) * g4 + g3 * n + sB;
+        sA = (m - (t + 0.44032258f)) * g5;
+        sB = (t - n) * g3;
+        const Pack<W> g = (g9 * va + g8 * (t + 0.44032258f) + hc + g10) * g2 + g1 * va + sC;
+        sC = (g - va) * g1;
+        const Pack<W> e = g + 0.07185929f;
+
+        const Pack<W> y1 = Saturate<Level>(
+            (1.0989011e-5f * vb + x - 0.01610018f * e * r + 2.2222223e-6f * e - 6.5087304e-5f) * 15151.516f +
+            0.09242424f);
+        const Pack<W> i1 = 7.4999996e-5f - 6e-5f * y1 + 1e-5f * n - 1.3e-5f;
+        u1 = c0 * u1 + c1 * i1;
+        va = 6.0f * Saturate<Level>(u1 / 6.0f + 10.400001f) + 7.5f;
+        const Pack<W> i2 = 1e-5f * va - 6.5e-6f;
+        u2 = c0 * u2 + c1 * i2;
+        vb = 6.0f * Saturate<Level>((u2 + pc) / 6.0f) + 7.5f;
+
+        const Pack<W> coupled = h5 * vb;
+        const Pack<W> out = coupled + o;
+        o = h4 * out - coupled;
+        return out;
+    }
+};
+
+// FilterCircuit::FourPoleStep per lane.
+template <int Level, int W>
+struct FourPoleLanes
+{
+    Pack<W> h0, h1, h2, h3;
+    Pack<W> s[4], z[4], o1, o2, fb;
+
+    struct Controls
+    {
+        Pack<W> q, pA, pB, pI, pC, j;
+        Pack<W> bias[4];
+    };
+
+    [[gnu::always_inline]] Pack<W> Step(const Controls& c, const Pack<W>& x)
+    {
+        const Pack<W>& q = c.q;
+        const Pack<W>& pA = c.pA;
+        const Pack<W>& pB = c.pB;
+        const Pack<W>& pI = c.pI;
+        const Pack<W>& pC = c.pC;
+        const Pack<W>& j = c.j;
+        const Pack<W>(&bias)[4] = c.bias;
+        using FilterLanes::Saturate;
+        Pack<W> drive = (x - fb) * 100000.0f;
+        Pack<W> y = FilterLanes::Zero<W>();
+        for (int stage = 0; stage < 4; ++stage) {
+            const Pack<W> a = pB * z[stage] + pA * s[stage];
+            y = 6.0f * Saturate<Level>((j * a + pC * drive + bias[stage]) / 6.0f) + 7.5f;
+            z[stage] = y + drive;
+            s[stage] = pI * z[stage] + a;
+            drive = 1.098901f * y - 7.60453f;
+        }
+        const Pack<W> out = h2 * y + o1;
+        o1 = h0 * out + h3 * y + o2;
+        o2 = h1 * (out - y);
+        fb = q * out;
+        return out;
+    }
+};
+
+// One output sample per lane: up-sampling decimator, `factor` core steps, down-sampling
+// decimator (no decimators at factor 1), as Filter::Run does per filter.
+template <typename Core, int W>
+[[gnu::always_inline]] inline Pack<W> OversampleLanes(Core& core, const typename Core::Controls& controls,
+                                                      DecimatorLanes<W>& up, DecimatorLanes<W>& down,
+                                                      const dsp::DecimatorCoefficients* row, std::uint32_t factor,
+                                                      const Pack<W>& x)
+{
+    if (row == nullptr)
+        return core.Step(controls, x);
+    Pack<W> out = down.Run(*row, core.Step(controls, up.Run(*row, static_cast<float>(factor) * x)));
+    for (std::uint32_t run = 1; run < factor; ++run)
+        out = down.Run(*row, core.Step(controls, up.Run(*row, FilterLanes::Zero<W>())));
+    return out;
+}
+
+} // namespace
+
+template <bool FourPole, int Level, int W>
+void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
+                      int count)
+{
+    constexpr int kLanes = kLanesPerVector * W;
+    static_assert(ChunkControls::kChunk == kChunk);
+    // Spare lanes repeat the last filter; their results are dropped.
+    Filter* lane[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+        lane[l] = filters[std::min(l, count - 1)];
+    const std::uint32_t frames = contexts[0]->mFrames;
+    const dsp::DecimatorCoefficients* row = lane[0]->mDecimator;
+    const std::uint32_t factor = lane[0]->mFactor;
+
+    DecimatorLanes<W> up;
+    DecimatorLanes<W> down;
+    if (row != nullptr) {
+        up.Load(lane, [](Filter& f) -> dsp::DecimatorState& { return f.mUp; });
+        down.Load(lane, [](Filter& f) -> dsp::DecimatorState& { return f.mDown; });
+    }
+
+    ChunkControls chunk[kLanes];
+    float* output[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+        output[l] = contexts[std::min(l, count - 1)]->mOutputs[0];
+    const auto prepare = [&](std::uint32_t start, std::uint32_t n) {
+        for (int l = 0; l < count; ++l)
+            filters[l]->PrepareChunk<FourPole>(blocks[l], ChunkSources(*contexts[l]), start, n, chunk[l]);
+        for (int l = count; l < kLanes; ++l)
+            chunk[l] = chunk[count - 1];
+    };
+    const auto column = [&](float (ChunkControls::*values)[kChunk], std::uint32_t i) {
+        alignas(16) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = (chunk[l].*values)[i];
+        return Pack<W>::Load(v);
+    };
+    const auto write = [&](const Pack<W>& out, std::uint32_t n) {
+        alignas(16) float v[kLanes];
+        out.Store(v);
+        for (int l = 0; l < count; ++l)
+            output[l][n] = v[l];
+    };
+
+    if constexpr (FourPole) {
+        FourPoleLanes<Level, W> core;
+        core.h0 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h0; });
+        core.h1 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h1; });
+        core.h2 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h2; });
+        core.h3 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h3; });
+        for (int k = 0; k < 4; ++k) {
+            core.s[k] = Gather<W>(lane, [k](Filter& f) { return f.mFourPole4.s[k]; });
+            core.z[k] = Gather<W>(lane, [k](Filter& f) { return f.mFourPole4.z[k]; });
+        }
+        core.o1 = Gather<W>(lane, [](Filter& f) { return f.mFourPole4.o1; });
+        core.o2 = Gather<W>(lane, [](Filter& f) { return f.mFourPole4.o2; });
+        core.fb = Gather<W>(lane, [](Filter& f) { return f.mFourPole4.fb; });
+
+        for (std::uint32_t start = 0; start < frames; start += kChunk) {
+            const std::uint32_t n = std::min(kChunk, frames - start);
+            prepare(start, n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Pack<W> j = column(&ChunkControls::j, i);
+                const typename FourPoleLanes<Level, W>::Controls controls{
+                    column(&ChunkControls::q, i),
+                    column(&ChunkControls::pA, i),
+                    column(&ChunkControls::pB, i),
+                    column(&ChunkControls::pI, i),
+                    column(&ChunkControls::pC, i),
+                    j,
+                    {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f, 76.4136f * j - 7.5f}};
+                write(OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
+                      start + i);
+            }
+        }
+
+        for (int k = 0; k < 4; ++k) {
+            Scatter(core.s[k], lane, count, [k](Filter& f, float v) { f.mFourPole4.s[k] = v; });
+            Scatter(core.z[k], lane, count, [k](Filter& f, float v) { f.mFourPole4.z[k] = v; });
+        }
+        Scatter(core.o1, lane, count, [](Filter& f, float v) { f.mFourPole4.o1 = v; });
+        Scatter(core.o2, lane, count, [](Filter& f, float v) { f.mFourPole4.o2 = v; });
+        Scatter(core.fb, lane, count, [](Filter& f, float v) { f.mFourPole4.fb = v; });
+    } else {
+        TwoPoleLanes<Level, W> core;
+#define ZEPH_GATHER_CONSTANT(name) core.name = Gather<W>(lane, [](Filter& f) { return f.mTwoPoleConstants.name; })
+        ZEPH_GATHER_CONSTANT(g1);
+        ZEPH_GATHER_CONSTANT(g2);
+        ZEPH_GATHER_CONSTANT(g3);
+        ZEPH_GATHER_CONSTANT(g4);
+        ZEPH_GATHER_CONSTANT(g5);
+        ZEPH_GATHER_CONSTANT(g7);
+        ZEPH_GATHER_CONSTANT(g8);
+        ZEPH_GATHER_CONSTANT(g9);
+        ZEPH_GATHER_CONSTANT(g10);
+        ZEPH_GATHER_CONSTANT(g11);
+        ZEPH_GATHER_CONSTANT(g12);
+        ZEPH_GATHER_CONSTANT(g13);
+        ZEPH_GATHER_CONSTANT(g14);
+        ZEPH_GATHER_CONSTANT(g15);
+        ZEPH_GATHER_CONSTANT(g16);
+        ZEPH_GATHER_CONSTANT(g17);
+        ZEPH_GATHER_CONSTANT(g18);
+        ZEPH_GATHER_CONSTANT(g19);
+        ZEPH_GATHER_CONSTANT(g20);
+        ZEPH_GATHER_CONSTANT(g21);
+        ZEPH_GATHER_CONSTANT(g22);
+        ZEPH_GATHER_CONSTANT(g23);
+        ZEPH_GATHER_CONSTANT(h4);
+        ZEPH_GATHER_CONSTANT(h5);
+#undef ZEPH_GATHER_CONSTANT
+#define ZEPH_STATE(name)                                                                                               \
+    do {                                                                                                               \
+        if (load)                                                                                                      \
+            core.name = Gather<W>(lane, [](Filter& f) { return f.mTwoPole.name; });                                    \
+        else                                                                                                           \
+            Scatter(core.name, lane, count, [](Filter& f, float v) { f.mTwoPole.name = v; });                          \
+    } while (false)
+        const auto states = [&](bool load) {
+            ZEPH_STATE(va);
+            ZEPH_STATE(vb);
+            ZEPH_STATE(sA);
+            ZEPH_STATE(sB);
+            ZEPH_STATE(sC);
+            ZEPH_STATE(u1);
+            ZEPH_STATE(u2);
+            ZEPH_STATE(o);
+        };
+#undef ZEPH_STATE
+        states(true);
+
+        for (std::uint32_t start = 0; start < frames; start += kChunk) {
+            const std::uint32_t n = std::min(kChunk, frames - start);
+            prepare(start, n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const typename TwoPoleLanes<Level, W>::Controls controls{
+                    column(&ChunkControls::c0, i), column(&ChunkControls::c1, i), column(&ChunkControls::r, i),
+                    column(&ChunkControls::p, i)};
+                // The two-pole circuit's output stage has half the gain of the four-pole's.
+                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
+                      start + i);
+            }
+        }
+        states(false);
+    }
+
+    if (row != nullptr) {
+        up.Save(lane, count, [](Filter& f) -> dsp::DecimatorState& { return f.mUp; });
+        down.Save(lane, count, [](Filter& f) -> dsp::DecimatorState& { return f.mDown; });
+    }
+}
+
+template <int W>
+void Filter::RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+                     const dsp::ProcessContext* const* contexts, int count)
+{
+    switch (kind) {
+    case 0: RunLanes<false, 0, W>(filters, blocks, contexts, count); break;
+    case 1: RunLanes<false, 1, W>(filters, blocks, contexts, count); break;
+    case 2: RunLanes<false, 2, W>(filters, blocks, contexts, count); break;
+    case 3: RunLanes<true, 0, W>(filters, blocks, contexts, count); break;
+    case 4: RunLanes<true, 1, W>(filters, blocks, contexts, count); break;
+    default: RunLanes<true, 2, W>(filters, blocks, contexts, count); break;
+    }
+}
+
+void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
+{
+    // Buckets of filters that can share a kernel pass; everything else runs alone. A window of
+    // filters at a time keeps the bookkeeping on the stack.
+    constexpr int kWindow = 32;
+    for (int first = 0; first < count; first += kWindow) {
+        const int size = std::min(kWindow, count - first);
+        Filter* runnable[kWindow];
+        const dsp::ProcessContext* runnableContexts[kWindow];
+        BlockValues blocks[kWindow];
+        bool done[kWindow] = {};
+        int runnableCount = 0;
+
+        for (int i = 0; i < size; ++i) {
+            Filter& f = *filters[first + i];
+            const dsp::ProcessContext& context = *contexts[first + i];
+            // Process, step by step: the parameters first, the block below, the flags after.
+            if (!f.UpdateParameters(context))
+                continue;
+            if (!f.AcceptsChannels(context)) {
+                f.ClearChangedFlags();
+                continue;
+            }
+            if (context.mOutputsNb == 0 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr) {
+                f.SetNeedsUpdate(false);
+                f.ClearChangedFlags();
+                continue;
+            }
+            blocks[runnableCount] = f.MakeBlockValues(context);
+            runnableContexts[runnableCount] = &context;
+            runnable[runnableCount++] = &f;
+        }
+
+        for (int i = 0; i < runnableCount; ++i) {
+            if (done[i])
+                continue;
+            Filter& lead = *runnable[i];
+            const auto sameKind = [&](int other) {
+                const Filter& f = *runnable[other];
+                return f.mFourPole == lead.mFourPole && f.mLevel == lead.mLevel && f.mFactor == lead.mFactor &&
+                       runnableContexts[other]->mFrames == runnableContexts[i]->mFrames;
+            };
+            int members[kWindow];
+            int memberCount = 0;
+            for (int other = i; other < runnableCount; ++other)
+                if (!done[other] && sameKind(other))
+                    members[memberCount++] = other;
+
+            for (int start = 0; start < memberCount; start += kMaxLanes) {
+                const int lanes = std::min(kMaxLanes, memberCount - start);
+                Filter* group[kMaxLanes];
+                const dsp::ProcessContext* groupContexts[kMaxLanes];
+                BlockValues groupBlocks[kMaxLanes];
+                for (int l = 0; l < lanes; ++l) {
+                    const int index = members[start + l];
+                    group[l] = runnable[index];
+                    groupContexts[l] = runnableContexts[index];
+                    groupBlocks[l] = blocks[index];
+                    done[index] = true;
+                }
+                if (lanes == 1) {
+                    group[0]->DoProcess(*groupContexts[0]);
+                    continue;
+                }
+                const int kind = (lead.mFourPole ? 3 : 0) + lead.mLevel;
+                // Two vectors per step hide part of the core's latency chain; four spill
+                // and run slower than two passes of two.
+                if (lanes <= kLanesPerVector)
+                    RunKind<1>(kind, group, groupBlocks, groupContexts, lanes);
+                else
+                    RunKind<2>(kind, group, groupBlocks, groupContexts, lanes);
+                for (int l = 0; l < lanes; ++l)
+                    group[l]->FlushTinyStates();
+            }
+        }
+
+        for (int i = 0; i < runnableCount; ++i) {
+            runnable[i]->SetNeedsUpdate(false);
+            runnable[i]->ClearChangedFlags();
+        }
+    }
+}
+
+} // namespace Kestova::Processor
