@@ -145,7 +145,9 @@ void FunctionGenerator<N>::RenderOutput(const ProcessContext& stepContext)
     const bool wrapped = std::any_of(trigger, trigger + values, [](float t) { return t > 0.5f; });
     const bool ended = GetMode() == 0 && IsOneShotDone();
     for (std::uint32_t j = 0; j < values; ++j) {
-        mSlew.mTarget = ended ? HeldEndValue() : Evaluate(phase[j]);
+        // A phase just below 1 in double may round to 1.0f: that is the start of the next cycle.
+        const float position = phase[j] < 1.0f ? phase[j] : 0.0f;
+        mSlew.mTarget = ended ? HeldEndValue() : Evaluate(position);
         mCurrentOutput = Helper::FlushTiny(mSlew.Next());
         mSlew.mCurrent = mCurrentOutput;
         if (out != nullptr)
