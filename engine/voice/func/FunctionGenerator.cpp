@@ -36,7 +36,7 @@ FunctionGenerator<N>::FunctionGenerator()
     for (std::uint32_t k = 0; k + 1 < N; ++k)
         InitParameter(kTension + k, kKindLinear, -1000.0f, 1000.0f, 1.0f, 0.5f, false);
     InitParameter(kOutputValue, kKindLinear, -1.0f, 1.0f, 1.0f, 0.5f, false);
-    InitParameter(kSmooth, kKindLinear, 1e-5f, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(kSmooth, kKindLinear, kMinSmooth, 1.0f, 1.0f, 0.5f, false);
     InitParameter(Helper::kAmount, kKindLinear, -1.0f, 1.0f, 1.0f, 0.5f, false);
     Reset(true);
 }
@@ -79,7 +79,7 @@ bool FunctionGenerator<N>::UpdateParameters(const ProcessContext& context)
     IGenerator::UpdateParameters(context);
     this->UpdatePointTable();
     if (IsChanged(kSmooth))
-        SetSlewTime(GetPlain(kSmooth));
+        SetSlewTime(std::clamp(GetPlain(kSmooth), kMinSmooth, 1.0f)); // plain writes are unchecked
     if (IsChanged(kGateIn) && Parameter(kGateIn).GetNormalized() <= 0.5f) {
         SetPlainParameter(kFeedbackNextPoint, 0.0f);
         SetPlainParameter(kFeedbackPositionInSegment, 0.0f);

@@ -39,6 +39,7 @@ public:
     static constexpr float kMinRateHz = 0.05f;
     static constexpr float kMaxRateHz = 200.0f;
     static constexpr float kSmoothSecondsPerUnit = 0.3f;
+    static constexpr float kMinSmooth = 1e-5f;
 
     // Whole notes per cycle for "RateSynced".
     static const std::vector<float>& FunctionSyncedRates();

@@ -45,6 +45,7 @@ public:
     static constexpr std::uint32_t kOwnParameterCount = kEnd - First;
     // Below this magnitude a segment is straight: expm1(t u) / expm1(t) is 0/0-prone there.
     static constexpr float kStraightTension = 1e-4f;
+    static constexpr float kMaxTension = 1000.0f;
 
     // The curve value at one position and where the position falls on the curve.
     struct CurvePoint
@@ -91,12 +92,12 @@ public:
             lastPlain > 0.0f ? static_cast<std::uint32_t>(std::min(lastPlain, static_cast<float>(N - 1))) : 0;
         mCount = count;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const float pointX = owner.GetPlain(kPointX + i);
+            const float pointX = Unit(owner.GetPlain(kPointX + i));
             mX[i] = i == 0 ? 0.0f : std::max(pointX, mX[i - 1]);
-            mY[i] = owner.GetPlain(kPointY + i);
-            mT[i] = owner.GetPlain(kTension + i);
-            const float dX = owner.GetPlain(kPointX + i + 1) - pointX;
-            const float dY = owner.GetPlain(kPointY + i + 1) - mY[i];
+            mY[i] = Unit(owner.GetPlain(kPointY + i));
+            mT[i] = std::clamp(owner.GetPlain(kTension + i), -kMaxTension, kMaxTension);
+            const float dX = Unit(owner.GetPlain(kPointX + i + 1)) - pointX;
+            const float dY = Unit(owner.GetPlain(kPointY + i + 1)) - mY[i];
             if (dX != mDX[i] || dY != mDY[i]) {
                 mDX[i] = dX;
                 mDY[i] = dY;
@@ -105,8 +106,8 @@ public:
             }
         }
         mX[count] = mLastPointAtEnd != 0 || count == 0 ? 1.0f
-                                                       : std::max(owner.GetPlain(kPointX + count), mX[count - 1]);
-        mY[count] = owner.GetPlain(kPointY + count);
+                                                       : std::max(Unit(owner.GetPlain(kPointX + count)), mX[count - 1]);
+        mY[count] = Unit(owner.GetPlain(kPointY + count));
     }
 
     // The curve at position x (clamped into the curve); reads only the table.
@@ -141,17 +142,21 @@ public:
                 value = mT[s] > 0.0f ? start : target;
         }
         const std::uint32_t next = std::min(std::max(i, 1u), count);
-        return {FlushTiny(value), next, length > 0.0f ? std::clamp(u, 0.0f, 1.0f) : 1.0f};
+        return {FlushTiny(value), next, length > 0.0f ? FlushTiny(std::clamp(u, 0.0f, 1.0f)) : 1.0f};
     }
 
     // Level made bipolar (2 v - 1) when "Bipolar" is 1; in general v + b (v - 1).
     float Polarized(float value)
     {
-        const float bipolar = static_cast<Owner&>(*this).GetPlain(kBipolar);
+        const float bipolar = Unit(static_cast<Owner&>(*this).GetPlain(kBipolar));
         return FlushTiny(value + bipolar * (value - 1.0f));
     }
 
     static float FlushTiny(float v) { return std::fabs(v) >= 1e-30f ? v : 0.0f; }
+
+    // A plain value written out of its 0..1 range (plain writes are not range-checked) or too
+    // small to compute with, brought back into 0..1; NaN as 0.
+    static float Unit(float v) { return v > 1e-30f ? std::min(v, 1.0f) : 0.0f; }
 
 private:
     std::uint8_t mLastPointAtEnd = 1; // the last active point sits at position 1

@@ -43,7 +43,8 @@ void ZephFunction::OnSampleRateChanged(float sampleRate)
 
 void ZephFunction::OnReset(bool /*markAllChanged*/)
 {
-    const float amount = GetOwnPlain(kRealAmount - kOwnFirst);
+    // Plain writes are not range-checked: the amount is -1..1 whatever was stored.
+    const float amount = std::clamp(GetOwnPlain(kRealAmount - kOwnFirst), -1.0f, 1.0f);
     mAmount.mTarget = mAmount.mCurrent = amount;
 }
 
