@@ -337,11 +337,11 @@ public:
 
 TEST(Function, ObserversSeeTheFeedbackWrites)
 {
+    WriteCounter counter; // outlives the generator, whose destructor unlinks it
     FuncRig rig;
     rig.SetCurve(0, {{0.0f, 0.0f}, {1.0f, 1.0f}});
     rig.SetRunning(0, 2.0f, true, false);
     rig.Render(1);
-    WriteCounter counter;
     rig.Gen(0).AddObserver(counter);
     rig.Render(100);
     EXPECT_EQ(counter.writes[Generator::kOutputValue], 100);
