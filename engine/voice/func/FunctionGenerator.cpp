@@ -1,0 +1,162 @@
+#include "engine/voice/func/FunctionGenerator.h"
+
+#include <algorithm>
+
+namespace Kestova::dsp {
+
+namespace {
+
+constexpr std::int32_t kKindLinear = 1;
+constexpr std::int32_t kKindInverse = 15; // period linear in the normalized value
+
+} // namespace
+
+template <std::uint32_t N>
+const std::vector<float>& FunctionGenerator<N>::FunctionSyncedRates()
+{
+    static const std::vector<float> rates{4.0f,        2.0f,         1.0f,         0.5f,         1.0f / 3.0f,  0.25f,
+                                          1.0f / 6.0f, 0.125f,       1.0f / 12.0f, 1.0f / 16.0f, 1.0f / 24.0f, 1.0f / 32.0f};
+    return rates;
+}
+
+template <std::uint32_t N>
+FunctionGenerator<N>::FunctionGenerator()
+    : Observable<IGenerator>(std::string(), kInputCount, kOutputCount, Helper::OwnParameterNames())
+{
+    SetSyncedRates(FunctionSyncedRates());
+    InitParameter(kRateUnSynced, kKindInverse, kMinRateHz, kMaxRateHz, kMinRateHz, kMaxRateHz, false);
+    SetPlainParameter(kRateUnSynced, kMinRateHz);
+    SetRateInput(RateInputMode::kPerBlock, 0);
+    SetParameter(kControlRate, 1.0f);
+
+    SetParameterDiscreteRange(kLastActivePointIndex, N, 0.0f, 1.0f);
+    SetPlainParameter(kLastActivePointIndex, 2.0f);
+    SetParameterDiscreteRange(kBipolar, 2, 0.0f, 1.0f);
+    SetParameterDiscreteRange(kFeedbackNextPoint, N, 0.0f, 1.0f);
+    for (std::uint32_t k = 0; k + 1 < N; ++k)
+        InitParameter(kTension + k, kKindLinear, -1000.0f, 1000.0f, 1.0f, 0.5f, false);
+    InitParameter(kOutputValue, kKindLinear, -1.0f, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(kSmooth, kKindLinear, kMinSmooth, 1.0f, 1.0f, 0.5f, false);
+    InitParameter(Helper::kAmount, kKindLinear, -1.0f, 1.0f, 1.0f, 0.5f, false);
+    Reset(true);
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::OnSampleRateChanged(float sampleRate)
+{
+    IGenerator::OnSampleRateChanged(sampleRate);
+    mRate = sampleRate;
+    mSamplesPerValue = 1;
+    mSlew.mStepCount = 1;
+    mSlew.mSampleRate = sampleRate;
+    mSlew.UpdateCoefficients();
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::OnReset(bool markAllChanged)
+{
+    // The table may be stale (parameters written since the last block): the reset level is
+    // the curve the next block will run.
+    this->UpdatePointTable();
+    IGenerator::OnReset(markAllChanged);
+    const float start = this->Polarized(this->CurveAt(0.0f).value);
+    mSlew.mTarget = mSlew.mCurrent = start;
+    mCurrentOutput = start;
+    SetPlainParameter(kOutputValue, start);
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::SetSlewTime(float smooth)
+{
+    const double time = static_cast<double>(kSmoothSecondsPerUnit) * smooth;
+    mSlew.mTime = std::max(time, Smoother::kMinTime);
+    mSlew.UpdateCoefficients();
+}
+
+template <std::uint32_t N>
+bool FunctionGenerator<N>::UpdateParameters(const ProcessContext& context)
+{
+    IGenerator::UpdateParameters(context);
+    this->UpdatePointTable();
+    if (IsChanged(kSmooth))
+        SetSlewTime(std::clamp(GetPlain(kSmooth), kMinSmooth, 1.0f)); // plain writes are unchecked
+    if (IsChanged(kGateIn) && Parameter(kGateIn).GetNormalized() <= 0.5f) {
+        SetPlainParameter(kFeedbackNextPoint, 0.0f);
+        SetPlainParameter(kFeedbackPositionInSegment, 0.0f);
+    }
+    return true;
+}
+
+template <std::uint32_t N>
+bool FunctionGenerator<N>::DoProcess(const ProcessContext& context)
+{
+    mBlockFrames = context.mFrames;
+    return IGenerator::DoProcess(context);
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::ResetPhase()
+{
+    IGenerator::ResetPhase();
+    mSlew.mTarget = this->Polarized(this->CurveAt(0.0f).value);
+    mCurrentOutput = Helper::FlushTiny(mSlew.Next());
+    mSlew.mCurrent = mCurrentOutput;
+    SetPlainParameter(kFeedbackNextPoint, 0.0f);
+    SetPlainParameter(kFeedbackPositionInSegment, 0.0f);
+    SetPlainParameter(kOutputValue, mCurrentOutput);
+}
+
+template <std::uint32_t N>
+float FunctionGenerator<N>::Evaluate(float position)
+{
+    const typename Helper::CurvePoint point = this->CurveAt(position);
+    SetPlainParameter(kFeedbackNextPoint, static_cast<float>(point.nextPoint));
+    SetPlainParameter(kFeedbackPositionInSegment, point.positionInSegment);
+    return this->Polarized(point.value);
+}
+
+template <std::uint32_t N>
+float FunctionGenerator<N>::HeldEndValue()
+{
+    const auto last = static_cast<std::uint32_t>(this->GetLastActivePoint());
+    const bool endShared = last > 0 && this->PositionOf(last) == this->PositionOf(last - 1);
+    return this->Polarized(this->LevelOf(endShared ? last - 1 : last));
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::RenderOutput(const ProcessContext& stepContext)
+{
+    const std::uint32_t values = stepContext.mFrames;
+    // The slew step is per value; a value stands for the whole block at control rate, so the
+    // limit is scaled by the samples it covers to keep a full-scale glide at 0.3 x "Smooth" s.
+    const std::uint32_t samplesPerValue = values > 0 ? std::max(mBlockFrames / values, 1u) : 1u;
+    if (values != mLastValueCount || samplesPerValue != mSamplesPerValue) {
+        mLastValueCount = values;
+        mSamplesPerValue = samplesPerValue;
+        mSlew.mStepCount = samplesPerValue;
+        mSlew.UpdateCoefficients();
+    }
+    float* out = stepContext.mOutputs != nullptr && stepContext.mOutputsNb > 0 ? stepContext.mOutputs[0] : nullptr;
+    if (out != nullptr)
+        std::fill(out, out + values, 0.0f);
+
+    const float* trigger = TriggerBuffer();
+    const float* phase = PhaseBuffer();
+    const bool wrapped = std::any_of(trigger, trigger + values, [](float t) { return t > 0.5f; });
+    const bool ended = GetMode() == 0 && IsOneShotDone();
+    for (std::uint32_t j = 0; j < values; ++j) {
+        // A phase just below 1 in double may round to 1.0f: that is the start of the next cycle.
+        const float position = phase[j] < 1.0f ? phase[j] : 0.0f;
+        mSlew.mTarget = ended ? HeldEndValue() : Evaluate(position);
+        mCurrentOutput = Helper::FlushTiny(mSlew.Next());
+        mSlew.mCurrent = mCurrentOutput;
+        if (out != nullptr)
+            out[j] = mCurrentOutput;
+    }
+    SetPlainParameter(kGateOut, ended || wrapped ? 0.0f : 1.0f);
+    SetPlainParameter(kOutputValue, mCurrentOutput);
+}
+
+template class FunctionGenerator<16>;
+
+} // namespace Kestova::dsp

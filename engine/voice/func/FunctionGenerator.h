@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/framework/Smoother.h"
+#include "engine/voice/func/FunctionHelper.h"
+#include "engine/voice/gen/IGenerator.h"
+#include "engine/voice/gen/Observable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::dsp {
+
+// One breakpoint curve run by the generator base: the base's phase (0..1 over a cycle) is the
+// position on the curve. One value per block (control rate); input 0 modulates the rate once per
+// block, output 0 receives the curve after a slew limiter. Writes its feedback parameters
+// ("FeedbackNextPoint", "FeedbackPositionInSegment", "OutputValue", "GateOut") through the
+// observable write, so observers see them like any other parameter write.
+template <std::uint32_t N>
+class FunctionGenerator : public Observable<IGenerator>,
+                          public FunctionHelper<N, FunctionGenerator<N>, IGenerator::kParameterCount>
+{
+public:
+    using Helper = FunctionHelper<N, FunctionGenerator<N>, IGenerator::kParameterCount>;
+    using Helper::kBipolar;
+    using Helper::kFeedbackNextPoint;
+    using Helper::kFeedbackPositionInSegment;
+    using Helper::kGateOut;
+    using Helper::kLastActivePointIndex;
+    using Helper::kOutputValue;
+    using Helper::kPointX;
+    using Helper::kPointY;
+    using Helper::kSmooth;
+    using Helper::kTension;
+
+    static constexpr std::uint32_t kParameterCount = Helper::kEnd;
+    static constexpr std::uint32_t kInputCount = 1;
+    static constexpr std::uint32_t kOutputCount = 1;
+    static constexpr float kMinRateHz = 0.05f;
+    static constexpr float kMaxRateHz = 200.0f;
+    static constexpr float kSmoothSecondsPerUnit = 0.3f;
+    static constexpr float kMinSmooth = 1e-5f;
+
+    // Whole notes per cycle for "RateSynced".
+    static const std::vector<float>& FunctionSyncedRates();
+
+    FunctionGenerator();
+
+    // Unscaled output (after the slew) of the last value rendered.
+    float GetCurrentOutput() const { return mCurrentOutput; }
+    // Seconds a full-scale slew takes: 0.3 x "Smooth".
+    double GetSlewTime() const { return mSlew.mTime; }
+
+protected:
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const ProcessContext& context) override;
+    bool DoProcess(const ProcessContext& context) override;
+    void ResetPhase() override;
+    void RenderOutput(const ProcessContext& stepContext) override;
+
+private:
+    // The curve at `position`, made bipolar if asked, with the feedback parameters written.
+    float Evaluate(float position);
+    // The level a finished one-shot holds: the last active point's (or its predecessor's when
+    // both sit at the end).
+    float HeldEndValue();
+    void SetSlewTime(float smooth);
+
+    float mCurrentOutput = 0.0f;
+    std::uint32_t mLastValueCount = 0;
+    std::uint32_t mSamplesPerValue = 1;
+    std::uint32_t mBlockFrames = 0; // frames of the block being processed
+    float mRate = 0.0f; // Hz
+    SmootherSRL mSlew{1e-5f};
+};
+
+extern template class FunctionGenerator<16>;
+
+} // namespace Kestova::dsp

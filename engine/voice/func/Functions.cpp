@@ -1,0 +1,81 @@
+#include "engine/voice/func/Functions.h"
+
+#include "engine/framework/BlockSize.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestova::Processor {
+
+namespace {
+
+constexpr std::size_t kScratchAlignment = 64; // bytes: one cache line, enough for any vector width
+
+float* ChannelOrNull(float* const* channels, std::uint32_t count, std::uint32_t index)
+{
+    return channels != nullptr && index < count ? channels[index] : nullptr;
+}
+
+} // namespace
+
+Functions::Functions()
+    : ModuleContainer(std::string(), kInputCount, kOutputCount, {}, 1u, 2u, 3u, 4u)
+{
+    mFunctions = {&GetMember<0>(), &GetMember<1>(), &GetMember<2>(), &GetMember<3>()};
+    LayOutScratch(dsp::GetBlockSizeForSampleRate(0.0f));
+}
+
+void Functions::LayOutScratch(std::uint32_t blockLength)
+{
+    constexpr std::size_t slack = kScratchAlignment / sizeof(float);
+    mScratch.assign(kFunctionCount * static_cast<std::size_t>(blockLength) + slack, 0.0f);
+    const auto address = reinterpret_cast<std::uintptr_t>(mScratch.data());
+    const std::size_t skip = (kScratchAlignment - address % kScratchAlignment) % kScratchAlignment / sizeof(float);
+    mSliceLength = blockLength;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
+        mSlices[k] = mScratch.data() + skip + static_cast<std::size_t>(k) * blockLength;
+}
+
+void Functions::OnSampleRateChanged(float sampleRate)
+{
+    LayOutScratch(dsp::GetBlockSizeForSampleRate(sampleRate));
+}
+
+void Functions::RetriggerFunction(std::int32_t index)
+{
+    if (index == -1) {
+        for (ZephFunction* function : mFunctions)
+            function->Retrigger();
+        return;
+    }
+    if (index >= 0 && index < static_cast<std::int32_t>(kFunctionCount))
+        mFunctions[static_cast<std::size_t>(index)]->Retrigger();
+}
+
+bool Functions::DoProcess(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    if (frames > mSliceLength) {
+        // Longer than the set-up block: the slices cannot hold it. Silent, like a refused member.
+        for (std::uint32_t k = 0; k < kOutputCount; ++k)
+            if (float* out = ChannelOrNull(context.mOutputs, context.mOutputsNb, k))
+                std::fill(out, out + frames, 0.0f);
+        return false;
+    }
+    bool allRan = true;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
+        float* inputs[2] = {ChannelOrNull(context.mInputs, context.mInputsNb, k),
+                            ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)};
+        float* outputs[2] = {mSlices[k], ChannelOrNull(context.mOutputs, context.mOutputsNb, k)};
+        dsp::ProcessContext functionContext = context;
+        functionContext.mInputs = inputs;
+        functionContext.mInputsNb = 2;
+        functionContext.mOutputs = outputs;
+        functionContext.mOutputsNb = 2;
+        allRan = mFunctions[k]->Process(functionContext) && allRan;
+    }
+    return allRan;
+}
+
+} // namespace Kestova::Processor

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/compose/ModuleContainer.h"
+#include "engine/voice/func/ZephFunction.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Kestova::Processor {
+
+// A voice's four function generators. Parameters: 107 per function, function k (1..4) from
+// 107 (k - 1). Inputs 0..3 modulate the rates of functions 1..4, inputs 4..7 their amounts;
+// output k is function k+1's scaled value (first value of the block). The unscaled curves go
+// to a scratch buffer of four block-length slices. Functions run in order 1..4.
+class Functions : public dsp::ModuleContainer<ZephFunction, ZephFunction, ZephFunction, ZephFunction>
+{
+public:
+    static constexpr std::uint32_t kFunctionCount = 4;
+    static constexpr std::uint32_t kParametersPerFunction = ZephFunction::kParameterCount;
+    static constexpr std::uint32_t kInputCount = 2 * kFunctionCount;
+    static constexpr std::uint32_t kOutputCount = kFunctionCount;
+
+    Functions();
+
+    // 0..3 restarts that function, -1 all four; only functions whose "KeyTrig" is on restart.
+    // Any other index does nothing.
+    void RetriggerFunction(std::int32_t index);
+
+    ZephFunction& GetFunction(std::uint32_t index) { return *mFunctions[index]; }
+    // Function index's unscaled curve of the last block (first value).
+    const float* GetUnscaled(std::uint32_t index) const { return mSlices[index]; }
+
+protected:
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool /*markAllChanged*/) override {}
+    bool UpdateParameters(const dsp::ProcessContext& /*context*/) override { return true; }
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
+private:
+    void LayOutScratch(std::uint32_t blockLength);
+
+    std::array<ZephFunction*, kFunctionCount> mFunctions{};
+    std::vector<float> mScratch; // 4 x block length floats and alignment room
+    std::array<float*, kFunctionCount> mSlices{};
+    std::uint32_t mSliceLength = 0;
+};
+
+} // namespace Kestova::Processor

@@ -1,0 +1,124 @@
+#include "engine/voice/func/ZephFunction.h"
+
+#include "engine/framework/BlockSize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::Processor {
+
+namespace {
+
+constexpr std::int32_t kKindLinear = 1;
+
+const std::vector<std::string>& OwnNames()
+{
+    static const std::vector<std::string> names{"KeyTrig", "Loop", "Enable", "RealAmount"};
+    return names;
+}
+
+float* ChannelOrNull(float* const* channels, std::uint32_t count, std::uint32_t index)
+{
+    return channels != nullptr && index < count ? channels[index] : nullptr;
+}
+
+} // namespace
+
+ZephFunction::ZephFunction(std::uint32_t number)
+    : ModuleContainer("Func" + std::to_string(number), kInputCount, kOutputCount, OwnNames()),
+      mUnscaledFallback(dsp::GetBlockSizeForSampleRate(0.0f), 0.0f)
+{
+    InitParameter(kRealAmount, kKindLinear, -1.0f, 1.0f, 1.0f, 0.5f, false);
+    ResetOwnPart(true);
+}
+
+void ZephFunction::OnSampleRateChanged(float sampleRate)
+{
+    const std::uint32_t block = dsp::GetBlockSizeForSampleRate(sampleRate);
+    mUnscaledFallback.assign(block, 0.0f);
+    mAmount.mStepCount = block;
+    mAmount.mSampleRate = sampleRate;
+    mAmount.UpdateCoefficients();
+}
+
+void ZephFunction::OnReset(bool /*markAllChanged*/)
+{
+    // Plain writes are not range-checked: the amount is -1..1 whatever was stored.
+    const float amount = std::clamp(GetOwnPlain(kRealAmount - kOwnFirst), -1.0f, 1.0f);
+    mAmount.mTarget = mAmount.mCurrent = amount;
+}
+
+bool ZephFunction::Retrigger()
+{
+    if (!IsKeyTriggered())
+        return false;
+    Generator& generator = GetGenerator();
+    generator.SetParameter(Generator::kGateIn, 0.0f);
+    generator.SetParameter(Generator::kGateIn, 1.0f);
+    return true;
+}
+
+bool ZephFunction::UpdateParameters(const dsp::ProcessContext& /*context*/)
+{
+    Generator& generator = GetGenerator();
+    bool triggerSwitchedOn = false;
+    if (IsOwnChanged(kKeyTrig - kOwnFirst)) {
+        if (OwnNormalized(kKeyTrig) >= 0.5f) {
+            generator.SetParameter(Generator::kSppHardFollow, 0.0f);
+            triggerSwitchedOn = true;
+        } else {
+            generator.SetParameter(Generator::kSppHardFollow, 1.0f);
+            generator.SetPlainParameter(Generator::kMode, 2.0f);
+        }
+    }
+    // Also while the key trigger is off: after a reset both switches count as changed and the
+    // mode then follows "Loop".
+    if (IsOwnChanged(kLoop - kOwnFirst) || triggerSwitchedOn)
+        generator.SetPlainParameter(Generator::kMode, OwnNormalized(kLoop) > 0.5f ? 1.0f : 0.0f);
+    return true;
+}
+
+bool ZephFunction::DoProcess(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    float* rateInput = ChannelOrNull(context.mInputs, context.mInputsNb, 0);
+    const float* amountInput = ChannelOrNull(context.mInputs, context.mInputsNb, 1);
+    float* unscaled = ChannelOrNull(context.mOutputs, context.mOutputsNb, 0);
+    float* scaled = ChannelOrNull(context.mOutputs, context.mOutputsNb, 1);
+    if (unscaled == nullptr) {
+        if (frames > mUnscaledFallback.size()) { // longer than the set-up block: refused
+            if (scaled != nullptr)
+                std::fill(scaled, scaled + frames, 0.0f);
+            return false;
+        }
+        unscaled = mUnscaledFallback.data();
+    }
+
+    float* generatorInputs[1] = {rateInput};
+    float* generatorOutputs[1] = {unscaled};
+    dsp::ProcessContext generatorContext = context;
+    generatorContext.mInputs = generatorInputs;
+    generatorContext.mInputsNb = 1;
+    generatorContext.mOutputs = generatorOutputs;
+    generatorContext.mOutputsNb = 1;
+
+    const float modulation = amountInput != nullptr && frames > 0 ? amountInput[0] : 0.0f;
+    dsp::ModuleParameter& amountParameter = OwnParameter(kRealAmount - kOwnFirst);
+    const float amount = amountParameter.ToPlain(dsp::SanitizeNormalized(amountParameter.GetNormalized() + modulation));
+    if (static_cast<double>(amount) != mAmount.mTarget)
+        mAmount.SetTarget(amount);
+
+    const bool ran = GetGenerator().Process(generatorContext);
+
+    if (scaled != nullptr && frames > 0) {
+        if (OwnNormalized(kEnable) >= 0.5f) {
+            const float product = mAmount.Next() * unscaled[0];
+            scaled[0] = std::fabs(product) >= 1e-30f ? product : 0.0f;
+        } else {
+            scaled[0] = 0.0f;
+        }
+    }
+    return ran;
+}
+
+} // namespace Kestova::Processor
