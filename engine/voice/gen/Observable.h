@@ -8,13 +8,16 @@ template <typename Generator>
 class Observable;
 
 // Receives every parameter write of the generator it is attached to. The links belong to the
-// observable: an observer is in at most one list, and is detached (both links cleared) when the
-// observable dies. Audio thread only, like the generator.
+// observable: an observer is in at most one list, and is detached (both links cleared) when
+// either side dies first. Audio thread only, like the generator.
 template <typename Generator>
 class GeneratorObserver
 {
 public:
-    virtual ~GeneratorObserver() = default;
+    GeneratorObserver() = default;
+    GeneratorObserver(const GeneratorObserver&) = delete;
+    GeneratorObserver& operator=(const GeneratorObserver&) = delete;
+    virtual ~GeneratorObserver();
     // The parameter index and its normalized value after the write.
     virtual void OnParameterWritten(std::uint32_t index, float normalized) = 0;
 
@@ -95,5 +98,12 @@ private:
 
     Observer* mFirst = nullptr;
 };
+
+template <typename Generator>
+GeneratorObserver<Generator>::~GeneratorObserver()
+{
+    if (mObserved != nullptr)
+        mObserved->RemoveObserver(*this);
+}
 
 } // namespace Kestova::dsp

@@ -436,4 +436,24 @@ TEST(Generator, ObserversHearEveryWriteAndAreDetachedWithTheGenerator)
     EXPECT_EQ(second.GetObserved(), nullptr);
 }
 
+TEST(Generator, AnObserverThatDiesFirstLeavesTheList)
+{
+    struct Counter : Kestova::dsp::GeneratorObserver<LFO>
+    {
+        int calls = 0;
+        void OnParameterWritten(std::uint32_t, float) override { ++calls; }
+    };
+    Kestova::dsp::Observable<LFO> observed("LFO");
+    Counter kept;
+    {
+        Counter shortLived;
+        observed.AddObserver(shortLived);
+        observed.AddObserver(kept);
+    }
+    // Under ASan a dangling link would be a use after free here and at the generator's end.
+    observed.SetParameter(LFO::kAmp, 0.25f);
+    EXPECT_EQ(kept.calls, 1);
+    EXPECT_EQ(kept.GetObserved(), &observed);
+}
+
 } // namespace
