@@ -95,7 +95,7 @@ void PlateReverb::OnReset(bool)
     Jump(mWetSmoother, Plain(kWet));
     Jump(mGainSmoother, Plain(kOutputGain));
     Jump(mEarlyMixSmoother, Plain(kEarlyMix));
-    Jump(mEarlySizeSmoother, Plain(kEarlySize) * 0.01);
+    Jump(mEarlySizeSmoother, Plain(kEarlySize) * 0.01f);
     Jump(mWidthSmoother, Plain(kMSMix));
     mWidth = static_cast<float>(mWidthSmoother.mCurrent);
     mWidthComplement = 1.0f - mWidth;
