@@ -1,6 +1,45 @@
 #include "engine/fx/ReverbTank.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace Kestova::dsp {
+
+namespace {
+
+using reverb::FlushTiny;
+
+// Lengths in samples at 29761 Hz.
+constexpr std::array<float, 8> kAllpassLengths{142.0f, 407.0f, 379.0f, 277.0f, 908.0f, 2656.0f, 672.0f, 1800.0f};
+constexpr std::array<float, 4> kDelayLengths{4217.0f, 3163.0f, 4453.0f, 3720.0f};
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+std::int32_t Truncate(double v)
+{
+    return static_cast<std::int32_t>(v);
+}
+
+void SetPosition(reverb::TankDelay& position, float v)
+{
+    position.delay = static_cast<std::int32_t>(v);
+    position.fraction = v - static_cast<float>(position.delay);
+}
+
+// Fills `out` with n steps of a moving smoother, or with its target at rest; answers whether it
+// was moving.
+bool FillFromSmoother(SmootherLPF& smoother, float* out, std::uint32_t n)
+{
+    if (smoother.mCurrent == smoother.mTarget) {
+        std::fill(out, out + n, static_cast<float>(smoother.mTarget));
+        return false;
+    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        out[i] = smoother.Next();
+    return true;
+}
+
+} // namespace
 
 ReverbTank::ReverbTank(std::string name)
     : UnitModule(std::move(name), 6, 2,
@@ -23,16 +62,305 @@ ReverbTank::ReverbTank(std::string name)
     SetPlainParameter(kE_Size, 1.0f);
     SetParameterDiscreteRange(kInterpType, 4, 0.0f, 1.0f);
     SetPlainParameter(kInterpType, 1.0f);
+
+    for (std::uint32_t k = 0; k < kAllpassCount; ++k)
+        mAllpasses[k].length = kAllpassLengths[k];
+    for (std::uint32_t k = 0; k < kDelayCount; ++k)
+        mDelays[k].length = kDelayLengths[k];
+    // A tap on an allpass reads that allpass's own line.
+    DelayLine* d1 = &mDelayLines[kD1];
+    DelayLine* d2 = &mDelayLines[kD2];
+    DelayLine* d3 = &mDelayLines[kD3];
+    DelayLine* d4 = &mDelayLines[kD4];
+    DelayLine* b1 = &mAllpasses[kB1].line;
+    DelayLine* b2 = &mAllpasses[kB2].line;
+    mLeftTaps = {{{+1.0f, d1, {266.0f}}, {+1.0f, d1, {2974.0f}}, {-1.0f, b1, {1913.0f}}, {+1.0f, d2, {1996.0f}},
+                  {-1.0f, d3, {1990.0f}}, {-1.0f, b2, {187.0f}}, {-1.0f, d4, {1066.0f}}}};
+    mRightTaps = {{{+1.0f, d3, {353.0f}}, {+1.0f, d3, {3627.0f}}, {-1.0f, b2, {1228.0f}}, {+1.0f, d4, {2673.0f}},
+                   {-1.0f, d1, {2111.0f}}, {-1.0f, b1, {335.0f}}, {-1.0f, d2, {121.0f}}}};
+}
+
+void ReverbTank::OnSampleRateChanged(float sampleRate)
+{
+    mBlockSize = GetBlockSizeForSampleRate(sampleRate);
+    mSampleRate = sampleRate > 0.0f ? sampleRate : reverb::kReferenceRate;
+    mScale = mSampleRate * reverb::kScalePerHertz;
+    const float fs = mSampleRate;
+    mExcursion = fs * GetPlain(kE_Excursion) * 0.001f;
+
+    const ModuleParameter& size = Parameter(kE_Size);
+    mSizeMin = std::min(size.mLowerBound, size.mUpperBound);
+    mSizeMax = std::max(size.mLowerBound, size.mUpperBound);
+    const double smax = mSizeMax;
+    const double pmax = std::max(Parameter(kPredelay).mLowerBound, Parameter(kPredelay).mUpperBound);
+    const double emax = std::max(Parameter(kE_Excursion).mLowerBound, Parameter(kE_Excursion).mUpperBound);
+
+    mPredelayLine.Resize(Truncate(fs * pmax) + 10);
+    const std::int32_t swing = 2 * Truncate(fs * emax * 0.001);
+    for (std::uint32_t k = 0; k < kAllpassCount; ++k) {
+        const double scaled = Truncate(mAllpasses[k].length * mScale * smax);
+        const bool modulated = k == kM1 || k == kM2;
+        mAllpasses[k].line.Resize(Truncate(scaled * smax) + 10 + (modulated ? swing : 0));
+    }
+    for (std::uint32_t k = 0; k < kDelayCount; ++k)
+        mDelayLines[k].Resize(Truncate(Truncate(mDelays[k].length * mScale) * smax) + 10);
+
+    for (SmootherLPF* smoother : {&mPredelaySmoother, &mDecaySmoother}) {
+        smoother->mSampleRate = fs;
+        smoother->mStepCount = 1;
+        smoother->UpdateCoefficients();
+    }
+    const double glideTime = std::max(static_cast<double>(GetPlain(kSmoothTimeDelay)), Smoother::kMinTime);
+    mSizeGlide = 1.0 - std::exp(-1.0 / (glideTime * fs * 0.2));
+
+    // Six block buffers: two modulators, decay, pre-delay, input, pre-delayed input.
+    mWork.assign(static_cast<std::size_t>(mBlockSize) * 6, 0.0f);
+    float* cursor = mWork.data();
+    for (float** buffer : {&mModulator[0], &mModulator[1], &mDecay, &mPredelay, &mInput, &mDelayed}) {
+        *buffer = cursor;
+        cursor += mBlockSize;
+    }
+}
+
+void ReverbTank::OnReset(bool)
+{
+    mPredelayLine.Clear();
+    for (reverb::TankAllpass& allpass : mAllpasses)
+        allpass.line.Clear();
+    for (DelayLine& line : mDelayLines)
+        line.Clear();
+    mDamping1 = 0.0f;
+    mDamping2 = 0.0f;
+
+    const double predelay = static_cast<double>(mSampleRate) * GetPlain(kPredelay);
+    mPredelaySmoother.mTarget = mPredelaySmoother.mCurrent = predelay;
+    mDecaySmoother.mTarget = mDecaySmoother.mCurrent = GetPlain(kDecay);
+    mPredelayMoving = false;
+    mPhase = {0.0, 1.0};
+    mSizeTarget = mSize = GetPlain(kE_Size);
+    mSizeInUse = static_cast<float>(mSize);
+    ApplySize(mSizeInUse);
+    if (!mWork.empty()) {
+        std::fill(mModulator[0], mModulator[0] + mBlockSize, 0.0f);
+        std::fill(mModulator[1], mModulator[1] + mBlockSize, 0.0f);
+    }
+    mLastModulation = {0.0f, 0.0f};
+}
+
+bool ReverbTank::UpdateParameters(const ProcessContext&)
+{
+    const float fs = mSampleRate;
+    if (IsChanged(kFreeze))
+        mFrozen = Parameter(kFreeze).GetNormalized() > 0.5f;
+    if (IsChanged(kPredelay))
+        mPredelaySmoother.SetTarget(fs * GetPlain(kPredelay));
+    if (IsChanged(kInterpType)) {
+        const auto type = static_cast<std::int32_t>(GetPlain(kInterpType));
+        mInterpolation = type == DelayLine::kReadAllpass ? DelayLine::kReadNone : type;
+    }
+    if (IsChanged(kE_Excursion))
+        mExcursion = fs * GetPlain(kE_Excursion) * 0.001f;
+    if (IsChanged(kE_MKFosc) || IsChanged(kE_MDFosc)) {
+        mIncrement[0] = GetPlain(kE_MKFosc) * kTwoPi / fs;
+        mIncrement[1] = (1.0 - GetPlain(kE_MDFosc)) * mIncrement[0];
+    }
+    if (IsChanged(kE_Id1))
+        mAllpasses[kA1].coefficient = mAllpasses[kA2].coefficient = GetPlain(kE_Id1);
+    if (IsChanged(kE_Id2))
+        mAllpasses[kA3].coefficient = mAllpasses[kA4].coefficient = GetPlain(kE_Id2);
+    if (IsChanged(kE_Dd1))
+        mAllpasses[kM1].coefficient = mAllpasses[kM2].coefficient = -GetPlain(kE_Dd1);
+    if (IsChanged(kE_Dd2))
+        mAllpasses[kB1].coefficient = mAllpasses[kB2].coefficient = GetPlain(kE_Dd2);
+    if (IsChanged(kSmoothTimeDelay)) {
+        const double time = std::max(static_cast<double>(GetPlain(kSmoothTimeDelay)), Smoother::kMinTime);
+        mPredelaySmoother.mTime = time;
+        mPredelaySmoother.UpdateCoefficients();
+        mSizeGlide = 1.0 - std::exp(-1.0 / (time * fs * 0.2));
+    }
+    return true;
 }
 
 bool ReverbTank::DoProcess(const ProcessContext& context)
 {
-    if (context.mOutputs == nullptr || context.mInputs == nullptr || context.mInputsNb == 0)
+    if (context.mInputs == nullptr || context.mInputsNb == 0 || context.mInputs[0] == nullptr ||
+        context.mOutputs == nullptr || context.mOutputsNb < 2 || context.mOutputs[0] == nullptr ||
+        context.mOutputs[1] == nullptr || mWork.empty())
         return true;
-    ProcessContext mono = context;
-    mono.mInputsNb = 1; // both outputs take the mono input
-    PassThrough(mono);
+    // The engine delivers blocks of exactly one block length; longer ones run in pieces so the
+    // block buffers are never overrun.
+    for (std::uint32_t offset = 0; offset < context.mFrames; offset += mBlockSize)
+        ProcessChunk(context, offset, std::min(mBlockSize, context.mFrames - offset));
     return true;
+}
+
+float ReverbTank::ModulatedPlain(const ProcessContext& context, std::uint32_t channel, std::uint32_t index)
+{
+    if (!reverb::ModulationActive(context, channel))
+        return GetPlain(index);
+    ModuleParameter& parameter = Parameter(index);
+    return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + context.mInputs[channel][0]));
+}
+
+void ReverbTank::ApplySize(float size)
+{
+    const float b = size * mScale;
+    for (reverb::TankAllpass& allpass : mAllpasses) {
+        const float v = std::max(allpass.length * b, 1.0f);
+        allpass.delay = static_cast<std::int32_t>(v);
+        allpass.fraction = v - static_cast<float>(allpass.delay);
+    }
+    for (reverb::TankDelay& delay : mDelays)
+        SetPosition(delay, delay.length * b);
+    for (Tap& tap : mLeftTaps)
+        SetPosition(tap.position, tap.position.length * b);
+    for (Tap& tap : mRightTaps)
+        SetPosition(tap.position, tap.position.length * b);
+}
+
+void ReverbTank::RenderModulators(std::uint32_t n)
+{
+    if (mFrozen) {
+        // The modulated allpasses stop on whole samples, so a frozen tail loses nothing to
+        // interpolation.
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            mLastModulation[k] = std::round(mLastModulation[k]);
+            std::fill(mModulator[k], mModulator[k] + n, mLastModulation[k]);
+        }
+        return;
+    }
+    const double depth = mExcursion;
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        double phase = mPhase[k];
+        const double increment = mIncrement[k];
+        float* out = mModulator[k];
+        for (std::uint32_t i = 0; i < n; ++i) {
+            phase = std::fmod(phase + increment, kTwoPi);
+            out[i] = static_cast<float>(std::sin(phase) * depth);
+        }
+        mPhase[k] = phase;
+        mLastModulation[k] = out[n - 1];
+    }
+}
+
+void ReverbTank::RenderPredelay(const float* input, std::uint32_t n)
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float x = input[i];
+        const float q = mPredelay[i];
+        const auto k = static_cast<std::int32_t>(q);
+        float y;
+        if (k < 1)
+            y = x;
+        else if (mPredelayMoving)
+            y = mPredelayLine.Read(k, q - static_cast<float>(k), DelayLine::kReadLinear);
+        else
+            y = mPredelayLine.At(k);
+        mPredelayLine.Write(x);
+        mDelayed[i] = y;
+    }
+}
+
+float ReverbTank::ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift, bool gliding)
+{
+    if (!gliding)
+        return mDelayLines[line].At(delay.delay + shift);
+    return mDelayLines[line].Read(delay.delay + shift, delay.fraction, mInterpolation);
+}
+
+template <bool Gliding>
+void ReverbTank::RenderFrame(std::uint32_t i, float* left, float* right)
+{
+    const std::int32_t type = mInterpolation;
+    auto diffuse = [&](Allpass k, float x) {
+        reverb::TankAllpass& allpass = mAllpasses[k];
+        return Gliding ? allpass.Process(x, allpass.fraction, type) : allpass.Process(x);
+    };
+    auto modulate = [&](Allpass k, float x, float offset) {
+        reverb::TankAllpass& allpass = mAllpasses[k];
+        return Gliding ? allpass.Process(x, offset + allpass.fraction, type)
+                       : allpass.Process(x, offset, DelayLine::kReadLinear);
+    };
+
+    const float x = diffuse(kA4, diffuse(kA3, diffuse(kA2, diffuse(kA1, mDelayed[i]))));
+    const float decay = mDecay[i];
+    const float damping = mDampingInUse;
+
+    // First half, fed by the end of the second.
+    float t = ReadDelay(mDelays[kD4], kD4, -1, Gliding) * decay + x;
+    t = modulate(kM1, t, mModulator[0][i]);
+    const float a = ReadDelay(mDelays[kD1], kD1, 0, Gliding);
+    mDelayLines[kD1].Write(FlushTiny(t));
+    mDamping1 = FlushTiny((1.0f - damping) * a + damping * mDamping1);
+    mDelayLines[kD2].Write(FlushTiny(diffuse(kB1, mDamping1)));
+
+    // Second half; D2 already holds this frame's sample, hence one sample less.
+    t = ReadDelay(mDelays[kD2], kD2, -1, Gliding) * decay + x;
+    t = modulate(kM2, t, mModulator[1][i]);
+    const float c = ReadDelay(mDelays[kD3], kD3, 0, Gliding);
+    mDelayLines[kD3].Write(FlushTiny(t));
+    mDamping2 = FlushTiny((1.0f - damping) * c + damping * mDamping2);
+    mDelayLines[kD4].Write(FlushTiny(diffuse(kB2, mDamping2)));
+
+    auto sum = [&](std::array<Tap, kTapsPerSide>& taps) {
+        float total = 0.0f;
+        for (Tap& tap : taps) {
+            const float v = Gliding ? tap.line->Read(tap.position.delay, tap.position.fraction, type)
+                                    : tap.line->At(tap.position.delay);
+            total += tap.sign * v;
+        }
+        return total;
+    };
+    left[i] = sum(mLeftTaps);
+    right[i] = sum(mRightTaps);
+}
+
+void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offset, std::uint32_t n)
+{
+    RenderModulators(n);
+
+    const float d = ModulatedPlain(context, 4, kDamping);
+    const float p = 1.0f - (1.0f - d) / ((1.0f - d) + d * mScale);
+    const float* input = context.mInputs[0] + offset;
+    if (mFrozen) {
+        std::fill(mInput, mInput + n, 0.0f);
+        mDampingInUse = 0.0f;
+        mDecaySmoother.SetTarget(1.0f);
+    } else {
+        // A non-finite sample would stay in the loop for ever; it enters as silence instead.
+        for (std::uint32_t i = 0; i < n; ++i)
+            mInput[i] = std::isfinite(input[i]) ? input[i] : 0.0f;
+        mDecaySmoother.SetTarget(ModulatedPlain(context, 1, kDecay));
+        mDampingInUse = std::isfinite(p) ? p : 0.0f;
+    }
+
+    mPredelaySmoother.SetTarget(mSampleRate * ModulatedPlain(context, 3, kPredelay));
+    mPredelayMoving = FillFromSmoother(mPredelaySmoother, mPredelay, n);
+    FillFromSmoother(mDecaySmoother, mDecay, n);
+
+    double sizeTarget = ModulatedPlain(context, 2, kE_Size);
+    if (reverb::ModulationActive(context, 5))
+        sizeTarget += 0.1 * context.mInputs[5][0];
+    mSizeTarget = std::clamp(sizeTarget, static_cast<double>(mSizeMin), static_cast<double>(mSizeMax));
+
+    RenderPredelay(mInput, n);
+
+    float* left = context.mOutputs[0] + offset;
+    float* right = context.mOutputs[1] + offset;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (mSizeTarget == mSize) {
+            RenderFrame<false>(i, left, right);
+            continue;
+        }
+        const double delta = (mSizeTarget - mSize) * mSizeGlide;
+        mSize = std::fabs(delta) >= 1e-12 ? mSize + delta : mSizeTarget;
+        const auto size = static_cast<float>(mSize);
+        if (size != mSizeInUse) {
+            mSizeInUse = size;
+            ApplySize(size);
+        }
+        RenderFrame<true>(i, left, right);
+    }
 }
 
 } // namespace Kestova::dsp

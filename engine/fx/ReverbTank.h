@@ -1,18 +1,23 @@
 #pragma once
 
+#include "engine/framework/Smoother.h"
 #include "engine/framework/UnitModule.h"
-#include "engine/fx/PassThrough.h"
+#include "engine/fx/DelayLine.h"
+#include "engine/fx/ReverbElements.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kestova::dsp {
 
 // The figure-of-eight tank of the plate reverb: pre-delay, four input diffusers and two
-// cross-coupled halves. Built and processed only by its PlateReverb, from inside that module's
-// block. Inputs: 0 the mono tank input, 1-5 modulation of "Decay", "E_Size", "Predelay",
-// "Damping" and a size offset; outputs 0 and 1. Until the tank is in, input 0 is copied to both
-// outputs.
+// cross-coupled halves (modulated allpass, delay, damping, allpass, delay), seven output taps
+// per side. Built and processed only by its PlateReverb, from inside that module's block.
+// Inputs: 0 the mono tank input, 1-5 modulation of "Decay", "E_Size", "Predelay", "Damping" and
+// a size offset; outputs 0 (left) and 1 (right). Lengths are given at 29761 Hz and scaled by
+// fs / 29761 and by the size. Audio thread only; lines and buffers are sized on rate changes.
 class ReverbTank : public UnitModule
 {
 public:
@@ -23,14 +28,82 @@ public:
 
     explicit ReverbTank(std::string name = "");
 
+    // Read-only views of the running state, for measurement.
+    double GetModulatorPhase(std::uint32_t k) const { return mPhase[k]; }
+    // The modulator's offsets (samples) of the last block; GetBlockSize() values.
+    const float* GetModulatorSignal(std::uint32_t k) const { return mModulator[k]; }
+    std::uint32_t GetBlockSize() const { return mBlockSize; }
+    float GetDampingInUse() const { return mDampingInUse; }
+    double GetCurrentSize() const { return mSize; }
+    std::int32_t GetInterpolationType() const { return mInterpolation; }
+    bool IsFrozen() const { return mFrozen; }
+
 protected:
-    void OnSampleRateChanged(float sampleRate) override { mRate.Set(sampleRate); }
-    void OnReset(bool) override {}
-    bool UpdateParameters(const ProcessContext&) override { return true; }
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const ProcessContext& context) override;
     bool DoProcess(const ProcessContext& context) override;
 
 private:
-    EffectRate mRate;
+    enum Allpass : std::uint32_t { kA1, kA2, kA3, kA4, kM1, kB1, kM2, kB2, kAllpassCount };
+    enum Delay : std::uint32_t { kD1, kD2, kD3, kD4, kDelayCount };
+    static constexpr std::uint32_t kTapsPerSide = 7;
+
+    struct Tap
+    {
+        float sign;
+        DelayLine* line;
+        reverb::TankDelay position;
+    };
+
+    // The parameter's plain value, or, with its modulation row active, the mapped sum of the
+    // normalized value and the row's first sample (limited to 0..1).
+    float ModulatedPlain(const ProcessContext& context, std::uint32_t channel, std::uint32_t index);
+    void ApplySize(float size);
+    void RenderModulators(std::uint32_t n);
+    void RenderPredelay(const float* input, std::uint32_t n);
+    template <bool Gliding>
+    void RenderFrame(std::uint32_t i, float* left, float* right);
+    float ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift, bool gliding);
+    void ProcessChunk(const ProcessContext& context, std::uint32_t offset, std::uint32_t n);
+
+    float mSampleRate = reverb::kReferenceRate;
+    float mScale = 1.0f; // fs / 29761
+    std::uint32_t mBlockSize = 4;
+    float mExcursion = 0.0f; // modulation depth in samples
+    float mSizeMin = 0.1f;
+    float mSizeMax = 1.9f;
+
+    DelayLine mPredelayLine;
+    std::array<reverb::TankAllpass, kAllpassCount> mAllpasses;
+    std::array<DelayLine, kDelayCount> mDelayLines;
+    std::array<reverb::TankDelay, kDelayCount> mDelays;
+    std::array<Tap, kTapsPerSide> mLeftTaps;
+    std::array<Tap, kTapsPerSide> mRightTaps;
+
+    std::array<double, 2> mPhase{0.0, 1.0}; // radian
+    std::array<double, 2> mIncrement{0.0, 0.0}; // radian per sample
+    std::array<float, 2> mLastModulation{0.0f, 0.0f};
+    float mDampingInUse = 0.0f;
+    float mDamping1 = 0.0f; // h1
+    float mDamping2 = 0.0f; // h2
+    std::int32_t mInterpolation = 1;
+    bool mFrozen = false;
+    double mSizeTarget = 1.0;
+    double mSize = 1.0;
+    float mSizeInUse = 1.0f; // the size the delays were computed for
+    double mSizeGlide = 1.0; // fraction of the remaining distance per sample
+    bool mPredelayMoving = false;
+
+    SmootherLPF mPredelaySmoother{0.5f}; // samples
+    SmootherLPF mDecaySmoother{0.05f};
+
+    std::vector<float> mWork; // one allocation, cut into the block buffers below
+    float* mModulator[2] = {nullptr, nullptr};
+    float* mDecay = nullptr;
+    float* mPredelay = nullptr;
+    float* mInput = nullptr;
+    float* mDelayed = nullptr;
 };
 
 } // namespace Kestova::dsp
