@@ -70,7 +70,13 @@ public:
         kParameterCount
     };
 
-    enum Lane : std::uint32_t { kLanePitch = 0, kLaneOctave, kLaneVelocity, kLaneTrigger, kLaneGate, kLaneSlide };
+    // Lanes in order; they also number the lane parameters ("ClockDivider" 1..6 is lane 0..5).
+    static constexpr std::uint32_t kLanePitch = 0;
+    static constexpr std::uint32_t kLaneOctave = 1;
+    static constexpr std::uint32_t kLaneVelocity = 2;
+    static constexpr std::uint32_t kLaneTrigger = 3;
+    static constexpr std::uint32_t kLaneGate = 4;
+    static constexpr std::uint32_t kLaneSlide = 5;
     static constexpr std::uint32_t kLaneCount = 6;
 
     enum ArpOrder : std::int32_t { kAsPlayed = 0, kReversed, kUp, kDown, kUpDown, kUpDownRepeat, kRandom };
