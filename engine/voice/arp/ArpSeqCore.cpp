@@ -96,6 +96,17 @@ std::int32_t ArpSeqCore::PlainInt(std::uint32_t index, std::int32_t lowest, std:
     return v < static_cast<float>(highest) ? static_cast<std::int32_t>(v) : highest;
 }
 
+float ArpSeqCore::BoundedPlain(std::uint32_t index)
+{
+    ModuleParameter& parameter = Own(index);
+    const float low = std::min(parameter.mLowerBound, parameter.mUpperBound);
+    const float high = std::max(parameter.mLowerBound, parameter.mUpperBound);
+    const float v = parameter.GetPlain();
+    if (!(v >= low)) // also NaN
+        return low;
+    return v < high ? v : high;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Notes and lists
 
@@ -443,7 +454,7 @@ void ArpSeqCore::PlayStep()
     }
 
     const float v = LaneForNote(kLaneVelocity);
-    const float amount = Plain(kVelocityAmount);
+    const float amount = BoundedPlain(kVelocityAmount);
     const float blended = std::trunc((static_cast<float>(base.velocity) - v) * amount + v);
     const auto velocity = static_cast<std::uint8_t>(std::clamp(blended, 1.0f, 127.0f)); // NaN: 1
     mSlide = LaneForNote(kLaneSlide);

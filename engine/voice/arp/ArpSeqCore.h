@@ -122,6 +122,9 @@ private:
     bool Changed(std::uint32_t index) const { return IsOwnChanged(index - IGenerator::kParameterCount); }
     float Plain(std::uint32_t index) { return Own(index).GetPlain(); }
     float Normalized(std::uint32_t index) { return Own(index).GetNormalized(); }
+    // The plain value held within the parameter's bounds: a plain write may store any finite
+    // value, and note numbers, gates and velocities are computed from these.
+    float BoundedPlain(std::uint32_t index);
     // A discrete plain value as an integer in lowest..highest (NaN gives lowest).
     std::int32_t PlainInt(std::uint32_t index, std::int32_t lowest, std::int32_t highest);
     void WritePlain(std::uint32_t index, float plain) { SetPlainParameter(index, plain); }

@@ -55,14 +55,14 @@ void ArpSeqCore::RebuildScale()
 
 float ArpSeqCore::DeviatedPosition()
 {
-    return Plain(kPitchDev1) * Normalized(kRandom1Amount) + mPitchPosition;
+    return BoundedPlain(kPitchDev1) * Normalized(kRandom1Amount) + mPitchPosition;
 }
 
 float ArpSeqCore::TransposeValue(const ProcessContext& context)
 {
     const float* input = context.mInputs != nullptr && context.mInputsNb > 1 ? context.mInputs[1] : nullptr;
     if (input == nullptr)
-        return Plain(kPitchScaleTranspose);
+        return BoundedPlain(kPitchScaleTranspose);
     ModuleParameter& transpose = Own(kPitchScaleTranspose);
     return transpose.ToPlain(SanitizeNormalized(transpose.GetNormalized() + input[0]));
 }
@@ -94,7 +94,7 @@ void ArpSeqCore::UpdateLaneValues(const ProcessContext& context, bool all)
         if (!(all || Changed(valueIndex) || Changed(deviationIndex) || Changed(kRandom1Amount + lane)))
             continue;
         ModuleParameter& value = Own(valueIndex);
-        const float deviated = value.GetNormalized() + Plain(deviationIndex) * Normalized(kRandom1Amount + lane);
+        const float deviated = value.GetNormalized() + BoundedPlain(deviationIndex) * Normalized(kRandom1Amount + lane);
         mLaneValues[lane] = value.ToPlain(SanitizeNormalized(deviated));
     }
     mWeightsChanged = false;
@@ -138,7 +138,7 @@ void ArpSeqCore::ApplyDeviations()
 float ArpSeqCore::LaneForNote(std::uint32_t lane)
 {
     if (Normalized(kColumnLocked1) > 0.5f)
-        return Plain(LaneValueIndex(lane));
+        return BoundedPlain(LaneValueIndex(lane));
     return mLaneValues[lane];
 }
 
