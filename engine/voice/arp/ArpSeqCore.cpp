@@ -425,7 +425,7 @@ void ArpSeqCore::PlayStep()
         index = static_cast<std::uint32_t>(std::lround(r * static_cast<double>(n - 1)));
     } else {
         BuildOrder(n);
-        // The step can be stale by one block after a key change: wrap it into the order.
+        // The step was wrapped with this block's pattern length; the modulo only guards the table.
         index = mOrder[mLaneSteps[kLanePitch] % mOrderLength];
     }
     const ArpNote& base = mExpanded[std::min(index, n - 1)];
