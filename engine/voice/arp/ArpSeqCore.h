@@ -1,0 +1,216 @@
+#pragma once
+
+#include "engine/compose/ModuleContainer.h"
+#include "engine/framework/EventQueue.h"
+#include "engine/voice/arp/ArpNoteList.h"
+#include "engine/voice/arp/ArpScale.h"
+#include "engine/voice/arp/ArpSeqPhaseHelper.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::dsp {
+
+// The arpeggiator and step sequencer between the MIDI input and the voice allocation, as the
+// body of ArpSeq<N>. Each block it reads the note-ons and note-offs of the context's MIDI input
+// list, keeps the keys held, and appends the note-offs and note-ons the voices are to play to
+// the context's output event list (type MIDI, offset 0, at most 254 entries). Mode 0 passes
+// the notes through (with an optional latch); mode 1 plays one note per step of its clock,
+// chosen from the held keys by the arpeggio order and shaped by six one-column lanes (pitch,
+// octave, velocity, trigger probability, gate length, slide).
+//
+// Parameter indices 0-12 are the clock's, 13-86 the module's own (container index = local
+// index). Inputs: 0 clock rate modulation, 1 "PitchScaleTranspose" modulation. No outputs.
+// Audio thread only; processing never allocates (all lists and the order table are fixed
+// arrays in the object).
+class ArpSeqCore : public ModuleContainer<ArpSeqPhaseHelper>
+{
+public:
+    enum ParameterIndex : std::uint32_t {
+        kArpSeqMode = IGenerator::kParameterCount, // 13: 0 pass-through, 1 arpeggiator
+        kArpMode, // 14: order, see ArpOrder
+        kRetriggerMode, // 15: 0 one note at a time, 1 extend a playing note, 2 restart it
+        kRepeatedKeys, // 16: above 0.5 a repeated key is held twice
+        kGateClockOut,
+        kGateStartOut,
+        kHold,
+        kPitchScale, // 20
+        kPitchScaleTranspose,
+        kUserScale,
+        kUserScaleWeight1, // 23..34, pitch classes 0..11
+        kVelocityAmount = kUserScaleWeight1 + 12, // 35
+        kPolyRhythm,
+        kRealign,
+        kRealignFeedback,
+        kSeqLength1, // 39..44
+        kUpdateGui1 = kSeqLength1 + 6, // 45..50
+        kRandomize = kUpdateGui1 + 6, // 51
+        kApply,
+        kRandomizeRate,
+        kRandom1Amount, // 54..59
+        kRandomFeedback = kRandom1Amount + 6, // 60
+        kClockDivider1, // 61..66
+        kCurrentStep1 = kClockDivider1 + 6, // 67..72
+        kPitch1 = kCurrentStep1 + 6, // 73: lane values and deviations alternate up to 84
+        kPitchDev1,
+        kOctave1,
+        kOctaveDev1,
+        kVelocity1,
+        kVelocityDev1,
+        kTrigProba1,
+        kTrigProbaDev1,
+        kGateLength1,
+        kGateLengthDev1,
+        kSlide1,
+        kSlideDev1,
+        kOctaveRepeat, // 85
+        kColumnLocked1, // 86
+        kParameterCount
+    };
+
+    // Lanes in order; they also number the lane parameters ("ClockDivider" 1..6 is lane 0..5).
+    static constexpr std::uint32_t kLanePitch = 0;
+    static constexpr std::uint32_t kLaneOctave = 1;
+    static constexpr std::uint32_t kLaneVelocity = 2;
+    static constexpr std::uint32_t kLaneTrigger = 3;
+    static constexpr std::uint32_t kLaneGate = 4;
+    static constexpr std::uint32_t kLaneSlide = 5;
+    static constexpr std::uint32_t kLaneCount = 6;
+
+    enum ArpOrder : std::int32_t { kAsPlayed = 0, kReversed, kUp, kDown, kUpDown, kUpDownRepeat, kRandom };
+
+    static constexpr std::uint32_t kOwnParameterCount =
+        static_cast<std::uint32_t>(kParameterCount) - static_cast<std::uint32_t>(IGenerator::kParameterCount);
+    static constexpr std::uint32_t kInputCount = 2;
+    // Modes 4 and 5 walk the sorted keys up and down: up to 2 x 128 entries.
+    static constexpr std::uint32_t kMaxOrderLength = 2 * ArpNoteList::kCapacity;
+
+    static const std::vector<std::string>& OwnParameterNames();
+    static std::uint32_t LaneValueIndex(std::uint32_t lane) { return kPitch1 + 2 * lane; }
+    static std::uint32_t LaneDeviationIndex(std::uint32_t lane) { return kPitchDev1 + 2 * lane; }
+
+    ArpSeqCore();
+
+    ArpSeqPhaseHelper& Clock() { return GetMember<0>(); }
+
+    // Reseeds the random source (normally seeded from the clock), for reproducible runs.
+    void SeedRandom(std::uint32_t seed) { mRandom = seed != 0 ? seed : 0x9E3779B9u; }
+
+    const ArpNoteList& Arrivals() const { return mArrivals; }
+    const ArpNoteList& Held() const { return mHeld; }
+    const ArpNoteList& Playing() const { return mPlaying; }
+    const ArpNoteList& Expanded() const { return mExpanded; }
+    const ArpScale& Scale() const { return mScale; }
+    float GetLaneValue(std::uint32_t lane) const { return mLaneValues[lane]; }
+    float GetPitchPosition() const { return mPitchPosition; }
+    float GetSlideValue() const { return mSlide; }
+    std::uint32_t GetLaneStep(std::uint32_t lane) const { return mLaneSteps[lane]; }
+    bool IsHoldActive() const { return mHoldActive; }
+    // Malformed input note events: a note above 127 (ignored) or a velocity above 127 (read as 127).
+    std::uint32_t GetMalformedEventCount() const { return mMalformedEvents; }
+
+protected:
+    void OnSampleRateChanged(float /*sampleRate*/) override {}
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const ProcessContext& context) override;
+    bool DoProcess(const ProcessContext& context) override;
+
+private:
+    ModuleParameter& Own(std::uint32_t index) { return OwnParameter(index - IGenerator::kParameterCount); }
+    bool Changed(std::uint32_t index) const { return IsOwnChanged(index - IGenerator::kParameterCount); }
+    float Plain(std::uint32_t index) { return Own(index).GetPlain(); }
+    float Normalized(std::uint32_t index) { return Own(index).GetNormalized(); }
+    // The plain value held within the parameter's bounds: a plain write may store any finite
+    // value, and note numbers, gates and velocities are computed from these.
+    float BoundedPlain(std::uint32_t index);
+    // A discrete plain value as an integer in lowest..highest (NaN gives lowest).
+    std::int32_t PlainInt(std::uint32_t index, std::int32_t lowest, std::int32_t highest);
+    void WritePlain(std::uint32_t index, float plain) { SetPlainParameter(index, plain); }
+    void WriteNormalized(std::uint32_t index, float normalized) { SetParameter(index, normalized); }
+
+    // --- notes and lists
+    void HandleInput(const EventQueue& input);
+    void NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
+    void NoteOff(std::uint8_t channel, std::uint8_t note);
+    void RebuildExpanded();
+    void Emit(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // Sends the note-off and removes the entry; when the output list is full the entry stays
+    // for a later block, so that no started note is lost. Answers whether it was removed.
+    bool StopPlayingAt(std::uint32_t position);
+    void Restart();
+
+    // --- clock and steps
+    std::uint32_t LaneLength(std::uint32_t lane);
+    std::uint32_t Divider(std::uint32_t lane);
+    std::uint32_t PatternLength() const;
+    std::uint32_t NextRandom();
+    // Advances realign, lanes and randomising by `ticks`; answers whether a trigger is due.
+    bool AdvanceSteps(std::uint32_t ticks, const ProcessContext& context);
+    void BuildOrder(std::uint32_t count);
+    void PlayStep();
+    void WriteIdleOutputs();
+    // Runs the clock for this block; answers the number of steps that started in it.
+    std::uint32_t RunClock(const ProcessContext& context);
+
+    // --- lanes, scales and randomising (ArpSeqLanes.cpp)
+    void UpdateLaneParameters(const ProcessContext& context);
+    void RebuildScale();
+    void Randomise();
+    void ApplyDeviations();
+    // Recomputes the lanes whose inputs changed (all of them when `all`); the pitch lane also
+    // follows a connected input 1 and weight changes.
+    void UpdateLaneValues(const ProcessContext& context, bool all);
+    float TransposeValue(const ProcessContext& context);
+    float DeviatedPosition();
+    // What a played note reads: the lane's value parameter when the column is locked.
+    float LaneForNote(std::uint32_t lane);
+
+    ArpNoteList mArrivals;
+    ArpNoteList mHeld;
+    ArpNoteList mPlaying;
+    ArpNoteList mExpanded;
+    std::array<std::uint8_t, kMaxOrderLength> mOrder{};
+    std::uint32_t mOrderLength = 0;
+    EventQueue mDiscard; // stands in for a missing output list
+
+    EventQueue* mOutput = nullptr; // this block's output list
+    std::uint32_t mArrivalCounter = 0;
+    std::int32_t mMode = 1;
+    std::int32_t mArpMode = kUp;
+    std::int32_t mRetriggerMode = 2;
+    bool mFlushHeld = false;
+    bool mFlushPlaying = false;
+    bool mReleaseCheck = false;
+    bool mResendHeld = false;
+    bool mResetAll = false;
+    bool mStartPending = false;
+    bool mStartPulse = false;
+    bool mHoldActive = false;
+    bool mPolyRhythm = false;
+    std::array<std::uint32_t, kLaneCount> mLaneSteps{};
+    std::array<std::uint32_t, kLaneCount> mLaneSubCounters{};
+    float mPhase = 0.0f;
+    std::uint32_t mCycleCount = 0;
+    std::uint32_t mRealignCounter = 0;
+    std::uint32_t mRealignPeriod = 0;
+    bool mRealigned = false;
+    std::uint32_t mRandomiseCounter = 0;
+    std::uint32_t mRandomisePeriod = 0;
+    std::uint32_t mRandom = 1;
+    bool mEveryTickTrigger = true;
+    bool mLastPlaying = false;
+    std::uint32_t mMalformedEvents = 0;
+
+    ArpScale mScale;
+    std::array<std::int32_t, ArpScale::kNoteCount> mUserWeights{};
+    bool mWeightsChanged = false;
+    float mPitchValue = 0.0f;
+    float mPitchPosition = 0.0f;
+    std::array<float, kLaneCount> mLaneValues{};
+    bool mEngineWrotePitch = false;
+    float mSlide = 0.0f;
+};
+
+} // namespace Kestova::dsp
