@@ -346,6 +346,7 @@ void Chorus::ProcessSlice(const ProcessContext& context)
                         const float e = (1.0f - fraction) / (1.0f + fraction);
                         y = e * newer + mLines[line].At(k + 1) - e * mAllpassState[line];
                     }
+                    y = FlushTiny(y);
                     mAllpassState[line] = y;
                 }
                 if (lowPass) {
@@ -358,6 +359,7 @@ void Chorus::ProcessSlice(const ProcessContext& context)
                     y = mHighPass.b0 * x + mHighState[line];
                     mHighState[line] = FlushTiny(mHighPass.b1 * x - mHighPass.a * y);
                 }
+                y = FlushTiny(y);
                 wet += y;
                 mLines[line].Write(FlushTiny(s - feedback * y));
             }
