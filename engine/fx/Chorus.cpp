@@ -297,6 +297,7 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     }
 
     mMixSmoother.SetTarget(ModulatedPlain(Parameter(kDryWet), ActiveModulation(context, 2)));
+    const bool mixResting = mMixSmoother.mCurrent == mMixSmoother.mTarget;
     FillFrom(mMixSmoother, mMix, frames);
     const float feedback = ModulatedPlain(Parameter(kFeedback), ActiveModulation(context, 4));
     mFeedbackSmoother.SetTarget(mFeedbackSign * std::clamp(feedback, -kMaxFeedback, kMaxFeedback));
@@ -305,10 +306,13 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     FillFrom(mDepthSmoother, mDepthBuffer, frames);
     RunVoiceLfos(context, frames);
     constexpr float kQuarterTurn = std::numbers::pi_v<float> * 0.5f;
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    const std::uint32_t gainFrames = mixResting ? 1 : frames; // a resting mix: one pair of gains
+    for (std::uint32_t i = 0; i < gainFrames; ++i) {
         mDryGain[i] = std::cos(mMix[i] * kQuarterTurn);
         mWetGain[i] = std::sin(mMix[i] * kQuarterTurn) * mWetScale;
     }
+    std::fill(mDryGain + gainFrames, mDryGain + frames, mDryGain[0]);
+    std::fill(mWetGain + gainFrames, mWetGain + frames, mWetGain[0]);
 
     const bool lowPass = mLowPassOn && mLowPassUsable;
     const bool highPass = mHighPassOn && mHighPassUsable;
