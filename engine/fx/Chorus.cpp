@@ -1,8 +1,46 @@
 #include "engine/fx/Chorus.h"
 
+#include "basictools/math/mapping/PotardMapping.h"
+#include "engine/fx/EffectInputs.h"
+
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Kestova::dsp {
+
+namespace {
+
+// The largest of the voice depth factors (0, 0.112, -0.095): the lines leave room for it.
+constexpr double kLargestVoiceFactor = 0.112;
+constexpr std::uint32_t kLineMargin = 10;
+// A loop gain of 1 lets a constant input grow without bound; the product's ranges stop at 0.99,
+// the bare module's at 1.
+constexpr float kMaxFeedback = 0.999f;
+
+void Snap(SmootherLPF& smoother, double value)
+{
+    smoother.SetTarget(static_cast<float>(value));
+    smoother.mCurrent = smoother.mTarget;
+}
+
+void Snap(SmootherSRL& smoother, float value)
+{
+    smoother.mTarget = value;
+    smoother.mCurrent = value;
+}
+
+void FillFrom(SmootherLPF& smoother, float* out, std::uint32_t frames)
+{
+    if (smoother.mCurrent == smoother.mTarget) {
+        std::fill(out, out + frames, static_cast<float>(smoother.mCurrent));
+        return;
+    }
+    for (std::uint32_t i = 0; i < frames; ++i)
+        out[i] = smoother.Next();
+}
+
+} // namespace
 
 Chorus::Chorus(std::string name)
     : UnitModule(std::move(name), 5, 2,
@@ -14,6 +52,11 @@ Chorus::Chorus(std::string name)
     SetParameterDiscreteRange(kLFOShape, 2, 0.0f, 1.0f);
     SetParameterDiscreteRange(kRateSyncedType, 3, 0.0f, 1.0f);
     SetParameterDiscreteRange(kRateSynced, kSyncedRateCount, 0.0f, 1.0f);
+    for (LFO& lfo : mLfos) {
+        lfo.SetParameter(LFO::kGateIn, 1.0f);
+        lfo.SetParameter(LFO::kStereo, 0.0f);
+    }
+    LayOut(mRate.mSampleRate); // usable before the first rate set-up
 }
 
 std::uint32_t Chorus::GetVoiceCount()
@@ -24,10 +67,313 @@ std::uint32_t Chorus::GetVoiceCount()
     return voices >= static_cast<float>(kMaxVoices) ? kMaxVoices : static_cast<std::uint32_t>(voices);
 }
 
+void Chorus::OnSampleRateChanged(float sampleRate)
+{
+    LayOut(sampleRate);
+}
+
+void Chorus::LayOut(float sampleRate)
+{
+    mRate.Set(sampleRate);
+    mSamplesPerMs = static_cast<double>(sampleRate) * 0.001;
+    mDelayMax = Parameter(kDelay).mUpperBound;
+    mDepthMax = Parameter(kDepth).mUpperBound;
+    mFreqMin = Parameter(kFreq).mLowerBound;
+    mFreqMax = Parameter(kFreq).mUpperBound;
+
+    for (LFO& lfo : mLfos) {
+        lfo.SetSampleRate(sampleRate);
+        lfo.InitParameter(LFO::kRateUnSynced, MappingTools::kMappingExponential, mFreqMin, mFreqMax, 1.0f, 0.5f,
+                          false);
+    }
+
+    const double longest = ((1.0 + kLargestVoiceFactor) * mDepthMax + mDelayMax) * mSamplesPerMs;
+    const auto firstLength = static_cast<std::uint32_t>(std::ceil(std::max(longest, 0.0))) + kLineMargin;
+    const auto step = static_cast<std::uint32_t>(std::ceil(kVoiceSpacingMs * mSamplesPerMs));
+    for (std::uint32_t v = 0; v < kMaxVoices; ++v) {
+        mVoiceOffset[v] = v * step;
+        mLines[v].Resize(static_cast<std::int32_t>(firstLength + v * step));
+        mLines[kMaxVoices + v].Resize(static_cast<std::int32_t>(firstLength + v * step));
+    }
+
+    const std::uint32_t block = mRate.mBlockSize;
+    mWork.assign(12 * static_cast<std::size_t>(block), 0.0f);
+    float* next = mWork.data();
+    for (float*& out : mLfoOut) {
+        out = next;
+        next += block;
+    }
+    for (float** buffer : {&mMix, &mDelayBuffer, &mDepthBuffer, &mFeedbackBuffer, &mDryGain, &mWetGain}) {
+        *buffer = next;
+        next += block;
+    }
+
+    for (SmootherLPF* smoother : {&mMixSmoother, &mDelaySmoother, &mDepthSmoother, &mFeedbackSmoother}) {
+        smoother->mSampleRate = sampleRate;
+        smoother->mStepCount = 1;
+        smoother->UpdateCoefficients();
+    }
+    mLowCutoffSlew.mSampleRate = sampleRate;
+    mLowCutoffSlew.mStepCount = block;
+    mLowCutoffSlew.SetRange(Parameter(kLPFfc).mUpperBound - Parameter(kLPFfc).mLowerBound);
+    mHighCutoffSlew.mSampleRate = sampleRate;
+    mHighCutoffSlew.mStepCount = block;
+    mHighCutoffSlew.SetRange(Parameter(kHPFfc).mUpperBound - Parameter(kHPFfc).mLowerBound);
+}
+
+void Chorus::OnReset(bool /*markAllChanged*/)
+{
+    for (DelayLine& line : mLines)
+        line.Clear();
+    mAllpassState.fill(0.0f);
+    mLowState.fill(0.0f);
+    mHighState.fill(0.0f);
+    for (LFO& lfo : mLfos)
+        lfo.Reset(false);
+
+    mFeedbackSign = Parameter(kFBPolarity).GetNormalized() >= 0.5f ? -1.0f : 1.0f;
+    Snap(mMixSmoother, GetPlain(kDryWet));
+    const double delay = std::max(2.0, mSamplesPerMs * GetPlain(kDelay));
+    Snap(mDelaySmoother, delay);
+    Snap(mDepthSmoother, std::min(std::max(0.0, mSamplesPerMs * GetPlain(kDepth)), delay - 2.0));
+    Snap(mFeedbackSmoother, mFeedbackSign * std::clamp(GetPlain(kFeedback), -kMaxFeedback, kMaxFeedback));
+    Snap(mLowCutoffSlew, GetPlain(kLPFfc));
+    Snap(mHighCutoffSlew, GetPlain(kHPFfc));
+    SetLowPass(GetPlain(kLPFfc));
+    SetHighPass(GetPlain(kHPFfc));
+}
+
+void Chorus::SetLowPass(float cutoff)
+{
+    mLowCutoffUsed = cutoff;
+    mLowPassUsable = cutoff > 0.0f; // 0 Hz (or NaN) has no valid coefficients: the filter is off
+    if (!mLowPassUsable)
+        return;
+    const double fs = mRate.mSampleRate;
+    const double fc = std::min(static_cast<double>(cutoff), kMaxCutoffRatio * fs);
+    const double k = 1.0 / std::tan(std::numbers::pi * fc / fs);
+    mLowPass.b0 = static_cast<float>(1.0 / (1.0 + k));
+    mLowPass.b1 = mLowPass.b0;
+    mLowPass.a = static_cast<float>((1.0 - k) / (1.0 + k));
+}
+
+void Chorus::SetHighPass(float cutoff)
+{
+    mHighCutoffUsed = cutoff;
+    mHighPassUsable = cutoff > 0.0f;
+    if (!mHighPassUsable)
+        return;
+    const double fs = mRate.mSampleRate;
+    const double fh = std::min(static_cast<double>(cutoff), kMaxCutoffRatio * fs);
+    const double b = fs / (std::numbers::pi * fh);
+    mHighPass.b0 = static_cast<float>(b / (1.0 + b));
+    mHighPass.b1 = -mHighPass.b0;
+    mHighPass.a = static_cast<float>((1.0 - b) / (1.0 + b));
+}
+
+void Chorus::ApplyDelayAndDepthTargets(bool delayChanged, bool depthChanged)
+{
+    const double delay = std::max(2.0, mSamplesPerMs * GetPlain(kDelay));
+    const double depth = std::max(0.0, mSamplesPerMs * GetPlain(kDepth));
+    const double depthLimit = delay - 2.0;
+    if (delayChanged)
+        mDelaySmoother.SetTarget(static_cast<float>(delay));
+    if (depthChanged || depth > depthLimit)
+        mDepthSmoother.SetTarget(static_cast<float>(std::min(depth, depthLimit)));
+}
+
+void Chorus::ConfigureVoiceLfos()
+{
+    const float rate = std::clamp(mRateHz, std::min(mFreqMin, mFreqMax), std::max(mFreqMin, mFreqMax));
+    for (std::uint32_t v = 0; v < mVoices; ++v) {
+        LFO& lfo = mLfos[v];
+        lfo.SetPlainParameter(LFO::kRateUnSynced, rate);
+        lfo.SetPlainParameter(LFO::kPhaseInit, 360.0f * static_cast<float>(v) / static_cast<float>(mVoices));
+        lfo.SetPlainParameter(LFO::kStereoSpread, 90.0f);
+        lfo.SetPlainParameter(LFO::kWaveform, static_cast<float>(mShape));
+    }
+}
+
+bool Chorus::UpdateParameters(const ProcessContext& /*context*/)
+{
+    const bool delayChanged = IsChanged(kDelay);
+    const bool depthChanged = IsChanged(kDepth);
+    if (delayChanged || depthChanged)
+        ApplyDelayAndDepthTargets(delayChanged, depthChanged);
+    if (IsChanged(kFreq))
+        mRateHz = GetPlain(kFreq);
+    if (IsChanged(kVoices)) {
+        mVoices = GetVoiceCount();
+        mWetScale = std::sqrt(1.0f / static_cast<float>(mVoices));
+        for (std::uint32_t v = 0; v < mVoices; ++v)
+            mLfos[v].Reset(false);
+    }
+    if (delayChanged || depthChanged || IsChanged(kFreq) || IsChanged(kVoices))
+        ConfigureVoiceLfos();
+    if (IsChanged(kDryWet))
+        mMixSmoother.SetTarget(GetPlain(kDryWet));
+    if (IsChanged(kFBPolarity))
+        mFeedbackSign = Parameter(kFBPolarity).GetNormalized() >= 0.5f ? -1.0f : 1.0f;
+    if (IsChanged(kStereoMode)) {
+        const float normalized = Parameter(kStereoMode).GetNormalized();
+        mStereo = normalized > 0.5f;
+        mChannels = mStereo ? 2 : 1;
+        for (LFO& lfo : mLfos)
+            lfo.SetParameter(LFO::kStereo, normalized);
+    }
+    if (IsChanged(kLFOShape)) {
+        const float shape = GetPlain(kLFOShape);
+        if (shape == 0.0f || shape == 1.0f)
+            mShape = static_cast<std::int32_t>(shape);
+        for (LFO& lfo : mLfos)
+            lfo.SetPlainParameter(LFO::kWaveform, static_cast<float>(mShape));
+    }
+    if (IsChanged(kLPFOn))
+        mLowPassOn = Parameter(kLPFOn).GetNormalized() > 0.5f;
+    if (IsChanged(kHPFOn))
+        mHighPassOn = Parameter(kHPFOn).GetNormalized() > 0.5f;
+    if (IsChanged(kLPFfc))
+        mLowCutoffSlew.SetTarget(GetPlain(kLPFfc));
+    if (IsChanged(kHPFfc))
+        mHighCutoffSlew.SetTarget(GetPlain(kHPFfc));
+    for (LFO& lfo : mLfos) {
+        if (IsChanged(kMidiSync))
+            lfo.SetParameter(LFO::kMidiSync, Parameter(kMidiSync).GetNormalized());
+        if (IsChanged(kRateSynced))
+            lfo.SetPlainParameter(LFO::kRateSynced, GetPlain(kRateSynced));
+        if (IsChanged(kRateSyncedType))
+            lfo.SetParameter(LFO::kRateSyncedType, Parameter(kRateSyncedType).GetNormalized());
+    }
+    if (mLowPassOn) {
+        const float cutoff = mLowCutoffSlew.Next();
+        if (cutoff != mLowCutoffUsed)
+            SetLowPass(cutoff);
+    }
+    if (mHighPassOn) {
+        const float cutoff = mHighCutoffSlew.Next();
+        if (cutoff != mHighCutoffUsed)
+            SetHighPass(cutoff);
+    }
+    return true;
+}
+
 bool Chorus::DoProcess(const ProcessContext& context)
 {
-    PassThrough(context);
+    ForEachSlice(context, mRate.mBlockSize, 2, [this](const ProcessContext& slice) { ProcessSlice(slice); });
     return true;
+}
+
+void Chorus::RunVoiceLfos(const ProcessContext& context, std::uint32_t frames)
+{
+    float* rateRow[1] = {const_cast<float*>(ActiveModulation(context, 3))};
+    for (std::uint32_t v = 0; v < mVoices; ++v) {
+        float* outputs[2] = {mLfoOut[v], mLfoOut[kMaxVoices + v]};
+        ProcessContext lfoContext;
+        lfoContext.mInputs = rateRow;
+        lfoContext.mInputsNb = rateRow[0] != nullptr ? 1 : 0;
+        lfoContext.mOutputs = outputs;
+        lfoContext.mOutputsNb = 2;
+        lfoContext.mFrames = frames;
+        lfoContext.mTempo = context.mTempo;
+        lfoContext.mSongPosition = context.mSongPosition;
+        lfoContext.mPlaying = context.mPlaying;
+        lfoContext.mTransportFlag = context.mTransportFlag;
+        mLfos[v].Process(lfoContext);
+    }
+}
+
+void Chorus::ProcessSlice(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    float* outLeft = context.mOutputs != nullptr && context.mOutputsNb > 0 ? context.mOutputs[0] : nullptr;
+    float* outRight = context.mOutputs != nullptr && context.mOutputsNb > 1 ? context.mOutputs[1] : nullptr;
+    const float* left = context.mInputs != nullptr && context.mInputsNb > 0 ? context.mInputs[0] : nullptr;
+    const float* right = context.mInputs != nullptr && context.mInputsNb > 1 ? context.mInputs[1] : nullptr;
+    if (left == nullptr) { // nothing to chorus: silence rather than stale buffers
+        for (float* out : {outLeft, outRight})
+            if (out != nullptr)
+                std::fill(out, out + frames, 0.0f);
+        return;
+    }
+
+    mMixSmoother.SetTarget(ModulatedPlain(Parameter(kDryWet), ActiveModulation(context, 2)));
+    const bool mixResting = mMixSmoother.mCurrent == mMixSmoother.mTarget;
+    FillFrom(mMixSmoother, mMix, frames);
+    const float feedback = ModulatedPlain(Parameter(kFeedback), ActiveModulation(context, 4));
+    mFeedbackSmoother.SetTarget(mFeedbackSign * std::clamp(feedback, -kMaxFeedback, kMaxFeedback));
+    FillFrom(mFeedbackSmoother, mFeedbackBuffer, frames);
+    FillFrom(mDelaySmoother, mDelayBuffer, frames);
+    FillFrom(mDepthSmoother, mDepthBuffer, frames);
+    RunVoiceLfos(context, frames);
+    constexpr float kQuarterTurn = std::numbers::pi_v<float> * 0.5f;
+    const std::uint32_t gainFrames = mixResting ? 1 : frames; // a resting mix: one pair of gains
+    for (std::uint32_t i = 0; i < gainFrames; ++i) {
+        mDryGain[i] = std::cos(mMix[i] * kQuarterTurn);
+        mWetGain[i] = std::sin(mMix[i] * kQuarterTurn) * mWetScale;
+    }
+    std::fill(mDryGain + gainFrames, mDryGain + frames, mDryGain[0]);
+    std::fill(mWetGain + gainFrames, mWetGain + frames, mWetGain[0]);
+
+    const bool lowPass = mLowPassOn && mLowPassUsable;
+    const bool highPass = mHighPassOn && mHighPassUsable;
+    const std::uint32_t voices = mVoices;
+    const std::uint32_t channels = mChannels;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        float input[2];
+        input[0] = left[i];
+        input[1] = right != nullptr ? right[i] : left[i];
+        if (!mStereo && right != nullptr)
+            input[0] = (left[i] + right[i]) * 0.5f;
+        const float delay = mDelayBuffer[i];
+        float depth = mDepthBuffer[i];
+        if (depth >= delay)
+            depth = delay - 1.0f;
+        const float feedback = mFeedbackBuffer[i];
+        float result[2] = {0.0f, 0.0f};
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            const float s = input[c];
+            float wet = 0.0f;
+            for (std::uint32_t v = 0; v < voices; ++v) {
+                const std::uint32_t line = c * kMaxVoices + v;
+                const float d = mLfoOut[line][i] * depth + delay + static_cast<float>(mVoiceOffset[v]);
+                const float whole = std::floor(d);
+                const float fraction = d - whole;
+                float y;
+                if (whole < 1.0f) {
+                    y = s;
+                } else {
+                    const auto k = static_cast<std::int64_t>(whole);
+                    const float newer = mLines[line].At(k);
+                    if (fraction == 0.0f) {
+                        y = newer;
+                    } else {
+                        const float e = (1.0f - fraction) / (1.0f + fraction);
+                        y = e * newer + mLines[line].At(k + 1) - e * mAllpassState[line];
+                    }
+                    y = FlushTiny(y);
+                    mAllpassState[line] = y;
+                }
+                if (lowPass) {
+                    const float x = y;
+                    y = mLowPass.b0 * x + mLowState[line];
+                    mLowState[line] = FlushTiny(mLowPass.b1 * x - mLowPass.a * y);
+                }
+                if (highPass) {
+                    const float x = y;
+                    y = mHighPass.b0 * x + mHighState[line];
+                    mHighState[line] = FlushTiny(mHighPass.b1 * x - mHighPass.a * y);
+                }
+                y = FlushTiny(y);
+                wet += y;
+                mLines[line].Write(FlushTiny(s - feedback * y));
+            }
+            result[c] = s * mDryGain[i] + wet * mWetGain[i];
+        }
+        if (outLeft != nullptr)
+            outLeft[i] = result[0];
+        if (outRight != nullptr)
+            outRight[i] = channels == 2 ? result[1] : result[0];
+    }
 }
 
 } // namespace Kestova::dsp

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "engine/framework/Smoother.h"
 #include "engine/framework/UnitModule.h"
+#include "engine/fx/DelayLine.h"
 #include "engine/fx/PassThrough.h"
+#include "engine/voice/lfo/LFO.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kestova::dsp {
 
-// Stereo chorus of up to three modulated voices. Inputs: 0 left, 1 right (optional), 2 mix
-// modulation, 3 LFO-rate modulation, 4 feedback modulation. Until the voices are in, audio
-// passes through unchanged.
+// Stereo chorus of up to three modulated voices. Each voice is a delay line per channel read
+// with first-order allpass interpolation, swept by its own LFO, optionally passed through a
+// one-pole low-pass and high-pass, and fed back into the same line; the voices are summed and
+// mixed with the dry signal by an equal-power law. Inputs: 0 left, 1 right (optional: the right
+// channel then equals the left), 2 mix modulation, 3 LFO-rate modulation, 4 feedback modulation.
+// Audio thread only; nothing allocates after OnSampleRateChanged.
 class Chorus : public UnitModule
 {
 public:
@@ -20,6 +28,7 @@ public:
     };
     static constexpr std::uint32_t kMaxVoices = 3; // voice LFOs and line pairs that exist
     static constexpr std::uint32_t kSyncedRateCount = 9; // entries of the LFOs' synced-rate table
+    static constexpr double kVoiceSpacingMs = 5.0; // extra delay of each further voice
 
     explicit Chorus(std::string name = "Chorus");
 
@@ -27,14 +36,88 @@ public:
     // declare more values than that (the flanger declares 8).
     std::uint32_t GetVoiceCount();
 
+    // Inspection for tests and meters: the voice in use count after the last update, a voice's
+    // LFO and its extra delay in samples, and a line's length.
+    std::uint32_t GetActiveVoices() const { return mVoices; }
+    LFO& GetVoiceLfo(std::uint32_t voice) { return mLfos[voice]; }
+    std::uint32_t GetVoiceOffset(std::uint32_t voice) const { return mVoiceOffset[voice]; }
+    const DelayLine& GetLine(std::uint32_t channel, std::uint32_t voice) const { return mLines[channel * kMaxVoices + voice]; }
+    // Smoothed read delay and depth targets in samples.
+    double GetDelayTarget() const { return mDelaySmoother.mTarget; }
+    double GetDepthTarget() const { return mDepthSmoother.mTarget; }
+
 protected:
-    void OnSampleRateChanged(float sampleRate) override { mRate.Set(sampleRate); }
-    void OnReset(bool) override {}
-    bool UpdateParameters(const ProcessContext&) override { return true; }
+    void OnSampleRateChanged(float sampleRate) override;
+    void OnReset(bool markAllChanged) override;
+    bool UpdateParameters(const ProcessContext& context) override;
     bool DoProcess(const ProcessContext& context) override;
 
 private:
+    // One-pole filter run in transposed direct form: y = b0 x + s; s = b1 x - a y.
+    struct OnePole
+    {
+        float b0 = 1.0f;
+        float b1 = 0.0f;
+        float a = 0.0f;
+    };
+
+    void LayOut(float sampleRate);
+    void ProcessSlice(const ProcessContext& context);
+    void SetLowPass(float cutoff);
+    void SetHighPass(float cutoff);
+    void ApplyDelayAndDepthTargets(bool delayChanged, bool depthChanged);
+    void ConfigureVoiceLfos();
+    void RunVoiceLfos(const ProcessContext& context, std::uint32_t frames);
+
     EffectRate mRate;
+    double mSamplesPerMs = 44.1;
+    float mDelayMax = 1.0f; // upper bound of "Delay", ms
+    float mDepthMax = 1.0f; // upper bound of "Depth", ms
+    float mFreqMin = 0.0f;
+    float mFreqMax = 1.0f;
+
+    std::array<LFO, kMaxVoices> mLfos{LFO("LFO"), LFO("LFO"), LFO("LFO")};
+    std::array<DelayLine, 2 * kMaxVoices> mLines; // voice v: left line v, right line 3 + v
+    std::array<std::uint32_t, kMaxVoices> mVoiceOffset{}; // samples
+    // Each line's own allpass read state: read exactly at a whole-sample delay (the allpass
+    // there has its pole on the unit circle and would let rounding errors wander).
+    std::array<float, 2 * kMaxVoices> mAllpassState{};
+    std::array<float, 2 * kMaxVoices> mLowState{};
+    std::array<float, 2 * kMaxVoices> mHighState{};
+
+    SmootherLPF mMixSmoother{0.01f};
+    SmootherLPF mDelaySmoother{0.2f}; // samples
+    SmootherLPF mDepthSmoother{0.2f}; // samples
+    SmootherLPF mFeedbackSmoother{0.01f};
+    SmootherSRL mLowCutoffSlew{0.1f}; // Hz, one step per block
+    SmootherSRL mHighCutoffSlew{0.1f};
+
+    OnePole mLowPass;
+    OnePole mHighPass;
+    float mLowCutoffUsed = -1.0f;
+    float mHighCutoffUsed = -1.0f;
+    bool mLowPassOn = false; // the switch
+    bool mHighPassOn = false;
+    bool mLowPassUsable = false; // a cutoff above 0 Hz
+    bool mHighPassUsable = false;
+    float mRateHz = 0.0f;
+    float mFeedbackSign = 1.0f;
+    std::uint32_t mVoices = 0;
+    float mWetScale = 1.0f; // sqrt(1 / n); the dry signal is added once, not 1 / n per voice
+    std::int32_t mShape = 0; // 0 sine, 1 triangle
+    bool mStereo = true;
+    std::uint32_t mChannels = 2;
+
+    // Twelve block buffers in one allocation: two LFO outputs per voice, then mix, delay,
+    // depth, feedback, dry gain and wet gain per frame.
+    std::vector<float> mWork;
+    std::array<float*, 2 * kMaxVoices> mLfoOut{};
+    float* mMix = nullptr;
+    float* mDelayBuffer = nullptr;
+    float* mDepthBuffer = nullptr;
+    float* mFeedbackBuffer = nullptr;
+    float* mDryGain = nullptr;
+    float* mWetGain = nullptr;
 };
 
 } // namespace Kestova::dsp

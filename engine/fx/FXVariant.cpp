@@ -72,8 +72,8 @@ void FXVariant::TuneEffects()
     range(kPhaserFirst + dsp::Phaser::kFeedback, kLinear, 0.0f, 0.99f, 0.0f);
     range(kPhaserFirst + dsp::Phaser::kLFOAmount, kExponential, 0.0f, 1.0f, 2.6f);
     range(kPhaserFirst + dsp::Phaser::kStereo, kLinear, 0.0f, 180.0f, 0.0f);
-    range(kPhaserFirst + dsp::LfoStandIn::kRateUnSynced, kExponential, 0.05f, 10.0f, 6.0f);
-    SetParameterDiscreteRange(kPhaserFirst + dsp::LfoStandIn::kRateSynced, 11, 0.0f, 1.0f);
+    range(kPhaserFirst + dsp::LFO::kRateUnSynced, kExponential, 0.05f, 10.0f, 6.0f);
+    SetParameterDiscreteRange(kPhaserFirst + dsp::LFO::kRateSynced, 11, 0.0f, 1.0f);
 
     // Overdrive.
     SetPlainParameter(kOverdriveFirst + dsp::Overdrive::kInGainCompensated, 16.0f);

@@ -98,7 +98,7 @@ const Row kRows[] = {
     {71, "Flanger_DepthFlanger", L, 0, 10, 0},
     {74, "Phaser_LFO_RateUnSynced", E, 0.05f, 10, 0.05f},
     {75, "Phaser_LFO_RateSynced", D, 0, 10, 0, 11},
-    {77, "Phaser_LFO_PhaseInit", I, 0, 1, 0},
+    {77, "Phaser_LFO_PhaseInit", L, 0, 360, 0},
     {82, "Phaser_LFO_ControlRate", I, 0, 1, 1},
     {90, "Phaser_LFO_Stereo", I, 0, 1, 1},
     {94, "Phaser_Gain", I, 0, 1, 0},

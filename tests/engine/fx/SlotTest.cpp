@@ -25,6 +25,10 @@ struct SlotRig
         : frames(Kestova::dsp::GetBlockSizeForSampleRate(rate)), channels(inputs, 2, frames)
     {
         slot->SetSampleRate(rate);
+        // The chorus (type 3) and the flanger's chorus (type 4) in stereo: at "Dry_Wet" 0 they
+        // then give the input exactly (their default mono mode gives both channels the mono sum).
+        for (const std::uint32_t type : {3u, 4u})
+            slot->SetParameter(FXVariant::kMemberFirst[type] + Kestova::dsp::Chorus::kStereoMode, 1.0f);
     }
 
     bool Block()

@@ -1,0 +1,82 @@
+#pragma once
+
+// Small pieces the modulated effects share: reading a modulation row, applying it to a
+// parameter, keeping subnormal numbers out of feedback paths, and cutting an over-long block
+// into slices the work buffers can hold. Header-only so the per-sample calls inline.
+
+#include "engine/framework/ModuleParameter.h"
+#include "engine/framework/ProcessContext.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace Kestova::dsp {
+
+// Row `index` when the context has it, its pointer is set and the activity float stored just
+// before its first sample is non-zero; null otherwise. Only the row's first sample counts.
+inline const float* ActiveModulation(const ProcessContext& context, std::uint32_t index)
+{
+    if (context.mInputs == nullptr || index >= context.mInputsNb)
+        return nullptr;
+    const float* row = context.mInputs[index];
+    return row != nullptr && row[-1] != 0.0f ? row : nullptr;
+}
+
+// The plain value of `parameter` with an active modulation row's first sample added to its
+// normalized value (clamped to 0..1); the plain value itself without a row.
+inline float ModulatedPlain(ModuleParameter& parameter, const float* modulation)
+{
+    if (modulation == nullptr)
+        return parameter.GetPlain();
+    return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + modulation[0]));
+}
+
+// Levels below about -600 dB are silence; flushing them keeps decaying feedback paths from
+// crawling through the slow subnormal range.
+inline float FlushTiny(float v)
+{
+    return std::fabs(v) >= 1e-30f ? v : 0.0f;
+}
+
+inline double FlushTiny(double v)
+{
+    return std::fabs(v) >= 1e-30 ? v : 0.0;
+}
+
+// Highest cutoff any effect filter accepts: just below the Nyquist frequency, so that a cutoff
+// given in Hz stays valid at low sample rates.
+inline constexpr double kMaxCutoffRatio = 0.49;
+
+// Runs `body(sliceContext)` over consecutive slices of at most `maxFrames` frames. Inputs
+// below `audioInputs` and every output advance with the slice; modulation rows keep their
+// pointer (only their first sample counts, and the activity float sits before it). A block
+// that fits is handed over as it is.
+template <typename Body>
+void ForEachSlice(const ProcessContext& context, std::uint32_t maxFrames, std::uint32_t audioInputs, Body&& body)
+{
+    constexpr std::uint32_t kMaxChannels = 16;
+    if (context.mFrames <= maxFrames || maxFrames == 0 || context.mInputsNb > kMaxChannels ||
+        context.mOutputsNb > kMaxChannels) {
+        body(context);
+        return;
+    }
+    std::array<float*, kMaxChannels> inputs{};
+    std::array<float*, kMaxChannels> outputs{};
+    ProcessContext slice = context;
+    slice.mInputs = context.mInputs != nullptr ? inputs.data() : nullptr;
+    slice.mOutputs = context.mOutputs != nullptr ? outputs.data() : nullptr;
+    for (std::uint32_t start = 0; start < context.mFrames; start += maxFrames) {
+        slice.mFrames = std::min(maxFrames, context.mFrames - start);
+        for (std::uint32_t c = 0; context.mInputs != nullptr && c < context.mInputsNb; ++c) {
+            float* row = context.mInputs[c];
+            inputs[c] = row != nullptr && c < audioInputs ? row + start : row;
+        }
+        for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
+            outputs[c] = context.mOutputs[c] != nullptr ? context.mOutputs[c] + start : nullptr;
+        body(static_cast<const ProcessContext&>(slice));
+    }
+}
+
+} // namespace Kestova::dsp
