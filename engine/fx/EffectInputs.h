@@ -1,8 +1,9 @@
 #pragma once
 
-// Small pieces the modulated effects share: reading a modulation row, applying it to a
-// parameter, keeping subnormal numbers out of feedback paths, and cutting an over-long block
-// into slices the work buffers can hold. Header-only so the per-sample calls inline.
+// Small pieces the effects share: reading a modulation row and applying it to a parameter,
+// reaching audio channels safely, keeping subnormal numbers out of feedback paths, and cutting
+// an over-long block into slices the work buffers can hold. Header-only so the per-sample calls
+// inline.
 
 #include "engine/framework/ModuleParameter.h"
 #include "engine/framework/ProcessContext.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Kestova::dsp {
 
@@ -24,6 +26,20 @@ inline const float* ActiveModulation(const ProcessContext& context, std::uint32_
     return row != nullptr && row[-1] != 0.0f ? row : nullptr;
 }
 
+inline bool IsModulationActive(const ProcessContext& context, std::uint32_t input)
+{
+    return ActiveModulation(context, input) != nullptr;
+}
+
+// The parameter's normalized value, moved by a live modulation row and limited to 0..1.
+inline float ModulatedNormalized(const ProcessContext& context, std::uint32_t input, ModuleParameter& parameter)
+{
+    const float* modulation = ActiveModulation(context, input);
+    if (modulation == nullptr)
+        return parameter.GetNormalized();
+    return SanitizeNormalized(parameter.GetNormalized() + modulation[0]);
+}
+
 // The plain value of `parameter` with an active modulation row's first sample added to its
 // normalized value (clamped to 0..1); the plain value itself without a row.
 inline float ModulatedPlain(ModuleParameter& parameter, const float* modulation)
@@ -31,6 +47,33 @@ inline float ModulatedPlain(ModuleParameter& parameter, const float* modulation)
     if (modulation == nullptr)
         return parameter.GetPlain();
     return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + modulation[0]));
+}
+
+inline float ModulatedPlain(const ProcessContext& context, std::uint32_t input, ModuleParameter& parameter)
+{
+    return ModulatedPlain(parameter, ActiveModulation(context, input));
+}
+
+// Audio input `channel`, or null when the context lacks it.
+inline const float* AudioInput(const ProcessContext& context, std::uint32_t channel)
+{
+    return context.mInputs != nullptr && channel < context.mInputsNb ? context.mInputs[channel] : nullptr;
+}
+
+// Audio output `channel`, or null when the context lacks it.
+inline float* AudioOutput(const ProcessContext& context, std::uint32_t channel)
+{
+    return context.mOutputs != nullptr && channel < context.mOutputsNb ? context.mOutputs[channel] : nullptr;
+}
+
+// Effects that process only their left channel still own output 1: in the rack it is a reused
+// work buffer, and leaving it alone would replay a stale block on the right.
+inline void CopyLeftToRight(const ProcessContext& context)
+{
+    const float* left = AudioOutput(context, 0);
+    float* right = AudioOutput(context, 1);
+    if (left != nullptr && right != nullptr && right != left)
+        std::memcpy(right, left, sizeof(float) * context.mFrames);
 }
 
 // Levels below about -600 dB are silence; flushing them keeps decaying feedback paths from
@@ -43,6 +86,14 @@ inline float FlushTiny(float v)
 inline double FlushTiny(double v)
 {
     return std::fabs(v) >= 1e-30 ? v : 0.0;
+}
+
+// In-place form for recursive states flushed once per block; anything this small is far below
+// audibility.
+inline void FlushTinyState(float& state)
+{
+    if (std::fabs(state) < 1e-20f)
+        state = 0.0f;
 }
 
 // Highest cutoff any effect filter accepts: just below the Nyquist frequency, so that a cutoff

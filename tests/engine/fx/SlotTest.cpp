@@ -207,10 +207,13 @@ TEST(FxSlot, BypassClearsTheCompressorMeter)
 {
     SlotRig rig;
     rig.slot->SetPlainParameter(FXVariant::kModuleTypeIndex, 7);
-    rig.Block();
-    rig.slot->SetPlainParameter(FXVariant::kCompressorFirst + 12, 0.6f);
-    rig.Block();
-    EXPECT_FLOAT_EQ(rig.slot->GetParameter(120), 0.6f);
+    // A low threshold and a high ratio: the test signal (about -6 dB) is reduced by tens of dB.
+    rig.slot->SetPlainParameter(FXVariant::kCompressorFirst + 6, -60.0f);
+    rig.slot->SetPlainParameter(FXVariant::kCompressorFirst + 7, 20.0f);
+    rig.slot->SetPlainParameter(FXVariant::kCompressorFirst + 2, 0.0f);
+    for (int block = 0; block < 40; ++block)
+        rig.Block();
+    EXPECT_GT(rig.slot->GetParameter(120), 0.5f) << "the meter shows the reduction";
     rig.slot->SetPlainParameter(FXVariant::kBypassIndex, 1);
     rig.Block();
     EXPECT_EQ(rig.slot->GetParameter(120), 0.0f);
