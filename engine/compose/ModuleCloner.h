@@ -181,6 +181,7 @@ protected:
     void OnSampleRateChanged(float) override {}
     void OnReset(bool) override {}
     virtual bool UpdateParameters(const dsp::ProcessContext&) { return true; }
+    void ClearChangedFlags() { std::fill(mChanged.begin(), mChanged.end(), 0); }
 
     // All copies run even after one answered false; the answer is true only if all did.
     bool DoProcess(const dsp::ProcessContext& context) override
@@ -211,8 +212,6 @@ private:
         slice.mOutputsNb = mCopyOutputs;
         return slice;
     }
-
-    void ClearChangedFlags() { std::fill(mChanged.begin(), mChanged.end(), 0); }
 
     std::array<T, kVoices> mCopies;
     std::uint32_t mCopyInputs = 0;

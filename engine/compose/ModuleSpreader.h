@@ -226,6 +226,68 @@ public:
     T& GetCopyA() { return mA; }
     T& GetCopyB() { return mB; }
 
+    // The active block in two halves around the copies' processing, for owners that run the
+    // copies of several voices in one batch. BeginActiveBlock applies the block's amount and
+    // global-amount modulation, puts the excesses on the copies' inputs and fills B's
+    // sub-context (forA is A's, as DoProcess builds it); the owner then runs A with forA and B
+    // with forB, and EndActiveBlock takes the excesses off again and restores the unmodulated
+    // amounts. Between the two calls the caller's input channels carry the excesses, so voices
+    // batched together must not share input channels. Only for an active spreader and the
+    // full channel layout.
+    void BeginActiveBlock(const dsp::ProcessContext& context, const dsp::ProcessContext& forA,
+                          dsp::ProcessContext& forB)
+    {
+        float** in = context.mInputs;
+        const float globalModulation = FirstValue(in[mCopyInputs + kOwnInputsB]);
+        mBlockGlobal = mOwn[GlobalIndex()].GetNormalized();
+        for (std::uint32_t k = 0; k < kTargets; ++k) {
+            const float m = FirstValue(in[mCopyInputs + kOwnInputsB + 1 + k]);
+            if (m != 0.0f) {
+                mSaved[k] = mOwn[AmountIndex(k)].GetNormalized();
+                SetParameter(AmountIndex(k), mSaved[k] + m);
+            }
+        }
+        SetParameter(GlobalIndex(), mBlockGlobal + globalModulation);
+
+        for (std::uint32_t i = 0; i < mCopyInputs; ++i)
+            mInputsB[i] = i < kOwnInputsB ? in[mCopyInputs + i] : in[i];
+        for (std::uint32_t j = 0; j < mCopyOutputs; ++j)
+            mOutputsB[j] = j < kOwnOutputsB ? context.mOutputs[mCopyOutputs + j] : context.mOutputs[j];
+
+        // The excess rides on the first frame of each copy's own modulation input for this block;
+        // the caller's values are put back exactly afterwards.
+        mPatched = 0;
+        for (std::uint32_t k = 0; k < kTargets; ++k) {
+            const std::uint32_t input = mTargets[k].copyInput;
+            if (input >= mCopyInputs)
+                continue;
+            mPatched = PatchFirstValue(mPatched, mInputsB[input], mExcessB[k]);
+            mPatched = PatchFirstValue(mPatched, in[input], mExcessA[k]);
+        }
+
+        forB = forA;
+        forB.mInputs = mInputsB.data();
+        forB.mOutputs = mOutputsB.data();
+    }
+
+    void EndActiveBlock()
+    {
+        while (mPatched > 0) {
+            --mPatched;
+            *mPatches[mPatched].channel = mPatches[mPatched].original;
+        }
+        mExcessA.fill(0.0f);
+        mExcessB.fill(0.0f);
+
+        SetParameter(GlobalIndex(), mBlockGlobal);
+        for (std::uint32_t k = 0; k < kTargets; ++k) {
+            if (mSaved[k] != kNothingSaved) {
+                SetParameter(AmountIndex(k), mSaved[k]);
+                mSaved[k] = kNothingSaved;
+            }
+        }
+    }
+
 protected:
     using ModuleParameter = dsp::ModuleParameter;
 
@@ -252,56 +314,11 @@ private:
 
     void ProcessActive(const dsp::ProcessContext& context, const dsp::ProcessContext& forA)
     {
-        float** in = context.mInputs;
-        const float globalModulation = FirstValue(in[mCopyInputs + kOwnInputsB]);
-        const float global = mOwn[GlobalIndex()].GetNormalized();
-        for (std::uint32_t k = 0; k < kTargets; ++k) {
-            const float m = FirstValue(in[mCopyInputs + kOwnInputsB + 1 + k]);
-            if (m != 0.0f) {
-                mSaved[k] = mOwn[AmountIndex(k)].GetNormalized();
-                SetParameter(AmountIndex(k), mSaved[k] + m);
-            }
-        }
-        SetParameter(GlobalIndex(), global + globalModulation);
-
-        for (std::uint32_t i = 0; i < mCopyInputs; ++i)
-            mInputsB[i] = i < kOwnInputsB ? in[mCopyInputs + i] : in[i];
-        for (std::uint32_t j = 0; j < mCopyOutputs; ++j)
-            mOutputsB[j] = j < kOwnOutputsB ? context.mOutputs[mCopyOutputs + j] : context.mOutputs[j];
-
-        // The excess rides on the first frame of each copy's own modulation input for this block;
-        // the caller's values are put back exactly afterwards.
-        std::uint32_t patched = 0;
-        for (std::uint32_t k = 0; k < kTargets; ++k) {
-            const std::uint32_t input = mTargets[k].copyInput;
-            if (input >= mCopyInputs)
-                continue;
-            patched = PatchFirstValue(patched, mInputsB[input], mExcessB[k]);
-            patched = PatchFirstValue(patched, in[input], mExcessA[k]);
-        }
-
+        dsp::ProcessContext forB;
+        BeginActiveBlock(context, forA, forB);
         mA.Process(forA);
-        dsp::ProcessContext forB = context;
-        forB.mInputs = mInputsB.data();
-        forB.mInputsNb = mCopyInputs;
-        forB.mOutputs = mOutputsB.data();
-        forB.mOutputsNb = mCopyOutputs;
         mB.Process(forB);
-
-        while (patched > 0) {
-            --patched;
-            *mPatches[patched].channel = mPatches[patched].original;
-        }
-        mExcessA.fill(0.0f);
-        mExcessB.fill(0.0f);
-
-        SetParameter(GlobalIndex(), global);
-        for (std::uint32_t k = 0; k < kTargets; ++k) {
-            if (mSaved[k] != kNothingSaved) {
-                SetParameter(AmountIndex(k), mSaved[k]);
-                mSaved[k] = kNothingSaved;
-            }
-        }
+        EndActiveBlock();
     }
 
     // A missing channel or a value that is not a number counts as no modulation.
@@ -367,6 +384,8 @@ private:
     std::array<float, kTargets> mExcessA{};
     std::array<float, kTargets> mExcessB{};
     std::array<Patch, 2 * kTargets> mPatches{};
+    std::uint32_t mPatched = 0; // patches in place between BeginActiveBlock and EndActiveBlock
+    float mBlockGlobal = 0.0f; // the unmodulated global amount of the running block
     std::vector<float*> mInputsB; // B's input list, rebuilt per block, sized at construction
     std::vector<float*> mOutputsB;
 };

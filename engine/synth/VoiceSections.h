@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/compose/ModuleCloner.h"
+#include "engine/dsp/NoiseWords.h"
+#include "engine/voice/env/Envelopes.h"
+#include "engine/voice/filter/FilterSpreaded.h"
+#include "engine/voice/func/Functions.h"
+#include "engine/voice/killer/VoiceKiller.h"
+#include "engine/voice/osc/ZephOscSpreaded.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace Kestova::Processor {
+
+inline constexpr std::uint32_t kSynthVoices = 16;
+
+// The oscillator section: 16 voices of two oscillators each, all 32 drawing noise and start
+// phases from one pair of noise words, in processing order. The words are never reset.
+class Osc : public engine::ModuleCloner<ZephOscSpreaded, kSynthVoices>
+{
+public:
+    explicit Osc(std::string name = {});
+
+    dsp::NoiseWords& GetNoiseWords() { return mNoise; }
+
+private:
+    dsp::NoiseWords mNoise;
+};
+
+// The filter section: 16 voices of two filters each. Processing gathers the filters of all the
+// voices it runs into one Filter::ProcessGroup call, so filters of several voices share the
+// vector lanes; every output and state is what voice-by-voice processing gives, bit for bit.
+// The voices' channel slices must not overlap (the tree gives each voice its own buffers).
+class FilterSection : public engine::ModuleCloner<FilterSpreaded, kSynthVoices>
+{
+public:
+    explicit FilterSection(std::string name = {}) : ModuleCloner(std::move(name)) {}
+
+    // As ModuleCloner::ProcessVoices, with the listed voices' filters run as one group. A voice
+    // listed twice runs once.
+    bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+
+protected:
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
+private:
+    bool ProcessGroup(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+
+    static constexpr std::uint32_t kMaxFilters = kSynthVoices * FilterSpreaded::kMaxGroupFilters;
+    std::array<dsp::ProcessContext, kSynthVoices> mSlices{};
+    std::array<Filter*, kMaxFilters> mFilters{};
+    std::array<const dsp::ProcessContext*, kMaxFilters> mContexts{};
+    std::array<std::uint32_t, kSynthVoices> mGathered{};
+};
+
+// A voice's envelope pair as the cloner builds it: unnamed, so its parameters read "Env1_..."
+// and "Env2_...". The cloner exposes all of Env1 and Env2's "Volume" to "Release"; Env2's
+// other four keep the values the envelope gives them.
+class VoiceEnvelopes : public Envelopes
+{
+public:
+    static constexpr std::uint32_t kClonedParameterCount = kParametersPerEnvelope + 5; // 14
+
+    VoiceEnvelopes() : Envelopes(std::string()) {}
+};
+
+// A voice's killer as the cloner builds it: named "VoiceKiller".
+class VoiceKillerCopy : public VoiceKiller
+{
+public:
+    VoiceKillerCopy() : VoiceKiller("VoiceKiller") {}
+};
+
+using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
+using FunctionSection = engine::ModuleCloner<Functions, kSynthVoices>;
+using VoiceKillerSection = engine::ModuleCloner<VoiceKillerCopy, kSynthVoices>;
+
+} // namespace Kestova::Processor
