@@ -1,0 +1,755 @@
+#include "engine/synth/ZephProcessor.h"
+
+#include "engine/modulation/ModulationSources.h"
+#include "engine/synth/ParameterLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace Kestova::Processor {
+
+namespace {
+
+constexpr std::uint32_t kOscMasterTune = ParameterLayout::kOscFirst + ZephOsc::kMasterTune; // 15
+constexpr std::uint32_t kOscSpreadGlobal = ParameterLayout::kOscFirst + ZephOscSpreaded::kSpreadGlobalAmount; // 23
+constexpr std::uint32_t kFilterFreq = ParameterLayout::kFilterFirst + Filter::kFreq; // 25
+constexpr std::uint32_t kFilter4Pole = ParameterLayout::kFilterFirst + Filter::k4PoleMode;
+constexpr std::uint32_t kArpMode = dsp::ArpSeqCore::kArpMode; // the arpeggiator's own index 14
+constexpr std::uint32_t kArpSeqMode = dsp::ArpSeqCore::kArpSeqMode; // 13
+constexpr std::uint32_t kMainLfoStereoSpread = ParameterLayout::kMainLfoFirst + LFO::kStereoSpread;
+constexpr std::uint32_t kEnv2Gate = VoiceEnvelopes::kParametersPerEnvelope + dsp::LoudnessEnvelope::kMidiNoteOn;
+constexpr std::uint32_t kEnv1Gate = dsp::LoudnessEnvelope::kMidiNoteOn;
+constexpr std::uint32_t kLfoKeyRetrig = ParameterLayout::kManagerOwnFirst + ModulationManager::kLfoKeyRetrig;
+constexpr std::uint32_t kSpreadDestination = 23; // matrix destination added to the spread amount
+constexpr std::uint32_t kGlideTimeDestination = 31;
+constexpr std::uint32_t kFunctionFeedbackFirst = 64; // "FeedbackNextPoint" of function 1
+constexpr std::uint32_t kFunctionStride = 107;
+constexpr float kOneTwelfth = 0.083333336f;
+constexpr float kOscSpreadDisplay = 6.8493f;
+constexpr float kFilterSpreadDisplay = 6.4935f;
+constexpr std::array<float, 9> kBendRanges = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 7.0f, 11.0f, 12.0f, 24.0f};
+
+float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+
+// 0 for NaN: the index and time computations below never see a non-number.
+float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+} // namespace
+
+ZephProcessor::ZephProcessor()
+{
+    mCrossfade.mTarget = 1.0;
+    mCrossfade.mCurrent = 0.0;
+    for (BlockSmoother& glide : mGlide)
+        glide.mRange = 12.0;
+    RebuildVoicePool();
+}
+
+void ZephProcessor::Clear()
+{
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+        Oscillators().GetCopy(v).Clear();
+    SynthProcessor::Clear();
+}
+
+bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
+{
+    if (index < ParameterLayout::kOscFirst + ZephOscSpreaded::kParameterCount)
+        Oscillators().SetParameter(index - ParameterLayout::kOscFirst, normalized);
+    SynthProcessor::SetParameter(index, normalized);
+    if (index == SynthParam::kPanic && GetParameter(SynthParam::kPanic) >= 0.5f) {
+        Reset(true);
+        AllNotesOff();
+    }
+    return true;
+}
+
+bool ZephProcessor::SetPlainParameter(std::uint32_t index, float plain)
+{
+    return SynthProcessor::SetPlainParameter(index, plain);
+}
+
+void ZephProcessor::GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text)
+{
+    if (bufferSize == 0 || text == nullptr)
+        return;
+    text[0] = '\0';
+    if (index != kFilterFreq)
+        return;
+    const double x = GetParameter(kFilterFreq);
+    const bool fourPole = GetParameter(kFilter4Pole) >= 0.5f;
+    const double hz = fourPole ? std::min(0.9 * std::exp(3.65 * x - 4.9615383), 3.0) * 5835.681
+                               : std::exp(3.8550234 * x + 3.3703325);
+    std::snprintf(text, bufferSize, "%.*lf Hz", 1, hz);
+}
+
+bool ZephProcessor::HandleMidiEvent(std::uint8_t /*status*/, std::uint8_t /*data1*/, std::uint8_t /*data2*/)
+{
+    // Hook: polyphonic aftertouch (status nibble A) makes the aftertouch source per voice.
+    return true;
+}
+
+bool ZephProcessor::IsGateOn(std::uint32_t v) { return VoiceEnvelopes().GetCopy(v).GetParameter(kEnv2Gate) != 0.0f; }
+
+float ZephProcessor::EnvelopeLevel(std::uint32_t v) { return VoiceEnvelopes().GetCopy(v).GetEnv2FirstValue(); }
+
+void ZephProcessor::SetGate(std::uint32_t v, float gate)
+{
+    VoiceEnvelopes().GetCopy(v).SetParameter(kEnv1Gate, gate);
+    VoiceEnvelopes().GetCopy(v).SetParameter(kEnv2Gate, gate);
+}
+
+// ---- rate, reset ----------------------------------------------------------------------------
+
+void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
+{
+    mBlockCounter = 0;
+    mSampleRate = sampleRate;
+    const std::uint32_t block = GetBlockSize();
+    auto setUp = [&](dsp::Smoother& s, std::uint32_t steps) {
+        s.mStepCount = steps;
+        s.mSampleRate = sampleRate;
+        s.UpdateCoefficients();
+    };
+    for (BlockSmoother& glide : mGlide)
+        setUp(glide, block);
+    for (BlockSmoother& pan : mPan)
+        setUp(pan, block);
+    setUp(mSpread, block);
+    setUp(mWidth, 1);
+    setUp(mCrossfade, 1);
+    setUp(mMasterVolume, 1);
+}
+
+void ZephProcessor::OnSynthReset(bool /*markAllChanged*/)
+{
+    mActiveCount = 0;
+    SyncSoundingVoices();
+    mHeld.Clear();
+    mVoices.fill(VoiceRecord{});
+    mLastNote = -1.0f;
+    mRoundRobin = 0;
+    const float spread = Norm(SynthParam::kSpreadGlobalAmount);
+    mWidth.mTarget = mWidth.mCurrent = 0.5f * spread;
+    mSpread.mTarget = mSpread.mCurrent = spread;
+    for (std::uint32_t j = 0; j < mPan.size(); ++j)
+        mPan[j].mTarget = mPan[j].mCurrent = Plain(SynthParam::kPanVoice1 + j);
+    const float gain = static_cast<float>(std::pow(10.0, 0.05 * Plain(SynthParam::kMasterVolume)));
+    mMasterVolume.SetTarget(gain);
+    mMasterVolume.mCurrent = gain;
+    for (std::uint32_t j = 0; j < 8; ++j)
+        AppendOutputParameter(SynthParam::kVoicePlaying1 + j, 0.0f);
+}
+
+// ---- parameter reactions --------------------------------------------------------------------
+
+bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/)
+{
+    using namespace SynthParam;
+    Modulations& matrix = Modulation().Matrix();
+
+    if (Changed(kPanic) && Norm(kPanic) > 0.5f) {
+        Reset(true);
+        AllNotesOff();
+    }
+    if (Changed(kSustain) && Norm(kSustain) < 0.5f)
+        mSustainRelease = false;
+    if (Changed(kPresetLoading) && Norm(kPresetLoading) < 0.5f) {
+        SetParameter(kSustain, 0.0f);
+        AppendOutputParameter(kSustain, 0.0f);
+    }
+    if (Changed(kArpModeInternal)) {
+        const float mode = Plain(kArpModeInternal);
+        if (mode >= 0.0f && mode <= 5.0f && mode == std::floor(mode))
+            Arpeggiator().SetPlainParameter(kArpMode, mode == 0.0f ? 0.0f : mode + 1.0f);
+    }
+    const bool unisonChanged = Changed(kUnisonOn) || Changed(kUnisonNb);
+    if (unisonChanged) {
+        // Hook: unison stacks (spread re-range, stealing the voices of a dissolved stack).
+        mUnisonOn = Norm(kUnisonOn) > 0.5f;
+        mUnisonCount = static_cast<std::uint32_t>(std::max(1.0f, Finite(Plain(kUnisonNb))));
+        UpdateUnisonVoiceIndex();
+        RebuildVoicePool();
+    }
+    if (Changed(kPolyphony)) {
+        UpdatePolyphony(true);
+        UpdateUnisonVoiceIndex();
+        RebuildVoicePool();
+    }
+    if (Changed(kPolyphony) || Changed(kUnisonNb) || (Changed(kUnisonOn) && mUnisonOn))
+        Reset(false);
+    if (Changed(kModWheel)) {
+        matrix.GlobalSourceSlot(kSourceModWheel)[0] = Norm(kModWheel);
+        matrix.MarkSourcesChanged(1u << kSourceModWheel);
+    }
+    if (Changed(kPitchBend) || Changed(kPitchBendRange))
+        for (std::uint32_t i = 0; i < mActiveCount; ++i)
+            UpdateVoicePitch(mActive[i], false);
+    if (Changed(kMasterTune))
+        SetParameter(kOscMasterTune, Norm(kMasterTune));
+    if (Changed(kAfterTouch)) {
+        if (Plain(kAftertouchType) != 0.0f)
+            SetPlainParameter(kAftertouchType, 0.0f);
+        const float v = Norm(kAfterTouch);
+        float* slot = matrix.GlobalSourceSlot(kSourceAftertouch);
+        if (slot[0] != v * v * v)
+            slot[0] = v * v * v;
+        matrix.MarkSourcesChanged(1u << kSourceAftertouch);
+    }
+    if (Changed(kAftertouchType)) {
+        const bool perVoice = Plain(kAftertouchType) == 1.0f;
+        matrix.SetSourceMono(kSourceAftertouch, !perVoice);
+        if (perVoice)
+            for (std::uint32_t i = 0; i < mActiveCount; ++i)
+                matrix.VoiceSourceSlot(mActive[i], kSourceAftertouch)[0] = 0.0f;
+    }
+    if (Changed(kChord)) {
+        if (mChordOn && Norm(kChord) <= 0.5f)
+            for (const std::uint8_t interval : mChordIntervals)
+                mRemovedIntervals.Add(interval);
+        mChordOn = Norm(kChord) > 0.5f;
+    }
+    for (std::uint8_t interval = 1; interval <= 12; ++interval) {
+        const std::uint32_t key = kChordKey1 + interval;
+        if (!Changed(key))
+            continue;
+        if (Norm(key) > 0.5f) {
+            mChordIntervals.Add(interval);
+        } else if (mChordIntervals.Contains(interval)) {
+            mChordIntervals.Remove(interval);
+            mRemovedIntervals.Add(interval);
+        }
+    }
+    if (Changed(kArpSeqOn))
+        Arpeggiator().SetParameter(kArpSeqMode, Norm(kArpSeqOn) >= 0.5f ? 1.0f : 0.0f);
+    for (std::uint32_t j = 0; j < 4; ++j)
+        if (Changed(kFunc1Poly + j))
+            matrix.SetSourceMono(kSourceFunction1 + j, Norm(kFunc1Poly + j) < 0.5f);
+    if (Changed(kPortamento))
+        mGlideTimeChanged = true;
+    if ((Changed(kSpreadMode) || Changed(kSpreadGlobalAmount)) && Plain(kSpreadMode) == 0.0f)
+        mSpread.SetTarget(Norm(kSpreadGlobalAmount));
+    for (std::uint32_t j = 0; j < mPan.size(); ++j)
+        if (Changed(kPanVoice1 + j))
+            mPan[j].SetTarget(Plain(kPanVoice1 + j));
+    if (mSpreadChanged) {
+        const float a = Norm(kSpreadWithModulation);
+        UpdateOscillatorSpread();
+        for (std::uint32_t i = 0; i < mActiveCount; ++i)
+            UpdateVoiceFilterSpread(mActive[i]);
+        if (mPreviousSpread != 0.0f && a == 0.0f) {
+            mCrossfadeRunning = true;
+            mCrossfade.SetTarget(0.0f);
+        } else if (mPreviousSpread == 0.0f && a != 0.0f) {
+            mCrossfadeRunning = true;
+            mCrossfade.SetTarget(1.0f);
+        }
+        mPreviousSpread = a;
+        mSpreadChanged = false;
+        mWidth.SetTarget(0.5f * a);
+    }
+    if (Changed(kOscSpreadGlobalAmount))
+        UpdateOscillatorSpread();
+    if (Changed(kFilterSpreadGlobalAmount))
+        for (std::uint32_t i = 0; i < mActiveCount; ++i)
+            UpdateVoiceFilterSpread(mActive[i]);
+    // Hook: per-channel MPE bends ("MPE_PitchBend_0" .. "_15") move their channel's voices.
+    return true;
+}
+
+void ZephProcessor::UpdateOscillatorSpread()
+{
+    const float a = Norm(SynthParam::kSpreadWithModulation);
+    dsp::ModuleParameter* target = FindParameter(kOscSpreadGlobal);
+    if (target == nullptr)
+        return;
+    SetParameter(kOscSpreadGlobal, target->ToNormalized(a * Plain(SynthParam::kOscSpreadGlobalAmount)));
+}
+
+void ZephProcessor::UpdateVoiceFilterSpread(std::uint32_t v)
+{
+    FilterSpreaded& spreader = Filters().GetCopy(v);
+    dsp::ModuleParameter* record = Filters().FindParameter(FilterSpreaded::kSpreadGlobalAmount);
+    if (record == nullptr)
+        return;
+    const float amount =
+        Norm(SynthParam::kSpreadWithModulation) * Plain(SynthParam::kFilterSpreadGlobalAmount) * mRandomValues[v];
+    spreader.SetParameter(FilterSpreaded::kSpreadGlobalAmount, record->ToNormalized(amount));
+}
+
+void ZephProcessor::UpdatePolyphony(bool /*allowRaise*/)
+{
+    // Hook: with unison on, a voice count below U is raised to U and reported back.
+    const float p = Finite(Plain(SynthParam::kPolyphony));
+    const std::uint32_t n = p < 8.0f ? static_cast<std::uint32_t>(std::max(p, 0.0f)) + 1 : (p == 8.0f ? 12u : 16u);
+    mVoiceCount = std::min(n, kVoices);
+}
+
+void ZephProcessor::UpdateUnisonVoiceIndex()
+{
+    const std::uint32_t a = mUnisonOn ? mUnisonCount : std::min(mVoiceCount, 8u);
+    Oscillators().SetPlainParameter(ZephOsc::kUnisonNb, static_cast<float>(a));
+    for (std::uint32_t i = 0; i < kVoices; ++i)
+        Oscillators().GetCopy(i).SetVoiceIndex(i % std::max(a, 1u));
+}
+
+void ZephProcessor::RebuildVoicePool()
+{
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+        mPool[v] = v;
+}
+
+// ---- notes --------------------------------------------------------------------------------
+
+void ZephProcessor::TakeArpeggiatorOutput(const dsp::EventQueue& queue)
+{
+    ++mBlockCounter;
+    for (const dsp::QueuedEvent& event : queue) {
+        const std::uint8_t kind = event.mStatus & 0xF0;
+        const std::uint8_t channel = event.mStatus & 0x0F;
+        if (kind == 0x90 && event.mData2 != 0) {
+            mHeld.Add(NoteEntry{event.mData1, event.mData2, channel});
+            NoteOn(event.mData1, event.mData2, channel);
+        } else if (kind == 0x80 || kind == 0x90) {
+            mHeld.Remove(event.mData1);
+            NoteOff(event.mData1, false, false);
+        }
+    }
+}
+
+void ZephProcessor::NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
+{
+    // Hook: unison stacks and mono unison choose stack starts instead of single voices.
+    const std::uint32_t n = mVoiceCount;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t v = (mRoundRobin + k) % n;
+        if (mVoices[v].state == VoiceRecord::kFree) {
+            StartVoice(v, note, velocity, channel, true, false);
+            return;
+        }
+    }
+    StealVoice(note, velocity, channel);
+}
+
+void ZephProcessor::NoteOff(std::uint8_t note, bool /*force*/, bool repeat)
+{
+    // Hook: hand-over of the released voice to a held key, and unison stacks.
+    const std::uint32_t last = std::min(kVoices, mUnisonCount * mVoiceCount);
+    for (std::uint32_t v = 0; v < last; ++v) {
+        const VoiceRecord& voice = mVoices[v];
+        if (voice.state != VoiceRecord::kPlaying || voice.note != note || !IsGateOn(v))
+            continue;
+        SetGate(v, 0.0f);
+        if (!repeat)
+            return;
+    }
+}
+
+void ZephProcessor::StealVoice(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
+{
+    std::uint32_t winner = kVoices;
+    float best = std::numeric_limits<float>::infinity();
+    for (std::uint32_t v = 0; v < mVoiceCount; ++v) {
+        float score = IsGateOn(v) ? static_cast<float>(mVoices[v].startStamp) : EnvelopeLevel(v);
+        if (mVoices[v].state == VoiceRecord::kBeingStolen)
+            score += std::numeric_limits<float>::max();
+        if (winner == kVoices || score < best) {
+            winner = v;
+            best = score;
+        }
+    }
+    if (winner == kVoices)
+        return;
+    VoiceRecord& voice = mVoices[winner];
+    if (voice.state != VoiceRecord::kBeingStolen) {
+        VoiceKillers().GetCopy(winner).SetPlainParameter(VoiceKiller::kState, 1.0f);
+        SetGate(winner, 0.0f);
+        voice.state = VoiceRecord::kBeingStolen;
+    }
+    voice.hasPending = true;
+    voice.pendingNote = note;
+    voice.pendingVelocity = velocity;
+    voice.pendingChannel = channel;
+}
+
+void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel,
+                               bool add, bool legato)
+{
+    if (note > 127 || a >= kVoices)
+        return;
+    Modulations& matrix = Modulation().Matrix();
+    const std::uint32_t stack = 1; // hook: U voices with unison on
+    for (std::uint32_t v = a; v < a + stack && v < kVoices; ++v) {
+        // Hook: the MPE channel voice lists.
+        if (mLastNote < 0.0f) {
+            mLastNote = note;
+            for (BlockSmoother& glide : mGlide)
+                glide.mTarget = glide.mCurrent = note;
+        }
+        dsp::SmootherSRL& glide = mGlide[v];
+        glide.SetTarget(note);
+        glide.mTime = std::max(static_cast<double>(Finite(Plain(SynthParam::kPortamento))), dsp::Smoother::kMinTime);
+        glide.UpdateCoefficients();
+        UpdateVoicePitch(v, false);
+        if (!legato) {
+            SetGate(v, 1.0f);
+            Functions& functions = VoiceFunctions().GetCopy(v);
+            functions.RetriggerFunction(-1);
+            for (std::uint32_t i = 0; i < 4; ++i)
+                if (Norm(SynthParam::kFunc1Poly + i) < 0.5f)
+                    VoiceFunctions().GetCopy(0).RetriggerFunction(static_cast<std::int32_t>(i));
+            Filters().GetCopy(v).Reset(false);
+            // Hook: in spread mode 1 the second oscillator instance starts 0.1 cycle later.
+            Oscillators().GetCopy(v).Reset(false);
+            ++mRoundRobin;
+        }
+        if (GetParameter(kLfoKeyRetrig) > 0.5f)
+            static_cast<dsp::IGenerator&>(Modulation().VibratoLfo()).ResetPhase(); // virtual: the LFO's own restart
+        VoiceRecord& record = mVoices[v];
+        record.note = note;
+        record.velocity = velocity;
+        record.channel = channel;
+        record.hasPending = false;
+        record.state = VoiceRecord::kPlaying;
+        record.startStamp = mBlockCounter;
+        if (add)
+            InsertActiveVoice(v);
+        mRandomState ^= mRandomState << 13;
+        mRandomState ^= mRandomState >> 17;
+        mRandomState ^= mRandomState << 5;
+        mRandomValues[v] = static_cast<float>(mRandomState * 2.3283064365386963e-10 * 2.0 - 1.0);
+        UpdateVoiceFilterSpread(v);
+        matrix.VoiceSourceSlot(v, kSourceVelocity)[0] = 0.007874016f * velocity;
+        matrix.MarkSourcesChanged(1u << kSourceVelocity);
+        matrix.SetVoiceActive(v, true);
+        matrix.VoiceSourceSlot(v, kSourceAftertouch)[0] = 0.0f;
+        matrix.MarkSourcesChanged(1u << kSourceAftertouch);
+        AppendOutputParameter(SynthParam::kVoicePlaying1 + v % 8, 1.0f);
+    }
+    if (!(Norm(SynthParam::kLegatoModulationsMode) >= 0.5f && mHeld.count > 1)) {
+        mFocusVoice = a;
+        matrix.SetFocusVoice(static_cast<std::int32_t>(a));
+    }
+}
+
+void ZephProcessor::ReleaseFinishedVoices()
+{
+    Modulations& matrix = Modulation().Matrix();
+    std::uint32_t i = 0;
+    while (i < mActiveCount) {
+        const std::uint32_t v = mActive[i];
+        VoiceRecord& voice = mVoices[v];
+        const bool released = !IsGateOn(v) && EnvelopeLevel(v) == 0.0f;
+        const bool faded = voice.state == VoiceRecord::kBeingStolen &&
+                           VoiceKillers().GetCopy(v).GetState() == VoiceKiller::kSilent;
+        if (!released && !faded) {
+            ++i;
+            continue;
+        }
+        if (v != mFocusVoice)
+            matrix.SetVoiceActive(v, false);
+        VoiceEnvelopes().GetCopy(v).Reset(false);
+        if (voice.state == VoiceRecord::kBeingStolen) {
+            VoiceKillers().GetCopy(v).Reset(false);
+            if (voice.hasPending && mHeld.Contains(voice.pendingNote)) {
+                SetGate(v, 0.0f);
+                StartVoice(v, voice.pendingNote, voice.pendingVelocity, voice.pendingChannel, false, false);
+                ++i;
+                continue;
+            }
+        }
+        voice.state = VoiceRecord::kFree;
+        voice.hasPending = false;
+        RemoveActiveVoice(i);
+    }
+}
+
+void ZephProcessor::InsertActiveVoice(std::uint32_t v)
+{
+    std::uint32_t at = 0;
+    while (at < mActiveCount && mActive[at] < v)
+        ++at;
+    if (at < mActiveCount && mActive[at] == v)
+        return;
+    for (std::uint32_t j = mActiveCount; j > at; --j)
+        mActive[j] = mActive[j - 1];
+    mActive[at] = v;
+    ++mActiveCount;
+    SyncSoundingVoices();
+}
+
+void ZephProcessor::RemoveActiveVoice(std::uint32_t position)
+{
+    if (position >= mActiveCount)
+        return;
+    const std::uint32_t v = mActive[position];
+    const std::uint32_t w = v % 8;
+    if (mVoices[w].state == VoiceRecord::kFree && mVoices[w + 8].state == VoiceRecord::kFree)
+        AppendOutputParameter(SynthParam::kVoicePlaying1 + w, 0.0f);
+    for (std::uint32_t j = position + 1; j < mActiveCount; ++j)
+        mActive[j - 1] = mActive[j];
+    --mActiveCount;
+    SyncSoundingVoices();
+}
+
+void ZephProcessor::SyncSoundingVoices()
+{
+    mSoundingVoices.Clear();
+    for (std::uint32_t i = 0; i < mActiveCount; ++i)
+        mSoundingVoices.Add(mActive[i]);
+}
+
+float ZephProcessor::BendSemitones()
+{
+    const float index = Clamp(Finite(Plain(SynthParam::kPitchBendRange)), 0.0f, 8.0f);
+    return kBendRanges[static_cast<std::uint32_t>(index)] * Plain(SynthParam::kPitchBend);
+}
+
+void ZephProcessor::UpdateVoicePitch(std::uint32_t v, bool quantize)
+{
+    float p = static_cast<float>(mGlide[v].mCurrent);
+    if (quantize)
+        p = std::floor(p);
+    const float b = BendSemitones();
+    // Hook: the MPE channel bend adds to b.
+    const float b1 = Norm(SynthParam::kBendOsc2Only) > 0.5f ? 0.0f : b;
+    ZephOscSpreaded& osc = Oscillators().GetCopy(v);
+    osc.SetPlainParameter(ZephOsc::kKeyCV1, Clamp(p * kOneTwelfth + b1 * kOneTwelfth - 2.0f, -2.0f, 9.0f));
+    osc.SetPlainParameter(ZephOsc::kKeyCV2, Clamp(p * kOneTwelfth + b * kOneTwelfth - 2.0f, -2.0f, 9.0f));
+    Filters().GetCopy(v).SetPlainParameter(Filter::kKeyCV, Clamp(p * kOneTwelfth - 2.0f, -2.0f, 9.0f));
+    WriteKeySource(Modulation().Matrix(), v, p + b);
+}
+
+void ZephProcessor::ApplyGlide()
+{
+    Modulations& matrix = Modulation().Matrix();
+    dsp::ModuleParameter& portamento = OwnParameterAt(SynthParam::kPortamento);
+    const bool modulated = matrix.IsDestinationModulated(kGlideTimeDestination);
+    for (std::uint32_t k = 0; k < mVoiceCount; ++k) {
+        const std::uint32_t v = mPool[k];
+        dsp::SmootherSRL& glide = mGlide[v];
+        if (modulated || mGlideTimeChanged) {
+            float seconds = portamento.GetPlain();
+            if (modulated)
+                seconds = portamento.ToPlain(
+                    Clamp(portamento.GetNormalized() + Finite(*matrix.GlobalDestinationValue(kGlideTimeDestination)),
+                          0.0f, 1.0f));
+            glide.mTime = std::max(static_cast<double>(Finite(seconds)), dsp::Smoother::kMinTime);
+            glide.UpdateCoefficients();
+        }
+        if (glide.mCurrent != glide.mTarget) {
+            glide.Next();
+            UpdateVoicePitch(v, Norm(SynthParam::kPortamentoQuantized) > 0.5f);
+        }
+    }
+    mGlideTimeChanged = false;
+}
+
+// ---- the block ----------------------------------------------------------------------------
+
+float ZephProcessor::GlobalDestination(std::uint32_t d)
+{
+    return Finite(*Modulation().Matrix().GlobalDestinationValue(d));
+}
+
+bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    const bool usable = frames > 0 && frames % 4 == 0 && frames <= GetBlockSize() && context.mOutputsNb >= 2 &&
+                        context.mOutputs != nullptr && context.mOutputs[0] != nullptr && context.mOutputs[1] != nullptr;
+    if (!usable) {
+        // A block this synthesizer was not laid out for: the given outputs stay silent.
+        for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
+            if (context.mOutputs[c] != nullptr)
+                std::fill(context.mOutputs[c], context.mOutputs[c] + std::min(frames, GetBlockSize()), 0.0f);
+        return true;
+    }
+    dsp::ProcessContext block = context;
+    if (block.mMidiInput == nullptr) {
+        mNoInput.Clear();
+        block.mMidiInput = &mNoInput;
+    }
+    mDisplayCounter = mDisplayCounter >= 30 ? 0 : mDisplayCounter + 1;
+    ApplyChordMemory(*block.mMidiInput);
+
+    mArpOutput.Clear();
+    dsp::ProcessContext arp = MakeContext(kArpSection, block);
+    arp.mOutputs = nullptr;
+    arp.mOutputsNb = 0;
+    arp.mOutputEvents = &mArpOutput;
+    Arpeggiator().Process(arp);
+    TakeArpeggiatorOutput(mArpOutput);
+
+    Modulations& matrix = Modulation().Matrix();
+    VoiceFunctions().ProcessVoices(MakeContext(kFunctionSection, block), VoicePool());
+    for (std::uint32_t s = 0; s < 4; ++s)
+        matrix.GlobalSourceSlot(kSourceFunction1 + s)[0] = matrix.VoiceSourceSlot(0, kSourceFunction1 + s)[0];
+    if (mDisplayCounter == 0) {
+        const std::uint32_t m = static_cast<std::uint32_t>(Clamp(Finite(Plain(SynthParam::kSelectedFunc)), 0.0f, 3.0f));
+        const std::uint32_t w = Norm(SynthParam::kFunc1Poly + m) >= 0.5f ? mFocusVoice : 0;
+        const std::uint32_t first = kFunctionFeedbackFirst + kFunctionStride * m;
+        const std::uint32_t local = first - ParameterLayout::kFunctionFirst;
+        Functions& functions = VoiceFunctions().GetCopy(w);
+        const float nextPoint = functions.GetParameter(local);
+        const float position = functions.GetParameter(local + 1);
+        SetParameter(first, nextPoint);
+        SetParameter(first + 1, position);
+    }
+    if (Norm(SynthParam::kSustain) < 0.5f)
+        mSustainRelease = true;
+
+    const std::span<const std::uint32_t> active = ActiveVoices();
+    VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
+    dsp::ProcessContext bare = block;
+    bare.mInputs = bare.mOutputs = nullptr;
+    bare.mInputsNb = bare.mOutputsNb = 0;
+    Modulation().Process(bare);
+    Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
+    Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
+    VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
+
+    MixVoices(frames, block);
+    ReleaseFinishedVoices();
+
+    dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
+    Effects().Process(effects);
+    ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames);
+    ApplyGlide();
+    return true;
+}
+
+void ZephProcessor::RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block)
+{
+    vca.Process(MakeContext(section, block));
+}
+
+void ZephProcessor::MixVoices(std::uint32_t frames, const dsp::ProcessContext& block)
+{
+    std::fill(BusBuffer(kLeftSum), BusBuffer(kLeftSum) + frames, 0.0f);
+    std::fill(BusBuffer(kRightSum), BusBuffer(kRightSum) + frames, 0.0f);
+    if (Plain(SynthParam::kSpreadMode) == 0.0f) {
+        MixPanMode(frames, block);
+        return;
+    }
+    MixSpreadMode(frames, block);
+    UpdateSpreadWithModulation();
+}
+
+void ZephProcessor::MixPanMode(std::uint32_t frames, const dsp::ProcessContext& block)
+{
+    float* left = BusBuffer(kLeftSum);
+    float* right = BusBuffer(kRightSum);
+    const float spread = static_cast<float>(mSpread.mCurrent);
+    for (std::uint32_t i = 0; i < mActiveCount; ++i) {
+        const std::uint32_t v = mActive[i];
+        const float pan = mPan[v % 8].Next() * spread;
+        const float toLeft = 1.0f - pan;
+        const float toRight = 1.0f + pan;
+        const float* a = Signal(kFilterFirst, v);
+        const float* e = Signal(kAmplitude, v);
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            const float x = a[f] * e[f];
+            left[f] += x * toLeft;
+            right[f] += x * toRight;
+        }
+    }
+    RunVca(VcaLeft(), kVcaLeftSection, block);
+    RunVca(VcaRight(), kVcaRightSection, block);
+    mSpread.SetTarget(Clamp(Norm(SynthParam::kSpreadGlobalAmount) + GlobalDestination(kSpreadDestination), 0.0f, 1.0f));
+    mSpread.Next();
+}
+
+void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContext& block)
+{
+    float* left = BusBuffer(kLeftSum);
+    float* right = BusBuffer(kRightSum);
+    float* outLeft = BusBuffer(kVcaLeftOutput);
+    float* outRight = BusBuffer(kVcaRightOutput);
+    if (mPreviousSpread == 0.0f && !mCrossfadeRunning) {
+        for (std::uint32_t i = 0; i < mActiveCount; ++i) {
+            const std::uint32_t v = mActive[i];
+            const float* a = Signal(kFilterFirst, v);
+            const float* e = Signal(kAmplitude, v);
+            for (std::uint32_t f = 0; f < frames; ++f)
+                left[f] += a[f] * e[f];
+        }
+        RunVca(VcaLeft(), kVcaLeftSection, block);
+        std::copy(outLeft, outLeft + frames, outRight);
+        return;
+    }
+    for (std::uint32_t i = 0; i < mActiveCount; ++i) {
+        const std::uint32_t v = mActive[i];
+        const float* a = Signal(kFilterFirst, v);
+        const float* b = Signal(kFilterSecond, v);
+        const float* e = Signal(kAmplitude, v);
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            left[f] += a[f] * e[f];
+            right[f] += b[f] * e[f];
+        }
+    }
+    RunVca(VcaLeft(), kVcaLeftSection, block);
+    RunVca(VcaRight(), kVcaRightSection, block);
+    float* monoCopy = BusBuffer(kMixScratch0);
+    std::copy(outLeft, outLeft + frames, monoCopy);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const float w = mWidth.Next();
+        const float sum = outLeft[f] + outRight[f];
+        const float difference = outLeft[f] - outRight[f];
+        outLeft[f] = sum * (1.0f - w) + difference * w;
+        outRight[f] = sum * (1.0f - w) - difference * w;
+    }
+    WriteSpreadDisplays();
+    if (!mCrossfadeRunning)
+        return;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const float c = mCrossfade.Next();
+        outLeft[f] = c * outLeft[f] + (1.0f - c) * monoCopy[f];
+        outRight[f] = c * outRight[f] + (1.0f - c) * monoCopy[f];
+    }
+    if (mCrossfade.mCurrent == mCrossfade.mTarget)
+        mCrossfadeRunning = false;
+}
+
+void ZephProcessor::WriteSpreadDisplays()
+{
+    using namespace SynthParam;
+    const float g = Plain(kSpreadWithModulation);
+    const float m = *Modulation().MovementLeft() + 0.5f;
+    SetPlainParameter(kOutOscSpread, m * g * Plain(kOscSpreadGlobalAmount) * kOscSpreadDisplay);
+    SetPlainParameter(kOutFilterSpread,
+                      mRandomValues[mFocusVoice] * Plain(kFilterSpreadGlobalAmount) * m * g * kFilterSpreadDisplay);
+    SetPlainParameter(kOutLfoSpread, (2.0f * GetParameter(kMainLfoStereoSpread) - 1.0f) * g);
+}
+
+void ZephProcessor::UpdateSpreadWithModulation()
+{
+    const float value =
+        Clamp(Norm(SynthParam::kSpreadGlobalAmount) + GlobalDestination(kSpreadDestination), 0.0f, 1.0f);
+    if (value == Norm(SynthParam::kSpreadWithModulation))
+        return;
+    SetParameter(SynthParam::kSpreadWithModulation, value);
+    mSpreadChanged = true;
+}
+
+void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames)
+{
+    const float target = static_cast<float>(std::pow(10.0, 0.05 * Finite(Plain(SynthParam::kMasterVolume))));
+    mMasterVolume.SetTarget(target);
+    if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
+        const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            left[f] *= gain;
+            right[f] *= gain;
+        }
+        return;
+    }
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const float gain = kOutputGain * mMasterVolume.Next();
+        left[f] *= gain;
+        right[f] *= gain;
+    }
+}
+
+} // namespace Kestova::Processor

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/framework/EventQueue.h"
+#include "engine/framework/Smoother.h"
+#include "engine/synth/NoteUtils.h"
+#include "engine/synth/SynthProcessor.h"
+#include "engine/synth/ZephTree.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace Kestova::Processor {
+
+// The product's synthesizer: the module tree, the note path (chord memory, arpeggiator, voice
+// allocation), the per-block processing of the active voices, the stereo voice mix (pan mode,
+// or mono/stereo spread with a width ramp and a 0.1 s mono/stereo crossfade), the effect rack
+// and the master gain. One engine block per ProcessSynth call, at most GetBlockSize() frames.
+//
+// Voice allocation in this class covers free voices and stealing of single voices; unison
+// stacks, hand-over to held keys, MPE channel lists and polyphonic aftertouch extend
+// NoteOn/NoteOff, StartVoice and HandleMidiEvent (their hooks are marked).
+//
+// Engine thread only; after SetSampleRate nothing allocates.
+class ZephProcessor : public SynthProcessor<ZephTree, 256, 10>, public INoteUtils<kSynthVoices>
+{
+public:
+    static constexpr std::uint32_t kVoices = kSynthVoices;
+    static constexpr float kOutputGain = 238.86f;
+    static constexpr float kMaxSampleRate = 192000.0f;
+
+    ZephProcessor();
+
+    float GetMaxSampleRate() const override { return kMaxSampleRate; }
+    void Clear() override;
+    // Synth-level writes follow their links; "Panic" at 0.5 or more resets at once.
+    bool SetParameter(std::uint32_t index, float normalized) override;
+    bool SetPlainParameter(std::uint32_t index, float plain) override;
+    void GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text) override;
+
+    // The MIDI handler called as each event arrives, before the block runs; only polyphonic
+    // aftertouch acts at once (its handling comes with the rest of the voice allocation).
+    bool HandleMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+    // The processor adapter runs a block with Process: the block preparation, then (when it
+    // agrees and the channels fit) the block, then the synth-level changed flags are cleared.
+
+    void NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel) override;
+    void NoteOff(std::uint8_t note, bool force, bool repeat) override;
+
+    // Voice state for tests and displays.
+    std::span<const std::uint32_t> ActiveVoices() const { return {mActive.data(), mActiveCount}; }
+    std::span<const std::uint32_t> VoicePool() const { return {mPool.data(), mVoiceCount}; }
+    std::uint32_t VoiceCount() const { return mVoiceCount; }
+    bool IsGateOn(std::uint32_t v);
+    float EnvelopeLevel(std::uint32_t v);
+    float GlidePitch(std::uint32_t v) const { return static_cast<float>(mGlide[v].mCurrent); }
+    float MasterGain() const { return static_cast<float>(mMasterVolume.mCurrent); }
+    float Width() const { return static_cast<float>(mWidth.mCurrent); }
+    float Crossfade() const { return static_cast<float>(mCrossfade.mCurrent); }
+    bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
+    float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
+
+protected:
+    void OnSynthSampleRateChanged(float sampleRate) override;
+    void OnSynthReset(bool markAllChanged) override;
+    bool UpdateSynthParameters(const dsp::ProcessContext& context) override;
+    bool ProcessSynth(const dsp::ProcessContext& context) override;
+
+private:
+    // Parameter access by engine index (synth-level).
+    bool Changed(std::uint32_t index) const { return IsOwnChanged(index - MemberParameterCount()); }
+    float Norm(std::uint32_t index) { return OwnParameterAt(index).GetNormalized(); }
+    float Plain(std::uint32_t index) { return OwnParameterAt(index).GetPlain(); }
+
+    void TakeArpeggiatorOutput(const dsp::EventQueue& queue);
+    void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel, bool add,
+                    bool legato);
+    void StealVoice(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    void ReleaseFinishedVoices();
+    void RemoveActiveVoice(std::uint32_t position);
+    void InsertActiveVoice(std::uint32_t v);
+    void SyncSoundingVoices();
+    void SetGate(std::uint32_t v, float gate);
+    void UpdateVoicePitch(std::uint32_t v, bool quantize);
+    void ApplyGlide();
+    void UpdateVoiceFilterSpread(std::uint32_t v);
+    void UpdateOscillatorSpread();
+    void UpdateUnisonVoiceIndex();
+    void RebuildVoicePool();
+    void UpdatePolyphony(bool allowRaise);
+    float BendSemitones();
+
+    void MixVoices(std::uint32_t frames, const dsp::ProcessContext& block);
+    void MixPanMode(std::uint32_t frames, const dsp::ProcessContext& block);
+    void MixSpreadMode(std::uint32_t frames, const dsp::ProcessContext& block);
+    void WriteSpreadDisplays();
+    void UpdateSpreadWithModulation();
+    void ApplyOutputGain(float* left, float* right, std::uint32_t frames);
+    void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
+    float GlobalDestination(std::uint32_t d);
+
+    float mSampleRate = 0.0f;
+    std::uint32_t mVoiceCount = 8; // N
+    std::uint32_t mUnisonCount = 1; // U
+    bool mUnisonOn = false;
+    std::uint8_t mRoundRobin = 0;
+    std::uint32_t mFocusVoice = 0;
+    std::array<std::uint32_t, kVoices> mActive{};
+    std::uint32_t mActiveCount = 0;
+    std::array<std::uint32_t, kVoices> mPool{};
+    float mLastNote = -1.0f;
+    bool mGlideTimeChanged = false;
+    std::array<float, kVoices> mRandomValues{};
+    std::uint32_t mRandomState = 0x12345678u;
+    bool mSustainRelease = true;
+
+    // A slew limiter with the 0.1 s time of the pan and spread ramps; the glide sets its own.
+    struct BlockSmoother : dsp::SmootherSRL
+    {
+        BlockSmoother() : SmootherSRL(0.1f) {}
+    };
+
+    std::array<BlockSmoother, kVoices> mGlide;
+    std::array<BlockSmoother, 8> mPan;
+    dsp::SmootherSRL mSpread{0.1f};
+    dsp::SmootherSRL mWidth{0.01f};
+    dsp::SmootherSRL mCrossfade{0.1f};
+    dsp::SmootherLPF mMasterVolume{0.008f};
+    bool mCrossfadeRunning = false;
+    float mPreviousSpread = 0.0f;
+    bool mSpreadChanged = false;
+    std::uint32_t mDisplayCounter = 0;
+
+    dsp::EventQueue mArpOutput;
+    dsp::EventQueue mNoInput; // stands in when the block brings no MIDI queue
+};
+
+} // namespace Kestova::Processor

@@ -1,0 +1,304 @@
+#include "SynthRig.h"
+
+#include "engine/synth/ParameterLayout.h"
+#include "tests/engine/support/CountingAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <xmmintrin.h>
+
+namespace {
+
+using namespace Kestova::Processor;
+using ZephTest::SynthRig;
+namespace Sound = ZephTest::Sound;
+
+float PlainOf(ZephProcessor& synth, std::uint32_t index) { return synth.FindParameter(index)->GetPlain(); }
+
+bool AllZero(const Sound::Signal& x, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to && i < x.size(); ++i)
+        if (x[i] != 0.0f)
+            return false;
+    return true;
+}
+
+TEST(ZephProcessor, OneNoteSoundsAtItsKeyPitch)
+{
+    SynthRig rig;
+    rig.ClearRecordings();
+    rig.NoteOn(69);
+    rig.Block(false); // a new note's first block is at the previous glide pitch
+    rig.Blocks(rig.BlocksFor(1.0));
+    const double hz = Sound::EstimateFrequency(rig.recordedLeft, rig.sampleRate, 4800, 32768, 200.0, 800.0);
+    EXPECT_NEAR(Sound::Cents(hz, 440.0), 0.0, 1.2) << "measured " << hz << " Hz";
+    EXPECT_GT(Sound::Rms(rig.recordedLeft, 4800), 0.01) << "the note is audible";
+    EXPECT_EQ(rig.synth->ActiveVoices().size(), 1u);
+}
+
+TEST(ZephProcessor, ReleaseEndsInDigitalSilenceAndFreesTheVoice)
+{
+    SynthRig rig;
+    rig.NoteOn(60);
+    rig.Blocks(rig.BlocksFor(0.3));
+    ASSERT_EQ(rig.synth->ActiveVoices().size(), 1u);
+    const double release = PlainOf(*rig.synth, ZephTest::IndexOf(*rig.synth, "Env2_Release"));
+    rig.ClearRecordings();
+    rig.NoteOff(60);
+    const std::uint32_t allowed = rig.BlocksFor(release) + 2;
+    std::uint32_t freedAfter = 0;
+    for (std::uint32_t b = 1; b <= allowed + 20 && freedAfter == 0; ++b) {
+        rig.Block();
+        if (rig.synth->ActiveVoices().empty())
+            freedAfter = b;
+    }
+    ASSERT_NE(freedAfter, 0u) << "voice never freed; release " << release << " s";
+    EXPECT_LE(freedAfter, allowed) << "release " << release << " s";
+    const std::size_t silentFrom = rig.recordedLeft.size();
+    rig.Blocks(50);
+    EXPECT_TRUE(AllZero(rig.recordedLeft, silentFrom, rig.recordedLeft.size()));
+    EXPECT_TRUE(AllZero(rig.recordedRight, silentFrom, rig.recordedRight.size()));
+    EXPECT_EQ(rig.synth->Voice(0).state, VoiceRecord::kFree);
+}
+
+TEST(ZephProcessor, BlocksDoNotAllocate)
+{
+    SynthRig rig;
+    rig.NoteOn(60);
+    rig.Blocks(4);
+    ZephTest::ScopedAllocationCounter counter;
+    for (int b = 0; b < 400; ++b) {
+        if (b % 20 == 0)
+            rig.NoteOn(static_cast<std::uint8_t>(40 + b / 20));
+        if (b % 20 == 10)
+            rig.NoteOff(static_cast<std::uint8_t>(40 + b / 20));
+        if (b == 200)
+            rig.Set(SynthParam::kSpreadMode, 1.0f);
+        if (b == 210)
+            rig.Set(SynthParam::kSpreadGlobalAmount, 0.7f);
+        rig.Set(SynthParam::kMasterVolume, 0.9f + 0.0002f * static_cast<float>(b));
+        rig.Block(false);
+    }
+    EXPECT_EQ(counter.Count(), 0u);
+}
+
+TEST(ZephProcessor, MasterVolumeStepAndRamp)
+{
+    SynthRig rig;
+    rig.NoteOn(57);
+    rig.Blocks(rig.BlocksFor(0.5), false);
+    ASSERT_FLOAT_EQ(rig.synth->MasterGain(), 1.0f);
+    rig.ClearRecordings();
+    rig.Blocks(rig.BlocksFor(0.2));
+    const double before = Sound::Rms(rig.recordedLeft);
+    rig.Set(SynthParam::kMasterVolume, 54.0f / 60.0f); // -6 dB
+    const std::uint32_t rampBlocks = static_cast<std::uint32_t>(std::ceil(0.008 * rig.sampleRate / rig.frames));
+    rig.Blocks(rampBlocks, false);
+    const double expected = std::pow(10.0, -0.3);
+    const double covered = (1.0 - rig.synth->MasterGain()) / (1.0 - expected);
+    EXPECT_GE(covered, 0.993) << "after " << rampBlocks << " blocks";
+    rig.Blocks(rig.BlocksFor(0.1), false);
+    rig.ClearRecordings();
+    rig.Blocks(rig.BlocksFor(0.2));
+    const double ratio = Sound::Rms(rig.recordedLeft) / before;
+    EXPECT_NEAR(ratio, 0.501, 0.501 * 0.005) << "amplitude ratio";
+}
+
+TEST(ZephProcessor, PanicSilencesInTheSameBlock)
+{
+    SynthRig rig;
+    rig.NoteOn(60);
+    rig.NoteOn(64);
+    rig.Blocks(20);
+    ASSERT_GT(Sound::Peak(Sound::Signal(rig.left)), 0.0f);
+    rig.ClearRecordings();
+    rig.Set(SynthParam::kPanic, 1.0f);
+    EXPECT_TRUE(rig.synth->ActiveVoices().empty()) << "reset at the write";
+    rig.Blocks(3);
+    EXPECT_TRUE(AllZero(rig.recordedLeft, 0, rig.recordedLeft.size()));
+    EXPECT_TRUE(AllZero(rig.recordedRight, 0, rig.recordedRight.size()));
+}
+
+TEST(ZephProcessor, PanModeWithoutSpreadSendsEveryVoiceToBothSides)
+{
+    SynthRig rig;
+    for (std::uint32_t j = 0; j < 8; ++j)
+        rig.Set(SynthParam::kPanVoice1 + j, j % 2 == 0 ? 0.0f : 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.0f);
+    for (std::uint8_t note : {48, 55, 60, 64})
+        rig.NoteOn(note);
+    rig.Blocks(rig.BlocksFor(0.3), false);
+    rig.ClearRecordings();
+    rig.Blocks(40);
+    ASSERT_GT(Sound::Rms(rig.recordedLeft), 0.01);
+    EXPECT_EQ(rig.recordedLeft, rig.recordedRight);
+}
+
+TEST(ZephProcessor, SpreadModeCrossfadesMonoToStereo)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.0f);
+    rig.Set("Osc_Level2", 1.0f);
+    rig.Set(SynthParam::kOscSpreadGlobalAmount, 1.0f);
+    for (std::uint8_t note : {48, 60})
+        rig.NoteOn(note);
+    rig.Blocks(rig.BlocksFor(0.2), false);
+    rig.ClearRecordings();
+    rig.Blocks(10);
+    EXPECT_EQ(rig.recordedLeft, rig.recordedRight) << "mono before the change";
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.5f);
+    std::uint32_t startBlock = 0;
+    std::uint32_t endBlock = 0;
+    std::uint32_t widthBlock = 0;
+    for (std::uint32_t b = 1; b < rig.BlocksFor(0.5) && endBlock == 0; ++b) {
+        rig.Block(false);
+        if (startBlock == 0 && rig.synth->IsCrossfadeRunning())
+            startBlock = b;
+        if (widthBlock == 0 && startBlock != 0 && rig.synth->Width() == 0.25f)
+            widthBlock = b;
+        if (startBlock != 0 && !rig.synth->IsCrossfadeRunning())
+            endBlock = b;
+    }
+    ASSERT_NE(startBlock, 0u) << "no crossfade started";
+    ASSERT_NE(endBlock, 0u) << "crossfade never ended";
+    const double seconds = (endBlock - startBlock + 1) * rig.frames / static_cast<double>(rig.sampleRate);
+    EXPECT_NEAR(seconds, 0.1, 2.0 * rig.frames / rig.sampleRate) << "crossfade length";
+    ASSERT_NE(widthBlock, 0u);
+    EXPECT_LE((widthBlock - startBlock + 1) * rig.frames / static_cast<double>(rig.sampleRate), 0.01 + 1e-9);
+    rig.ClearRecordings();
+    rig.Blocks(20);
+    EXPECT_NE(rig.recordedLeft, rig.recordedRight) << "stereo after the crossfade";
+}
+
+std::vector<ParameterPacket> Drain(ZephProcessor& synth)
+{
+    const ParameterPacket* packets = nullptr;
+    std::int32_t count = 0;
+    synth.GetOutputParameters(packets, count);
+    return count > 0 ? std::vector<ParameterPacket>(packets, packets + count) : std::vector<ParameterPacket>{};
+}
+
+TEST(ZephProcessor, VoicePlayingReportsStartAfterTheFirstPresetLoad)
+{
+    SynthRig rig(48000.0f, false);
+    for (const ZephTest::PatchValue& value : ZephTest::kTestPatch)
+        rig.Set(value.name, value.normalized);
+    rig.NoteOn(60);
+    rig.Blocks(10);
+    rig.NoteOff(60);
+    rig.Blocks(rig.BlocksFor(1.0));
+    EXPECT_TRUE(Drain(*rig.synth).empty()) << "no reports before a preset load has ended";
+
+    rig.Set(SynthParam::kPresetLoading, 1.0f);
+    rig.Block();
+    rig.Set(SynthParam::kPresetLoading, 0.0f);
+    rig.Block();
+    Drain(*rig.synth);
+    rig.NoteOn(60);
+    rig.Block();
+    const std::vector<ParameterPacket> on = Drain(*rig.synth);
+    ASSERT_EQ(rig.synth->ActiveVoices().size(), 1u);
+    const std::uint32_t v = rig.synth->ActiveVoices()[0];
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0].mIndex, SynthParam::kVoicePlaying1 + v % 8);
+    EXPECT_EQ(on[0].mValue, 1.0f);
+    EXPECT_EQ(on[0].mSampleOffset, 0);
+    rig.NoteOff(60);
+    rig.Blocks(rig.BlocksFor(2.0));
+    const std::vector<ParameterPacket> off = Drain(*rig.synth);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(off[0].mIndex, SynthParam::kVoicePlaying1 + v % 8);
+    EXPECT_EQ(off[0].mValue, 0.0f);
+}
+
+TEST(ZephProcessor, ArpModeInternalSkipsModeOne)
+{
+    struct Row
+    {
+        float internal;
+        float arpMode;
+    };
+    const Row rows[] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+    for (const Row& row : rows) {
+        SynthRig rig;
+        rig.Set(SynthParam::kArpModeInternal, row.internal / 5.0f);
+        rig.Block();
+        EXPECT_EQ(PlainOf(*rig.synth, ParameterLayout::kArpFirst + Kestova::dsp::ArpSeqCore::kArpMode), row.arpMode)
+            << "internal " << row.internal;
+    }
+}
+
+TEST(ZephProcessor, ChordMemoryExpandsOnlyTheIncomingNotes)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kChord, 1.0f);
+    rig.Set(SynthParam::kChordKey1 + 4, 1.0f); // interval 4
+    rig.Set(SynthParam::kChordKey1 + 7, 1.0f); // interval 7
+    rig.Block();
+    rig.NoteOn(60);
+    rig.Block();
+    EXPECT_EQ(rig.synth->ActiveVoices().size(), 3u) << "one key and two intervals, nothing expanded twice";
+    EXPECT_EQ(rig.synth->HeldNotes().count, 3u);
+    // Chord off and both keys off in one block: each interval is released once.
+    rig.Set(SynthParam::kChord, 0.0f);
+    rig.Set(SynthParam::kChordKey1 + 4, 0.0f);
+    rig.Set(SynthParam::kChordKey1 + 7, 0.0f);
+    rig.Block();
+    EXPECT_EQ(rig.synth->HeldNotes().count, 1u) << "the fifth and third released";
+    EXPECT_EQ(rig.synth->RemovedIntervals().count, 0u) << "emptied by the block";
+}
+
+TEST(IntervalList, KeepsEachIntervalOnceAndNeverOverflows)
+{
+    IntervalList list;
+    for (int round = 0; round < 3; ++round)
+        for (std::uint8_t i = 0; i <= 20; ++i)
+            list.Add(i);
+    EXPECT_EQ(list.count, 12u);
+    for (std::uint8_t i = 1; i <= 12; ++i)
+        EXPECT_TRUE(list.Contains(i)) << int(i);
+}
+
+void Fuzz(bool flushToZero, double seconds, std::uint32_t seed)
+{
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(flushToZero ? (saved | 0x8040u) : (saved & ~0x8040u));
+    SynthRig rig;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<std::uint32_t> anyIndex(0, SynthParam::kEnd - 1);
+    std::uniform_int_distribution<int> note(0, 127);
+    const std::uint32_t blocks = rig.BlocksFor(seconds);
+    Sound::FloatScan total;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (b % 8 == 0) {
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t index = anyIndex(random);
+                if (index == SynthParam::kPanic || index == SynthParam::kPresetLoading)
+                    continue;
+                rig.Set(index, unit(random));
+            }
+        }
+        if (b % 5 == 0)
+            rig.NoteOn(static_cast<std::uint8_t>(note(random)), static_cast<std::uint8_t>(1 + note(random)));
+        if (b % 7 == 0)
+            rig.NoteOff(static_cast<std::uint8_t>(note(random)));
+        rig.Block(false);
+        const Sound::FloatScan scanL = Sound::Scan(rig.left);
+        const Sound::FloatScan scanR = Sound::Scan(rig.right);
+        total.nans += scanL.nans + scanR.nans;
+        total.infinities += scanL.infinities + scanR.infinities;
+        total.subnormals += scanL.subnormals + scanR.subnormals;
+    }
+    _mm_setcsr(saved);
+    EXPECT_TRUE(total.Clean()) << (flushToZero ? "FTZ on" : "FTZ off") << ": " << total.nans << " NaN, "
+                               << total.infinities << " inf, " << total.subnormals << " subnormal";
+}
+
+TEST(ZephProcessor, FuzzWithFlushToZero) { Fuzz(true, 60.0, 11); }
+TEST(ZephProcessor, FuzzWithoutFlushToZero) { Fuzz(false, 60.0, 12); }
+
+} // namespace
