@@ -1,11 +1,10 @@
 #pragma once
 
-// The synthesizer that zephProcessor.so builds its processors around. Swapping in the product
-// synthesizer is this include and the alias below.
-#include "engine/factory/PlaceholderSynthesizer.h"
+// The synthesizer that zephProcessor.so builds its processors around.
+#include "engine/factory/ZephSynthesizer.h"
 
 namespace Kestova::Processor {
 
-using EngineSynthesizer = PlaceholderSynthesizer;
+using EngineSynthesizer = ZephSynthesizer;
 
 } // namespace Kestova::Processor

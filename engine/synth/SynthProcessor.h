@@ -57,19 +57,28 @@ public:
     }
     virtual std::int32_t GetAdditionalLatency() const { return 0; }
 
-    // Hands out the reported values (null when there are none) and empties the list.
-    bool GetOutputParameters(const ParameterPacket*& packets, std::int32_t& count)
+    // Hands out the reported values (null when there are none) and empties the list. The
+    // processor adapter gives the host these very arrays; they stay valid until the next block.
+    ParameterPacket* TakeOutputParameters(std::int32_t& count)
     {
         count = static_cast<std::int32_t>(mOutputParameterCount);
-        packets = count > 0 ? mOutputParameters.data() : nullptr;
         mOutputParameterCount = 0;
+        return count > 0 ? mOutputParameters.data() : nullptr;
+    }
+    DataMessage* TakeOutputMessages(std::int32_t& count)
+    {
+        count = static_cast<std::int32_t>(mOutputMessageCount);
+        mOutputMessageCount = 0;
+        return count > 0 ? mOutputMessages.data() : nullptr;
+    }
+    bool GetOutputParameters(const ParameterPacket*& packets, std::int32_t& count)
+    {
+        packets = TakeOutputParameters(count);
         return count > 0;
     }
     bool GetOutputMessages(const DataMessage*& messages, std::int32_t& count)
     {
-        count = static_cast<std::int32_t>(mOutputMessageCount);
-        messages = count > 0 ? mOutputMessages.data() : nullptr;
-        mOutputMessageCount = 0;
+        messages = TakeOutputMessages(count);
         return count > 0;
     }
     std::uint32_t PendingOutputParameterCount() const { return mOutputParameterCount; }
