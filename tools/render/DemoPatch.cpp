@@ -113,10 +113,11 @@ std::vector<PhraseEvent> DemoPhrase(double seconds, double beatsPerMinute, doubl
         std::uint8_t bass;
         std::array<std::uint8_t, 3> upper;
     };
-    // A minor, F major, C major, G major: bass in octave 2, chord tones around middle C.
+    // A minor, F major, C major, G major: bass roots between C2 and A2, so root and fifth stay
+    // below the chord tones (G3 and up) and a key is never held twice.
     static constexpr std::array<Chord, 4> kProgression{{{45, {57, 60, 64}}, // Am
                                                         {41, {57, 60, 65}}, // F
-                                                        {48, {55, 60, 64}}, // C
+                                                        {36, {55, 60, 64}}, // C
                                                         {43, {55, 59, 62}}}}; // G
 
     const double beat = 60.0 / beatsPerMinute;
@@ -149,7 +150,7 @@ std::vector<PhraseEvent> DemoPhrase(double seconds, double beatsPerMinute, doubl
             note(start, 3.5 * beat, key, 80);
         note(start, 0.9 * beat, chord.bass, 100);
         note(start + 1.5 * beat, 0.4 * beat, chord.bass, 84);
-        note(start + 2.0 * beat, 0.9 * beat, static_cast<std::uint8_t>(chord.bass + 12), 92);
+        note(start + 2.0 * beat, 0.9 * beat, static_cast<std::uint8_t>(chord.bass + 7), 92); // the fifth
         note(start + 3.0 * beat, 0.9 * beat, chord.bass, 96);
     }
     // Note-offs sort before note-ons at the same time so a repeated key is released first.
