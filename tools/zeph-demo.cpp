@@ -248,6 +248,6 @@ int main(int argc, char** argv)
         failed = true;
     }
     if (!failed)
-        std::printf("listening checks passed\n");
+        std::printf(checks.silent ? "listening checks passed on a silent take\n" : "listening checks passed\n");
     return options.check && failed ? kExitChecksFailed : 0;
 }
