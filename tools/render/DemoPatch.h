@@ -1,0 +1,39 @@
+#pragma once
+
+// The demo's musical patch and phrase, addressed by parameter name only: the renderer resolves
+// each name through the processor's parameter infos, so the patch survives any re-indexing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Zeph::Demo {
+
+// One parameter write, normalized 0..1 as the host sends it.
+struct PatchValue
+{
+    std::string name;
+    float normalized = 0.0f;
+};
+
+// What the phrase does at one point in time.
+struct PhraseEvent
+{
+    enum class Kind : std::uint8_t { kNoteOn, kNoteOff, kParameter };
+
+    double seconds = 0.0; // from the start of the render
+    Kind kind = Kind::kNoteOn;
+    std::uint8_t note = 0;
+    std::uint8_t velocity = 0;
+    PatchValue parameter; // kParameter only
+};
+
+// Warm two-saw pad/bass patch through a low-pass, a tempo delay and a plate reverb.
+const std::vector<PatchValue>& DemoPatch();
+
+// Chords, a bass line and an arpeggiated bar, repeated to fill `seconds` and sorted by time.
+// Every note that starts also stops; the last `tail` seconds hold no notes so the effects ring
+// out and the release ends inside the file.
+std::vector<PhraseEvent> DemoPhrase(double seconds, double beatsPerMinute, double tail);
+
+} // namespace Zeph::Demo
