@@ -59,7 +59,7 @@ TEST_P(DemoWavTest, WritesStereo24BitWavOfTheAskedLength)
     ZephTest::ScratchFolder scratch;
     const std::string out = scratch / "demo.wav";
     const RunResult run =
-        RunDemo("--out '" + out + "' --seconds " + c.seconds + " --rate " + std::to_string(c.rate) + " --check");
+        RunDemo("--out '" + out + "' --seconds " + c.seconds + " --rate " + std::to_string(c.rate));
     ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
     EXPECT_NE(run.output.find("peak "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("RMS "), std::string::npos) << run.output;
