@@ -135,7 +135,10 @@ private:
     double TrackingFactor(const ProcessContext& context);
     void Resync(bool playing, bool playingChanged, double e, double f, double k, double w);
     void RunSteps(std::uint32_t steps, double f, double k, double e);
-    double SwingWarp(double position) const;
+    void RunFreeSteps(std::uint32_t steps, double f, double k);
+    void RunSyncedSteps(std::uint32_t steps, double f, double k, double e);
+    // A position in cycles moved so that of each pair of cycles the first takes the swing share.
+    static double SwingWarpWith(double position, double swingAmount);
 
     std::vector<float> mSyncedRates;
     std::int32_t mMode = 0;
