@@ -199,17 +199,17 @@ float IGenerator::PlainAt(std::uint32_t index, float modulation)
     return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + modulation));
 }
 
-void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames)
+void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames, std::uint32_t steps)
 {
     const float* input = mRateInputMode == RateInputMode::kNone ? nullptr : InputOrNull(context, mRateInputIndex);
     if (input == nullptr) {
-        std::fill(mRate, mRate + frames, mCurrentRate);
+        std::fill(mRate, mRate + steps, mCurrentRate);
         return;
     }
     const std::uint32_t rateIndex = mSync ? kRateSynced : kRateUnSynced;
     if (mRateInputMode == RateInputMode::kPerBlock) {
         const float plain = PlainAt(rateIndex, input[0]);
-        std::fill(mRate, mRate + frames, mSync ? SyncedRateAt(plain) : UsableRate(plain));
+        std::fill(mRate, mRate + steps, mSync ? SyncedRateAt(plain) : UsableRate(plain));
         return;
     }
     ModuleParameter& parameter = Parameter(rateIndex);
@@ -473,7 +473,7 @@ bool IGenerator::DoProcess(const ProcessContext& context)
         mLastPlaying = context.mPlaying;
     }
 
-    FillRateBuffer(context, frames);
+    FillRateBuffer(context, frames, steps);
     const double e = FollowSongPosition(context, playingChanged, f);
     const double k = TrackingFactor(context);
     const double w = mSwing ? 0.5 / mSwingAmount : 1.0;
