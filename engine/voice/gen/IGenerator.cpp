@@ -22,6 +22,18 @@ double Frac(double v)
     return v - std::trunc(v);
 }
 
+// Frac(v), bit for bit, without the truncation on the phase's dependency chain in the usual
+// cases: v in [1, 2) (the truncation is 1) and v in (0, 1) (it is 0). Zeros of either sign go
+// the long way, so the sign of a zero result stays what Frac gives.
+double FracFast(double v)
+{
+    if (v >= 1.0 && v < 2.0)
+        return v - 1.0;
+    if (v > 0.0 && v < 1.0)
+        return v;
+    return Frac(v);
+}
+
 const float* InputOrNull(const ProcessContext& context, std::uint32_t index)
 {
     if (context.mInputs == nullptr || index >= context.mInputsNb)
@@ -350,7 +362,7 @@ void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
             phase = heldPhase;
             trigger[i] = 0.0f;
         } else {
-            phase = Frac(phase + 1.0 + inc);
+            phase = FracFast(phase + 1.0 + inc);
         }
         phaseOut[i] = static_cast<float>(phase);
         cycleOut[i] = counter;
@@ -404,7 +416,7 @@ void IGenerator::RunSyncedSteps(std::uint32_t steps, double f, double k, double 
                     trigger[i] = 0.0f;
                     cycleOut[i] = 0.0f;
                 } else {
-                    phase = Frac(phase + inc);
+                    phase = FracFast(phase + inc);
                 }
             } else {
                 double t = (reference - positionOffset) * cyclesPerBeat;
@@ -420,7 +432,7 @@ void IGenerator::RunSyncedSteps(std::uint32_t steps, double f, double k, double 
                     if (cycleOut[i] > 0.0f)
                         done = true;
                 } else {
-                    phase = Frac(phase + inc);
+                    phase = FracFast(phase + inc);
                 }
             }
             phaseOut[i] = static_cast<float>(phase);
