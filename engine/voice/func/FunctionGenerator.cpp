@@ -77,7 +77,9 @@ template <std::uint32_t N>
 bool FunctionGenerator<N>::UpdateParameters(const ProcessContext& context)
 {
     IGenerator::UpdateParameters(context);
-    this->UpdatePointTable();
+    // The table is a function of its parameters alone: rebuilt only when one of them changed.
+    if (this->IsTableChanged())
+        this->UpdatePointTable();
     if (IsChanged(kSmooth))
         SetSlewTime(std::clamp(GetPlain(kSmooth), kMinSmooth, 1.0f)); // plain writes are unchecked
     if (IsChanged(kGateIn) && Parameter(kGateIn).GetNormalized() <= 0.5f) {

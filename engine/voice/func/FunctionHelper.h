@@ -76,6 +76,18 @@ public:
         return names;
     }
 
+    // Whether a parameter the table is built from changed since the last block.
+    bool IsTableChanged() const
+    {
+        const Owner& owner = static_cast<const Owner&>(*this);
+        if (owner.IsChanged(kLastActivePointIndex))
+            return true;
+        for (std::uint32_t index = kPointX; index < kTension + N - 1; ++index)
+            if (owner.IsChanged(index))
+                return true;
+        return false;
+    }
+
     // The last active point, 0..N-1.
     std::uint64_t GetLastActivePoint() const { return mCount; }
     float PositionOf(std::uint32_t point) const { return mX[point]; }

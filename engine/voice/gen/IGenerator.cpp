@@ -22,6 +22,18 @@ double Frac(double v)
     return v - std::trunc(v);
 }
 
+// Frac(v), bit for bit, without the truncation on the phase's dependency chain in the usual
+// cases: v in [1, 2) (the truncation is 1) and v in (0, 1) (it is 0). Zeros of either sign go
+// the long way, so the sign of a zero result stays what Frac gives.
+double FracFast(double v)
+{
+    if (v >= 1.0 && v < 2.0)
+        return v - 1.0;
+    if (v > 0.0 && v < 1.0)
+        return v;
+    return Frac(v);
+}
+
 const float* InputOrNull(const ProcessContext& context, std::uint32_t index)
 {
     if (context.mInputs == nullptr || index >= context.mInputsNb)
@@ -199,17 +211,17 @@ float IGenerator::PlainAt(std::uint32_t index, float modulation)
     return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + modulation));
 }
 
-void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames)
+void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames, std::uint32_t steps)
 {
     const float* input = mRateInputMode == RateInputMode::kNone ? nullptr : InputOrNull(context, mRateInputIndex);
     if (input == nullptr) {
-        std::fill(mRate, mRate + frames, mCurrentRate);
+        std::fill(mRate, mRate + steps, mCurrentRate);
         return;
     }
     const std::uint32_t rateIndex = mSync ? kRateSynced : kRateUnSynced;
     if (mRateInputMode == RateInputMode::kPerBlock) {
         const float plain = PlainAt(rateIndex, input[0]);
-        std::fill(mRate, mRate + frames, mSync ? SyncedRateAt(plain) : UsableRate(plain));
+        std::fill(mRate, mRate + steps, mSync ? SyncedRateAt(plain) : UsableRate(plain));
         return;
     }
     ModuleParameter& parameter = Parameter(rateIndex);
@@ -293,85 +305,160 @@ void IGenerator::Resync(bool playing, bool playingChanged, double e, double f, d
     mResyncPending = false;
 }
 
-double IGenerator::SwingWarp(double position) const
+double IGenerator::SwingWarpWith(double position, double s)
 {
-    const double s = mSwingAmount;
     double q = 2.0 * (position / 2.0 - std::floor(position / 2.0)); // within the pair of cycles
     const double pairStart = position - q;
     q = q < 2.0 * s ? q / (2.0 * s) : (q - 2.0 * s) / (2.0 - 2.0 * s) + 1.0;
     return pairStart + q;
 }
 
-void IGenerator::RunSteps(std::uint32_t steps, double f, double k, double e)
+// The step loops keep the running state in locals and write it back once per block: the work
+// buffers are float arrays the compiler must otherwise assume may alias the float members, and
+// the mode and sync tests are fixed for the block. Every expression is the per-step one of the
+// straightforward loop, evaluated in the same order, so the results are bit for bit the same.
+void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
 {
     const double offset = mPhaseOffset;
     const double evenSwing = 0.5 / mSwingAmount;
     const double oddSwing = 0.5 / (1.0 - mSwingAmount);
+    const bool oneShot = mMode == 0;
+    const bool swing = mSwing;
+    const float sampleRate = mSampleRate;
+    const float* rate = mRate;
+    float* phaseOut = mPhase;
+    float* trigger = mTrigger;
+    float* cycleOut = mCycle;
+    double phase = mFreePhase;
+    float counter = mCycleCounter;
+    bool done = mOneShotDone;
+    float previousRate = mPreviousStepRate;
+    // The increment depends on the previous step's rate only: recomputed when that changes.
+    float incrementRate = previousRate;
+    double baseIncrement = std::min(static_cast<double>(incrementRate / sampleRate) * f * k, kMaxCyclesPerStep);
+    const double heldPhase = Frac(offset + 0.999999);
     for (std::uint32_t i = 0; i < steps; ++i) {
-        if (mMode == 0 && mOneShotDone) {
-            mPhase[i] = static_cast<float>(mSync ? mSyncedPhase : mFreePhase);
-            mCycle[i] = 0.0f;
-        } else if (!mSync) {
-            double inc = std::min(mPreviousStepRate / mSampleRate * f * k, kMaxCyclesPerStep);
-            if (mSwing) {
-                const bool odd = 2.0 * Frac(mCycleCounter * 0.5) >= 1.0;
-                inc *= odd ? oddSwing : evenSwing;
-            }
-            if (std::trunc(mFreePhase + 1.0 - offset) != std::trunc(mFreePhase + 1.0 + inc - offset)) {
-                mTrigger[i] = 1.0f;
-                mCycleCounter += 1.0f;
-                if (mCycleCounter > 0.0f)
-                    mOneShotDone = true;
-            }
-            if (mMode == 0 && mOneShotDone) {
-                mFreePhase = Frac(offset + 0.999999);
-                mTrigger[i] = 0.0f;
-            } else {
-                mFreePhase = Frac(mFreePhase + 1.0 + inc);
-            }
-            mPhase[i] = static_cast<float>(mFreePhase);
-            mCycle[i] = mCycleCounter;
-            mPreviousStepRate = mRate[i];
-        } else {
-            const double cyclesPerBeat = mRate[i] > 0.0f ? 0.25 / mRate[i] * k : 0.0;
-            const double inc = std::min(cyclesPerBeat * f * mBeatsPerSample, kMaxCyclesPerStep);
-            if (mMode == 0) {
-                if (std::trunc(mSyncedPhase + 1.0 - offset) != std::trunc(mSyncedPhase + 1.0 + inc - offset)) {
-                    mTrigger[i] = 1.0f;
-                    mCycleCounter += 1.0f;
-                    if (mCycleCounter > 0.0f)
-                        mOneShotDone = true;
-                }
-                mCycle[i] = mCycleCounter;
-                if (mOneShotDone) {
-                    mSyncedPhase = Frac(offset - 0.000001 + 1.0);
-                    mTrigger[i] = 0.0f;
-                    mCycle[i] = 0.0f;
-                } else {
-                    mSyncedPhase = Frac(mSyncedPhase + inc);
-                }
-            } else {
-                double t = (mReferencePosition - mPositionOffset) * cyclesPerBeat;
-                double u = (e - mPositionOffset) * cyclesPerBeat;
-                if (mSwing) {
-                    t = SwingWarp(t);
-                    u = SwingWarp(u);
-                }
-                mCycle[i] = static_cast<float>(std::floor(u));
-                if (std::floor(t) != std::floor(u)) {
-                    mTrigger[i] = 1.0f;
-                    mSyncedPhase = Frac(offset + u);
-                    if (mCycle[i] > 0.0f)
-                        mOneShotDone = true;
-                } else {
-                    mSyncedPhase = Frac(mSyncedPhase + inc);
-                }
-            }
-            mPhase[i] = static_cast<float>(mSyncedPhase);
+        if (oneShot && done) {
+            phaseOut[i] = static_cast<float>(phase);
+            cycleOut[i] = 0.0f;
+            continue;
         }
-        mReferencePosition = e;
+        if (previousRate != incrementRate) {
+            incrementRate = previousRate;
+            baseIncrement = std::min(static_cast<double>(incrementRate / sampleRate) * f * k, kMaxCyclesPerStep);
+        }
+        double inc = baseIncrement;
+        if (swing) {
+            const bool odd = 2.0 * Frac(counter * 0.5) >= 1.0;
+            inc *= odd ? oddSwing : evenSwing;
+        }
+        if (std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + inc - offset)) {
+            trigger[i] = 1.0f;
+            counter += 1.0f;
+            if (counter > 0.0f)
+                done = true;
+        }
+        if (oneShot && done) {
+            phase = heldPhase;
+            trigger[i] = 0.0f;
+        } else {
+            phase = FracFast(phase + 1.0 + inc);
+        }
+        phaseOut[i] = static_cast<float>(phase);
+        cycleOut[i] = counter;
+        previousRate = rate[i];
+    }
+    mFreePhase = phase;
+    mCycleCounter = counter;
+    mOneShotDone = done;
+    mPreviousStepRate = previousRate;
+}
+
+void IGenerator::RunSyncedSteps(std::uint32_t steps, double f, double k, double e)
+{
+    const double offset = mPhaseOffset;
+    const double swingAmount = mSwingAmount;
+    const bool swing = mSwing;
+    const std::int32_t mode = mMode;
+    const double beatsPerSample = mBeatsPerSample;
+    const double positionOffset = mPositionOffset;
+    const float* rate = mRate;
+    float* phaseOut = mPhase;
+    float* trigger = mTrigger;
+    float* cycleOut = mCycle;
+    double phase = mSyncedPhase;
+    double reference = mReferencePosition;
+    float counter = mCycleCounter;
+    bool done = mOneShotDone;
+    // Cycles per beat depend on the step's rate only: recomputed when that changes.
+    float cycleRate = rate[0];
+    double cyclesPerBeat = cycleRate > 0.0f ? 0.25 / cycleRate * k : 0.0;
+    for (std::uint32_t i = 0; i < steps; ++i) {
+        if (mode == 0 && done) {
+            phaseOut[i] = static_cast<float>(phase);
+            cycleOut[i] = 0.0f;
+        } else {
+            if (rate[i] != cycleRate) {
+                cycleRate = rate[i];
+                cyclesPerBeat = cycleRate > 0.0f ? 0.25 / cycleRate * k : 0.0;
+            }
+            const double inc = std::min(cyclesPerBeat * f * beatsPerSample, kMaxCyclesPerStep);
+            if (mode == 0) {
+                if (std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + inc - offset)) {
+                    trigger[i] = 1.0f;
+                    counter += 1.0f;
+                    if (counter > 0.0f)
+                        done = true;
+                }
+                cycleOut[i] = counter;
+                if (done) {
+                    phase = Frac(offset - 0.000001 + 1.0);
+                    trigger[i] = 0.0f;
+                    cycleOut[i] = 0.0f;
+                } else {
+                    phase = FracFast(phase + inc);
+                }
+            } else {
+                double t = (reference - positionOffset) * cyclesPerBeat;
+                double u = (e - positionOffset) * cyclesPerBeat;
+                if (swing) {
+                    t = SwingWarpWith(t, swingAmount);
+                    u = SwingWarpWith(u, swingAmount);
+                }
+                cycleOut[i] = static_cast<float>(std::floor(u));
+                if (std::floor(t) != std::floor(u)) {
+                    trigger[i] = 1.0f;
+                    phase = Frac(offset + u);
+                    if (cycleOut[i] > 0.0f)
+                        done = true;
+                } else {
+                    phase = FracFast(phase + inc);
+                }
+            }
+            phaseOut[i] = static_cast<float>(phase);
+        }
+        reference = e;
+        e += beatsPerSample;
+    }
+    mSyncedPhase = phase;
+    mReferencePosition = reference;
+    mCycleCounter = counter;
+    mOneShotDone = done;
+}
+
+void IGenerator::RunSteps(std::uint32_t steps, double f, double k, double e)
+{
+    if (mSync) {
+        RunSyncedSteps(steps, f, k, e);
+        return;
+    }
+    RunFreeSteps(steps, f, k);
+    double reference = mReferencePosition;
+    for (std::uint32_t i = 0; i < steps; ++i) {
+        reference = e;
         e += mBeatsPerSample;
     }
+    mReferencePosition = reference;
 }
 
 bool IGenerator::DoProcess(const ProcessContext& context)
@@ -398,7 +485,7 @@ bool IGenerator::DoProcess(const ProcessContext& context)
         mLastPlaying = context.mPlaying;
     }
 
-    FillRateBuffer(context, frames);
+    FillRateBuffer(context, frames, steps);
     const double e = FollowSongPosition(context, playingChanged, f);
     const double k = TrackingFactor(context);
     const double w = mSwing ? 0.5 / mSwingAmount : 1.0;

@@ -129,13 +129,18 @@ private:
     // Plain value of `index` at its normalized value plus `modulation`, clamped to 0..1.
     float PlainAt(std::uint32_t index, float modulation);
     float SyncedRateAt(float plainIndex) const;
-    void FillRateBuffer(const ProcessContext& context, std::uint32_t frames);
+    // Rates of the block's steps; only the per-sample input converts the whole block (its block
+    // conversion must see the same groups of four as always).
+    void FillRateBuffer(const ProcessContext& context, std::uint32_t frames, std::uint32_t steps);
     // Follows the host's song position; answers the position of the block's first step in beats.
     double FollowSongPosition(const ProcessContext& context, bool playingChanged, double f);
     double TrackingFactor(const ProcessContext& context);
     void Resync(bool playing, bool playingChanged, double e, double f, double k, double w);
     void RunSteps(std::uint32_t steps, double f, double k, double e);
-    double SwingWarp(double position) const;
+    void RunFreeSteps(std::uint32_t steps, double f, double k);
+    void RunSyncedSteps(std::uint32_t steps, double f, double k, double e);
+    // A position in cycles moved so that of each pair of cycles the first takes the swing share.
+    static double SwingWarpWith(double position, double swingAmount);
 
     std::vector<float> mSyncedRates;
     std::int32_t mMode = 0;

@@ -76,15 +76,17 @@ public:
     bool SetParameter(std::uint32_t index, float normalized) override
     {
         const bool stored = Generator::SetParameter(index, normalized);
-        if (stored)
+        if (stored && mFirst != nullptr)
             Notify(index, this->GetParameter(index));
         return stored;
     }
 
     bool SetPlainParameter(std::uint32_t index, float plain) override
     {
+        // Without observers the normalized value is not worked out: a plain write then costs
+        // no curve inversion, which matters for the feedback written every block.
         const bool stored = Generator::SetPlainParameter(index, plain);
-        if (stored)
+        if (stored && mFirst != nullptr)
             Notify(index, this->GetParameter(index));
         return stored;
     }

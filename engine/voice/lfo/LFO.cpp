@@ -140,6 +140,28 @@ float LFO::SampleAndHoldChannel1(float trigger, float phase, float offset)
     return mChannel1Value;
 }
 
+float LFO::Finish(float v, float amp, SmootherLPF& smoother)
+{
+    if (mUnipolar)
+        v = (v + 1.0f) * 0.5f;
+    v *= amp;
+    if (mSmoothing) {
+        smoother.SetTarget(v);
+        v = smoother.Next();
+    }
+    return v;
+}
+
+// One channel of a plain shape: the shape is a compile-time call, so the loop carries no
+// per-sample shape switch.
+template <typename ShapeFunction>
+void LFO::RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
+                      SmootherLPF& smoother, ShapeFunction shape)
+{
+    for (std::uint32_t j = 0; j < steps; ++j)
+        out[j] = Finish(shape(lfo::Wrap01(phase[j] + offset)), amp, smoother);
+}
+
 void LFO::RenderOutput(const ProcessContext& stepContext)
 {
     const std::uint32_t steps = stepContext.mFrames;
@@ -153,20 +175,30 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
         if (out == nullptr)
             continue;
         const float offset = c == 0 ? 0.0f : GetPlain(kStereoSpread) / 360.0f;
-        for (std::uint32_t j = 0; j < steps; ++j) {
-            float v;
-            if (mShape == kSampleAndHold)
-                v = c == 0 ? SampleAndHoldChannel0(trigger[j]) : SampleAndHoldChannel1(trigger[j], phase[j], offset);
-            else
-                v = ShapeValue(mShape, lfo::Wrap01(phase[j] + offset));
-            if (mUnipolar)
-                v = (v + 1.0f) * 0.5f;
-            v *= amp;
-            if (mSmoothing) {
-                mOutputSmoothers[c].SetTarget(v);
-                v = mOutputSmoothers[c].Next();
+        if (mShape == kSampleAndHold) {
+            for (std::uint32_t j = 0; j < steps; ++j) {
+                float v = c == 0 ? SampleAndHoldChannel0(trigger[j])
+                                 : SampleAndHoldChannel1(trigger[j], phase[j], offset);
+                out[j] = Finish(v, amp, mOutputSmoothers[c]);
             }
-            out[j] = v;
+        } else {
+            switch (mShape) {
+            case kTriangle:
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::Triangle);
+                break;
+            case kRampDown:
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::FallingRamp);
+                break;
+            case kRampUp:
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::RisingRamp);
+                break;
+            case kSquare:
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::Square);
+                break;
+            default:
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::PlainSine);
+                break;
+            }
         }
         ApplyFade(out, steps);
         for (std::uint32_t j = 0; j < steps; ++j)

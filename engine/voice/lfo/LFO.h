@@ -49,6 +49,11 @@ private:
     float SampleAndHoldChannel0(float trigger);
     float SampleAndHoldChannel1(float trigger, float phase, float offset);
     void UpdateRateLinkedSmoothing();
+    // Unipolar option, amplitude and output smoothing applied to one shape value.
+    float Finish(float v, float amp, SmootherLPF& smoother);
+    template <typename ShapeFunction>
+    void RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
+                     SmootherLPF& smoother, ShapeFunction shape);
 
     std::int32_t mShape = kSine;
     bool mRateLinked = false;
