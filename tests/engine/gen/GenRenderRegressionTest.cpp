@@ -6,7 +6,8 @@
 // and a second channel, the four curves with tension, slew and retriggers, and the clock's
 // ticks. Besides the outputs, each render holds the work buffers and the state getters after
 // every block, and the function generators' observer notifications. Speed work on these
-// modules must leave all of it bit for bit unchanged.
+// modules must leave all of it bit for bit unchanged. The reference file keeps hashes of the
+// renders rather than the renders themselves (see the fingerprint below).
 //
 // To record the file anew (only after a deliberate change of behaviour):
 //   ZEPH_RECORD_GEN_RENDERS=1 test_engine_gen --gtest_filter='GenRenders.*'
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -632,10 +635,142 @@ std::vector<Render> AllRenders()
     return renders;
 }
 
+// The reference holds, per case, a 64-bit FNV-1a hash of the whole stream, one hash per chunk
+// of kChunkValues values and the first kPrefixValues values raw, so a failure names the case and
+// either the exact first differing value or the chunk it lies in. Hashes run over the float bit
+// patterns with -0 folded onto +0 (both compare equal); NaN patterns count as they are.
+constexpr std::uint32_t kFileMagic = 0x3152475A; // "ZGR1"
+constexpr std::uint32_t kChunkValues = 256;
+constexpr std::uint32_t kPrefixValues = 64;
+constexpr std::uint32_t kSaneCount = 1u << 26; // guards allocations against a damaged file
+
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits == 0x80000000u ? 0u : bits;
+}
+
+std::uint64_t Fnv1a(const float* values, std::size_t count)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::uint32_t bits = Bits(values[n]);
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (bits >> (8 * byte)) & 0xffu;
+            hash *= 0x100000001b3ull;
+        }
+    }
+    return hash;
+}
+
+struct Fingerprint
+{
+    std::string name;
+    std::uint32_t count = 0;
+    std::uint64_t stream = 0;
+    std::vector<std::uint64_t> chunks;
+    std::vector<std::uint32_t> prefix;
+};
+
+Fingerprint FingerprintOf(const Render& render)
+{
+    Fingerprint print;
+    print.name = render.name;
+    print.count = static_cast<std::uint32_t>(render.values.size());
+    print.stream = Fnv1a(render.values.data(), render.values.size());
+    for (std::size_t at = 0; at < render.values.size(); at += kChunkValues)
+        print.chunks.push_back(
+            Fnv1a(render.values.data() + at, std::min<std::size_t>(kChunkValues, render.values.size() - at)));
+    const std::size_t prefix = std::min<std::size_t>(kPrefixValues, render.values.size());
+    for (std::size_t n = 0; n < prefix; ++n)
+        print.prefix.push_back(Bits(render.values[n]));
+    return print;
+}
+
+template <typename T> void Put(std::ostream& out, const T& value)
+{
+    out.write(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+template <typename T> bool Get(std::istream& in, T& value)
+{
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(&value), sizeof(T)));
+}
+
+template <typename T> bool GetArray(std::istream& in, std::vector<T>& values)
+{
+    std::uint32_t count = 0;
+    if (!Get(in, count) || count > kSaneCount)
+        return false;
+    values.resize(count);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(count * sizeof(T))));
+}
+
+void Write(std::ostream& out, const Fingerprint& print)
+{
+    Put(out, static_cast<std::uint32_t>(print.name.size()));
+    out.write(print.name.data(), static_cast<std::streamsize>(print.name.size()));
+    Put(out, print.count);
+    Put(out, print.stream);
+    Put(out, static_cast<std::uint32_t>(print.chunks.size()));
+    out.write(reinterpret_cast<const char*>(print.chunks.data()),
+              static_cast<std::streamsize>(print.chunks.size() * sizeof(std::uint64_t)));
+    Put(out, static_cast<std::uint32_t>(print.prefix.size()));
+    out.write(reinterpret_cast<const char*>(print.prefix.data()),
+              static_cast<std::streamsize>(print.prefix.size() * sizeof(std::uint32_t)));
+}
+
+bool Read(std::istream& in, Fingerprint& print)
+{
+    std::uint32_t nameLength = 0;
+    if (!Get(in, nameLength) || nameLength > 1024)
+        return false;
+    print.name.resize(nameLength);
+    return in.read(print.name.data(), nameLength) && Get(in, print.count) && Get(in, print.stream) &&
+           GetArray(in, print.chunks) && GetArray(in, print.prefix);
+}
+
+// Full precision and the bit pattern, so two neighbouring floats never print alike.
+std::string Describe(std::uint32_t bits)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.9g [%08x]", static_cast<double>(value), static_cast<unsigned>(bits));
+    return text;
+}
+
+// Empty when the render matches the recorded fingerprint, else where and how it differs.
+std::string Compare(const Render& render, const Fingerprint& recorded)
+{
+    const Fingerprint now = FingerprintOf(render);
+    if (now.name != recorded.name)
+        return "the recorded case here is \"" + recorded.name + "\"";
+    if (now.count != recorded.count)
+        return "value count " + std::to_string(now.count) + ", recorded " + std::to_string(recorded.count);
+    for (std::size_t n = 0; n < std::min(now.prefix.size(), recorded.prefix.size()); ++n)
+        if (now.prefix[n] != recorded.prefix[n])
+            return "first difference at value " + std::to_string(n) + " (now " + Describe(now.prefix[n]) +
+                   ", recorded " + Describe(recorded.prefix[n]) + ")";
+    if (now.chunks.size() != recorded.chunks.size())
+        return "chunk count " + std::to_string(now.chunks.size()) + ", recorded " + std::to_string(recorded.chunks.size());
+    for (std::size_t c = 0; c < now.chunks.size(); ++c)
+        if (now.chunks[c] != recorded.chunks[c]) {
+            const std::size_t first = c * kChunkValues;
+            const std::size_t last = std::min<std::size_t>(first + kChunkValues, now.count);
+            return "first difference among values " + std::to_string(first) + " to " + std::to_string(last - 1) +
+                   " (now starting " + Describe(Bits(render.values[first])) + ")";
+        }
+    if (now.stream != recorded.stream)
+        return "the stream hash differs";
+    return {};
+}
+
 std::string ReferencePath()
 {
     const char* root = std::getenv("ZEPH_TEST_DATA");
-    return std::string(root != nullptr ? root : "tests/data") + "/gen/reference-renders.bin";
+    return std::string(root != nullptr ? root : "tests/data") + "/gen/reference-fingerprints.bin";
 }
 
 TEST(GenRenders, MatchTheRecordedRendersBitForBit)
@@ -643,42 +778,63 @@ TEST(GenRenders, MatchTheRecordedRendersBitForBit)
     const std::vector<Render> renders = AllRenders();
 
     if (std::getenv("ZEPH_RECORD_GEN_RENDERS") != nullptr) {
-        std::ofstream file(ReferencePath(), std::ios::binary | std::ios::trunc);
-        for (const Render& render : renders) {
-            const auto count = static_cast<std::uint32_t>(render.values.size());
-            file.write(reinterpret_cast<const char*>(&count), sizeof(count));
-            file.write(reinterpret_cast<const char*>(render.values.data()),
-                       static_cast<std::streamsize>(render.values.size() * sizeof(float)));
+        const std::string path = ReferencePath();
+        const std::string temporary = path + ".tmp";
+        {
+            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+            Put(file, kFileMagic);
+            Put(file, kChunkValues);
+            Put(file, static_cast<std::uint32_t>(renders.size()));
+            for (const Render& render : renders)
+                Write(file, FingerprintOf(render));
+            file.flush();
+            ASSERT_TRUE(file.good()) << temporary;
         }
-        ASSERT_TRUE(file.good()) << ReferencePath();
-        GTEST_SKIP() << "recorded " << ReferencePath();
+        ASSERT_EQ(std::rename(temporary.c_str(), path.c_str()), 0) << path;
+        GTEST_SKIP() << "recorded " << path;
     }
 
     std::ifstream file(ReferencePath(), std::ios::binary);
     ASSERT_TRUE(file.good()) << "missing " << ReferencePath();
+    std::uint32_t magic = 0;
+    std::uint32_t chunkValues = 0;
+    std::uint32_t cases = 0;
+    ASSERT_TRUE(Get(file, magic) && Get(file, chunkValues) && Get(file, cases)) << "no header in " << ReferencePath();
+    ASSERT_EQ(magic, kFileMagic) << ReferencePath() << " is not a fingerprint file";
+    ASSERT_EQ(chunkValues, kChunkValues) << "recorded with another chunk size: record anew";
+    ASSERT_EQ(cases, renders.size()) << "case count";
     for (const Render& render : renders) {
-        std::uint32_t count = 0;
-        file.read(reinterpret_cast<char*>(&count), sizeof(count));
-        ASSERT_TRUE(file.good()) << "the file ends before " << render.name;
-        ASSERT_EQ(count, render.values.size()) << render.name << ": value count";
-        Record recorded(count);
-        file.read(reinterpret_cast<char*>(recorded.data()), static_cast<std::streamsize>(count * sizeof(float)));
-        ASSERT_TRUE(file.good()) << "the file ends inside " << render.name;
-        std::uint32_t differing = 0;
-        std::size_t first = 0;
-        for (std::size_t n = 0; n < count; ++n) {
-            const float now = render.values[n];
-            const float then = recorded[n];
-            if (std::memcmp(&now, &then, sizeof(float)) != 0 && !(now == 0.0f && then == 0.0f)) {
-                if (differing++ == 0)
-                    first = n;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << render.name << ": first difference at value " << first << " (now "
-                                 << render.values[first] << ", recorded " << recorded[first] << ")";
+        Fingerprint recorded;
+        ASSERT_TRUE(Read(file, recorded)) << "the file ends or is damaged at " << render.name;
+        const std::string difference = Compare(render, recorded);
+        EXPECT_TRUE(difference.empty()) << render.name << ": " << difference;
     }
     char extra;
     EXPECT_FALSE(file.read(&extra, 1)) << "the file holds more than the cases";
+}
+
+// A single flipped bit anywhere in a stream, or a -0 where +0 was, must show up exactly as the
+// comparison above reports it.
+TEST(GenRenders, FingerprintCatchesOneBitAndFoldsNegativeZero)
+{
+    Render render{"probe", Record(1000)};
+    for (std::size_t n = 0; n < render.values.size(); ++n)
+        render.values[n] = std::sin(0.01f * static_cast<float>(n));
+    render.values[900] = 0.0f;
+    const Fingerprint recorded = FingerprintOf(render);
+    EXPECT_EQ(Compare(render, recorded), "");
+
+    Render signedZero = render;
+    signedZero.values[900] = -0.0f;
+    EXPECT_EQ(Compare(signedZero, recorded), "");
+
+    Render late = render;
+    late.values[777] = std::nextafter(late.values[777], 2.0f);
+    EXPECT_EQ(Compare(late, recorded).rfind("first difference among values 768 to 999 ", 0), 0u) << Compare(late, recorded);
+
+    Render early = render;
+    early.values[5] = std::nextafter(early.values[5], 2.0f);
+    EXPECT_EQ(Compare(early, recorded).rfind("first difference at value 5 ", 0), 0u) << Compare(early, recorded);
 }
 
 // The recorded set-ups move: every render changes value over its course, so a comparison of
