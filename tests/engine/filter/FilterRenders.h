@@ -4,6 +4,7 @@
 // modulation inputs, topology and level switches, bad input samples, five rates) and a lane
 // that renders one of them block by block, either alone or side by side with others. Used by
 // the bit-exact render regression and by the group-processing tests.
+#include "../support/RecordedRenders.h"
 #include "../support/SoundKit.h"
 
 #include "engine/framework/BlockSize.h"
@@ -245,28 +246,5 @@ private:
     Kestova::dsp::ProcessContext mContext;
     std::vector<float> mRender;
 };
-
-// Samples that differ bit for bit (+0 and -0 count as equal): count, first index, largest gap.
-struct Difference
-{
-    std::uint32_t count = 0;
-    std::uint32_t first = 0;
-    double largest = 0.0;
-};
-
-inline Difference Compare(const std::vector<float>& now, const std::vector<float>& then)
-{
-    Difference d;
-    for (std::uint32_t n = 0; n < now.size() && n < then.size(); ++n) {
-        if (std::memcmp(&now[n], &then[n], sizeof(float)) != 0 && !(now[n] == 0.0f && then[n] == 0.0f)) {
-            if (d.count++ == 0)
-                d.first = n;
-            d.largest = std::max(d.largest, std::fabs(static_cast<double>(now[n]) - then[n]));
-        }
-    }
-    if (now.size() != then.size())
-        d.count += 1;
-    return d;
-}
 
 } // namespace ZephTest

@@ -52,7 +52,7 @@ void ExpectGroupMatchesAlone(const std::vector<Member>& members, const std::stri
     }
     for (std::size_t l = 0; l < members.size(); ++l) {
         const std::vector<float> alone = RenderLane(*members[l].setUp, Variant{members[l].variant}).RenderAlone();
-        const Difference d = Compare(together[l]->Result(), alone);
+        const RenderDifference d = CompareBits(together[l]->Result(), alone);
         EXPECT_EQ(d.count, 0u) << label << ", lane " << l << ": " << Describe(members[l]) << ": first at frame "
                                << d.first << ", largest difference " << d.largest;
     }
@@ -119,8 +119,8 @@ TEST(FilterGroup, MembersWithoutOutputOrWithTooManyInputs)
         b.Collect();
         reference.Collect();
     }
-    EXPECT_EQ(Compare(a.Result(), reference.Result()).count, 0u);
-    EXPECT_EQ(Compare(b.Result(), reference.Result()).count, 0u);
+    EXPECT_EQ(CompareBits(a.Result(), reference.Result()).count, 0u);
+    EXPECT_EQ(CompareBits(b.Result(), reference.Result()).count, 0u);
     EXPECT_FLOAT_EQ(noOutput.GetTwoPoleState().va, 6.9f) << "a filter without output stays at its reset state";
 }
 

@@ -5,6 +5,7 @@
 // To record the file anew (only after a deliberate change of sound):
 //   ZEPH_RECORD_FILTER_RENDERS=1 test_engine_filter --gtest_filter='FilterRenders.*'
 #include "FilterRenders.h"
+#include "engine/support/RecordedRenders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +18,28 @@ namespace {
 
 using namespace ZephTest;
 
-std::string ReferencePath()
-{
-    const char* root = std::getenv("ZEPH_TEST_DATA");
-    return std::string(root != nullptr ? root : "tests/data") + "/filter/reference-renders.bin";
-}
 
 TEST(FilterRenders, MatchTheRecordedRendersBitForBit)
 {
     const auto& cases = RenderCases();
     std::vector<std::vector<float>> renders;
-    for (const RenderCase& c : cases)
+    std::vector<std::string> names;
+    for (const RenderCase& c : cases) {
         renders.push_back(RenderLane(c).RenderAlone());
-
-    if (std::getenv("ZEPH_RECORD_FILTER_RENDERS") != nullptr) {
-        std::ofstream file(ReferencePath(), std::ios::binary | std::ios::trunc);
-        for (const auto& render : renders)
-            file.write(reinterpret_cast<const char*>(render.data()), static_cast<std::streamsize>(render.size() * sizeof(float)));
-        ASSERT_TRUE(file.good()) << ReferencePath();
-        GTEST_SKIP() << "recorded " << ReferencePath();
+        names.emplace_back(c.name);
     }
 
-    std::ifstream file(ReferencePath(), std::ios::binary);
-    ASSERT_TRUE(file.good()) << "missing " << ReferencePath();
+    const std::string path = TestDataPath("filter/reference-renders.bin");
+    const Recording recording = LoadOrRecord(path, "ZEPH_RECORD_FILTER_RENDERS", renders, names);
+    if (recording.recorded)
+        GTEST_SKIP() << "recorded " << path;
+    ASSERT_TRUE(recording.error.empty()) << recording.error;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::vector<float> recorded(renders[i].size());
-        file.read(reinterpret_cast<char*>(recorded.data()), static_cast<std::streamsize>(recorded.size() * sizeof(float)));
-        ASSERT_TRUE(file.good()) << "the file ends before case " << cases[i].name;
-        const Difference d = Compare(renders[i], recorded);
+        const RenderDifference d = CompareBits(renders[i], recording.renders[i]);
         EXPECT_EQ(d.count, 0u) << cases[i].name << ": first at frame " << d.first << ", largest difference "
                                << d.largest;
     }
-    float extra;
-    EXPECT_FALSE(file.read(reinterpret_cast<char*>(&extra), sizeof(extra))) << "the file holds more than the cases";
+    EXPECT_FALSE(recording.trailingData) << "the file holds more than the cases";
 }
 
 // The recorded set-ups carry sound and stay finite, so matching them proves something.

@@ -6,6 +6,7 @@
 // To record the file anew (only after a deliberate change of sound):
 //   ZEPH_RECORD_OSC_RENDERS=1 test_engine_osc --gtest_filter='OscRenders.*'
 #include "OscRig.h"
+#include "engine/support/RecordedRenders.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,6 @@ std::vector<float> RenderCase(const Case& c, std::uint32_t seed)
     return joined;
 }
 
-std::string ReferencePath()
-{
-    const char* root = std::getenv("ZEPH_TEST_DATA");
-    return std::string(root != nullptr ? root : "tests/data") + "/osc/reference-renders.bin";
-}
 
 TEST(OscRenders, MatchTheRecordedRendersBitForBit)
 {
@@ -152,40 +148,25 @@ TEST(OscRenders, MatchTheRecordedRendersBitForBit)
     for (std::size_t i = 0; i < cases.size(); ++i)
         renders.push_back(RenderCase(cases[i], static_cast<std::uint32_t>(i + 5)));
 
-    if (std::getenv("ZEPH_RECORD_OSC_RENDERS") != nullptr) {
-        std::ofstream file(ReferencePath(), std::ios::binary | std::ios::trunc);
-        for (const auto& render : renders)
-            file.write(reinterpret_cast<const char*>(render.data()), static_cast<std::streamsize>(render.size() * sizeof(float)));
-        ASSERT_TRUE(file.good()) << ReferencePath();
-        GTEST_SKIP() << "recorded " << ReferencePath();
-    }
-
-    std::ifstream file(ReferencePath(), std::ios::binary);
-    ASSERT_TRUE(file.good()) << "missing " << ReferencePath();
+    std::vector<std::string> names;
+    for (const auto& c : cases)
+        names.emplace_back(c.name);
+    const std::string path = TestDataPath("osc/reference-renders.bin");
+    const Recording recording = LoadOrRecord(path, "ZEPH_RECORD_OSC_RENDERS", renders, names);
+    if (recording.recorded)
+        GTEST_SKIP() << "recorded " << path;
+    ASSERT_TRUE(recording.error.empty()) << recording.error;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        std::vector<float> recorded(renders[i].size());
-        file.read(reinterpret_cast<char*>(recorded.data()), static_cast<std::streamsize>(recorded.size() * sizeof(float)));
-        ASSERT_TRUE(file.good()) << "the file ends before case " << cases[i].name;
+        const std::span<const float> now(renders[i]);
+        const std::span<const float> then(recording.renders[i]);
         for (std::uint32_t channel = 0; channel < ZephOsc::kOutputCount; ++channel) {
-            std::uint32_t differing = 0;
-            std::uint32_t first = 0;
-            double largest = 0.0;
-            for (std::uint32_t n = 0; n < kFramesPerCase; ++n) {
-                const std::size_t at = channel * kFramesPerCase + n;
-                const float now = renders[i][at];
-                const float then = recorded[at];
-                if (std::memcmp(&now, &then, sizeof(float)) != 0 && !(now == 0.0f && then == 0.0f)) {
-                    if (differing++ == 0)
-                        first = n;
-                    largest = std::max(largest, std::fabs(static_cast<double>(now) - then));
-                }
-            }
-            EXPECT_EQ(differing, 0u) << cases[i].name << ", output " << channel << ": first at frame " << first
-                                     << ", largest difference " << largest;
+            const RenderDifference d = CompareBits(now.subspan(channel * kFramesPerCase, kFramesPerCase),
+                                                   then.subspan(channel * kFramesPerCase, kFramesPerCase));
+            EXPECT_EQ(d.count, 0u) << cases[i].name << ", output " << channel << ": first at frame " << d.first
+                                   << ", largest difference " << d.largest;
         }
     }
-    float extra;
-    EXPECT_FALSE(file.read(reinterpret_cast<char*>(&extra), sizeof(extra))) << "the file holds more than the cases";
+    EXPECT_FALSE(recording.trailingData) << "the file holds more than the cases";
 }
 
 // The recorded set-ups are not silent: each output the set-up turns on carries sound.
