@@ -85,9 +85,29 @@ void ZephProcessor::GetParameterDisplayText(std::uint32_t index, std::uint32_t b
     std::snprintf(text, bufferSize, "%.*lf Hz", 1, hz);
 }
 
-bool ZephProcessor::HandleMidiEvent(std::uint8_t /*status*/, std::uint8_t /*data1*/, std::uint8_t /*data2*/)
+bool ZephProcessor::HandleMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    // Hook: polyphonic aftertouch (status nibble A) makes the aftertouch source per voice.
+    if ((status & 0xF0) != 0xA0)
+        return true;
+    Modulations& matrix = Modulation().Matrix();
+    if (matrix.IsSourceMono(kSourceAftertouch)) {
+        matrix.SetSourceMono(kSourceAftertouch, false);
+        SetPlainParameter(SynthParam::kAftertouchType, 1.0f);
+        // The type change this writes must not zero the value written below at the next block.
+        mPolyAftertouchSwitched = true;
+    }
+    const std::uint8_t note = data1 & 0x7F;
+    const float pressure = static_cast<float>(data2 & 0x7F);
+    const float x = 4.881899e-7f * pressure * pressure * pressure; // (pressure / 127)^3
+    for (std::uint32_t v = 0; v < mVoiceCount; ++v) {
+        if (mVoices[v].state != VoiceRecord::kPlaying || mVoices[v].note != note)
+            continue;
+        float* slot = matrix.VoiceSourceSlot(v, kSourceAftertouch);
+        if (slot[0] != x)
+            slot[0] = x;
+        matrix.MarkSourcesChanged(1u << kSourceAftertouch);
+        break;
+    }
     return true;
 }
 
@@ -192,6 +212,8 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     if (Changed(kAfterTouch)) {
         if (Plain(kAftertouchType) != 0.0f)
             SetPlainParameter(kAftertouchType, 0.0f);
+        // Shared at once: switching later, on the type change, would zero the value written here.
+        matrix.SetSourceMono(kSourceAftertouch, true);
         const float v = Norm(kAfterTouch);
         float* slot = matrix.GlobalSourceSlot(kSourceAftertouch);
         if (slot[0] != v * v * v)
@@ -201,10 +223,11 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     if (Changed(kAftertouchType)) {
         const bool perVoice = Plain(kAftertouchType) == 1.0f;
         matrix.SetSourceMono(kSourceAftertouch, !perVoice);
-        if (perVoice)
+        if (perVoice && !mPolyAftertouchSwitched)
             for (std::uint32_t i = 0; i < mActiveCount; ++i)
                 matrix.VoiceSourceSlot(mActive[i], kSourceAftertouch)[0] = 0.0f;
     }
+    mPolyAftertouchSwitched = false;
     if (Changed(kChord)) {
         if (mChordOn && Norm(kChord) <= 0.5f)
             for (const std::uint8_t interval : mChordIntervals)

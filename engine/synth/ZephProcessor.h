@@ -39,7 +39,8 @@ public:
     void GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text) override;
 
     // The MIDI handler called as each event arrives, before the block runs; only polyphonic
-    // aftertouch acts at once (its handling comes with the rest of the voice allocation).
+    // aftertouch acts at once: it makes the aftertouch source per voice ("Aftertouch Type" 1)
+    // and sets (pressure / 127)^3 on the first playing voice of the note. Answers true.
     bool HandleMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
     // The processor adapter runs a block with Process: the block preparation, then (when it
@@ -114,6 +115,7 @@ private:
     std::array<float, kVoices> mRandomValues{};
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;
+    bool mPolyAftertouchSwitched = false; // a polyphonic aftertouch message made source 6 per voice
 
     // A slew limiter with the 0.1 s time of the pan and spread ramps; the glide sets its own.
     struct BlockSmoother : dsp::SmootherSRL
