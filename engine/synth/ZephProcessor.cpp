@@ -149,6 +149,8 @@ void ZephProcessor::OnSynthReset(bool /*markAllChanged*/)
     SyncSoundingVoices();
     mHeld.Clear();
     mVoices.fill(VoiceRecord{});
+    for (ChannelVoiceList& list : mChannelVoices)
+        list.Clear();
     mLastNote = -1.0f;
     mRoundRobin = 0;
     const float spread = Norm(SynthParam::kSpreadGlobalAmount);
@@ -278,7 +280,11 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     if (Changed(kFilterSpreadGlobalAmount))
         for (std::uint32_t i = 0; i < mActiveCount; ++i)
             UpdateVoiceFilterSpread(mActive[i]);
-    // Hook: per-channel MPE bends ("MPE_PitchBend_0" .. "_15") move their channel's voices.
+    if (Norm(kMpeEnabled) > 0.5f)
+        for (std::uint32_t channel = 0; channel < 16; ++channel)
+            if (Changed(kMpePitchBend0 + channel) || Changed(kMpePitchRange))
+                for (const std::uint8_t v : mChannelVoices[channel])
+                    UpdateVoicePitch(v, false);
     return true;
 }
 
@@ -405,7 +411,14 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
     Modulations& matrix = Modulation().Matrix();
     const std::uint32_t stack = 1; // hook: U voices with unison on
     for (std::uint32_t v = a; v < a + stack && v < kVoices; ++v) {
-        // Hook: the MPE channel voice lists.
+        VoiceRecord& record = mVoices[v];
+        // The pitch below reads the channel bend: the record carries the new channel first. A
+        // voice restarted from a steal leaves the list of the channel it played before.
+        if (record.state != VoiceRecord::kFree)
+            mChannelVoices[record.channel & 0x0F].Remove(v);
+        record.channel = channel & 0x0F;
+        if (Norm(SynthParam::kMpeEnabled) > 0.5f)
+            mChannelVoices[record.channel].Add(v);
         if (mLastNote < 0.0f) {
             mLastNote = note;
             for (BlockSmoother& glide : mGlide)
@@ -430,10 +443,8 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
         }
         if (GetParameter(kLfoKeyRetrig) > 0.5f)
             static_cast<dsp::IGenerator&>(Modulation().VibratoLfo()).ResetPhase(); // virtual: the LFO's own restart
-        VoiceRecord& record = mVoices[v];
         record.note = note;
         record.velocity = velocity;
-        record.channel = channel;
         record.hasPending = false;
         record.state = VoiceRecord::kPlaying;
         record.startStamp = mBlockCounter;
@@ -485,6 +496,7 @@ void ZephProcessor::ReleaseFinishedVoices()
         }
         voice.state = VoiceRecord::kFree;
         voice.hasPending = false;
+        mChannelVoices[voice.channel & 0x0F].Remove(v);
         RemoveActiveVoice(i);
     }
 }
@@ -535,8 +547,10 @@ void ZephProcessor::UpdateVoicePitch(std::uint32_t v, bool quantize)
     float p = static_cast<float>(mGlide[v].mCurrent);
     if (quantize)
         p = std::floor(p);
-    const float b = BendSemitones();
-    // Hook: the MPE channel bend adds to b.
+    float b = BendSemitones();
+    if (Norm(SynthParam::kMpeEnabled) > 0.5f)
+        b += Finite(Plain(SynthParam::kMpePitchRange)) *
+             Finite(Plain(SynthParam::kMpePitchBend0 + (mVoices[v].channel & 0x0F)));
     const float b1 = Norm(SynthParam::kBendOsc2Only) > 0.5f ? 0.0f : b;
     ZephOscSpreaded& osc = Oscillators().GetCopy(v);
     osc.SetPlainParameter(ZephOsc::kKeyCV1, Clamp(p * kOneTwelfth + b1 * kOneTwelfth - 2.0f, -2.0f, 9.0f));

@@ -109,3 +109,77 @@ TEST(Expression, PitchBendTableAndSecondOscillatorOnly)
 }
 
 } // namespace
+
+namespace {
+
+struct MpeCase
+{
+    const char* name;
+    bool enabled;
+    float range; // plain "MPE_PitchRange"
+    float bend; // plain "MPE_PitchBend_1"
+};
+
+TEST(Expression, MpeBendsMoveOnlyTheirChannelsVoices)
+{
+    const MpeCase cases[] = {
+        {"range 48, half up", true, 48.0f, 0.5f},
+        {"range 2, full down", true, 2.0f, -1.0f},
+        {"range 96, full up", true, 96.0f, 1.0f},
+        {"MPE off", false, 48.0f, 0.5f},
+    };
+    for (const MpeCase& c : cases) {
+        SynthRig rig;
+        rig.Set(SynthParam::kMpeEnabled, c.enabled ? 1.0f : 0.0f);
+        rig.synth->SetPlainParameter(SynthParam::kMpePitchRange, c.range);
+        rig.Block(false);
+        rig.NoteOn(48, 100, 1);
+        rig.NoteOn(52, 100, 2);
+        rig.NoteOn(55, 100, 1);
+        rig.Blocks(2, false);
+        float base[3];
+        for (std::uint32_t v = 0; v < 3; ++v)
+            base[v] = KeyCV(*rig.synth, v, ZephOsc::kKeyCV2);
+        rig.synth->SetPlainParameter(SynthParam::kMpePitchBend0 + 1, c.bend);
+        rig.Block(false);
+        const float moved = c.enabled ? c.range * c.bend / 12.0f : 0.0f;
+        const float expected[3] = {std::min(moved, 9.0f - base[0]), 0.0f, std::min(moved, 9.0f - base[2])};
+        for (std::uint32_t v = 0; v < 3; ++v) {
+            EXPECT_NEAR(KeyCV(*rig.synth, v, ZephOsc::kKeyCV2) - base[v], expected[v], 1e-5)
+                << c.name << " voice " << v << " (channel " << int(rig.synth->Voice(v).channel) << ")";
+            EXPECT_NEAR(KeyCV(*rig.synth, v, ZephOsc::kKeyCV1) - base[v], expected[v], 1e-5)
+                << c.name << " voice " << v << " KeyCV1";
+        }
+        // A new note on the bent channel starts at the bent pitch.
+        rig.NoteOn(60, 100, 1);
+        rig.Block(false);
+        EXPECT_NEAR(KeyCV(*rig.synth, 3, ZephOsc::kKeyCV2), std::min(60.0f / 12.0f - 2.0f + moved, 9.0f), 1e-5)
+            << c.name << " new note";
+    }
+}
+
+TEST(Expression, StolenVoiceLeavesItsOldChannelsList)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kMpeEnabled, 1.0f);
+    rig.synth->SetPlainParameter(SynthParam::kPolyphony, 0.0f); // one voice
+    rig.Block(false);
+    rig.NoteOn(48, 100, 3);
+    rig.Blocks(2, false);
+    ASSERT_TRUE(rig.synth->ChannelVoices(3).Contains(0));
+    rig.NoteOn(50, 100, 5);
+    for (std::uint32_t b = 0; b < 20 && rig.synth->Voice(0).note != 50; ++b)
+        rig.Block(false);
+    ASSERT_EQ(rig.synth->Voice(0).note, 50);
+    EXPECT_FALSE(rig.synth->ChannelVoices(3).Contains(0));
+    EXPECT_TRUE(rig.synth->ChannelVoices(5).Contains(0));
+    const float before = KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2);
+    rig.synth->SetPlainParameter(SynthParam::kMpePitchBend0 + 3, 1.0f);
+    rig.Block(false);
+    EXPECT_EQ(KeyCV(*rig.synth, 0, ZephOsc::kKeyCV2), before) << "channel 3's bend moved a channel 5 note";
+    rig.NoteOff(50, 5);
+    rig.Blocks(rig.BlocksFor(1.0), false);
+    EXPECT_EQ(rig.synth->ChannelVoices(5).count, 0u) << "a freed voice stays listed";
+}
+
+} // namespace
