@@ -189,9 +189,12 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     }
     const bool unisonChanged = Changed(kUnisonOn) || Changed(kUnisonNb);
     if (unisonChanged) {
-        // Hook: unison stacks (spread re-range, stealing the voices of a dissolved stack).
+        const bool wasOn = mUnisonOn;
+        const std::uint32_t oldCount = mUnisonCount;
         mUnisonOn = Norm(kUnisonOn) > 0.5f;
-        mUnisonCount = static_cast<std::uint32_t>(std::max(1.0f, Finite(Plain(kUnisonNb))));
+        mUnisonCount = static_cast<std::uint32_t>(Clamp(Finite(Plain(kUnisonNb)), 1.0f, 8.0f));
+        if (wasOn && !mUnisonOn)
+            DissolveStacks(oldCount);
         UpdateUnisonVoiceIndex();
         RebuildVoicePool();
     }
@@ -308,12 +311,54 @@ void ZephProcessor::UpdateVoiceFilterSpread(std::uint32_t v)
     spreader.SetParameter(FilterSpreaded::kSpreadGlobalAmount, record->ToNormalized(amount));
 }
 
-void ZephProcessor::UpdatePolyphony(bool /*allowRaise*/)
+void ZephProcessor::UpdatePolyphony(bool allowRaise)
 {
-    // Hook: with unison on, a voice count below U is raised to U and reported back.
     const float p = Finite(Plain(SynthParam::kPolyphony));
-    const std::uint32_t n = p < 8.0f ? static_cast<std::uint32_t>(std::max(p, 0.0f)) + 1 : (p == 8.0f ? 12u : 16u);
+    std::uint32_t n = p < 8.0f ? static_cast<std::uint32_t>(std::max(p, 0.0f)) + 1 : (p == 8.0f ? 12u : 16u);
+    if (allowRaise && mUnisonOn && mUnisonCount > n) {
+        // A stack never holds more voices than are in use: the count rises to U, and the host
+        // learns both values.
+        n = mUnisonCount;
+        AppendOutputParameter(SynthParam::kPolyphony,
+                              OwnParameterAt(SynthParam::kPolyphony).ToNormalized(static_cast<float>(n - 1)));
+        AppendOutputParameter(SynthParam::kUnisonNb,
+                              OwnParameterAt(SynthParam::kUnisonNb).ToNormalized(static_cast<float>(n)));
+    }
     mVoiceCount = std::min(n, kVoices);
+}
+
+std::uint32_t ZephProcessor::StackSize() const { return mUnisonOn ? mUnisonCount : 1u; }
+
+bool ZephProcessor::IsMonoUnison() const { return mUnisonOn && mUnisonCount >= mVoiceCount; }
+
+std::uint32_t ZephProcessor::StackStartLimit() const
+{
+    if (!mUnisonOn)
+        return mVoiceCount;
+    if (IsMonoUnison())
+        return 1;
+    return mVoiceCount % mUnisonCount == 0 ? mVoiceCount : mVoiceCount - mUnisonCount;
+}
+
+void ZephProcessor::MarkStolen(std::uint32_t v)
+{
+    VoiceRecord& voice = mVoices[v];
+    if (voice.state == VoiceRecord::kBeingStolen)
+        return;
+    VoiceKillers().GetCopy(v).SetPlainParameter(VoiceKiller::kState, 1.0f);
+    SetGate(v, 0.0f);
+    voice.state = VoiceRecord::kBeingStolen;
+}
+
+void ZephProcessor::DissolveStacks(std::uint32_t oldCount)
+{
+    for (std::uint32_t i = 0; i < mActiveCount; ++i) {
+        const std::uint32_t v = mActive[i];
+        if (v % std::max(oldCount, 1u) == 0)
+            continue;
+        MarkStolen(v);
+        mVoices[v].hasPending = false;
+    }
 }
 
 void ZephProcessor::UpdateUnisonVoiceIndex()
@@ -350,37 +395,130 @@ void ZephProcessor::TakeArpeggiatorOutput(const dsp::EventQueue& queue)
 
 void ZephProcessor::NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
-    // Hook: unison stacks and mono unison choose stack starts instead of single voices.
     const std::uint32_t n = mVoiceCount;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint32_t v = (mRoundRobin + k) % n;
-        if (mVoices[v].state == VoiceRecord::kFree) {
-            StartVoice(v, note, velocity, channel, true, false);
-            return;
+    if (!mUnisonOn) {
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t v = (mRoundRobin + k) % n;
+            if (mVoices[v].state == VoiceRecord::kFree) {
+                StartVoice(v, note, velocity, channel, true, false);
+                return;
+            }
+        }
+        StealVoice(note, velocity, channel);
+        return;
+    }
+    if (!IsMonoUnison()) {
+        const std::uint32_t u = mUnisonCount;
+        for (std::uint32_t s = 0; s < StackStartLimit(); s += u) {
+            bool free = true;
+            for (std::uint32_t v = s; v < s + u && free; ++v)
+                free = mVoices[v].state == VoiceRecord::kFree;
+            if (free) {
+                StartVoice(s, note, velocity, channel, true, false);
+                return;
+            }
+        }
+        StealVoice(note, velocity, channel);
+        return;
+    }
+    // Mono unison: one stack from voice 0; a key pressed while another holds it glides there.
+    if (mVoices[0].state == VoiceRecord::kFree) {
+        StartVoice(0, note, velocity, channel, true, false);
+    } else if (IsGateOn(0)) {
+        StartVoice(0, note, velocity, channel, false, true);
+    } else if (EnvelopeLevel(0) == 0.0f) {
+        StartVoice(0, note, velocity, channel, true, false);
+    } else {
+        for (std::uint32_t v = 0; v < n; ++v) {
+            MarkStolen(v);
+            SetPending(v, note, velocity, channel);
         }
     }
-    StealVoice(note, velocity, channel);
 }
 
-void ZephProcessor::NoteOff(std::uint8_t note, bool /*force*/, bool repeat)
+void ZephProcessor::SetPending(std::uint32_t v, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
-    // Hook: hand-over of the released voice to a held key, and unison stacks.
+    VoiceRecord& voice = mVoices[v];
+    voice.hasPending = true;
+    voice.pendingNote = note;
+    voice.pendingVelocity = velocity;
+    voice.pendingChannel = channel;
+}
+
+bool ZephProcessor::FindNoteToRelease(std::uint8_t note, std::uint32_t& found)
+{
     const std::uint32_t last = std::min(kVoices, mUnisonCount * mVoiceCount);
     for (std::uint32_t v = 0; v < last; ++v) {
         const VoiceRecord& voice = mVoices[v];
         if (voice.state != VoiceRecord::kPlaying || voice.note != note || !IsGateOn(v))
             continue;
-        SetGate(v, 0.0f);
+        if (mUnisonOn && v % mUnisonCount != 0)
+            continue;
+        found = v;
+        return true;
+    }
+    return false;
+}
+
+void ZephProcessor::NoteOff(std::uint8_t note, bool force, bool repeat)
+{
+    std::uint32_t v = 0;
+    while (FindNoteToRelease(note, v)) {
+        const std::uint32_t stack = StackSize();
+        if (!mUnisonOn) {
+            if (force || !HandOverVoice(v))
+                SetGate(v, 0.0f);
+        } else if (IsMonoUnison() && mHeld.count > 0) {
+            const NoteEntry& key = mHeld.entries[mHeld.count - 1];
+            bool playing = false;
+            for (std::uint32_t i = 0; i < mActiveCount; i += stack)
+                playing = playing || (mVoices[mActive[i]].note == key.note &&
+                                      mVoices[mActive[i]].state == VoiceRecord::kPlaying);
+            if (playing) {
+                for (std::uint32_t w = v; w < v + stack && w < kVoices; ++w)
+                    SetGate(w, 0.0f);
+            } else {
+                StartVoice(v, key.note, key.velocity, key.channel, false, true);
+            }
+        } else if (force || !HandOverVoice(v)) {
+            for (std::uint32_t w = v; w < v + stack && w < kVoices; ++w)
+                SetGate(w, 0.0f);
+        }
         if (!repeat)
             return;
     }
 }
 
+bool ZephProcessor::HandOverVoice(std::uint32_t a)
+{
+    if (Norm(SynthParam::kSustain) > 0.5f || !mSustainRelease)
+        return false;
+    const std::uint32_t step = StackSize();
+    const std::uint32_t limit = std::max(StackStartLimit(), 1u);
+    for (std::uint32_t i = mHeld.count; i-- > 0;) {
+        const NoteEntry key = mHeld.entries[i];
+        bool waiting = false;
+        bool played = false;
+        for (std::uint32_t s = 0; s < limit; s += step) {
+            const VoiceRecord& voice = mVoices[s];
+            waiting = waiting || (voice.hasPending && voice.pendingNote == key.note);
+            played = played || (s != a && voice.state == VoiceRecord::kPlaying && voice.note == key.note);
+        }
+        if (waiting || played)
+            continue;
+        StartVoice(a, key.note, key.velocity, key.channel, false, true);
+        return true;
+    }
+    return false;
+}
+
 void ZephProcessor::StealVoice(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
+    const std::uint32_t step = StackSize();
+    const std::uint32_t limit = StackStartLimit();
     std::uint32_t winner = kVoices;
     float best = std::numeric_limits<float>::infinity();
-    for (std::uint32_t v = 0; v < mVoiceCount; ++v) {
+    for (std::uint32_t v = 0; v < limit; v += step) {
         float score = IsGateOn(v) ? static_cast<float>(mVoices[v].startStamp) : EnvelopeLevel(v);
         if (mVoices[v].state == VoiceRecord::kBeingStolen)
             score += std::numeric_limits<float>::max();
@@ -391,25 +529,20 @@ void ZephProcessor::StealVoice(std::uint8_t note, std::uint8_t velocity, std::ui
     }
     if (winner == kVoices)
         return;
-    VoiceRecord& voice = mVoices[winner];
-    if (voice.state != VoiceRecord::kBeingStolen) {
-        VoiceKillers().GetCopy(winner).SetPlainParameter(VoiceKiller::kState, 1.0f);
-        SetGate(winner, 0.0f);
-        voice.state = VoiceRecord::kBeingStolen;
+    // The waiting note keeps its own channel: it restarts where it was played (MPE lists).
+    for (std::uint32_t v = winner; v < winner + step && v < kVoices; ++v) {
+        MarkStolen(v);
+        SetPending(v, note, velocity, channel);
     }
-    voice.hasPending = true;
-    voice.pendingNote = note;
-    voice.pendingVelocity = velocity;
-    voice.pendingChannel = channel;
 }
 
 void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel,
-                               bool add, bool legato)
+                               bool add, bool legato, bool single)
 {
     if (note > 127 || a >= kVoices)
         return;
     Modulations& matrix = Modulation().Matrix();
-    const std::uint32_t stack = 1; // hook: U voices with unison on
+    const std::uint32_t stack = single ? 1u : StackSize();
     for (std::uint32_t v = a; v < a + stack && v < kVoices; ++v) {
         VoiceRecord& record = mVoices[v];
         // The pitch below reads the channel bend: the record carries the new channel first. A
@@ -489,7 +622,7 @@ void ZephProcessor::ReleaseFinishedVoices()
             VoiceKillers().GetCopy(v).Reset(false);
             if (voice.hasPending && mHeld.Contains(voice.pendingNote)) {
                 SetGate(v, 0.0f);
-                StartVoice(v, voice.pendingNote, voice.pendingVelocity, voice.pendingChannel, false, false);
+                StartVoice(v, voice.pendingNote, voice.pendingVelocity, voice.pendingChannel, false, false, true);
                 ++i;
                 continue;
             }

@@ -17,9 +17,10 @@ namespace Kestova::Processor {
 // or mono/stereo spread with a width ramp and a 0.1 s mono/stereo crossfade), the effect rack
 // and the master gain. One engine block per ProcessSynth call, at most GetBlockSize() frames.
 //
-// Voice allocation in this class covers free voices and stealing of single voices; unison
-// stacks, hand-over to held keys, MPE channel lists and polyphonic aftertouch extend
-// NoteOn/NoteOff, StartVoice and HandleMidiEvent (their hooks are marked).
+// Voice allocation: round robin over free voices, unison stacks of U voices (or one mono stack
+// that glides legato between held keys), stealing whole stacks with a 3 ms fade, hand-over of a
+// released voice to a held key that lost its voice, MPE channel lists with their bends, and
+// polyphonic aftertouch.
 //
 // Engine thread only; after SetSampleRate nothing allocates.
 class ZephProcessor : public SynthProcessor<ZephTree, 256, 10>, public INoteUtils<kSynthVoices>
@@ -75,9 +76,21 @@ private:
     float Plain(std::uint32_t index) { return OwnParameterAt(index).GetPlain(); }
 
     void TakeArpeggiatorOutput(const dsp::EventQueue& queue);
+    // single: one voice even with unison on (a stolen stack restarts voice by voice).
     void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel, bool add,
-                    bool legato);
+                    bool legato, bool single = false);
     void StealVoice(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    // Gives released voice a (a stack start) to the most recent held key without a voice.
+    bool HandOverVoice(std::uint32_t a);
+    bool FindNoteToRelease(std::uint8_t note, std::uint32_t& found);
+    void MarkStolen(std::uint32_t v);
+    void SetPending(std::uint32_t v, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    // Turning unison off fades every active voice that no longer starts a stack.
+    void DissolveStacks(std::uint32_t oldCount);
+    std::uint32_t StackSize() const;
+    bool IsMonoUnison() const;
+    // Stack starts are the multiples of the stack size below this.
+    std::uint32_t StackStartLimit() const;
     void ReleaseFinishedVoices();
     void RemoveActiveVoice(std::uint32_t position);
     void InsertActiveVoice(std::uint32_t v);
