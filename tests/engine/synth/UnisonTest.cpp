@@ -1,6 +1,7 @@
 #include "SynthRig.h"
 
 #include "engine/synth/ParameterLayout.h"
+#include "tests/engine/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,66 @@ TEST(ChordMemory, IntervalsMakeChordsAndRemovingOneReleasesItNextBlock)
     rig.Block(false);
     EXPECT_GE(VoicePlaying(*rig.synth, 74), 0);
     EXPECT_EQ(VoicePlaying(*rig.synth, 77), -1) << "removed interval still applied";
+}
+
+} // namespace
+
+namespace {
+
+TEST(Unison, TurningUnisonOffFadesAllButTheStackStarts)
+{
+    SynthRig rig;
+    SetUnison(rig, 7.0f, 2.0f); // eight voices, stacks of two
+    rig.NoteOn(60);
+    rig.NoteOn(64);
+    rig.Block(false);
+    ExpectStack(*rig.synth, 0, 2, 60, "stack 0");
+    ExpectStack(*rig.synth, 2, 2, 64, "stack 2");
+    rig.synth->SetPlainParameter(SynthParam::kUnisonOn, 0.0f);
+    rig.Block(false);
+    for (std::uint32_t v : {0u, 2u})
+        EXPECT_EQ(rig.synth->Voice(v).state, VoiceRecord::kPlaying) << "stack start " << v;
+    for (std::uint32_t v : {1u, 3u}) {
+        EXPECT_NE(rig.synth->Voice(v).state, VoiceRecord::kPlaying) << "voice " << v;
+        EXPECT_FALSE(rig.synth->Voice(v).hasPending) << "voice " << v;
+    }
+    rig.Blocks(5, false);
+    EXPECT_EQ(rig.synth->ActiveVoices().size(), 2u);
+}
+
+TEST(Unison, VoiceCountRisesToTheStackSize)
+{
+    SynthRig rig;
+    SetUnison(rig, 7.0f, 6.0f);
+    rig.synth->SetPlainParameter(SynthParam::kPolyphony, 1.0f); // two voices asked for
+    rig.Block(false);
+    EXPECT_EQ(rig.synth->VoiceCount(), 6u);
+    rig.NoteOn(60);
+    rig.Block(false);
+    ExpectStack(*rig.synth, 0, 6, 60, "one stack of six");
+}
+
+TEST(Unison, NotePathDoesNotAllocate)
+{
+    SynthRig rig;
+    SetUnison(rig, 9.0f, 3.0f);
+    rig.Set(SynthParam::kMpeEnabled, 1.0f);
+    rig.Blocks(2, false);
+    ZephTest::ScopedAllocationCounter counter;
+    for (int b = 0; b < 300; ++b) {
+        const std::uint8_t note = static_cast<std::uint8_t>(40 + b % 30);
+        if (b % 3 == 0)
+            rig.NoteOn(note, 100, static_cast<std::uint8_t>(b % 16));
+        if (b % 3 == 2)
+            rig.NoteOff(static_cast<std::uint8_t>(note - 20), static_cast<std::uint8_t>((b - 60) % 16));
+        if (b % 7 == 0)
+            rig.synth->HandleMidiEvent(0xA0, note, static_cast<std::uint8_t>(b % 128));
+        if (b % 11 == 0)
+            rig.Set(SynthParam::kAfterTouch, static_cast<float>(b % 10) / 10.0f);
+        rig.synth->SetPlainParameter(SynthParam::kMpePitchBend0 + b % 16, static_cast<float>(b % 5) / 5.0f);
+        rig.Block(false);
+    }
+    EXPECT_EQ(counter.Count(), 0u);
 }
 
 } // namespace
