@@ -183,3 +183,32 @@ TEST(Expression, StolenVoiceLeavesItsOldChannelsList)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Expression, KeySourceFollowsNoteAndBend)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t note;
+        float bend; // plain, range 2 semitones
+        float key; // the sounding key in semitones
+    } const cases[] = {
+        {"middle C", 60, 0.0f, 60.0f},
+        {"A4 bent up a tone", 69, 1.0f, 71.0f},
+        {"C2 bent down a semitone", 36, -0.5f, 35.0f},
+        {"G9 bent up past the top", 127, 1.0f, 120.0f}, // the key source saturates at 120
+    };
+    for (const Case& c : cases) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kPitchBendRange, 1.0f);
+        rig.synth->SetPlainParameter(SynthParam::kPitchBend, c.bend);
+        rig.NoteOn(c.note);
+        rig.Blocks(2, false);
+        const float value = rig.synth->Modulation().Matrix().VoiceSourceSlot(0, kSourceKey)[0];
+        EXPECT_NEAR(value, 2.0f * c.key / 120.0f - 1.0f, 2e-3f) << c.name;
+    }
+}
+
+} // namespace
