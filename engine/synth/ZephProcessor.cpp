@@ -193,6 +193,8 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
         const std::uint32_t oldCount = mUnisonCount;
         mUnisonOn = Norm(kUnisonOn) > 0.5f;
         mUnisonCount = static_cast<std::uint32_t>(Clamp(Finite(Plain(kUnisonNb)), 1.0f, 8.0f));
+        if (Changed(kUnisonOn))
+            RerangeUnisonSpread();
         if (wasOn && !mUnisonOn)
             DissolveStacks(oldCount);
         UpdateUnisonVoiceIndex();
@@ -325,6 +327,21 @@ void ZephProcessor::UpdatePolyphony(bool allowRaise)
                               OwnParameterAt(SynthParam::kUnisonNb).ToNormalized(static_cast<float>(n)));
     }
     mVoiceCount = std::min(n, kVoices);
+}
+
+void ZephProcessor::RerangeUnisonSpread()
+{
+    // Unison off keeps only a narrow detune range: 0..1 with unison on, 0..0.16 off; the knob's
+    // position (normalized value) stays where it was.
+    constexpr std::int32_t kKindLinear = 1;
+    constexpr std::uint32_t index = ParameterLayout::kOscFirst + ZephOsc::kUnisonSpread;
+    const float normalized = GetParameter(index);
+    Oscillators().InitParameter(ZephOsc::kUnisonSpread, kKindLinear, 0.0f, mUnisonOn ? 1.0f : 0.16f, 1.0f, 0.5f,
+                                false);
+    dsp::ModuleParameter* own = FindParameter(index);
+    if (own != nullptr)
+        own->SetMapping(kKindLinear, 0.0f, mUnisonOn ? 1.0f : 0.16f, 1.0f, 0.5f, false);
+    SetParameter(index, normalized);
 }
 
 std::uint32_t ZephProcessor::StackSize() const { return mUnisonOn ? mUnisonCount : 1u; }

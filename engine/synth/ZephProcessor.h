@@ -87,6 +87,7 @@ private:
     void SetPending(std::uint32_t v, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
     // Turning unison off fades every active voice that no longer starts a stack.
     void DissolveStacks(std::uint32_t oldCount);
+    void RerangeUnisonSpread();
     std::uint32_t StackSize() const;
     bool IsMonoUnison() const;
     // Stack starts are the multiples of the stack size below this.

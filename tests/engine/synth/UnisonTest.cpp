@@ -244,3 +244,26 @@ TEST(Unison, NotePathDoesNotAllocate)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Unison, SpreadRangeFollowsUnisonOnAndKeepsTheKnob)
+{
+    SynthRig rig;
+    const std::uint32_t index = ParameterLayout::kOscFirst + ZephOsc::kUnisonSpread;
+    rig.Set(index, 0.5f);
+    rig.synth->SetPlainParameter(SynthParam::kUnisonOn, 1.0f);
+    rig.Block(false);
+    auto plain = [&](std::uint32_t v) {
+        return rig.synth->Oscillators().GetCopy(v).FindParameter(ZephOsc::kUnisonSpread)->GetPlain();
+    };
+    EXPECT_NEAR(plain(0), 0.5f, 1e-6f) << "unison on: 0..1";
+    EXPECT_NEAR(rig.synth->GetParameter(index), 0.5f, 1e-6f);
+    rig.synth->SetPlainParameter(SynthParam::kUnisonOn, 0.0f);
+    rig.Block(false);
+    EXPECT_NEAR(plain(0), 0.08f, 1e-6f) << "unison off: 0..0.16";
+    EXPECT_NEAR(plain(15), 0.08f, 1e-6f) << "every voice";
+    EXPECT_NEAR(rig.synth->GetParameter(index), 0.5f, 1e-6f) << "the knob stays";
+}
+
+} // namespace
