@@ -91,6 +91,44 @@ struct IntervalList
     const std::uint8_t* end() const { return intervals.data() + count; }
 };
 
+// The voices that play notes of one MIDI channel, for per-channel (MPE) bends. Holds each voice
+// at most once and at most 32 entries; a full list drops new voices.
+struct ChannelVoiceList
+{
+    static constexpr std::uint32_t kCapacity = 32;
+
+    std::array<std::uint8_t, kCapacity> voices{};
+    std::uint32_t count = 0;
+
+    bool Contains(std::uint32_t v) const
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (voices[i] == v)
+                return true;
+        return false;
+    }
+    void Add(std::uint32_t v)
+    {
+        if (count >= kCapacity || Contains(v))
+            return;
+        voices[count++] = static_cast<std::uint8_t>(v);
+    }
+    void Remove(std::uint32_t v)
+    {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (voices[i] != v)
+                continue;
+            for (std::uint32_t j = i + 1; j < count; ++j)
+                voices[j - 1] = voices[j];
+            --count;
+            return;
+        }
+    }
+    void Clear() { count = 0; }
+    const std::uint8_t* begin() const { return voices.data(); }
+    const std::uint8_t* end() const { return voices.data() + count; }
+};
+
 // One voice's note state.
 struct VoiceRecord
 {
@@ -159,6 +197,7 @@ public:
     const IntervalList& ChordIntervals() const { return mChordIntervals; }
     const IntervalList& RemovedIntervals() const { return mRemovedIntervals; }
     const VoiceRecord& Voice(std::uint32_t v) const { return mVoices[v]; }
+    const ChannelVoiceList& ChannelVoices(std::uint32_t channel) const { return mChannelVoices[channel & 0x0F]; }
     std::uint64_t BlockCounter() const { return mBlockCounter; }
     bool IsChordOn() const { return mChordOn; }
 
@@ -175,6 +214,7 @@ protected:
     NoteEntryList<kMaxHeldNotes> mHeld;
     NoteEntryList<kMaxHeldNotes> mChordSources;
     std::array<VoiceRecord, V> mVoices{};
+    std::array<ChannelVoiceList, 16> mChannelVoices{};
     std::uint64_t mBlockCounter = 1;
     bool mChordOn = false;
     IntervalList mChordIntervals;

@@ -85,9 +85,29 @@ void ZephProcessor::GetParameterDisplayText(std::uint32_t index, std::uint32_t b
     std::snprintf(text, bufferSize, "%.*lf Hz", 1, hz);
 }
 
-bool ZephProcessor::HandleMidiEvent(std::uint8_t /*status*/, std::uint8_t /*data1*/, std::uint8_t /*data2*/)
+bool ZephProcessor::HandleMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    // Hook: polyphonic aftertouch (status nibble A) makes the aftertouch source per voice.
+    if ((status & 0xF0) != 0xA0)
+        return true;
+    Modulations& matrix = Modulation().Matrix();
+    if (matrix.IsSourceMono(kSourceAftertouch)) {
+        matrix.SetSourceMono(kSourceAftertouch, false);
+        SetPlainParameter(SynthParam::kAftertouchType, 1.0f);
+        // The type change this writes must not zero the value written below at the next block.
+        mPolyAftertouchSwitched = true;
+    }
+    const std::uint8_t note = data1 & 0x7F;
+    const float pressure = static_cast<float>(data2 & 0x7F);
+    const float x = 4.881899e-7f * pressure * pressure * pressure; // (pressure / 127)^3
+    for (std::uint32_t v = 0; v < mVoiceCount; ++v) {
+        if (mVoices[v].state != VoiceRecord::kPlaying || mVoices[v].note != note)
+            continue;
+        float* slot = matrix.VoiceSourceSlot(v, kSourceAftertouch);
+        if (slot[0] != x)
+            slot[0] = x;
+        matrix.MarkSourcesChanged(1u << kSourceAftertouch);
+        break;
+    }
     return true;
 }
 
@@ -129,6 +149,8 @@ void ZephProcessor::OnSynthReset(bool /*markAllChanged*/)
     SyncSoundingVoices();
     mHeld.Clear();
     mVoices.fill(VoiceRecord{});
+    for (ChannelVoiceList& list : mChannelVoices)
+        list.Clear();
     mLastNote = -1.0f;
     mRoundRobin = 0;
     const float spread = Norm(SynthParam::kSpreadGlobalAmount);
@@ -167,9 +189,14 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     }
     const bool unisonChanged = Changed(kUnisonOn) || Changed(kUnisonNb);
     if (unisonChanged) {
-        // Hook: unison stacks (spread re-range, stealing the voices of a dissolved stack).
+        const bool wasOn = mUnisonOn;
+        const std::uint32_t oldCount = mUnisonCount;
         mUnisonOn = Norm(kUnisonOn) > 0.5f;
-        mUnisonCount = static_cast<std::uint32_t>(std::max(1.0f, Finite(Plain(kUnisonNb))));
+        mUnisonCount = static_cast<std::uint32_t>(Clamp(Finite(Plain(kUnisonNb)), 1.0f, 8.0f));
+        if (Changed(kUnisonOn))
+            RerangeUnisonSpread();
+        if (wasOn && !mUnisonOn)
+            DissolveStacks(oldCount);
         UpdateUnisonVoiceIndex();
         RebuildVoicePool();
     }
@@ -192,6 +219,8 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     if (Changed(kAfterTouch)) {
         if (Plain(kAftertouchType) != 0.0f)
             SetPlainParameter(kAftertouchType, 0.0f);
+        // Shared at once: switching later, on the type change, would zero the value written here.
+        matrix.SetSourceMono(kSourceAftertouch, true);
         const float v = Norm(kAfterTouch);
         float* slot = matrix.GlobalSourceSlot(kSourceAftertouch);
         if (slot[0] != v * v * v)
@@ -201,10 +230,11 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     if (Changed(kAftertouchType)) {
         const bool perVoice = Plain(kAftertouchType) == 1.0f;
         matrix.SetSourceMono(kSourceAftertouch, !perVoice);
-        if (perVoice)
+        if (perVoice && !mPolyAftertouchSwitched)
             for (std::uint32_t i = 0; i < mActiveCount; ++i)
                 matrix.VoiceSourceSlot(mActive[i], kSourceAftertouch)[0] = 0.0f;
     }
+    mPolyAftertouchSwitched = false;
     if (Changed(kChord)) {
         if (mChordOn && Norm(kChord) <= 0.5f)
             for (const std::uint8_t interval : mChordIntervals)
@@ -255,7 +285,11 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     if (Changed(kFilterSpreadGlobalAmount))
         for (std::uint32_t i = 0; i < mActiveCount; ++i)
             UpdateVoiceFilterSpread(mActive[i]);
-    // Hook: per-channel MPE bends ("MPE_PitchBend_0" .. "_15") move their channel's voices.
+    if (Norm(kMpeEnabled) > 0.5f)
+        for (std::uint32_t channel = 0; channel < 16; ++channel)
+            if (Changed(kMpePitchBend0 + channel) || Changed(kMpePitchRange))
+                for (const std::uint8_t v : mChannelVoices[channel])
+                    UpdateVoicePitch(v, false);
     return true;
 }
 
@@ -279,12 +313,69 @@ void ZephProcessor::UpdateVoiceFilterSpread(std::uint32_t v)
     spreader.SetParameter(FilterSpreaded::kSpreadGlobalAmount, record->ToNormalized(amount));
 }
 
-void ZephProcessor::UpdatePolyphony(bool /*allowRaise*/)
+void ZephProcessor::UpdatePolyphony(bool allowRaise)
 {
-    // Hook: with unison on, a voice count below U is raised to U and reported back.
     const float p = Finite(Plain(SynthParam::kPolyphony));
-    const std::uint32_t n = p < 8.0f ? static_cast<std::uint32_t>(std::max(p, 0.0f)) + 1 : (p == 8.0f ? 12u : 16u);
+    std::uint32_t n = p < 8.0f ? static_cast<std::uint32_t>(std::max(p, 0.0f)) + 1 : (p == 8.0f ? 12u : 16u);
+    if (allowRaise && mUnisonOn && mUnisonCount > n) {
+        // A stack never holds more voices than are in use: the count rises to U, and the host
+        // learns both values.
+        n = mUnisonCount;
+        AppendOutputParameter(SynthParam::kPolyphony,
+                              OwnParameterAt(SynthParam::kPolyphony).ToNormalized(static_cast<float>(n - 1)));
+        AppendOutputParameter(SynthParam::kUnisonNb,
+                              OwnParameterAt(SynthParam::kUnisonNb).ToNormalized(static_cast<float>(n)));
+    }
     mVoiceCount = std::min(n, kVoices);
+}
+
+void ZephProcessor::RerangeUnisonSpread()
+{
+    // Unison off keeps only a narrow detune range: 0..1 with unison on, 0..0.16 off; the knob's
+    // position (normalized value) stays where it was.
+    constexpr std::int32_t kKindLinear = 1;
+    constexpr std::uint32_t index = ParameterLayout::kOscFirst + ZephOsc::kUnisonSpread;
+    const float normalized = GetParameter(index);
+    Oscillators().InitParameter(ZephOsc::kUnisonSpread, kKindLinear, 0.0f, mUnisonOn ? 1.0f : 0.16f, 1.0f, 0.5f,
+                                false);
+    dsp::ModuleParameter* own = FindParameter(index);
+    if (own != nullptr)
+        own->SetMapping(kKindLinear, 0.0f, mUnisonOn ? 1.0f : 0.16f, 1.0f, 0.5f, false);
+    SetParameter(index, normalized);
+}
+
+std::uint32_t ZephProcessor::StackSize() const { return mUnisonOn ? mUnisonCount : 1u; }
+
+bool ZephProcessor::IsMonoUnison() const { return mUnisonOn && mUnisonCount >= mVoiceCount; }
+
+std::uint32_t ZephProcessor::StackStartLimit() const
+{
+    if (!mUnisonOn)
+        return mVoiceCount;
+    if (IsMonoUnison())
+        return 1;
+    return mVoiceCount % mUnisonCount == 0 ? mVoiceCount : mVoiceCount - mUnisonCount;
+}
+
+void ZephProcessor::MarkStolen(std::uint32_t v)
+{
+    VoiceRecord& voice = mVoices[v];
+    if (voice.state == VoiceRecord::kBeingStolen)
+        return;
+    VoiceKillers().GetCopy(v).SetPlainParameter(VoiceKiller::kState, 1.0f);
+    SetGate(v, 0.0f);
+    voice.state = VoiceRecord::kBeingStolen;
+}
+
+void ZephProcessor::DissolveStacks(std::uint32_t oldCount)
+{
+    for (std::uint32_t i = 0; i < mActiveCount; ++i) {
+        const std::uint32_t v = mActive[i];
+        if (v % std::max(oldCount, 1u) == 0)
+            continue;
+        MarkStolen(v);
+        mVoices[v].hasPending = false;
+    }
 }
 
 void ZephProcessor::UpdateUnisonVoiceIndex()
@@ -321,37 +412,130 @@ void ZephProcessor::TakeArpeggiatorOutput(const dsp::EventQueue& queue)
 
 void ZephProcessor::NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
-    // Hook: unison stacks and mono unison choose stack starts instead of single voices.
     const std::uint32_t n = mVoiceCount;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint32_t v = (mRoundRobin + k) % n;
-        if (mVoices[v].state == VoiceRecord::kFree) {
-            StartVoice(v, note, velocity, channel, true, false);
-            return;
+    if (!mUnisonOn) {
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t v = (mRoundRobin + k) % n;
+            if (mVoices[v].state == VoiceRecord::kFree) {
+                StartVoice(v, note, velocity, channel, true, false);
+                return;
+            }
+        }
+        StealVoice(note, velocity, channel);
+        return;
+    }
+    if (!IsMonoUnison()) {
+        const std::uint32_t u = mUnisonCount;
+        for (std::uint32_t s = 0; s < StackStartLimit(); s += u) {
+            bool free = true;
+            for (std::uint32_t v = s; v < s + u && free; ++v)
+                free = mVoices[v].state == VoiceRecord::kFree;
+            if (free) {
+                StartVoice(s, note, velocity, channel, true, false);
+                return;
+            }
+        }
+        StealVoice(note, velocity, channel);
+        return;
+    }
+    // Mono unison: one stack from voice 0; a key pressed while another holds it glides there.
+    if (mVoices[0].state == VoiceRecord::kFree) {
+        StartVoice(0, note, velocity, channel, true, false);
+    } else if (IsGateOn(0)) {
+        StartVoice(0, note, velocity, channel, false, true);
+    } else if (EnvelopeLevel(0) == 0.0f) {
+        StartVoice(0, note, velocity, channel, true, false);
+    } else {
+        for (std::uint32_t v = 0; v < n; ++v) {
+            MarkStolen(v);
+            SetPending(v, note, velocity, channel);
         }
     }
-    StealVoice(note, velocity, channel);
 }
 
-void ZephProcessor::NoteOff(std::uint8_t note, bool /*force*/, bool repeat)
+void ZephProcessor::SetPending(std::uint32_t v, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
-    // Hook: hand-over of the released voice to a held key, and unison stacks.
+    VoiceRecord& voice = mVoices[v];
+    voice.hasPending = true;
+    voice.pendingNote = note;
+    voice.pendingVelocity = velocity;
+    voice.pendingChannel = channel;
+}
+
+bool ZephProcessor::FindNoteToRelease(std::uint8_t note, std::uint32_t& found)
+{
     const std::uint32_t last = std::min(kVoices, mUnisonCount * mVoiceCount);
     for (std::uint32_t v = 0; v < last; ++v) {
         const VoiceRecord& voice = mVoices[v];
         if (voice.state != VoiceRecord::kPlaying || voice.note != note || !IsGateOn(v))
             continue;
-        SetGate(v, 0.0f);
+        if (mUnisonOn && v % mUnisonCount != 0)
+            continue;
+        found = v;
+        return true;
+    }
+    return false;
+}
+
+void ZephProcessor::NoteOff(std::uint8_t note, bool force, bool repeat)
+{
+    std::uint32_t v = 0;
+    while (FindNoteToRelease(note, v)) {
+        const std::uint32_t stack = StackSize();
+        if (!mUnisonOn) {
+            if (force || !HandOverVoice(v))
+                SetGate(v, 0.0f);
+        } else if (IsMonoUnison() && mHeld.count > 0) {
+            const NoteEntry& key = mHeld.entries[mHeld.count - 1];
+            bool playing = false;
+            for (std::uint32_t i = 0; i < mActiveCount; i += stack)
+                playing = playing || (mVoices[mActive[i]].note == key.note &&
+                                      mVoices[mActive[i]].state == VoiceRecord::kPlaying);
+            if (playing) {
+                for (std::uint32_t w = v; w < v + stack && w < kVoices; ++w)
+                    SetGate(w, 0.0f);
+            } else {
+                StartVoice(v, key.note, key.velocity, key.channel, false, true);
+            }
+        } else if (force || !HandOverVoice(v)) {
+            for (std::uint32_t w = v; w < v + stack && w < kVoices; ++w)
+                SetGate(w, 0.0f);
+        }
         if (!repeat)
             return;
     }
 }
 
+bool ZephProcessor::HandOverVoice(std::uint32_t a)
+{
+    if (Norm(SynthParam::kSustain) > 0.5f || !mSustainRelease)
+        return false;
+    const std::uint32_t step = StackSize();
+    const std::uint32_t limit = std::max(StackStartLimit(), 1u);
+    for (std::uint32_t i = mHeld.count; i-- > 0;) {
+        const NoteEntry key = mHeld.entries[i];
+        bool waiting = false;
+        bool played = false;
+        for (std::uint32_t s = 0; s < limit; s += step) {
+            const VoiceRecord& voice = mVoices[s];
+            waiting = waiting || (voice.hasPending && voice.pendingNote == key.note);
+            played = played || (s != a && voice.state == VoiceRecord::kPlaying && voice.note == key.note);
+        }
+        if (waiting || played)
+            continue;
+        StartVoice(a, key.note, key.velocity, key.channel, false, true);
+        return true;
+    }
+    return false;
+}
+
 void ZephProcessor::StealVoice(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
+    const std::uint32_t step = StackSize();
+    const std::uint32_t limit = StackStartLimit();
     std::uint32_t winner = kVoices;
     float best = std::numeric_limits<float>::infinity();
-    for (std::uint32_t v = 0; v < mVoiceCount; ++v) {
+    for (std::uint32_t v = 0; v < limit; v += step) {
         float score = IsGateOn(v) ? static_cast<float>(mVoices[v].startStamp) : EnvelopeLevel(v);
         if (mVoices[v].state == VoiceRecord::kBeingStolen)
             score += std::numeric_limits<float>::max();
@@ -362,27 +546,29 @@ void ZephProcessor::StealVoice(std::uint8_t note, std::uint8_t velocity, std::ui
     }
     if (winner == kVoices)
         return;
-    VoiceRecord& voice = mVoices[winner];
-    if (voice.state != VoiceRecord::kBeingStolen) {
-        VoiceKillers().GetCopy(winner).SetPlainParameter(VoiceKiller::kState, 1.0f);
-        SetGate(winner, 0.0f);
-        voice.state = VoiceRecord::kBeingStolen;
+    // The waiting note keeps its own channel: it restarts where it was played (MPE lists).
+    for (std::uint32_t v = winner; v < winner + step && v < kVoices; ++v) {
+        MarkStolen(v);
+        SetPending(v, note, velocity, channel);
     }
-    voice.hasPending = true;
-    voice.pendingNote = note;
-    voice.pendingVelocity = velocity;
-    voice.pendingChannel = channel;
 }
 
 void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel,
-                               bool add, bool legato)
+                               bool add, bool legato, bool single)
 {
     if (note > 127 || a >= kVoices)
         return;
     Modulations& matrix = Modulation().Matrix();
-    const std::uint32_t stack = 1; // hook: U voices with unison on
+    const std::uint32_t stack = single ? 1u : StackSize();
     for (std::uint32_t v = a; v < a + stack && v < kVoices; ++v) {
-        // Hook: the MPE channel voice lists.
+        VoiceRecord& record = mVoices[v];
+        // The pitch below reads the channel bend: the record carries the new channel first. A
+        // voice restarted from a steal leaves the list of the channel it played before.
+        if (record.state != VoiceRecord::kFree)
+            mChannelVoices[record.channel & 0x0F].Remove(v);
+        record.channel = channel & 0x0F;
+        if (Norm(SynthParam::kMpeEnabled) > 0.5f)
+            mChannelVoices[record.channel].Add(v);
         if (mLastNote < 0.0f) {
             mLastNote = note;
             for (BlockSmoother& glide : mGlide)
@@ -407,10 +593,8 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
         }
         if (GetParameter(kLfoKeyRetrig) > 0.5f)
             static_cast<dsp::IGenerator&>(Modulation().VibratoLfo()).ResetPhase(); // virtual: the LFO's own restart
-        VoiceRecord& record = mVoices[v];
         record.note = note;
         record.velocity = velocity;
-        record.channel = channel;
         record.hasPending = false;
         record.state = VoiceRecord::kPlaying;
         record.startStamp = mBlockCounter;
@@ -455,13 +639,14 @@ void ZephProcessor::ReleaseFinishedVoices()
             VoiceKillers().GetCopy(v).Reset(false);
             if (voice.hasPending && mHeld.Contains(voice.pendingNote)) {
                 SetGate(v, 0.0f);
-                StartVoice(v, voice.pendingNote, voice.pendingVelocity, voice.pendingChannel, false, false);
+                StartVoice(v, voice.pendingNote, voice.pendingVelocity, voice.pendingChannel, false, false, true);
                 ++i;
                 continue;
             }
         }
         voice.state = VoiceRecord::kFree;
         voice.hasPending = false;
+        mChannelVoices[voice.channel & 0x0F].Remove(v);
         RemoveActiveVoice(i);
     }
 }
@@ -512,8 +697,10 @@ void ZephProcessor::UpdateVoicePitch(std::uint32_t v, bool quantize)
     float p = static_cast<float>(mGlide[v].mCurrent);
     if (quantize)
         p = std::floor(p);
-    const float b = BendSemitones();
-    // Hook: the MPE channel bend adds to b.
+    float b = BendSemitones();
+    if (Norm(SynthParam::kMpeEnabled) > 0.5f)
+        b += Finite(Plain(SynthParam::kMpePitchRange)) *
+             Finite(Plain(SynthParam::kMpePitchBend0 + (mVoices[v].channel & 0x0F)));
     const float b1 = Norm(SynthParam::kBendOsc2Only) > 0.5f ? 0.0f : b;
     ZephOscSpreaded& osc = Oscillators().GetCopy(v);
     osc.SetPlainParameter(ZephOsc::kKeyCV1, Clamp(p * kOneTwelfth + b1 * kOneTwelfth - 2.0f, -2.0f, 9.0f));

@@ -17,9 +17,10 @@ namespace Kestova::Processor {
 // or mono/stereo spread with a width ramp and a 0.1 s mono/stereo crossfade), the effect rack
 // and the master gain. One engine block per ProcessSynth call, at most GetBlockSize() frames.
 //
-// Voice allocation in this class covers free voices and stealing of single voices; unison
-// stacks, hand-over to held keys, MPE channel lists and polyphonic aftertouch extend
-// NoteOn/NoteOff, StartVoice and HandleMidiEvent (their hooks are marked).
+// Voice allocation: round robin over free voices, unison stacks of U voices (or one mono stack
+// that glides legato between held keys), stealing whole stacks with a 3 ms fade, hand-over of a
+// released voice to a held key that lost its voice, MPE channel lists with their bends, and
+// polyphonic aftertouch.
 //
 // Engine thread only; after SetSampleRate nothing allocates.
 class ZephProcessor : public SynthProcessor<ZephTree, 256, 10>, public INoteUtils<kSynthVoices>
@@ -39,7 +40,8 @@ public:
     void GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text) override;
 
     // The MIDI handler called as each event arrives, before the block runs; only polyphonic
-    // aftertouch acts at once (its handling comes with the rest of the voice allocation).
+    // aftertouch acts at once: it makes the aftertouch source per voice ("Aftertouch Type" 1)
+    // and sets (pressure / 127)^3 on the first playing voice of the note. Answers true.
     bool HandleMidiEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
     // The processor adapter runs a block with Process: the block preparation, then (when it
@@ -74,9 +76,22 @@ private:
     float Plain(std::uint32_t index) { return OwnParameterAt(index).GetPlain(); }
 
     void TakeArpeggiatorOutput(const dsp::EventQueue& queue);
+    // single: one voice even with unison on (a stolen stack restarts voice by voice).
     void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel, bool add,
-                    bool legato);
+                    bool legato, bool single = false);
     void StealVoice(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    // Gives released voice a (a stack start) to the most recent held key without a voice.
+    bool HandOverVoice(std::uint32_t a);
+    bool FindNoteToRelease(std::uint8_t note, std::uint32_t& found);
+    void MarkStolen(std::uint32_t v);
+    void SetPending(std::uint32_t v, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel);
+    // Turning unison off fades every active voice that no longer starts a stack.
+    void DissolveStacks(std::uint32_t oldCount);
+    void RerangeUnisonSpread();
+    std::uint32_t StackSize() const;
+    bool IsMonoUnison() const;
+    // Stack starts are the multiples of the stack size below this.
+    std::uint32_t StackStartLimit() const;
     void ReleaseFinishedVoices();
     void RemoveActiveVoice(std::uint32_t position);
     void InsertActiveVoice(std::uint32_t v);
@@ -114,6 +129,7 @@ private:
     std::array<float, kVoices> mRandomValues{};
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;
+    bool mPolyAftertouchSwitched = false; // a polyphonic aftertouch message made source 6 per voice
 
     // A slew limiter with the 0.1 s time of the pan and spread ramps; the glide sets its own.
     struct BlockSmoother : dsp::SmootherSRL
