@@ -587,8 +587,7 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
                 if (Norm(SynthParam::kFunc1Poly + i) < 0.5f)
                     VoiceFunctions().GetCopy(0).RetriggerFunction(static_cast<std::int32_t>(i));
             Filters().GetCopy(v).Reset(false);
-            // Hook: in spread mode 1 the second oscillator instance starts 0.1 cycle later.
-            Oscillators().GetCopy(v).Reset(false);
+            StartOscillators(v);
             ++mRoundRobin;
         }
         if (GetParameter(kLfoKeyRetrig) > 0.5f)
@@ -690,6 +689,20 @@ float ZephProcessor::BendSemitones()
 {
     const float index = Clamp(Finite(Plain(SynthParam::kPitchBendRange)), 0.0f, 8.0f);
     return kBendRanges[static_cast<std::uint32_t>(index)] * Plain(SynthParam::kPitchBend);
+}
+
+void ZephProcessor::StartOscillators(std::uint32_t v)
+{
+    ZephOscSpreaded& oscillators = Oscillators().GetCopy(v);
+    if (Plain(SynthParam::kSpreadMode) != 1.0f) {
+        oscillators.Reset(false);
+        return;
+    }
+    ZephOsc& first = oscillators.GetCopyA();
+    ZephOsc& second = oscillators.GetCopyB();
+    first.Reset(false);
+    second.Reset(false);
+    second.SetStartPhases(first.GetPhase1() + 0.1f, first.GetPhase2() + 0.1f);
 }
 
 void ZephProcessor::UpdateVoicePitch(std::uint32_t v, bool quantize)

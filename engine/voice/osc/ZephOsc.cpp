@@ -101,6 +101,18 @@ void ZephOsc::OnReset(bool)
     mDecimator2.Clear();
 }
 
+void ZephOsc::SetStartPhases(float phase1, float phase2)
+{
+    const auto wrap = [](float phase) {
+        if (!std::isfinite(phase))
+            return 0.0f;
+        phase -= std::floor(phase);
+        return phase < 1.0f ? phase : 0.0f; // floor can leave exactly 1 for tiny negatives
+    };
+    mPhase1 = wrap(phase1);
+    mPhase2 = wrap(phase2);
+}
+
 bool ZephOsc::UpdateParameters(const dsp::ProcessContext&)
 {
     if (IsChanged(kFenv))

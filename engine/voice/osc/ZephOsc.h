@@ -68,6 +68,9 @@ public:
     std::uint32_t GetOversamplingFactor() const { return mFactor; }
     float GetPhase1() const { return mPhase1; }
     float GetPhase2() const { return mPhase2; }
+    // Sets both start phases (after a reset, before the next block), wrapped into [0, 1);
+    // non-finite values start at 0.
+    void SetStartPhases(float phase1, float phase2);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

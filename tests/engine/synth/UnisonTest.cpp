@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <cstdint>
 
 namespace {
@@ -264,6 +266,47 @@ TEST(Unison, SpreadRangeFollowsUnisonOnAndKeepsTheKnob)
     EXPECT_NEAR(plain(0), 0.08f, 1e-6f) << "unison off: 0..0.16";
     EXPECT_NEAR(plain(15), 0.08f, 1e-6f) << "every voice";
     EXPECT_NEAR(rig.synth->GetParameter(index), 0.5f, 1e-6f) << "the knob stays";
+}
+
+} // namespace
+
+namespace {
+
+float WrappedGap(float from, float to)
+{
+    float gap = to - from;
+    return gap - std::floor(gap);
+}
+
+TEST(SpreadStart, SecondOscillatorStartsATenthOfACycleLaterInSpreadModeOne)
+{
+    struct Case
+    {
+        const char* name;
+        float spreadMode;
+        bool offset;
+    };
+    const Case cases[] = {{"spread mode 1", 1.0f, true}, {"spread mode 0", 0.0f, false}};
+    for (const Case& c : cases) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kSpreadMode, c.spreadMode);
+        rig.Block(false);
+        rig.synth->NoteOn(60, 100, 0); // starts the voice at once, before any block renders it
+        const int v = VoicePlaying(*rig.synth, 60);
+        ASSERT_GE(v, 0) << c.name;
+        auto& pair = rig.synth->Oscillators().GetCopy(static_cast<std::uint32_t>(v));
+        const auto& first = pair.GetCopyA();
+        const auto& second = pair.GetCopyB();
+        for (const auto& [a, b] : {std::pair{first.GetPhase1(), second.GetPhase1()},
+                                   std::pair{first.GetPhase2(), second.GetPhase2()}}) {
+            EXPECT_GE(b, 0.0f) << c.name;
+            EXPECT_LT(b, 1.0f) << c.name;
+            if (c.offset)
+                EXPECT_NEAR(WrappedGap(a, b), 0.1f, 1e-6f) << c.name << ": phases " << a << " and " << b;
+            else
+                EXPECT_GT(std::fabs(WrappedGap(a, b) - 0.1f), 1e-4f) << c.name << ": drawn phases " << a << ", " << b;
+        }
+    }
 }
 
 } // namespace
