@@ -5,16 +5,16 @@
 
 namespace Kestova::Processor {
 
-// The synthesizer's list of sounding voices, in the order they started. Written by the voice
-// allocation, read once per block by the modulation section; both on the engine thread.
-struct VoiceList
+// A fixed list of voice numbers, each at most once, in the order they were added; a full list
+// drops new voices. Engine thread only.
+template <std::uint32_t Capacity>
+struct BoundedVoiceList
 {
-    static constexpr std::uint32_t kCapacity = 16;
+    static constexpr std::uint32_t kCapacity = Capacity;
 
-    // A voice already listed or beyond the capacity is ignored.
     void Add(std::uint32_t v)
     {
-        if (v >= kCapacity || Contains(v))
+        if (count >= kCapacity || v > 0xFF || Contains(v))
             return;
         voices[count++] = static_cast<std::uint8_t>(v);
     }
@@ -42,6 +42,18 @@ struct VoiceList
 
     std::array<std::uint8_t, kCapacity> voices{};
     std::uint32_t count = 0;
+};
+
+// The synthesizer's list of sounding voices, in the order they started. Written by the voice
+// allocation, read once per block by the modulation section. Voice numbers beyond the 16 voices
+// are ignored.
+struct VoiceList : BoundedVoiceList<16>
+{
+    void Add(std::uint32_t v)
+    {
+        if (v < kCapacity)
+            BoundedVoiceList::Add(v);
+    }
 };
 
 } // namespace Kestova::Processor

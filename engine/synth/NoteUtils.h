@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/modulation/VoiceList.h"
 #include "engine/framework/EventQueue.h"
 
 #include <array>
@@ -93,41 +94,7 @@ struct IntervalList
 
 // The voices that play notes of one MIDI channel, for per-channel (MPE) bends. Holds each voice
 // at most once and at most 32 entries; a full list drops new voices.
-struct ChannelVoiceList
-{
-    static constexpr std::uint32_t kCapacity = 32;
-
-    std::array<std::uint8_t, kCapacity> voices{};
-    std::uint32_t count = 0;
-
-    bool Contains(std::uint32_t v) const
-    {
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (voices[i] == v)
-                return true;
-        return false;
-    }
-    void Add(std::uint32_t v)
-    {
-        if (count >= kCapacity || Contains(v))
-            return;
-        voices[count++] = static_cast<std::uint8_t>(v);
-    }
-    void Remove(std::uint32_t v)
-    {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (voices[i] != v)
-                continue;
-            for (std::uint32_t j = i + 1; j < count; ++j)
-                voices[j - 1] = voices[j];
-            --count;
-            return;
-        }
-    }
-    void Clear() { count = 0; }
-    const std::uint8_t* begin() const { return voices.data(); }
-    const std::uint8_t* end() const { return voices.data() + count; }
-};
+using ChannelVoiceList = BoundedVoiceList<32>;
 
 // One voice's note state.
 struct VoiceRecord
