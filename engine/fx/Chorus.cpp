@@ -285,14 +285,12 @@ void Chorus::RunVoiceLfos(const ProcessContext& context, std::uint32_t frames)
 void Chorus::ProcessSlice(const ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
-    float* outLeft = context.mOutputs != nullptr && context.mOutputsNb > 0 ? context.mOutputs[0] : nullptr;
-    float* outRight = context.mOutputs != nullptr && context.mOutputsNb > 1 ? context.mOutputs[1] : nullptr;
-    const float* left = context.mInputs != nullptr && context.mInputsNb > 0 ? context.mInputs[0] : nullptr;
-    const float* right = context.mInputs != nullptr && context.mInputsNb > 1 ? context.mInputs[1] : nullptr;
-    if (left == nullptr) { // nothing to chorus: silence rather than stale buffers
-        for (float* out : {outLeft, outRight})
-            if (out != nullptr)
-                std::fill(out, out + frames, 0.0f);
+    float* outLeft = AudioOutput(context, 0);
+    float* outRight = AudioOutput(context, 1);
+    const float* left = AudioInput(context, 0);
+    const float* right = AudioInput(context, 1);
+    if (left == nullptr) { // nothing to chorus
+        SilenceStereoOutputs(context);
         return;
     }
 

@@ -66,6 +66,14 @@ inline float* AudioOutput(const ProcessContext& context, std::uint32_t channel)
     return context.mOutputs != nullptr && channel < context.mOutputsNb ? context.mOutputs[channel] : nullptr;
 }
 
+// Writes silence on outputs 0 and 1: an effect without input must not leave stale buffers.
+inline void SilenceStereoOutputs(const ProcessContext& context)
+{
+    for (float* out : {AudioOutput(context, 0), AudioOutput(context, 1)})
+        if (out != nullptr)
+            std::memset(out, 0, sizeof(float) * context.mFrames);
+}
+
 // Effects that process only their left channel still own output 1: in the rack it is a reused
 // work buffer, and leaving it alone would replay a stale block on the right.
 inline void CopyLeftToRight(const ProcessContext& context)

@@ -201,10 +201,8 @@ void Phaser::FillCoefficientTargets(const ProcessContext& context, std::uint32_t
 void Phaser::ProcessSlice(const ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
-    float* outputs[2] = {context.mOutputs != nullptr && context.mOutputsNb > 0 ? context.mOutputs[0] : nullptr,
-                         context.mOutputs != nullptr && context.mOutputsNb > 1 ? context.mOutputs[1] : nullptr};
-    const float* inputs[2] = {context.mInputs != nullptr && context.mInputsNb > 0 ? context.mInputs[0] : nullptr,
-                              context.mInputs != nullptr && context.mInputsNb > 1 ? context.mInputs[1] : nullptr};
+    float* outputs[2] = {AudioOutput(context, 0), AudioOutput(context, 1)};
+    const float* inputs[2] = {AudioInput(context, 0), AudioInput(context, 1)};
     if (inputs[1] == nullptr)
         inputs[1] = inputs[0]; // a mono source feeds both chains
 

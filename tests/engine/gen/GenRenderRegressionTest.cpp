@@ -297,14 +297,16 @@ struct LfoCase
     Driver::Hook before;
 };
 
-Record RenderPlainLfo(const LfoCase& c, std::uint32_t seed)
+// 200 blocks of an LFO with `inputs` input channels, then its per-block state.
+template <typename Lfo>
+Record RenderLfo(const char* name, std::uint32_t inputs, const LfoCase& c, std::uint32_t seed)
 {
-    Kestova::dsp::LFO lfo("LFO");
+    Lfo lfo(name);
     lfo.InitParameter(IGenerator::kRateUnSynced, 1, 0.0f, 1000.0f, 1.0f, 0.5f, false);
     lfo.SeedRandom(seed);
     lfo.SetSampleRate(48000.0f);
     Apply(lfo, c.settings);
-    Driver driver(lfo, 48000.0f, 2, 2);
+    Driver driver(lfo, 48000.0f, inputs, 2);
     Record state;
     Record render = driver.Run(200, c.before, [&](std::uint32_t, Driver&) {
         AppendState(state, lfo);
@@ -312,6 +314,11 @@ Record RenderPlainLfo(const LfoCase& c, std::uint32_t seed)
     });
     render.insert(render.end(), state.begin(), state.end());
     return render;
+}
+
+Record RenderPlainLfo(const LfoCase& c, std::uint32_t seed)
+{
+    return RenderLfo<Kestova::dsp::LFO>("LFO", 2, c, seed);
 }
 
 const std::vector<LfoCase>& PlainLfoCases()
@@ -358,19 +365,7 @@ const std::vector<LfoCase>& PlainLfoCases()
 
 Record RenderMainLfo(const LfoCase& c, std::uint32_t seed)
 {
-    Kestova::Processor::LFO lfo("LFO1");
-    lfo.InitParameter(IGenerator::kRateUnSynced, 1, 0.0f, 1000.0f, 1.0f, 0.5f, false);
-    lfo.SeedRandom(seed);
-    lfo.SetSampleRate(48000.0f);
-    Apply(lfo, c.settings);
-    Driver driver(lfo, 48000.0f, 3, 2);
-    Record state;
-    Record render = driver.Run(200, c.before, [&](std::uint32_t, Driver&) {
-        AppendState(state, lfo);
-        state.push_back(lfo.GetFadePosition());
-    });
-    render.insert(render.end(), state.begin(), state.end());
-    return render;
+    return RenderLfo<Kestova::Processor::LFO>("LFO1", 3, c, seed);
 }
 
 const std::vector<LfoCase>& MainLfoCases()
