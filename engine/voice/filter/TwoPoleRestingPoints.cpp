@@ -132,7 +132,7 @@ TwoPoleState TwoPoleRestingPoints::At(int level, float res, const TwoPoleConstan
     const float t = position - static_cast<float>(row);
     const TwoPoleState& a = mRows[std::clamp(level, 0, kLevels - 1)][row];
     const TwoPoleState& b = mRows[std::clamp(level, 0, kLevels - 1)][row + 1];
-    TwoPoleState s;
+    TwoPoleState s{};
     s.va = Lerp(a.va, b.va, t);
     s.vb = Lerp(a.vb, b.vb, t);
     s.sA = Lerp(a.sA, b.sA, t);
