@@ -232,7 +232,7 @@ int main(int argc, char** argv)
                 measures.rms, ToDecibels(measures.rms));
     std::printf("real-time factor %.4f (%.3f s of engine time for %.3f s of audio)\n",
                 audioSeconds > 0.0 ? take.renderSeconds / audioSeconds : 0.0, take.renderSeconds, audioSeconds);
-    std::printf("largest step %.4f (click bound %.4f), DC %.2e / %.2e (bound %.0e)\n", measures.largestStep,
+    std::printf("largest step %.4f (click bound %.4f), DC %.2e / %.2e (bound %.1e)\n", measures.largestStep,
                 Demo::ClickBound(measures.peak, options.rate), measures.mean[0], measures.mean[1], Demo::kDcBound);
     if (unknownNames != 0)
         std::printf("warning: %zu patch parameter names are unknown to this engine (see above)\n", unknownNames);

@@ -1,6 +1,6 @@
-// The built demo renderer run as the README runs it, and the file it writes read back. The
-// engine behind the factory may still be silent, so these check the file and the protocol, not
-// the sound; the listening checks themselves are measured in ListenChecksTest.cpp.
+// The built demo renderer run as the README runs it, and the file it writes read back: the file
+// and the protocol, and the whole phrase through the listening checks (which are themselves
+// measured on synthetic faults in ListenChecksTest.cpp).
 
 #include "support/TestSupport.h"
 
@@ -83,19 +83,17 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DemoWavTest,
                                            WavCase{"1.001s_22k05", "1.001", 22050, 22072}),
                          [](const auto& info) { return std::string(info.param.name).replace(1, 1, "_"); });
 
-TEST(DemoRenderer, SilentRenderIsReportedAndFailsOnlyWhenSoundIsRequired)
+// The whole demo phrase at both common rates: it sounds, and it has no clicks, no DC and no
+// clipping (status 1 and a "check failed" line otherwise).
+TEST(DemoRenderer, WholePhrasePassesTheListeningChecks)
 {
-    ZephTest::ScratchFolder scratch;
-    const std::string out = scratch / "demo.wav";
-    const RunResult lenient = RunDemo("--out '" + out + "' --seconds 1 --check");
-    const bool silent = lenient.output.find("silent render") != std::string::npos;
-    const RunResult strict = RunDemo("--out '" + out + "' --seconds 1 --check --require-sound");
-    if (silent) {
-        EXPECT_EQ(lenient.status, 0) << lenient.output;
-        EXPECT_EQ(strict.status, 1) << strict.output;
-        EXPECT_NE(strict.output.find("check failed: sound was required"), std::string::npos) << strict.output;
-    } else {
-        EXPECT_EQ(strict.status, lenient.status) << strict.output;
+    for (const char* rate : {"44100", "48000"}) {
+        ZephTest::ScratchFolder scratch;
+        const std::string out = scratch / "demo.wav";
+        const RunResult run = RunDemo("--out '" + out + "' --rate " + rate + " --check --require-sound");
+        EXPECT_EQ(run.status, 0) << rate << " Hz\n" << run.output;
+        EXPECT_NE(run.output.find("listening checks passed"), std::string::npos) << rate << " Hz\n" << run.output;
+        EXPECT_EQ(run.output.find("check failed"), std::string::npos) << rate << " Hz\n" << run.output;
     }
 }
 

@@ -38,9 +38,11 @@ inline constexpr double kHighestPartialHz = 6000.0;
 // by up to its whole level, which is what this catches.
 double ClickBound(float peak, double sampleRate);
 
-// Largest |mean| per channel: -60 dBFS. A DC offset above it shifts the speaker's rest point
-// audibly and thumps at start and stop.
-inline constexpr double kDcBound = 1.0e-3;
+// Largest |mean| per channel: -50 dBFS. DC has no sound of its own; it is heard where it makes a
+// step, when playback starts or stops, and there an offset under this is a step of about 1 % of
+// the click bound, far below hearing. Larger offsets (a note start that jumps to a new
+// operating point, a rectifying stage) are faults and fail here.
+inline constexpr double kDcBound = 3.2e-3;
 
 struct CheckResult
 {

@@ -110,6 +110,7 @@ void Filter::OnSampleRateChanged(float sampleRate)
     mCouplingC = static_cast<float>(2.0 * b - 1.0);
     mTwoPoleConstants = FilterCircuit::TwoPoleConstants::ForRate(stepRate);
     mFourPoleConstants = FilterCircuit::FourPoleConstants::ForRate(stepRate);
+    mRestingPoints = &FilterCircuit::TwoPoleRestingPoints::ForStepRate(stepRate);
     // A cutoff at or above half the output rate has nothing left to filter and, at low rates,
     // leaves the semi-implicit integrator pair with too large a step: cap the control there.
     const float cutoffLimit = kCutoffLimitOfRate * sampleRate;
@@ -134,20 +135,22 @@ void Filter::OnReset(bool)
         s.o1 = 6.9135985f * mFourPoleConstants.h3 + s.o2;
         s.fb = 0.0f;
     } else {
+        // At rest, so that a note start adds no offset; the nominal values before any rate. The
+        // level is the one the next update will use.
         const auto& k = mTwoPoleConstants;
-        auto& s = mTwoPole;
-        s.u1 = s.u2 = -63.0f;
-        s.va = 6.9f;
-        s.sA = -0.5214753f * k.g5;
-        s.sB = -0.56884724f * k.g3;
-        s.sC = -6.5525703f * k.g1;
-        s.vb = 614.3072f * FilterCircuit::TwoPoleResistance(mRes) + 5.838155f;
-        s.o = -(s.vb * k.h5);
+        mTwoPole = mRestingPoints != nullptr
+                       ? mRestingPoints->At(LevelParameter(), mRes, k)
+                       : FilterCircuit::TwoPoleRestingPoints::Nominal(k, FilterCircuit::TwoPoleResistance(mRes));
     }
     if (mDecimator != nullptr) {
         mUp.Clear();
         mDown.Clear();
     }
+}
+
+int Filter::LevelParameter()
+{
+    return static_cast<int>(Clamp(std::round(GetPlain(kOptimLevel)), 0.0f, 2.0f));
 }
 
 bool Filter::UpdateParameters(const dsp::ProcessContext&)
@@ -156,7 +159,7 @@ bool Filter::UpdateParameters(const dsp::ProcessContext&)
     if (IsChanged(k4PoleMode) && FourPoleSelected() != mFourPole)
         OnReset(false);
     if (IsChanged(kOptimLevel))
-        mLevel = static_cast<int>(Clamp(std::round(GetPlain(kOptimLevel)), 0.0f, 2.0f));
+        mLevel = LevelParameter();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/dsp/Decimator.h"
 #include "engine/framework/UnitModule.h"
 #include "engine/voice/filter/FilterCircuit.h"
+#include "engine/voice/filter/TwoPoleRestingPoints.h"
 
 #include <cstdint>
 #include <string>
@@ -92,6 +93,7 @@ private:
 
     float Normalized(Param index) { return Parameter(index).GetNormalized(); }
     bool FourPoleSelected() { return Normalized(k4PoleMode) > 0.5f; }
+    int LevelParameter(); // "OptimLevel" as 0..2
 
     BlockValues MakeBlockValues(const dsp::ProcessContext& context);
     // Advances the smoothers and coupling capacitors over samples [start, start + count) of the
@@ -126,6 +128,8 @@ private:
     float mFourPoleCap = kControlLimit;
     FilterCircuit::TwoPoleConstants mTwoPoleConstants{};
     FilterCircuit::FourPoleConstants mFourPoleConstants{};
+    // Where a reset starts the two-pole circuit (shared, per step rate; null before a rate).
+    const FilterCircuit::TwoPoleRestingPoints* mRestingPoints = nullptr;
 
     // Running state.
     bool mFourPole = false;

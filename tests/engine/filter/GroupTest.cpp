@@ -101,6 +101,7 @@ TEST(FilterGroup, MembersWithoutOutputOrWithTooManyInputs)
     RenderLane a(c), b(c), reference(c);
     Filter noOutput("F");
     noOutput.SetSampleRate(c.rate);
+    const float resetVa = noOutput.GetTwoPoleState().va;
     Filter tooMany("F");
     tooMany.SetSampleRate(c.rate);
     Kestova::dsp::ProcessContext empty = a.Context();
@@ -121,7 +122,7 @@ TEST(FilterGroup, MembersWithoutOutputOrWithTooManyInputs)
     }
     EXPECT_EQ(CompareBits(a.Result(), reference.Result()).count, 0u);
     EXPECT_EQ(CompareBits(b.Result(), reference.Result()).count, 0u);
-    EXPECT_FLOAT_EQ(noOutput.GetTwoPoleState().va, 6.9f) << "a filter without output stays at its reset state";
+    EXPECT_EQ(noOutput.GetTwoPoleState().va, resetVa) << "a filter without output stays at its reset state";
 }
 
 } // namespace

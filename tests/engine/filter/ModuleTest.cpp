@@ -130,11 +130,9 @@ TEST(FilterModule, OutputGainPerTopology)
 
         const auto two = FilterCircuit::TwoPoleConstants::ForRate(kRate);
         const auto four = FilterCircuit::FourPoleConstants::ForRate(kRate);
-        FilterCircuit::TwoPoleState twoState{6.9f, 0.0f, -0.5214753f * two.g5, -0.56884724f * two.g3,
-                                             -6.5525703f * two.g1, -63.0f, -63.0f, 0.0f};
+        // A reset starts the two-pole circuit at its resting point.
         const float r = FilterCircuit::TwoPoleResistance(0.3f);
-        twoState.vb = 614.3072f * r + 5.838155f;
-        twoState.o = -(twoState.vb * two.h5);
+        FilterCircuit::TwoPoleState twoState = FilterCircuit::TwoPoleRestingPoints::ForStepRate(kRate).At(0, 0.3f, two);
         FilterCircuit::FourPoleState fourState{};
         for (int k = 0; k < 4; ++k) {
             fourState.s[k] = -69.5f;
