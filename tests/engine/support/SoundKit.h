@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 namespace ZephTest::Sound {
@@ -163,6 +164,9 @@ struct Spectrum
 inline Spectrum PowerSpectrum(const Signal& x, double sampleRate, std::size_t offset, std::size_t n,
                               Window window = Window::BlackmanHarris)
 {
+    // The radix-2 transform writes past a length that is not a power of two.
+    if (n == 0 || (n & (n - 1)) != 0 || offset > x.size() || n > x.size() - offset)
+        throw std::invalid_argument("PowerSpectrum: the span must be a power of two inside the signal");
     const std::vector<double> w = MakeWindow(window, n);
     double windowPower = 0.0;
     std::vector<std::complex<double>> data(n);

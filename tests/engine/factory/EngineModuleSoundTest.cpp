@@ -1,0 +1,113 @@
+// The built zephProcessor.so, loaded as the plug-in loads it and driven block by block as the
+// plug-in's engine host drives it, plays in tune, at a sensible level and falls silent after the
+// release: the whole path from the exported factory to the output buffers.
+
+#include "../support/SoundKit.h"
+#include "../support/TestPatch.h"
+
+#include "engine/factory/ModuleEntry.h"
+#include "tools/enginehost/EngineHost.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#ifndef ZEPH_ENGINE_MODULE
+#error "ZEPH_ENGINE_MODULE must name the built zephProcessor.so"
+#endif
+
+namespace ZephTest {
+namespace {
+
+using namespace Kestova::Processor;
+
+struct ModuleCloser
+{
+    void operator()(void* handle) const
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+};
+
+struct Take
+{
+    Sound::Signal left;
+    Sound::Signal right;
+};
+
+class ModuleSound : public ::testing::TestWithParam<float>
+{
+protected:
+    void SetUp() override
+    {
+        module.reset(dlopen(ZEPH_ENGINE_MODULE, RTLD_NOW | RTLD_LOCAL));
+        ASSERT_NE(module, nullptr) << dlerror();
+        const auto getFactory =
+            reinterpret_cast<GetProcessorFactoryFunction>(dlsym(module.get(), kProcessorFactoryExportName));
+        ASSERT_NE(getFactory, nullptr) << dlerror();
+        host = std::make_unique<Zeph::Host::EngineHost>(std::unique_ptr<IProcessorFactory>(getFactory()), GetParam());
+        // The documented test patch, by name, inside a preset load as the plug-in writes one.
+        SetByName("PresetLoading", 1.0f);
+        host->RunBlock();
+        for (const PatchValue& value : kTestPatch)
+            SetByName(value.name, value.normalized);
+        SetByName("PresetLoading", 0.0f);
+        host->RunBlock();
+    }
+
+    void SetByName(const std::string& name, float normalized)
+    {
+        const auto index = host->FindParameter(name);
+        ASSERT_TRUE(index.has_value()) << "the module has no parameter " << name;
+        host->SetParameter(*index, normalized);
+    }
+
+    void Render(double seconds, Take& take)
+    {
+        const auto blocks = static_cast<int>(std::ceil(seconds * host->SampleRate() / host->Frames()));
+        for (int b = 0; b < blocks; ++b) {
+            host->RunBlock();
+            take.left.insert(take.left.end(), host->Left(), host->Left() + host->Frames());
+            take.right.insert(take.right.end(), host->Right(), host->Right() + host->Frames());
+        }
+    }
+
+    // Declared first so that it closes after the host and its factory are gone.
+    std::unique_ptr<void, ModuleCloser> module;
+    std::unique_ptr<Zeph::Host::EngineHost> host;
+};
+
+TEST_P(ModuleSound, A4PlaysInTuneAndStopsAfterTheRelease)
+{
+    const double rate = GetParam();
+    Take held;
+    host->NoteOn(69, 100);
+    Render(1.0, held);
+    const auto settled = static_cast<std::size_t>(0.4 * rate);
+    const std::size_t span = Sound::PowerOfTwoAtMost(held.left.size() - settled);
+    const double hz = Sound::EstimateFrequency(held.left, rate, settled, span, 300.0, 600.0);
+    EXPECT_NEAR(Sound::Cents(hz, 440.0), 0.0, 1.2) << rate << " Hz: " << hz;
+    const double level = Sound::Rms(held.left, settled);
+    EXPECT_GT(level, 0.01) << rate << " Hz";
+    EXPECT_LT(Sound::Peak(held.left, settled), 1.0f) << rate << " Hz";
+    EXPECT_NEAR(Sound::Rms(held.right, settled), level, 0.05 * level) << "both channels carry the voice";
+    EXPECT_TRUE(Sound::Scan(held.left).Clean());
+
+    Take released;
+    host->NoteOff(69);
+    Render(3.0, released);
+    const auto tail = released.left.size() - static_cast<std::size_t>(0.1 * rate);
+    EXPECT_LT(Sound::Peak(released.left, tail), 1e-4f) << rate << " Hz: silent after the release";
+    EXPECT_TRUE(Sound::Scan(released.left).Clean()) << "no NaN, infinity or subnormal on the way out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ModuleSound, ::testing::Values(44100.0f, 48000.0f, 96000.0f),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+
+} // namespace
+} // namespace ZephTest
