@@ -190,7 +190,7 @@ std::vector<Write> CaseWrites(const EngineCase& engineCase, int optimLevel, int 
     // Four looping triangles per voice, each at its own rate, at full amount.
     for (int k = 1; k <= 4; ++k) {
         const std::string func = "Func" + std::to_string(k) + "_";
-        Put(writes, "Func" + std::to_string(k) + "_Poly", 1.0f); // one curve per voice
+        Put(writes, func + "Poly", 1.0f); // one curve per voice, not one shared
         Put(writes, func + "Enable", 1.0f);
         Put(writes, func + "Loop", 1.0f);
         Put(writes, func + "KeyTrig", 1.0f);
