@@ -16,9 +16,10 @@
 //
 // Every case checks, before timing, that it renders what it says: each parameter it writes reads
 // back (so a misspelt name cannot leave a silent patch), the expected number of voices sounds,
-// the output is finite and audible, spread mode makes left and right differ, sustained voices do
-// not restart, and in the modulated case every function generator moves and the arpeggiator
-// starts notes. A case that fails is reported as an error instead of a fast empty figure.
+// the output is finite and audible, each voice runs its second oscillator and filter exactly
+// when spread mode is on, spread mode makes left and right differ, sustained voices do not
+// restart, and in the modulated case every function generator moves and the arpeggiator starts
+// notes. A case that fails is reported as an error instead of a fast empty figure.
 
 #include "EngineHost.h"
 #include "bench/support/ReferenceVoice.h"
@@ -180,10 +181,11 @@ std::vector<Write> CaseWrites(const EngineCase& engineCase, int optimLevel, int 
     Put(writes, "Polyphony", engineCase.voices > 8 ? 1.0f : 7.0f / 9.0f); // plain 9: 16 voices; 7: 8
     Put(writes, "Filter_OptimLevel", static_cast<float>(optimLevel) / 2.0f);
     Put(writes, "Filter_4PoleMode", poles == 4 ? 1.0f : 0.0f);
-    if (engineCase.spread) {
-        Put(writes, "Spread_Mode", 1.0f);
+    // Written in both states: the spreaders are built running although the stored switch reads
+    // 0, so only a write of the switch (as a full preset load makes) turns them off.
+    Put(writes, "Spread_Mode", engineCase.spread ? 1.0f : 0.0f);
+    if (engineCase.spread)
         Put(writes, "Spread_Global_Amount", 0.5f);
-    }
     if (!engineCase.modulated)
         return writes;
 
@@ -300,6 +302,13 @@ std::string CheckCase(EngineHost& host, const EngineCase& engineCase)
         return std::to_string(sounding) + " voices sound, expected " + std::to_string(engineCase.voices);
     if (engineCase.spread && difference < 1e-4 * (left + right))
         return "spread mode is on but left and right are the same";
+    // Spread mode runs a second oscillator and filter instance in every voice, and only then.
+    for (std::uint32_t v : synth.ActiveVoices()) {
+        if (synth.Oscillators().GetCopy(v).IsActive() != engineCase.spread ||
+            synth.Filters().GetCopy(v).IsActive() != engineCase.spread)
+            return "voice " + std::to_string(v) + " runs " +
+                   (engineCase.spread ? "without" : "with") + " its second oscillator or filter";
+    }
     if (!engineCase.modulated) {
         if (noteStarts != 0)
             return "the sustained voices restarted " + std::to_string(noteStarts) + " times";
