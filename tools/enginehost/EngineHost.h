@@ -81,6 +81,29 @@ public:
 
     std::int32_t ParameterCount() { return mEngine->GetParameterCount(); }
 
+    // Queues a write by name for the next block; false (nothing queued) when no parameter has
+    // the name.
+    bool SetParameterByName(const std::string& name, float normalized)
+    {
+        const std::optional<std::uint32_t> index = FindParameter(name);
+        if (!index)
+            return false;
+        SetParameter(*index, normalized);
+        return true;
+    }
+
+    // The normalized value the engine holds; nullopt when it does not answer for the index.
+    std::optional<float> GetParameter(std::uint32_t index)
+    {
+        float value = 0.0f;
+        if (!mEngine->GetParameter(index, &value))
+            return std::nullopt;
+        return value;
+    }
+
+    // The driven processor, for inspection by tools that built it in-process.
+    IProcessor_V5& Processor() { return *mEngine; }
+
     void SetTempo(float beatsPerMinute) { mData.mTempo = beatsPerMinute; }
     void SetParameter(std::uint32_t index, float normalized) { mPendingParameters.push_back({index, 0, normalized}); }
     void NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel = 0)

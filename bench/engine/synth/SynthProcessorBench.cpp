@@ -2,12 +2,12 @@
 // voices, against a plain reference voice (one polyBLEP saw, one TPT low-pass, one ADSR) run the
 // same number of times. Counter rtf = CPU seconds / audio seconds (below 1: faster than real time).
 
+#include "bench/support/ReferenceVoice.h"
 #include "engine/synth/ZephProcessor.h"
 #include "tests/engine/support/TestPatch.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -76,65 +76,13 @@ void BM_Synth(benchmark::State& state)
 BENCHMARK(BM_Synth)->ArgsProduct({{1, 8, 16}, {0, 1}})->ArgNames({"voices", "spread"})->MeasureProcessCPUTime();
 
 // The reference: a plain subtractive voice, the least a sustained voice costs.
-struct ReferenceVoice
-{
-    double phase = 0.0;
-    double increment = 0.0;
-    float s1 = 0.0f, s2 = 0.0f; // TPT state variable filter
-    float g = 0.0f, k = 1.41421356f;
-    float env = 0.0f;
-    bool gate = true;
-
-    void Start(float hz, float cutoff)
-    {
-        increment = hz / kRate;
-        g = std::tan(3.14159265f * cutoff / kRate);
-    }
-    static float Blep(double t, double dt)
-    {
-        if (t < dt) {
-            t /= dt;
-            return static_cast<float>(t + t - t * t - 1.0);
-        }
-        if (t > 1.0 - dt) {
-            t = (t - 1.0) / dt;
-            return static_cast<float>(t * t + t + t + 1.0);
-        }
-        return 0.0f;
-    }
-    void Render(float* out, std::uint32_t frames)
-    {
-        constexpr float attack = 1.0f / (0.005f * kRate), decay = 0.9995f, sustain = 1.0f, release = 0.9990f;
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            float saw = static_cast<float>(2.0 * phase - 1.0) - Blep(phase, increment);
-            phase += increment;
-            if (phase >= 1.0)
-                phase -= 1.0;
-            const float v1 = (g * (saw - s2) + s1 - k * 0.0f) / (1.0f + g * (g + k));
-            const float v2 = s2 + g * v1;
-            s1 = 2.0f * v1 - s1;
-            s2 = 2.0f * v2 - s2;
-            if (gate)
-                env = env < 1.0f ? std::min(env + attack, 1.0f) : sustain + (env - sustain) * decay;
-            else
-                env *= release;
-            out[f] += v2 * env;
-        }
-    }
-};
-
 void BM_ReferenceVoices(benchmark::State& state)
 {
-    const std::uint32_t count = static_cast<std::uint32_t>(state.range(0));
     constexpr std::uint32_t frames = 48;
-    std::vector<ReferenceVoice> voices(count);
-    for (std::uint32_t v = 0; v < count; ++v)
-        voices[v].Start(65.4f * std::pow(2.0f, static_cast<float>(3 * v) / 12.0f), 8000.0f);
+    ZephBench::ReferenceVoices voices(static_cast<std::uint32_t>(state.range(0)), kRate);
     std::vector<float> out(frames);
     for (auto _ : state) {
-        std::fill(out.begin(), out.end(), 0.0f);
-        for (ReferenceVoice& voice : voices)
-            voice.Render(out.data(), frames);
+        voices.Render(out.data(), frames);
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, frames);
