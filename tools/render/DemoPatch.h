@@ -28,7 +28,7 @@ struct PhraseEvent
     PatchValue parameter; // kParameter only
 };
 
-// Warm two-saw pad/bass patch through a low-pass, a tempo delay and a plate reverb.
+// Warm two-saw pad/bass patch spread in stereo, through a low-pass, a delay and a plate reverb.
 const std::vector<PatchValue>& DemoPatch();
 
 // Chords, a bass line and an arpeggiated bar, repeated to fill `seconds` and sorted by time.

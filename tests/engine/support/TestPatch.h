@@ -52,6 +52,8 @@ inline constexpr PatchValue kTestPatch[] = {
     {"Master_Volume", 1.0f, "0 dB master: built at -60 dB"},
     {"Polyphony", 7.0f / 9.0f, "plain 7: eight voices"},
     {"FX_Enable", 0.0f, "effect rack bypassed: the voice path alone reaches the outputs"},
+    {"Spread_Mode", 0.0f, "one oscillator and one filter per voice: the spreaders are built running both copies "
+                          "while their switches read off, until a load writes the switch"},
 };
 
 // Writes the patch inside a preset load: "PresetLoading" 1, one block (runBlock()), then 0 and

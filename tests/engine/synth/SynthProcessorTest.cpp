@@ -136,6 +136,28 @@ TEST(ZephProcessor, PanModeWithoutSpreadSendsEveryVoiceToBothSides)
     EXPECT_EQ(rig.recordedLeft, rig.recordedRight);
 }
 
+// The spreaders are built running both copies while their switches read off; the first write of
+// "Spread_Mode" (a load writes every parameter) brings them in line, and the test patch does.
+TEST(ZephProcessor, SpreadCopiesRunExactlyWhenSpreadModeSaysSo)
+{
+    const auto copiesRunning = [](SynthRig& rig, bool expected) {
+        for (std::uint32_t v = 0; v < 16; ++v) {
+            EXPECT_EQ(rig.synth->Oscillators().GetCopy(v).IsActive(), expected) << "voice " << v;
+            EXPECT_EQ(rig.synth->Filters().GetCopy(v).IsActive(), expected) << "voice " << v;
+        }
+    };
+    SynthRig built(48000.0f, false);
+    copiesRunning(built, true);
+    SynthRig patched;
+    copiesRunning(patched, false);
+    patched.Set(SynthParam::kSpreadMode, 1.0f);
+    patched.Block();
+    copiesRunning(patched, true);
+    patched.Set(SynthParam::kSpreadMode, 0.0f);
+    patched.Block();
+    copiesRunning(patched, false);
+}
+
 TEST(ZephProcessor, SpreadModeCrossfadesMonoToStereo)
 {
     SynthRig rig;
