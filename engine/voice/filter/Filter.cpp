@@ -1,6 +1,6 @@
 #include "engine/voice/filter/Filter.h"
 
-#include "engine/dsp/FastExp2.h"
+#include "engine/voice/filter/FilterLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,12 +64,6 @@ namespace {
 float ReadInput(const float* channel, std::uint32_t n)
 {
     return channel != nullptr ? SanitizeAudio(channel[n]) : 0.0f;
-}
-
-// The cutoff control 0.9 x 2^E, capped.
-float Control(float exponent, float cap)
-{
-    return Min(0.9f * dsp::FastExp2(Clamp(exponent, kLowestExponent, kHighestExponent)), cap);
 }
 
 void FlushTiny(float& value)
@@ -228,33 +222,56 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
     mCoupling2 = coupling2;
     mCoupling4 = coupling4;
 
-    const float cap = GetControlCap(FourPole);
+    // The control values, four samples at a time. The cutoff control is 0.9 x 2^E with E
+    // clamped, then capped; the resistance is FilterCircuit::TwoPoleResistance, lane by lane.
+    // The inputs past `count` are padded so that the last group computes on defined values;
+    // its extra results are never read.
+    using Lanes = FilterLanes::Pack<FilterLanes::Vec4, 1>;
+    constexpr std::uint32_t kGroup = Lanes::kLanes;
+    const std::uint32_t padded = (count + kGroup - 1) / kGroup * kGroup;
+    for (std::uint32_t i = count; i < padded; ++i)
+        in.freq[i] = in.res[i] = in.expMod[i] = 0.0f;
+    const Lanes cap = Lanes::Splat(GetControlCap(FourPole));
+    const Lanes lowest = Lanes::Splat(kLowestExponent);
+    const Lanes highest = Lanes::Splat(kHighestExponent);
+    const auto control = [&](const Lanes& exponent) {
+        using FilterLanes::Max;
+        using FilterLanes::Min;
+        return Min(0.9f * FilterLanes::Exp2InRange(Max(lowest, Min(exponent, highest))), cap);
+    };
     if constexpr (FourPole) {
-        // Control values per sample: branch-free, vectorised across the chunk.
         const float g4 = mFourPoleConstants.capacitor;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float w = in.res[i];
-            out.q[i] = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
-                       ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
-            const float exponent = block.key + 5.265837f * in.freq[i] + 8.045799f * in.expMod[i] - 7.1579866f;
-            const float h = -3333.3333f * Control(exponent, cap);
-            const float inv = 1.0f / (g4 - h);
-            out.pA[i] = (0.31f * h + g4) * inv;
-            out.pI[i] = 10.0f * h * inv;
-            out.pB[i] = 0.31f * out.pI[i];
-            out.j[i] = 1.0f / (1.0f - out.pI[i]);
-            out.pC[i] = out.pI[i] * out.j[i];
+        for (std::uint32_t i = 0; i < padded; i += kGroup) {
+            const Lanes w = Lanes::Load(in.res + i);
+            const Lanes q = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
+                            ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
+            const Lanes exponent = block.key + 5.265837f * Lanes::Load(in.freq + i) +
+                                   8.045799f * Lanes::Load(in.expMod + i) - 7.1579866f;
+            const Lanes h = -3333.3333f * control(exponent);
+            const Lanes inv = 1.0f / (g4 - h);
+            const Lanes pI = 10.0f * h * inv;
+            const Lanes j = 1.0f / (1.0f - pI);
+            q.Store(out.q + i);
+            ((0.31f * h + g4) * inv).Store(out.pA + i);
+            pI.Store(out.pI + i);
+            (0.31f * pI).Store(out.pB + i);
+            j.Store(out.j + i);
+            (pI * j).Store(out.pC + i);
         }
     } else {
         const float stepRate = mStepRate;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float exponent = block.key + 5.548827f * in.freq[i] + 7.879335f * in.expMod[i] - 7.324452f;
-            const float g = Control(exponent, cap);
-            const float k = 1.0f / (3333.3333f * g + stepRate);
-            out.c0[i] = stepRate * k;
-            out.c1[i] = -3.3333332e9f * g * k;
-            out.r[i] = FilterCircuit::TwoPoleResistance(in.res[i]);
-            out.p[i] = 614.3072f * out.r[i] + 61.338154f;
+        for (std::uint32_t i = 0; i < padded; i += kGroup) {
+            const Lanes exponent = block.key + 5.548827f * Lanes::Load(in.freq + i) +
+                                   7.879335f * Lanes::Load(in.expMod + i) - 7.324452f;
+            const Lanes g = control(exponent);
+            const Lanes k = 1.0f / (3333.3333f * g + stepRate);
+            (stepRate * k).Store(out.c0 + i);
+            (-3.3333332e9f * g * k).Store(out.c1 + i);
+            const Lanes w = Lanes::Load(in.res + i);
+            const Lanes f = 1e-4f - (6.6e-5f * w + 3.3e-5f) * w;
+            const Lanes r = 0.0022626414f * f / (f + 0.00012402276f);
+            r.Store(out.r + i);
+            (614.3072f * r + 61.338154f).Store(out.p + i);
         }
     }
 }

@@ -42,13 +42,18 @@ public:
     // Processes one block for each of `count` filters, filters[i] with contexts[i], exactly as
     // filters[i]->Process(*contexts[i]) would, output for output, bit for bit. Filters with the
     // same topology, "OptimLevel", oversampling factor and block length run side by side in the
-    // lanes of one vector kernel (four per vector, up to eight at once); any other filter runs
-    // alone. Meant for the voice cloner: pass the sounding voices' filters of one block in one
-    // call (a voice with a unison partner brings two). The filters must be distinct. Audio
-    // thread only; no allocation.
+    // lanes of one vector kernel (up to kMaxLanes at once with AVX, half as many with SSE2
+    // alone); any other filter runs alone. Meant for the voice cloner: pass the sounding voices'
+    // filters of one block in one call (a voice with a unison partner brings two). The filters
+    // must be distinct. Audio thread only; no allocation.
     static void ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts);
     // The most filters one kernel pass runs side by side.
-    static constexpr int kMaxLanes = 8;
+    static constexpr int kMaxLanes = 16;
+    // Whether ProcessGroup uses the AVX kernels: the processor has AVX and they are allowed.
+    // Results are the same either way; tests and benchmarks turn them off to reach the SSE2
+    // kernels. Any thread; takes effect from the next ProcessGroup call.
+    static bool UsesWideLanes();
+    static void AllowWideLanes(bool allowed);
 
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
@@ -103,15 +108,21 @@ private:
     // factor steps, down-sampling decimator.
     template <bool FourPole, int Level>
     void Run(const BlockValues& block, const dsp::ProcessContext& context);
-    // The same for `count` (1..4 W) filters of one topology, level, factor and block length,
-    // one per vector lane (FilterGroup.cpp).
-    template <bool FourPole, int Level, int W>
+    // The same for `count` (1..lanes) filters of one topology, level, factor and block length,
+    // one per vector lane; W vectors of V per value (FilterGroup.cpp).
+    template <class V, bool FourPole, int Level, int W>
     static void RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
                          int count);
     // RunLanes for kind = 3 x four-pole + level.
-    template <int W>
+    template <class V, int W>
     static void RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
                         const dsp::ProcessContext* const* contexts, int count);
+    // One kernel pass over `count` (2..kMaxLanes / 2) filters with SSE2, or over 2..kMaxLanes
+    // filters with AVX (only where the processor has it).
+    static void RunPassSse2(int kind, Filter* const* filters, const BlockValues* blocks,
+                            const dsp::ProcessContext* const* contexts, int count);
+    [[gnu::target("avx")]] static void RunPassAvx(int kind, Filter* const* filters, const BlockValues* blocks,
+                                                  const dsp::ProcessContext* const* contexts, int count);
     void FlushTinyStates();
 
     // Rate set-up.
