@@ -1,3 +1,4 @@
+#include "engine/dsp/VectorUnits.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/voice/filter/Filter.h"
 
@@ -72,8 +73,8 @@ void BM_FilterGroup(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
     const auto count = static_cast<int>(state.range(3));
-    Filter::AllowWideLanes(state.range(4) != 0);
-    if (state.range(4) != 0 && !Filter::UsesWideLanes())
+    Kestova::dsp::AllowAvx(state.range(4) != 0);
+    if (state.range(4) != 0 && !Kestova::dsp::UseAvx())
         state.SkipWithError("this processor has no AVX");
     std::vector<std::unique_ptr<Filter>> filters;
     std::vector<std::unique_ptr<Block>> blocks;
@@ -100,7 +101,7 @@ void BM_FilterGroup(benchmark::State& state)
     state.counters["ns/sample"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * blocks[0]->frames * count,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    Filter::AllowWideLanes(true);
+    Kestova::dsp::AllowAvx(true);
 }
 
 // Reference: a linear TPT state-variable low-pass at the output rate.

@@ -42,18 +42,13 @@ public:
     // Processes one block for each of `count` filters, filters[i] with contexts[i], exactly as
     // filters[i]->Process(*contexts[i]) would, output for output, bit for bit. Filters with the
     // same topology, "OptimLevel", oversampling factor and block length run side by side in the
-    // lanes of one vector kernel (up to kMaxLanes at once with AVX, half as many with SSE2
-    // alone); any other filter runs alone. Meant for the voice cloner: pass the sounding voices'
-    // filters of one block in one call (a voice with a unison partner brings two). The filters
-    // must be distinct. Audio thread only; no allocation.
+    // lanes of one vector kernel (up to kMaxLanes at once with AVX, see dsp::UseAvx, half as
+    // many with SSE2); any other filter runs alone. Meant for the voice cloner: pass the
+    // sounding voices' filters of one block in one call (a voice with a unison partner brings
+    // two). The filters must be distinct. Audio thread only; no allocation.
     static void ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts);
     // The most filters one kernel pass runs side by side.
     static constexpr int kMaxLanes = 16;
-    // Whether ProcessGroup uses the AVX kernels: the processor has AVX and they are allowed.
-    // Results are the same either way; tests and benchmarks turn them off to reach the SSE2
-    // kernels. Any thread; takes effect from the next ProcessGroup call.
-    static bool UsesWideLanes();
-    static void AllowWideLanes(bool allowed);
 
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;

@@ -4,9 +4,9 @@
 // (FilterLanes.h), so each filter's output and state equal what Process gives, bit for bit.
 #include "engine/voice/filter/Filter.h"
 #include "engine/voice/filter/FilterLanes.h"
+#include "engine/dsp/VectorUnits.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace Kestova::Processor {
 
@@ -391,35 +391,12 @@ void Filter::RunPassAvx(int kind, Filter* const* filters, const BlockValues* blo
         RunKind<Vec8, 2>(kind, filters, blocks, contexts, count);
 }
 
-namespace {
-
-std::atomic<bool> gAvxAllowed{true};
-
-bool CpuHasAvx()
-{
-    // Also checks that the system saves the AVX registers.
-    static const bool hasAvx = __builtin_cpu_supports("avx") != 0;
-    return hasAvx;
-}
-
-} // namespace
-
-void Filter::AllowWideLanes(bool allowed)
-{
-    gAvxAllowed.store(allowed, std::memory_order_relaxed);
-}
-
-bool Filter::UsesWideLanes()
-{
-    return gAvxAllowed.load(std::memory_order_relaxed) && CpuHasAvx();
-}
-
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
 {
     // Buckets of filters that can share a kernel pass; everything else runs alone. A window of
     // filters at a time keeps the bookkeeping on the stack.
     constexpr int kWindow = 32;
-    const bool wide = UsesWideLanes();
+    const bool wide = dsp::UseAvx();
     const int maxLanes = wide ? kMaxLanes : kMaxLanes / 2;
     for (int first = 0; first < count; first += kWindow) {
         const int size = std::min(kWindow, count - first);

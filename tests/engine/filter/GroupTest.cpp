@@ -4,6 +4,8 @@
 // and when one member switches topology while playing.
 #include "FilterRenders.h"
 
+#include "engine/dsp/VectorUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,13 +62,13 @@ void ExpectGroupMatchesAlone(const std::vector<Member>& members, const std::stri
 }
 
 // Allows or forbids the AVX kernels for one scope; the SSE2 kernels run on every processor.
-class WideLanes
+class AvxScope
 {
 public:
-    explicit WideLanes(bool allowed) { Filter::AllowWideLanes(allowed); }
-    ~WideLanes() { Filter::AllowWideLanes(true); }
-    WideLanes(const WideLanes&) = delete;
-    WideLanes& operator=(const WideLanes&) = delete;
+    explicit AvxScope(bool allowed) { Kestova::dsp::AllowAvx(allowed); }
+    ~AvxScope() { Kestova::dsp::AllowAvx(true); }
+    AvxScope(const AvxScope&) = delete;
+    AvxScope& operator=(const AvxScope&) = delete;
 };
 
 struct KernelSet
@@ -82,8 +84,8 @@ constexpr KernelSet kKernelSets[] = {{"SSE2", false}, {"AVX", true}};
 TEST(FilterGroup, EveryLaneMatchesTheFilterAloneBitForBit)
 {
     for (const KernelSet& kernels : kKernelSets) {
-        const WideLanes scope(kernels.wide);
-        if (kernels.wide && !Filter::UsesWideLanes()) {
+        const AvxScope scope(kernels.wide);
+        if (kernels.wide && !Kestova::dsp::UseAvx()) {
             std::printf("no AVX on this processor: %s kernels not tested\n", kernels.name);
             continue;
         }
@@ -98,13 +100,13 @@ TEST(FilterGroup, EveryLaneMatchesTheFilterAloneBitForBit)
     }
 }
 
-TEST(FilterGroup, WideLanesCanBeTurnedOff)
+TEST(FilterGroup, AvxCanBeTurnedOff)
 {
     {
-        const WideLanes scope(false);
-        EXPECT_FALSE(Filter::UsesWideLanes());
+        const AvxScope scope(false);
+        EXPECT_FALSE(Kestova::dsp::UseAvx());
     }
-    EXPECT_EQ(Filter::UsesWideLanes(), __builtin_cpu_supports("avx") != 0);
+    EXPECT_EQ(Kestova::dsp::UseAvx(), __builtin_cpu_supports("avx") != 0);
 }
 
 // One call with all set-ups at once (different topologies, levels, factors and block sizes)
@@ -123,7 +125,7 @@ TEST(FilterGroup, MixedCallMatchesEachFilterAlone)
 TEST(FilterGroup, ThirtyTwoFiltersOfOneKind)
 {
     for (const KernelSet& kernels : kKernelSets) {
-        const WideLanes scope(kernels.wide);
+        const AvxScope scope(kernels.wide);
         const RenderCase& c = RenderCases()[1];
         std::vector<Member> members;
         for (int l = 0; l < 32; ++l)
