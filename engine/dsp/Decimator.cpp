@@ -2,10 +2,8 @@
 
 #include <cstddef>
 
-#include "engine/dsp/VectorUnits.h"
-
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace Kestova::dsp {
@@ -190,137 +188,6 @@ void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels
         w.Save();
 }
 
-// Two channels at once with AVX: one 256-bit vector holds sections 0-3 of both channels
-// ("lo": channel 1 in the low half, channel 2 in the high half), another sections 4-7 ("hi").
-// The shifts stay within each half, so AVX's in-half permutes and blends suffice. The lanes
-// perform exactly the operations of the SSE2 waves above.
-#define ZEPH_AVX [[gnu::target("avx"), gnu::always_inline]] inline
-
-struct PairRow
-{
-    __m256 bLo, bHi, cLo, cHi, dLo, dHi;
-    float g;
-};
-
-ZEPH_AVX __m256 BothHalves(__m128 v)
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(v), v, 1);
-}
-
-struct PairWave
-{
-    __m256 pLo, pHi, qLo, qHi, yLo, yHi;
-};
-
-ZEPH_AVX __m256 Join(const float* low, const float* high)
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
-}
-
-ZEPH_AVX PairWave LoadPair(const DecimatorState& a, const DecimatorState& b)
-{
-    return {Join(a.p, b.p),         Join(a.p + 4, b.p + 4), Join(a.q, b.q),
-            Join(a.q + 4, b.q + 4), _mm256_setzero_ps(),    _mm256_setzero_ps()};
-}
-
-ZEPH_AVX void SavePair(const PairWave& w, DecimatorState& a, DecimatorState& b)
-{
-    _mm_storeu_ps(a.p, _mm256_castps256_ps128(w.pLo));
-    _mm_storeu_ps(b.p, _mm256_extractf128_ps(w.pLo, 1));
-    _mm_storeu_ps(a.p + 4, _mm256_castps256_ps128(w.pHi));
-    _mm_storeu_ps(b.p + 4, _mm256_extractf128_ps(w.pHi, 1));
-    _mm_storeu_ps(a.q, _mm256_castps256_ps128(w.qLo));
-    _mm_storeu_ps(b.q, _mm256_extractf128_ps(w.qLo, 1));
-    _mm_storeu_ps(a.q + 4, _mm256_castps256_ps128(w.qHi));
-    _mm_storeu_ps(b.q + 4, _mm256_extractf128_ps(w.qHi, 1));
-}
-
-// One step of both waves; `inputs` holds channel 1's input in lane 0 and channel 2's in lane 4
-// (already scaled by g), zeros elsewhere.
-template <bool kMasked>
-ZEPH_AVX void AdvancePair(const PairRow& row, PairWave& w, __m256 inputs, __m256 maskLo, __m256 maskHi)
-{
-    // Lane k of each half takes lane k - 1's output; lane 0 takes the input (lo) or lo's lane 3 (hi).
-    const __m256 xLo = _mm256_blend_ps(_mm256_permute_ps(w.yLo, _MM_SHUFFLE(2, 1, 0, 0)), inputs, 0x11);
-    const __m256 xHi = _mm256_blend_ps(_mm256_permute_ps(w.yHi, _MM_SHUFFLE(2, 1, 0, 0)),
-                                       _mm256_permute_ps(w.yLo, _MM_SHUFFLE(3, 3, 3, 3)), 0x11);
-    const __m256 yLo = _mm256_add_ps(xLo, w.pLo);
-    const __m256 yHi = _mm256_add_ps(xHi, w.pHi);
-    const __m256 pLo = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(row.bLo, xLo), _mm256_mul_ps(row.cLo, yLo)), w.qLo);
-    const __m256 pHi = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(row.bHi, xHi), _mm256_mul_ps(row.cHi, yHi)), w.qHi);
-    const __m256 qLo = _mm256_add_ps(xLo, _mm256_mul_ps(row.dLo, yLo));
-    const __m256 qHi = _mm256_add_ps(xHi, _mm256_mul_ps(row.dHi, yHi));
-    if constexpr (kMasked) {
-        w.pLo = _mm256_blendv_ps(w.pLo, pLo, maskLo);
-        w.pHi = _mm256_blendv_ps(w.pHi, pHi, maskHi);
-        w.qLo = _mm256_blendv_ps(w.qLo, qLo, maskLo);
-        w.qHi = _mm256_blendv_ps(w.qHi, qHi, maskHi);
-    } else {
-        w.pLo = pLo;
-        w.pHi = pHi;
-        w.qLo = qLo;
-        w.qHi = qHi;
-    }
-    w.yLo = yLo;
-    w.yHi = yHi;
-}
-
-ZEPH_AVX __m256 PairInputs(const PairRow& row, const float* samples1, const float* samples2, std::uint32_t s)
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set_ss(samples1[s] * row.g)),
-                                _mm_set_ss(samples2[s] * row.g), 1);
-}
-
-// The last section's outputs (lane 3 of each half of hi), for sample n.
-ZEPH_AVX void StorePairOutput(const PairWave& w, float* samples1, float* samples2, std::uint32_t n)
-{
-    const __m256 last = _mm256_permute_ps(w.yHi, _MM_SHUFFLE(3, 3, 3, 3));
-    samples1[n] = _mm_cvtss_f32(_mm256_castps256_ps128(last));
-    samples2[n] = _mm_cvtss_f32(_mm256_extractf128_ps(last, 1));
-}
-
-// A step where some section has no sample of this block: lane k works iff s - count < k <= s.
-ZEPH_AVX void MaskedPairStep(const PairRow& row, PairWave& w, float* samples1, float* samples2, std::uint32_t s,
-                             std::uint32_t count)
-{
-    const __m256 lanesLo = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 2.0f, 3.0f);
-    const __m256 lanesHi = _mm256_setr_ps(4.0f, 5.0f, 6.0f, 7.0f, 4.0f, 5.0f, 6.0f, 7.0f);
-    const __m256 now = _mm256_set1_ps(static_cast<float>(s));
-    const __m256 done = _mm256_set1_ps(static_cast<float>(s) - static_cast<float>(count));
-    const __m256 maskLo =
-        _mm256_and_ps(_mm256_cmp_ps(lanesLo, now, _CMP_LE_OQ), _mm256_cmp_ps(lanesLo, done, _CMP_GT_OQ));
-    const __m256 maskHi =
-        _mm256_and_ps(_mm256_cmp_ps(lanesHi, now, _CMP_LE_OQ), _mm256_cmp_ps(lanesHi, done, _CMP_GT_OQ));
-    const __m256 inputs = s < count ? PairInputs(row, samples1, samples2, s) : _mm256_setzero_ps();
-    AdvancePair<true>(row, w, inputs, maskLo, maskHi);
-    if (s >= static_cast<std::uint32_t>(kLast))
-        StorePairOutput(w, samples1, samples2, s - kLast);
-}
-
-[[gnu::target("avx")]] void RunPairAvx(const DecimatorCoefficients& c, DecimatorState& state1, float* samples1,
-                                       DecimatorState& state2, float* samples2, std::uint32_t count)
-{
-    if (count == 0)
-        return;
-    const PairRow row{BothHalves(_mm_loadu_ps(c.b)), BothHalves(_mm_loadu_ps(c.b + 4)),
-                      BothHalves(_mm_loadu_ps(c.c)), BothHalves(_mm_loadu_ps(c.c + 4)),
-                      BothHalves(_mm_loadu_ps(c.d)), BothHalves(_mm_loadu_ps(c.d + 4)), c.g};
-    PairWave w = LoadPair(state1, state2);
-    std::uint32_t s = 0;
-    for (; s < static_cast<std::uint32_t>(kLast); ++s)
-        MaskedPairStep(row, w, samples1, samples2, s, count);
-    const __m256 unused = _mm256_setzero_ps();
-    for (; s < count; ++s) {
-        AdvancePair<false>(row, w, PairInputs(row, samples1, samples2, s), unused, unused);
-        StorePairOutput(w, samples1, samples2, s - kLast);
-    }
-    for (; s < count + kLast; ++s)
-        MaskedPairStep(row, w, samples1, samples2, s, count);
-    SavePair(w, state1, state2);
-}
-
-#undef ZEPH_AVX
-
 #endif
 
 } // namespace
@@ -341,10 +208,6 @@ void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& st
                    DecimatorState& state2, float* samples2, std::uint32_t count)
 {
 #if defined(__SSE2__)
-    if (UseAvx()) {
-        RunPairAvx(coefficients, state1, samples1, state2, samples2, count);
-        return;
-    }
     Wave waves[2] = {{&state1, samples1}, {&state2, samples2}};
     RunWaves(coefficients, waves, count);
 #else

@@ -3,7 +3,6 @@
 
 #include "engine/dsp/Decimator.h"
 #include "engine/dsp/FastExp2.h"
-#include "engine/dsp/VectorUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -110,24 +109,8 @@ TEST(Decimator, PassBandFlatAndStopBandNearMinus80dB)
 
 // The block routines give the per-sample routine's results bit for bit, for every row, block
 // lengths around the cascade's depth of eight sections, and states carried from block to
-// block (one channel and two channels), with the SSE2 forms and with the AVX form of the
-// two-channel routine.
-class DecimatorBlocks : public ::testing::TestWithParam<bool>
-{
-protected:
-    void SetUp() override
-    {
-        Kestova::dsp::AllowAvx(GetParam());
-        if (GetParam() && !Kestova::dsp::UseAvx())
-            GTEST_SKIP() << "no AVX on this processor";
-    }
-    void TearDown() override { Kestova::dsp::AllowAvx(true); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Decimator, DecimatorBlocks, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AVX" : "SSE2"; });
-
-TEST_P(DecimatorBlocks, BlockRoutinesMatchThePerSampleRoutineExactly)
+// block (one channel and two channels).
+TEST(Decimator, BlockRoutinesMatchThePerSampleRoutineExactly)
 {
     const std::uint32_t lengths[] = {0, 1, 3, 7, 8, 9, 15, 96, 257};
     std::mt19937 random(77);
