@@ -18,10 +18,6 @@ constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
 // Audio inputs are voltage-like (about +-5); anything beyond this is an error, held here so
 // the coupling capacitors never meet an infinity.
 constexpr float kInputLimit = 1000.0f;
-// Exponent range of the cutoff control: above it the control is capped anyway; below it the
-// cutoff is far under 1 Hz.
-constexpr float kLowestExponent = -40.0f;
-constexpr float kHighestExponent = 20.0f;
 constexpr float kTiny = 1e-20f;
 constexpr float kCutoffLimitOfRate = 0.49f;
 
@@ -222,56 +218,35 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
     mCoupling2 = coupling2;
     mCoupling4 = coupling4;
 
-    // The control values, four samples at a time. The cutoff control is 0.9 x 2^E with E
-    // clamped, then capped; the resistance is FilterCircuit::TwoPoleResistance, lane by lane.
-    // The inputs past `count` are padded so that the last group computes on defined values;
-    // its extra results are never read.
+    // The control values, four samples at a time. The inputs past `count` are padded so that
+    // the last group computes on defined values; its extra results are never read.
     using Lanes = FilterLanes::Pack<FilterLanes::Vec4, 1>;
     constexpr std::uint32_t kGroup = Lanes::kLanes;
     const std::uint32_t padded = (count + kGroup - 1) / kGroup * kGroup;
     for (std::uint32_t i = count; i < padded; ++i)
         in.freq[i] = in.res[i] = in.expMod[i] = 0.0f;
+    const Lanes key = Lanes::Splat(block.key);
     const Lanes cap = Lanes::Splat(GetControlCap(FourPole));
-    const Lanes lowest = Lanes::Splat(kLowestExponent);
-    const Lanes highest = Lanes::Splat(kHighestExponent);
-    const auto control = [&](const Lanes& exponent) {
-        using FilterLanes::Max;
-        using FilterLanes::Min;
-        return Min(0.9f * FilterLanes::Exp2InRange(Max(lowest, Min(exponent, highest))), cap);
-    };
-    if constexpr (FourPole) {
-        const float g4 = mFourPoleConstants.capacitor;
-        for (std::uint32_t i = 0; i < padded; i += kGroup) {
-            const Lanes w = Lanes::Load(in.res + i);
-            const Lanes q = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
-                            ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
-            const Lanes exponent = block.key + 5.265837f * Lanes::Load(in.freq + i) +
-                                   8.045799f * Lanes::Load(in.expMod + i) - 7.1579866f;
-            const Lanes h = -3333.3333f * control(exponent);
-            const Lanes inv = 1.0f / (g4 - h);
-            const Lanes pI = 10.0f * h * inv;
-            const Lanes j = 1.0f / (1.0f - pI);
-            q.Store(out.q + i);
-            ((0.31f * h + g4) * inv).Store(out.pA + i);
-            pI.Store(out.pI + i);
-            (0.31f * pI).Store(out.pB + i);
-            j.Store(out.j + i);
-            (pI * j).Store(out.pC + i);
-        }
-    } else {
-        const float stepRate = mStepRate;
-        for (std::uint32_t i = 0; i < padded; i += kGroup) {
-            const Lanes exponent = block.key + 5.548827f * Lanes::Load(in.freq + i) +
-                                   7.879335f * Lanes::Load(in.expMod + i) - 7.324452f;
-            const Lanes g = control(exponent);
-            const Lanes k = 1.0f / (3333.3333f * g + stepRate);
-            (stepRate * k).Store(out.c0 + i);
-            (-3.3333332e9f * g * k).Store(out.c1 + i);
-            const Lanes w = Lanes::Load(in.res + i);
-            const Lanes f = 1e-4f - (6.6e-5f * w + 3.3e-5f) * w;
-            const Lanes r = 0.0022626414f * f / (f + 0.00012402276f);
-            r.Store(out.r + i);
-            (614.3072f * r + 61.338154f).Store(out.p + i);
+    for (std::uint32_t i = 0; i < padded; i += kGroup) {
+        const Lanes freq = Lanes::Load(in.freq + i);
+        const Lanes expMod = Lanes::Load(in.expMod + i);
+        const Lanes res = Lanes::Load(in.res + i);
+        if constexpr (FourPole) {
+            const FilterLanes::FourPoleControls<FilterLanes::Vec4, 1> c(
+                key, freq, expMod, res, cap, Lanes::Splat(mFourPoleConstants.capacitor));
+            c.q.Store(out.q + i);
+            c.pA.Store(out.pA + i);
+            c.pB.Store(out.pB + i);
+            c.pI.Store(out.pI + i);
+            c.pC.Store(out.pC + i);
+            c.j.Store(out.j + i);
+        } else {
+            const FilterLanes::TwoPoleControls<FilterLanes::Vec4, 1> c(key, freq, expMod, res, cap,
+                                                                        Lanes::Splat(mStepRate));
+            c.c0.Store(out.c0 + i);
+            c.c1.Store(out.c1 + i);
+            c.r.Store(out.r + i);
+            c.p.Store(out.p + i);
         }
     }
 }

@@ -255,6 +255,63 @@ ZEPH_LANE_INLINE Pack<V, W> Exp2InRange(const Pack<V, W>& e)
     return r;
 }
 
+// ---- Control values of the circuits, from the smoothed cutoff and resonance --------------
+
+// The cutoff control 0.9 x 2^E, E clamped to [-40, 20] (above, the cap holds anyway; below,
+// the cutoff is far under 1 Hz), then capped.
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> CutoffControl(const Pack<V, W>& exponent, const Pack<V, W>& cap)
+{
+    using P = Pack<V, W>;
+    return Min(0.9f * Exp2InRange(Max(P::Splat(-40.0f), Min(exponent, P::Splat(20.0f)))), cap);
+}
+
+// The two-pole circuit's controls (FilterCircuit::TwoPoleControl) from the key offset, the
+// smoothed cutoff, the exponential modulation, the resonance input w (0..1), the cap and the
+// oversampled rate F.
+template <class V, int W>
+struct TwoPoleControls
+{
+    using P = Pack<V, W>;
+    P c0, c1, r, p;
+
+    ZEPH_LANE_INLINE TwoPoleControls(const P& key, const P& freq, const P& expMod, const P& w, const P& cap,
+                                     const P& stepRate)
+    {
+        const P g = CutoffControl(key + 5.548827f * freq + 7.879335f * expMod - 7.324452f, cap);
+        const P k = 1.0f / (3333.3333f * g + stepRate);
+        c0 = stepRate * k;
+        c1 = -3.3333332e9f * g * k;
+        // FilterCircuit::TwoPoleResistance.
+        const P f = 1e-4f - (6.6e-5f * w + 3.3e-5f) * w;
+        r = 0.0022626414f * f / (f + 0.00012402276f);
+        p = 614.3072f * r + 61.338154f;
+    }
+};
+
+// The four-pole circuit's controls (FilterCircuit::FourPoleControl but the biases) from the
+// same values and the stage capacitor term.
+template <class V, int W>
+struct FourPoleControls
+{
+    using P = Pack<V, W>;
+    P q, pA, pB, pI, pC, j;
+
+    ZEPH_LANE_INLINE FourPoleControls(const P& key, const P& freq, const P& expMod, const P& w, const P& cap,
+                                      const P& capacitor)
+    {
+        q = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
+            ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
+        const P h = -3333.3333f * CutoffControl(key + 5.265837f * freq + 8.045799f * expMod - 7.1579866f, cap);
+        const P inv = 1.0f / (capacitor - h);
+        pA = (0.31f * h + capacitor) * inv;
+        pI = 10.0f * h * inv;
+        pB = 0.31f * pI;
+        j = 1.0f / (1.0f - pI);
+        pC = pI * j;
+    }
+};
+
 } // namespace Kestova::Processor::FilterLanes
 
 #undef ZEPH_LANE_INLINE
