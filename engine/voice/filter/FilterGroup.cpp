@@ -16,7 +16,7 @@ using FilterLanes::Pack;
 using FilterLanes::Vec4;
 using FilterLanes::Vec8;
 
-constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
+constexpr std::uint32_t kChunk = 32; // samples per pointing of the lanes' input channels
 
 // One value per lane, from each lane's own object (`lane[l]` for l < 4 W).
 template <class V, int W, typename Object, typename Read>
@@ -207,7 +207,6 @@ template <class V, bool FourPole, int Level, int W>
 {
     using P = Pack<V, W>;
     constexpr int kLanes = P::kLanes;
-    static_assert(ChunkControls::kChunk == kChunk);
     // Spare lanes repeat the last filter; their results are dropped.
     Filter* lane[kLanes];
     for (int l = 0; l < kLanes; ++l)
@@ -223,28 +222,84 @@ template <class V, bool FourPole, int Level, int W>
         down.Load(lane, [](Filter& f) -> dsp::DecimatorState& { return f.mDown; });
     }
 
-    ChunkControls chunk[kLanes];
     float* output[kLanes];
     for (int l = 0; l < kLanes; ++l)
         output[l] = contexts[std::min(l, count - 1)]->mOutputs[0];
-    // The lambdas take on the kernel's instruction set only when inlined.
-    const auto prepare = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
-        for (int l = 0; l < count; ++l)
-            filters[l]->PrepareChunk<FourPole>(blocks[l], ChunkSources(*contexts[l]), start, n, chunk[l]);
-        for (int l = count; l < kLanes; ++l)
-            chunk[l] = chunk[count - 1];
-    };
-    const auto column = [&](float (ChunkControls::*values)[kChunk], std::uint32_t i) __attribute__((always_inline)) {
-        alignas(32) float v[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            v[l] = (chunk[l].*values)[i];
-        return P::Load(v);
-    };
     const auto write = [&](const P& out, std::uint32_t n) __attribute__((always_inline)) {
         alignas(32) float v[kLanes];
         out.Store(v);
         for (int l = 0; l < count; ++l)
             output[l][n] = v[l];
+    };
+
+    // The smoothing, the coupling capacitors and the control values run lane by lane too, in
+    // the per-sample loop (Filter::PrepareChunk's operations in its order): no pass per filter
+    // and no transposition of its results.
+    const auto block = [&](float BlockValues::*value) __attribute__((always_inline)) {
+        alignas(32) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = blocks[std::min(l, count - 1)].*value;
+        return P::Load(v);
+    };
+    const P freqTarget = block(&BlockValues::freqTarget);
+    const P resTarget = block(&BlockValues::resTarget);
+    const P resOffset = block(&BlockValues::resOffset);
+    const P key = block(&BlockValues::key);
+    const P freqCoefficient = Gather<V, W>(lane, [](Filter& f) { return f.mFreqCoefficient; });
+    const P resCoefficient = Gather<V, W>(lane, [](Filter& f) { return f.mResCoefficient; });
+    const P couplingB = Gather<V, W>(lane, [](Filter& f) { return f.mCouplingB; });
+    const P couplingC = Gather<V, W>(lane, [](Filter& f) { return f.mCouplingC; });
+    const P cap = Gather<V, W>(lane, [](Filter& f) { return f.GetControlCap(FourPole); });
+    P freq = Gather<V, W>(lane, [](Filter& f) { return f.mFreq; });
+    P res = Gather<V, W>(lane, [](Filter& f) { return f.mRes; });
+    P coupling2 = Gather<V, W>(lane, [](Filter& f) { return f.mCoupling2; });
+    P coupling4 = Gather<V, W>(lane, [](Filter& f) { return f.mCoupling4; });
+
+    // The inputs of a chunk of samples, lane by lane; a missing channel reads zeros.
+    static constexpr float kSilence[kChunk] = {};
+    enum { kOsc1, kOsc2, kNoise, kExpMod, kSources };
+    const float* sources[kLanes][kSources];
+    const auto pointSources = [&](std::uint32_t start) __attribute__((always_inline)) {
+        for (int l = 0; l < kLanes; ++l) {
+            const ChunkSources channels(*contexts[std::min(l, count - 1)]);
+            const float* const from[kSources] = {channels.osc1, channels.osc2, channels.noise, channels.expMod};
+            for (int k = 0; k < kSources; ++k)
+                sources[l][k] = from[k] != nullptr ? from[k] + start : kSilence;
+        }
+    };
+    const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) {
+        alignas(32) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = sources[l][k][i];
+        return P::Load(v);
+    };
+    // SanitizeAudio: 0 for NaN, clamped to +-1000.
+    const auto sanitize = [](const P& x) __attribute__((always_inline)) {
+        using FilterLanes::Max;
+        using FilterLanes::Min;
+        const P kept = FilterLanes::Select(FilterLanes::Equal(x, x), x, FilterLanes::Zero<V, W>());
+        return Max(P::Splat(-1000.0f), Min(kept, P::Splat(1000.0f)));
+    };
+    // One sample: advances the smoothers and couplings; answers the coupled input of the
+    // topology and sets the smoothed cutoff, the resonance input and the modulation.
+    P smoothedFreq, resInput, expMod;
+    const auto smooth = [&](std::uint32_t i) __attribute__((always_inline)) {
+        freq = (freq - freqTarget) * freqCoefficient + freqTarget;
+        res = (res - resTarget) * resCoefficient + resTarget;
+        smoothedFreq = freq;
+        resInput = FilterLanes::Max(FilterLanes::Zero<V, W>(), FilterLanes::Min(res + resOffset, P::Splat(1.0f)));
+        const P e = source(kExpMod, i);
+        expMod = FilterLanes::Select(FilterLanes::Equal(e, e), e, FilterLanes::Zero<V, W>());
+        const P a = sanitize(source(kOsc1, i));
+        const P b = sanitize(source(kOsc2, i));
+        const P c = sanitize(source(kNoise, i));
+        const P m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * couplingB;
+        const P m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * couplingB;
+        const P x2 = m2 + coupling2;
+        coupling2 = couplingC * x2 - m2;
+        const P x4 = m4 + coupling4;
+        coupling4 = couplingC * x4 - m4;
+        return FourPole ? x4 : x2;
     };
 
     if constexpr (FourPole) {
@@ -261,21 +316,23 @@ template <class V, bool FourPole, int Level, int W>
         core.o2 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.o2; });
         core.fb = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.fb; });
 
+        const P capacitor = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.capacitor; });
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            prepare(start, n);
+            pointSources(start);
             for (std::uint32_t i = 0; i < n; ++i) {
-                const P j = column(&ChunkControls::j, i);
+                const P x = smooth(i);
+                const FilterLanes::FourPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, capacitor);
+                const P& j = c.j;
                 const typename FourPoleLanes<Level, V, W>::Controls controls{
-                    column(&ChunkControls::q, i),
-                    column(&ChunkControls::pA, i),
-                    column(&ChunkControls::pB, i),
-                    column(&ChunkControls::pI, i),
-                    column(&ChunkControls::pC, i),
+                    c.q,
+                    c.pA,
+                    c.pB,
+                    c.pI,
+                    c.pC,
                     j,
                     {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f, 76.4136f * j - 7.5f}};
-                write(OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
-                      start + i);
+                write(OversampleLanes(core, controls, up, down, row, factor, x), start + i);
             }
         }
 
@@ -334,21 +391,25 @@ template <class V, bool FourPole, int Level, int W>
 #undef ZEPH_STATE
         states(true);
 
+        const P stepRate = Gather<V, W>(lane, [](Filter& f) { return f.mStepRate; });
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            prepare(start, n);
+            pointSources(start);
             for (std::uint32_t i = 0; i < n; ++i) {
-                const typename TwoPoleLanes<Level, V, W>::Controls controls{
-                    column(&ChunkControls::c0, i), column(&ChunkControls::c1, i), column(&ChunkControls::r, i),
-                    column(&ChunkControls::p, i)};
+                const P x = smooth(i);
+                const FilterLanes::TwoPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, stepRate);
+                const typename TwoPoleLanes<Level, V, W>::Controls controls{c.c0, c.c1, c.r, c.p};
                 // The two-pole circuit's output stage has half the gain of the four-pole's.
-                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
-                      start + i);
+                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, x), start + i);
             }
         }
         states(false);
     }
 
+    Scatter(freq, lane, count, [](Filter& f, float v) { f.mFreq = v; });
+    Scatter(res, lane, count, [](Filter& f, float v) { f.mRes = v; });
+    Scatter(coupling2, lane, count, [](Filter& f, float v) { f.mCoupling2 = v; });
+    Scatter(coupling4, lane, count, [](Filter& f, float v) { f.mCoupling4 = v; });
     if (row != nullptr) {
         up.Save(lane, count, [](Filter& f) -> dsp::DecimatorState& { return f.mUp; });
         down.Save(lane, count, [](Filter& f) -> dsp::DecimatorState& { return f.mDown; });

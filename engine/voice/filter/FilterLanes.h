@@ -94,6 +94,7 @@ ZEPH_LANE_BINARY(operator/, x / y)
 ZEPH_LANE_BINARY(Min, x < y ? x : y)
 ZEPH_LANE_BINARY(Max, x > y ? x : y)
 // All-ones lanes where the comparison holds.
+ZEPH_LANE_BINARY(Equal, (V)(x == y))
 ZEPH_LANE_BINARY(Less, (V)(x < y))
 ZEPH_LANE_BINARY(LessEqual, (V)(x <= y))
 ZEPH_LANE_BINARY(Greater, (V)(x > y))
