@@ -139,7 +139,7 @@ BENCHMARK(BM_Filter)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1,
 BENCHMARK(BM_FilterGroup)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}, {4, 8, 16}, {1}});
 // The engine's speed-bar layout: 16 voices with a unison partner each at 48 kHz, with the SSE2
 // kernels alone and with the AVX ones.
-BENCHMARK(BM_FilterGroup)->ArgsProduct({{48000}, {0, 1}, {0, 1, 2}, {8, 16, 32}, {0, 1}});
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{48000}, {0, 1}, {0, 1, 2}, {2, 4, 8, 16, 32}, {0, 1}});
 
 } // namespace
 
