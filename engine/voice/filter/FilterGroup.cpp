@@ -1,7 +1,8 @@
-// Several voice filters processed side by side, one per SSE2 lane. The circuit step is one
-// long serial chain per filter, so a single filter cannot use the vector units across time;
-// across filters it can. Every lane repeats the scalar path's operations in the scalar order
-// (FilterLanes.h), so each filter's output and state equal what Process gives, bit for bit.
+// Several voice filters processed side by side, one per vector lane (SSE2, or AVX where the
+// processor has it). The circuit step is one long serial chain per filter, so a single filter
+// cannot use the vector units across time; across filters it can. Every lane repeats the
+// scalar path's operations in the scalar order (FilterLanes.h), so each filter's output and
+// state equal what Process gives, bit for bit.
 #include "engine/voice/filter/Filter.h"
 #include "engine/voice/filter/FilterLanes.h"
 #include "engine/dsp/VectorUnits.h"
@@ -18,7 +19,7 @@ using FilterLanes::Vec8;
 
 constexpr std::uint32_t kChunk = 32; // samples per pointing of the lanes' input channels
 
-// One value per lane, from each lane's own object (`lane[l]` for l < 4 W).
+// One value per lane, from each lane's own object (`lane[l]` for every lane of the pack).
 template <class V, int W, typename Object, typename Read>
 [[gnu::always_inline]] inline Pack<V, W> Gather(Object* const* lane, const Read& read)
 {
