@@ -108,16 +108,18 @@ private:
     template <class V, bool FourPole, int Level, int W>
     static void RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
                          int count);
-    // RunLanes for kind = 3 x four-pole + level.
-    template <class V, int W>
-    static void RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+    // RunLanes as functions of their own: with SSE2 (W vectors of 4 lanes) and with AVX (W
+    // vectors of 8 lanes; call only where the processor has AVX).
+    template <bool FourPole, int Level, int W>
+    static void RunLanesSse2(Filter* const* filters, const BlockValues* blocks,
+                             const dsp::ProcessContext* const* contexts, int count);
+    template <bool FourPole, int Level, int W>
+    [[gnu::target("avx")]] static void RunLanesAvx(Filter* const* filters, const BlockValues* blocks,
+                                                   const dsp::ProcessContext* const* contexts, int count);
+    // One kernel pass over `count` filters of kind 3 x four-pole + level: 2..kMaxLanes / 2
+    // with SSE2, 2..kMaxLanes with AVX (`wide`).
+    static void RunPass(bool wide, int kind, Filter* const* filters, const BlockValues* blocks,
                         const dsp::ProcessContext* const* contexts, int count);
-    // One kernel pass over `count` (2..kMaxLanes / 2) filters with SSE2, or over 2..kMaxLanes
-    // filters with AVX (only where the processor has it).
-    static void RunPassSse2(int kind, Filter* const* filters, const BlockValues* blocks,
-                            const dsp::ProcessContext* const* contexts, int count);
-    [[gnu::target("avx")]] static void RunPassAvx(int kind, Filter* const* filters, const BlockValues* blocks,
-                                                  const dsp::ProcessContext* const* contexts, int count);
     void FlushTinyStates();
 
     // Rate set-up.

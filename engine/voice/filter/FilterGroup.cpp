@@ -17,6 +17,14 @@ using FilterLanes::Pack;
 using FilterLanes::Vec4;
 using FilterLanes::Vec8;
 
+// Sanitizer builds run every filter alone: instrumenting the fully inlined lane kernels takes
+// the compiler far too long. Normal builds test the kernels against the scalar path.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAloneOnly = true;
+#else
+constexpr bool kAloneOnly = false;
+#endif
+
 constexpr std::uint32_t kChunk = 32; // samples per pointing of the lanes' input channels
 
 // One value per lane, from each lane's own object (`lane[l]` for every lane of the pack).
@@ -417,41 +425,48 @@ template <class V, bool FourPole, int Level, int W>
     }
 }
 
-template <class V, int W>
-[[gnu::always_inline]] inline void Filter::RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
-                                                   const dsp::ProcessContext* const* contexts, int count)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+template <bool FourPole, int Level, int W>
+void Filter::RunLanesSse2(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
+                          int count)
 {
-    switch (kind) {
-    case 0: RunLanes<V, false, 0, W>(filters, blocks, contexts, count); break;
-    case 1: RunLanes<V, false, 1, W>(filters, blocks, contexts, count); break;
-    case 2: RunLanes<V, false, 2, W>(filters, blocks, contexts, count); break;
-    case 3: RunLanes<V, true, 0, W>(filters, blocks, contexts, count); break;
-    case 4: RunLanes<V, true, 1, W>(filters, blocks, contexts, count); break;
-    default: RunLanes<V, true, 2, W>(filters, blocks, contexts, count); break;
-    }
+    RunLanes<Vec4, FourPole, Level, W>(filters, blocks, contexts, count);
 }
 
-// Two vectors per step hide part of the core's latency chain; four spill and run slower than
-// two passes of two.
-void Filter::RunPassSse2(int kind, Filter* const* filters, const BlockValues* blocks,
-                         const dsp::ProcessContext* const* contexts, int count)
+// The same code on eight lanes per vector: every lane's arithmetic is unchanged, only twice as
+// many filters share an instruction.
+template <bool FourPole, int Level, int W>
+void Filter::RunLanesAvx(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
+                         int count)
 {
-    if (count <= 4)
-        RunKind<Vec4, 1>(kind, filters, blocks, contexts, count);
-    else
-        RunKind<Vec4, 2>(kind, filters, blocks, contexts, count);
+    RunLanes<Vec8, FourPole, Level, W>(filters, blocks, contexts, count);
 }
 
-// The same code on eight lanes per vector: every lane's arithmetic is unchanged, only twice
-// as many filters share an instruction.
-void Filter::RunPassAvx(int kind, Filter* const* filters, const BlockValues* blocks,
-                        const dsp::ProcessContext* const* contexts, int count)
+void Filter::RunPass(bool wide, int kind, Filter* const* filters, const BlockValues* blocks,
+                     const dsp::ProcessContext* const* contexts, int count)
 {
-    if (count <= 8)
-        RunKind<Vec8, 1>(kind, filters, blocks, contexts, count);
-    else
-        RunKind<Vec8, 2>(kind, filters, blocks, contexts, count);
+    using Kernel = void (*)(Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int);
+    // [kind][vectors - 1]. Two vectors per step hide part of the core's latency chain; four
+    // spill and run slower than two passes of two.
+    static constexpr Kernel kSse2[6][2] = {
+        {&RunLanesSse2<false, 0, 1>, &RunLanesSse2<false, 0, 2>}, {&RunLanesSse2<false, 1, 1>, &RunLanesSse2<false, 1, 2>},
+        {&RunLanesSse2<false, 2, 1>, &RunLanesSse2<false, 2, 2>}, {&RunLanesSse2<true, 0, 1>, &RunLanesSse2<true, 0, 2>},
+        {&RunLanesSse2<true, 1, 1>, &RunLanesSse2<true, 1, 2>},   {&RunLanesSse2<true, 2, 1>, &RunLanesSse2<true, 2, 2>}};
+    static constexpr Kernel kAvx[6][2] = {
+        {&RunLanesAvx<false, 0, 1>, &RunLanesAvx<false, 0, 2>}, {&RunLanesAvx<false, 1, 1>, &RunLanesAvx<false, 1, 2>},
+        {&RunLanesAvx<false, 2, 1>, &RunLanesAvx<false, 2, 2>}, {&RunLanesAvx<true, 0, 1>, &RunLanesAvx<true, 0, 2>},
+        {&RunLanesAvx<true, 1, 1>, &RunLanesAvx<true, 1, 2>},   {&RunLanesAvx<true, 2, 1>, &RunLanesAvx<true, 2, 2>}};
+    const int lanesPerVector = wide ? 8 : 4;
+    const int vectors = count <= lanesPerVector ? 1 : 2;
+    (wide ? kAvx : kSse2)[kind][vectors - 1](filters, blocks, contexts, count);
 }
+
+#else
+
+void Filter::RunPass(bool, int, Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int) {}
+
+#endif
 
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
 {
@@ -515,15 +530,13 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
                     groupBlocks[l] = blocks[index];
                     done[index] = true;
                 }
-                if (lanes == 1) {
-                    group[0]->DoProcess(*groupContexts[0]);
+                if (lanes == 1 || kAloneOnly) {
+                    for (int l = 0; l < lanes; ++l)
+                        group[l]->DoProcess(*groupContexts[l]);
                     continue;
                 }
                 const int kind = (lead.mFourPole ? 3 : 0) + lead.mLevel;
-                if (wide)
-                    RunPassAvx(kind, group, groupBlocks, groupContexts, lanes);
-                else
-                    RunPassSse2(kind, group, groupBlocks, groupContexts, lanes);
+                RunPass(wide, kind, group, groupBlocks, groupContexts, lanes);
                 for (int l = 0; l < lanes; ++l)
                     group[l]->FlushTinyStates();
             }
