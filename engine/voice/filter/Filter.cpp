@@ -1,6 +1,6 @@
 #include "engine/voice/filter/Filter.h"
 
-#include "engine/dsp/FastExp2.h"
+#include "engine/voice/filter/FilterLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +18,6 @@ constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
 // Audio inputs are voltage-like (about +-5); anything beyond this is an error, held here so
 // the coupling capacitors never meet an infinity.
 constexpr float kInputLimit = 1000.0f;
-// Exponent range of the cutoff control: above it the control is capped anyway; below it the
-// cutoff is far under 1 Hz.
-constexpr float kLowestExponent = -40.0f;
-constexpr float kHighestExponent = 20.0f;
 constexpr float kTiny = 1e-20f;
 constexpr float kCutoffLimitOfRate = 0.49f;
 
@@ -64,12 +60,6 @@ namespace {
 float ReadInput(const float* channel, std::uint32_t n)
 {
     return channel != nullptr ? SanitizeAudio(channel[n]) : 0.0f;
-}
-
-// The cutoff control 0.9 x 2^E, capped.
-float Control(float exponent, float cap)
-{
-    return Min(0.9f * dsp::FastExp2(Clamp(exponent, kLowestExponent, kHighestExponent)), cap);
 }
 
 void FlushTiny(float& value)
@@ -231,33 +221,35 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
     mCoupling2 = coupling2;
     mCoupling4 = coupling4;
 
-    const float cap = GetControlCap(FourPole);
-    if constexpr (FourPole) {
-        // Control values per sample: branch-free, vectorised across the chunk.
-        const float g4 = mFourPoleConstants.capacitor;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float w = in.res[i];
-            out.q[i] = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
-                       ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
-            const float exponent = block.key + 5.265837f * in.freq[i] + 8.045799f * in.expMod[i] - 7.1579866f;
-            const float h = -3333.3333f * Control(exponent, cap);
-            const float inv = 1.0f / (g4 - h);
-            out.pA[i] = (0.31f * h + g4) * inv;
-            out.pI[i] = 10.0f * h * inv;
-            out.pB[i] = 0.31f * out.pI[i];
-            out.j[i] = 1.0f / (1.0f - out.pI[i]);
-            out.pC[i] = out.pI[i] * out.j[i];
-        }
-    } else {
-        const float stepRate = mStepRate;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float exponent = block.key + 5.548827f * in.freq[i] + 7.879335f * in.expMod[i] - 7.324452f;
-            const float g = Control(exponent, cap);
-            const float k = 1.0f / (3333.3333f * g + stepRate);
-            out.c0[i] = stepRate * k;
-            out.c1[i] = -3.3333332e9f * g * k;
-            out.r[i] = FilterCircuit::TwoPoleResistance(in.res[i]);
-            out.p[i] = 614.3072f * out.r[i] + 61.338154f;
+    // The control values, four samples at a time. The inputs past `count` are padded so that
+    // the last group computes on defined values; its extra results are never read.
+    using Lanes = FilterLanes::Pack<FilterLanes::Vec4, 1>;
+    constexpr std::uint32_t kGroup = Lanes::kLanes;
+    const std::uint32_t padded = (count + kGroup - 1) / kGroup * kGroup;
+    for (std::uint32_t i = count; i < padded; ++i)
+        in.freq[i] = in.res[i] = in.expMod[i] = 0.0f;
+    const Lanes key = Lanes::Splat(block.key);
+    const Lanes cap = Lanes::Splat(GetControlCap(FourPole));
+    for (std::uint32_t i = 0; i < padded; i += kGroup) {
+        const Lanes freq = Lanes::Load(in.freq + i);
+        const Lanes expMod = Lanes::Load(in.expMod + i);
+        const Lanes res = Lanes::Load(in.res + i);
+        if constexpr (FourPole) {
+            const FilterLanes::FourPoleControls<FilterLanes::Vec4, 1> c(
+                key, freq, expMod, res, cap, Lanes::Splat(mFourPoleConstants.capacitor));
+            c.q.Store(out.q + i);
+            c.pA.Store(out.pA + i);
+            c.pB.Store(out.pB + i);
+            c.pI.Store(out.pI + i);
+            c.pC.Store(out.pC + i);
+            c.j.Store(out.j + i);
+        } else {
+            const FilterLanes::TwoPoleControls<FilterLanes::Vec4, 1> c(key, freq, expMod, res, cap,
+                                                                        Lanes::Splat(mStepRate));
+            c.c0.Store(out.c0 + i);
+            c.c1.Store(out.c1 + i);
+            c.r.Store(out.r + i);
+            c.p.Store(out.p + i);
         }
     }
 }

@@ -43,13 +43,13 @@ public:
     // Processes one block for each of `count` filters, filters[i] with contexts[i], exactly as
     // filters[i]->Process(*contexts[i]) would, output for output, bit for bit. Filters with the
     // same topology, "OptimLevel", oversampling factor and block length run side by side in the
-    // lanes of one vector kernel (four per vector, up to eight at once); any other filter runs
-    // alone. Meant for the voice cloner: pass the sounding voices' filters of one block in one
-    // call (a voice with a unison partner brings two). The filters must be distinct. Audio
-    // thread only; no allocation.
+    // lanes of one vector kernel (up to kMaxLanes at once with AVX, see dsp::UseAvx, half as
+    // many with SSE2); any other filter runs alone. Meant for the voice cloner: pass the
+    // sounding voices' filters of one block in one call (a voice with a unison partner brings
+    // two). The filters must be distinct. Audio thread only; no allocation.
     static void ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts);
     // The most filters one kernel pass runs side by side.
-    static constexpr int kMaxLanes = 8;
+    static constexpr int kMaxLanes = 16;
 
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
@@ -105,14 +105,22 @@ private:
     // factor steps, down-sampling decimator.
     template <bool FourPole, int Level>
     void Run(const BlockValues& block, const dsp::ProcessContext& context);
-    // The same for `count` (1..4 W) filters of one topology, level, factor and block length,
-    // one per vector lane (FilterGroup.cpp).
-    template <bool FourPole, int Level, int W>
+    // The same for `count` (1..lanes) filters of one topology, level, factor and block length,
+    // one per vector lane; W vectors of V per value (FilterGroup.cpp).
+    template <class V, bool FourPole, int Level, int W>
     static void RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
                          int count);
-    // RunLanes for kind = 3 x four-pole + level.
-    template <int W>
-    static void RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+    // RunLanes as functions of their own: with SSE2 (W vectors of 4 lanes) and with AVX (W
+    // vectors of 8 lanes; call only where the processor has AVX).
+    template <bool FourPole, int Level, int W>
+    static void RunLanesSse2(Filter* const* filters, const BlockValues* blocks,
+                             const dsp::ProcessContext* const* contexts, int count);
+    template <bool FourPole, int Level, int W>
+    [[gnu::target("avx")]] static void RunLanesAvx(Filter* const* filters, const BlockValues* blocks,
+                                                   const dsp::ProcessContext* const* contexts, int count);
+    // One kernel pass over `count` filters of kind 3 x four-pole + level: 2..kMaxLanes / 2
+    // with SSE2, 2..kMaxLanes with AVX (`wide`).
+    static void RunPass(bool wide, int kind, Filter* const* filters, const BlockValues* blocks,
                         const dsp::ProcessContext* const* contexts, int count);
     void FlushTinyStates();
 

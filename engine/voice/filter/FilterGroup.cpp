@@ -1,9 +1,11 @@
-// Several voice filters processed side by side, one per SSE2 lane. The circuit step is one
-// long serial chain per filter, so a single filter cannot use the vector units across time;
-// across filters it can. Every lane repeats the scalar path's operations in the scalar order
-// (FilterLanes.h), so each filter's output and state equal what Process gives, bit for bit.
+// Several voice filters processed side by side, one per vector lane (SSE2, or AVX where the
+// processor has it). The circuit step is one long serial chain per filter, so a single filter
+// cannot use the vector units across time; across filters it can. Every lane repeats the
+// scalar path's operations in the scalar order (FilterLanes.h), so each filter's output and
+// state equal what Process gives, bit for bit.
 #include "engine/voice/filter/Filter.h"
 #include "engine/voice/filter/FilterLanes.h"
+#include "engine/dsp/VectorUnits.h"
 
 #include <algorithm>
 
@@ -12,48 +14,57 @@ namespace Kestova::Processor {
 namespace {
 
 using FilterLanes::Pack;
+using FilterLanes::Vec4;
+using FilterLanes::Vec8;
 
-constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
-constexpr int kLanesPerVector = 4;
+// Sanitizer builds run every filter alone: instrumenting the fully inlined lane kernels takes
+// the compiler far too long. Normal builds test the kernels against the scalar path.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAloneOnly = true;
+#else
+constexpr bool kAloneOnly = false;
+#endif
 
-// One value per lane, from each lane's own object (`lane[l]` for l < 4 W).
-template <int W, typename Object, typename Read>
-Pack<W> Gather(Object* const* lane, const Read& read)
+constexpr std::uint32_t kChunk = 32; // samples per pointing of the lanes' input channels
+
+// One value per lane, from each lane's own object (`lane[l]` for every lane of the pack).
+template <class V, int W, typename Object, typename Read>
+[[gnu::always_inline]] inline Pack<V, W> Gather(Object* const* lane, const Read& read)
 {
-    alignas(16) float values[kLanesPerVector * W];
-    for (int l = 0; l < kLanesPerVector * W; ++l)
+    alignas(32) float values[Pack<V, W>::kLanes];
+    for (int l = 0; l < Pack<V, W>::kLanes; ++l)
         values[l] = read(*lane[l]);
-    return Pack<W>::Load(values);
+    return Pack<V, W>::Load(values);
 }
 
-template <int W, typename Object, typename Write>
-void Scatter(const Pack<W>& pack, Object* const* lane, int count, const Write& write)
+template <class V, int W, typename Object, typename Write>
+[[gnu::always_inline]] inline void Scatter(const Pack<V, W>& pack, Object* const* lane, int count, const Write& write)
 {
-    alignas(16) float values[kLanesPerVector * W];
+    alignas(32) float values[Pack<V, W>::kLanes];
     pack.Store(values);
     for (int l = 0; l < count; ++l)
         write(*lane[l], values[l]);
 }
 
 // The decimator cascade of every lane (all lanes share the factor, hence the row).
-template <int W>
+template <class V, int W>
 struct DecimatorLanes
 {
     static constexpr int kSections = dsp::DecimatorCoefficients::kSections;
-    Pack<W> p[kSections];
-    Pack<W> q[kSections];
+    Pack<V, W> p[kSections];
+    Pack<V, W> q[kSections];
 
     template <typename Object, typename State>
-    void Load(Object* const* lane, const State& state)
+    [[gnu::always_inline]] void Load(Object* const* lane, const State& state)
     {
         for (int k = 0; k < kSections; ++k) {
-            p[k] = Gather<W>(lane, [&](Object& o) { return state(o).p[k]; });
-            q[k] = Gather<W>(lane, [&](Object& o) { return state(o).q[k]; });
+            p[k] = Gather<V, W>(lane, [&](Object& o) { return state(o).p[k]; });
+            q[k] = Gather<V, W>(lane, [&](Object& o) { return state(o).q[k]; });
         }
     }
 
     template <typename Object, typename State>
-    void Save(Object* const* lane, int count, const State& state) const
+    [[gnu::always_inline]] void Save(Object* const* lane, int count, const State& state) const
     {
         for (int k = 0; k < kSections; ++k) {
             Scatter(p[k], lane, count, [&](Object& o, float v) { state(o).p[k] = v; });
@@ -62,11 +73,13 @@ struct DecimatorLanes
     }
 
     // dsp::Decimate per lane.
-    [[gnu::always_inline]] Pack<W> Run(const dsp::DecimatorCoefficients& c, const Pack<W>& input)
+    [[gnu::always_inline]] Pack<V, W> Run(const dsp::DecimatorCoefficients& c, const Pack<V, W>& input)
     {
-        Pack<W> x = input * c.g;
+        Pack<V, W> x = input * c.g;
+        // Unrolled, so that the sections' states sit at fixed places and x stays in registers.
+#pragma GCC unroll 8
         for (int k = 0; k < kSections; ++k) {
-            const Pack<W> y = x + p[k];
+            const Pack<V, W> y = x + p[k];
             p[k] = c.b[k] * x + c.c[k] * y + q[k];
             q[k] = x + c.d[k] * y;
             x = y;
@@ -76,99 +89,102 @@ struct DecimatorLanes
 };
 
 // FilterCircuit::TwoPoleStep per lane.
-template <int Level, int W>
+template <int Level, class V, int W>
 struct TwoPoleLanes
 {
+    using P = Pack<V, W>;
     // Rate constants per lane (lanes may differ in rate at the same factor).
-    Pack<W> g1, g2, g3, g4, g5, g7, g8, g9, g10, g11, g12, g13, g14, g15, g16, g17, g18, g19, g20, g21, g22, g23;
-    Pack<W> h4, h5;
-    Pack<W> va, vb, sA, sB, sC, u1, u2, o;
+    P g1, g2, g3, g4, g5, g7, g8, g9, g10, g11, g12, g13, g14, g15, g16, g17, g18, g19, g20, g21, g22, g23;
+    P h4, h5;
+    P va, vb, sA, sB, sC, u1, u2, o;
 
     struct Controls
     {
-        Pack<W> c0, c1, r, p;
+        P c0, c1, r, p;
     };
 
-    [[gnu::always_inline]] Pack<W> Step(const Controls& c, const Pack<W>& x)
+    [[gnu::always_inline]] P Step(const Controls& c, const P& x)
     {
-        const Pack<W>& c0 = c.c0;
-        const Pack<W>& c1 = c.c1;
-        const Pack<W>& r = c.r;
-        const Pack<W>& pc = c.p;
+        const P& c0 = c.c0;
+        const P& c1 = c.c1;
+        const P& r = c.r;
+        const P& pc = c.p;
         using FilterLanes::Greater;
         using FilterLanes::Less;
         using FilterLanes::Omega;
         using FilterLanes::Saturate;
         using FilterLanes::Select;
-        const Pack<W> zero = FilterLanes::Zero<W>();
+        const P zero = FilterLanes::Zero<V, W>();
 
-        const Pack<W> hc = g7 * sC;
-        const Pack<W> p = ((g8 * sB + hc) * g2 + sC) * g11;
-        const Pack<W> q = g15 * va + p + g12;
-        Pack<W> m = ((g4 * p + sB) * g5 + sA) * g16 + g17 * va + g19;
-        const Pack<W> d = g20 * m + g4 * q + sB + g21;
-        const Pack<W> sigma =
-            Select(Greater(d, zero), Pack<W>::Splat(1.0f), Select(Less(d, zero), Pack<W>::Splat(-1.0f), zero));
-        const Pack<W> diode = (Omega<Level>(21.952932f * sigma * d + g23) * g22 - 2.52e-9f) * sigma;
+        const P hc = g7 * sC;
+        const P p = ((g8 * sB + hc) * g2 + sC) * g11;
+        const P q = g15 * va + p + g12;
+        P m = ((g4 * p + sB) * g5 + sA) * g16 + g17 * va + g19;
+        const P d = g20 * m + g4 * q + sB + g21;
+        const P sigma =
+            Select(Greater(d, zero), P::Splat(1.0f), Select(Less(d, zero), P::Splat(-1.0f), zero));
+        const P diode = (Omega<Level>(21.952932f * sigma * d + g23) * g22 - 2.52e-9f) * sigma;
         m = m + g18 * diode;
-        const Pack<W> n = m + 0.65f;
-        const Pack<W> t = (g14 * n + g13 * diode + q) * g4 + g3 * n + sB;
+        const P n = m + 0.65f;
+        const P t = (g14 * n + g13 * diode + q) * g4 + g3 * n + sB;
         sA = (m - (t + 0.44032258f)) * g5;
         sB = (t - n) * g3;
-        const Pack<W> g = (g9 * va + g8 * (t + 0.44032258f) + hc + g10) * g2 + g1 * va + sC;
+        const P g = (g9 * va + g8 * (t + 0.44032258f) + hc + g10) * g2 + g1 * va + sC;
         sC = (g - va) * g1;
-        const Pack<W> e = g + 0.07185929f;
+        const P e = g + 0.07185929f;
 
-        const Pack<W> y1 = Saturate<Level>(
+        const P y1 = Saturate<Level>(
             (1.0989011e-5f * vb + x - 0.01610018f * e * r + 2.2222223e-6f * e - 6.5087304e-5f) * 15151.516f +
             0.09242424f);
-        const Pack<W> i1 = 7.4999996e-5f - 6e-5f * y1 + 1e-5f * n - 1.3e-5f;
+        const P i1 = 7.4999996e-5f - 6e-5f * y1 + 1e-5f * n - 1.3e-5f;
         u1 = c0 * u1 + c1 * i1;
         va = 6.0f * Saturate<Level>(u1 / 6.0f + 10.400001f) + 7.5f;
-        const Pack<W> i2 = 1e-5f * va - 6.5e-6f;
+        const P i2 = 1e-5f * va - 6.5e-6f;
         u2 = c0 * u2 + c1 * i2;
         vb = 6.0f * Saturate<Level>((u2 + pc) / 6.0f) + 7.5f;
 
-        const Pack<W> coupled = h5 * vb;
-        const Pack<W> out = coupled + o;
+        const P coupled = h5 * vb;
+        const P out = coupled + o;
         o = h4 * out - coupled;
         return out;
     }
 };
 
 // FilterCircuit::FourPoleStep per lane.
-template <int Level, int W>
+template <int Level, class V, int W>
 struct FourPoleLanes
 {
-    Pack<W> h0, h1, h2, h3;
-    Pack<W> s[4], z[4], o1, o2, fb;
+    using P = Pack<V, W>;
+    P h0, h1, h2, h3;
+    P s[4], z[4], o1, o2, fb;
 
     struct Controls
     {
-        Pack<W> q, pA, pB, pI, pC, j;
-        Pack<W> bias[4];
+        P q, pA, pB, pI, pC, j;
+        P bias[4];
     };
 
-    [[gnu::always_inline]] Pack<W> Step(const Controls& c, const Pack<W>& x)
+    [[gnu::always_inline]] P Step(const Controls& c, const P& x)
     {
-        const Pack<W>& q = c.q;
-        const Pack<W>& pA = c.pA;
-        const Pack<W>& pB = c.pB;
-        const Pack<W>& pI = c.pI;
-        const Pack<W>& pC = c.pC;
-        const Pack<W>& j = c.j;
-        const Pack<W>(&bias)[4] = c.bias;
+        const P& q = c.q;
+        const P& pA = c.pA;
+        const P& pB = c.pB;
+        const P& pI = c.pI;
+        const P& pC = c.pC;
+        const P& j = c.j;
+        const P(&bias)[4] = c.bias;
         using FilterLanes::Saturate;
-        Pack<W> drive = (x - fb) * 100000.0f;
-        Pack<W> y = FilterLanes::Zero<W>();
+        P drive = (x - fb) * 100000.0f;
+        P y = FilterLanes::Zero<V, W>();
+#pragma GCC unroll 4
         for (int stage = 0; stage < 4; ++stage) {
-            const Pack<W> a = pB * z[stage] + pA * s[stage];
+            const P a = pB * z[stage] + pA * s[stage];
             y = 6.0f * Saturate<Level>((j * a + pC * drive + bias[stage]) / 6.0f) + 7.5f;
             z[stage] = y + drive;
             s[stage] = pI * z[stage] + a;
             drive = 1.098901f * y - 7.60453f;
         }
-        const Pack<W> out = h2 * y + o1;
+        const P out = h2 * y + o1;
         o1 = h0 * out + h3 * y + o2;
         o2 = h1 * (out - y);
         fb = q * out;
@@ -178,28 +194,28 @@ struct FourPoleLanes
 
 // One output sample per lane: up-sampling decimator, `factor` core steps, down-sampling
 // decimator (no decimators at factor 1), as Filter::Run does per filter.
-template <typename Core, int W>
-[[gnu::always_inline]] inline Pack<W> OversampleLanes(Core& core, const typename Core::Controls& controls,
-                                                      DecimatorLanes<W>& up, DecimatorLanes<W>& down,
-                                                      const dsp::DecimatorCoefficients* row, std::uint32_t factor,
-                                                      const Pack<W>& x)
+template <typename Core, class V, int W>
+[[gnu::always_inline]] inline Pack<V, W> OversampleLanes(Core& core, const typename Core::Controls& controls,
+                                                         DecimatorLanes<V, W>& up, DecimatorLanes<V, W>& down,
+                                                         const dsp::DecimatorCoefficients* row, std::uint32_t factor,
+                                                         const Pack<V, W>& x)
 {
     if (row == nullptr)
         return core.Step(controls, x);
-    Pack<W> out = down.Run(*row, core.Step(controls, up.Run(*row, static_cast<float>(factor) * x)));
+    Pack<V, W> out = down.Run(*row, core.Step(controls, up.Run(*row, static_cast<float>(factor) * x)));
     for (std::uint32_t run = 1; run < factor; ++run)
-        out = down.Run(*row, core.Step(controls, up.Run(*row, FilterLanes::Zero<W>())));
+        out = down.Run(*row, core.Step(controls, up.Run(*row, FilterLanes::Zero<V, W>())));
     return out;
 }
 
 } // namespace
 
-template <bool FourPole, int Level, int W>
-void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
-                      int count)
+template <class V, bool FourPole, int Level, int W>
+[[gnu::always_inline]] inline void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks,
+                                                    const dsp::ProcessContext* const* contexts, int count)
 {
-    constexpr int kLanes = kLanesPerVector * W;
-    static_assert(ChunkControls::kChunk == kChunk);
+    using P = Pack<V, W>;
+    constexpr int kLanes = P::kLanes;
     // Spare lanes repeat the last filter; their results are dropped.
     Filter* lane[kLanes];
     for (int l = 0; l < kLanes; ++l)
@@ -208,65 +224,124 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
     const dsp::DecimatorCoefficients* row = lane[0]->mDecimator;
     const std::uint32_t factor = lane[0]->mFactor;
 
-    DecimatorLanes<W> up;
-    DecimatorLanes<W> down;
+    DecimatorLanes<V, W> up;
+    DecimatorLanes<V, W> down;
     if (row != nullptr) {
         up.Load(lane, [](Filter& f) -> dsp::DecimatorState& { return f.mUp; });
         down.Load(lane, [](Filter& f) -> dsp::DecimatorState& { return f.mDown; });
     }
 
-    ChunkControls chunk[kLanes];
     float* output[kLanes];
     for (int l = 0; l < kLanes; ++l)
         output[l] = contexts[std::min(l, count - 1)]->mOutputs[0];
-    const auto prepare = [&](std::uint32_t start, std::uint32_t n) {
-        for (int l = 0; l < count; ++l)
-            filters[l]->PrepareChunk<FourPole>(blocks[l], ChunkSources(*contexts[l]), start, n, chunk[l]);
-        for (int l = count; l < kLanes; ++l)
-            chunk[l] = chunk[count - 1];
-    };
-    const auto column = [&](float (ChunkControls::*values)[kChunk], std::uint32_t i) {
-        alignas(16) float v[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            v[l] = (chunk[l].*values)[i];
-        return Pack<W>::Load(v);
-    };
-    const auto write = [&](const Pack<W>& out, std::uint32_t n) {
-        alignas(16) float v[kLanes];
+    const auto write = [&](const P& out, std::uint32_t n) __attribute__((always_inline)) {
+        alignas(32) float v[kLanes];
         out.Store(v);
         for (int l = 0; l < count; ++l)
             output[l][n] = v[l];
     };
 
-    if constexpr (FourPole) {
-        FourPoleLanes<Level, W> core;
-        core.h0 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h0; });
-        core.h1 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h1; });
-        core.h2 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h2; });
-        core.h3 = Gather<W>(lane, [](Filter& f) { return f.mFourPoleConstants.h3; });
-        for (int k = 0; k < 4; ++k) {
-            core.s[k] = Gather<W>(lane, [k](Filter& f) { return f.mFourPole4.s[k]; });
-            core.z[k] = Gather<W>(lane, [k](Filter& f) { return f.mFourPole4.z[k]; });
-        }
-        core.o1 = Gather<W>(lane, [](Filter& f) { return f.mFourPole4.o1; });
-        core.o2 = Gather<W>(lane, [](Filter& f) { return f.mFourPole4.o2; });
-        core.fb = Gather<W>(lane, [](Filter& f) { return f.mFourPole4.fb; });
+    // The smoothing, the coupling capacitors and the control values run lane by lane too, in
+    // the per-sample loop (Filter::PrepareChunk's operations in its order): no pass per filter
+    // and no transposition of its results.
+    const auto block = [&](float BlockValues::*value) __attribute__((always_inline)) {
+        alignas(32) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = blocks[std::min(l, count - 1)].*value;
+        return P::Load(v);
+    };
+    const P freqTarget = block(&BlockValues::freqTarget);
+    const P resTarget = block(&BlockValues::resTarget);
+    const P resOffset = block(&BlockValues::resOffset);
+    const P key = block(&BlockValues::key);
+    const P freqCoefficient = Gather<V, W>(lane, [](Filter& f) { return f.mFreqCoefficient; });
+    const P resCoefficient = Gather<V, W>(lane, [](Filter& f) { return f.mResCoefficient; });
+    const P couplingB = Gather<V, W>(lane, [](Filter& f) { return f.mCouplingB; });
+    const P couplingC = Gather<V, W>(lane, [](Filter& f) { return f.mCouplingC; });
+    const P cap = Gather<V, W>(lane, [](Filter& f) { return f.GetControlCap(FourPole); });
+    P freq = Gather<V, W>(lane, [](Filter& f) { return f.mFreq; });
+    P res = Gather<V, W>(lane, [](Filter& f) { return f.mRes; });
+    P coupling2 = Gather<V, W>(lane, [](Filter& f) { return f.mCoupling2; });
+    P coupling4 = Gather<V, W>(lane, [](Filter& f) { return f.mCoupling4; });
 
+    // The inputs of a chunk of samples, lane by lane; a missing channel reads zeros.
+    static constexpr float kSilence[kChunk] = {};
+    enum { kOsc1, kOsc2, kNoise, kExpMod, kSources };
+    const float* sources[kLanes][kSources];
+    const auto pointSources = [&](std::uint32_t start) __attribute__((always_inline)) {
+        for (int l = 0; l < kLanes; ++l) {
+            const ChunkSources channels(*contexts[std::min(l, count - 1)]);
+            const float* const from[kSources] = {channels.osc1, channels.osc2, channels.noise, channels.expMod};
+            for (int k = 0; k < kSources; ++k)
+                sources[l][k] = from[k] != nullptr ? from[k] + start : kSilence;
+        }
+    };
+    const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) {
+        alignas(32) float v[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            v[l] = sources[l][k][i];
+        return P::Load(v);
+    };
+    // SanitizeAudio: 0 for NaN, clamped to +-1000.
+    const auto sanitize = [](const P& x) __attribute__((always_inline)) {
+        using FilterLanes::Max;
+        using FilterLanes::Min;
+        const P kept = FilterLanes::Select(FilterLanes::Equal(x, x), x, FilterLanes::Zero<V, W>());
+        return Max(P::Splat(-1000.0f), Min(kept, P::Splat(1000.0f)));
+    };
+    // One sample: advances the smoothers and couplings; answers the coupled input of the
+    // topology and sets the smoothed cutoff, the resonance input and the modulation.
+    P smoothedFreq, resInput, expMod;
+    const auto smooth = [&](std::uint32_t i) __attribute__((always_inline)) {
+        freq = (freq - freqTarget) * freqCoefficient + freqTarget;
+        res = (res - resTarget) * resCoefficient + resTarget;
+        smoothedFreq = freq;
+        resInput = FilterLanes::Max(FilterLanes::Zero<V, W>(), FilterLanes::Min(res + resOffset, P::Splat(1.0f)));
+        const P e = source(kExpMod, i);
+        expMod = FilterLanes::Select(FilterLanes::Equal(e, e), e, FilterLanes::Zero<V, W>());
+        const P a = sanitize(source(kOsc1, i));
+        const P b = sanitize(source(kOsc2, i));
+        const P c = sanitize(source(kNoise, i));
+        const P m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * couplingB;
+        const P m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * couplingB;
+        const P x2 = m2 + coupling2;
+        coupling2 = couplingC * x2 - m2;
+        const P x4 = m4 + coupling4;
+        coupling4 = couplingC * x4 - m4;
+        return FourPole ? x4 : x2;
+    };
+
+    if constexpr (FourPole) {
+        FourPoleLanes<Level, V, W> core;
+        core.h0 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h0; });
+        core.h1 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h1; });
+        core.h2 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h2; });
+        core.h3 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h3; });
+        for (int k = 0; k < 4; ++k) {
+            core.s[k] = Gather<V, W>(lane, [k](Filter& f) { return f.mFourPole4.s[k]; });
+            core.z[k] = Gather<V, W>(lane, [k](Filter& f) { return f.mFourPole4.z[k]; });
+        }
+        core.o1 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.o1; });
+        core.o2 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.o2; });
+        core.fb = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.fb; });
+
+        const P capacitor = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.capacitor; });
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            prepare(start, n);
+            pointSources(start);
             for (std::uint32_t i = 0; i < n; ++i) {
-                const Pack<W> j = column(&ChunkControls::j, i);
-                const typename FourPoleLanes<Level, W>::Controls controls{
-                    column(&ChunkControls::q, i),
-                    column(&ChunkControls::pA, i),
-                    column(&ChunkControls::pB, i),
-                    column(&ChunkControls::pI, i),
-                    column(&ChunkControls::pC, i),
+                const P x = smooth(i);
+                const FilterLanes::FourPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, capacitor);
+                const P& j = c.j;
+                const typename FourPoleLanes<Level, V, W>::Controls controls{
+                    c.q,
+                    c.pA,
+                    c.pB,
+                    c.pI,
+                    c.pC,
                     j,
                     {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f, 76.4136f * j - 7.5f}};
-                write(OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
-                      start + i);
+                write(OversampleLanes(core, controls, up, down, row, factor, x), start + i);
             }
         }
 
@@ -278,8 +353,8 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
         Scatter(core.o2, lane, count, [](Filter& f, float v) { f.mFourPole4.o2 = v; });
         Scatter(core.fb, lane, count, [](Filter& f, float v) { f.mFourPole4.fb = v; });
     } else {
-        TwoPoleLanes<Level, W> core;
-#define ZEPH_GATHER_CONSTANT(name) core.name = Gather<W>(lane, [](Filter& f) { return f.mTwoPoleConstants.name; })
+        TwoPoleLanes<Level, V, W> core;
+#define ZEPH_GATHER_CONSTANT(name) core.name = Gather<V, W>(lane, [](Filter& f) { return f.mTwoPoleConstants.name; })
         ZEPH_GATHER_CONSTANT(g1);
         ZEPH_GATHER_CONSTANT(g2);
         ZEPH_GATHER_CONSTANT(g3);
@@ -308,11 +383,11 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
 #define ZEPH_STATE(name)                                                                                               \
     do {                                                                                                               \
         if (load)                                                                                                      \
-            core.name = Gather<W>(lane, [](Filter& f) { return f.mTwoPole.name; });                                    \
+            core.name = Gather<V, W>(lane, [](Filter& f) { return f.mTwoPole.name; });                                    \
         else                                                                                                           \
             Scatter(core.name, lane, count, [](Filter& f, float v) { f.mTwoPole.name = v; });                          \
     } while (false)
-        const auto states = [&](bool load) {
+        const auto states = [&](bool load) __attribute__((always_inline)) {
             ZEPH_STATE(va);
             ZEPH_STATE(vb);
             ZEPH_STATE(sA);
@@ -325,46 +400,81 @@ void Filter::RunLanes(Filter* const* filters, const BlockValues* blocks, const d
 #undef ZEPH_STATE
         states(true);
 
+        const P stepRate = Gather<V, W>(lane, [](Filter& f) { return f.mStepRate; });
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            prepare(start, n);
+            pointSources(start);
             for (std::uint32_t i = 0; i < n; ++i) {
-                const typename TwoPoleLanes<Level, W>::Controls controls{
-                    column(&ChunkControls::c0, i), column(&ChunkControls::c1, i), column(&ChunkControls::r, i),
-                    column(&ChunkControls::p, i)};
+                const P x = smooth(i);
+                const FilterLanes::TwoPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, stepRate);
+                const typename TwoPoleLanes<Level, V, W>::Controls controls{c.c0, c.c1, c.r, c.p};
                 // The two-pole circuit's output stage has half the gain of the four-pole's.
-                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, column(&ChunkControls::audio, i)),
-                      start + i);
+                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, x), start + i);
             }
         }
         states(false);
     }
 
+    Scatter(freq, lane, count, [](Filter& f, float v) { f.mFreq = v; });
+    Scatter(res, lane, count, [](Filter& f, float v) { f.mRes = v; });
+    Scatter(coupling2, lane, count, [](Filter& f, float v) { f.mCoupling2 = v; });
+    Scatter(coupling4, lane, count, [](Filter& f, float v) { f.mCoupling4 = v; });
     if (row != nullptr) {
         up.Save(lane, count, [](Filter& f) -> dsp::DecimatorState& { return f.mUp; });
         down.Save(lane, count, [](Filter& f) -> dsp::DecimatorState& { return f.mDown; });
     }
 }
 
-template <int W>
-void Filter::RunKind(int kind, Filter* const* filters, const BlockValues* blocks,
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+template <bool FourPole, int Level, int W>
+void Filter::RunLanesSse2(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
+                          int count)
+{
+    RunLanes<Vec4, FourPole, Level, W>(filters, blocks, contexts, count);
+}
+
+// The same code on eight lanes per vector: every lane's arithmetic is unchanged, only twice as
+// many filters share an instruction.
+template <bool FourPole, int Level, int W>
+void Filter::RunLanesAvx(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
+                         int count)
+{
+    RunLanes<Vec8, FourPole, Level, W>(filters, blocks, contexts, count);
+}
+
+void Filter::RunPass(bool wide, int kind, Filter* const* filters, const BlockValues* blocks,
                      const dsp::ProcessContext* const* contexts, int count)
 {
-    switch (kind) {
-    case 0: RunLanes<false, 0, W>(filters, blocks, contexts, count); break;
-    case 1: RunLanes<false, 1, W>(filters, blocks, contexts, count); break;
-    case 2: RunLanes<false, 2, W>(filters, blocks, contexts, count); break;
-    case 3: RunLanes<true, 0, W>(filters, blocks, contexts, count); break;
-    case 4: RunLanes<true, 1, W>(filters, blocks, contexts, count); break;
-    default: RunLanes<true, 2, W>(filters, blocks, contexts, count); break;
-    }
+    using Kernel = void (*)(Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int);
+    // [kind][vectors - 1]. Two vectors per step hide part of the core's latency chain; four
+    // spill and run slower than two passes of two.
+    static constexpr Kernel kSse2[6][2] = {
+        {&RunLanesSse2<false, 0, 1>, &RunLanesSse2<false, 0, 2>}, {&RunLanesSse2<false, 1, 1>, &RunLanesSse2<false, 1, 2>},
+        {&RunLanesSse2<false, 2, 1>, &RunLanesSse2<false, 2, 2>}, {&RunLanesSse2<true, 0, 1>, &RunLanesSse2<true, 0, 2>},
+        {&RunLanesSse2<true, 1, 1>, &RunLanesSse2<true, 1, 2>},   {&RunLanesSse2<true, 2, 1>, &RunLanesSse2<true, 2, 2>}};
+    static constexpr Kernel kAvx[6][2] = {
+        {&RunLanesAvx<false, 0, 1>, &RunLanesAvx<false, 0, 2>}, {&RunLanesAvx<false, 1, 1>, &RunLanesAvx<false, 1, 2>},
+        {&RunLanesAvx<false, 2, 1>, &RunLanesAvx<false, 2, 2>}, {&RunLanesAvx<true, 0, 1>, &RunLanesAvx<true, 0, 2>},
+        {&RunLanesAvx<true, 1, 1>, &RunLanesAvx<true, 1, 2>},   {&RunLanesAvx<true, 2, 1>, &RunLanesAvx<true, 2, 2>}};
+    const int lanesPerVector = wide ? 8 : 4;
+    const int vectors = count <= lanesPerVector ? 1 : 2;
+    (wide ? kAvx : kSse2)[kind][vectors - 1](filters, blocks, contexts, count);
 }
+
+#else
+
+void Filter::RunPass(bool, int, Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int) {}
+
+#endif
 
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
 {
     // Buckets of filters that can share a kernel pass; everything else runs alone. A window of
     // filters at a time keeps the bookkeeping on the stack.
     constexpr int kWindow = 32;
+    const bool wide = dsp::UseAvx();
+    const int maxLanes = wide ? kMaxLanes : kMaxLanes / 2;
     for (int first = 0; first < count; first += kWindow) {
         const int size = std::min(kWindow, count - first);
         Filter* runnable[kWindow];
@@ -408,8 +518,8 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
                 if (!done[other] && sameKind(other))
                     members[memberCount++] = other;
 
-            for (int start = 0; start < memberCount; start += kMaxLanes) {
-                const int lanes = std::min(kMaxLanes, memberCount - start);
+            for (int start = 0; start < memberCount; start += maxLanes) {
+                const int lanes = std::min(maxLanes, memberCount - start);
                 Filter* group[kMaxLanes];
                 const dsp::ProcessContext* groupContexts[kMaxLanes];
                 BlockValues groupBlocks[kMaxLanes];
@@ -420,17 +530,13 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
                     groupBlocks[l] = blocks[index];
                     done[index] = true;
                 }
-                if (lanes == 1) {
-                    group[0]->DoProcess(*groupContexts[0]);
+                if (lanes == 1 || kAloneOnly) {
+                    for (int l = 0; l < lanes; ++l)
+                        group[l]->DoProcess(*groupContexts[l]);
                     continue;
                 }
                 const int kind = (lead.mFourPole ? 3 : 0) + lead.mLevel;
-                // Two vectors per step hide part of the core's latency chain; four spill
-                // and run slower than two passes of two.
-                if (lanes <= kLanesPerVector)
-                    RunKind<1>(kind, group, groupBlocks, groupContexts, lanes);
-                else
-                    RunKind<2>(kind, group, groupBlocks, groupContexts, lanes);
+                RunPass(wide, kind, group, groupBlocks, groupContexts, lanes);
                 for (int l = 0; l < lanes; ++l)
                     group[l]->FlushTinyStates();
             }

@@ -1,199 +1,318 @@
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
+#include <cstring>
 
-// Lane-parallel forms of the filter's arithmetic: a Pack holds W SSE2 vectors, so 4 x W
-// independent filters, one per lane. Every operation is the scalar operation of the same name,
-// lane by lane, in the same order and with the same rounding, and every select has the scalar
-// ternary's semantics (NaNs and signed zeros included): a lane's results equal the scalar
-// filter's bit for bit. Nothing here may be contracted or reassociated; the build enables
-// neither FMA nor fast-math.
+// Lane-parallel forms of the filter's arithmetic: a Pack holds W vectors of V (4 floats for
+// SSE2, 8 for AVX), so W x lanes-per-vector independent filters, one per lane. Every
+// operation is the scalar operation of the same name, lane by lane, in the same order and with
+// the same rounding, and every select has the scalar ternary's semantics (NaNs and signed
+// zeros included): a lane's results equal the scalar filter's bit for bit. Nothing here may be
+// contracted or reassociated; the build enables neither FMA nor fast-math.
+//
+// The vectors are the compiler's generic vector types, so the same code compiles to SSE2 in
+// an ordinary function and to AVX in one marked target("avx") (FilterGroup.cpp). Every helper
+// is forced inline: it must take on the instruction set of the kernel that uses it, and an
+// out-of-line call would pass its packs through memory.
+#define ZEPH_LANE_INLINE [[gnu::always_inline]] inline
+
 namespace Kestova::Processor::FilterLanes {
 
-template <int W>
+using Vec4 = float __attribute__((vector_size(16)));
+using Vec8 = float __attribute__((vector_size(32)));
+using Bits4 = std::int32_t __attribute__((vector_size(16)));
+using Bits8 = std::int32_t __attribute__((vector_size(32)));
+using UBits4 = std::uint32_t __attribute__((vector_size(16)));
+using UBits8 = std::uint32_t __attribute__((vector_size(32)));
+
+// The integer vectors of the same width as a float vector.
+template <class V>
+struct BitsOf;
+template <>
+struct BitsOf<Vec4>
+{
+    using Signed = Bits4;
+    using Unsigned = UBits4;
+};
+template <>
+struct BitsOf<Vec8>
+{
+    using Signed = Bits8;
+    using Unsigned = UBits8;
+};
+
+template <class V, int W>
 struct Pack
 {
-    __m128 v[W];
+    static constexpr int kLanesPerVector = static_cast<int>(sizeof(V) / sizeof(float));
+    static constexpr int kLanes = kLanesPerVector * W;
+    V v[W];
 
-    static Pack Splat(float x)
+    ZEPH_LANE_INLINE static Pack Splat(float x)
     {
         Pack p;
         for (int w = 0; w < W; ++w)
-            p.v[w] = _mm_set1_ps(x);
+            for (int l = 0; l < kLanesPerVector; ++l)
+                p.v[w][l] = x;
         return p;
     }
 
-    // Lane l of vector w from values[4 w + l].
-    static Pack Load(const float* values)
+    // Lane l of vector w from values[lanes-per-vector x w + l].
+    ZEPH_LANE_INLINE static Pack Load(const float* values)
     {
         Pack p;
         for (int w = 0; w < W; ++w)
-            p.v[w] = _mm_loadu_ps(values + 4 * w);
+            std::memcpy(&p.v[w], values + kLanesPerVector * w, sizeof(V));
         return p;
     }
 
-    void Store(float* values) const
+    ZEPH_LANE_INLINE void Store(float* values) const
     {
         for (int w = 0; w < W; ++w)
-            _mm_storeu_ps(values + 4 * w, v[w]);
+            std::memcpy(values + kLanesPerVector * w, &v[w], sizeof(V));
     }
 };
 
-#define ZEPH_LANE_BINARY(op, intrinsic)                                                                                 \
-    template <int W>                                                                                                   \
-    inline Pack<W> op(const Pack<W>& a, const Pack<W>& b)                                                              \
+#define ZEPH_LANE_BINARY(op, expression)                                                                               \
+    template <class V, int W>                                                                                          \
+    ZEPH_LANE_INLINE Pack<V, W> op(const Pack<V, W>& a, const Pack<V, W>& b)                                           \
     {                                                                                                                  \
-        Pack<W> r;                                                                                                     \
-        for (int w = 0; w < W; ++w)                                                                                    \
-            r.v[w] = intrinsic(a.v[w], b.v[w]);                                                                        \
+        Pack<V, W> r;                                                                                                  \
+        for (int w = 0; w < W; ++w) {                                                                                  \
+            const V x = a.v[w];                                                                                        \
+            const V y = b.v[w];                                                                                        \
+            r.v[w] = (expression);                                                                                     \
+        }                                                                                                              \
         return r;                                                                                                      \
     }
 
-ZEPH_LANE_BINARY(operator+, _mm_add_ps)
-ZEPH_LANE_BINARY(operator-, _mm_sub_ps)
-ZEPH_LANE_BINARY(operator*, _mm_mul_ps)
-ZEPH_LANE_BINARY(operator/, _mm_div_ps)
+ZEPH_LANE_BINARY(operator+, x + y)
+ZEPH_LANE_BINARY(operator-, x - y)
+ZEPH_LANE_BINARY(operator*, x* y)
+ZEPH_LANE_BINARY(operator/, x / y)
 // a < b ? a : b and a > b ? a : b, exactly as the scalar Min and Max.
-ZEPH_LANE_BINARY(Min, _mm_min_ps)
-ZEPH_LANE_BINARY(Max, _mm_max_ps)
+ZEPH_LANE_BINARY(Min, x < y ? x : y)
+ZEPH_LANE_BINARY(Max, x > y ? x : y)
 // All-ones lanes where the comparison holds.
-ZEPH_LANE_BINARY(Less, _mm_cmplt_ps)
-ZEPH_LANE_BINARY(LessEqual, _mm_cmple_ps)
-ZEPH_LANE_BINARY(Greater, _mm_cmpgt_ps)
-ZEPH_LANE_BINARY(GreaterEqual, _mm_cmpge_ps)
+ZEPH_LANE_BINARY(Equal, (V)(x == y))
+ZEPH_LANE_BINARY(Less, (V)(x < y))
+ZEPH_LANE_BINARY(LessEqual, (V)(x <= y))
+ZEPH_LANE_BINARY(Greater, (V)(x > y))
+ZEPH_LANE_BINARY(GreaterEqual, (V)(x >= y))
 
 #undef ZEPH_LANE_BINARY
 
-template <int W>
-inline Pack<W> operator+(const Pack<W>& a, float b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator+(const Pack<V, W>& a, float b)
 {
-    return a + Pack<W>::Splat(b);
+    return a + Pack<V, W>::Splat(b);
 }
-template <int W>
-inline Pack<W> operator-(const Pack<W>& a, float b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator-(const Pack<V, W>& a, float b)
 {
-    return a - Pack<W>::Splat(b);
+    return a - Pack<V, W>::Splat(b);
 }
-template <int W>
-inline Pack<W> operator*(float a, const Pack<W>& b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator*(float a, const Pack<V, W>& b)
 {
-    return Pack<W>::Splat(a) * b;
+    return Pack<V, W>::Splat(a) * b;
 }
-template <int W>
-inline Pack<W> operator*(const Pack<W>& a, float b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator*(const Pack<V, W>& a, float b)
 {
-    return a * Pack<W>::Splat(b);
+    return a * Pack<V, W>::Splat(b);
 }
-template <int W>
-inline Pack<W> operator/(const Pack<W>& a, float b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator/(const Pack<V, W>& a, float b)
 {
-    return a / Pack<W>::Splat(b);
+    return a / Pack<V, W>::Splat(b);
 }
-template <int W>
-inline Pack<W> operator-(float a, const Pack<W>& b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator-(float a, const Pack<V, W>& b)
 {
-    return Pack<W>::Splat(a) - b;
+    return Pack<V, W>::Splat(a) - b;
 }
-template <int W>
-inline Pack<W> operator/(float a, const Pack<W>& b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator/(float a, const Pack<V, W>& b)
 {
-    return Pack<W>::Splat(a) / b;
+    return Pack<V, W>::Splat(a) / b;
 }
-template <int W>
-inline Pack<W> operator+(float a, const Pack<W>& b)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> operator+(float a, const Pack<V, W>& b)
 {
-    return Pack<W>::Splat(a) + b;
+    return Pack<V, W>::Splat(a) + b;
 }
 
-// mask ? whenSet : otherwise, lane by lane.
-template <int W>
-inline Pack<W> Select(const Pack<W>& mask, const Pack<W>& whenSet, const Pack<W>& otherwise)
+// mask ? whenSet : otherwise, lane by lane, on the bits.
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Select(const Pack<V, W>& mask, const Pack<V, W>& whenSet, const Pack<V, W>& otherwise)
 {
-    Pack<W> r;
-    for (int w = 0; w < W; ++w)
-        r.v[w] = _mm_or_ps(_mm_and_ps(mask.v[w], whenSet.v[w]), _mm_andnot_ps(mask.v[w], otherwise.v[w]));
+    using Bits = typename BitsOf<V>::Signed;
+    Pack<V, W> r;
+    for (int w = 0; w < W; ++w) {
+        const Bits m = (Bits)mask.v[w];
+        r.v[w] = (V)((m & (Bits)whenSet.v[w]) | (~m & (Bits)otherwise.v[w]));
+    }
     return r;
 }
 
 // The scalar unary minus: the sign bit flipped.
-template <int W>
-inline Pack<W> Negate(const Pack<W>& a)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Negate(const Pack<V, W>& a)
 {
-    Pack<W> r;
-    const __m128 sign = _mm_set1_ps(-0.0f);
+    using Bits = typename BitsOf<V>::Signed;
+    Pack<V, W> r;
     for (int w = 0; w < W; ++w)
-        r.v[w] = _mm_xor_ps(a.v[w], sign);
+        r.v[w] = (V)((Bits)a.v[w] ^ INT32_MIN);
     return r;
 }
 
-template <int W>
-inline Pack<W> Zero()
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Zero()
 {
-    return Pack<W>::Splat(0.0f);
+    return Pack<V, W>::Splat(0.0f);
 }
 
 // x < 0 ? -x : x (keeps -0, as the scalar Abs does).
-template <int W>
-inline Pack<W> Abs(const Pack<W>& x)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Abs(const Pack<V, W>& x)
 {
-    return Select(Less(x, Zero<W>()), Negate(x), x);
+    return Select(Less(x, Zero<V, W>()), Negate(x), x);
 }
 
-template <int W>
-inline Pack<W> WithSignOf(const Pack<W>& magnitude, const Pack<W>& sign)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> WithSignOf(const Pack<V, W>& magnitude, const Pack<V, W>& sign)
 {
-    return Select(Less(sign, Zero<W>()), Negate(magnitude), magnitude);
+    return Select(Less(sign, Zero<V, W>()), Negate(magnitude), magnitude);
 }
 
-template <int Level, int W>
-inline Pack<W> Saturate(const Pack<W>& x)
+template <int Level, class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Saturate(const Pack<V, W>& x)
 {
+    using P = Pack<V, W>;
     if constexpr (Level == 0) {
-        const Pack<W> knee = Pack<W>::Splat(1.395f);
-        const Pack<W> a = Abs(x);
-        const Pack<W> inner = Min(a, knee);
-        const Pack<W> polynomial =
-            inner - 0.22682866f * inner * inner - 0.025534883f * inner * inner * inner;
-        const Pack<W> tail = 1.0f - 0.061421216f / (Max(a, knee) - 0.8642894f);
+        const P knee = P::Splat(1.395f);
+        const P a = Abs(x);
+        const P inner = Min(a, knee);
+        const P polynomial = inner - 0.22682866f * inner * inner - 0.025534883f * inner * inner * inner;
+        const P tail = 1.0f - 0.061421216f / (Max(a, knee) - 0.8642894f);
         return WithSignOf(Select(LessEqual(a, knee), polynomial, tail), x);
     } else if constexpr (Level == 1) {
-        const Pack<W> c = Max(Pack<W>::Splat(-2.1f), Min(x, Pack<W>::Splat(2.1f)));
+        const P c = Max(P::Splat(-2.1f), Min(x, P::Splat(2.1f)));
         return c - 0.27210885f * c * Abs(c) + 0.01079797f * c * c * c;
     } else {
-        return Max(Pack<W>::Splat(-1.0f), Min(x, Pack<W>::Splat(1.0f)));
+        return Max(P::Splat(-1.0f), Min(x, P::Splat(1.0f)));
     }
 }
 
-template <int W>
-inline Pack<W> LogFromBits(const Pack<W>& x)
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> LogFromBits(const Pack<V, W>& x)
 {
-    Pack<W> exponent;
-    Pack<W> m;
+    using Bits = typename BitsOf<V>::Signed;
+    using UBits = typename BitsOf<V>::Unsigned;
+    Pack<V, W> exponent;
+    Pack<V, W> m;
     for (int w = 0; w < W; ++w) {
-        const __m128i bits = _mm_castps_si128(x.v[w]);
-        exponent.v[w] = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
-        m.v[w] = _mm_castsi128_ps(
-            _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
+        const UBits bits = (UBits)x.v[w];
+        exponent.v[w] = __builtin_convertvector((Bits)(bits >> 23u) - 127, V);
+        m.v[w] = (V)((bits & 0x007FFFFFu) | 0x3F800000u);
     }
     return 0.6931472f * ((((0.16404256f * m - 1.0988653f) * m + 3.148298f) * m) + exponent - 2.2134752f);
 }
 
-template <int Level, int W>
-inline Pack<W> Omega(const Pack<W>& x)
+template <int Level, class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Omega(const Pack<V, W>& x)
 {
+    using P = Pack<V, W>;
     if constexpr (Level == 0) {
-        const Pack<W> low = Pack<W>::Splat(-3.3414595f);
-        const Pack<W> highKnee = Pack<W>::Splat(8.0f);
-        const Pack<W> mid = Max(low, Min(x, highKnee));
-        const Pack<W> cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
-        const Pack<W> high = Max(x, highKnee);
-        const Pack<W> asymptote = high - LogFromBits(high);
-        return Select(GreaterEqual(x, highKnee), asymptote, Select(Greater(x, low), cubic, Zero<W>()));
+        const P low = P::Splat(-3.3414595f);
+        const P highKnee = P::Splat(8.0f);
+        const P mid = Max(low, Min(x, highKnee));
+        const P cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
+        const P high = Max(x, highKnee);
+        const P asymptote = high - LogFromBits(high);
+        return Select(GreaterEqual(x, highKnee), asymptote, Select(Greater(x, low), cubic, Zero<V, W>()));
     } else {
-        return Max(x, Zero<W>());
+        return Max(x, Zero<V, W>());
     }
 }
 
+// dsp::FastExp2 for exponents within [-126, 127] (where it takes neither of its range
+// branches), lane by lane.
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> Exp2InRange(const Pack<V, W>& e)
+{
+    using Bits = typename BitsOf<V>::Signed;
+    Pack<V, W> r;
+    for (int w = 0; w < W; ++w) {
+        const V x = e.v[w];
+        // Truncation toward zero, one less for negative non-integers (the comparisons give -1).
+        Bits n = __builtin_convertvector(x, Bits);
+        n = n + ((x < 0.0f) & (__builtin_convertvector(n, V) != x));
+        const V f = x - __builtin_convertvector(n, V);
+        const V mantissa = ((0.07944154f * f + 0.22741129f) * f + 0.6931472f) * f + 1.0f;
+        r.v[w] = mantissa * (V)((n + 127) << 23);
+    }
+    return r;
+}
+
+// ---- Control values of the circuits, from the smoothed cutoff and resonance --------------
+
+// The cutoff control 0.9 x 2^E, E clamped to [-40, 20] (above, the cap holds anyway; below,
+// the cutoff is far under 1 Hz), then capped.
+template <class V, int W>
+ZEPH_LANE_INLINE Pack<V, W> CutoffControl(const Pack<V, W>& exponent, const Pack<V, W>& cap)
+{
+    using P = Pack<V, W>;
+    return Min(0.9f * Exp2InRange(Max(P::Splat(-40.0f), Min(exponent, P::Splat(20.0f)))), cap);
+}
+
+// The two-pole circuit's controls (FilterCircuit::TwoPoleControl) from the key offset, the
+// smoothed cutoff, the exponential modulation, the resonance input w (0..1), the cap and the
+// oversampled rate F.
+template <class V, int W>
+struct TwoPoleControls
+{
+    using P = Pack<V, W>;
+    P c0, c1, r, p;
+
+    ZEPH_LANE_INLINE TwoPoleControls(const P& key, const P& freq, const P& expMod, const P& w, const P& cap,
+                                     const P& stepRate)
+    {
+        const P g = CutoffControl(key + 5.548827f * freq + 7.879335f * expMod - 7.324452f, cap);
+        const P k = 1.0f / (3333.3333f * g + stepRate);
+        c0 = stepRate * k;
+        c1 = -3.3333332e9f * g * k;
+        // FilterCircuit::TwoPoleResistance.
+        const P f = 1e-4f - (6.6e-5f * w + 3.3e-5f) * w;
+        r = 0.0022626414f * f / (f + 0.00012402276f);
+        p = 614.3072f * r + 61.338154f;
+    }
+};
+
+// The four-pole circuit's controls (FilterCircuit::FourPoleControl but the biases) from the
+// same values and the stage capacitor term.
+template <class V, int W>
+struct FourPoleControls
+{
+    using P = Pack<V, W>;
+    P q, pA, pB, pI, pC, j;
+
+    ZEPH_LANE_INLINE FourPoleControls(const P& key, const P& freq, const P& expMod, const P& w, const P& cap,
+                                      const P& capacitor)
+    {
+        q = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
+            ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
+        const P h = -3333.3333f * CutoffControl(key + 5.265837f * freq + 8.045799f * expMod - 7.1579866f, cap);
+        const P inv = 1.0f / (capacitor - h);
+        pA = (0.31f * h + capacitor) * inv;
+        pI = 10.0f * h * inv;
+        pB = 0.31f * pI;
+        j = 1.0f / (1.0f - pI);
+        pC = pI * j;
+    }
+};
+
 } // namespace Kestova::Processor::FilterLanes
+
+#undef ZEPH_LANE_INLINE

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace Kestova::dsp {
+
+// Whether the kernels that have an AVX form (the voice filter groups) use it: the processor
+// has AVX, the system saves its registers, and it has not been turned off. The AVX forms
+// perform the same operations as the SSE2 ones, lane by lane, so results are equal bit for bit
+// either way; tests and benchmarks turn AVX off to reach the SSE2 forms. Any thread; takes
+// effect from the next kernel call.
+bool UseAvx();
+void AllowAvx(bool allowed);
+
+} // namespace Kestova::dsp
