@@ -17,14 +17,6 @@ using FilterLanes::Pack;
 using FilterLanes::Vec4;
 using FilterLanes::Vec8;
 
-// Sanitizer builds run every filter alone: instrumenting the fully inlined lane kernels takes
-// the compiler far too long. Normal builds test the kernels against the scalar path.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kAloneOnly = true;
-#else
-constexpr bool kAloneOnly = false;
-#endif
-
 constexpr std::uint32_t kChunk = 32; // samples per pointing of the lanes' input channels
 
 // One value per lane, from each lane's own object (`lane[l]` for every lane of the pack).
@@ -425,8 +417,6 @@ template <class V, bool FourPole, int Level, int W>
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-
 template <bool FourPole, int Level, int W>
 void Filter::RunLanesSse2(Filter* const* filters, const BlockValues* blocks, const dsp::ProcessContext* const* contexts,
                           int count)
@@ -461,12 +451,6 @@ void Filter::RunPass(bool wide, int kind, Filter* const* filters, const BlockVal
     const int vectors = count <= lanesPerVector ? 1 : 2;
     (wide ? kAvx : kSse2)[kind][vectors - 1](filters, blocks, contexts, count);
 }
-
-#else
-
-void Filter::RunPass(bool, int, Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int) {}
-
-#endif
 
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
 {
@@ -530,7 +514,7 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
                     groupBlocks[l] = blocks[index];
                     done[index] = true;
                 }
-                if (lanes == 1 || kAloneOnly) {
+                if (lanes == 1) {
                     for (int l = 0; l < lanes; ++l)
                         group[l]->DoProcess(*groupContexts[l]);
                     continue;
