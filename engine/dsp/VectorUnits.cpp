@@ -8,18 +8,21 @@ namespace {
 
 std::atomic<bool> gAvxAllowed{true};
 
-bool ProcessorHasAvx()
+// The processor's AVX bit and the system's XSAVE support of the wide registers both count.
+// Read once when the module loads, so no kernel call ever waits on a first-use guard.
+bool DetectAvx()
 {
-    // The processor's AVX bit and the system's XSAVE support of the wide registers both count.
-    static const bool hasAvx = __builtin_cpu_supports("avx") != 0;
-    return hasAvx;
+    __builtin_cpu_init(); // needed when this runs among the static initialisers
+    return __builtin_cpu_supports("avx") != 0;
 }
+
+const bool gProcessorHasAvx = DetectAvx();
 
 } // namespace
 
 bool UseAvx()
 {
-    return gAvxAllowed.load(std::memory_order_relaxed) && ProcessorHasAvx();
+    return gAvxAllowed.load(std::memory_order_relaxed) && gProcessorHasAvx;
 }
 
 void AllowAvx(bool allowed)
