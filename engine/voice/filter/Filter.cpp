@@ -188,7 +188,7 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
     static_assert(ChunkControls::kChunk == kChunk);
     ChunkInputs in;
 
-    // Serial pass: smoothing and both coupling capacitors (they run in either topology).
+    // Serial pass: smoothing and both coupling capacitors.
     float freq = mFreq;
     float res = mRes;
     float coupling2 = mCoupling2;
@@ -205,16 +205,9 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
         in.res[i] = Clamp(res + block.resOffset, 0.0f, 1.0f);
         const float e = sources.expMod != nullptr ? sources.expMod[n] : 0.0f;
         in.expMod[i] = e == e ? e : 0.0f;
-        const float a = ReadInput(sources.osc1, n);
-        const float b = ReadInput(sources.osc2, n);
-        const float c = ReadInput(sources.noise, n);
-        const float m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * couplingB;
-        const float m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * couplingB;
-        const float x2 = m2 + coupling2;
-        coupling2 = couplingC * x2 - m2;
-        const float x4 = m4 + coupling4;
-        coupling4 = couplingC * x4 - m4;
-        out.audio[i] = FourPole ? x4 : x2;
+        out.audio[i] = FilterLanes::CoupleInputs<FourPole>(ReadInput(sources.osc1, n), ReadInput(sources.osc2, n),
+                                                          ReadInput(sources.noise, n), couplingB, couplingC,
+                                                          coupling2, coupling4);
     }
     mFreq = freq;
     mRes = res;

@@ -291,16 +291,9 @@ template <class V, bool FourPole, int Level, int W>
         resInput = FilterLanes::Max(FilterLanes::Zero<V, W>(), FilterLanes::Min(res + resOffset, P::Splat(1.0f)));
         const P e = source(kExpMod, i);
         expMod = FilterLanes::Select(FilterLanes::Equal(e, e), e, FilterLanes::Zero<V, W>());
-        const P a = sanitize(source(kOsc1, i));
-        const P b = sanitize(source(kOsc2, i));
-        const P c = sanitize(source(kNoise, i));
-        const P m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * couplingB;
-        const P m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * couplingB;
-        const P x2 = m2 + coupling2;
-        coupling2 = couplingC * x2 - m2;
-        const P x4 = m4 + coupling4;
-        coupling4 = couplingC * x4 - m4;
-        return FourPole ? x4 : x2;
+        return FilterLanes::CoupleInputs<FourPole>(sanitize(source(kOsc1, i)), sanitize(source(kOsc2, i)),
+                                                   sanitize(source(kNoise, i)), couplingB, couplingC, coupling2,
+                                                   coupling4);
     };
 
     if constexpr (FourPole) {

@@ -313,6 +313,25 @@ struct FourPoleControls
     }
 };
 
+// ---- Input coupling -----------------------------------------------------------------------
+
+// One sample of the inputs (osc 1, osc 2, noise, already sanitised) mixed with each topology's
+// weights through its coupling capacitor; both capacitors run whichever topology is selected.
+// Answers the selected topology's coupled input. T is float (one filter) or a Pack (one filter
+// per lane): the same operations in the same order either way.
+template <bool FourPole, typename T>
+ZEPH_LANE_INLINE T CoupleInputs(const T& a, const T& b, const T& c, const T& couplingB, const T& couplingC,
+                                T& coupling2, T& coupling4)
+{
+    const T m2 = (2.1e-6f * a + 2e-6f * b + 3e-6f * c) * couplingB;
+    const T m4 = (4.8e-6f * a + 4.4e-6f * b + 3e-6f * c) * couplingB;
+    const T x2 = m2 + coupling2;
+    coupling2 = couplingC * x2 - m2;
+    const T x4 = m4 + coupling4;
+    coupling4 = couplingC * x4 - m4;
+    return FourPole ? x4 : x2;
+}
+
 } // namespace Kestova::Processor::FilterLanes
 
 #undef ZEPH_LANE_INLINE
