@@ -3,12 +3,8 @@
 # zeph_juce_config owns every JUCE configuration define; zeph_juce compiles the modules once and
 # hands consumers the headers and defines without handing them the module sources again.
 
-option(ZEPH_WITH_JUCE "Build the JUCE library (editor and plug-in module)" OFF)
-
 function(zeph_add_juce)
   find_package(JUCE 7.0.5 CONFIG REQUIRED)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(ZEPH_JUCE_SYSTEM REQUIRED IMPORTED_TARGET freetype2 fontconfig libpng libjpeg zlib gl)
 
   add_library(zeph_juce_config INTERFACE)
   target_compile_definitions(zeph_juce_config INTERFACE
@@ -25,8 +21,8 @@ function(zeph_add_juce)
     JUCE_CHECK_MEMORY_LEAKS=0
     JUCE_DONT_DECLARE_PROJECTINFO=1)
 
-  set(modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-              juce_gui_extra juce_opengl juce_audio_basics)
+  # The editor adds the graphics and GUI modules when it needs them.
+  set(modules juce_core juce_events juce_data_structures)
 
   add_library(zeph_juce STATIC)
   foreach(module IN LISTS modules)
@@ -36,8 +32,8 @@ function(zeph_add_juce)
     target_compile_definitions(zeph_juce PUBLIC
       "$<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>")
   endforeach()
-  target_link_libraries(zeph_juce PUBLIC zeph_juce_config PkgConfig::ZEPH_JUCE_SYSTEM
-                        ${CMAKE_DL_LIBS} Threads::Threads rt)
+  set_target_properties(zeph_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(zeph_juce PUBLIC zeph_juce_config ${CMAKE_DL_LIBS} Threads::Threads rt)
   # JUCE's own sources are not ours to keep warning-free.
   target_compile_options(zeph_juce PRIVATE -w)
 endfunction()

@@ -1,5 +1,7 @@
 #include "basictools/log/CategoryTable.h"
 
+#include "basictools/strings/Fnv1a.h"
+
 #include <new>
 
 namespace Kestova {
@@ -11,12 +13,7 @@ CategoryTable::~CategoryTable()
 
 std::size_t CategoryTable::slotOf(std::string_view category) noexcept
 {
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const char c : category) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(hash) & (kCapacity - 1);
+    return static_cast<std::size_t>(Fnv1a64(category)) & (kCapacity - 1);
 }
 
 std::optional<std::int32_t> CategoryTable::Find(std::string_view category) const noexcept

@@ -1,0 +1,80 @@
+#include "wrapperlib/src/Params/BaseParameter.h"
+
+#include "basictools/log/LogForms.h"
+
+#include <boost/container/small_vector.hpp>
+
+namespace Kestova::WrapperLib {
+
+BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t type,
+                             std::vector<std::string> itemNames, std::string unit, float defaultValue)
+    : mValue(defaultValue)
+    , mId(id)
+    , mName(std::move(name))
+    , mType(type)
+    , mListeners(8)
+    , mItemNames(std::move(itemNames))
+    , mUnit(std::move(unit))
+    , mDefaultValue(defaultValue)
+{
+    mListeners.max_load_factor(1.0f);
+}
+
+BaseParameter::~BaseParameter() = default;
+
+void BaseParameter::AddListener(IParamListener* listener)
+{
+    mListeners.insert(listener);
+}
+
+bool BaseParameter::RemoveListener(IParamListener* listener)
+{
+    if (mListeners.erase(listener) > 0)
+        return true;
+    KLOG_WHEN_ENABLED("internal", LOG_WARNING, "could not find listener to remove ", KLOG_LOCATION);
+    return false;
+}
+
+// A listener may add or remove listeners (itself included) while it is being notified: walk a
+// snapshot and skip the ones that left in the meantime, so none is called after its removal.
+template <typename Call>
+void BaseParameter::ForEachListener(const Call& call)
+{
+    const boost::container::small_vector<IParamListener*, 8> snapshot(mListeners.begin(), mListeners.end());
+    for (IParamListener* listener : snapshot) {
+        if (mListeners.count(listener) != 0)
+            call(listener);
+    }
+}
+
+void BaseParameter::NotifyListeners(std::int32_t controllerId)
+{
+    mChanged = false;
+    ForEachListener([&](IParamListener* listener) { listener->OnParamChanged(mId, GetValue(), controllerId); });
+}
+
+void BaseParameter::NotifyListenersWithValue(const ParamValue& value, std::int32_t controllerId)
+{
+    ForEachListener([&](IParamListener* listener) { listener->OnParamChanged(mId, value, controllerId); });
+}
+
+void BaseParameter::SetValue(const ParamValue& newValue, std::int32_t controllerId, NotifyMode notifyMode)
+{
+    const ParamValue& current = GetValue();
+    // NaN against anything counts as equal, as an unordered comparison does.
+    const bool floatsDiffer = !newValue.HoldsData() && !current.HoldsData()
+                              && (newValue.GetFloat() < current.GetFloat() || newValue.GetFloat() > current.GetFloat());
+    mChanged = mChanged || newValue.HoldsData() || current.HoldsData() || floatsDiffer;
+
+    if (newValue.HoldsData())
+        mValue.SetData(newValue.GetDataBytes(), newValue.GetByteCount());
+    else
+        mValue.SetFloat(newValue.GetFloat());
+
+    OnValueStored(newValue, controllerId);
+
+    if (notifyMode == kNotifyAlways || (notifyMode == kNotifyIfChanged && mChanged))
+        NotifyListeners(controllerId);
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "basictools/math/mapping/MappedRange.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+
+#include "public.sdk/source/vst/vstparameters.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+// A parameter the host sees. Its value is always the SDK's normalised value in 0..1 (origins 0
+// and 1 may leave it outside); discrete parameters show their item names, continuous ones the
+// value mapping's plain value.
+class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
+{
+public:
+    VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
+             float defaultNormalized, std::int32_t flags, std::vector<std::string> itemNames,
+             std::int32_t unitId, const MappingTools::MappedRange& mapping);
+    ~VstParam() override;
+
+    const ParamValue& GetValue() const override;
+    void OnValueStored(const ParamValue& value, std::int32_t controllerId) override;
+    void SetName(const std::string& name) override;
+
+    void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
+    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
+
+    const MappingTools::MappedRange& GetValueMapping() const { return mValueMapping; }
+    void SetValueMapping(const MappingTools::MappedRange& mapping) { mValueMapping = mapping; }
+    // Replaces the unit the host is shown (with the "s-ms"/"ms-s" shorthand) and the full text.
+    void SetUnitText(const std::string& unit);
+
+private:
+    bool IsDiscrete() const { return GetType() != 0; }
+
+    MappingTools::MappedRange mValueMapping;
+};
+
+// The unit a host is shown for a unit text: "s" for texts beginning "s-ms", "ms" for "ms-s".
+std::string DisplayedUnit(const std::string& unit);
+
+// UTF-8 text into a 128-unit host string: cut to 127 code units (never inside a surrogate pair)
+// and terminated.
+void CopyToString128(const std::string& utf8, Steinberg::Vst::String128 destination);
+
+} // namespace Kestova::WrapperLib
