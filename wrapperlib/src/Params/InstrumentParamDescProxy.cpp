@@ -31,36 +31,39 @@ std::int32_t InstrumentParamDescProxy::GetInstrumentIndexForSlot(std::int32_t sl
     return slot >= 0 && slot < kSlotCount ? mSlotToDescriptorsIndex[static_cast<std::size_t>(slot)] : -1;
 }
 
-const InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(std::int32_t slot) const
+const InstrumentParamDesc* InstrumentParamDescProxy::FindSet(std::int32_t slot, const char** failure) const
 {
     if (slot < 0 || slot >= kSlotCount) {
         const std::int32_t inSlotId = slot;
         KLOG_AT("parameters", LOG_ERROR, "out of range slot id ", KLOG_VAR(inSlotId),
                 LogForms::MakeVariable("mSlotToDescriptorsIndex.size()", mSlotToDescriptorsIndex.size()));
-        throw std::out_of_range("out of range slot id");
+        if (failure != nullptr)
+            *failure = "out of range slot id";
+        return nullptr;
     }
     const std::int32_t arrayIndex = mSlotToDescriptorsIndex[static_cast<std::size_t>(slot)];
     const InstrumentParamDesc* set =
         arrayIndex < 0 ? nullptr : InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(arrayIndex));
     if (set == nullptr) {
         KLOG_AT("parameters", LOG_ERROR, "slot ", slot, " is not mapped to an InstrumentParamDesc");
-        throw std::out_of_range("empty slot");
+        if (failure != nullptr)
+            *failure = "empty slot";
     }
+    return set;
+}
+
+const InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(std::int32_t slot) const
+{
+    const char* failure = nullptr;
+    const InstrumentParamDesc* set = FindSet(slot, &failure);
+    if (set == nullptr)
+        throw std::out_of_range(failure);
     return *set;
 }
 
 InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(std::int32_t slot)
 {
     return const_cast<InstrumentParamDesc&>(std::as_const(*this).GetInstrumentParamDesc(slot));
-}
-
-const InstrumentParamDesc* InstrumentParamDescProxy::FindSet(std::int32_t slot) const
-{
-    try {
-        return &GetInstrumentParamDesc(slot);
-    } catch (const std::out_of_range&) {
-        return nullptr;
-    }
 }
 
 std::size_t InstrumentParamDescProxy::GetVstParamCount(std::int32_t slot) const
@@ -77,7 +80,12 @@ std::size_t InstrumentParamDescProxy::GetInternalParamCount(std::int32_t slot) c
 
 bool InstrumentParamDescProxy::IsIndexOutOfRange(std::int32_t slot, std::uint32_t paramIndex, bool isVst) const
 {
-    const InstrumentParamDesc* set = FindSet(slot);
+    return IsOutOfRange(FindSet(slot), slot, paramIndex, isVst);
+}
+
+bool InstrumentParamDescProxy::IsOutOfRange(const InstrumentParamDesc* set, std::int32_t slot,
+                                            std::uint32_t paramIndex, bool isVst)
+{
     if (set == nullptr)
         return true;
     const std::uint32_t inSlotParamIdx = paramIndex & ~kInternalParamBit;
@@ -104,13 +112,14 @@ const ParamDescriptor& InstrumentParamDescProxy::GetDescriptor(std::int32_t slot
 
 const ParamDescriptor& InstrumentParamDescProxy::GetDescriptor(std::uint32_t paramId) const
 {
+    const std::uint32_t internalBit = paramId & kInternalParamBit;
     const std::uint32_t withoutBit = paramId & ~kInternalParamBit;
     const auto slot = static_cast<std::int32_t>(withoutBit / kParamIdsPerSlot);
     const std::uint32_t index = withoutBit % kParamIdsPerSlot;
-    const bool isVst = (paramId & kInternalParamBit) == 0;
-    if (IsIndexOutOfRange(slot, index, isVst))
+    const InstrumentParamDesc* set = FindSet(slot);
+    if (IsOutOfRange(set, slot, index, internalBit == 0))
         return mDefaultDescriptor;
-    return GetDescriptor(slot, index | (paramId & kInternalParamBit));
+    return set->GetDescriptor(index | internalBit);
 }
 
 bool InstrumentParamDescProxy::GetSlotIdFromParamId(std::uint32_t paramId, std::int32_t& slot) const

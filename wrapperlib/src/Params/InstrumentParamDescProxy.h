@@ -68,8 +68,9 @@ public:
                                     std::uint32_t& paramIndex) const;
 
 private:
-    // The slot's set, or null (without the throw) when the slot has none.
-    const InstrumentParamDesc* FindSet(std::int32_t slot) const;
+    // The slot's set, or null after the log line (and the reason in `failure`) when it has none.
+    const InstrumentParamDesc* FindSet(std::int32_t slot, const char** failure = nullptr) const;
+    static bool IsOutOfRange(const InstrumentParamDesc* set, std::int32_t slot, std::uint32_t paramIndex, bool isVst);
 
     std::vector<std::int32_t> mSlotToDescriptorsIndex;
     ParamDescriptor mDefaultDescriptor;
