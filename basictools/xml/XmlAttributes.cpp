@@ -1,6 +1,7 @@
 #include "basictools/xml/XmlTools.h"
 
 #include "basictools/Exception.h"
+#include "basictools/strings/NumberParse.h"
 #include "basictools/strings/StringUtils.h"
 
 #include <charconv>
@@ -31,32 +32,6 @@ const XmlAttribute* RequireAttribute(const XmlAttribute* attribute, std::string_
     if (attribute == nullptr)
         KESTOVA_THROW("Attribute empty for node " + std::string(nodeName));
     return attribute;
-}
-
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The leading decimal integer of `text` as std::stoi reads it (leading white space and a sign
-// allowed, the rest ignored), independent of the locale. Errors carry the texts the version
-// readers have always reported.
-std::int32_t LeadingInt(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), magnitude);
-    if (error == std::errc::invalid_argument)
-        throw std::invalid_argument("invalid stoi argument");
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-    if (error == std::errc::result_out_of_range || magnitude > limit)
-        throw std::out_of_range("stoi argument out of range");
-    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude)) : static_cast<std::int32_t>(magnitude);
 }
 
 } // namespace
@@ -157,9 +132,9 @@ void ReadVersionAttribute(const XmlNode* node, std::int32_t& major, std::int32_t
     if (secondDot == std::string::npos)
         KESTOVA_THROW("Version without 2 . : " + version);
     const std::string_view text(version);
-    major = LeadingInt(text.substr(0, firstDot));
-    minor = LeadingInt(text.substr(firstDot + 1));
-    patch = LeadingInt(text.substr(secondDot + 1));
+    major = StoiLike(text.substr(0, firstDot));
+    minor = StoiLike(text.substr(firstDot + 1));
+    patch = StoiLike(text.substr(secondDot + 1));
 }
 
 } // namespace Kestova::xml_tools

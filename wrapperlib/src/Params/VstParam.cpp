@@ -1,12 +1,14 @@
 #include "wrapperlib/src/Params/VstParam.h"
 
 #include "basictools/log/LogForms.h"
+#include "basictools/strings/NumberParse.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Kestova::WrapperLib {
 
@@ -20,46 +22,6 @@ std::u16string FromHostString(const Steinberg::Vst::TChar* text, std::size_t max
     for (std::size_t i = 0; i < maxUnits && text[i] != 0; ++i)
         result.push_back(static_cast<char16_t>(text[i]));
     return result;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The leading number of a text as a C-locale scan reads it: blanks skipped, then the longest
-// number; whatever follows is ignored. Never depends on the process locale.
-bool ScanLeadingDouble(const std::string& text, double& value)
-{
-    auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-    const char* begin = text.data() + (first - text.begin());
-    const char* end = text.data() + text.size();
-    bool negative = false;
-    if (begin != end && (*begin == '+' || *begin == '-')) {
-        negative = *begin == '-';
-        ++begin;
-    }
-    if (begin != end && (*begin == '+' || *begin == '-'))
-        return false;
-    double parsed = 0.0;
-    const auto [next, error] = std::from_chars(begin, end, parsed, std::chars_format::general);
-    if (error != std::errc())
-        return false;
-    value = negative ? -parsed : parsed;
-    return true;
-}
-
-bool ScanLeadingInt64(const std::string& text, std::int64_t& value)
-{
-    auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-    const char* begin = text.data() + (first - text.begin());
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin != end && *begin == '+')
-        return false;
-    const auto [next, error] = std::from_chars(begin, end, value);
-    return error == std::errc();
 }
 
 } // namespace
@@ -200,10 +162,10 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
         return false;
     const std::u16string text = FromHostString(string, kStringUnits - 1);
     if (!IsDiscrete()) {
-        double number = 0.0;
-        if (!ScanLeadingDouble(Platform::FromUtf16(text), number) || !std::isfinite(number))
+        const std::optional<ScannedNumber> number = ScanDouble(Platform::FromUtf16(text));
+        if (!number || !std::isfinite(number->value))
             return false;
-        valueNormalized = toNormalized(number);
+        valueNormalized = toNormalized(number->value);
         return true;
     }
     if (text.empty())
@@ -217,12 +179,10 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::P
             return true;
         }
     }
-    std::int64_t position = 0;
-    if (!ScanLeadingInt64(Platform::FromUtf16(text), position))
+    const std::optional<std::int64_t> position = ScanInt64(Platform::FromUtf16(text));
+    if (!position || *position < 0 || static_cast<std::uint64_t>(*position) > stepCount)
         return false;
-    if (position < 0 || static_cast<std::uint64_t>(position) > stepCount)
-        return false;
-    valueNormalized = toNormalized(static_cast<double>(position));
+    valueNormalized = toNormalized(static_cast<double>(*position));
     return true;
 }
 
