@@ -39,11 +39,35 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    struct Line
+    {
+        std::string category;
+        std::string level; // "debug", "info", "notice", "warning", "error", ...
+        std::string message;
+    };
+
+    std::vector<Line> Lines() const
+    {
+        std::lock_guard lock(mMutex);
+        return mLines;
+    }
     // The message part of every line so far (after the category and level fields).
     std::vector<std::string> Messages() const
     {
-        std::lock_guard lock(mMutex);
-        return mMessages;
+        std::vector<std::string> messages;
+        for (const Line& line : Lines())
+            messages.push_back(line.message);
+        return messages;
+    }
+    // Messages of one category at one level.
+    std::vector<std::string> Messages(const std::string& category, const std::string& level) const
+    {
+        std::vector<std::string> messages;
+        for (const Line& line : Lines()) {
+            if (line.category == category && line.level == level)
+                messages.push_back(line.message);
+        }
+        return messages;
     }
     std::size_t Count(const std::string& text) const
     {
@@ -62,30 +86,48 @@ public:
     void Clear()
     {
         std::lock_guard lock(mMutex);
-        mMessages.clear();
+        mLines.clear();
     }
 
 private:
-    void Write(const std::string& line) override
+    static std::string Trimmed(const std::string& field)
+    {
+        const std::size_t first = field.find_first_not_of(' ');
+        const std::size_t last = field.find_last_not_of(' ');
+        return first == std::string::npos ? std::string() : field.substr(first, last - first + 1);
+    }
+
+    void Write(const std::string& text) override
     {
         // "[LOG] elapsed | thread | category | level | message\n"
+        std::size_t starts[5] = {};
         std::size_t start = 0;
-        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-            start = line.find(" | ", start);
-            if (start != std::string::npos)
-                start += 3;
+        int field = 0;
+        for (; field < 4; ++field) {
+            start = text.find(" | ", start);
+            if (start == std::string::npos)
+                break;
+            start += 3;
+            starts[field + 1] = start;
         }
-        std::string message = start == std::string::npos ? line : line.substr(start);
-        if (!message.empty() && message.back() == '\n')
-            message.pop_back();
+        Line line;
+        if (field == 4) {
+            line.category = Trimmed(text.substr(starts[2], starts[3] - 3 - starts[2]));
+            line.level = Trimmed(text.substr(starts[3], starts[4] - 3 - starts[3]));
+            line.message = text.substr(starts[4]);
+        } else {
+            line.message = text;
+        }
+        if (!line.message.empty() && line.message.back() == '\n')
+            line.message.pop_back();
         std::lock_guard lock(mMutex);
-        mMessages.push_back(std::move(message));
+        mLines.push_back(std::move(line));
     }
 
     ScratchFolder mFolder;
     std::ostringstream mConsole;
     mutable std::mutex mMutex;
-    std::vector<std::string> mMessages;
+    std::vector<Line> mLines;
 };
 
 } // namespace ZephTest

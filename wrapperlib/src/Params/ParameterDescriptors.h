@@ -34,6 +34,8 @@ enum HostFlags : std::uint32_t
     kHostIsHidden = 16u,
     kHostIsProgramChange = 0x8000u,
     kHostIsBypass = 0x10000u,
+    // What meters are flagged with: read-only, and bit 5, which hosts ignore.
+    kHostMeterValue = 0x22u,
 };
 
 // Storage flag word: where a value is kept and how it may change.
@@ -171,6 +173,7 @@ public:
 
     std::uint32_t GetFirstMIDICCHelperVstIndex() const;
     void SetFirstMIDICCHelperVstIndex(std::uint32_t vstIndex) { mFirstMIDIHelper = vstIndex; }
+    bool IsFirstMIDICCHelperVstIndexKnown() const { return mFirstMIDIHelper != kUnknownIndex; }
 
     ItemList& AddItemList();
 

@@ -1,0 +1,108 @@
+#pragma once
+
+// The value forms of the description's attributes, shared by the loader's source files.
+
+#include "basictools/Exception.h"
+#include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/strings/NumberParse.h"
+#include "basictools/xml/XmlTools.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace Kestova::WrapperLib::LoaderForms {
+
+// Where the loader's exceptions say they come from.
+inline constexpr const char* kSource = "wrapperlib/src/KestovaProcessor/ContentLoader";
+
+[[noreturn]] inline void Fail(const std::string& message, int line)
+{
+    throw CException(message, kSource, line);
+}
+#define LOADER_FAIL(message) ::Kestova::WrapperLib::LoaderForms::Fail((message), __LINE__)
+
+inline const XmlAttribute* Attr(const XmlNode* node, const char* name)
+{
+    return node->first_attribute(name, std::strlen(name));
+}
+
+inline std::string Text(const XmlAttribute* attribute)
+{
+    return std::string(attribute->value(), attribute->value_size());
+}
+
+inline std::string NodeName(const XmlNode* node)
+{
+    return std::string(node->name(), node->name_size());
+}
+
+// The attribute's text; "Attribute (name) required not defined", after "context: " when given.
+inline std::string Required(const XmlNode* node, const char* name, const std::string& context = "")
+{
+    const XmlAttribute* attribute = Attr(node, name);
+    xml_tools::CheckRequiredAttribute(attribute, kSource, __LINE__, name, context);
+    return Text(attribute);
+}
+
+inline std::string TextOr(const XmlNode* node, const char* name, const std::string& fallback)
+{
+    const XmlAttribute* attribute = Attr(node, name);
+    return attribute != nullptr ? Text(attribute) : fallback;
+}
+
+inline bool Flag(const XmlAttribute* attribute, const XmlNode* node)
+{
+    return xml_tools::GetBoolAttribute(attribute, NodeName(node));
+}
+
+inline bool FlagOrConstant(const XmlAttribute* attribute, const XmlNode* node,
+                           const std::map<std::string, double>& constants)
+{
+    return xml_tools::GetBoolAttribute(attribute, NodeName(node), constants);
+}
+
+inline double Expression(const std::string& text, const std::map<std::string, double>& constants)
+{
+    return ArithmeticExpression::evaluate(text, constants);
+}
+
+// An expression's value truncated toward zero to 32 bits; out-of-range and NaN values fail
+// rather than reach an undefined conversion.
+inline std::int32_t TruncatedExpression(const std::string& text, const std::map<std::string, double>& constants,
+                                        const std::string& what)
+{
+    const double value = Expression(text, constants);
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        LOADER_FAIL(what + ": value out of range: " + text);
+    return static_cast<std::int32_t>(value);
+}
+
+// Prefix, separator and text joined; the prefix alone when the text is empty.
+inline std::string Joined(const std::string& prefix, const std::string& separator, const std::string& text)
+{
+    if (prefix.empty())
+        return text;
+    return text.empty() ? prefix : prefix + separator + text;
+}
+
+inline const XmlNode* FirstChild(const XmlNode* node, const char* name)
+{
+    return node->first_node(name, std::strlen(name));
+}
+
+inline const XmlNode* NextSibling(const XmlNode* node, const char* name)
+{
+    return node->next_sibling(name, std::strlen(name));
+}
+
+// "Node (name) required not defined " (the blank belongs to the message).
+inline const XmlNode* RequiredChild(const XmlNode* node, const char* name)
+{
+    const XmlNode* child = FirstChild(node, name);
+    if (child == nullptr)
+        LOADER_FAIL(std::string("Node (") + name + ") required not defined ");
+    return child;
+}
+
+} // namespace Kestova::WrapperLib::LoaderForms
