@@ -111,7 +111,9 @@ MidiTakeoverRecord& MidiTakeoverBank::Acquire(std::int32_t key) noexcept
         mSeenResetAll[index] = resetAll;
         record.Reset();
     }
-    if (mResetRequested[index].exchange(0, std::memory_order_acq_rel) != 0)
+    // A plain load first: the read-modify-write is paid only when a reset is pending.
+    std::atomic<std::uint8_t>& requested = mResetRequested[index];
+    if (requested.load(std::memory_order_acquire) != 0 && requested.exchange(0, std::memory_order_acq_rel) != 0)
         record.Reset();
     return record;
 }
