@@ -392,6 +392,12 @@ void MidiConfigManager::RemoveListener(IListener* listener)
     mListeners.erase(listener);
 }
 
+void MidiConfigManager::NotifyMidiConfigChanged()
+{
+    for (IListener* listener : mListeners)
+        listener->OnMidiConfigChanged();
+}
+
 void MidiConfigManager::NotifyLearnTargetChanged(std::int32_t paramId)
 {
     for (IListener* listener : mListeners)

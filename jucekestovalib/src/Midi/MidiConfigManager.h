@@ -121,6 +121,8 @@ public:
 
     void AddListener(IListener* listener);
     void RemoveListener(IListener* listener);
+    // Sent by whoever replaced the working copy as a whole (the toolbar after a switch).
+    void NotifyMidiConfigChanged();
 
     const ConfigList& GetUserConfigs() const { return mUserConfigs; }
     const ConfigList& GetDefaultConfigs() const { return mDefaultConfigs; }

@@ -338,7 +338,10 @@ TEST_F(MidiAssignmentTableTest, ControllerNumberingQuestions)
     ASSERT_EQ(listener.notices.size(), 1u);
     EXPECT_EQ(listener.notices[0].kind, "target");
     EXPECT_EQ(listener.notices[0].paramId, 42);
+    manager->NotifyMidiConfigChanged();
+    ASSERT_EQ(listener.notices.size(), 2u);
+    EXPECT_EQ(listener.notices[1].kind, "config");
     manager->RemoveListener(&listener);
     manager->SetLearnTarget(-1);
-    EXPECT_EQ(listener.notices.size(), 1u);
+    EXPECT_EQ(listener.notices.size(), 2u);
 }
