@@ -1,6 +1,9 @@
 #include "jucekestovalib/src/Midi/MidiAssignmentConfig.h"
 
+#include <utf8.h>
+
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace Kestova::JuceKestovaLib {
@@ -41,7 +44,15 @@ std::int32_t MidiAssignmentConfig::ToSteps(float value, float steps, std::int32_
 
 void MidiAssignmentConfig::SetName(std::string_view name)
 {
-    mName = CutUtf8(name, kMaxNameBytes);
+    // A name that is not UTF-8 could never be written to a file again, and with it every other
+    // configuration of the user file: broken sequences become U+FFFD.
+    if (utf8::is_valid(name.begin(), name.end())) {
+        mName = CutUtf8(name, kMaxNameBytes);
+        return;
+    }
+    std::string repaired;
+    utf8::replace_invalid(name.begin(), name.end(), std::back_inserter(repaired));
+    mName = CutUtf8(repaired, kMaxNameBytes);
 }
 
 const MidiControllerAssignment* MidiAssignmentConfig::FindControllerAssignment(std::int32_t controller,

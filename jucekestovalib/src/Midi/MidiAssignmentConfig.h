@@ -78,7 +78,7 @@ public:
     static std::int32_t ToSteps(float value, float steps, std::int32_t nanSteps);
 
     const std::string& GetName() const { return mName; }
-    // Cut to kMaxNameBytes.
+    // Cut to kMaxNameBytes at a character boundary; invalid UTF-8 repaired.
     void SetName(std::string_view name);
     bool IsModified() const { return mModified; }
     void SetModified(bool modified) { mModified = modified; }

@@ -420,3 +420,24 @@ TEST_F(MidiConfigFileTest, ControllerFileFillsTheDefaultListWithRPNs)
     EXPECT_EQ(param, 3);
     EXPECT_EQ(mode, 1);
 }
+
+TEST_F(MidiConfigFileTest, NamesStayWritableUTF8)
+{
+    // 126 ASCII bytes and a two-byte character: the cut at 127 bytes drops the whole character.
+    const std::string longName = std::string(126, 'a') + "\xC3\xA9" + "tail";
+    const std::string broken = "Bad\xC3(\xFF";
+    const std::string file = Write("names.xml", UserFile("<midiconfig name=\"" + longName + "\"/><midiconfig name=\"" +
+                                                          broken + "\"/>", "Empty"));
+    ASSERT_TRUE(manager->LoadUserMIDIConfigs(file));
+    const auto names = manager->GetConfigNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], std::string(126, 'a'));
+    EXPECT_EQ(names[1], "Bad\xEF\xBF\xBD(\xEF\xBF\xBD") << "broken sequences become U+FFFD";
+
+    // Every configuration can still be saved.
+    const std::string path = scratch / "saved.xml";
+    ASSERT_TRUE(manager->SaveMIDIConfigs(path)) << Describe(log.Problems());
+    auto loaded = std::make_unique<TestAssignmentManager>();
+    ASSERT_TRUE(loaded->LoadUserMIDIConfigs(path));
+    EXPECT_EQ(loaded->GetConfigNames(), names);
+}
