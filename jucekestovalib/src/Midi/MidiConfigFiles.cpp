@@ -1,5 +1,6 @@
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
+#include "basictools/strings/NumberParse.h"
 #include "jucekestovalib/src/Midi/MidiConfigXml.h"
 
 #include <charconv>
@@ -39,57 +40,20 @@ std::string_view ValueOf(const XmlAttribute* attribute)
     return std::string_view(attribute->value(), attribute->value_size());
 }
 
-// The leading decimal integer of the text (optional sign), saturated to 64 bits; 0 without one.
-std::int64_t LeadingInteger(std::string_view text)
-{
-    std::size_t position = 0;
-    bool negative = false;
-    if (position < text.size() && (text[position] == '+' || text[position] == '-'))
-        negative = text[position++] == '-';
-    std::int64_t value = 0;
-    for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
-        const int digit = text[position] - '0';
-        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
-            return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
-// The leading decimal number (sign, fraction, exponent); 0 when the text starts with none.
-// "inf" and "nan" are not decimal numbers; a number too large for a double reads as ±infinity.
-double LeadingNumber(std::string_view text)
-{
-    std::size_t position = 0;
-    bool negative = false;
-    if (position < text.size() && (text[position] == '+' || text[position] == '-'))
-        negative = text[position++] == '-';
-    const std::string_view rest = text.substr(position);
-    const bool startsWithDigit =
-        !rest.empty() && ((rest[0] >= '0' && rest[0] <= '9') ||
-                          (rest[0] == '.' && rest.size() > 1 && rest[1] >= '0' && rest[1] <= '9'));
-    if (!startsWithDigit)
-        return 0.0;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
-    (void)end;
-    if (error == std::errc::result_out_of_range)
-        value = std::numeric_limits<double>::infinity(); // only huge magnitudes matter after clamping
-    else if (error != std::errc())
-        value = 0.0;
-    return negative ? -value : value;
-}
-
 std::int64_t IntegerAttribute(const XmlNode* node, const char* name, std::int64_t fallback)
 {
     const XmlAttribute* attribute = FindAttribute(node, name);
-    return attribute != nullptr ? LeadingInteger(ValueOf(attribute)) : fallback;
+    return attribute != nullptr ? LenientInt(ValueOf(attribute)) : fallback;
 }
 
 double NumberAttribute(const XmlNode* node, const char* name, double fallback)
 {
     const XmlAttribute* attribute = FindAttribute(node, name);
-    return attribute != nullptr ? LeadingNumber(ValueOf(attribute)) : fallback;
+    if (attribute == nullptr)
+        return fallback;
+    // "nan" is no decimal number; infinities are clamped into the range later.
+    const double value = LenientDouble(ValueOf(attribute));
+    return std::isnan(value) ? 0.0 : value;
 }
 
 int TakeoverModeOf(std::string_view text)
@@ -188,7 +152,7 @@ void GetMidiConfigsFromXmlDocument(std::vector<MidiAssignmentConfig>& list, cons
                     continue;
                 }
             } else if (paramIdAttribute != nullptr) {
-                paramId = LeadingInteger(ValueOf(paramIdAttribute));
+                paramId = LenientInt(ValueOf(paramIdAttribute));
             }
 
             int takeoverMode = kTakeoverNone;

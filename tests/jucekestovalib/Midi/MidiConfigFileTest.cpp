@@ -1,6 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "basictools/Exception.h"
+#include "basictools/strings/ScopedCommaLocale.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -440,4 +441,24 @@ TEST_F(MidiConfigFileTest, NamesStayWritableUTF8)
     auto loaded = std::make_unique<TestAssignmentManager>();
     ASSERT_TRUE(loaded->LoadUserMIDIConfigs(path));
     EXPECT_EQ(loaded->GetConfigNames(), names);
+}
+
+TEST_F(MidiConfigFileTest, NumbersIgnoreACommaLocale)
+{
+    MidiAssignmentConfig live;
+    live.SetName("Live");
+    live.AssignController(3, 1, 13);
+    live.StoreAssignmentRange(3, 1, 10.0f / 127.0f, 64.0f / 127.0f);
+    manager->SaveConfig("Live", live, false);
+    const std::string path = scratch / "comma.xml";
+    auto loaded = std::make_unique<TestAssignmentManager>();
+    {
+        ZephTest::ScopedCommaLocale comma;
+        if (!comma.Active())
+            GTEST_SKIP() << "no comma locale available";
+        ASSERT_TRUE(manager->SaveMIDIConfigs(path));
+        ASSERT_TRUE(loaded->LoadUserMIDIConfigs(path));
+    }
+    EXPECT_NE(ZephTest::ReadFile(path).find("min=\"0.078740\" max=\"0.503937\""), std::string::npos);
+    EXPECT_TRUE(loaded->GetConfig("Live") == manager->GetConfig("Live"));
 }
