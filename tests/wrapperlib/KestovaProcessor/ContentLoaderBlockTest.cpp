@@ -15,7 +15,7 @@ protected:
     std::vector<Names> VstNames()
     {
         std::vector<Names> names;
-        for (std::uint32_t i = 0; i < Set().GetVstParamCount(); ++i) {
+        for (std::uint32_t i = 0; i + LoaderTest::kFirstInstrumentVstCount < Set().GetVstParamCount(); ++i) {
             const ParamDescriptor& d = Set().GetDescriptor(i);
             names.push_back({d.mName, d.mDisplayName, d.mEngineParamName});
         }
@@ -115,7 +115,7 @@ TEST_F(Blocks, TheWalkCountsInAdvanceAndWarnsAboutDeprecatedNames)
                                "<param name=\"I\"/>")),
               1)
         << log.All();
-    EXPECT_EQ(Set().GetVstParamCount(), 3u * 5u + 1u);
+    EXPECT_EQ(Set().GetVstParamCount(), 3u * 5u + 1u + LoaderTest::kFirstInstrumentVstCount);
     EXPECT_EQ(Set().FindParamIndex("A3_B4_F"), 13u);
     EXPECT_EQ(Set().FindParamIndex("I"), kInternalParamBit);
     EXPECT_EQ(log.Count("Deprecated mandatory parameter PluginEnabled found in xml parameters file"), 1u) << log.All();

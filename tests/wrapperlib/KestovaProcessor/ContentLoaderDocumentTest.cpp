@@ -177,7 +177,8 @@ TEST_F(Loader, ProcessorsAndTheMainInstance)
     const std::string two = "<rootnode version=\"1.0.0\" instrument_version_generated=\"gen 7\">"
                             "<processor instance=\"Main\" libname=\"zephProcessor\" libpath=\"p\" libpath64=\"bin\" is_main=\"1\"/>"
                             "<processor instance=\"Fx\" libname=\"fx\" libpath=\"p\" libpath64=\"bin\"/>"
-                            "<vst><param name=\"A\"/><param name=\"B\" processor_instance=\"Fx\"/></vst><internal/></rootnode>";
+                            "<vst><param name=\"A\"/><param name=\"B\" processor_instance=\"Fx\"/></vst><internal>"
+                            + LoaderTest::kMandatory + "</internal></rootnode>";
     ASSERT_EQ(Load(two), 1) << log.All();
     ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
     ASSERT_EQ(processors.GetCount(), 2);
@@ -364,7 +365,7 @@ TEST_F(Loader, EachPathIsReadOncePerProcess)
     std::filesystem::remove(path);
     ContentLoader second(0, {}, false);
     EXPECT_EQ(second.Load(path, nullptr), 1) << "answered from the cache, the file is not read again";
-    EXPECT_EQ(Set().GetVstParamCount(), 1u);
+    EXPECT_EQ(Set().GetVstParamCount(), 1u + LoaderTest::kFirstInstrumentVstCount);
 
     const std::string broken = Write("broken.xml", Description("<param/>"));
     ContentLoader third(0, {}, false);
@@ -395,7 +396,7 @@ TEST_F(Loader, IncludedFiles)
     const std::string vst = "<param name=\"Before\"/><xmlfile_parameters filename=\"" + included
                             + "\"/><param name=\"After\" paramid=\"1\"/>";
     ASSERT_EQ(Load(Description(vst)), 1) << log.All();
-    EXPECT_EQ(Set().GetVstParamCount(), 5u);
+    EXPECT_EQ(Set().GetVstParamCount(), 5u + LoaderTest::kFirstInstrumentVstCount);
     EXPECT_EQ(Set().FindParamIndex("Osc2_Level"), 3u);
     EXPECT_EQ(Set().FindParamIndex("After"), 4u);
 

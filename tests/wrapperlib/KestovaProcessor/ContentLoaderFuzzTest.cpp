@@ -37,6 +37,8 @@ const std::string kSeed = R"(<?xml version="1.0" encoding="utf-8"?>
     <param name="Bytes" datasize="4" datainittype="byte" datainitval="9"/>
     <param name="Text" datainittype="string" datainitval="abc"/>
     <param name="Opt" optimizesaveload="1" stream="1" resetable="1" resetvalnorm="0.2"/>
+    <param name="VST3_CtrlAllSoundsOff"/>
+    <param name="VST3_CtrlAllNotesOff"/>
   </internal>
 </rootnode>
 )";

@@ -14,14 +14,24 @@
 
 namespace LoaderTest {
 
-// A description with one processor "Synth" around the given "vst" and "internal" content.
+// The two parameters every first instrument must define.
+inline const std::string kMandatory = "<param name=\"VST3_CtrlAllSoundsOff\"/><param name=\"VST3_CtrlAllNotesOff\"/>";
+
+// A description with one processor "Synth" around the given "vst" and "internal" content; the
+// mandatory parameters follow the internal content.
 inline std::string Description(const std::string& vst, const std::string& internal = "",
                                const std::string& extra = "", const std::string& version = "1.0.0")
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"" + version + "\">\n"
            "<processor instance=\"Synth\" libname=\"zephProcessor\" libpath=\"x86\" libpath64=\"x64\"/>\n"
-           + extra + "\n<vst>\n" + vst + "\n</vst>\n<internal>\n" + internal + "\n</internal>\n</rootnode>\n";
+           + extra + "\n<vst>\n" + vst + "\n</vst>\n<internal>\n" + internal + kMandatory
+           + "\n</internal>\n</rootnode>\n";
 }
+
+// VST parameters the framework adds after the description's own (for the first instrument,
+// with the MIDI CC helpers).
+constexpr std::size_t kFrameworkVstCount = 16 + 15 + 49;
+constexpr std::size_t kFirstInstrumentVstCount = kFrameworkVstCount + 2080;
 
 // Each test starts without descriptor sets or processors, writes its documents into a folder of
 // its own (the load cache is keyed by path) and captures the loader's log.

@@ -66,6 +66,8 @@ public:
         // False once a VST parameter hosts cannot automate was added: the rest must follow it.
         bool allAutomatable = true;
         std::string mainInstanceName;
+        // The "0" .. "127" texts the program-change parameters share.
+        const ItemList* programChangeItems = nullptr;
 
     private:
         std::uint32_t Add(ParamDescriptor&& descriptor);
@@ -132,8 +134,14 @@ public:
     // Item lists.
     void ReadItemListDefinitions(const XmlNode* root, ParsingContext& context, bool clearFirst);
     void ReadParamItems(const XmlNode* param, ParsingContext& context, ParamDescriptor& descriptor, bool transmitted);
+    ItemList* ReadUnversionnedItemList(const XmlNode* element, ParsingContext& context, const std::string& ownerName,
+                                       bool transmitted);
+    ItemList* GetPrecomputedFromToList(ItemList* target, const XmlNode* element, const std::string& ownerName,
+                                       ParsingContext& context, std::int32_t& counter);
+    void ReadVersionedItemList(ParsingContext& context, ParamDescriptor& descriptor, const XmlNode* element);
 
-    // The parameters the framework adds, and the check that the framework's own are there.
+    // The parameters the framework adds, and the check that the ones it needs are there.
+    static ParamDescriptor MakeProgramChangeDescriptor(ParametersParsingHelper& helper, std::int32_t channel);
     void AddReservedVstParameters(ParametersParsingHelper& helper, bool firstInstrument);
     void AddFrameworkInternalParameters(ParametersParsingHelper& helper);
     bool CheckKestovaMandatoryParameterDescriptors();

@@ -17,6 +17,9 @@ struct ItemList
     bool automaticValues = true;
 
     std::size_t GetCount() const { return texts.size(); }
+    // Appends another list of automatic values, renumbering its values after this list's.
+    // Throws when either list has values of its own.
+    void Append(const ItemList& other);
 };
 
 // What readers use for a descriptor without items.
