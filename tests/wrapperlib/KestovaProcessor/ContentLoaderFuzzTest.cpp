@@ -22,6 +22,7 @@ const std::string kSeed = R"(<?xml version="1.0" encoding="utf-8"?>
     <double name="Size" value="Voices*4"/>
     <string name="Ver" value="1.1.0"/>
   </constants>
+  <item_list name="Waves"><item text="Sine"/><item text="Saw"/><item from="1" to="3" text="Pulse "/></item_list>
   <vst>
     <param name="Volume" display_name="Volume" mapping="linear" mapping-min="-60" mapping-max="6" defaultvalmapped="0" unit="dB"/>
     <block name="Osc" nbblock="Voices" display_name="Oscillator " block_procname="OSC">
@@ -29,6 +30,8 @@ const std::string kSeed = R"(<?xml version="1.0" encoding="utf-8"?>
       <param name="Tune" display_name="Tune IDX_Osc" singleid="IDX_Osc" savedinpreffile="1" savedinstate="1"/>
       <param name="Shape"><mapping version="1.0.0" mapping-min="0" mapping-max="1"/><mapping version="Ver" mapping-min="0" mapping-max="2"/></param>
     </block>
+    <param name="Wave" default_item="1"><item_list name="Waves"/></param>
+    <param name="Steps" transmittedtoprocessor="0"><item text="Off" processorvalue="7"/><item from="0.25" nb="4" step="0.25"/></param>
     <param name="Bypass" bypass="1" paramid="next"/>
     <param name="Meter" ismetervalue="1"/>
   </vst>
