@@ -32,6 +32,14 @@ public:
     {
         params.at(paramId)->UnregisterListener(listener);
     }
+    ParamInterface& GetParam(std::uint32_t paramId) override { return *params.at(paramId); }
+    bool SetParamValue(std::int32_t, std::uint32_t, const ParamValue&) override { return false; }
+    void BeginEdit(std::int32_t, std::uint32_t) override {}
+    void EndEdit(std::int32_t, std::uint32_t) override {}
+    void SetParamTitle(std::uint32_t, const std::string&) override {}
+    void SetParamDefault(std::uint32_t, float) override {}
+    void SetParamValueMapping(std::uint32_t, const Kestova::MappingTools::MappedRange&) override {}
+    void SetParamUnit(std::uint32_t, const std::string&) override {}
     std::map<std::uint32_t, PlainParameter*> params;
     std::int32_t next = 10;
 };

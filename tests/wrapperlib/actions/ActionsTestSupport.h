@@ -1,0 +1,94 @@
+#pragma once
+
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+#include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/actions/ParamActionsReader.h"
+#include "wrapperlib/support/FakeController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace ActionsTest {
+
+using namespace Kestova::WrapperLib;
+
+// An instrument with discrete and continuous host parameters and a set of internal ones.
+inline const char* kDescription = R"(<rootnode version="1.0.0">
+  <processor instance="Synth" libname="zephProcessor" libpath="x86" libpath64="x64"/>
+  <vst>
+    <param name="Wave"><item text="Sine"/><item text="Triangle"/><item text="Saw"/><item text="Square"/></param>
+    <param name="Mode"><item text="A"/><item text="B"/><item text="C"/></param>
+    <param name="Cutoff" mapping="linear" mapping-min="20" mapping-max="20000"/>
+    <param name="Level"/>
+  </vst>
+  <internal>
+    <param name="A"/><param name="B"/><param name="C"/><param name="Link" defaultvalnorm="0"/>
+    <param name="P0"/><param name="P1"/><param name="P2"/><param name="P3"/>
+    <param name="Data8" datasize="8"/>
+    <param name="Data6" datasize="6"/>
+    <param name="Bytes" datasize="4" datainittype="byte" datainitval="1"/>
+    <param name="Four"><item text="w"/><item text="x"/><item text="y"/><item text="z"/></param>
+    <param name="Master"/>
+    <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>
+  </internal>
+</rootnode>
+)";
+
+class Fixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentParamDescArray::DestroyInstance();
+        ProcessorDescriptors::DestroyInstance();
+        ZephTest::WriteFile(folder.Path() / "instrument.xml", kDescription);
+        ContentLoader loader(0, {}, false);
+        ASSERT_EQ(loader.Load(folder / "instrument.xml", nullptr), 1) << log.All();
+        registry = std::make_unique<InstrumentParamDescProxy>();
+        controller = std::make_unique<ParamsTest::FakeController>(*registry);
+        log.Clear();
+    }
+    void TearDown() override
+    {
+        actions.clear();
+        controller.reset();
+        InstrumentParamDescArray::DestroyInstance();
+        ProcessorDescriptors::DestroyInstance();
+    }
+
+    // Reads `content` (the children of "rootnode") as slot 0's actions file.
+    void Read(const std::string& content, const std::string& name = "instrument_actions.xml")
+    {
+        ZephTest::WriteFile(folder.Path() / name, "<rootnode>" + content + "</rootnode>");
+        reader().CreateAndAddAllParamActions(0, folder / name, actions);
+    }
+    // The text of the exception `content` fails with ("" when it does not fail).
+    std::string Failure(const std::string& content)
+    {
+        try {
+            Read(content);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    ParamActionsReader reader()
+    {
+        return ParamActionsReader(*controller, product);
+    }
+
+    std::uint32_t Id(const std::string& name) { return controller->Id(name); }
+
+    ZephTest::ScratchFolder folder;
+    ZephTest::LogCapture log{"description", "internal"};
+    std::unique_ptr<InstrumentParamDescProxy> registry;
+    std::unique_ptr<ParamsTest::FakeController> controller;
+    ParamActionList actions;
+    ParamActionsReader::ProductActionFactory product;
+};
+
+} // namespace ActionsTest
