@@ -13,8 +13,7 @@ endfunction()
 
 # zeph_add_test_folder(<folder> LIBS <targets...> [GUI]): one GoogleTest program per folder of
 # tests/. GUI programs get the main that starts JUCE's GUI layer, need a display (tools/test runs
-# them under Xvfb) and carry the CTest label "gui"; a failing pixel probe writes its snapshot
-# beside CTest's log.
+# them under Xvfb) and carry the CTest label "gui".
 function(zeph_add_test_folder folder)
   cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
@@ -23,17 +22,15 @@ function(zeph_add_test_folder folder)
   endif()
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
-  set(environment "ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
-  set(labels "")
+  set(properties ENVIRONMENT "ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_gui_test_main zeph_test_support GTest::gtest GTest::gmock)
-    list(APPEND environment "ZEPH_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/Testing/Temporary")
-    set(labels gui)
+    list(APPEND properties LABELS gui)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${environment}" LABELS "${labels}")
+                       PROPERTIES ${properties})
 endfunction()
 
 # zeph_add_bench_folder(<folder> LIBS <targets...>): one benchmark program per folder of bench/.

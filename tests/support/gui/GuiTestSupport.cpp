@@ -14,7 +14,7 @@ std::filesystem::path ArtifactFolder()
 {
     if (const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS"); folder != nullptr && *folder != '\0')
         return folder;
-    return std::filesystem::current_path();
+    return ZEPH_TEST_ARTIFACTS_DEFAULT;
 }
 
 bool WritePng(const juce::Image& image, const std::filesystem::path& path)

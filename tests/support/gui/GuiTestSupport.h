@@ -37,8 +37,8 @@ struct PixelProbe
     int tolerance = 2; // per channel, 0..255
 };
 
-// Where failing snapshots go: $ZEPH_TEST_ARTIFACTS (set by CTest to the folder of its log), else
-// the current folder.
+// Where failing snapshots go: $ZEPH_TEST_ARTIFACTS when set, else the folder of CTest's log
+// (<build>/Testing/Temporary).
 std::filesystem::path ArtifactFolder();
 
 // Checks every probe; on failure writes the image to ArtifactFolder()/<test>-<label>.png and
