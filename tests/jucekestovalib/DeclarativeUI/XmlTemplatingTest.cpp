@@ -1,6 +1,7 @@
 #include "XmlFixture.h"
 
 #include "basictools/expr/ArithmeticExpression.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "support/gui/GuiTestSupport.h"
@@ -280,6 +281,23 @@ TEST(XmlTemplating, ActionsWalkNeedsOnlyTheConstantTables)
     EXPECT_EQ(seen, (std::vector<std::string>{"Osc 1=1", "Osc 2=2"}));
     EXPECT_TRUE(tables.mConstants.empty());
     EXPECT_TRUE(tables.mStringConstants.empty());
+}
+
+TEST(XmlTemplating, TheEditorWalksWithItsBuilderContext)
+{
+    auto document = ParseXml(R"(<components><for src="I" from="1" to="2"><knob title="Knob I" x="I*10"/></for></components>)");
+    BuilderContext context;
+    context.mConstants["PW"] = 200.0;
+    std::vector<std::string> seen;
+    ForEachChildNodeWithConstants(
+        document->Root(), context,
+        [&](XmlNode* element) {
+            seen.push_back(GetRequiredStringAttribute("title", element, nullptr, context.mStringConstants, "knob") + "@" +
+                           std::to_string(GetIntAttribute("x", element, nullptr, 0, context.mConstants)));
+        },
+        kNumericConstants | kTimeArrays);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Knob 1@10", "Knob 2@20"}));
+    EXPECT_EQ(context.mConstants, (NumericConstants{{"PW", 200.0}}));
 }
 
 } // namespace
