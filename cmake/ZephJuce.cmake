@@ -21,8 +21,10 @@ function(zeph_add_juce)
     JUCE_CHECK_MEMORY_LEAKS=0
     JUCE_DONT_DECLARE_PROJECTINFO=1)
 
-  # The editor adds the graphics and GUI modules when it needs them.
-  set(modules juce_core juce_events juce_data_structures)
+  # The editor's modules need FreeType (through pkg-config), the X11 headers and libGL; JUCE
+  # opens the X11 libraries itself at run time.
+  set(modules juce_core juce_events juce_data_structures
+    juce_graphics juce_gui_basics juce_gui_extra juce_opengl)
 
   add_library(zeph_juce STATIC)
   foreach(module IN LISTS modules)
@@ -33,7 +35,11 @@ function(zeph_add_juce)
       "$<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>")
   endforeach()
   set_target_properties(zeph_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(zeph_juce PUBLIC zeph_juce_config ${CMAKE_DL_LIBS} Threads::Threads rt)
+  # Debian's JUCE is patched to use the system's image and compression libraries.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ZEPH_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+  target_link_libraries(zeph_juce PUBLIC zeph_juce_config PkgConfig::ZEPH_JUCE_SYSTEM_LIBS ${CMAKE_DL_LIBS}
+    Threads::Threads rt)
   # JUCE's own sources are not ours to keep warning-free.
   target_compile_options(zeph_juce PRIVATE -w)
 endfunction()

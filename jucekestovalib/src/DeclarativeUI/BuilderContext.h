@@ -1,0 +1,54 @@
+#pragma once
+
+// The part of the editor's builder that every element reader receives: the constant tables,
+// the styles, the registries of built components and actions, the slot index, the parameter
+// lookup and the name recording. Not locked: one build runs on the message thread.
+
+#include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+namespace Kestova::JuceKestovaLib {
+class ISmartComponentListener;
+class IParameterControllerGenerator;
+class ParamTooltipManager;
+class MessageManager;
+class TextTooltipManager;
+} // namespace Kestova::JuceKestovaLib
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+class SmartComponent;
+
+// (owner name, parameter name, internal flag in and out) -> parameter identifier, or kNoParamId.
+using ParamIdLookup = std::function<std::uint32_t(const std::string&, const std::string&, bool&)>;
+inline constexpr std::uint32_t kNoParamId = 0xFFFFFFFFu;
+
+struct BuilderContext : ConstantTables
+{
+    StyleTable mStyles;
+    // Registries of what the build has made so far; not owned here.
+    std::map<std::string, SmartComponent*> mComponents;
+    std::map<std::string, ISmartComponentListener*> mActions;
+    std::map<std::string, juce::Colour> mColourConstants;
+    std::string mSkinName;
+    std::uint32_t mSizeParamId = kNoParamId;
+    std::string mSizeText;
+    std::int32_t mSlotIndex = 0;
+    bool mRecordUsedNames = false;
+    std::set<std::string> mUsedNames;
+    IParameterControllerGenerator* mGenerator = nullptr;
+    ParamTooltipManager* mParamTooltipManager = nullptr;
+    ParamIdLookup mParamIdLookup;
+    bool mStrictParamLookup = false;
+    MessageManager* mMessagePanel = nullptr;
+    TextTooltipManager* mTextTooltipManager = nullptr;
+};
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI
