@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basictools/Exception.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
@@ -15,6 +16,7 @@
 namespace ActionsTest {
 
 using namespace Kestova::WrapperLib;
+using Kestova::XmlNode;
 
 // An instrument with discrete and continuous host parameters and a set of internal ones.
 inline const char* kDescription = R"(<rootnode version="1.0.0">

@@ -1,5 +1,7 @@
 #include "ActionsTestSupport.h"
 
+#include "wrapperlib/src/actions/ParamLinked.h"
+
 using namespace ActionsTest;
 
 namespace {

@@ -107,7 +107,7 @@ TEST_F(Reseter, RunsOfParametersDataAndDefaultItems)
          "<child name=\"A\"><param first=\"P1\" nb=\"3\" defaultvalnorm=\"0.3\"/></child>"
          "<child name=\"B\"><param name=\"Data8\" datainitval=\"0.5\"/><param name=\"Bytes\" datainitval=\"255\" datainitype=\"byte\"/>"
          "<param name=\"Data6\" datainitval=\"7\" datainitype=\"int\"/></child>"
-         "<child name=\"C\"><param name=\"Four\" default_item=\"2\"/><param name=\"Cutoff\" defaultvalmapped=\"10020\"/>"
+         "<child name=\"C\"><param name=\"Four\" default_item=\"2\"/><param name=\"Cutoff\" defaultvalmapped=\"10010\"/>"
          "<param name=\"A\"/></child>"
          "</param_reseter>");
     controller->Change("Mode", 0.0f);
