@@ -708,6 +708,7 @@ void LoadSeekable(std::istream& stream, std::uint64_t maxBytes, Load&& load)
     load(copy);
 }
 
+// Boost hands the object on as non-const to the class's save; only PresetData's changes it.
 template <class T>
 void SaveObject(std::ostream& stream, T& object)
 {
@@ -777,8 +778,7 @@ void LoadPresetStateFromStream(std::istream& stream, SPresetState& state)
 
 void SaveFilesToStream(std::ostream& stream, const std::vector<FileToImport>& files)
 {
-    auto copy = files;
-    SaveObject(stream, copy);
+    SaveObject(stream, files);
 }
 
 void LoadFilesFromStream(std::istream& stream, std::vector<FileToImport>& files)
@@ -790,8 +790,7 @@ void LoadFilesFromStream(std::istream& stream, std::vector<FileToImport>& files)
 
 void SaveFactoryModifiedToStream(std::ostream& stream, const PresetDataFactoryModified& flag)
 {
-    auto copy = flag;
-    SaveObject(stream, copy);
+    SaveObject(stream, flag);
 }
 
 void LoadFactoryModifiedFromStream(std::istream& stream, PresetDataFactoryModified& flag)

@@ -155,6 +155,18 @@ TEST(PresetArchiveFuzz, TruncatedAndMutatedStreamsFailCleanlyOrGiveAValidRecord)
     std::int64_t peak = 0;
     std::size_t largest = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // The identity-only reader takes the same bytes.
+        {
+            std::istringstream in(inputs[i]);
+            PresetDataId identity;
+            tWatch = HeapWatch{true};
+            try {
+                PresetData::LoadIdFromStream(in, identity);
+            } catch (const std::exception&) {
+            }
+            tWatch.on = false;
+            ASSERT_LE(tWatch.peak, static_cast<std::int64_t>(kPresetArchiveMaxBytes)) << "identity of input " << i;
+        }
         PresetData preset = sentinel;
         const Outcome outcome = LoadWatched(inputs[i], preset);
         peak = std::max(peak, outcome.heap.peak);
