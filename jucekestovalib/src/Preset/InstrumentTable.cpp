@@ -39,7 +39,7 @@ std::vector<InstrumentInfo> BuildTable()
     set(17, "Stage Piano", 1, "stagepiano", 2, " V", "stage-piano");
     set(18, "Tonewheel Organ", 1, "tonewheelorgan", 3, " V", "tonewheel-organ");
     set(22, "Poly Synth", 3, "polysynth", 1, " V", "poly-synth");
-    set(23, "Clavinet", 1, "clavinet", 2, " V", "clavinet");
+    set(23, "Clav Keys", 1, "clavkeys", 2, " V", "clav-keys");
     set(26, "Ten Voice", 1, "tenvoice", 1, " V", "ten-voice");
     set(28, "Piano", 2, "piano2", 2, " V", "piano");
     set(33, "Model Synth", 1, "modelsynth", 1, " V", "model-synth");
