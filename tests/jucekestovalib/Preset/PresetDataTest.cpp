@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,26 @@ TEST(PresetData, RenumberMappedParameters)
     EXPECT_EQ(preset.mStringValues.at("__Mapped__short"), std::string("\x96\x00", 2));
     EXPECT_EQ(preset.mStringValues.at("__Mapped__empty"), "");
     EXPECT_EQ(log.Count("instead of a 4-byte id"), 2u) << log.All();
+}
+
+TEST(PresetSlotView, SlotsAndTheirIdentities)
+{
+    ZephTest::LogCapture log({"parameters"});
+    Kestova::WrapperLib::InstrumentParamDescProxy proxy;
+    proxy.SetInstrumentIndexForSlot(1, 0);
+    PresetData preset;
+    preset.mParts.resize(1);
+
+    const PresetSlotView own(proxy, 0, preset);
+    EXPECT_EQ(own.mPrefix, "");
+    EXPECT_EQ(&own.mId, &preset.mId);
+    const PresetSlotView part(proxy, 1, preset);
+    EXPECT_EQ(part.mPrefix, "_Slot1_");
+    EXPECT_EQ(&part.mId, &preset.mParts[0]);
+    EXPECT_EQ(&part.mPreset, &preset);
+
+    EXPECT_THROW(PresetSlotView(proxy, 2, preset), std::out_of_range) << "an empty slot";
+    EXPECT_THROW(PresetSlotView(proxy, 7, preset), std::out_of_range) << "no such slot";
+    preset.mParts.clear();
+    EXPECT_THROW(PresetSlotView(proxy, 1, preset), std::out_of_range) << "a slot without its part";
 }
