@@ -1,0 +1,187 @@
+#pragma once
+
+// The preset record: the values of a sound (`PresetData`) with its identity and metadata
+// (`PresetDataId`), and the small records that travel with it. Plain values: copies are deep.
+// The archive form (Boost text archives) is written and read by PresetArchive.cpp.
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+class InstrumentParamDescProxy;
+class InstrumentParamDesc;
+} // namespace Kestova::WrapperLib
+
+namespace Kestova::JuceKestovaLib {
+
+class PresetDataId
+{
+public:
+    PresetDataId() = default;
+    PresetDataId(std::string pack, std::string name, std::string type, std::string designer);
+
+    // Compares the members a user sees (name, designer, pack, type, subtype, instrument,
+    // favourite, characteristics, comment, factory flag, save time, version, reserved bytes,
+    // mode, tags); metadata, reserved ids, variations, playlist and part fields are ignored.
+    bool operator==(const PresetDataId& other) const;
+
+    // Derives Type, Subtype and grouped characteristics from the legacy taxonomy. Answers
+    // false, with an error logged and the identity unchanged, when a variation index does not
+    // name one of its instrument's variations.
+    bool UpgradeTypeAndCharacteristics();
+
+    std::string mName;
+    std::string mPackName;
+    std::int32_t mInstrumentId = 0;
+    std::string mSoundDesigner;
+    std::string mLegacyType = "Unknown";
+    std::string mFallbackType = "Custom"; // never archived
+    std::vector<std::string> mLegacyCharacteristics;
+    bool mIsFactory = false;
+    bool mIsFavorite = false;
+    std::string mComment;
+    std::uint64_t mTimeLastSave = 0; // seconds since 1970-01-01 UTC
+    std::string mInstrumentVersion;
+    std::int32_t mVariationIndex = -1;
+    std::uint8_t mReserved1 = 0;
+    std::uint8_t mReserved2 = 0;
+    std::uint8_t mReserved3 = 0;
+    std::int32_t mMode = 0; // 0 single, 1 multi
+    std::vector<std::int32_t> mReservedIds;
+    std::string mReservedText;
+    std::map<std::string, std::string> mMetadata;
+
+    // Stored through mMetadata; in memory these members are authoritative.
+    std::vector<std::string> mTags;
+    std::int32_t mPlaylistPreset = 0;
+    bool mPlaylistPresetMappingInitialized = false;
+    std::string mOriginalPackName;
+    std::string mOriginalPresetName;
+    std::int32_t mInstrumentPart1 = 0;
+    std::int32_t mInstrumentPart2 = 0;
+    std::int32_t mInstrumentPart1VariationIdx = -1;
+    std::int32_t mInstrumentPart2VariationIdx = -1;
+    std::string mOVVersionFirst;
+    std::string mOVVersionLast;
+    std::string mSubtype;
+    std::string mType;
+    std::map<std::string, std::vector<std::string>> mCharacteristics;
+};
+
+class PresetData
+{
+public:
+    // Reads one preset archive from the stream's position into this object. Throws on any
+    // malformed item; this object is only replaced once the whole archive was read.
+    PresetData& LoadFromStream(std::istream& stream);
+    // Writes one preset archive with its closing line feed. Non-finite values of mValues become
+    // 0 in this object first. Throws when the stream fails.
+    void SaveToStream(std::ostream& stream);
+
+    // LoadFromStream that never throws: on failure `preset` is unchanged and `error` says why.
+    static bool TryLoadFromStream(std::istream& stream, PresetData& preset, std::string& error);
+
+    // Reads only the archive's identity (the legacy items of a version-0 file included). Throws
+    // like LoadFromStream; `identity` is only replaced on success.
+    static void LoadIdFromStream(std::istream& stream, PresetDataId& identity);
+
+    // Moves "__Mapped__" parameter ids in [first, last] to (id - first) | bit 31.
+    void RenumberMappedParameters(std::uint32_t first, std::uint32_t last);
+
+    // Brings a preset read from a file or a stored state up to date (taxonomy, then legacy
+    // parameters, of the preset and of each part). Answers false, with the preset unchanged and
+    // an error logged, when an identity cannot be upgraded.
+    bool ApplyCompatibilityUpgrades();
+    bool UpgradeLegacyParameters(unsigned part);
+
+    // Sets mId.mVariationIndex from the instrument's variation parameter; false when the
+    // instrument has a variation parameter but the preset holds no value for it.
+    bool UpdateVariationFromParameters();
+
+    std::map<std::string, float> mValues;
+    std::map<std::string, std::string> mStringValues; // may hold any bytes
+    PresetDataId mId;
+    std::vector<PresetDataId> mParts;                    // part n is element n - 1
+    std::vector<std::vector<PresetDataId>> mPartChildren; // parts of part n, element n - 1
+};
+
+// The state of the preset manager's edited preset.
+struct SPresetState
+{
+    PresetData mPreset;
+    bool mIsModified = false;
+};
+
+// The favourite mark of a factory preset, kept in the ".info" side file.
+struct PresetDataFactoryModified
+{
+    bool mValue = false;
+};
+
+// A file delivered with an imported preset (samples and the like).
+struct FileToImport
+{
+    std::filesystem::path mPath;
+    std::string mData; // the file's bytes
+};
+
+// A file to be put into an export.
+struct FileToExport
+{
+    std::filesystem::path mSourcePath;
+    std::string mStoredPath; // relative, '/' between components
+    std::filesystem::path mRootFolder;
+};
+
+// One slot of a preset as the parameter conversion sees it: slot 0 is the preset itself, slot
+// n its part n. Throws std::out_of_range (from the proxy) for an empty slot, and for a slot
+// without its part identity.
+class PresetSlotView
+{
+public:
+    PresetSlotView(WrapperLib::InstrumentParamDescProxy& proxy, unsigned slot, PresetData& preset);
+
+    WrapperLib::InstrumentParamDescProxy& mProxy;
+    WrapperLib::InstrumentParamDesc& mDescriptor;
+    std::string mPrefix; // "" for slot 0, "_Slot<n>_" for slot n
+    unsigned mSlot;
+    PresetData& mPreset;
+    PresetDataId& mId;
+};
+
+// Archive limits: a preset archive may take at most kPresetArchiveMaxBytes of its stream and
+// hold at most kPresetArchiveMaxEntries container elements (of which kPresetArchiveMaxIdentities
+// identities); longer texts and larger counts fail before anything is allocated for them.
+inline constexpr std::uint64_t kPresetArchiveMaxBytes = 16u << 20;
+inline constexpr std::uint64_t kPresetArchiveMaxEntries = 1u << 18;
+inline constexpr std::uint64_t kPresetArchiveMaxIdentities = 1024;
+// Archives of additional files carry whole sample files.
+inline constexpr std::uint64_t kFilesArchiveMaxBytes = 1u << 30;
+
+// The SPresetState archive (the plug-in's stored state).
+void SavePresetStateToStream(std::ostream& stream, SPresetState& state);
+void LoadPresetStateFromStream(std::istream& stream, SPresetState& state);
+
+// The archive of a list of additional files that follows a preset in an export entry.
+void SaveFilesToStream(std::ostream& stream, const std::vector<FileToImport>& files);
+void LoadFilesFromStream(std::istream& stream, std::vector<FileToImport>& files);
+
+// The archive of the side file's flag.
+void SaveFactoryModifiedToStream(std::ostream& stream, const PresetDataFactoryModified& flag);
+void LoadFactoryModifiedFromStream(std::istream& stream, PresetDataFactoryModified& flag);
+
+// R/D3/D2/D1/F -> R/"FactoryEdit"/D3/D2/D1/F.info; empty when fewer than four folders lie
+// above the file.
+std::filesystem::path GetPresetInfoFilePath(const std::filesystem::path& presetFile);
+// Copies the side file's favourite mark into identity.mIsFavorite; false, identity unchanged,
+// when the file is missing or damaged.
+bool ReadPresetInfoFile(const std::filesystem::path& presetFile, PresetDataId& identity);
+// Writes identity.mIsFavorite to the side file (through a temporary file and a rename),
+// creating the FactoryEdit folders; false on any error.
+bool WritePresetInfoFile(const std::filesystem::path& presetFile, const PresetDataId& identity);
+
+} // namespace Kestova::JuceKestovaLib
