@@ -74,10 +74,9 @@ void PlugInHandler::Log(const char* text, std::int32_t type)
 void PlugInHandler::DumpData(const void* data, std::uint64_t size)
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[64] = {};
-    std::strftime(stamp, sizeof(stamp), "%a %b %e %H:%M:%S %Y\n", &local); // the ctime form
+    char stamp[64] = {}; // ctime's form: "Thu Dec 17 04:17:37 2026\n", whatever the locale
+    if (ctime_r(&now, stamp) == nullptr)
+        std::snprintf(stamp, sizeof(stamp), "%lld", static_cast<long long>(now));
     std::string fileName;
     for (const char* c = stamp; *c != '\0'; ++c) {
         if (*c != ' ' && *c != '\n')
