@@ -6,13 +6,25 @@
 #include <xmmintrin.h>
 
 #include <filesystem>
-#include <regex>
+#include <ctime>
 
 namespace {
 
 using namespace ZephTest;
 using Kestova::WrapperLib::kMxcsrEngineMode;
 using Kestova::WrapperLib::MultiPlugInHandler;
+
+// ctime's text without blanks and newlines, as a dump file name: "ThuDec1704:17:372026.dumplog".
+std::string CtimeName(std::time_t when)
+{
+    char text[64] = {};
+    ctime_r(&when, text);
+    std::string name;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (*c != ' ' && *c != '\n')
+            name += *c;
+    return name + ".dumplog";
+}
 
 FakeEngineSettings WithVersion(std::int32_t version)
 {
@@ -222,16 +234,16 @@ TEST(PlugInHandler, DumpDataWritesExactlyTheBytesToATimeNamedFile)
     LogCapture log({"external"});
     HostRig rig(FakeEngineSettings{});
     const std::string bytes("ab\0\0cd\0ef\0", 10);
+    const std::string before = CtimeName(std::time(nullptr));
     rig.handler->DumpData(bytes.data(), bytes.size());
+    const std::string after = CtimeName(std::time(nullptr));
 
     std::vector<std::filesystem::path> dumps;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         dumps.push_back(entry.path());
     ASSERT_EQ(dumps.size(), 1u);
     const std::string name = dumps[0].filename().string();
-    // ctime form without blanks: "ThuDec1704:17:372026"
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"([A-Z][a-z]{2}[A-Z][a-z]{2}\d{1,2}\d\d:\d\d:\d\d\d{4}\.dumplog)")))
-        << name;
+    EXPECT_TRUE(name == before || name == after) << name << " " << before;
     EXPECT_EQ(std::filesystem::file_size(dumps[0]), 10u);
     EXPECT_EQ(ReadFile(dumps[0]), bytes);
     EXPECT_EQ(log.Count("Dump data in file " + name), 1u) << log.All();
