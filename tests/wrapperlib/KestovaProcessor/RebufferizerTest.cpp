@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -322,6 +324,37 @@ TEST(Rebufferizer, FullListsDropAndCountInsteadOfOverflowing)
               1u)
         << log.All();
     EXPECT_FALSE(rig.handler->ReportDroppedEvents()); // only what is new
+}
+
+// Drops are counted on the processing thread and reported from another one while it runs.
+TEST(Rebufferizer, DropsAreReportedFromAnotherThreadWhileProcessing)
+{
+    LogCapture log({"process"});
+    FakeEngineSettings settings = Engine(44);
+    settings.record = false;
+    HostRig rig(settings);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<KestovaMIDIPacket> midi(1024, KestovaMIDIPacket{0x90, 64, 90, 0, 0, 3});
+        for (int i = 0; i < 44 * 20; ++i)
+            rig.Run(1, nullptr, &midi);
+        done = true;
+    });
+    int reports = 0;
+    while (!done)
+        reports += rig.handler->ReportDroppedEvents() ? 1 : 0;
+    audio.join();
+    reports += rig.handler->ReportDroppedEvents() ? 1 : 0;
+    EXPECT_GE(reports, 1);
+    const auto drops = rig.handler->GetRebufferizer().GetDrops();
+    EXPECT_EQ(drops.midiEvents, 1024u * 44u * 20u - 16384u * 20u);
+    std::uint64_t reported = 0;
+    for (const auto& message : log.Messages()) {
+        const std::size_t at = message.find(" parameter changes, ");
+        if (at != std::string::npos)
+            reported += std::stoull(message.substr(at + 20));
+    }
+    EXPECT_EQ(reported, drops.midiEvents);
 }
 
 } // namespace
