@@ -1,0 +1,56 @@
+// The audio-thread paths of the engine host (handler process calls, the re-blocker, parameter
+// operations) never touch the heap.
+#include "engine/support/CountingAllocatorHooks.inl"
+#include "wrapperlib/KestovaProcessor/HostRig.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace ZephTest;
+
+TEST(AudioPath, ProcessingAllocatesNothing)
+{
+    FakeEngineSettings settings;
+    settings.record = false;
+    settings.feedbacks = 1;
+    settings.outputMidiPerBlock = 3;
+    HostRig rig(settings);
+    ASSERT_TRUE(rig.setUp);
+
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> anySize(0, 700);
+    std::vector<ParameterPacket> parameters{{0, 0, 0.1f}, {0, 30, 0.4f}, {1, 0, 1.0f}, {1, 0, 0.0f}, {3, 12, 0.8f}};
+    std::vector<KestovaMIDIPacket> midi(1024, KestovaMIDIPacket{0x90, 60, 100, 0, 5, 3});
+    midi.back().mSampleOffset = 5000;
+    const std::uint8_t bytes[4] = {1, 2, 3, 4};
+    DataMessage message;
+    message.mIndex = 2;
+    message.mSize = sizeof(bytes);
+    message.mData = bytes;
+    std::vector<std::int32_t> sizes{0, 1, 43, 44, 45, 4096};
+    for (int i = 0; i < 200; ++i)
+        sizes.push_back(anySize(random));
+
+    std::size_t allocations = 0;
+    {
+        ScopedAllocationCounter counter;
+        for (std::int32_t frames : sizes) {
+            KestovaProcessData data = rig.Block(frames, &parameters, &midi);
+            data.mDataMessages = &message;
+            data.mDataMessagesNb = 1;
+            data.mOutputMidi = rig.hostOutputMidi.data();
+            ASSERT_TRUE(rig.handler->Process(&data));
+            float value = 0.0f;
+            rig.handler->SetParameter(1, 0.5f);
+            rig.handler->GetParameter(1, &value);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(rig.engine->v4Calls, 100);
+}
+
+} // namespace

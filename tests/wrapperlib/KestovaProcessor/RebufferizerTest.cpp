@@ -1,0 +1,360 @@
+#include "wrapperlib/KestovaProcessor/HostRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace ZephTest;
+using Kestova::WrapperLib::Rebufferizer;
+
+FakeEngineSettings Engine(std::int32_t blockSize)
+{
+    FakeEngineSettings settings;
+    settings.blockSize = blockSize;
+    settings.feedbacks = 1;
+    return settings;
+}
+
+// The identity engine behind the re-blocker: every output frame is the input frame exactly one
+// engine block earlier (silence before), bit for bit, whatever the host's block sizes.
+class IdentityDelay : public ::testing::TestWithParam<std::int32_t>
+{
+};
+
+TEST_P(IdentityDelay, OutputIsInputDelayedByOneEngineBlock)
+{
+    const std::int32_t block = GetParam();
+    FakeEngineSettings settings = Engine(block);
+    settings.record = false;
+    HostRig rig(settings);
+    ASSERT_TRUE(rig.setUp);
+
+    std::mt19937 random(1234u + static_cast<unsigned>(block));
+    std::uniform_int_distribution<std::int32_t> anySize(0, 600);
+    std::vector<std::int32_t> sizes{0, 1, block - 1, block, block + 1, 4096, 0, 1, 1, block + 1, block - 1};
+    for (int i = 0; i < 40; ++i)
+        sizes.push_back(anySize(random));
+    sizes.push_back(4096);
+
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::vector<float> in[2], out[2], feedback;
+    for (std::int32_t frames : sizes) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            for (std::int32_t i = 0; i < frames; ++i)
+                rig.inputs[c][static_cast<std::size_t>(i)] = sample(random) * (c == 0 ? 1.0f : 1e-39f); // denormals too
+            in[c].insert(in[c].end(), rig.inputs[c].begin(), rig.inputs[c].begin() + frames);
+        }
+        ASSERT_TRUE(rig.Run(frames)) << frames;
+        for (std::size_t c = 0; c < 2; ++c)
+            out[c].insert(out[c].end(), rig.outputs[c].begin(), rig.outputs[c].begin() + frames);
+        feedback.insert(feedback.end(), rig.feedbacks[0].begin(), rig.feedbacks[0].begin() + frames);
+    }
+
+    const std::size_t total = in[0].size();
+    ASSERT_GT(total, static_cast<std::size_t>(block));
+    const std::size_t delay = static_cast<std::size_t>(block);
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        for (std::size_t t = 0; t < delay; ++t)
+            ASSERT_EQ(out[c][t], 0.0f) << t;
+        EXPECT_EQ(std::memcmp(out[c].data() + delay, in[c].data(), (total - delay) * sizeof(float)), 0);
+    }
+    for (std::size_t t = delay; t < total; ++t)
+        ASSERT_EQ(feedback[t], -in[0][t - delay]) << t;
+    EXPECT_EQ(rig.engine->v4Calls, static_cast<std::int64_t>(total / delay));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, IdentityDelay, ::testing::Values(1, 44, 64, 441, 4095));
+
+TEST(Rebufferizer, FirstHostBlocksAndEngineCalls)
+{
+    HostRig rig(Engine(44));
+    for (std::int32_t i = 0; i < 64; ++i)
+        rig.inputs[0][static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    ASSERT_TRUE(rig.Run(20));
+    EXPECT_EQ(rig.engine->v4Calls, 0); // nothing complete yet
+    EXPECT_EQ(rig.handler->GetRebufferizer().GetFillPosition(), 20);
+    for (std::int32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(rig.outputs[0][static_cast<std::size_t>(i)], 0.0f);
+
+    HostRig fresh(Engine(44));
+    for (std::int32_t i = 0; i < 64; ++i)
+        fresh.inputs[0][static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    ASSERT_TRUE(fresh.Run(64));
+    EXPECT_EQ(fresh.engine->v4Calls, 1);
+    for (std::int32_t i = 0; i < 44; ++i)
+        EXPECT_EQ(fresh.outputs[0][static_cast<std::size_t>(i)], 0.0f) << i;
+    for (std::int32_t i = 44; i < 64; ++i)
+        EXPECT_EQ(fresh.outputs[0][static_cast<std::size_t>(i)], static_cast<float>(i - 44 + 1)) << i;
+}
+
+TEST(Rebufferizer, RampIsSampledAtEngineBlockStartsAndItsEndIsCarried)
+{
+    HostRig rig(Engine(50));
+    std::vector<ParameterPacket> ramp{{3, 0, 0.0f}, {3, 99, 1.0f}};
+    ASSERT_TRUE(rig.Run(100, &ramp));
+    ASSERT_TRUE(rig.Run(100)); // no point for the parameter: the carried end value arrives
+    const auto& blocks = rig.engine->blocks;
+    ASSERT_EQ(blocks.size(), 4u);
+    ASSERT_EQ(blocks[0].parameters.size(), 1u);
+    EXPECT_EQ(blocks[0].parameters[0].mValue, 0.0f);
+    ASSERT_EQ(blocks[1].parameters.size(), 1u);
+    EXPECT_FLOAT_EQ(blocks[1].parameters[0].mValue, 50.0f / 99.0f);
+    ASSERT_EQ(blocks[2].parameters.size(), 1u);
+    EXPECT_EQ(blocks[2].parameters[0].mIndex, 3u);
+    EXPECT_EQ(blocks[2].parameters[0].mValue, 1.0f);
+    EXPECT_TRUE(blocks[3].parameters.empty());
+}
+
+TEST(Rebufferizer, SinglePointStartsFromTheEngineValueOrTheCarriedOne)
+{
+    // Nothing carried: the first engine block gets the engine's current value (0.25).
+    {
+        HostRig rig(Engine(44));
+        std::vector<ParameterPacket> point{{2, 10, 1.0f}};
+        ASSERT_TRUE(rig.Run(88, &point));
+        const auto& blocks = rig.engine->blocks;
+        ASSERT_EQ(blocks.size(), 2u);
+        ASSERT_EQ(blocks[0].parameters.size(), 1u);
+        EXPECT_EQ(blocks[0].parameters[0].mValue, 0.25f);
+        ASSERT_EQ(blocks[1].parameters.size(), 1u);
+        EXPECT_EQ(blocks[1].parameters[0].mValue, 1.0f);
+    }
+    // Carried c = 0.5 from the previous host block: c + (1 - c) / 11.
+    {
+        HostRig rig(Engine(44));
+        std::vector<ParameterPacket> before{{2, 43, 0.5f}};
+        ASSERT_TRUE(rig.Run(44, &before));
+        std::vector<ParameterPacket> point{{2, 10, 1.0f}};
+        ASSERT_TRUE(rig.Run(88, &point));
+        const auto& blocks = rig.engine->blocks;
+        ASSERT_EQ(blocks.size(), 3u);
+        ASSERT_EQ(blocks[1].parameters.size(), 1u);
+        const float c = 0.5f;
+        EXPECT_EQ(blocks[1].parameters[0].mValue, c + (1.0f - c) / 11.0f * 1.0f);
+        ASSERT_EQ(blocks[2].parameters.size(), 1u);
+        EXPECT_EQ(blocks[2].parameters[0].mValue, 1.0f);
+    }
+}
+
+TEST(Rebufferizer, QueuedValuesAtOffsetZeroAllReachTheFirstBlockInOrder)
+{
+    HostRig rig(Engine(44));
+    std::vector<ParameterPacket> queued{{1, 0, 1.0f}, {1, 0, 0.0f}, {2, 0, 0.75f}};
+    ASSERT_TRUE(rig.Run(44, &queued));
+    const auto& parameters = rig.engine->blocks.at(0).parameters;
+    ASSERT_EQ(parameters.size(), 3u);
+    EXPECT_EQ(parameters[0].mValue, 1.0f);
+    EXPECT_EQ(parameters[1].mValue, 0.0f);
+    EXPECT_EQ(parameters[2].mIndex, 2u);
+}
+
+TEST(Rebufferizer, MidiOffsetsAreCarriedIntoTheEngineBlockTheyFallIn)
+{
+    HostRig rig(Engine(44));
+    ASSERT_TRUE(rig.Run(20));
+    std::vector<KestovaMIDIPacket> midi{{0x90, 60, 100, 0, 30, 3}};
+    ASSERT_TRUE(rig.Run(64, nullptr, &midi));
+    ASSERT_TRUE(rig.Run(4)); // completes the block that the event started in
+    const auto& blocks = rig.engine->blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_TRUE(blocks[0].midi.empty());
+    ASSERT_EQ(blocks[1].midi.size(), 1u);
+    EXPECT_EQ(blocks[1].midi[0].mSampleOffset, 6);
+    EXPECT_EQ(blocks[1].midi[0].mData1, 60);
+}
+
+TEST(Rebufferizer, EventBeyondTheHostBlockLandsOnItsLastFrame)
+{
+    HostRig rig(Engine(44));
+    std::vector<KestovaMIDIPacket> midi{{0x90, 61, 100, 0, 100, 3}};
+    ASSERT_TRUE(rig.Run(64, nullptr, &midi));
+    ASSERT_TRUE(rig.Run(24));
+    const auto& blocks = rig.engine->blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_TRUE(blocks[0].midi.empty());
+    ASSERT_EQ(blocks[1].midi.size(), 1u);
+    EXPECT_EQ(blocks[1].midi[0].mSampleOffset, 19); // host frame 63, engine block from frame 44
+}
+
+TEST(Rebufferizer, ZeroFrameBlockKeepsItsChangesForTheNextEngineBlock)
+{
+    HostRig rig(Engine(44));
+    std::vector<ParameterPacket> change{{1, 0, 0.2f}, {1, 5, 0.9f}};
+    std::vector<KestovaMIDIPacket> midi{{0x90, 62, 100, 0, 0, 3}};
+    ASSERT_TRUE(rig.Run(0, &change, &midi));
+    ASSERT_TRUE(rig.Run(44));
+    const auto& block = rig.engine->blocks.at(0);
+    ASSERT_EQ(block.parameters.size(), 1u);
+    EXPECT_EQ(block.parameters[0].mValue, 0.9f);
+    ASSERT_EQ(block.midi.size(), 1u);
+    EXPECT_EQ(block.midi[0].mSampleOffset, 0);
+}
+
+TEST(Rebufferizer, BlockSizeLimit)
+{
+    LogCapture log({"process"});
+    HostRig rig(Engine(44));
+    Rebufferizer& rebufferizer = rig.handler->GetRebufferizer();
+    EXPECT_TRUE(rebufferizer.SetBlockSize(4095));
+    EXPECT_EQ(rebufferizer.GetBlockSize(), 4095);
+    EXPECT_FALSE(rebufferizer.SetBlockSize(4096));
+    EXPECT_EQ(rebufferizer.GetBlockSize(), 4095);
+    EXPECT_EQ(log.Count("New buffer size (4096) is bigger than max allowed (4096)"), 1u) << log.All();
+    EXPECT_FALSE(rebufferizer.SetBlockSize(0)); // an empty engine block would never complete
+    EXPECT_EQ(rebufferizer.GetBlockSize(), 4095);
+
+    FakeEngineSettings tooBig = Engine(4096);
+    HostRig refused(tooBig);
+    EXPECT_TRUE(refused.initialised);
+    EXPECT_FALSE(refused.setUp);
+}
+
+TEST(Rebufferizer, BlocksWithMoreChannelsThanDeclaredAreRefusedUntouched)
+{
+    HostRig rig(Engine(44));
+    std::vector<float> extra(64, 1.0f);
+    struct Case
+    {
+        const char* name;
+        const char* message;
+        std::function<void(KestovaProcessData&)> spoil;
+    };
+    float* threeOutputs[] = {rig.outputPointers[0], rig.outputPointers[1], extra.data()};
+    float* threeInputs[] = {rig.inputPointers[0], rig.inputPointers[1], extra.data()};
+    const std::vector<Case> cases{
+        {"outputs", "Data output (3) bigger than rebufferizer init (2)",
+         [&](KestovaProcessData& d) { d.mOutputs = threeOutputs, d.mOutputsNb = 3; }},
+        {"inputs", "Data input (3) bigger than rebufferizer init (2)",
+         [&](KestovaProcessData& d) { d.mInputs = threeInputs, d.mInputsNb = 3; }},
+        {"feedback", "Data feedback (0) not equal to rebufferizer init (1)",
+         [&](KestovaProcessData& d) { d.mFeedbacksNb = 0; }},
+    };
+    for (const Case& c : cases) {
+        KestovaProcessData data = rig.Block(64);
+        c.spoil(data);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(rig.handler->Process(&data)) << c.name;
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find(c.message), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(rig.handler->GetRebufferizer().GetFillPosition(), 0);
+    EXPECT_EQ(rig.engine->v4Calls, 0);
+}
+
+TEST(Rebufferizer, MissingOutputsAreReportedThroughTheEngineHandler)
+{
+    LogCapture log({"external"});
+    HostRig rig(Engine(44));
+    KestovaProcessData data = rig.Block(64);
+    data.mOutputs = nullptr;
+    EXPECT_FALSE(rig.handler->Process(&data));
+    float* oneMissing[] = {rig.outputPointers[0], nullptr};
+    data.mOutputs = oneMissing;
+    EXPECT_FALSE(rig.handler->Process(&data));
+    EXPECT_EQ(log.Count("Ctor failed or no output channel"), 1u) << log.All();
+    EXPECT_EQ(log.Count("Output channel 1 empty (2 should have been allocated)"), 1u) << log.All();
+}
+
+TEST(Rebufferizer, EngineOutputMidiIsRetimedToHostFrames)
+{
+    FakeEngineSettings settings = Engine(44);
+    settings.outputMidiPerBlock = 2;
+    HostRig rig(settings);
+    KestovaProcessData data = rig.Block(100);
+    data.mOutputMidi = rig.hostOutputMidi.data();
+    data.mOutputMidiNb = 0;
+    ASSERT_TRUE(rig.handler->Process(&data));
+    ASSERT_EQ(data.mOutputMidiNb, 4u);
+    const std::int32_t expected[] = {0, 1, 44, 45};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(data.mOutputMidi[i].mSampleOffset, expected[i]) << i;
+    EXPECT_EQ(rig.engine->outputMidiQueries, 1);
+}
+
+TEST(Rebufferizer, TransportIsCapturedWhereEachEngineBlockStarts)
+{
+    HostRig rig(Engine(44));
+    KestovaProcessData data = rig.Block(100);
+    data.mPlaying = 1;
+    data.mTempo = 120.0f;
+    data.mSampleRate = 48000.0f;
+    data.mSongPosition = 4.0f;
+    ASSERT_TRUE(rig.handler->Process(&data));
+    const auto& blocks = rig.engine->blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].songPosition, 4.0f);
+    EXPECT_FLOAT_EQ(blocks[1].songPosition, 4.0f + 44.0f * 120.0f / (60.0f * 48000.0f));
+    EXPECT_EQ(blocks[1].playing, 1);
+    EXPECT_EQ(blocks[1].tempo, 120.0f);
+    EXPECT_EQ(blocks[1].frames, 44);
+}
+
+// One-frame host blocks with 1,024 events each: the engine-block list fills up, the rest is
+// dropped and counted, nothing is written past the list, and the drops are reported later.
+TEST(Rebufferizer, FullListsDropAndCountInsteadOfOverflowing)
+{
+    LogCapture log({"process"});
+    FakeEngineSettings settings = Engine(44);
+    settings.record = false;
+    HostRig rig(settings);
+    std::vector<KestovaMIDIPacket> midi(1024, KestovaMIDIPacket{0x90, 64, 90, 0, 0, 3});
+    const std::int32_t hostBlocks = 44 * 3;
+    for (std::int32_t i = 0; i < hostBlocks; ++i)
+        ASSERT_TRUE(rig.Run(1, nullptr, &midi));
+    const std::uint64_t sent = 1024u * static_cast<std::uint64_t>(hostBlocks);
+    const auto drops = rig.handler->GetRebufferizer().GetDrops();
+    EXPECT_EQ(rig.engine->midiPushed, 3 * 16384);
+    EXPECT_EQ(static_cast<std::uint64_t>(rig.engine->midiPushed) + drops.midiEvents, sent);
+
+    std::vector<ParameterPacket> many;
+    for (std::uint32_t i = 0; i < 20000; ++i)
+        many.push_back({i, 0, 0.5f});
+    ASSERT_TRUE(rig.Run(44, &many));
+    const auto after = rig.handler->GetRebufferizer().GetDrops();
+    EXPECT_GE(after.parameterPackets, 20000u - 16384u);
+
+    EXPECT_TRUE(rig.handler->ReportDroppedEvents());
+    EXPECT_EQ(log.Count("Rebufferizer of FakeEngine dropped " + std::to_string(after.parameterPackets) +
+                        " parameter changes, " + std::to_string(after.midiEvents) + " MIDI events"),
+              1u)
+        << log.All();
+    EXPECT_FALSE(rig.handler->ReportDroppedEvents()); // only what is new
+}
+
+// Drops are counted on the processing thread and reported from another one while it runs.
+TEST(Rebufferizer, DropsAreReportedFromAnotherThreadWhileProcessing)
+{
+    LogCapture log({"process"});
+    FakeEngineSettings settings = Engine(44);
+    settings.record = false;
+    HostRig rig(settings);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<KestovaMIDIPacket> midi(1024, KestovaMIDIPacket{0x90, 64, 90, 0, 0, 3});
+        for (int i = 0; i < 44 * 20; ++i)
+            rig.Run(1, nullptr, &midi);
+        done = true;
+    });
+    int reports = 0;
+    while (!done)
+        reports += rig.handler->ReportDroppedEvents() ? 1 : 0;
+    audio.join();
+    reports += rig.handler->ReportDroppedEvents() ? 1 : 0;
+    EXPECT_GE(reports, 1);
+    const auto drops = rig.handler->GetRebufferizer().GetDrops();
+    EXPECT_EQ(drops.midiEvents, 1024u * 44u * 20u - 16384u * 20u);
+    std::uint64_t reported = 0;
+    for (const auto& message : log.Messages()) {
+        const std::size_t at = message.find(" parameter changes, ");
+        if (at != std::string::npos)
+            reported += std::stoull(message.substr(at + 20));
+    }
+    EXPECT_EQ(reported, drops.midiEvents);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#pragma once
+
+// Runs an engine that works in blocks of one fixed size on host blocks of any length. Input
+// frames collect in FIFOs until an engine block is full; the host gets the previous engine
+// block's output, so output lags input by exactly one engine block. Parameter changes are
+// sampled at engine-block starts (with the last value of a ramp carried over), MIDI events are
+// re-timed into the engine block they fall in.
+//
+// Threads: Init, SetBlockSize, Reset and Terminate run while the slot is not processed; Process
+// runs on the one thread that processes the slot and never allocates or locks. The drop counters
+// are written there and read by any thread.
+
+#include "engine/interface/KestovaProcessorInterface.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+class Rebufferizer
+{
+public:
+    static constexpr std::int32_t kMaxFrames = 4096;        // FIFO length; block sizes stay below it
+    static constexpr std::uint32_t kMaxListEntries = 16384; // per list of one engine block
+    static constexpr std::int32_t kMaxChannels = 64;         // per channel kind, refused above
+
+    // What the re-blocking loop needs of the engine.
+    class EngineCalls
+    {
+    public:
+        // The engine's current value of a parameter (its engine index).
+        virtual float LookupParameter(std::uint32_t index) = 0;
+        // Runs the engine on one full engine block.
+        virtual void RunBlock(Processor::KestovaProcessData& block) = 0;
+
+    protected:
+        ~EngineCalls() = default;
+    };
+
+    // Totals since construction; each only grows.
+    struct Drops
+    {
+        std::uint64_t parameterPackets = 0; // did not fit an engine block's or the carried list
+        std::uint64_t midiEvents = 0;       // did not fit an engine block's MIDI list
+        std::uint64_t outputMidiEvents = 0; // engine output MIDI that did not fit the host's list
+        std::uint64_t engineExceptions = 0; // engine blocks that ended in an exception
+    };
+
+    Rebufferizer() = default;
+    virtual ~Rebufferizer() = default;
+    Rebufferizer(const Rebufferizer&) = delete;
+    Rebufferizer& operator=(const Rebufferizer&) = delete;
+
+    // Sizes every FIFO and list for the info's channel counts. False (nothing kept) for negative
+    // counts or more than kMaxChannels of a kind.
+    bool Init(const Processor::ProcessorInfo& info);
+    void Reset();
+    // 1 to kMaxFrames - 1 frames; anything else is logged and refused (the old size stays).
+    bool SetBlockSize(std::int32_t frames);
+    bool Terminate();
+
+    // One host block through an engine of interface version 4 (ProcessV4) or 3 (ProcessV3).
+    bool ProcessV4(Processor::KestovaProcessData& data, Processor::IProcessor* processor);
+    bool ProcessV3(Processor::KestovaProcessData& data, Processor::IProcessor* processor);
+
+    // The re-blocking loop itself.
+    bool Process(Processor::KestovaProcessData& data, EngineCalls& engine);
+
+    std::int32_t GetBlockSize() const { return mInfo.mBlockSize; }
+    std::int32_t GetFillPosition() const { return mFill; }
+    const Processor::ProcessorInfo& GetInfo() const { return mInfo; }
+    Drops GetDrops() const;
+
+private:
+    struct PacketList
+    {
+        Processor::ParameterPacket* packets;
+        std::uint32_t& count;
+    };
+
+    bool processWith(Processor::KestovaProcessData& data, Processor::IProcessor* processor, bool version4);
+    void splitParameterChanges(const Processor::KestovaProcessData& host, PacketList out, std::int32_t position,
+                               std::int32_t span, std::int32_t offsetMark, EngineCalls& engine);
+    void splitMidiEvents(const Processor::KestovaProcessData& host, std::int32_t chunkStart, std::int32_t chunkLength);
+    void foldIntoCarried(const Processor::KestovaProcessData& host);
+    void appendCarriedFor(const Processor::KestovaProcessData& host);
+    bool appendParameter(PacketList list, const Processor::ParameterPacket& packet);
+    const Processor::ParameterPacket* findCarried(std::uint32_t index) const;
+    void collectOutputMidi(std::int32_t hostPosition);
+    void captureBlockStart(const Processor::KestovaProcessData& host, std::int32_t hostPosition);
+
+    Processor::ProcessorInfo mInfo;
+    bool mInitialised = false;
+
+    std::vector<float> mOutputFifo; // channel c at c * kMaxFrames
+    std::vector<float> mInputFifo;
+    std::vector<float> mSideChainFifo;
+    std::vector<float> mFeedbackFifo;
+    std::vector<float*> mOutputPointers;
+    std::vector<float*> mInputPointers;
+    std::vector<float*> mSideChainPointers;
+    std::vector<float*> mFeedbackPointers;
+
+    std::vector<Processor::ParameterPacket> mCarried;
+    std::uint32_t mCarriedCount = 0;
+    std::vector<Processor::ParameterPacket> mBlockParameters;
+    std::vector<Processor::KestovaMIDIPacket> mBlockMidi;
+    std::vector<Processor::DataMessage> mBlockMessages;
+    // Engine output MIDI of one host block, re-timed to host frames, handed to the host's record.
+    std::vector<Processor::KestovaMIDIPacket> mHostOutputMidi;
+    std::uint32_t mHostOutputMidiCount = 0;
+    bool mCollectOutputMidi = false;
+
+    Processor::KestovaProcessData mBlock;
+    Processor::IProcessor* mCastFrom = nullptr;
+    Processor::IProcessor_V3* mCastV3 = nullptr;
+    Processor::IProcessor_V4* mCastV4 = nullptr;
+    std::int32_t mFill = 0;
+    float mStartTempo = 0.0f;
+    float mStartSongPosition = 0.0f;
+    std::uint8_t mStartPlaying = 0;
+
+    std::atomic<std::uint64_t> mDroppedParameters{0};
+    std::atomic<std::uint64_t> mDroppedMidi{0};
+    std::atomic<std::uint64_t> mDroppedOutputMidi{0};
+    std::atomic<std::uint64_t> mEngineExceptions{0};
+};
+
+} // namespace Kestova::WrapperLib
