@@ -245,8 +245,11 @@ TEST_F(ZephModule, AnswersEveryLegalHostSequenceTwice)
                         EXPECT_EQ(call.outputs[0].silenceFlags, 3u);
                         EXPECT_EQ(data.OutputSample(0, 0, static_cast<std::size_t>(block - 1)), 0.0f);
                         EXPECT_EQ(data.OutputSample(0, 1, 0), 0.0f);
-                        EXPECT_EQ(data.OutputSample(0, 1, static_cast<std::size_t>(block)), block < 4096 ? 0.5f : 0.0f)
-                            << "past the block stays untouched";
+                        if (block < data.MaxFrames())
+                        {
+                            EXPECT_EQ(data.OutputSample(0, 1, static_cast<std::size_t>(block)), 0.5f)
+                                << "past the block stays untouched";
+                        }
                     }
                 }
                 ASSERT_EQ(processor->setProcessing(false), kResultOk);

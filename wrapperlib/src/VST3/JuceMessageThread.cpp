@@ -129,15 +129,18 @@ void StopSharedThread(State& state)
 void RefreshDriver(State& state)
 {
     Linux::IRunLoop* loop = state.hostLoops.empty() ? nullptr : *state.hostLoops.begin();
-    state.handler->AttachTo(loop);
     if (loop != nullptr)
     {
+        // Stopped first: the shared thread sleeps in poll holding the lock that JUCE's fd list
+        // needs, and two threads must never dispatch JUCE's events at once.
         StopSharedThread(state);
+        state.handler->AttachTo(loop);
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         state.hostDriven.store(true);
     }
     else
     {
+        state.handler->AttachTo(nullptr);
         StartSharedThread(state);
     }
 }

@@ -55,13 +55,20 @@ void SingleComponentEffect::removeAllBusses()
     eventOutputs.clear();
 }
 
+// The SDK base refuses a second initialize only when a host context was given; without one it
+// would run again and declare every bus twice. The flag refuses it in every case.
 tresult PLUGIN_API SingleComponentEffect::initialize(FUnknown* context)
 {
-    return EditControllerEx1::initialize(context);
+    if (mInitialized)
+        return kResultFalse;
+    const tresult result = EditControllerEx1::initialize(context);
+    mInitialized = result == kResultOk;
+    return result;
 }
 
 tresult PLUGIN_API SingleComponentEffect::terminate()
 {
+    mInitialized = false;
     parameters.removeAll();
     removeAllBusses();
     return EditControllerEx1::terminate();

@@ -41,6 +41,7 @@ public:
     void removeAllBusses();
 
     const Steinberg::Vst::ProcessSetup& getProcessSetup() const { return processSetup; }
+    bool isInitialized() const { return mInitialized; }
 
     // IPluginBase (both roles share one life cycle)
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
@@ -93,6 +94,9 @@ protected:
     Steinberg::Vst::BusList audioOutputs;
     Steinberg::Vst::BusList eventInputs;
     Steinberg::Vst::BusList eventOutputs;
+
+private:
+    bool mInitialized = false;
 };
 
 } // namespace Kestova::WrapperLib
