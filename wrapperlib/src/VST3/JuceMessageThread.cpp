@@ -76,10 +76,12 @@ struct State
     std::atomic<bool> hostDriven{false};
 };
 
+// Never destroyed: a module unloaded while a careless host still holds an instance must not run
+// a joinable thread's destructor (which ends the process) from its static clean-up.
 State& GetState()
 {
-    static State state;
-    return state;
+    static State* state = new State();
+    return *state;
 }
 
 void SharedThreadLoop(std::atomic<bool>* started)

@@ -80,7 +80,13 @@ tresult PLUGIN_API ZephController::initialize(FUnknown* context)
     }
     catch (const std::exception& error)
     {
-        LogError("init", std::string("initialize failed: ") + error.what());
+        LogError("init", std::string("initialize failed: ") + error.what() + "\n");
+        terminate();
+        return kResultFalse;
+    }
+    catch (...)
+    {
+        LogError("init", "initialize failed: unknown exception\n");
         terminate();
         return kResultFalse;
     }
