@@ -65,6 +65,9 @@ private:
     Linux::IRunLoop* mLoop = nullptr;
 };
 
+struct State;
+void StopSharedThread(State& state);
+
 struct State
 {
     std::recursive_mutex lock;
@@ -74,14 +77,22 @@ struct State
     std::thread sharedThread;
     std::atomic<bool> stopSharedThread{false};
     std::atomic<bool> hostDriven{false};
+
+    // A module unloaded while a careless host still holds an instance must not destroy a running
+    // thread (that ends the process): it is stopped first.
+    ~State()
+    {
+        if (sharedThread.joinable() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            StopSharedThread(*this);
+        else if (sharedThread.joinable())
+            sharedThread.detach();
+    }
 };
 
-// Never destroyed: a module unloaded while a careless host still holds an instance must not run
-// a joinable thread's destructor (which ends the process) from its static clean-up.
 State& GetState()
 {
-    static State* state = new State();
-    return *state;
+    static State state;
+    return state;
 }
 
 void SharedThreadLoop(std::atomic<bool>* started)
