@@ -22,9 +22,10 @@ function(zeph_add_juce)
     JUCE_DONT_DECLARE_PROJECTINFO=1)
 
   # The editor's modules need FreeType (through pkg-config), the X11 headers and libGL; JUCE
-  # opens the X11 libraries itself at run time.
+  # opens the X11 libraries itself at run time. juce_audio_basics is what the plug-in test host's
+  # juce_audio_processors builds on (see zeph_add_juce_vst3_hosting).
   set(modules juce_core juce_events juce_data_structures
-    juce_graphics juce_gui_basics juce_gui_extra juce_opengl)
+    juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_basics)
 
   add_library(zeph_juce STATIC)
   foreach(module IN LISTS modules)
@@ -42,4 +43,26 @@ function(zeph_add_juce)
     Threads::Threads rt)
   # JUCE's own sources are not ours to keep warning-free.
   target_compile_options(zeph_juce PRIVATE -w)
+endfunction()
+
+# zeph_add_juce_vst3_hosting(<target>): compiles juce_audio_processors with VST 3 hosting into
+# <target> (a host program) on top of zeph_juce. It stays out of zeph_juce because JUCE's hosting
+# compiles its own copy of the SDK's sources: in the shared library, the plug-in's references to
+# SDK symbols (interface ids) would pull the whole hosting module into zeph_vst3.so.
+function(zeph_add_juce_vst3_hosting target)
+  get_target_property(module_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+  if(NOT module_dir)
+    set(module_dir "/usr/share/juce/modules")
+  endif()
+  set(source "${module_dir}/juce_audio_processors/juce_audio_processors.cpp")
+  if(NOT EXISTS "${source}")
+    set(source "${module_dir}/juce_audio_processors.cpp")
+  endif()
+  target_sources(${target} PRIVATE "${source}")
+  set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "-w")
+  target_include_directories(${target} SYSTEM PRIVATE
+    "$<TARGET_PROPERTY:juce::juce_audio_processors,INTERFACE_INCLUDE_DIRECTORIES>")
+  target_compile_definitions(${target} PRIVATE
+    JUCE_MODULE_AVAILABLE_juce_audio_processors=1 JUCE_PLUGINHOST_VST3=1)
+  target_link_libraries(${target} PRIVATE zeph_juce)
 endfunction()

@@ -1,0 +1,134 @@
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+
+#include "support/vst3/HostObjects.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using Kestova::WrapperLib::JuceMessageThread;
+using ZephTest::Vst3::RunLoop;
+
+// Posts a JUCE message and answers the thread that ran it, or a default id after 10 s.
+std::thread::id ThreadThatRunsAPostedMessage()
+{
+    auto ran = std::make_shared<std::promise<std::thread::id>>();
+    auto future = ran->get_future();
+    juce::MessageManager::callAsync([ran] { ran->set_value(std::this_thread::get_id()); });
+    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return {};
+    return future.get();
+}
+
+TEST(JuceMessageThread, SharedThreadUntilTheHostLoopComesAndAfterItGoes)
+{
+    // Twice: JUCE's message layer must start again after the last user left.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        {
+            JuceMessageThread::User user;
+            EXPECT_EQ(JuceMessageThread::UserCount(), 1);
+            EXPECT_TRUE(JuceMessageThread::IsSharedThreadRunning());
+            EXPECT_FALSE(JuceMessageThread::IsHostDriven());
+            const std::thread::id shared = ThreadThatRunsAPostedMessage();
+            EXPECT_NE(shared, std::thread::id());
+            EXPECT_NE(shared, std::this_thread::get_id());
+
+            RunLoop loop;
+            JuceMessageThread::AttachHostRunLoop(&loop);
+            EXPECT_TRUE(JuceMessageThread::IsHostDriven());
+            EXPECT_FALSE(JuceMessageThread::IsSharedThreadRunning());
+            EXPECT_GE(loop.RegisteredFdCount(), 1u);
+            EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+            // Nobody else dispatches now: the message waits for the host loop and runs on it.
+            std::atomic<int> runs{0};
+            std::thread::id where;
+            juce::MessageManager::callAsync([&] {
+                where = std::this_thread::get_id();
+                ++runs;
+            });
+            EXPECT_EQ(runs.load(), 0);
+            for (int i = 0; i < 100 && runs.load() == 0; ++i)
+                loop.Pump(100);
+            EXPECT_EQ(runs.load(), 1);
+            EXPECT_EQ(where, std::this_thread::get_id());
+
+            bool ranAtOnce = false;
+            EXPECT_TRUE(JuceMessageThread::CallOnMessageThread([&] { ranAtOnce = true; }));
+            EXPECT_TRUE(ranAtOnce);
+
+            JuceMessageThread::DetachHostRunLoop(&loop);
+            EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+            EXPECT_FALSE(JuceMessageThread::IsHostDriven());
+            EXPECT_TRUE(JuceMessageThread::IsSharedThreadRunning());
+            const std::thread::id after = ThreadThatRunsAPostedMessage();
+            EXPECT_NE(after, std::thread::id());
+            EXPECT_NE(after, std::this_thread::get_id());
+        }
+        EXPECT_EQ(JuceMessageThread::UserCount(), 0);
+        EXPECT_FALSE(JuceMessageThread::IsSharedThreadRunning());
+        EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+    }
+}
+
+TEST(JuceMessageThread, CallsFromOtherThreadsRunOnTheMessageThread)
+{
+    JuceMessageThread::User user;
+    const std::thread::id shared = ThreadThatRunsAPostedMessage();
+    std::thread::id where;
+    std::thread caller([&] { EXPECT_TRUE(JuceMessageThread::CallOnMessageThread([&] { where = std::this_thread::get_id(); })); });
+    caller.join();
+    EXPECT_EQ(where, shared);
+}
+
+TEST(JuceMessageThread, UsersAndHostLoopsAreCounted)
+{
+    RunLoop loop;
+    {
+        JuceMessageThread::User first;
+        {
+            JuceMessageThread::User second;
+            EXPECT_EQ(JuceMessageThread::UserCount(), 2);
+            JuceMessageThread::AttachHostRunLoop(&loop);
+            JuceMessageThread::AttachHostRunLoop(&loop);
+            JuceMessageThread::DetachHostRunLoop(&loop);
+            EXPECT_TRUE(JuceMessageThread::IsHostDriven()) << "one attachment is left";
+            EXPECT_GE(loop.RegisteredFdCount(), 1u);
+        }
+        EXPECT_EQ(JuceMessageThread::UserCount(), 1);
+        EXPECT_TRUE(JuceMessageThread::IsHostDriven());
+        JuceMessageThread::DetachHostRunLoop(&loop);
+        EXPECT_TRUE(JuceMessageThread::IsSharedThreadRunning());
+        // Detaching a loop that is not attached changes nothing.
+        JuceMessageThread::DetachHostRunLoop(&loop);
+        EXPECT_TRUE(JuceMessageThread::IsSharedThreadRunning());
+    }
+    EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    // Without a user there is no JUCE to drive: an offered loop is ignored.
+    JuceMessageThread::AttachHostRunLoop(&loop);
+    EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    EXPECT_FALSE(JuceMessageThread::CallOnMessageThread([] {}));
+}
+
+TEST(JuceMessageThread, TheLastUserLeavingWhileHostDrivenUnregistersFromTheHostLoop)
+{
+    RunLoop loop;
+    {
+        JuceMessageThread::User user;
+        JuceMessageThread::AttachHostRunLoop(&loop);
+        EXPECT_GE(loop.RegisteredFdCount(), 1u);
+    }
+    EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace juce {
+// Defined in JUCE's Linux messaging: dispatches one batch of pending events (waiting for them
+// unless asked to return at once); answers whether something was dispatched.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+// What the host's run loop calls when one of JUCE's fds is readable. It lives as long as JUCE is
+// started; the host may hold references, so it is reference-counted but never freed early.
+class RunLoopHandler final : public Linux::IEventHandler, private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    RunLoopHandler() { juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this); }
+    ~RunLoopHandler() override { juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this); }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Linux::IEventHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+    uint32 PLUGIN_API release() override { return --mRefCount; }
+
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override;
+
+    // Registers every JUCE fd with `loop` (after dropping the previous loop's registrations).
+    void AttachTo(Linux::IRunLoop* loop)
+    {
+        if (mLoop != nullptr)
+            mLoop->unregisterEventHandler(this);
+        mLoop = loop;
+        if (mLoop != nullptr)
+            for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                mLoop->registerEventHandler(this, fd);
+    }
+
+private:
+    // JUCE added or removed an fd (the display opens its own): the host loop gets the new set.
+    void fdCallbacksChanged() override;
+
+    std::atomic<uint32> mRefCount{1};
+    Linux::IRunLoop* mLoop = nullptr;
+};
+
+struct State;
+void StopSharedThread(State& state);
+
+struct State
+{
+    std::recursive_mutex lock;
+    std::atomic<int> users{0};
+    RunLoopHandler* handler = nullptr;
+    std::multiset<Linux::IRunLoop*> hostLoops;
+    std::thread sharedThread;
+    std::atomic<bool> stopSharedThread{false};
+    std::atomic<bool> hostDriven{false};
+
+    // A module unloaded while a careless host still holds an instance must not destroy a running
+    // thread (that ends the process): it is stopped first.
+    ~State()
+    {
+        if (sharedThread.joinable() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            StopSharedThread(*this);
+        else if (sharedThread.joinable())
+            sharedThread.detach();
+    }
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+void SharedThreadLoop(std::atomic<bool>* started)
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    started->store(true);
+    State& state = GetState();
+    while (!state.stopSharedThread.load())
+    {
+        try
+        {
+            juce::dispatchNextMessageOnSystemQueue(false);
+        }
+        catch (...)
+        {
+            // A message handler's exception must not end the plug-in's message thread.
+        }
+    }
+}
+
+// Caller holds the lock.
+void StartSharedThread(State& state)
+{
+    if (state.sharedThread.joinable())
+        return;
+    state.stopSharedThread.store(false);
+    std::atomic<bool> started{false};
+    state.sharedThread = std::thread(SharedThreadLoop, &started);
+    // The thread must own the message thread before anyone posts to it or asks who it is.
+    while (!started.load())
+        std::this_thread::yield();
+    state.hostDriven.store(false);
+}
+
+// Caller holds the lock.
+void StopSharedThread(State& state)
+{
+    if (!state.sharedThread.joinable())
+        return;
+    state.stopSharedThread.store(true);
+    // The loop sleeps until an event arrives: an empty message wakes it to see the flag.
+    juce::MessageManager::callAsync([] {});
+    state.sharedThread.join();
+}
+
+// Caller holds the lock. The first known host loop drives JUCE; with none, the shared thread.
+void RefreshDriver(State& state)
+{
+    Linux::IRunLoop* loop = state.hostLoops.empty() ? nullptr : *state.hostLoops.begin();
+    if (loop != nullptr)
+    {
+        // Stopped first: the shared thread sleeps in poll holding the lock that JUCE's fd list
+        // needs, and two threads must never dispatch JUCE's events at once.
+        StopSharedThread(state);
+        state.handler->AttachTo(loop);
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        state.hostDriven.store(true);
+    }
+    else
+    {
+        state.handler->AttachTo(nullptr);
+        StartSharedThread(state);
+    }
+}
+
+void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
+{
+    State& state = GetState();
+    if (!state.hostDriven.load())
+        return;
+    // Hosts may call from whichever thread runs their loop: that thread is the message thread.
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
+    if (!manager->isThisTheMessageThread())
+        manager->setCurrentThreadAsMessageThread();
+    try
+    {
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    }
+    catch (...)
+    {
+    }
+}
+
+void RunLoopHandler::fdCallbacksChanged()
+{
+    State& state = GetState();
+    std::unique_lock<std::recursive_mutex> lock(state.lock, std::try_to_lock);
+    // Called from inside JUCE while our own attach holds the lock: that attach registers anew.
+    if (lock.owns_lock())
+        AttachTo(mLoop);
+}
+
+} // namespace
+
+JuceMessageThread::User::User()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    if (state.users++ > 0)
+        return;
+    juce::initialiseJuce_GUI();
+    state.handler = new RunLoopHandler();
+    RefreshDriver(state);
+}
+
+JuceMessageThread::User::~User()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    if (--state.users > 0)
+        return;
+    StopSharedThread(state);
+    state.hostLoops.clear();
+    state.handler->AttachTo(nullptr);
+    delete state.handler;
+    state.handler = nullptr;
+    state.hostDriven.store(false);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    juce::shutdownJuce_GUI();
+}
+
+void JuceMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)
+{
+    if (loop == nullptr)
+        return;
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    if (state.users == 0)
+        return;
+    const bool wasEmpty = state.hostLoops.empty();
+    state.hostLoops.insert(loop);
+    if (wasEmpty)
+        RefreshDriver(state);
+}
+
+void JuceMessageThread::DetachHostRunLoop(Linux::IRunLoop* loop)
+{
+    if (loop == nullptr)
+        return;
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    auto found = state.hostLoops.find(loop);
+    if (found == state.hostLoops.end() || state.users == 0)
+        return;
+    Linux::IRunLoop* const driving = *state.hostLoops.begin();
+    state.hostLoops.erase(found);
+    if (state.hostLoops.count(driving) == 0)
+        RefreshDriver(state);
+}
+
+bool JuceMessageThread::CallOnMessageThread(const std::function<void()>& call)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || GetState().users == 0)
+        return false;
+    if (manager->isThisTheMessageThread())
+    {
+        call();
+        return true;
+    }
+    manager->callFunctionOnMessageThread(
+        [](void* data) -> void* {
+            (*static_cast<const std::function<void()>*>(data))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&call));
+    return true;
+}
+
+int JuceMessageThread::UserCount()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    return state.users;
+}
+
+bool JuceMessageThread::IsHostDriven()
+{
+    return GetState().hostDriven.load();
+}
+
+bool JuceMessageThread::IsSharedThreadRunning()
+{
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    return state.sharedThread.joinable();
+}
+
+} // namespace Kestova::WrapperLib

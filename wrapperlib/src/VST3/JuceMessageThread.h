@@ -1,0 +1,47 @@
+#pragma once
+
+// JUCE's message thread inside a Linux VST 3 plug-in. A Linux host has no message loop that
+// JUCE could join until it offers its IRunLoop (through the view's frame or the host context).
+// Until then a shared thread of the module is JUCE's message thread; once a host run loop is
+// attached, JUCE's event fds (its message queue, which also carries its timers, and later the
+// X11 display) are registered with that loop and the host's UI thread becomes the message thread.
+// When the last host loop goes, the shared thread takes over again.
+//
+// Threads: User, AttachHostRunLoop and DetachHostRunLoop are for the host's UI thread (the
+// calls that bring them: initialize, terminate, IPlugView::setFrame); CallOnMessageThread is for
+// any thread.
+
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <functional>
+
+namespace Kestova::WrapperLib {
+
+class JuceMessageThread
+{
+public:
+    // One per plug-in instance that needs JUCE's message layer. The first starts JUCE and the
+    // shared thread; the last stops them and shuts JUCE's message layer down.
+    class User
+    {
+    public:
+        User();
+        ~User();
+        User(const User&) = delete;
+        User& operator=(const User&) = delete;
+    };
+
+    // Both are counted: a loop attached twice must be detached twice. Null is ignored.
+    static void AttachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
+    static void DetachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
+
+    // Runs `call` on JUCE's message thread: at once when the caller is that thread, otherwise
+    // posted and waited for. Answers false (without running it) when JUCE is not started.
+    static bool CallOnMessageThread(const std::function<void()>& call);
+
+    static int UserCount();
+    static bool IsHostDriven();
+    static bool IsSharedThreadRunning();
+};
+
+} // namespace Kestova::WrapperLib
