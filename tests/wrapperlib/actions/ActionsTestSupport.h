@@ -35,6 +35,13 @@ inline const char* kDescription = R"(<rootnode version="1.0.0">
     <param name="Bytes" datasize="4" datainittype="byte" datainitval="1"/>
     <param name="Four"><item text="w"/><item text="x"/><item text="y"/><item text="z"/></param>
     <param name="Master"/>
+    <param name="Amt0"/><param name="Amt1"/><param name="Amt2"/><param name="Amt3"/><param name="Amt4"/><param name="Amt5"/>
+    <param name="Src0" defaultvalnorm="0"/><param name="Src1" defaultvalnorm="0"/>
+    <param name="Dst0" defaultvalnorm="0"/><param name="Dst1" defaultvalnorm="0"/>
+    <param name="Cell0" mapping-min="-1" mapping-max="1"/><param name="Cell1" mapping-min="-1" mapping-max="1"/>
+    <param name="Cell2" mapping-min="-1" mapping-max="1"/><param name="Cell3" mapping-min="-1" mapping-max="1"/>
+    <param name="Algo"><item text="a"/><item text="b"/><item text="c"/><item text="d"/></param>
+    <param name="Connections" datasize="6"/>
     <param name="VST3_CtrlAllSoundsOff"/><param name="VST3_CtrlAllNotesOff"/>
   </internal>
 </rootnode>
@@ -86,7 +93,7 @@ protected:
     std::uint32_t Id(const std::string& name) { return controller->Id(name); }
 
     ZephTest::ScratchFolder folder;
-    ZephTest::LogCapture log{"description", "internal"};
+    ZephTest::LogCapture log{"description", "internal", "midi"};
     std::unique_ptr<InstrumentParamDescProxy> registry;
     std::unique_ptr<ParamsTest::FakeController> controller;
     ParamActionList actions;

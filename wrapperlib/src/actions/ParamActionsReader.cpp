@@ -4,9 +4,11 @@
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "wrapperlib/src/actions/ActionForms.h"
+#include "wrapperlib/src/actions/ModMatrixManager.h"
 #include "wrapperlib/src/actions/ParamInfoModifier.h"
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/ParamReseter.h"
+#include "wrapperlib/src/actions/XMLDataLoader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -120,6 +122,10 @@ void ParamActionsReader::CreateParamAction(std::int32_t slot, XmlNode* element,
     } else if (name == "samplesmanager") {
         if (mSamplesManager)
             mSamplesManager(element, slot);
+    } else if (name == "modmatrixmanager") {
+        actions.push_back(ModMatrixManager::Create(element, resolve, mController));
+    } else if (name == "xml_data_loader") {
+        actions.push_back(XMLDataLoader::Create(element, resolve, mController, constants));
     } else if (name == "xmlfile_actions") {
         ReadIncludedFile(slot, element, constants, actions);
     } else {

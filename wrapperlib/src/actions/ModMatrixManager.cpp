@@ -1,0 +1,200 @@
+#include "wrapperlib/src/actions/ModMatrixManager.h"
+
+#include "basictools/strings/NumberParse.h"
+#include "wrapperlib/src/actions/ActionForms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::WrapperLib {
+
+using namespace ActionForms;
+
+namespace {
+
+constexpr const char* kCreate = "Kestova::WrapperLib::ModMatrixManager::Create";
+// A grid larger than this is a broken file, not a matrix.
+constexpr std::int32_t kMaxCount = 4096;
+
+std::uint32_t ReadCount(const XmlNode* element, const char* name)
+{
+    const XmlAttribute* attribute = Attr(element, name);
+    if (attribute == nullptr)
+        throw CException(std::string("[ModMatrixManager] attribute ") + name + " missing", kCreate, __LINE__);
+    const std::int32_t value = LenientInt(Text(attribute));
+    if (value < 1 || value > kMaxCount)
+        throw CException(std::string("[ModMatrixManager] attribute ") + name + " must be between 1 and "
+                             + std::to_string(kMaxCount) + ": " + Text(attribute),
+                         kCreate, __LINE__);
+    return static_cast<std::uint32_t>(value);
+}
+
+float FloatOf(const ParamValue& value)
+{
+    return value.GetFloat(); // data reads 0, with the value's own log line
+}
+
+} // namespace
+
+std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* element, const ParamNameResolver& resolve,
+                                                           IParamActionController& controller)
+{
+    Layout layout{};
+    layout.rows = ReadCount(element, "nb-rows");
+    layout.columns = ReadCount(element, "nb-cols");
+    layout.engineSources = ReadCount(element, "engine-src");
+    layout.engineDestinations = ReadCount(element, "engine-dest");
+
+    const char* const names[] = {"first_amount", "first_gui_src", "first_gui_dest", "first_gui_amount"};
+    const XmlNode* children[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        children[i] = element->first_node(names[i]);
+        if (children[i] == nullptr)
+            throw CException(std::string("[ModMatrixManager] node ") + names[i] + " missing", kCreate, __LINE__);
+    }
+    std::uint32_t* const ids[] = {&layout.firstAmountId, &layout.firstGuiSourceId, &layout.firstGuiDestinationId,
+                                  &layout.firstGuiAmountId};
+    for (int i = 0; i < 4; ++i) {
+        const XmlAttribute* param = Attr(children[i], "param");
+        if (param == nullptr)
+            throw CException(std::string("[ModMatrixManager] node ") + names[i] + " without param", kCreate, __LINE__);
+        *ids[i] = resolve(Text(param));
+    }
+    return std::make_unique<ModMatrixManager>(controller, layout);
+}
+
+ModMatrixManager::ModMatrixManager(IParamActionController& controller, const Layout& layout)
+    : mController(controller)
+    , mLayout(layout)
+    , mRowSources(layout.rows, -1)
+    , mColumnDestinations(layout.columns, -1)
+{
+    mRegistrations.reserve(layout.rows + layout.columns + layout.rows * layout.columns);
+    for (std::uint32_t r = 0; r < layout.rows; ++r) {
+        const std::uint32_t id = layout.firstGuiSourceId + r;
+        mRegistrations.emplace_back(controller, id, this);
+        OnRowSourceChanged(r, FloatOf(controller.GetParam(id).GetValue()));
+    }
+    for (std::uint32_t c = 0; c < layout.columns; ++c) {
+        const std::uint32_t id = layout.firstGuiDestinationId + c;
+        mRegistrations.emplace_back(controller, id, this);
+        OnColumnDestinationChanged(c, FloatOf(controller.GetParam(id).GetValue()));
+    }
+    for (std::uint32_t cell = 0; cell < layout.rows * layout.columns; ++cell)
+        mRegistrations.emplace_back(controller, layout.firstGuiAmountId + cell, this);
+    mReady = true;
+}
+
+std::int32_t ModMatrixManager::Selection(std::uint32_t paramId, std::uint32_t count)
+{
+    const float v = FloatOf(mController.GetParam(paramId).GetValue());
+    const float scaled = static_cast<float>(count + 1) * v;
+    if (!(scaled > 0.0f))
+        return 0;
+    return static_cast<std::int32_t>(std::min(scaled, static_cast<float>(count)));
+}
+
+void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t)
+{
+    if (!mReady)
+        return;
+    if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
+        OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value));
+    else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
+        OnColumnDestinationChanged(paramId - mLayout.firstGuiDestinationId, FloatOf(value));
+    else
+        UpdateEngineAmount(paramId);
+}
+
+void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)
+{
+    const float scaled = static_cast<float>(mLayout.engineSources + 1) * value;
+    const std::int32_t selection =
+        scaled > 0.0f ? static_cast<std::int32_t>(std::min(scaled, static_cast<float>(mLayout.engineSources))) : 0;
+    const std::int32_t newSource = selection - 1;
+    const std::int32_t oldSource = mRowSources[row];
+    mRowSources[row] = newSource;
+    const auto others = std::count(mRowSources.begin(), mRowSources.end(), oldSource);
+    for (std::uint32_t c = 0; c < mLayout.columns; ++c) {
+        const std::int32_t destination = Selection(mLayout.firstGuiDestinationId + c, mLayout.engineDestinations);
+        if (destination == 0)
+            continue;
+        if (oldSource != -1 && others == 0) {
+            mController.SetParamValue(kOriginAction, GetAmountParamId(oldSource, destination - 1), ParamValue(0.5f));
+        } else if (others > 0) {
+            for (std::uint32_t k = 0; k < mLayout.rows; ++k) {
+                if (mRowSources[k] == oldSource)
+                    UpdateEngineAmount(CellId(k, c));
+            }
+        }
+        if (newSource != -1)
+            UpdateEngineAmount(CellId(row, c));
+    }
+}
+
+void ModMatrixManager::OnColumnDestinationChanged(std::uint32_t column, float value)
+{
+    const float scaled = static_cast<float>(mLayout.engineDestinations + 1) * value;
+    const std::int32_t selection =
+        scaled > 0.0f ? static_cast<std::int32_t>(std::min(scaled, static_cast<float>(mLayout.engineDestinations))) : 0;
+    const std::int32_t newDestination = selection - 1;
+    const std::int32_t oldDestination = mColumnDestinations[column];
+    mColumnDestinations[column] = newDestination;
+    const auto others = std::count(mColumnDestinations.begin(), mColumnDestinations.end(), oldDestination);
+    for (std::uint32_t r = 0; r < mLayout.rows; ++r) {
+        const std::int32_t source = Selection(mLayout.firstGuiSourceId + r, mLayout.engineSources);
+        if (source == 0)
+            continue;
+        if (oldDestination != -1 && others == 0) {
+            mController.SetParamValue(kOriginAction, GetAmountParamId(source - 1, oldDestination), ParamValue(0.5f));
+        } else if (others > 0) {
+            for (std::uint32_t k = 0; k < mLayout.columns; ++k) {
+                if (mColumnDestinations[k] == oldDestination)
+                    UpdateEngineAmount(CellId(r, k));
+            }
+        }
+        if (newDestination != -1)
+            UpdateEngineAmount(CellId(r, column));
+    }
+}
+
+void ModMatrixManager::UpdateEngineAmount(std::uint32_t guiAmountId)
+{
+    const std::uint32_t cell = guiAmountId - mLayout.firstGuiAmountId;
+    if (cell >= mLayout.rows * mLayout.columns)
+        return;
+    const std::uint32_t row = cell / mLayout.columns;
+    const std::uint32_t column = cell % mLayout.columns;
+    const std::int32_t h = Selection(mLayout.firstGuiSourceId + row, mLayout.engineSources);
+    const std::int32_t o = Selection(mLayout.firstGuiDestinationId + column, mLayout.engineDestinations);
+    if (h == 0 || o == 0)
+        return;
+    double sum = 0.0;
+    for (std::uint32_t i = 0; i < mLayout.rows; ++i) {
+        if (mRowSources[i] + 1 != h)
+            continue;
+        for (std::uint32_t j = 0; j < mLayout.columns; ++j) {
+            if (mColumnDestinations[j] + 1 != o)
+                continue;
+            const std::uint32_t id = CellId(i, j);
+            const ParamDescriptor& descriptor = mController.GetParamDescProxy().GetDescriptor(id);
+            sum += descriptor.mValueMapping.NormalizedToValue(FloatOf(mController.GetParam(id).GetValue()));
+        }
+    }
+    const float t = std::clamp(static_cast<float>((sum + 1.0) * 0.5), 0.0f, 1.0f);
+    mController.SetParamValue(kOriginAction, GetAmountParamId(h - 1, o - 1), ParamValue(t));
+}
+
+std::uint32_t ModMatrixManager::GetAmountParamId(std::int32_t source, std::int32_t destination) const
+{
+    if (static_cast<std::uint32_t>(source) >= mLayout.engineSources)
+        throw CException("[ModMatrixManager] out of range src index.", "Kestova::WrapperLib::ModMatrixManager::GetAmountParamId",
+                         __LINE__);
+    if (static_cast<std::uint32_t>(destination) >= mLayout.engineDestinations)
+        throw CException("[ModMatrixManager] out of range dest index.",
+                         "Kestova::WrapperLib::ModMatrixManager::GetAmountParamId", __LINE__);
+    return mLayout.firstAmountId + static_cast<std::uint32_t>(source)
+           + static_cast<std::uint32_t>(destination) * mLayout.engineSources;
+}
+
+} // namespace Kestova::WrapperLib
