@@ -195,6 +195,45 @@ TEST(ZephProcessor, SpreadModeCrossfadesMonoToStereo)
     EXPECT_NE(rig.recordedLeft, rig.recordedRight) << "stereo after the crossfade";
 }
 
+// During the crossfade both sides start from the left mono copy, whatever the right channel
+// carries: their difference grows with the crossfade from nothing to the full stereo image.
+TEST(ZephProcessor, CrossfadeStartsBothSidesFromTheMonoLeft)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.0f);
+    rig.Set("Osc_Level2", 1.0f);
+    rig.Set(SynthParam::kOscSpreadGlobalAmount, 1.0f);
+    for (std::uint8_t note : {48, 60})
+        rig.NoteOn(note);
+    rig.Blocks(rig.BlocksFor(0.2), false);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 1.0f);
+    std::size_t start = 0;
+    for (std::uint32_t b = 0; b < rig.BlocksFor(0.4); ++b) {
+        const bool before = rig.synth->IsCrossfadeRunning();
+        rig.Block();
+        if (start == 0 && !before && rig.synth->IsCrossfadeRunning())
+            start = rig.recordedLeft.size() - rig.frames;
+    }
+    ASSERT_NE(start, 0u);
+    const auto differenceRms = [&](double from, double to) {
+        const auto first = start + static_cast<std::size_t>(from * rig.sampleRate);
+        const auto last = start + static_cast<std::size_t>(to * rig.sampleRate);
+        double sum = 0.0;
+        for (std::size_t i = first; i < last; ++i) {
+            const double d = rig.recordedRight[i] - rig.recordedLeft[i];
+            sum += d * d;
+        }
+        return std::sqrt(sum / static_cast<double>(last - first));
+    };
+    const double full = differenceRms(0.15, 0.35);
+    ASSERT_GT(full, 0.01) << "stereo after the crossfade";
+    EXPECT_LT(differenceRms(0.0, 0.002), 0.05 * full) << "the first samples are mono";
+    // The crossfade is a straight 0.1 s ramp; the width has settled after 0.01 s.
+    EXPECT_NEAR(differenceRms(0.02, 0.03) / full, 0.25, 0.08);
+    EXPECT_NEAR(differenceRms(0.05, 0.06) / full, 0.55, 0.1);
+}
+
 std::vector<ParameterPacket> Drain(ZephProcessor& synth)
 {
     const ParameterPacket* packets = nullptr;
