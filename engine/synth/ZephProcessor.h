@@ -99,7 +99,7 @@ private:
     void SetGate(std::uint32_t v, float gate);
     void UpdateVoicePitch(std::uint32_t v, bool quantize);
     // Restarts voice v's oscillators: in spread mode 1 the second instance starts a tenth of a
-    // cycle after the first, so the pair does not begin in phase.
+    // cycle ahead of the first, so the pair does not begin in phase.
     void StartOscillators(std::uint32_t v);
     void ApplyGlide();
     void UpdateVoiceFilterSpread(std::uint32_t v);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <xmmintrin.h>
 
@@ -193,6 +194,60 @@ TEST(ZephProcessor, SpreadModeCrossfadesMonoToStereo)
     rig.ClearRecordings();
     rig.Blocks(20);
     EXPECT_NE(rig.recordedLeft, rig.recordedRight) << "stereo after the crossfade";
+}
+
+// Pan mode, full spread: a voice's pan P sends (1 - P) of it left and (1 + P) right, -1 being
+// hard left. Voices v and v + 8 share a pan position.
+TEST(ZephProcessor, PanPositionsPutEachVoiceOnItsSide)
+{
+    struct Case { const char* name; float pan; double leftOverRight; };
+    const Case cases[] = {{"hard left", -1.0f, INFINITY}, {"half left", -0.5f, 3.0}, {"centre", 0.0f, 1.0},
+                          {"quarter right", 0.25f, 0.6}, {"hard right", 1.0f, 0.0}};
+    for (const Case& c : cases) {
+        SynthRig rig;
+        rig.Set(SynthParam::kSpreadMode, 0.0f);
+        rig.Set(SynthParam::kSpreadGlobalAmount, 1.0f);
+        rig.synth->SetPlainParameter(SynthParam::kPanVoice1, c.pan);
+        rig.synth->SetPlainParameter(SynthParam::kPanVoice1 + 1, -c.pan); // any other voice: mirrored
+        rig.synth->Reset(false); // pan and spread smoothers start at their targets
+        rig.NoteOn(60);
+        rig.Blocks(rig.BlocksFor(0.3), false);
+        rig.ClearRecordings();
+        rig.Blocks(rig.BlocksFor(0.2));
+        ASSERT_EQ(rig.synth->ActiveVoices().size(), 1u) << c.name;
+        const double left = Sound::Rms(rig.recordedLeft);
+        const double right = Sound::Rms(rig.recordedRight);
+        ASSERT_GT(left + right, 0.01) << c.name;
+        if (std::isinf(c.leftOverRight))
+            EXPECT_LT(right, 1e-6 * left) << c.name;
+        else if (c.leftOverRight == 0.0)
+            EXPECT_LT(left, 1e-6 * right) << c.name;
+        else
+            EXPECT_NEAR(left / right, c.leftOverRight, 0.03 * c.leftOverRight) << c.name;
+    }
+}
+
+// Spread mode 1 starts a voice's second instance a tenth of a cycle ahead of the first; with no
+// detune between them, the right channel (the second instance) leads the left by that much.
+TEST(ZephProcessor, TheSecondSpreadInstanceFeedsTheRightChannel)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 1.0f);
+    rig.synth->SetPlainParameter(SynthParam::kOscSpreadGlobalAmount, 0.0f);
+    rig.synth->SetPlainParameter(SynthParam::kFilterSpreadGlobalAmount, 0.0f);
+    rig.Blocks(rig.BlocksFor(0.2), false); // the crossfade to stereo runs out
+    ASSERT_FALSE(rig.synth->IsCrossfadeRunning());
+    rig.NoteOn(57); // 220 Hz
+    rig.Blocks(rig.BlocksFor(0.2), false);
+    rig.ClearRecordings();
+    rig.Blocks(rig.BlocksFor(0.2));
+    const std::size_t n = 8192;
+    const double hz = 220.0;
+    const double left = Sound::PhaseAt(rig.recordedLeft, rig.sampleRate, 0, n, hz);
+    const double right = Sound::PhaseAt(rig.recordedRight, rig.sampleRate, 0, n, hz);
+    const double lead = std::remainder(right - left, 2.0 * std::numbers::pi) / (2.0 * std::numbers::pi);
+    EXPECT_NEAR(lead, 0.1, 0.01) << "cycles the right channel leads the left";
 }
 
 // During the crossfade both sides start from the left mono copy, whatever the right channel
