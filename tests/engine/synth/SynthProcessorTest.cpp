@@ -250,6 +250,71 @@ TEST(ZephProcessor, TheSecondSpreadInstanceFeedsTheRightChannel)
     EXPECT_NEAR(lead, 0.1, 0.01) << "cycles the right channel leads the left";
 }
 
+// Voice random values start at 1 and are drawn per voice start from a clock-seeded generator; a
+// seed given before the notes repeats the draw.
+TEST(ZephProcessor, VoiceRandomValuesStartAtOneAndRepeatWithTheSeed)
+{
+    const auto draw = [](std::uint32_t seed) {
+        SynthRig rig;
+        for (std::uint32_t v = 0; v < 16; ++v)
+            EXPECT_EQ(rig.synth->VoiceRandomValue(v), 1.0f) << "voice " << v;
+        rig.synth->SeedRandom(seed);
+        for (std::uint8_t note : {48, 52, 55, 60})
+            rig.NoteOn(note);
+        rig.Block(false);
+        std::vector<float> values;
+        for (const std::uint32_t v : rig.synth->ActiveVoices()) {
+            values.push_back(rig.synth->VoiceRandomValue(v));
+            EXPECT_GE(values.back(), -1.0f);
+            EXPECT_LT(values.back(), 1.0f);
+        }
+        return values;
+    };
+    EXPECT_EQ(draw(99), draw(99));
+    EXPECT_NE(draw(99), draw(100));
+}
+
+// "LFO_KeyRetrig" restarts the main LFO (the "LFO_" family of the modulation manager) at each
+// note start: what it draws after a note start is the same whatever came before.
+TEST(ZephProcessor, KeyRetriggerRestartsTheMainLfo)
+{
+    const auto afterNotes = [](bool retrigger) {
+        SynthRig rig;
+        rig.Set(ParameterLayout::kManagerOwnFirst + ModulationManager::kLfoKeyRetrig, retrigger ? 1.0f : 0.0f);
+        rig.Set(ParameterLayout::kMainLfoFirst + 2, 0.8f); // a few hertz
+        std::vector<std::vector<float>> traces;
+        for (const std::uint32_t wait : {3u, 41u, 17u}) {
+            rig.Blocks(wait, false);
+            rig.NoteOn(60);
+            std::vector<float> trace;
+            for (int b = 0; b < 30; ++b) {
+                rig.Block(false);
+                trace.push_back(rig.synth->Modulation().MainLfoOutput(0)[0]);
+            }
+            rig.NoteOff(60);
+            traces.push_back(trace);
+        }
+        return traces;
+    };
+    const auto largestGap = [](const std::vector<float>& a, const std::vector<float>& b) {
+        float gap = 0.0f;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            gap = std::max(gap, std::fabs(a[i] - b[i]));
+        return gap;
+    };
+    const auto restarted = afterNotes(true);
+    EXPECT_LT(largestGap(restarted[0], restarted[1]), 1e-6f);
+    EXPECT_LT(largestGap(restarted[0], restarted[2]), 1e-6f);
+    const auto free = afterNotes(false);
+    EXPECT_GT(largestGap(free[0], free[1]), 0.1f) << "without the switch the LFO runs on";
+    float lowest = 1.0f, highest = -1.0f;
+    for (float v : restarted[0]) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_GT(highest - lowest, 0.2f) << "the LFO moves";
+}
+
 // During the crossfade both sides start from the left mono copy, whatever the right channel
 // carries: their difference grows with the crossfade from nothing to the full stereo image.
 TEST(ZephProcessor, CrossfadeStartsBothSidesFromTheMonoLeft)
