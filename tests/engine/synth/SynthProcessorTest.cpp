@@ -274,6 +274,76 @@ TEST(ZephProcessor, VoiceRandomValuesStartAtOneAndRepeatWithTheSeed)
     EXPECT_NE(draw(99), draw(100));
 }
 
+// The mod wheel is global source 7: its value reaches a destination through the matrix.
+TEST(ZephProcessor, ModWheelIsAModulationSource)
+{
+    SynthRig rig;
+    auto& matrix = rig.synth->Modulation().Matrix();
+    matrix.SetAmount(0 * 10 + 7, 0.5f); // mod wheel -> volume, half amount
+    rig.NoteOn(60);
+    for (const float wheel : {0.7f, 0.0f, 1.0f}) {
+        rig.Set(SynthParam::kModWheel, wheel);
+        rig.Block(false);
+        EXPECT_EQ(matrix.GlobalSourceSlot(7)[0], wheel);
+        EXPECT_FLOAT_EQ(rig.synth->Modulation().OutputValues()[ModulationManager::kLeftVolume], 0.5f * wheel);
+        EXPECT_FLOAT_EQ(rig.synth->Modulation().OutputValues()[ModulationManager::kRightVolume], 0.5f * wheel);
+    }
+}
+
+// With "Legato_Modulations_Mode" on, a key pressed while another is held leaves the focus (the
+// voice whose sources the display and the shared destinations follow) where it was.
+TEST(ZephProcessor, LegatoModulationModeKeepsTheFocusWhileKeysAreHeld)
+{
+    for (const bool legato : {false, true}) {
+        SynthRig rig;
+        rig.Set(SynthParam::kLegatoModulationsMode, legato ? 1.0f : 0.0f);
+        rig.NoteOn(60);
+        rig.Block(false);
+        const auto first = rig.synth->Modulation().Matrix().GetFocusVoice();
+        rig.NoteOn(64);
+        rig.Block(false);
+        const auto second = rig.synth->Modulation().Matrix().GetFocusVoice();
+        EXPECT_NE(first, -1);
+        if (legato)
+            EXPECT_EQ(second, first) << "the focus stays on the first key's voice";
+        else
+            EXPECT_NE(second, first) << "the focus follows the newest voice";
+        // Alone again, a new key takes the focus in either mode.
+        rig.NoteOff(60);
+        rig.NoteOff(64);
+        rig.Blocks(rig.BlocksFor(1.0), false);
+        rig.NoteOn(67);
+        rig.Block(false);
+        EXPECT_NE(rig.synth->Modulation().Matrix().GetFocusVoice(), second) << "legato " << legato;
+    }
+}
+
+// The spread displays, written in the stereo spread modes from this block's values.
+TEST(ZephProcessor, SpreadDisplaysFollowTheirFormulas)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.8f);
+    rig.synth->SetPlainParameter(SynthParam::kOscSpreadGlobalAmount, 0.1f);
+    rig.synth->SetPlainParameter(SynthParam::kFilterSpreadGlobalAmount, -0.1f);
+    rig.Set(ParameterLayout::kMainLfoFirst + LFO::kStereoSpread, 0.3f);
+    rig.Set(ParameterLayout::kManagerOwnFirst + ModulationManager::kMovementAmountLeft, 1.0f);
+    rig.NoteOn(60);
+    rig.Blocks(3, false); // the spread change reaches the mix: stereo from here on
+    for (int b = 0; b < 40; ++b) {
+        rig.Block(false);
+        const float g = PlainOf(*rig.synth, SynthParam::kSpreadWithModulation);
+        const float m = *rig.synth->Modulation().MovementLeft() + 0.5f;
+        const float focusRandom = rig.synth->VoiceRandomValue(
+            static_cast<std::uint32_t>(rig.synth->Modulation().Matrix().GetFocusVoice()));
+        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread), m * g * 0.1f * 6.8493f) << "block " << b;
+        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread + 1), focusRandom * -0.1f * m * g * 6.4935f)
+            << "block " << b;
+        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread + 2), (2.0f * 0.3f - 1.0f) * g) << "block " << b;
+    }
+    EXPECT_GT(PlainOf(*rig.synth, SynthParam::kSpreadWithModulation), 0.5f);
+}
+
 // "LFO_KeyRetrig" restarts the main LFO (the "LFO_" family of the modulation manager) at each
 // note start: what it draws after a note start is the same whatever came before.
 TEST(ZephProcessor, KeyRetriggerRestartsTheMainLfo)
