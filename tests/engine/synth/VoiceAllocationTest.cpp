@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -339,6 +340,41 @@ TEST(VoiceAllocation, QuantizedGlideMovesInWholeSemitones)
     }
     EXPECT_TRUE(between) << "the glide itself runs between semitones";
     EXPECT_EQ(rig.synth->GlidePitch(1), 72.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A modulated glide time (matrix destination 31) is "Portamento" at its normalized value plus
+// the destination's: the mod wheel through the matrix slows a glide that "Portamento" 0 makes
+// instant, and returning the wheel to 0 makes it instant again.
+TEST(VoiceAllocation, GlideTimeFollowsItsModulation)
+{
+    SynthRig rig;
+    rig.synth->SetPlainParameter(SynthParam::kPortamento, 0.0f);
+    rig.synth->Modulation().Matrix().SetAmount(31 * 10 + 7, 1.0f); // mod wheel -> glide time
+    rig.Set(SynthParam::kModWheel, 0.5f);
+    rig.NoteOn(60);
+    rig.Block(false);
+    rig.NoteOn(72);
+    rig.Block(false);
+    const int v = VoicePlaying(*rig.synth, 72);
+    ASSERT_GE(v, 0);
+    const auto voice = static_cast<std::uint32_t>(v);
+    const float before = rig.synth->GlidePitch(voice);
+    rig.Blocks(10, false);
+    const float moved = rig.synth->GlidePitch(voice) - before;
+    const float destination = *rig.synth->Modulation().Matrix().GlobalDestinationValue(31);
+    ASSERT_GT(destination, 0.0f);
+    const float seconds =
+        rig.synth->FindParameter(SynthParam::kPortamento)->ToPlain(std::clamp(destination, 0.0f, 1.0f));
+    ASSERT_GT(seconds, 0.01f);
+    const double perBlock = 12.0 * rig.frames / rig.sampleRate / seconds;
+    EXPECT_NEAR(moved, 10.0 * perBlock, 1e-3 + 0.01 * 10.0 * perBlock) << seconds << " s per octave";
+    rig.Set(SynthParam::kModWheel, 0.0f);
+    rig.Blocks(3, false);
+    EXPECT_EQ(rig.synth->GlidePitch(voice), 72.0f) << "without modulation the glide is instant again";
 }
 
 } // namespace
