@@ -344,6 +344,41 @@ TEST(ZephProcessor, SpreadDisplaysFollowTheirFormulas)
     EXPECT_GT(PlainOf(*rig.synth, SynthParam::kSpreadWithModulation), 0.5f);
 }
 
+// Every 31 blocks the synthesizer copies the selected function's position ("FeedbackNextPoint",
+// "FeedbackPositionInSegment") from the voice it follows (the focus voice when that function is
+// per voice, voice 0 when shared) into its own parameters, where the host reads it.
+TEST(ZephProcessor, SelectedFunctionPositionIsWrittenBackEvery31Blocks)
+{
+    for (const bool perVoice : {true, false}) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kSelectedFunc, 1.0f); // function 2
+        rig.Set(SynthParam::kFunc1Poly + 1, perVoice ? 1.0f : 0.0f);
+        const std::uint32_t index = 64 + 107; // "FeedbackNextPoint" of function 2
+        const std::uint32_t local = index - ParameterLayout::kFunctionFirst;
+        rig.NoteOn(60);
+        rig.Blocks(10, false);
+        rig.NoteOn(64); // the focus moves to this second voice
+        float previous = rig.synth->GetParameter(index + 1);
+        std::vector<int> writes; // blocks after which the host sees a new position
+        for (int b = 0; b < 200; ++b) {
+            rig.Block(false);
+            const auto followed =
+                perVoice ? static_cast<std::uint32_t>(rig.synth->Modulation().Matrix().GetFocusVoice()) : 0u;
+            auto& functions = rig.synth->VoiceFunctions().GetCopy(followed);
+            const float position = rig.synth->GetParameter(index + 1);
+            if (position != previous) {
+                writes.push_back(b);
+                EXPECT_EQ(position, functions.GetParameter(local + 1)) << "block " << b;
+                EXPECT_EQ(rig.synth->GetParameter(index), functions.GetParameter(local)) << "block " << b;
+            }
+            previous = position;
+        }
+        ASSERT_GE(writes.size(), 6u) << "per voice " << perVoice;
+        for (std::size_t k = 1; k < writes.size(); ++k)
+            EXPECT_EQ(writes[k] - writes[k - 1], 31) << "per voice " << perVoice;
+    }
+}
+
 // "LFO_KeyRetrig" restarts the main LFO (the "LFO_" family of the modulation manager) at each
 // note start: what it draws after a note start is the same whatever came before.
 TEST(ZephProcessor, KeyRetriggerRestartsTheMainLfo)
