@@ -344,6 +344,33 @@ TEST(ZephProcessor, SpreadDisplaysFollowTheirFormulas)
     EXPECT_GT(PlainOf(*rig.synth, SynthParam::kSpreadWithModulation), 0.5f);
 }
 
+// A shared function (its "Func_Poly" off) lives in voice 0 and restarts at every voice start;
+// a per-voice one restarts only with its own voice. The matrix source follows: mono or per voice.
+TEST(ZephProcessor, SharedFunctionsRestartWithEveryVoicePerVoiceOnesWithTheirOwn)
+{
+    constexpr std::uint32_t kFunction2 = ParameterLayout::kFunctionFirst + Functions::kParametersPerFunction;
+    constexpr std::uint32_t kPosition = Functions::kParametersPerFunction + 17; // "FeedbackPositionInSegment"
+    for (const bool perVoice : {true, false}) {
+        SynthRig rig;
+        rig.Set(kFunction2 + ZephFunction::kKeyTrig, 1.0f);
+        rig.Set(SynthParam::kFunc1Poly + 1, perVoice ? 1.0f : 0.0f);
+        rig.NoteOn(60);
+        rig.Blocks(20, false);
+        rig.NoteOn(64);
+        rig.Blocks(5, false);
+        ASSERT_EQ(rig.synth->ActiveVoices().size(), 2u);
+        const std::uint32_t second = rig.synth->ActiveVoices()[1];
+        const float first = rig.synth->VoiceFunctions().GetCopy(0).GetParameter(kPosition);
+        const float later = rig.synth->VoiceFunctions().GetCopy(second).GetParameter(kPosition);
+        ASSERT_GT(later, 0.0f) << "the function runs";
+        if (perVoice)
+            EXPECT_GT(first, later) << "voice 0's own function started 20 blocks earlier";
+        else
+            EXPECT_EQ(first, later) << "the shared function restarted with the second voice";
+        EXPECT_EQ(rig.synth->Modulation().Matrix().IsSourceMono(1), !perVoice);
+    }
+}
+
 // Every 31 blocks the synthesizer copies the selected function's position ("FeedbackNextPoint",
 // "FeedbackPositionInSegment") from the voice it follows (the focus voice when that function is
 // per voice, voice 0 when shared) into its own parameters, where the host reads it.
