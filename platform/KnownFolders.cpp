@@ -9,10 +9,17 @@
 namespace Kestova::Platform {
 
 namespace {
-std::string envOrEmpty(const char* name)
+// The variable's value when it is an absolute path; a set value that is not is noted.
+std::string absoluteFromEnv(const char* name, std::vector<std::string>* ignored)
 {
     const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
+    if (value == nullptr)
+        return {};
+    if (value[0] == '/')
+        return value;
+    if (ignored != nullptr)
+        ignored->push_back(std::string("$") + name + (value[0] == '\0' ? " is empty" : " is not an absolute path (\"" + std::string(value) + "\")") + ": ignored");
+    return {};
 }
 
 std::string withoutTrailingSlash(std::string path)
@@ -29,31 +36,32 @@ bool isDirectory(const std::string& path)
 }
 } // namespace
 
-std::string HomeFolder()
+std::string HomeFolder(std::vector<std::string>* ignored)
 {
-    std::string home = envOrEmpty("HOME");
+    std::string home = absoluteFromEnv("HOME", ignored);
     if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/')
             home = entry->pw_dir;
     }
     return withoutTrailingSlash(home);
 }
 
-std::string ProgramDataFolder()
+std::string ProgramDataFolder(std::vector<std::string>* ignored)
 {
-    if (std::string dir = envOrEmpty("ZEPH_PROGRAMDATA"); !dir.empty())
+    if (std::string dir = absoluteFromEnv("ZEPH_PROGRAMDATA", ignored); !dir.empty())
         return withoutTrailingSlash(dir);
-    if (std::string dir = envOrEmpty("XDG_DATA_HOME"); !dir.empty())
+    if (std::string dir = absoluteFromEnv("XDG_DATA_HOME", ignored); !dir.empty())
         return withoutTrailingSlash(dir);
-    return HomeFolder() + "/.local/share";
+    const std::string home = HomeFolder(ignored);
+    return home.empty() ? std::string() : home + "/.local/share";
 }
 
-std::string DesktopFolder()
+std::string DesktopFolder(std::vector<std::string>* ignored)
 {
-    if (std::string dir = envOrEmpty("XDG_DESKTOP_DIR"); !dir.empty())
+    if (std::string dir = absoluteFromEnv("XDG_DESKTOP_DIR", ignored); !dir.empty())
         return withoutTrailingSlash(dir);
-    const std::string home = HomeFolder();
-    if (isDirectory(home + "/Desktop"))
+    const std::string home = HomeFolder(ignored);
+    if (!home.empty() && isDirectory(home + "/Desktop"))
         return home + "/Desktop";
     return home;
 }

@@ -1,6 +1,7 @@
 #include "platform/ModulePath.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,12 +12,14 @@
 namespace Kestova::Platform {
 
 namespace {
+// Empty when the path cannot be resolved: a module path as given may be relative to a folder
+// that is not the current one any more, and must never name a folder through it.
 std::string canonical(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return {};
     std::unique_ptr<char, decltype(&free)> resolved(realpath(path, nullptr), &free);
-    return resolved ? std::string(resolved.get()) : std::string(path);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 // An anchor that lives in whichever module this static library was linked into.
@@ -26,11 +29,14 @@ void moduleAnchor() {}
 std::string ModulePathOf(const void* address)
 {
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || info.dli_fname == nullptr)
         return {};
-    // The main program reports its name as given on the command line; resolve it properly.
-    const std::string resolved = canonical(info.dli_fname);
-    return resolved.empty() ? ExecutablePath() : resolved;
+    // The main program's entry has no name (dladdr reports argv[0], which may be relative to a
+    // folder the process has left): it is the executable.
+    if (map != nullptr && (map->l_name == nullptr || map->l_name[0] == '\0'))
+        return ExecutablePath();
+    return canonical(info.dli_fname);
 }
 
 std::string CurrentModulePath()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 namespace Kestova {
 
@@ -133,7 +134,12 @@ void portable_binary_iarchive::load(boost::archive::version_type& t)
 
 void portable_binary_iarchive::load(boost::archive::class_id_type& t)
 {
-    t = boost::archive::class_id_type(static_cast<int>(load_integer(sizeof(t))));
+    // The field is 16 bits wide; a wider value from a corrupt stream is refused, never truncated
+    // into some other class's id.
+    const std::intmax_t id = load_integer(sizeof(t));
+    if (id < std::numeric_limits<std::int16_t>::min() || id > std::numeric_limits<std::int16_t>::max())
+        boost::serialization::throw_exception(portable_binary_iarchive_exception());
+    t = boost::archive::class_id_type(static_cast<int>(id));
 }
 
 void portable_binary_iarchive::load(boost::archive::object_id_type& t)

@@ -1,9 +1,11 @@
 #include "basictools/resources/Paths.h"
 
+#include "basictools/log/Log.h"
 #include "platform/KnownFolders.h"
 #include "platform/ModulePath.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace Kestova {
 
@@ -40,14 +42,17 @@ std::string GetHostFullPath()
 bool GetKnownFolderPath(KnownFolder folder, std::string& path)
 {
     std::string found;
+    std::vector<std::string> ignored;
     switch (folder) {
     case KnownFolder::ProgramData:
-        found = Platform::ProgramDataFolder();
+        found = Platform::ProgramDataFolder(&ignored);
         break;
     case KnownFolder::Desktop:
-        found = Platform::DesktopFolder();
+        found = Platform::DesktopFolder(&ignored);
         break;
     }
+    for (const std::string& line : ignored)
+        CLog::LogMessage("common", LOG_WARNING, "[CONF] ", line);
     if (found.empty())
         return false;
     path = found;

@@ -106,26 +106,36 @@ std::string Resources::GetResourcesFolder()
 
 void Resources::buildSearchList()
 {
-    const std::string moduleFolder = GetParentDirectory(mModulePath);
-    const std::string contents = GetParentDirectory(moduleFolder);
-    const std::string root = GetParentDirectory(contents);
-
-    const std::string binaryFolder = moduleFolder + "/";
-    log(LOG_NOTICE, "[CONF] Get Current Binary Folder absolute path:" + binaryFolder);
-    mSearchList.push_back({binaryFolder, true});
-    mSearchList.push_back({moduleFolder + "/resources/", true});
-    mSearchList.push_back({contents + "/resources/", true});
-    mSearchList.push_back({contents + "/", true});
+    // Rows that may hold libraries are built only from absolute folders: a relative or empty
+    // one would resolve against whatever folder the host runs in.
+    if (isAbsolute(mModulePath)) {
+        const std::string moduleFolder = GetParentDirectory(mModulePath);
+        const std::string contents = GetParentDirectory(moduleFolder);
+        const std::string binaryFolder = moduleFolder + "/";
+        log(LOG_NOTICE, "[CONF] Get Current Binary Folder absolute path:" + binaryFolder);
+        mSearchList.push_back({binaryFolder, true});
+        mSearchList.push_back({moduleFolder + "/resources/", true});
+        mSearchList.push_back({contents + "/resources/", true});
+        mSearchList.push_back({contents + "/", true});
+    } else {
+        log(LOG_WARNING, "[CONF] Module path is not absolute, its folders are not searched: \"" + mModulePath + "\"");
+    }
     if (mDeveloperFolders) {
         mSearchList.push_back({"", false});
-        const std::string workingCopy = root + "/data/resources/";
-        log(LOG_NOTICE, "[CONF] Get Working copy resources folder:" + workingCopy);
-        mSearchList.push_back({workingCopy, false});
+        if (isAbsolute(mModulePath)) {
+            const std::string workingCopy = GetParentDirectory(GetParentDirectory(GetParentDirectory(mModulePath))) + "/data/resources/";
+            log(LOG_NOTICE, "[CONF] Get Working copy resources folder:" + workingCopy);
+            mSearchList.push_back({workingCopy, false});
+        }
     }
-    const std::string productFolder = GetProductDataFolder();
-    log(LOG_NOTICE, "[CONF] Get Program Data Product Absolute path:" + productFolder);
-    mSearchList.push_back({productFolder, true});
-    mSearchList.push_back({productFolder + "resources/", true});
+    if (isAbsolute(mProgramDataFolder)) {
+        const std::string productFolder = GetProductDataFolder();
+        log(LOG_NOTICE, "[CONF] Get Program Data Product Absolute path:" + productFolder);
+        mSearchList.push_back({productFolder, true});
+        mSearchList.push_back({productFolder + "resources/", true});
+    } else {
+        log(LOG_WARNING, "[CONF] ProgramData path is not absolute, its folders are not searched: \"" + mProgramDataFolder + "\"");
+    }
 }
 
 std::vector<std::string> Resources::GetSearchFolders()

@@ -32,57 +32,183 @@ bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
     return true;
 }
 
-const char* FindSequence(const char* from, const char* end, std::string_view sequence)
+bool IsSpace(char c)
 {
-    const char* found = std::search(from, end, sequence.begin(), sequence.end());
-    return found == end ? end : found + sequence.size();
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Follows the tag structure the way the parser will (comments, CDATA, DOCTYPE, processing
-// instructions and quoted attribute values skipped) and answers where the element nesting
-// first exceeds kMaxNestingDepth, or null. The parser recurses once per level, so this keeps
-// hostile input from exhausting the stack.
-const char* FindExcessiveNesting(const char* begin, const char* end)
+// The parser's name alphabets: an element name ends at NUL, white space, '/', '>' or '?'; an
+// attribute name also at '!', '<' and '='.
+bool IsNameChar(char c)
 {
-    int depth = 0;
-    const char* p = begin;
-    while (p < end) {
-        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        if (p == nullptr)
-            return nullptr;
-        const char* tag = p;
-        const std::string_view rest(p, static_cast<std::size_t>(end - p));
-        if (rest.starts_with("<!--")) {
-            p = FindSequence(p + 4, end, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            p = FindSequence(p + 9, end, "]]>");
-        } else if (rest.starts_with("<?")) {
-            p = FindSequence(p + 2, end, "?>");
-        } else if (rest.starts_with("<!")) {
-            int brackets = 0;
-            for (p += 2; p < end && (*p != '>' || brackets > 0); ++p)
-                brackets += *p == '[' ? 1 : (*p == ']' ? -1 : 0);
-            p = std::min(p + 1, end);
-        } else if (rest.starts_with("</")) {
-            depth = std::max(0, depth - 1);
-            p = FindSequence(p + 2, end, ">");
-        } else {
-            char quote = 0;
-            bool selfClosing = false;
-            for (++p; p < end; ++p) {
-                if (quote != 0) {
-                    quote = *p == quote ? 0 : quote;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p == '>') {
-                    selfClosing = p[-1] == '/';
-                    break;
-                }
-            }
-            p = std::min(p + 1, end);
-            if (!selfClosing && ++depth > kMaxNestingDepth)
-                return tag;
+    return c != '\0' && !IsSpace(c) && c != '/' && c != '>' && c != '?';
+}
+
+bool IsAttributeNameChar(char c)
+{
+    return IsNameChar(c) && c != '!' && c != '<' && c != '=';
+}
+
+void SkipSpace(const char*& p)
+{
+    while (IsSpace(*p))
+        ++p;
+}
+
+// Moves past the first `sequence` at or after p; false at the NUL that ends the text.
+bool SkipPast(const char*& p, std::string_view sequence)
+{
+    for (; *p != '\0'; ++p)
+        if (std::strncmp(p, sequence.data(), sequence.size()) == 0) {
+            p += sequence.size();
+            return true;
         }
+    return false;
+}
+
+// name="value" pairs as the parser takes them; false where the parser reports an error.
+bool SkipAttributes(const char*& p)
+{
+    while (IsAttributeNameChar(*p)) {
+        while (IsAttributeNameChar(*p))
+            ++p;
+        SkipSpace(p);
+        if (*p != '=')
+            return false;
+        ++p;
+        SkipSpace(p);
+        const char quote = *p;
+        if (quote != '"' && quote != '\'')
+            return false;
+        for (++p; *p != '\0' && *p != quote; ++p) {
+        }
+        if (*p != quote)
+            return false;
+        ++p;
+        SkipSpace(p);
+    }
+    return true;
+}
+
+// Walks the NUL-terminated text with the parser's own grammar (the same names, quotes,
+// comments, declarations and DOCTYPE brackets), without recursion, and answers where element
+// nesting first exceeds kMaxNestingDepth, or null when it never does or the parser stops with
+// an error before. The parser recurses once per level, so this keeps hostile input from
+// exhausting the stack whatever spelling it uses.
+const char* FindExcessiveNesting(const char* text, bool full)
+{
+    const char* p = text;
+    if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    int depth = 0;
+    while (true) {
+        if (depth == 0) {
+            SkipSpace(p);
+            if (*p != '<')
+                return nullptr; // end of the document, or an error
+        } else {
+            while (*p != '\0' && *p != '<')
+                ++p;
+            if (*p == '\0')
+                return nullptr;
+            if (p[1] == '/') {
+                p += 2;
+                while (IsNameChar(*p))
+                    ++p;
+                SkipSpace(p);
+                if (*p != '>')
+                    return nullptr;
+                ++p;
+                --depth;
+                continue;
+            }
+        }
+        const char* tag = p++;
+        if (*p == '?') {
+            ++p;
+            const bool declaration = (p[0] == 'x' || p[0] == 'X') && (p[1] == 'm' || p[1] == 'M') &&
+                                     (p[2] == 'l' || p[2] == 'L') && IsSpace(p[3]);
+            if (declaration && full) {
+                p += 4;
+                SkipSpace(p);
+                if (!SkipAttributes(p) || p[0] != '?' || p[1] != '>')
+                    return nullptr;
+                p += 2;
+            } else if (!SkipPast(p, "?>")) {
+                return nullptr;
+            }
+        } else if (*p == '!') {
+            const std::string_view rest(p, strnlen(p, 9));
+            bool ended = true;
+            if (rest.starts_with("!--")) {
+                p += 3;
+                ended = SkipPast(p, "-->");
+            } else if (rest.starts_with("![CDATA[")) {
+                p += 8;
+                ended = SkipPast(p, "]]>");
+            } else if (rest.size() == 9 && rest.starts_with("!DOCTYPE") && IsSpace(rest[8])) {
+                // Only a DOCTYPE nests brackets; '>' inside them does not end it.
+                for (p += 9; *p != '>'; ++p) {
+                    if (*p == '\0')
+                        return nullptr;
+                    if (*p == '[')
+                        for (int brackets = 1; brackets > 0;) {
+                            ++p;
+                            if (*p == '\0')
+                                return nullptr;
+                            brackets += *p == '[' ? 1 : (*p == ']' ? -1 : 0);
+                        }
+                }
+                ++p;
+            } else {
+                ended = SkipPast(p, ">");
+            }
+            if (!ended)
+                return nullptr;
+        } else {
+            if (!IsNameChar(*p))
+                return nullptr;
+            while (IsNameChar(*p))
+                ++p;
+            SkipSpace(p);
+            if (!SkipAttributes(p))
+                return nullptr;
+            if (*p == '/') {
+                if (p[1] != '>')
+                    return nullptr;
+                p += 2;
+            } else if (*p == '>') {
+                ++p;
+                if (++depth > kMaxNestingDepth)
+                    return tag;
+            } else {
+                return nullptr;
+            }
+        }
+    }
+}
+
+// The first name or value that holds a NUL byte (a character reference to code 0, an empty
+// one, or a processing-instruction name the parser cut off with a terminator), or null. Such a
+// document cannot be printed so that it reads back.
+const char* FindNulByte(const XmlNode* node)
+{
+    const auto holdsNul = [](const char* text, std::size_t size) {
+        return size > 0 && std::memchr(text, '\0', size) != nullptr;
+    };
+    for (; node != nullptr; node = node->next_sibling()) {
+        if (holdsNul(node->name(), node->name_size()))
+            return node->name();
+        if (holdsNul(node->value(), node->value_size()))
+            return node->value();
+        for (const XmlAttribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+            if (holdsNul(a->name(), a->name_size()))
+                return a->name();
+            if (holdsNul(a->value(), a->value_size()))
+                return a->value();
+        }
+        if (const char* found = FindNulByte(node->first_node())) // depth is bounded by the check above
+            return found;
     }
     return nullptr;
 }
@@ -115,12 +241,16 @@ void ParseText(XmlDocument& document, std::string& text, bool full, const std::s
 {
     try {
         // The parser stops at the first NUL; so does the depth check.
-        if (const char* tooDeep = FindExcessiveNesting(text.data(), text.data() + std::strlen(text.data())))
+        if (const char* tooDeep = FindExcessiveNesting(text.data(), full))
             throw rapidxml::parse_error("nesting too deep", const_cast<char*>(tooDeep));
         if (full)
             document.parse<rapidxml::parse_full>(text.data());
         else
             document.parse<rapidxml::parse_default>(text.data());
+        if (const char* nul = FindNulByte(document.first_node())) {
+            document.clear();
+            throw rapidxml::parse_error("character code 0 in a name or value", const_cast<char*>(nul));
+        }
     } catch (const rapidxml::parse_error& error) {
         ThrowParseError(error, text, fileName);
     }

@@ -10,6 +10,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -122,7 +123,19 @@ void PrintNode(std::ostream& output, const XmlNode* node, int flags, int depth);
 // Prints the document to memory, writes it to a temporary file beside `path` and renames it
 // over `path`. False, with `path` untouched, when there is no document, a value is not valid
 // UTF-8, or anything in writing fails (logged).
+// Temporary files of writers that are gone (killed mid-way) beside `path` are removed first; the
+// folder is synced after the rename, and a failed sync answers false (logged).
 bool WriteDocumentToFile(const std::string& path, const XmlDocument* document);
+
+namespace detail {
+
+using WriteFunction = std::ptrdiff_t (*)(int fd, const void* data, std::size_t size);
+std::ptrdiff_t SystemWrite(int fd, const void* data, std::size_t size);
+// Writes all of `bytes` through `write`, retrying on EINTR; false on an error or when a call
+// moves no byte (errno EIO).
+bool WriteAll(int fd, std::string_view bytes, WriteFunction write);
+
+} // namespace detail
 
 } // namespace xml_tools
 

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include <cstdlib>
+#include <string_view>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +39,6 @@ std::string ResolveTarget(const std::string& path)
     return path;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Creates a new file beside `target` with the default permissions (or the target's, when it
 // exists) and answers its descriptor, or -1.
 int CreateTemporaryBeside(const std::string& target, std::string& temporaryPath)
@@ -72,7 +59,76 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporaryPath)
     return -1;
 }
 
+// The temporary names are "<target>.tmp<pid>-<n>". Removes those of `target` whose writer is
+// gone (killed mid-way): a live process's temporary, possibly being written, is left alone.
+void RemoveAbandonedTemporaries(const std::string& target)
+{
+    namespace fs = std::filesystem;
+    const fs::path targetPath(target);
+    const std::string prefix = targetPath.filename().string() + ".tmp";
+    fs::path folder = targetPath.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
+// Makes the rename itself durable: the folder entry is written out too.
+bool SyncFolderOf(const std::string& target)
+{
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
+
+namespace detail {
+
+bool WriteAll(int fd, std::string_view bytes, WriteFunction write)
+{
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const std::ptrdiff_t written = write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO; // no progress: a device that takes nothing would otherwise spin for ever
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::ptrdiff_t SystemWrite(int fd, const void* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+} // namespace detail
 
 bool WriteDocumentToFile(const std::string& path, const XmlDocument* document)
 {
@@ -88,13 +144,14 @@ bool WriteDocumentToFile(const std::string& path, const XmlDocument* document)
     }
 
     const std::string target = ResolveTarget(path);
+    RemoveAbandonedTemporaries(target);
     std::string temporaryPath;
     const int fd = CreateTemporaryBeside(target, temporaryPath);
     if (fd < 0) {
         LogWriteError(path, std::strerror(errno));
         return false;
     }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool written = detail::WriteAll(fd, text, detail::SystemWrite) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
@@ -105,6 +162,10 @@ bool WriteDocumentToFile(const std::string& path, const XmlDocument* document)
     if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         LogWriteError(path, std::strerror(errno));
         ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    if (!SyncFolderOf(target)) {
+        LogWriteError(path, std::string("the new file is in place but its folder was not synced: ") + std::strerror(errno));
         return false;
     }
     return true;

@@ -52,13 +52,13 @@ public:
 
     bool Process(void* /*legacyProcessData*/) override { return false; }
 
-    // A rate of 0, not a number, negative or above the synthesizer's maximum sets everything up
-    // for 44100 Hz. Does not touch mBlockSize: the host writes it before this call.
+    // A rate of 0, not a number, negative, below dsp::kMinSampleRate or above the synthesizer's
+    // maximum sets everything up for 44100 Hz. Does not touch mBlockSize: the host writes it before this call.
     bool SetUpProcessing(const float* sampleRate) override
     {
         mActive = true;
         float rate = sampleRate != nullptr ? *sampleRate : 0.0f;
-        if (!(rate > 0.0f) || rate > mSynth.GetMaxSampleRate())
+        if (!(rate >= dsp::kMinSampleRate) || rate > mSynth.GetMaxSampleRate())
             rate = kFallbackSampleRate;
         mSynth.SetSampleRate(rate);
         mSetUpBlockSize = dsp::GetBlockSizeForSampleRate(rate);

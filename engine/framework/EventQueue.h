@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kestova::dsp {
@@ -52,6 +53,10 @@ struct EventQueue
 };
 
 static_assert(sizeof(QueuedEvent) == 12);
+static_assert(offsetof(QueuedEvent, mSampleOffset) == 4);
+static_assert(offsetof(QueuedEvent, mStatus) == 8);
+static_assert(offsetof(QueuedEvent, mData2) == 10);
+static_assert(offsetof(EventQueue, mEvents) == 4);
 static_assert(sizeof(EventQueue) == 4 + 256 * 12);
 
 } // namespace Kestova::dsp

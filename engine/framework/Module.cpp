@@ -11,7 +11,7 @@ Module::~Module() = default;
 
 void Module::SetSampleRate(float sampleRate)
 {
-    if (!(sampleRate > 0.0f) || sampleRate > GetMaxSampleRate())
+    if (!(sampleRate >= kMinSampleRate) || sampleRate > GetMaxSampleRate())
         return;
     OnSampleRateChanged(sampleRate);
     Reset(true);

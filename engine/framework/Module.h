@@ -20,8 +20,8 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    // Runs OnSampleRateChanged and a full reset for a rate in (0, GetMaxSampleRate()];
-    // any other rate (above the maximum, 0, negative, NaN) is ignored.
+    // Runs OnSampleRateChanged and a full reset for a rate in [kMinSampleRate, GetMaxSampleRate()];
+    // any other rate (above the maximum, below the minimum, 0, negative, NaN) is ignored.
     virtual void SetSampleRate(float sampleRate);
     virtual float GetMaxSampleRate() const { return kMaxSampleRate; }
     // Clears running state (delay lines, voices).

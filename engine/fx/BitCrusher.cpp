@@ -77,7 +77,17 @@ bool BitCrusher::UpdateParameters(const ProcessContext&)
         mInversePeriod = 1.0f / mPeriod;
     }
     if (IsChanged(kInGainCompensated)) {
-        mInputGain = std::pow(10.0f, GetPlain(kInGainCompensated) / 20.0f);
+        const float gain = std::pow(10.0f, GetPlain(kInGainCompensated) / 20.0f);
+        // The held samples and the DC blocker carry the signal at the old input gain: brought
+        // to the new one, the compensated output continues at its level instead of bursting.
+        const float ratio = gain / mInputGain;
+        if (ratio != 1.0f && std::isfinite(ratio))
+            for (std::uint32_t j = 0; j < 2; ++j) {
+                mHeld[j] = std::clamp(mHeld[j] * ratio, -1.0f, 1.0f);
+                mStep[j] *= ratio;
+                mDcState[j] *= ratio;
+            }
+        mInputGain = gain;
         mInverseInputGain = 1.0f / mInputGain;
     }
     return true;

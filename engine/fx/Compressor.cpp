@@ -87,12 +87,12 @@ void Compressor::OnSampleRateChanged(float sampleRate)
 
 float Compressor::InputGainTarget()
 {
-    return DbToGain(GetPlain(kInputGain) + GetPlain(kInGainCompensated));
+    return GetPlain(kInputGain) + GetPlain(kInGainCompensated);
 }
 
 float Compressor::OutputGainTarget()
 {
-    return DbToGain(GetPlain(kOutputGain) - GetPlain(kInGainCompensated));
+    return GetPlain(kOutputGain) - GetPlain(kInGainCompensated);
 }
 
 void Compressor::OnReset(bool)
@@ -101,8 +101,8 @@ void Compressor::OnReset(bool)
     mGainReduction = {};
     Jump(mInputGainSmoother, InputGainTarget());
     Jump(mOutputGainSmoother, OutputGainTarget());
-    mInputGain = static_cast<float>(mInputGainSmoother.mCurrent);
-    mOutputGain = static_cast<float>(mOutputGainSmoother.mCurrent);
+    mInputGain = DbToGain(static_cast<float>(mInputGainSmoother.mCurrent));
+    mOutputGain = DbToGain(static_cast<float>(mOutputGainSmoother.mCurrent));
     Jump(mRatioSmoother, GetPlain(kRatio));
     Jump(mThresholdSmoother, GetPlain(kThreshold));
     Jump(mWetSmoother, GetPlain(kWet));
@@ -132,8 +132,8 @@ bool Compressor::UpdateParameters(const ProcessContext&)
         mInputGainSmoother.SetTarget(InputGainTarget());
     if (IsChanged(kOutputGain) || IsChanged(kInGainCompensated))
         mOutputGainSmoother.SetTarget(OutputGainTarget());
-    mInputGain = mInputGainSmoother.Next();
-    mOutputGain = mOutputGainSmoother.Next();
+    mInputGain = DbToGain(mInputGainSmoother.Next());
+    mOutputGain = DbToGain(mOutputGainSmoother.Next());
     const bool smoothChanged = IsChanged(kLevelMeasureSmoothAR);
     if (smoothChanged)
         mSmoothDetector = Parameter(kLevelMeasureSmoothAR).GetNormalized() > 0.5f;

@@ -52,6 +52,8 @@ protected:
     bool DoProcess(const ProcessContext& context) override;
 
 private:
+    // In dB: both gains glide in dB through identical smoothers, so while only
+    // "InGainCompensated" moves their product (the compensation) stays exactly what it was.
     float InputGainTarget();
     float OutputGainTarget();
     float DetectorLevelDb(float level) const;
@@ -71,8 +73,8 @@ private:
     float mDetectorAttack = 1.0f;
     float mDetectorRelease = 1.0f;
 
-    SmootherLPF mInputGainSmoother{0.05f};
-    SmootherLPF mOutputGainSmoother{0.05f};
+    SmootherLPF mInputGainSmoother{0.05f};  // dB
+    SmootherLPF mOutputGainSmoother{0.05f}; // dB
     SmootherLPF mRatioSmoother{0.05f};
     SmootherLPF mThresholdSmoother{0.05f};
     SmootherLPF mWetSmoother{0.01f};

@@ -1,5 +1,6 @@
 #include "engine/synth/ZephProcessor.h"
 
+#include "engine/framework/Clock.h"
 #include "engine/modulation/ModulationSources.h"
 #include "engine/synth/ParameterLayout.h"
 
@@ -42,9 +43,18 @@ ZephProcessor::ZephProcessor()
 {
     mCrossfade.mTarget = 1.0;
     mCrossfade.mCurrent = 0.0;
-    for (BlockSmoother& glide : mGlide)
+    for (BlockSmoother& glide : mGlide) {
+        glide.mTime = dsp::Smoother::kMinTime; // the first "Portamento" update sets the real time
         glide.mRange = 12.0;
+    }
+    mRandomValues.fill(1.0f);
+    SeedRandom(static_cast<std::uint32_t>(dsp::GetClockMicroseconds()));
     RebuildVoicePool();
+}
+
+void ZephProcessor::SeedRandom(std::uint32_t seed)
+{
+    mRandomState = seed != 0 ? seed : 0x12345678u; // xorshift never leaves 0
 }
 
 void ZephProcessor::Clear()
@@ -591,7 +601,7 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
             ++mRoundRobin;
         }
         if (GetParameter(kLfoKeyRetrig) > 0.5f)
-            static_cast<dsp::IGenerator&>(Modulation().VibratoLfo()).ResetPhase(); // virtual: the LFO's own restart
+            static_cast<dsp::IGenerator&>(Modulation().MainLfo()).ResetPhase(); // virtual: the LFO's own restart
         record.note = note;
         record.velocity = velocity;
         record.hasPending = false;

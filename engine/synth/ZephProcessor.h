@@ -62,6 +62,9 @@ public:
     float Crossfade() const { return static_cast<float>(mCrossfade.mCurrent); }
     bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
+    // The voice random values (filter spread) come from a generator seeded from the clock at
+    // construction; a render that must repeat exactly seeds it here first.
+    void SeedRandom(std::uint32_t seed);
 
 protected:
     void OnSynthSampleRateChanged(float sampleRate) override;
@@ -99,7 +102,7 @@ private:
     void SetGate(std::uint32_t v, float gate);
     void UpdateVoicePitch(std::uint32_t v, bool quantize);
     // Restarts voice v's oscillators: in spread mode 1 the second instance starts a tenth of a
-    // cycle after the first, so the pair does not begin in phase.
+    // cycle ahead of the first, so the pair does not begin in phase.
     void StartOscillators(std::uint32_t v);
     void ApplyGlide();
     void UpdateVoiceFilterSpread(std::uint32_t v);
@@ -120,7 +123,7 @@ private:
 
     float mSampleRate = 0.0f;
     std::uint32_t mVoiceCount = 8; // N
-    std::uint32_t mUnisonCount = 1; // U
+    std::uint32_t mUnisonCount = 2; // U until the first parameter update
     bool mUnisonOn = false;
     std::uint8_t mRoundRobin = 0;
     std::uint32_t mFocusVoice = 0;

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 using namespace Kestova::Platform;
 using ZephTest::ScopedEnv;
@@ -77,6 +78,10 @@ TEST(KnownFolders, ProgramDataFollowsOverrideThenXdgThenHome)
         {"xdg data home", nullptr, "/xdg/data", "/home/u", "/xdg/data"},
         {"empty xdg ignored", nullptr, "", "/home/u", "/home/u/.local/share"},
         {"home default", nullptr, nullptr, "/home/u", "/home/u/.local/share"},
+        {"relative override ignored", "pd", "/xdg", "/home/u", "/xdg"},
+        {"dot override ignored", ".", nullptr, "/home/u", "/home/u/.local/share"},
+        {"relative xdg ignored", nullptr, "xdg/data", "/home/u", "/home/u/.local/share"},
+        {"empty override ignored", "", "/xdg", "/home/u", "/xdg"},
     };
     for (const auto& c : cases) {
         ScopedEnv a("ZEPH_PROGRAMDATA", c.zephProgramData);
@@ -84,6 +89,22 @@ TEST(KnownFolders, ProgramDataFollowsOverrideThenXdgThenHome)
         ScopedEnv h("HOME", c.home);
         EXPECT_EQ(ProgramDataFolder(), c.expected) << c.name;
     }
+}
+
+TEST(KnownFolders, RelativeOrEmptyValuesAreIgnoredAndNamed)
+{
+    ScopedEnv a("ZEPH_PROGRAMDATA", "presets");
+    ScopedEnv b("XDG_DATA_HOME", "");
+    ScopedEnv h("HOME", "u");
+    std::vector<std::string> ignored;
+    const std::string folder = ProgramDataFolder(&ignored);
+    EXPECT_TRUE(folder.empty() || folder.front() == '/') << "from the password database, or none: " << folder;
+    EXPECT_EQ(ignored, (std::vector<std::string>{"$ZEPH_PROGRAMDATA is not an absolute path (\"presets\"): ignored",
+                                                 "$XDG_DATA_HOME is empty: ignored",
+                                                 "$HOME is not an absolute path (\"u\"): ignored"}));
+    ScopedEnv d("XDG_DESKTOP_DIR", "desk");
+    const std::string desktop = DesktopFolder();
+    EXPECT_TRUE(desktop.empty() || desktop.front() == '/') << desktop;
 }
 
 TEST(KnownFolders, DesktopIsXdgThenDesktopFolderThenHome)

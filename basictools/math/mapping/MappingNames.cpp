@@ -140,6 +140,22 @@ std::unique_ptr<IPotardMapping> CreateNamedCurve(const std::string& text)
     KESTOVA_THROW("Potard Mapping not found " + text);
 }
 
+// Arguments outside a curve's domain (Exp(0), Harmonic(0), X(-2), a zero centre power...) give
+// infinite or NaN values somewhere on [0, 1], or a constant curve that cannot be inverted:
+// refused here, before any parameter uses them.
+void CheckFiniteCurve(const IPotardMapping& curve, const std::string& text)
+{
+    constexpr int kSteps = 64;
+    if (curve.Map(0.0f) == curve.Map(1.0f))
+        KESTOVA_THROW("Mapping tag " + text + " has arguments outside the curve's domain: it is constant");
+    for (int i = 0; i <= kSteps; ++i) {
+        const float x = static_cast<float>(i) / kSteps;
+        const float y = curve.Map(x);
+        if (!std::isfinite(y) || !std::isfinite(curve.Unmap(y)))
+            KESTOVA_THROW("Mapping tag " + text + " has arguments outside the curve's domain: its values are not finite");
+    }
+}
+
 } // namespace
 
 IPotardMapping* GetPotardMappingFromName(const std::string& text)
@@ -149,6 +165,7 @@ IPotardMapping* GetPotardMappingFromName(const std::string& text)
     if (const auto found = cache.find(text); found != cache.end())
         return found->second.get();
     std::unique_ptr<IPotardMapping> curve = CreateNamedCurve(text);
+    CheckFiniteCurve(*curve, text);
     IPotardMapping* const shared = curve.get();
     cache.emplace(text, std::move(curve));
     return shared;

@@ -231,7 +231,7 @@ ZEPH_LANE_INLINE Pack<V, W> Omega(const Pack<V, W>& x)
         const P cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
         const P high = Max(x, highKnee);
         const P asymptote = high - LogFromBits(high);
-        return Select(GreaterEqual(x, highKnee), asymptote, Select(Greater(x, low), cubic, Zero<V, W>()));
+        return Select(GreaterEqual(x, highKnee), asymptote, Select(GreaterEqual(x, low), cubic, Zero<V, W>()));
     } else {
         return Max(x, Zero<V, W>());
     }

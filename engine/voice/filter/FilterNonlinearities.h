@@ -64,7 +64,7 @@ inline float LogFromBits(float x)
 }
 
 // The diode function: the solution w of w + ln(w) = x (the Wright omega function). Level 0
-// approximates it piecewise (0 below -3.3414595, a cubic up to 8, x - ln(x) above); the
+// approximates it piecewise (0 below -3.3414595, a cubic from there up to 8, x - ln(x) from 8); the
 // cheaper levels use the ideal-switch form max(x, 0).
 template <int Level>
 inline float Omega(float x)
@@ -76,7 +76,7 @@ inline float Omega(float x)
         const float cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
         const float high = Max(x, kHigh);
         const float asymptote = high - LogFromBits(high);
-        return x >= kHigh ? asymptote : (x > kLow ? cubic : 0.0f);
+        return x >= kHigh ? asymptote : (x >= kLow ? cubic : 0.0f);
     } else {
         return Max(x, 0.0f);
     }

@@ -3,6 +3,7 @@
 #include "engine/dsp/FastExp2.h"
 #include "engine/voice/osc/OscResiduals.h"
 
+#include <cmath>
 #include <limits>
 
 namespace Kestova::Processor {
@@ -73,8 +74,10 @@ struct OscPair
 
         phase1 += increment1;
         bool wrapped = false;
-        while (phase1 >= 1.0f) {
-            phase1 -= 1.0f;
+        if (phase1 >= 1.0f) {
+            // Subtracting whole cycles from a float at least 1 is exact: same result as one
+            // subtraction per cycle, in bounded time however large the increment.
+            phase1 -= std::floor(phase1);
             wrapped = true;
         }
         float since = kNeverSteps; // steps since osc 1 wrapped
@@ -89,8 +92,8 @@ struct OscPair
             lastJump = pending;
         } else {
             phase2 += increment2;
-            while (phase2 >= 1.0f)
-                phase2 -= 1.0f;
+            if (phase2 >= 1.0f)
+                phase2 -= std::floor(phase2);
         }
         return {Osc1Value<kSaw1, kPulse1>({increment1, inverse1}, width1),
                 Osc2Value<kSaw2, kPulse2, kSync>({increment2, inverse2}, width2, ahead, since)};

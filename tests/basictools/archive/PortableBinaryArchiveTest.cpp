@@ -329,6 +329,10 @@ TEST(PortableBinaryArchive, BadStreamsRaiseTheNamedErrors)
         IndexRecord r;
         ia >> r;
     };
+    auto readClassId = [](portable_binary_iarchive& ia) {
+        boost::archive::class_id_type id(0);
+        ia >> id;
+    };
 
     struct Case
     {
@@ -359,6 +363,12 @@ TEST(PortableBinaryArchive, BadStreamsRaiseTheNamedErrors)
          concat({header(), {0x00, 0x00, 0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x01, 0x04, 0x00, 0x00},
                  {0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x00}}),
          readRecord, "input stream error"},
+        {"class id 65535 is wider than its 16 bits", concat({header(), {0x02, 0xFF, 0xFF}}), readClassId,
+         "integer cannot be represented"},
+        {"class id 32768", concat({header(), {0x02, 0x00, 0x80}}), readClassId, "integer cannot be represented"},
+        {"class id -32769", concat({header(), {0xFE, 0x01, 0x80}}), readClassId, "integer cannot be represented"},
+        {"class id 32767 accepted", concat({header(), {0x02, 0xFF, 0x7F}}), readClassId, "no error"},
+        {"class id -1 accepted", concat({header(), {0xFF, 0x01}}), readClassId, "no error"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(archiveError(c.stream, c.read), c.error) << c.name;

@@ -312,3 +312,22 @@ TEST(LogScaleRange, SpreadsDecadesEvenly)
     for (const auto& c : cases)
         EXPECT_NEAR(filter.ValueAt(c.x), c.value, c.tolerance) << "ValueAt(" << c.x << ")";
 }
+
+TEST(GetPotardMappingFromName, ArgumentsOutsideACurvesDomainAreRefused)
+{
+    for (const char* text : {"Exp(0)", "BipolarExp(0)", "Harmonic(0)", "X(-2)", "InvX(-2)", "BipolarX(-2)",
+                             "BipolarVariableCenterInvPow(0,0.5)", "BipolarVariableCenterInvPow(3,0)",
+                             "BipolarVariableCenterInvPow(-1,0.5)", "X(0)", "InvX(0)", "Exp(1e30)"}) {
+        std::string message = "no exception";
+        try {
+            GetPotardMappingFromName(text);
+        } catch (const std::exception& e) {
+            message = ZephTest::MessageOf(e);
+        }
+        EXPECT_NE(message.find(std::string("Mapping tag ") + text + " has arguments outside the curve's domain"),
+                  std::string::npos)
+            << text << ": " << message;
+    }
+    // Refusal is not cached as a curve: asking again refuses again.
+    EXPECT_ANY_THROW(GetPotardMappingFromName("Exp(0)"));
+}

@@ -124,8 +124,35 @@ TEST(Resources, ConstructionEdgeCases)
         EXPECT_EQ(lines, c.expected) << c.name;
         EXPECT_EQ(r.GetProductName(), c.product) << c.name;
     }
-    Resources noProgramData({"/p/Zeph V.so", "", false, false}, [](std::int32_t, const std::string&) {});
-    EXPECT_EQ(noProgramData.GetSearchFolders().back(), "/Kestova/Zeph V/resources/");
+}
+
+TEST(Resources, RowsComeOnlyFromAbsoluteFolders)
+{
+    // Relative or empty module and program-data paths would make rows that resolve against the
+    // host's current folder (an empty module path gave rows "/" and "/resources/").
+    struct Case
+    {
+        const char* name;
+        Resources::Location location;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"no program data", {"/p/Zeph V.so", "", false, false}, {"/p/", "/p/resources/", "/resources/", "/"}},
+        {"relative program data", {"/p/Zeph V.so", "pd", true, false}, {"/p/", "/p/resources/", "/resources/", "/"}},
+        {"empty module path", {"", "/pd", true, false}, {"/pd/Kestova//", "/pd/Kestova//resources/"}},
+        {"relative module path", {"x86_64-linux/zeph.so", "/pd", true, false},
+         {"/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
+        {"relative module path, developer rows", {"zeph.so", "/pd", true, true},
+         {"", "/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
+        {"nothing absolute", {"zeph.so", "", false, false}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Line> lines;
+        Resources r(c.location, [&](std::int32_t level, const std::string& text) { lines.push_back({level, text}); });
+        EXPECT_EQ(r.GetSearchFolders(), c.folders) << c.name;
+        std::string folder;
+        EXPECT_FALSE(r.FindLibraryFile("zeph.so", folder, false)) << c.name;
+    }
 }
 
 TEST(Resources, SearchListForAModuleInsideABundle)

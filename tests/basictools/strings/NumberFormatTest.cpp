@@ -38,6 +38,17 @@ const FloatCase kFloatCases[] = {
     {"explicit 4 decimals", 1.0f, 4, "1.0000"},
     {"large with 0 decimals", 1234567.0f, -1, "1234567"},
     {"infinity", std::numeric_limits<float>::infinity(), 1, "inf"},
+    // The decimal count changes exactly at 1, 10 and 100 (and at the float nearest 0.0005).
+    {"exactly 1 gives 2 decimals", 1.0f, -1, "1.00"},
+    {"exactly -1 gives 2 decimals", -1.0f, -1, "-1.00"},
+    {"just below 1 gives 3 decimals", 0.99999994f, -1, "1.000"},
+    {"exactly 10 gives 1 decimal", 10.0f, -1, "10.0"},
+    {"just below 10 gives 2 decimals", 9.999999f, -1, "10.00"},
+    {"exactly 100 gives 0 decimals", 100.0f, -1, "100"},
+    {"exactly -100 gives 0 decimals", -100.0f, -1, "-100"},
+    {"just below 100 gives 1 decimal", 99.99999f, -1, "100.0"},
+    {"the float nearest 0.0005 gives 3 decimals", 0.0005f, -1, "0.001"},
+    {"just below it gives 2", 0.00049999997f, -1, "0.00"},
 };
 
 } // namespace

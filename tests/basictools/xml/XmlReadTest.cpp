@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <vector>
 
 using namespace Kestova;
 using namespace ZephTest;
@@ -191,6 +193,35 @@ TEST(XmlParseError, NestingLimitBoundary)
     EXPECT_NO_THROW(ParseXml("<r>" + siblings + "</r>"));
 }
 
+TEST(XmlParseError, NestingLimitHoldsForEverySpellingTheParserAccepts)
+{
+    // Each opening is accepted by the parser; after it come tens of thousands of levels, far
+    // beyond what the recursive parser survives. The limit must catch every one.
+    const struct
+    {
+        const char* name;
+        std::string opening;
+    } cases[] = {
+        {"quote inside an element name", "<r\"x>"},
+        {"quote inside an attribute name", "<r x\"y=\"1\">"},
+        {"apostrophe inside an attribute name", "<r x'y='1'>"},
+        {"bracket inside a declaration that is not a DOCTYPE", "<r><!x [>"},
+        {"bracket inside an unknown declaration before the root", "<!ELEMENT [><r>"},
+        {"'>' inside a DOCTYPE's brackets", "<!DOCTYPE r [<!ENTITY e '>'>]><r>"},
+        {"white space before '>'", "<r  x = '1' \t>"},
+        {"less-than inside an element name", "<r<<>"},
+    };
+    std::string deep;
+    for (int i = 0; i < 60000; ++i)
+        deep += "<a>";
+    for (const auto& c : cases)
+        for (const bool full : {false, true}) {
+            const std::string message = MessageOf([&] { ParseXml(c.opening + deep, full); });
+            EXPECT_NE(message.find("with message: \"nesting too deep\""), std::string::npos)
+                << c.name << " full " << full << ": " << message;
+        }
+}
+
 TEST(XmlParseError, MutatedDocumentsNeverCrash)
 {
     const std::string original = ReadFile(XmlDataPath("gui_sample.xml"));
@@ -227,6 +258,59 @@ TEST(XmlParseError, MutatedDocumentsNeverCrash)
         }
     }
     EXPECT_GT(errors, 0);
+}
+
+// Prints without indenting (indenting adds white space to mixed content on every round).
+std::string PrintFlat(XmlTextDocument& document)
+{
+    std::string printed;
+    xml_tools::PrintNode(printed, &document.Document(), xml_tools::kPrintNoIndenting, 0);
+    return printed;
+}
+
+TEST(XmlRoundTrip, WhatReadsAndPrintsReadsBackToTheSamePrint)
+{
+    // Hand-written spellings first (a NUL from a character reference, a processing-instruction
+    // name ending in '/'), then mutations of a real document with character references mixed in.
+    std::vector<std::string> inputs = {
+        "<r a='&#0;'/>", "<r a='&#x0;'/>", "<r a='&#;'/>", "<r>x&#0;y</r>", "<r><?p/x?></r>", "<?p/?><r/>",
+        "<r a='&#65;&#x42;&#xE9;'>&lt;&amp;&quot;&apos;&#10;</r>", "<r\"x a\"b='\"'/>",
+        "<!DOCTYPE r [<!ENTITY e '>'>]><r><!--c--><![CDATA[<d>]]></r>",
+    };
+    const std::string original = ReadFile(XmlDataPath("gui_sample.xml"));
+    std::mt19937 random(7);
+    const char* const pieces[] = {"&#0;", "&#;", "&#x0;", "&#65;", "&#xE9;", "&#x1F600;", "<?p/", "/", "'", "\"",
+                                  "&", "<", ">", "?>", "<!x>", "\t", "\r"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = original;
+        for (int e = 0; e < 3; ++e) {
+            const std::size_t at = random() % text.size();
+            text.insert(at, pieces[random() % std::size(pieces)]);
+        }
+        inputs.push_back(std::move(text));
+    }
+    int readBack = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        for (const bool full : {false, true}) {
+            std::unique_ptr<XmlTextDocument> first;
+            std::string printed;
+            try {
+                first = ParseXml(inputs[i], full);
+                printed = PrintFlat(*first);
+            } catch (const std::exception&) {
+                continue; // refused when read, or a value that is not UTF-8 refused when printed
+            }
+            ASSERT_EQ(printed.find('\0'), std::string::npos) << "input " << i << " full " << full;
+            std::unique_ptr<XmlTextDocument> second;
+            const std::string message = MessageOf([&] { second = ParseXml(printed, full); });
+            ASSERT_NE(second, nullptr) << "input " << i << " full " << full << ": " << message << "\n" << printed;
+            ASSERT_EQ(PrintFlat(*second), printed) << "input " << i << " full " << full;
+            ++readBack;
+        }
+    EXPECT_GT(readBack, 100);
+    for (const char* refused : {"<r a='&#0;'/>", "<r a='&#;'/>", "<r>x&#0;y</r>"})
+        EXPECT_NE(MessageOf([&] { ParseXml(refused); }).find("character code 0"), std::string::npos) << refused;
+    EXPECT_NE(MessageOf([&] { ParseXml("<r><?p/x?></r>", true); }).find("character code 0"), std::string::npos);
 }
 
 TEST(XMLReader, Cases)

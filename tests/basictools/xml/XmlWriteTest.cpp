@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Kestova;
@@ -117,6 +120,43 @@ TEST(XmlWrite, KeepsPermissionsAndFollowsSymbolicLinks)
     ASSERT_TRUE(xml_tools::WriteDocumentToFile(link, Preferences("2").get()));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_NE(ReadFile(path).find("value=\"2\""), std::string::npos);
+}
+
+TEST(XmlWrite, AWriteThatMovesNoBytesFailsInsteadOfRepeating)
+{
+    static int calls = 0;
+    calls = 0;
+    const auto stuck = [](int, const void*, std::size_t) -> std::ptrdiff_t { return ++calls > 1000 ? -1 : 0; };
+    const auto halves = [](int, const void*, std::size_t size) -> std::ptrdiff_t {
+        ++calls;
+        return static_cast<std::ptrdiff_t>((size + 1) / 2);
+    };
+    errno = 0;
+    EXPECT_FALSE(xml_tools::detail::WriteAll(-1, "abc", stuck));
+    EXPECT_EQ(calls, 1) << "a write that answers 0 is not tried again";
+    EXPECT_EQ(errno, EIO);
+    calls = 0;
+    EXPECT_TRUE(xml_tools::detail::WriteAll(-1, "abcdefgh", halves));
+    EXPECT_EQ(calls, 4) << "short writes continue where they stopped";
+}
+
+TEST(XmlWrite, TemporariesOfAWriterThatDiedAreRemoved)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "prefs.xml";
+    // A process id that is certainly gone: a child that has exited and been reaped.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string abandoned = "prefs.xml.tmp" + std::to_string(child) + "-0";
+    const std::string alive = "prefs.xml.tmp1-3"; // process 1 lives: its writer may be busy
+    const std::string other = "other.xml.tmp" + std::to_string(child) + "-0";
+    for (const std::string& name : {abandoned, alive, other})
+        WriteFile(folder / name, "<half");
+    ASSERT_TRUE(xml_tools::WriteDocumentToFile(path, Preferences("1").get()));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{other, "prefs.xml", alive}));
 }
 
 TEST(XmlWrite, ConcurrentWritersLeaveOneWholeDocument)

@@ -109,5 +109,26 @@ TEST_P(ModuleSound, A4PlaysInTuneAndStopsAfterTheRelease)
 INSTANTIATE_TEST_SUITE_P(Rates, ModuleSound, ::testing::Values(44100.0f, 48000.0f, 96000.0f),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
 
+// A host can announce any positive rate. Far below audio rates a per-sample phase step grows
+// past what a float can wrap; the module sets itself up for 44100 Hz instead and plays.
+class TinyRateSound : public ModuleSound
+{
+};
+
+TEST_P(TinyRateSound, ARateFarBelowAudioRatesPlaysAsTheFallbackRate)
+{
+    host->NoteOn(69, 100);
+    Take held;
+    for (int b = 0; b < 4000; ++b) {
+        host->RunBlock();
+        held.left.insert(held.left.end(), host->Left(), host->Left() + host->Frames());
+    }
+    EXPECT_TRUE(Sound::Scan(held.left).Clean());
+    EXPECT_GT(Sound::Rms(held.left, held.left.size() / 2), 0.01) << "the voice sounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, TinyRateSound, ::testing::Values(1e-30f, 1e-5f, 1e-3f, 4000.0f),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 } // namespace
 } // namespace ZephTest

@@ -213,6 +213,10 @@ TEST_F(ProcessorAdapterTest, SetUpProcessingFallsBackTo44100AndDoesNotTouchTheRe
                  {"NaN", std::numeric_limits<float>::quiet_NaN(), false, 44100.0f, 44},
                  {"negative", -48000.0f, false, 44100.0f, 44},
                  {"no rate given", 0.0f, true, 44100.0f, 44},
+                 {"1e-5 Hz", 1e-5f, false, 44100.0f, 44},
+                 {"smallest positive float", std::numeric_limits<float>::denorm_min(), false, 44100.0f, 44},
+                 {"just below 8000 Hz", 7999.0f, false, 44100.0f, 44},
+                 {"8000 Hz, the lowest accepted", 8000.0f, false, 8000.0f, 8},
                  {"48000 Hz", 48000.0f, false, 48000.0f, 48},
                  {"192000 Hz", 192000.0f, false, 192000.0f, 192}};
     for (const auto& c : cases) {

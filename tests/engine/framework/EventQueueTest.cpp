@@ -12,16 +12,6 @@ namespace {
 using Kestova::dsp::EventQueue;
 using Kestova::dsp::QueuedEvent;
 
-TEST(EventQueue, LayoutIsACountThen256TwelveByteEntries)
-{
-    EXPECT_EQ(sizeof(QueuedEvent), 12u);
-    EXPECT_EQ(offsetof(QueuedEvent, mSampleOffset), 4u);
-    EXPECT_EQ(offsetof(QueuedEvent, mStatus), 8u);
-    EXPECT_EQ(offsetof(QueuedEvent, mData2), 10u);
-    EXPECT_EQ(offsetof(EventQueue, mEvents), 4u);
-    EXPECT_EQ(sizeof(EventQueue), 3076u);
-}
-
 TEST(EventQueue, HoldsAtMost254Entries)
 {
     EventQueue queue;

@@ -65,8 +65,12 @@ TEST(Module, BaseDefaults)
     EXPECT_TRUE(module.NeedsUpdate());
     module.SetSampleRate(192000.0f);
     module.SetSampleRate(192000.5f);
+    module.SetSampleRate(7999.0f);
+    module.SetSampleRate(1e-5f);
     EXPECT_EQ(module.rateChanges, 1);
     EXPECT_EQ(module.resets, 1);
+    module.SetSampleRate(8000.0f);
+    EXPECT_EQ(module.rateChanges, 2);
 }
 
 } // namespace

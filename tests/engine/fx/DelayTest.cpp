@@ -59,6 +59,69 @@ TEST(FxDelay, FirstEchoArrivesAfterTheDelayTime)
     }
 }
 
+// Direct form I biquad with the delay's coefficient formulas, in double precision.
+struct ModelBiquad
+{
+    double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    ModelBiquad(double hz, double rate, bool lowPass)
+    {
+        const double w = 2.0 * std::numbers::pi * hz / rate;
+        const double alpha = std::sin(w) * 0.70710355;
+        const double n = 1.0 + alpha;
+        const double c = std::cos(w);
+        b0 = b2 = (lowPass ? 1.0 - c : 1.0 + c) / 2.0 / n;
+        b1 = (lowPass ? 1.0 - c : -(1.0 + c)) / n;
+        a1 = -2.0 * c / n;
+        a2 = (1.0 - alpha) / n;
+    }
+
+    double operator()(double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+TEST(FxDelay, RestingReadsAreWholeSamplesExactlyTheDelayBack)
+{
+    // Settled and unmodulated, each line is read trunc(d) samples back: the output is the loop
+    // filters' response to the input exactly that many samples late, echoes included.
+    struct Case { float rate; float ms; float feedback; };
+    for (const Case& c : {Case{48000.0f, 10.0f, 0.0f}, Case{48000.0f, 10.0f, 0.6f}, Case{44100.0f, 10.5f, 0.5f},
+                          Case{96000.0f, 3.0f, 0.3f}}) {
+        TunedSlot tuned;
+        Delay& delay = tuned.Delay();
+        OpenDelay(delay, c.ms, c.feedback);
+        delay.SetSampleRate(c.rate);
+        const auto samples = static_cast<std::size_t>(c.rate * 0.001f * c.ms);
+        const std::size_t n = samples * 4 + 100;
+        const auto out = RenderStereo(delay, c.rate, Impulse(n), Signal(n));
+
+        std::vector<double> line(samples, 0.0);
+        ModelBiquad high(20.0, c.rate, false), low(20000.0, c.rate, true);
+        double peak = 0.0;
+        std::size_t wrong = 0, first = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double read = line[i % samples]; // written `samples` frames ago
+            const double filtered = low(high(read));
+            line[i % samples] = (i == 0 ? 1.0 : 0.0) + c.feedback * filtered;
+            peak = std::max(peak, std::fabs(filtered));
+            if (std::fabs(out[0][i] - filtered) > 1e-4) {
+                ++wrong;
+                first = std::min(first, i);
+            }
+        }
+        EXPECT_GT(peak, 0.5);
+        EXPECT_EQ(wrong, 0u) << c.rate << " Hz, " << c.ms << " ms, feedback " << c.feedback
+                             << ": first difference at frame " << first << " (delay " << samples << ")";
+    }
+}
+
 TEST(FxDelay, SuccessiveEchoesScaleByTheFeedback)
 {
     constexpr float kRate = 44100.0f;

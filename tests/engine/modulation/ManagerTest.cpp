@@ -208,6 +208,7 @@ TEST(ModulationManager, StereoExactlyHalfKeepsOneLfoChannel)
         rig.manager->SetParameter(kMainLfo + 2, 0.8f);
         rig.manager->SetParameter(kMainLfo + 17, c.stereo);
         float largestGap = 0.0f;
+        float largestVolumeGap = 0.0f;
         for (int block = 0; block < 60; ++block) {
             rig.Block();
             const float gap = std::fabs(rig.R(Manager::kOsc1PitchSecond, 0) - rig.R(Manager::kOsc1PitchFirst, 0));
@@ -215,12 +216,19 @@ TEST(ModulationManager, StereoExactlyHalfKeepsOneLfoChannel)
             const auto& out = rig.manager->OutputValues();
             if (c.split) {
                 ASSERT_FLOAT_EQ(rig.R(Manager::kOsc1PitchSecond, 0), rig.manager->MainLfoOutput(1)[0]) << c.name;
+                // The right VCA follows the second LFO output, the left the first.
+                const float depth = rig.manager->LfoDepth();
+                ASSERT_FLOAT_EQ(out[Manager::kRightVolume],
+                                std::clamp(rig.manager->MainLfoOutput(1)[0] * depth, -1.0f, 1.0f)) << c.name;
+                ASSERT_FLOAT_EQ(out[Manager::kLeftVolume], std::clamp(rig.E() * depth, -1.0f, 1.0f)) << c.name;
+                largestVolumeGap = std::max(largestVolumeGap, std::fabs(out[Manager::kRightVolume] - out[Manager::kLeftVolume]));
             } else {
                 ASSERT_EQ(out[Manager::kLeftVolume], out[Manager::kRightVolume]) << c.name;
             }
         }
         if (c.split) {
             EXPECT_GT(largestGap, 0.1f) << c.name;
+            EXPECT_GT(largestVolumeGap, 0.1f) << c.name << ": the two volume values differ";
         } else {
             EXPECT_EQ(largestGap, 0.0f) << c.name;
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <xmmintrin.h>
 
@@ -193,6 +194,296 @@ TEST(ZephProcessor, SpreadModeCrossfadesMonoToStereo)
     rig.ClearRecordings();
     rig.Blocks(20);
     EXPECT_NE(rig.recordedLeft, rig.recordedRight) << "stereo after the crossfade";
+}
+
+// Pan mode, full spread: a voice's pan P sends (1 - P) of it left and (1 + P) right, -1 being
+// hard left. Voices v and v + 8 share a pan position.
+TEST(ZephProcessor, PanPositionsPutEachVoiceOnItsSide)
+{
+    struct Case { const char* name; float pan; double leftOverRight; };
+    const Case cases[] = {{"hard left", -1.0f, INFINITY}, {"half left", -0.5f, 3.0}, {"centre", 0.0f, 1.0},
+                          {"quarter right", 0.25f, 0.6}, {"hard right", 1.0f, 0.0}};
+    for (const Case& c : cases) {
+        SynthRig rig;
+        rig.Set(SynthParam::kSpreadMode, 0.0f);
+        rig.Set(SynthParam::kSpreadGlobalAmount, 1.0f);
+        rig.synth->SetPlainParameter(SynthParam::kPanVoice1, c.pan);
+        rig.synth->SetPlainParameter(SynthParam::kPanVoice1 + 1, -c.pan); // any other voice: mirrored
+        rig.synth->Reset(false); // pan and spread smoothers start at their targets
+        rig.NoteOn(60);
+        rig.Blocks(rig.BlocksFor(0.3), false);
+        rig.ClearRecordings();
+        rig.Blocks(rig.BlocksFor(0.2));
+        ASSERT_EQ(rig.synth->ActiveVoices().size(), 1u) << c.name;
+        const double left = Sound::Rms(rig.recordedLeft);
+        const double right = Sound::Rms(rig.recordedRight);
+        ASSERT_GT(left + right, 0.01) << c.name;
+        if (std::isinf(c.leftOverRight))
+            EXPECT_LT(right, 1e-6 * left) << c.name;
+        else if (c.leftOverRight == 0.0)
+            EXPECT_LT(left, 1e-6 * right) << c.name;
+        else
+            EXPECT_NEAR(left / right, c.leftOverRight, 0.03 * c.leftOverRight) << c.name;
+    }
+}
+
+// Spread mode 1 starts a voice's second instance a tenth of a cycle ahead of the first; with no
+// detune between them, the right channel (the second instance) leads the left by that much.
+TEST(ZephProcessor, TheSecondSpreadInstanceFeedsTheRightChannel)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 1.0f);
+    rig.synth->SetPlainParameter(SynthParam::kOscSpreadGlobalAmount, 0.0f);
+    rig.synth->SetPlainParameter(SynthParam::kFilterSpreadGlobalAmount, 0.0f);
+    rig.Blocks(rig.BlocksFor(0.2), false); // the crossfade to stereo runs out
+    ASSERT_FALSE(rig.synth->IsCrossfadeRunning());
+    rig.NoteOn(57); // 220 Hz
+    rig.Blocks(rig.BlocksFor(0.2), false);
+    rig.ClearRecordings();
+    rig.Blocks(rig.BlocksFor(0.2));
+    const std::size_t n = 8192;
+    const double hz = 220.0;
+    const double left = Sound::PhaseAt(rig.recordedLeft, rig.sampleRate, 0, n, hz);
+    const double right = Sound::PhaseAt(rig.recordedRight, rig.sampleRate, 0, n, hz);
+    const double lead = std::remainder(right - left, 2.0 * std::numbers::pi) / (2.0 * std::numbers::pi);
+    EXPECT_NEAR(lead, 0.1, 0.01) << "cycles the right channel leads the left";
+}
+
+// Voice random values start at 1 and are drawn per voice start from a clock-seeded generator; a
+// seed given before the notes repeats the draw.
+TEST(ZephProcessor, VoiceRandomValuesStartAtOneAndRepeatWithTheSeed)
+{
+    const auto draw = [](std::uint32_t seed) {
+        SynthRig rig;
+        for (std::uint32_t v = 0; v < 16; ++v)
+            EXPECT_EQ(rig.synth->VoiceRandomValue(v), 1.0f) << "voice " << v;
+        rig.synth->SeedRandom(seed);
+        for (std::uint8_t note : {48, 52, 55, 60})
+            rig.NoteOn(note);
+        rig.Block(false);
+        std::vector<float> values;
+        for (const std::uint32_t v : rig.synth->ActiveVoices()) {
+            values.push_back(rig.synth->VoiceRandomValue(v));
+            EXPECT_GE(values.back(), -1.0f);
+            EXPECT_LT(values.back(), 1.0f);
+        }
+        return values;
+    };
+    EXPECT_EQ(draw(99), draw(99));
+    EXPECT_NE(draw(99), draw(100));
+}
+
+// The mod wheel is global source 7: its value reaches a destination through the matrix.
+TEST(ZephProcessor, ModWheelIsAModulationSource)
+{
+    SynthRig rig;
+    auto& matrix = rig.synth->Modulation().Matrix();
+    matrix.SetAmount(0 * 10 + 7, 0.5f); // mod wheel -> volume, half amount
+    rig.NoteOn(60);
+    for (const float wheel : {0.7f, 0.0f, 1.0f}) {
+        rig.Set(SynthParam::kModWheel, wheel);
+        rig.Block(false);
+        EXPECT_EQ(matrix.GlobalSourceSlot(7)[0], wheel);
+        EXPECT_FLOAT_EQ(rig.synth->Modulation().OutputValues()[ModulationManager::kLeftVolume], 0.5f * wheel);
+        EXPECT_FLOAT_EQ(rig.synth->Modulation().OutputValues()[ModulationManager::kRightVolume], 0.5f * wheel);
+    }
+}
+
+// With "Legato_Modulations_Mode" on, a key pressed while another is held leaves the focus (the
+// voice whose sources the display and the shared destinations follow) where it was.
+TEST(ZephProcessor, LegatoModulationModeKeepsTheFocusWhileKeysAreHeld)
+{
+    for (const bool legato : {false, true}) {
+        SynthRig rig;
+        rig.Set(SynthParam::kLegatoModulationsMode, legato ? 1.0f : 0.0f);
+        rig.NoteOn(60);
+        rig.Block(false);
+        const auto first = rig.synth->Modulation().Matrix().GetFocusVoice();
+        rig.NoteOn(64);
+        rig.Block(false);
+        const auto second = rig.synth->Modulation().Matrix().GetFocusVoice();
+        EXPECT_NE(first, -1);
+        if (legato)
+            EXPECT_EQ(second, first) << "the focus stays on the first key's voice";
+        else
+            EXPECT_NE(second, first) << "the focus follows the newest voice";
+        // Alone again, a new key takes the focus in either mode.
+        rig.NoteOff(60);
+        rig.NoteOff(64);
+        rig.Blocks(rig.BlocksFor(1.0), false);
+        rig.NoteOn(67);
+        rig.Block(false);
+        EXPECT_NE(rig.synth->Modulation().Matrix().GetFocusVoice(), second) << "legato " << legato;
+    }
+}
+
+// The spread displays, written in the stereo spread modes from this block's values.
+TEST(ZephProcessor, SpreadDisplaysFollowTheirFormulas)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.8f);
+    rig.synth->SetPlainParameter(SynthParam::kOscSpreadGlobalAmount, 0.1f);
+    rig.synth->SetPlainParameter(SynthParam::kFilterSpreadGlobalAmount, -0.1f);
+    rig.Set(ParameterLayout::kMainLfoFirst + LFO::kStereoSpread, 0.3f);
+    rig.Set(ParameterLayout::kManagerOwnFirst + ModulationManager::kMovementAmountLeft, 1.0f);
+    rig.NoteOn(60);
+    rig.Blocks(3, false); // the spread change reaches the mix: stereo from here on
+    for (int b = 0; b < 40; ++b) {
+        rig.Block(false);
+        const float g = PlainOf(*rig.synth, SynthParam::kSpreadWithModulation);
+        const float m = *rig.synth->Modulation().MovementLeft() + 0.5f;
+        const float focusRandom = rig.synth->VoiceRandomValue(
+            static_cast<std::uint32_t>(rig.synth->Modulation().Matrix().GetFocusVoice()));
+        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread), m * g * 0.1f * 6.8493f) << "block " << b;
+        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread + 1), focusRandom * -0.1f * m * g * 6.4935f)
+            << "block " << b;
+        EXPECT_FLOAT_EQ(PlainOf(*rig.synth, SynthParam::kOutOscSpread + 2), (2.0f * 0.3f - 1.0f) * g) << "block " << b;
+    }
+    EXPECT_GT(PlainOf(*rig.synth, SynthParam::kSpreadWithModulation), 0.5f);
+}
+
+// A shared function (its "Func_Poly" off) lives in voice 0 and restarts at every voice start;
+// a per-voice one restarts only with its own voice. The matrix source follows: mono or per voice.
+TEST(ZephProcessor, SharedFunctionsRestartWithEveryVoicePerVoiceOnesWithTheirOwn)
+{
+    constexpr std::uint32_t kFunction2 = ParameterLayout::kFunctionFirst + Functions::kParametersPerFunction;
+    constexpr std::uint32_t kPosition = Functions::kParametersPerFunction + 17; // "FeedbackPositionInSegment"
+    for (const bool perVoice : {true, false}) {
+        SynthRig rig;
+        rig.Set(kFunction2 + ZephFunction::kKeyTrig, 1.0f);
+        rig.Set(SynthParam::kFunc1Poly + 1, perVoice ? 1.0f : 0.0f);
+        rig.NoteOn(60);
+        rig.Blocks(20, false);
+        rig.NoteOn(64);
+        rig.Blocks(5, false);
+        ASSERT_EQ(rig.synth->ActiveVoices().size(), 2u);
+        const std::uint32_t second = rig.synth->ActiveVoices()[1];
+        const float first = rig.synth->VoiceFunctions().GetCopy(0).GetParameter(kPosition);
+        const float later = rig.synth->VoiceFunctions().GetCopy(second).GetParameter(kPosition);
+        ASSERT_GT(later, 0.0f) << "the function runs";
+        if (perVoice)
+            EXPECT_GT(first, later) << "voice 0's own function started 20 blocks earlier";
+        else
+            EXPECT_EQ(first, later) << "the shared function restarted with the second voice";
+        EXPECT_EQ(rig.synth->Modulation().Matrix().IsSourceMono(1), !perVoice);
+    }
+}
+
+// Every 31 blocks the synthesizer copies the selected function's position ("FeedbackNextPoint",
+// "FeedbackPositionInSegment") from the voice it follows (the focus voice when that function is
+// per voice, voice 0 when shared) into its own parameters, where the host reads it.
+TEST(ZephProcessor, SelectedFunctionPositionIsWrittenBackEvery31Blocks)
+{
+    for (const bool perVoice : {true, false}) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kSelectedFunc, 1.0f); // function 2
+        rig.Set(SynthParam::kFunc1Poly + 1, perVoice ? 1.0f : 0.0f);
+        const std::uint32_t index = 64 + 107; // "FeedbackNextPoint" of function 2
+        const std::uint32_t local = index - ParameterLayout::kFunctionFirst;
+        rig.NoteOn(60);
+        rig.Blocks(10, false);
+        rig.NoteOn(64); // the focus moves to this second voice
+        float previous = rig.synth->GetParameter(index + 1);
+        std::vector<int> writes; // blocks after which the host sees a new position
+        for (int b = 0; b < 200; ++b) {
+            rig.Block(false);
+            const auto followed =
+                perVoice ? static_cast<std::uint32_t>(rig.synth->Modulation().Matrix().GetFocusVoice()) : 0u;
+            auto& functions = rig.synth->VoiceFunctions().GetCopy(followed);
+            const float position = rig.synth->GetParameter(index + 1);
+            if (position != previous) {
+                writes.push_back(b);
+                EXPECT_EQ(position, functions.GetParameter(local + 1)) << "block " << b;
+                EXPECT_EQ(rig.synth->GetParameter(index), functions.GetParameter(local)) << "block " << b;
+            }
+            previous = position;
+        }
+        ASSERT_GE(writes.size(), 6u) << "per voice " << perVoice;
+        for (std::size_t k = 1; k < writes.size(); ++k)
+            EXPECT_EQ(writes[k] - writes[k - 1], 31) << "per voice " << perVoice;
+    }
+}
+
+// "LFO_KeyRetrig" restarts the main LFO (the "LFO_" family of the modulation manager) at each
+// note start: what it draws after a note start is the same whatever came before.
+TEST(ZephProcessor, KeyRetriggerRestartsTheMainLfo)
+{
+    const auto afterNotes = [](bool retrigger) {
+        SynthRig rig;
+        rig.Set(ParameterLayout::kManagerOwnFirst + ModulationManager::kLfoKeyRetrig, retrigger ? 1.0f : 0.0f);
+        rig.Set(ParameterLayout::kMainLfoFirst + 2, 0.8f); // a few hertz
+        std::vector<std::vector<float>> traces;
+        for (const std::uint32_t wait : {3u, 41u, 17u}) {
+            rig.Blocks(wait, false);
+            rig.NoteOn(60);
+            std::vector<float> trace;
+            for (int b = 0; b < 30; ++b) {
+                rig.Block(false);
+                trace.push_back(rig.synth->Modulation().MainLfoOutput(0)[0]);
+            }
+            rig.NoteOff(60);
+            traces.push_back(trace);
+        }
+        return traces;
+    };
+    const auto largestGap = [](const std::vector<float>& a, const std::vector<float>& b) {
+        float gap = 0.0f;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            gap = std::max(gap, std::fabs(a[i] - b[i]));
+        return gap;
+    };
+    const auto restarted = afterNotes(true);
+    EXPECT_LT(largestGap(restarted[0], restarted[1]), 1e-6f);
+    EXPECT_LT(largestGap(restarted[0], restarted[2]), 1e-6f);
+    const auto free = afterNotes(false);
+    EXPECT_GT(largestGap(free[0], free[1]), 0.1f) << "without the switch the LFO runs on";
+    float lowest = 1.0f, highest = -1.0f;
+    for (float v : restarted[0]) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_GT(highest - lowest, 0.2f) << "the LFO moves";
+}
+
+// During the crossfade both sides start from the left mono copy, whatever the right channel
+// carries: their difference grows with the crossfade from nothing to the full stereo image.
+TEST(ZephProcessor, CrossfadeStartsBothSidesFromTheMonoLeft)
+{
+    SynthRig rig;
+    rig.Set(SynthParam::kSpreadMode, 1.0f);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 0.0f);
+    rig.Set("Osc_Level2", 1.0f);
+    rig.Set(SynthParam::kOscSpreadGlobalAmount, 1.0f);
+    for (std::uint8_t note : {48, 60})
+        rig.NoteOn(note);
+    rig.Blocks(rig.BlocksFor(0.2), false);
+    rig.Set(SynthParam::kSpreadGlobalAmount, 1.0f);
+    std::size_t start = 0;
+    for (std::uint32_t b = 0; b < rig.BlocksFor(0.4); ++b) {
+        const bool before = rig.synth->IsCrossfadeRunning();
+        rig.Block();
+        if (start == 0 && !before && rig.synth->IsCrossfadeRunning())
+            start = rig.recordedLeft.size() - rig.frames;
+    }
+    ASSERT_NE(start, 0u);
+    const auto differenceRms = [&](double from, double to) {
+        const auto first = start + static_cast<std::size_t>(from * rig.sampleRate);
+        const auto last = start + static_cast<std::size_t>(to * rig.sampleRate);
+        double sum = 0.0;
+        for (std::size_t i = first; i < last; ++i) {
+            const double d = rig.recordedRight[i] - rig.recordedLeft[i];
+            sum += d * d;
+        }
+        return std::sqrt(sum / static_cast<double>(last - first));
+    };
+    const double full = differenceRms(0.15, 0.35);
+    ASSERT_GT(full, 0.01) << "stereo after the crossfade";
+    EXPECT_LT(differenceRms(0.0, 0.002), 0.05 * full) << "the first samples are mono";
+    // The crossfade is a straight 0.1 s ramp; the width has settled after 0.01 s.
+    EXPECT_NEAR(differenceRms(0.02, 0.03) / full, 0.25, 0.08);
+    EXPECT_NEAR(differenceRms(0.05, 0.06) / full, 0.55, 0.1);
 }
 
 std::vector<ParameterPacket> Drain(ZephProcessor& synth)

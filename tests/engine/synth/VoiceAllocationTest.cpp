@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -218,6 +219,162 @@ TEST(VoiceAllocation, GlideMovesTwelveSemitonesPerPortamentoSeconds)
         EXPECT_EQ(rig.synth->GlidePitch(1), c.to) << c.name << ": the glide stops on the note";
         EXPECT_EQ(rig.synth->GlidePitch(0), c.from) << c.name << ": the held first voice does not move";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VoiceAllocation, PolyphonyValuesGiveTheirVoiceCounts)
+{
+    struct Case { float plain; std::uint32_t voices; };
+    for (const Case& c : {Case{0, 1}, Case{3, 4}, Case{7, 8}, Case{8, 12}, Case{9, 16}}) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kPolyphony, c.plain);
+        rig.Block(false);
+        EXPECT_EQ(rig.synth->VoiceCount(), c.voices) << "plain " << c.plain;
+        EXPECT_EQ(rig.synth->VoicePool().size(), c.voices) << "plain " << c.plain;
+        // As many held notes as voices: each gets its own voice, one more steals.
+        for (std::uint32_t k = 0; k < c.voices; ++k)
+            rig.NoteOn(static_cast<std::uint8_t>(40 + k));
+        rig.Block(false);
+        EXPECT_EQ(rig.synth->ActiveVoices().size(), c.voices) << "plain " << c.plain;
+        EXPECT_EQ(VoiceBeingStolen(*rig.synth), -1) << "plain " << c.plain;
+        for (std::uint32_t v : rig.synth->ActiveVoices())
+            EXPECT_LT(v, c.voices) << "plain " << c.plain;
+        rig.NoteOn(100);
+        rig.Block(false);
+        EXPECT_NE(VoiceBeingStolen(*rig.synth), -1) << "plain " << c.plain << ": one note more steals";
+    }
+}
+
+// One voice: A is held, B steals A's voice; releasing B hands the voice over to A (legato,
+// same voice). While the sustain pedal is down the host's release is latched, and a release
+// that reaches the voices anyway (the note-off entry itself) is not handed over.
+TEST(VoiceAllocation, HandOverIsRefusedWhileTheSustainPedalIsDown)
+{
+    for (const bool sustain : {false, true}) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kPolyphony, 0.0f);
+        rig.Block(false);
+        rig.NoteOn(50);
+        rig.Blocks(4, false);
+        rig.NoteOn(62);
+        for (int b = 0; b < 40 && VoicePlaying(*rig.synth, 62) != 0; ++b)
+            rig.Block(false);
+        ASSERT_EQ(VoicePlaying(*rig.synth, 62), 0) << "sustain " << sustain;
+        if (!sustain) {
+            rig.NoteOff(62);
+            rig.Blocks(2, false);
+            EXPECT_EQ(VoicePlaying(*rig.synth, 50), 0) << "the released voice goes to the held key";
+            EXPECT_EQ(rig.synth->GlidePitch(0), 50.0f);
+            continue;
+        }
+        rig.Set(SynthParam::kSustain, 1.0f);
+        rig.Block(false);
+        rig.NoteOff(62);
+        rig.Blocks(2, false);
+        EXPECT_EQ(VoicePlaying(*rig.synth, 62), 0) << "the pedal holds the released key";
+        rig.synth->NoteOff(62, false, false);
+        rig.Block(false);
+        EXPECT_EQ(VoicePlaying(*rig.synth, 50), -1) << "the held key took the voice under the pedal";
+        EXPECT_FALSE(rig.synth->IsGateOn(0));
+    }
+}
+
+// Mono unison (U at least N): a key pressed while the stack still sounds in its release steals
+// every voice and starts them all on the waiting note once the fade is over; a waiting note
+// released during the fade frees the voices instead.
+TEST(VoiceAllocation, MonoUnisonStealsAReleasingStackForTheWaitingNote)
+{
+    for (const bool releaseEarly : {false, true}) {
+        SynthRig rig;
+        rig.synth->SetPlainParameter(SynthParam::kPolyphony, 3.0f); // N = 4
+        rig.synth->SetPlainParameter(SynthParam::kUnisonNb, 4.0f);
+        rig.Set(SynthParam::kUnisonOn, 1.0f);
+        rig.Block(false);
+        rig.NoteOn(48);
+        rig.Blocks(10, false);
+        rig.NoteOff(48);
+        rig.Block(false);
+        ASSERT_GT(rig.synth->EnvelopeLevel(0), 0.0f) << "the stack still sounds in its release";
+        rig.NoteOn(60);
+        rig.Block(false);
+        for (std::uint32_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(rig.synth->Voice(v).state, VoiceRecord::kBeingStolen) << "voice " << v;
+            EXPECT_TRUE(rig.synth->Voice(v).hasPending) << "voice " << v;
+            EXPECT_EQ(rig.synth->Voice(v).pendingNote, 60) << "voice " << v;
+        }
+        if (releaseEarly)
+            rig.NoteOff(60);
+        rig.Blocks(20, false);
+        for (std::uint32_t v = 0; v < 4; ++v) {
+            if (releaseEarly) {
+                EXPECT_EQ(rig.synth->Voice(v).state, VoiceRecord::kFree) << "voice " << v;
+            } else {
+                EXPECT_EQ(rig.synth->Voice(v).state, VoiceRecord::kPlaying) << "voice " << v;
+                EXPECT_EQ(rig.synth->Voice(v).note, 60) << "voice " << v;
+                EXPECT_TRUE(rig.synth->IsGateOn(v)) << "voice " << v;
+            }
+        }
+        EXPECT_EQ(rig.synth->ActiveVoices().size(), releaseEarly ? 0u : 4u);
+    }
+}
+
+// "Portamento_Quantized": the oscillators hear the glide in whole semitones while it runs.
+TEST(VoiceAllocation, QuantizedGlideMovesInWholeSemitones)
+{
+    SynthRig rig;
+    rig.synth->SetPlainParameter(SynthParam::kPortamento, 0.25f);
+    rig.Set(SynthParam::kPortamentoQuantized, 1.0f);
+    rig.NoteOn(60);
+    rig.Block(false);
+    rig.NoteOn(72);
+    bool between = false;
+    for (int b = 0; b < 400; ++b) {
+        rig.Block(false);
+        const float glide = rig.synth->GlidePitch(1);
+        const float heard = (KeyCV(*rig.synth, 1, ZephOsc::kKeyCV2) + 2.0f) * 12.0f;
+        ASSERT_NEAR(heard, std::floor(glide), 1e-3) << "block " << b;
+        between = between || glide != std::floor(glide);
+    }
+    EXPECT_TRUE(between) << "the glide itself runs between semitones";
+    EXPECT_EQ(rig.synth->GlidePitch(1), 72.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A modulated glide time (matrix destination 31) is "Portamento" at its normalized value plus
+// the destination's: the mod wheel through the matrix slows a glide that "Portamento" 0 makes
+// instant, and returning the wheel to 0 makes it instant again.
+TEST(VoiceAllocation, GlideTimeFollowsItsModulation)
+{
+    SynthRig rig;
+    rig.synth->SetPlainParameter(SynthParam::kPortamento, 0.0f);
+    rig.synth->Modulation().Matrix().SetAmount(31 * 10 + 7, 1.0f); // mod wheel -> glide time
+    rig.Set(SynthParam::kModWheel, 0.5f);
+    rig.NoteOn(60);
+    rig.Block(false);
+    rig.NoteOn(72);
+    rig.Block(false);
+    const int v = VoicePlaying(*rig.synth, 72);
+    ASSERT_GE(v, 0);
+    const auto voice = static_cast<std::uint32_t>(v);
+    const float before = rig.synth->GlidePitch(voice);
+    rig.Blocks(10, false);
+    const float moved = rig.synth->GlidePitch(voice) - before;
+    const float destination = *rig.synth->Modulation().Matrix().GlobalDestinationValue(31);
+    ASSERT_GT(destination, 0.0f);
+    const float seconds =
+        rig.synth->FindParameter(SynthParam::kPortamento)->ToPlain(std::clamp(destination, 0.0f, 1.0f));
+    ASSERT_GT(seconds, 0.01f);
+    const double perBlock = 12.0 * rig.frames / rig.sampleRate / seconds;
+    EXPECT_NEAR(moved, 10.0 * perBlock, 1e-3 + 0.01 * 10.0 * perBlock) << seconds << " s per octave";
+    rig.Set(SynthParam::kModWheel, 0.0f);
+    rig.Blocks(3, false);
+    EXPECT_EQ(rig.synth->GlidePitch(voice), 72.0f) << "without modulation the glide is instant again";
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(ReverbEarly, TapsMatchTheTablesScaledBySizeAndRate)
         rig.Plain(PlateReverb::kLPBandWith, 8000.0f);
         rig.Plain(PlateReverb::kHPBandWith, 100.0f);
         rig.Start();
-        // Early size in use is "EarlySize" x 0.01, as specified (see the report).
+        // The early size in use is "EarlySize" x 0.01: the tables are in hundredths.
         const float size = c.earlySize * 0.01f;
         const float scale = c.rate * 3.360102e-5f;
 

@@ -131,6 +131,28 @@ TEST(ReverbTail, FreezeHoldsTheTailAndIgnoresNewInput)
     EXPECT_LT(difference, 1e-6) << "largest change the new input made";
 }
 
+TEST(ReverbTail, FreezeHoldsItsLevelWhateverTheDamping)
+{
+    // Frozen, the tank runs undamped with unit decay: a dark setting must hold its level too.
+    const float rate = 48000.0f;
+    const std::uint32_t block = Kestova::dsp::GetBlockSizeForSampleRate(rate);
+    const auto freezeBlock = static_cast<std::uint32_t>(0.3 * rate / block);
+    for (const float damping : {0.5f, 0.9f, 0.999f}) {
+        Rig rig(rate);
+        rig.Plain(ReverbTank::kDecay, 0.6f);
+        rig.Plain(ReverbTank::kDamping, damping);
+        rig.Start();
+        const auto out = rig.Render(4.0, Noise{9600}, [&](std::uint32_t b) {
+            if (b == freezeBlock)
+                rig.reverb.SetParameter(ReverbTank::kFreeze, 1.0f);
+        });
+        const double early = Energy(out, 48000, 96000);
+        const double late = Energy(out, 144000, 192000);
+        EXPECT_GT(early, 1e-9) << "damping " << damping << ": a tail is there";
+        EXPECT_NEAR(Db(late / early) / 2, 0.0, 0.5) << "damping " << damping << ": [3 s, 4 s] against [1 s, 2 s]";
+    }
+}
+
 TEST(ReverbTail, SixtySecondsOfSilenceAfterNoiseStayClean)
 {
     for (const float decay : {0.3f, 0.925f}) {
