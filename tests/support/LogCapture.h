@@ -69,6 +69,15 @@ public:
         }
         return messages;
     }
+    // The level of the first line whose message contains `text`, or "" when none does.
+    std::string LevelOf(const std::string& text) const
+    {
+        for (const Line& line : Lines()) {
+            if (line.message.find(text) != std::string::npos)
+                return line.level;
+        }
+        return {};
+    }
     std::size_t Count(const std::string& text) const
     {
         const auto messages = Messages();

@@ -90,75 +90,8 @@ public:
     std::vector<KestovaMIDIPacket> hostOutputMidi;
 };
 
-// Whole log lines ("... | category | level | message"), installed over a LogCapture's logger.
-class LineRecorder : private Kestova::CLog::Output
-{
-public:
-    explicit LineRecorder(std::initializer_list<const char*> categories) : mCapture(categories)
-    {
-        Kestova::CLog::GetInstance()->SetOutput(this);
-    }
-    ~LineRecorder() override { Kestova::CLog::GetInstance()->SetOutput(nullptr); }
-
-    // The level field of the first line whose message contains `text`, or "" when none does.
-    std::string LevelOf(const std::string& text) const
-    {
-        for (const auto& line : mLines) {
-            if (line.find(text) == std::string::npos)
-                continue;
-            std::vector<std::string> fields;
-            std::size_t start = 0;
-            for (int i = 0; i < 5; ++i) {
-                const std::size_t bar = line.find(" | ", start);
-                fields.push_back(line.substr(start, bar - start));
-                start = bar == std::string::npos ? bar : bar + 3;
-            }
-            std::string level = fields.size() > 4 ? fields[4 - 1] : "";
-            level.erase(0, level.find_first_not_of(' '));
-            level.erase(level.find_last_not_of(' ') + 1);
-            return level;
-        }
-        return {};
-    }
-    // Message parts (after the level field), in order.
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> messages;
-        for (const auto& line : mLines) {
-            std::size_t start = 0;
-            for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-                start = line.find(" | ", start);
-                if (start != std::string::npos)
-                    start += 3;
-            }
-            std::string message = start == std::string::npos ? line : line.substr(start);
-            if (!message.empty() && message.back() == '\n')
-                message.pop_back();
-            messages.push_back(message);
-        }
-        return messages;
-    }
-    std::size_t Count(const std::string& text) const
-    {
-        std::size_t count = 0;
-        for (const auto& message : Messages())
-            count += message.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const auto& message : Messages())
-            all += message + "\n";
-        return all;
-    }
-
-private:
-    void Write(const std::string& line) override { mLines.push_back(line); }
-
-    LogCapture mCapture;
-    std::vector<std::string> mLines;
-};
+// The log of the categories a test names, with each line's level.
+using LineRecorder = ZephTest::LogCapture;
 
 class ScopedCurrentFolder
 {
