@@ -1,0 +1,25 @@
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+// Kept apart from the test main: the X11 headers' macros clash with GoogleTest's names.
+void PrepareTestDisplay()
+{
+    // A bare test display has no window manager, so the window-manager atoms that JUCE looks up
+    // without creating them do not exist yet, and its first desktop window fails with BadAtom.
+    // The connection stays open for the whole run: when its last client leaves, the server
+    // resets and forgets its atoms.
+    static Display* const display = XOpenDisplay(nullptr);
+    if (display != nullptr) {
+        for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                                 "_NET_WM_STATE_HIDDEN"})
+            XInternAtom(display, name, False);
+        XFlush(display);
+    }
+    // Mesa's GL libraries stay loaded to the end, so that the leak checker of the sanitizer
+    // builds can still name them when it skips their allocations.
+    for (const char* library : {"libGLX_mesa.so.0", "libxcb-glx.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+}
