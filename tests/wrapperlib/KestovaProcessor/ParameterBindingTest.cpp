@@ -142,6 +142,34 @@ TEST_F(Binding, AValueWithoutEngineCounterpartSendsNothing)
     EXPECT_TRUE(CallsTo(6).empty());
 }
 
+TEST_F(Binding, ALaterCallPushesOnlyTheChosenStorageAndChangedValues)
+{
+    ASSERT_TRUE(LoadAndStart("<param name=\"Cutoff\" savedinpreset=\"0\"/><param name=\"Mode\" optimizeload=\"1\">"
+                             + std::string(kModes) + "</param>"));
+    ASSERT_TRUE(manager->BindParameters(0, 1));
+    const std::uint32_t modeId = MakeParamId(0, *InstrumentParamDescArray::GetInstance()->At(0)->FindParamIndex("Mode"));
+    struct Case
+    {
+        const char* name;
+        std::int32_t flagBit;
+        bool modeChanged;
+        bool cutoffSent;
+        bool modeSent;
+    };
+    const Case cases[] = {{"preset values, mode at its default", 1, false, false, false},
+                          {"state values, mode at its default", 0, false, true, false},
+                          {"preset values, mode changed", 1, true, false, true}};
+    for (const Case& c : cases) {
+        if (c.modeChanged)
+            controller.values[modeId] = ParamValue(1.0f);
+        Engine()->setCalls.clear();
+        EXPECT_TRUE(manager->BindParameters(0, c.flagBit)) << c.name;
+        EXPECT_EQ(!CallsTo(2).empty(), c.cutoffSent) << c.name;
+        EXPECT_EQ(!CallsTo(3).empty(), c.modeSent) << c.name;
+    }
+    EXPECT_EQ(Engine()->values[3], 1.0f);
+}
+
 // --- conversions, on a handler over an in-process engine -------------------------------------
 
 class Scaling : public ::testing::Test

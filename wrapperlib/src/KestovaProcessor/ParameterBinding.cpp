@@ -190,10 +190,13 @@ bool PlugInsManager::BindParameters(std::int32_t slot, std::int32_t flagBit)
         UnlockAllListeners();
     }
 
+    const std::uint32_t pushedFlag = flagBit >= 0 && flagBit < 32 ? 1u << flagBit : 0u;
     const auto pushValue = [&](std::uint32_t paramIndex) {
         const ParamDescriptor& desc = set->GetDescriptor(paramIndex);
-        if (!desc.mSentToEngine || desc.HasStorageFlag(kIgnoreOnLoad) || !desc.HasStorageFlag(1u << flagBit)
-            || desc.mEngineBinding < 0)
+        // Only parameters bound to this slot's engine: an unbound one has no engine index to
+        // send to, and another processor's index would address the wrong engine parameter.
+        if (!desc.mSentToEngine || desc.HasStorageFlag(kIgnoreOnLoad) || !desc.HasStorageFlag(pushedFlag)
+            || desc.mEngineBinding < 0 || desc.mProcessorIndex != mSlotIdToProcessorIdCache[s])
             return;
         const std::uint32_t paramId = MakeParamId(slot, paramIndex);
         const bool optimizeLoad = desc.HasStorageFlag(kOptimizeLoad);
