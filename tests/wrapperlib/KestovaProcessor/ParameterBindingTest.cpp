@@ -61,6 +61,10 @@ TEST_F(Binding, BindsByNameAndPushesCurrentValues)
                              + "</param>"));
     const std::uint32_t modeId = MakeParamId(0, *InstrumentParamDescArray::GetInstance()->At(0)->FindParamIndex("Mode"));
     controller.values[modeId] = ParamValue(0.5f); // item B
+    const InstrumentParamDesc& set = *InstrumentParamDescArray::GetInstance()->At(0);
+    const std::uint32_t lastFrameworkVst = set.GetFirstMIDICCHelperVstIndex() - 1;
+    EXPECT_FALSE(set.GetDescriptor(lastFrameworkVst).mEngineParamName.empty());
+    EXPECT_TRUE(set.GetDescriptor(lastFrameworkVst).mSentToEngine);
 
     EXPECT_TRUE(manager->BindParameters(0, 1));
     EXPECT_TRUE(Logged("[XML] Binding between vst3 and engine parameters OK"));
@@ -72,6 +76,7 @@ TEST_F(Binding, BindsByNameAndPushesCurrentValues)
     // Framework parameters whose engine names this engine does not report are left out.
     EXPECT_FALSE(Named("VST3_CtrlAllNotesOff").mSentToEngine);
     EXPECT_TRUE(Named("VST3_CtrlAllSoundsOff").mSentToEngine);
+    EXPECT_FALSE(set.GetDescriptor(lastFrameworkVst).mSentToEngine);
 }
 
 TEST_F(Binding, PresetLoadingEnclosesTheBindingAndAllSoundsOffPulsesFirst)
