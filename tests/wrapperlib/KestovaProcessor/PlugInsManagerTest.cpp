@@ -146,6 +146,8 @@ TEST_F(Slots, DisablingWaitsForTheBlockInProgressAndNotForAnIdleSlot)
     manager->SetSlotDisabled(true, 0); // idle: nothing to wait for
     EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotDisabled);
     EXPECT_EQ(progress.load(), before);
+    manager->SetSlotDisabled(true, 0); // already disabled: returns instead of waiting for idle
+    EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotDisabled);
     manager->SetSlotDisabled(false, 0);
     EXPECT_TRUE(RunBlock(0, 44));
     EXPECT_GT(progress.load(), before);
