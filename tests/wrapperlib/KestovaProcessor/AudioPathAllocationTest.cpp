@@ -1,6 +1,7 @@
 // The audio-thread paths of the engine host (handler process calls, the re-blocker, parameter
 // operations) never touch the heap.
 #include "engine/support/CountingAllocatorHooks.inl"
+#include "wrapperlib/KestovaProcessor/EngineSlotsSupport.h"
 #include "wrapperlib/KestovaProcessor/HostRig.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,57 @@ TEST(AudioPath, ProcessingAllocatesNothing)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_GT(rig.engine->v4Calls, 100);
+}
+
+const char* const kListenedNames[] = {"Level", "Mode", "Blob", "Small"};
+const std::int32_t kListenedValuesNb[] = {0, 3, 0, 0};
+
+class AudioPathSlots : public EngineSlotsTest::Fixture
+{
+};
+
+TEST_F(AudioPathSlots, SlotAcquisitionPollingAndConversionsAllocateNothing)
+{
+    using namespace Kestova::WrapperLib;
+    settings->record = false;
+    settings->names = kListenedNames;
+    settings->nameCount = 4;
+    settings->valuesNb = kListenedValuesNb;
+    settings->dataReportSize = 24;
+    ASSERT_TRUE(Load(EngineSlotsTest::Description(
+        EngineSlotsTest::ProcessorElement("Synth", ZEPH_FAKE_ENGINE_MODULE, true),
+        "<param name=\"Level\" enginelistener=\"1\"/><param name=\"Mode\" enginelistener=\"1\">"
+        "<item text=\"A\"/><item text=\"B\"/><item text=\"C\"/></param>",
+        "<param name=\"Blob\" datasize=\"32\" enginelistener=\"1\"/>"
+        "<param name=\"Small\" datasize=\"8\" enginelistener=\"1\" savedinstate=\"0\" savedinpreset=\"0\"/>")));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(manager->BindParameters(0, 1));
+    controller.guiVisible[0] = true;
+    InstrumentParamDesc& set = *InstrumentParamDescArray::GetInstance()->At(0);
+    const ParamDescriptor& mode = set.GetDescriptor(*set.FindParamIndex("Mode"));
+    PlugInHandler& handler = *manager->GetHandler(0);
+
+    std::size_t allocations = 0;
+    std::int32_t polls = 0;
+    float sum = 0.0f;
+    {
+        ScopedAllocationCounter counter;
+        for (int i = 0; i < 100; ++i) {
+            if (!manager->TryBeginSlotProcessing(0))
+                continue;
+            polls += manager->PollEngineListeners(0) ? 1 : 0;
+            ParameterPacket packet;
+            if (handler.CreateParameterPacket(mode, 0.5f, packet))
+                sum += packet.mValue;
+            sum += handler.ScaleIProcessorValueToParam(mode, 1.0f);
+            manager->EndSlotProcessing(0);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(polls, 100);
+    EXPECT_FLOAT_EQ(sum, 150.0f);
+    EXPECT_EQ(manager->GetAudioListeners(0)[0].size() + manager->GetAudioListeners(0)[1].size(), 4u);
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 
 namespace Kestova::WrapperLib {
 
+struct ParamDescriptor;
+
 class PlugInHandler : public Processor::IProcessorHandler
 {
 public:
@@ -50,6 +52,13 @@ public:
     virtual bool SetParameterData(std::int32_t index, const void* data, const std::uint32_t* size);
     virtual bool GetParameterData(std::int32_t index, void* buffer, std::uint32_t* size);
     virtual const Processor::ProcessorInfo* GetInfo() const;
+
+    // Conversions between the controller's normalised value and the engine's scale, for the
+    // descriptor's bound engine parameter; pure, any thread. A failed conversion sends nothing.
+    bool CreateParameterPacket(const ParamDescriptor& desc, float value, Processor::ParameterPacket& packet) const;
+    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const Processor::ParamInfo& info,
+                                     float& engineValue) const;
+    float ScaleIProcessorValueToParam(const ParamDescriptor& desc, float engineValue) const;
 
     // 0 without a processor, 1 when it does not implement version 2, else its info's version.
     static std::int32_t GetIProcessorVersion(Processor::IProcessor* processor);

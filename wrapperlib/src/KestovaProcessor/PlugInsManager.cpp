@@ -1,0 +1,374 @@
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+
+#include "basictools/log/LogForms.h"
+#include "basictools/resources/Resources.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace Kestova::WrapperLib {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The files a description's library path may name on this system: "<dir>\<name>.dll" becomes
+// "<dir>/lib<name>.so", then "<dir>/<name>.so"; a relative <dir> (the other system's build
+// folder, "x64") is then also dropped. Any other path stays as it is.
+std::vector<std::string> libraryCandidates(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!endsWith(path, ".dll"))
+        return {path};
+    const std::string stem = path.substr(0, path.size() - 4);
+    const std::size_t slash = stem.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? stem : stem.substr(slash + 1);
+    std::vector<std::string> candidates{folder + "lib" + name + ".so", folder + name + ".so"};
+    if (!folder.empty() && folder.front() != '/' && folder != "./") {
+        candidates.push_back("lib" + name + ".so");
+        candidates.push_back(name + ".so");
+    }
+    return candidates;
+}
+
+// Only the library rows of the resource search list are searched (never data folders or the
+// current folder); an absolute path is only tested for existence.
+bool findLibrary(const std::string& path, std::string& fullPath)
+{
+    Resources& resources = *Resources::GetInstance();
+    for (const std::string& candidate : libraryCandidates(path)) {
+        std::string folder;
+        if (resources.FindLibraryFile(candidate, folder)) {
+            fullPath = folder + candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+PlugInsManager::PlugInsManager() = default;
+
+PlugInsManager::~PlugInsManager()
+{
+    for (std::int32_t s = 0; s < kMaxSlots; ++s) {
+        if (mSlotState[static_cast<std::size_t>(s)].load() != kSlotDisabled)
+            DisableSlot(s);
+    }
+    mPluginSlots.clear();
+    // Factories before the libraries that made them.
+    mPlugInFactories.clear();
+    mLibraries.clear();
+}
+
+bool PlugInsManager::Init(IParametersModifier* controller)
+{
+    mController = controller;
+    mFactoriesLoaded = false;
+
+    ProcessorDescriptors& table = *ProcessorDescriptors::GetInstance();
+    const std::size_t slots = table.GetCount() == 1 ? 1 : kMaxSlots;
+    mPluginSlots.clear();
+    mPluginSlots.resize(slots);
+    mSlotIdToProcessorIdCache.assign(slots, -1);
+    mAudioListeners.assign(slots, {});
+    mDeliveryListeners.assign(slots, {});
+    for (std::size_t s = 0; s < kMaxSlots; ++s) {
+        mSlotState[s].store(kSlotIdle);
+        mListenerLock[s].store(0);
+        mNeedsBinding[s] = false;
+    }
+
+    for (std::int32_t k = 0; k < table.GetCount(); ++k) {
+        const ProcessorDescriptor& desc = table.GetProcessor(k);
+        if (desc.mProcessorInstanceName.empty() || desc.mProcessorId != k) {
+            CLog::LogMessage("description", LOG_ERROR, "one of the processor is bad");
+            return false;
+        }
+        if (mPlugInFactories.count(k) != 0) {
+            CLog::LogMessage("description", LOG_ERROR, "twice the same ",
+                             LogForms::MakeVariable("desc.mProcessorId", desc.mProcessorId),
+                             LogForms::MakeVariable("desc.mProcessorInstanceName", desc.mProcessorInstanceName),
+                             " ProcessorDescriptor state:\n ", table.Dump());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlugInsManager::LoadPlugInsFactories()
+{
+    if (mFactoriesLoaded) {
+        CLog::LogMessage("internal", LOG_ERROR, "Plugins already loaded, no need to reload");
+        return true;
+    }
+    ProcessorDescriptors& table = *ProcessorDescriptors::GetInstance();
+    mLibraries.resize(static_cast<std::size_t>(table.GetCount()));
+    bool result = true;
+    for (std::int32_t i = 0; i < table.GetCount(); ++i) {
+        const ProcessorDescriptor& desc = table.GetProcessor(i);
+        if (!LoadPlugInFactory(i)) {
+            CLog::LogMessage("internal", LOG_ERROR, "could not load the engine ",
+                             LogForms::MakeVariable("processor_name.c_str()", desc.mProcessorInstanceName));
+            result = false;
+        } else if (desc.mIsMain != 0 && !InitSlot(i, 0, kMainInstrument)) {
+            result = false;
+        }
+    }
+    mFactoriesLoaded = true;
+    return result;
+}
+
+bool PlugInsManager::LoadPlugInFactory(std::int32_t processorId)
+{
+    try {
+        ProcessorDescriptors& table = *ProcessorDescriptors::GetInstance();
+        if (processorId < 0 || processorId >= table.GetCount()) {
+            CLog::LogMessage("process", LOG_ERROR, "invalid processor id");
+            return false;
+        }
+        const std::string path = table.GetProcessor(processorId).mLibraryPath;
+        if (path.empty())
+            return false;
+        std::string fullPath;
+        bool found = findLibrary(path, fullPath);
+        if (!found && path.size() >= 3 && path.compare(0, 2, "./") == 0)
+            found = findLibrary(path.substr(2), fullPath);
+        if (!found) {
+            CLog::LogMessage("process", LOG_ERROR, "unable to find lib: ", path);
+            return false;
+        }
+        const auto position = static_cast<std::size_t>(processorId);
+        if (mLibraries.size() <= position)
+            mLibraries.resize(position + 1);
+        // The old factories go before the library that made them.
+        mPlugInFactories.erase(processorId);
+        mLibraries[position] = std::make_unique<DynamicLibrary>();
+        mPlugInFactories[processorId] = LoadEngineLibrary(*mLibraries[position], fullPath);
+        return mPlugInFactories[processorId].processor != nullptr;
+    } catch (...) {
+        CLog::LogMessage("process", LOG_ERROR, "ERROR : exception caught");
+        return false;
+    }
+}
+
+bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::int32_t instrumentId)
+{
+    if (slot > 2 || slot < 0) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id:", slot);
+        return false;
+    }
+    if (mController == nullptr)
+        return false;
+    const auto s = static_cast<std::size_t>(slot);
+    if (s >= mSlotIdToProcessorIdCache.size()) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id:", slot,
+                         " (mSlotIdToProcessorIdCache Size:", mSlotIdToProcessorIdCache.size(), ")");
+        return false;
+    }
+    if (s >= mPluginSlots.size()) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id:", slot, " (mPluginSlots Size:",
+                         mPluginSlots.size(), ")");
+        return false;
+    }
+    mSlotIdToProcessorIdCache[s] = processorId;
+    if (processorId == -1) {
+        if (mPluginSlots[s] != nullptr)
+            mPluginSlots[s]->Terminate();
+        mPluginSlots[s].reset();
+        return true;
+    }
+    const auto factories = mPlugInFactories.find(processorId);
+    if (factories == mPlugInFactories.end()) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid processorid ", processorId, " for mPlugInFactories");
+        return false;
+    }
+    if (factories->second.processor == nullptr) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid handler ", processorId, " for mPlugInFactories");
+        return false;
+    }
+    const char* const nameField = factories->second.processor->mProductName;
+    const std::string name(nameField, strnlen(nameField, sizeof(factories->second.processor->mProductName)));
+    mPluginSlots[s].reset();
+    if (factories->second.preProcessor != nullptr)
+        mPluginSlots[s] = std::make_unique<MultiPlugInHandler>(name, factories->second.processor.get(),
+                                                               factories->second.preProcessor.get());
+    else
+        mPluginSlots[s] = std::make_unique<PlugInHandler>(name, factories->second.processor.get());
+
+    if (!mPluginSlots[s]->Init(instrumentId == kLegacyInfoInstrument)) {
+        CLog::LogMessage("internal", LOG_ERROR, "could not init the engine ", name);
+        return false;
+    }
+    const bool result = mPluginSlots[s]->SetUpProcessing(&mSampleRate);
+    mNeedsBinding[s] = true;
+    return result;
+}
+
+bool PlugInsManager::SetUpProcessing(const float* sampleRate)
+{
+    if (sampleRate != nullptr)
+        mSampleRate = *sampleRate;
+    bool failed = false;
+    for (const auto& handler : mPluginSlots) {
+        if (handler == nullptr)
+            continue;
+        if (!failed)
+            failed = !handler->SetUpProcessing(&mSampleRate);
+        if (failed)
+            KLOG_WHEN_ENABLED("init", LOG_ERROR, "error when setting processor::setup on plug in handler ",
+                              handler->GetName(), KLOG_LOCATION);
+    }
+    for (const auto& handler : mPluginSlots) {
+        if (handler != nullptr)
+            handler->ResetBuffers();
+    }
+    return !failed;
+}
+
+bool PlugInsManager::PollEngineListeners(std::int32_t slot)
+{
+    if (slot < 0 || slot >= GetSlotCount() || mPluginSlots[static_cast<std::size_t>(slot)] == nullptr)
+        return false;
+    const auto s = static_cast<std::size_t>(slot);
+    std::uint32_t expected = 0;
+    if (!mListenerLock[s].compare_exchange_strong(expected, 1))
+        return false;
+
+    PlugInHandler& handler = *mPluginSlots[s];
+    const bool withGuiList = mController != nullptr && mController->IsSlotGuiVisible(slot);
+    for (std::size_t list = 0; list < (withGuiList ? 2u : 1u); ++list) {
+        for (EngineListenerRecord& record : mAudioListeners[s][list]) {
+            if (!record.value.HoldsData()) {
+                float value = 0.0f;
+                if (handler.GetParameter(record.engineIndex, &value)) {
+                    record.value.SetFloat(value);
+                    record.size = sizeof(float);
+                }
+                continue;
+            }
+            // The engine reports the size it needs even when it did not copy: a size beyond
+            // the record's bytes is refused, so the record never claims bytes it does not hold.
+            std::uint32_t size = record.capacity;
+            if (handler.GetParameterData(record.engineIndex, record.value.GetDataBytes(), &size)
+                && size <= record.capacity)
+                record.size = size;
+        }
+    }
+    mValuesReady.store(1);
+    mListenerLock[s].store(0);
+    return true;
+}
+
+bool PlugInsManager::TakeEngineListenerValues()
+{
+    if (mValuesReady.load() != 1)
+        return false;
+    LockAllListeners(2);
+    std::swap(mAudioListeners, mDeliveryListeners);
+    mValuesReady.store(0);
+    UnlockAllListeners();
+    return true;
+}
+
+const EngineListenerLists& PlugInsManager::GetDeliveryListeners(std::int32_t slot) const
+{
+    return mDeliveryListeners.at(static_cast<std::size_t>(slot));
+}
+
+const EngineListenerLists& PlugInsManager::GetAudioListeners(std::int32_t slot) const
+{
+    return mAudioListeners.at(static_cast<std::size_t>(slot));
+}
+
+void PlugInsManager::LockAllListeners(std::uint32_t owner)
+{
+    for (auto& lock : mListenerLock) {
+        std::uint32_t expected = 0;
+        while (!lock.compare_exchange_strong(expected, owner)) {
+            expected = 0;
+            std::this_thread::yield();
+        }
+    }
+}
+
+void PlugInsManager::UnlockAllListeners()
+{
+    for (auto& lock : mListenerLock)
+        lock.store(0);
+}
+
+void PlugInsManager::SetSlotDisabled(bool disable, std::int32_t slot)
+{
+    if (slot < 0 || slot >= kMaxSlots)
+        return;
+    if (!disable) {
+        mSlotState[static_cast<std::size_t>(slot)].exchange(kSlotIdle);
+        return;
+    }
+    DisableSlot(slot);
+}
+
+void PlugInsManager::DisableSlot(std::int32_t slot)
+{
+    const auto s = static_cast<std::size_t>(slot);
+    mStopRequest[s].store(1);
+    std::int32_t expected = kSlotIdle;
+    while (!mSlotState[s].compare_exchange_strong(expected, kSlotDisabled)) {
+        if (expected == kSlotDisabled)
+            break;
+        expected = kSlotIdle;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    mStopRequest[s].store(0);
+}
+
+bool PlugInsManager::TryBeginSlotProcessing(std::int32_t slot)
+{
+    const auto s = static_cast<std::size_t>(slot);
+    if (slot < 0 || slot >= kMaxSlots || mStopRequest[s].load() != 0)
+        return false;
+    std::int32_t expected = kSlotIdle;
+    return mSlotState[s].compare_exchange_strong(expected, kSlotProcessing);
+}
+
+void PlugInsManager::EndSlotProcessing(std::int32_t slot)
+{
+    std::int32_t expected = kSlotProcessing;
+    if (slot >= 0 && slot < kMaxSlots)
+        mSlotState[static_cast<std::size_t>(slot)].compare_exchange_strong(expected, kSlotIdle);
+}
+
+PlugInHandler* PlugInsManager::GetHandler(std::int32_t slot) const
+{
+    if (slot < 0 || slot >= GetSlotCount())
+        return nullptr;
+    return mPluginSlots[static_cast<std::size_t>(slot)].get();
+}
+
+std::int32_t PlugInsManager::GetSlotState(std::int32_t slot) const
+{
+    return slot >= 0 && slot < kMaxSlots ? mSlotState[static_cast<std::size_t>(slot)].load() : kSlotDisabled;
+}
+
+std::int32_t PlugInsManager::GetSlotProcessorId(std::int32_t slot) const
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= mSlotIdToProcessorIdCache.size())
+        return -1;
+    return mSlotIdToProcessorIdCache[static_cast<std::size_t>(slot)];
+}
+
+bool PlugInsManager::NeedsBinding(std::int32_t slot) const
+{
+    return slot >= 0 && slot < kMaxSlots && mNeedsBinding[static_cast<std::size_t>(slot)];
+}
+
+} // namespace Kestova::WrapperLib
