@@ -26,6 +26,8 @@ inline const char* kDescription = R"(<rootnode version="1.0.0">
     <param name="Mode"><item text="A"/><item text="B"/><item text="C"/></param>
     <param name="Cutoff" mapping="linear" mapping-min="20" mapping-max="20000"/>
     <param name="Level"/>
+    <param name="Quiet" transmittedtoprocessor="0"/>
+    <param name="Mirror" transmittedtoprocessor="0" automatable="0"/>
   </vst>
   <internal>
     <param name="A"/><param name="B"/><param name="C"/><param name="Link" defaultvalnorm="0"/>
@@ -57,7 +59,12 @@ protected:
         ZephTest::WriteFile(folder.Path() / "instrument.xml", kDescription);
         ContentLoader loader(0, {}, false);
         ASSERT_EQ(loader.Load(folder / "instrument.xml", nullptr), 1) << log.All();
+        // The same instrument again as a part, for slot 1.
+        ZephTest::WriteFile(folder.Path() / "part.xml", kDescription);
+        ContentLoader part(1, {}, false);
+        ASSERT_EQ(part.Load(folder / "part.xml", nullptr), 1) << log.All();
         registry = std::make_unique<InstrumentParamDescProxy>();
+        registry->SetInstrumentIndexForSlot(1, 1);
         controller = std::make_unique<ParamsTest::FakeController>(*registry);
         log.Clear();
     }
@@ -70,16 +77,16 @@ protected:
     }
 
     // Reads `content` (the children of "rootnode") as slot 0's actions file.
-    void Read(const std::string& content, const std::string& name = "instrument_actions.xml")
+    void Read(const std::string& content, const std::string& name = "instrument_actions.xml", std::int32_t slot = 0)
     {
         ZephTest::WriteFile(folder.Path() / name, "<rootnode>" + content + "</rootnode>");
-        reader().CreateAndAddAllParamActions(0, folder / name, actions);
+        reader().CreateAndAddAllParamActions(slot, folder / name, actions);
     }
     // The text of the exception `content` fails with ("" when it does not fail).
-    std::string Failure(const std::string& content)
+    std::string Failure(const std::string& content, std::int32_t slot = 0)
     {
         try {
-            Read(content);
+            Read(content, "instrument_actions.xml", slot);
         } catch (const std::exception& e) {
             return e.what();
         }

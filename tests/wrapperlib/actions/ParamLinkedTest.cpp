@@ -91,3 +91,32 @@ TEST_F(Linked, Refusals)
         EXPECT_NE(failure.find(c.message), std::string::npos) << c.name << ": " << failure;
     }
 }
+
+TEST_F(Linked, InAPartAReversedMemberStandsInFrontOfItsMaster)
+{
+    Read("<param_linked><param name=\"Level\" master=\"1\"/><param name=\"Mirror\" reverse=\"1\"/></param_linked>",
+         "part_actions.xml", 1);
+    const std::uint32_t master = controller->Id("Level", 1);
+    EXPECT_EQ(registry->GetDescriptor(controller->Id("Mirror", 1)).mMasterParamId, static_cast<std::int32_t>(master));
+    EXPECT_EQ(registry->GetDescriptor(controller->Id("Mirror", 0)).mMasterParamId, -1) << "slot 0's set is another";
+
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"sent to the engine", "<param_linked><param name=\"Level\" master=\"1\"/><param name=\"Cutoff\" reverse=\"1\"/></param_linked>",
+         "Reversed ParamLinked must be used with vst non transmitted to processor only"},
+        {"automatable", "<param_linked><param name=\"Level\" master=\"1\"/><param name=\"Quiet\" reverse=\"1\"/></param_linked>",
+         "Reversed ParamLinked must be used with vst non automatable only"},
+        {"no master before it", "<param_linked><param name=\"Mirror\" reverse=\"1\"/><param name=\"Level\" master=\"1\"/></param_linked>",
+         "Reversed ParamLinked must be associated with a master parameter"},
+    };
+    for (const Case& c : cases) {
+        actions.clear();
+        const std::string failure = Failure(c.content, 1);
+        EXPECT_NE(failure.find(c.message), std::string::npos) << c.name << ": " << failure;
+    }
+}
