@@ -4,6 +4,7 @@
 #include "engine/framework/ModuleParameter.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ public:
 
     std::uint32_t GetParameterCount() const { return static_cast<std::uint32_t>(mParameters.size()); }
     bool IsChanged(std::uint32_t index) const { return mChanged[index] != 0; }
+    // Whether any of the parameters first..end-1 changed: one branch-free pass over the flags,
+    // eight at a time.
+    bool IsAnyChanged(std::uint32_t first, std::uint32_t end) const
+    {
+        const std::uint8_t* flags = mChanged.data();
+        std::uint64_t any = 0;
+        std::uint32_t index = first;
+        for (; index + 8 <= end; index += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, flags + index, sizeof(word));
+            any |= word;
+        }
+        for (; index < end; ++index)
+            any |= flags[index];
+        return any != 0;
+    }
     ModuleParameter& Parameter(std::uint32_t index) { return mParameters[index]; }
     const ModuleParameter& Parameter(std::uint32_t index) const { return mParameters[index]; }
     float GetPlain(std::uint32_t index) { return mParameters[index].GetPlain(); }

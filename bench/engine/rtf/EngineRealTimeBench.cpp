@@ -373,6 +373,75 @@ BENCHMARK_CAPTURE(BM_Engine, voices16, EngineCase{16, false, false})->Apply(Engi
 BENCHMARK_CAPTURE(BM_Engine, voices16_spread, EngineCase{16, true, false})->Apply(EngineMatrix);
 BENCHMARK_CAPTURE(BM_Engine, voices16_spread_mod_arp, EngineCase{16, true, true})->Apply(EngineMatrix);
 
+// No note playing: the engine's fixed cost per block. The test patch with the effect rack as the
+// demo patch sets it (a delay into a plate reverb, serial), or with the rack off. Its ratio is to
+// one reference voice.
+std::vector<Write> IdleWrites(bool rackOn)
+{
+    std::vector<Write> writes;
+    for (const ZephTest::PatchValue& value : ZephTest::kTestPatch)
+        Put(writes, value.name, value.normalized);
+    Put(writes, "Polyphony", 1.0f); // 16 voice slots
+    Put(writes, "Spread_Mode", 1.0f);
+    Put(writes, "Spread_Global_Amount", 0.5f);
+    if (!rackOn) {
+        Put(writes, "FX_Enable", 0.0f);
+        return writes;
+    }
+    constexpr float kMembers = 9.0f; // ModuleType steps: off, plate reverb, delay, ... (10 members)
+    Put(writes, "FX_Enable", 1.0f);
+    Put(writes, "FX_Routing", 0.0f);
+    Put(writes, "FX1_ModuleType", 2.0f / kMembers);
+    Put(writes, "FX1_Bypass", 0.0f);
+    Put(writes, "FX1_Dry_Wet", 1.0f);
+    Put(writes, "FX1_Delay_DelayTimeMs", 0.3f);
+    Put(writes, "FX1_Delay_Feedback", 0.35f);
+    Put(writes, "FX1_Delay_Wet", 0.25f);
+    Put(writes, "FX2_ModuleType", 1.0f / kMembers);
+    Put(writes, "FX2_Bypass", 0.0f);
+    Put(writes, "FX2_Dry_Wet", 1.0f);
+    Put(writes, "FX2_Dattorro_Decay", 0.6f);
+    Put(writes, "FX2_Dattorro_Damping", 0.4f);
+    Put(writes, "FX2_Dattorro_Wet", 0.3f);
+    return writes;
+}
+
+// args: sample rate in Hz, effect rack on (1) or off (0).
+void BM_EngineIdle(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    const bool rackOn = state.range(1) != 0;
+    EngineHost host(rate);
+    std::string error = ApplyPatch(host, IdleWrites(rackOn));
+    if (error.empty()) {
+        RunBlocks(host, kWarmUpSeconds);
+        if (!host.Synthesizer().ActiveVoices().empty())
+            error = "a voice sounds with no note played";
+        for (std::int32_t f = 0; f < host.Frames() && error.empty(); ++f)
+            if (host.Left()[f] != 0.0f || host.Right()[f] != 0.0f)
+                error = "the idle output is not silent";
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    const ReferenceCost& reference = ReferenceCostFor(rate, host.Frames(), 1);
+    const double start = ProcessCpuSeconds();
+    for (auto _ : state) {
+        host.RunBlock();
+        benchmark::DoNotOptimize(host.Left());
+        benchmark::ClobberMemory();
+    }
+    const double cpuSeconds = ProcessCpuSeconds() - start;
+    SetRealTimeCounters(state, cpuSeconds, host.Frames(), rate, 0);
+    SetRatioCounters(state, cpuSeconds, reference);
+}
+BENCHMARK(BM_EngineIdle)
+    ->ArgsProduct({{44100, 48000}, {0, 1}})
+    ->ArgNames({"rate", "rack"})
+    ->MeasureProcessCPUTime();
+
 // Reference (a): copying one stereo engine block.
 void BM_StereoCopyReference(benchmark::State& state)
 {

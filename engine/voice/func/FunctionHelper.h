@@ -80,12 +80,7 @@ public:
     bool IsTableChanged() const
     {
         const Owner& owner = static_cast<const Owner&>(*this);
-        if (owner.IsChanged(kLastActivePointIndex))
-            return true;
-        for (std::uint32_t index = kPointX; index < kTension + N - 1; ++index)
-            if (owner.IsChanged(index))
-                return true;
-        return false;
+        return owner.IsChanged(kLastActivePointIndex) || owner.IsAnyChanged(kPointX, kTension + N - 1);
     }
 
     // The last active point, 0..N-1.

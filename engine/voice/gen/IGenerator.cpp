@@ -4,6 +4,7 @@
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Kestova::dsp {
@@ -208,7 +209,20 @@ bool IGenerator::UpdateParameters(const ProcessContext& /*context*/)
 float IGenerator::PlainAt(std::uint32_t index, float modulation)
 {
     ModuleParameter& parameter = Parameter(index);
-    return parameter.ToPlain(SanitizeNormalized(parameter.GetNormalized() + modulation));
+    const float normalized = SanitizeNormalized(parameter.GetNormalized() + modulation);
+    if (parameter.mMappingKind == ModuleParameter::kKindDiscrete)
+        return parameter.ToPlain(normalized);
+    PlainMemo& memo = mPlainMemo;
+    const std::uint32_t normalizedBits = std::bit_cast<std::uint32_t>(normalized);
+    const std::uint32_t minBits = std::bit_cast<std::uint32_t>(parameter.mRangeMin);
+    const std::uint32_t maxBits = std::bit_cast<std::uint32_t>(parameter.mRangeMax);
+    if (memo.index == index && memo.normalizedBits == normalizedBits && memo.mapping == parameter.mMapping &&
+        memo.kind == parameter.mMappingKind && memo.minBits == minBits && memo.maxBits == maxBits &&
+        memo.inverted == parameter.mInverted)
+        return memo.plain;
+    memo = PlainMemo{index,     normalizedBits, parameter.mMapping, parameter.mMappingKind, minBits, maxBits,
+                     parameter.mInverted, parameter.ToPlain(normalized)};
+    return memo.plain;
 }
 
 void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames, std::uint32_t steps)

@@ -228,6 +228,46 @@ TEST(Function, UnsyncedRateFollowsTheInverseCurve)
     }
 }
 
+// The block's rate is reused while the rate input and the curve stay the same: after each step
+// of a history the rate must equal that of a function set up fresh in the step's state.
+TEST(Function, BlockRateFollowsEveryChangeOfInputAndCurve)
+{
+    constexpr std::int32_t kKindInverse = 15;
+    struct Step
+    {
+        const char* name;
+        float normalized;
+        float input; // rate modulation, first sample of the block
+        float slowestHz; // the inverse curve's slow end (its argument; the range stays 0.05..200 Hz)
+    };
+    const Step steps[] = {
+        {"start", 0.3f, 0.0f, 0.05f},          {"same again", 0.3f, 0.0f, 0.05f},
+        {"input moves", 0.3f, 0.25f, 0.05f},   {"input back", 0.3f, 0.0f, 0.05f},
+        {"curve changes", 0.3f, 0.0f, 1.0f},   {"curve back", 0.3f, 0.0f, 0.05f},
+        {"value moves", 0.6f, 0.0f, 0.05f},    {"negative zero input", 0.6f, -0.0f, 0.05f},
+        {"past the top", 0.6f, 0.7f, 0.05f},   {"input NaN", 0.6f, std::nanf(""), 0.05f},
+    };
+    const auto setUp = [](FuncRig& rig, const Step& step) {
+        rig.Gen(0).InitParameter(Generator::kRateUnSynced, kKindInverse, Generator::kMinRateHz, Generator::kMaxRateHz,
+                                 step.slowestHz, Generator::kMaxRateHz, false);
+        rig.SetNormalized(0, Generator::kRateUnSynced, step.normalized);
+        rig.SetInput(0, step.input);
+    };
+    FuncRig history;
+    history.SetCurve(0, {{0.0f, 0.0f}, {1.0f, 1.0f}});
+    history.SetRunning(0, 1.0f, true, false);
+    for (const Step& step : steps) {
+        setUp(history, step);
+        history.Render(1);
+        FuncRig fresh;
+        fresh.SetCurve(0, {{0.0f, 0.0f}, {1.0f, 1.0f}});
+        fresh.SetRunning(0, 1.0f, true, false);
+        setUp(fresh, step);
+        fresh.Render(1);
+        EXPECT_EQ(history.Gen(0).RateBuffer()[0], fresh.Gen(0).RateBuffer()[0]) << step.name;
+    }
+}
+
 TEST(Function, ConstructionStartsAtTheSlowestFreeRate)
 {
     FuncRig rig;
