@@ -17,6 +17,8 @@ template <typename T, std::size_t N>
 class LockFreeRing
 {
     static_assert(N >= 1);
+    // A lock inside std::atomic would let the audio thread wait on the other side.
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 public:
     static constexpr std::size_t kCapacity = N;
