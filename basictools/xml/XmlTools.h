@@ -82,6 +82,22 @@ std::string GetAttributeNameForId(std::int32_t id);
 // Reads "major.minor.patch" from the required "version" attribute.
 void ReadVersionAttribute(const XmlNode* node, std::int32_t& major, std::int32_t& minor, std::int32_t& patch);
 
+// ---- Plain accessors ------------------------------------------------------------------------
+
+// The attribute of that name (case-sensitive), or null.
+inline const XmlAttribute* FindAttribute(const XmlNode* node, std::string_view name)
+{
+    return node->first_attribute(name.data(), name.size());
+}
+inline std::string AttributeText(const XmlAttribute* attribute)
+{
+    return std::string(attribute->value(), attribute->value_size());
+}
+inline std::string NodeName(const XmlNode* node)
+{
+    return std::string(node->name(), node->name_size());
+}
+
 // ---- Finding children ----------------------------------------------------------------------
 
 // A walk over the children of one node that bear one name (an empty name takes every child).

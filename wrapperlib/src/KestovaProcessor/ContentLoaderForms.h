@@ -22,19 +22,16 @@ inline constexpr const char* kSource = "wrapperlib/src/KestovaProcessor/ContentL
 }
 #define LOADER_FAIL(message) ::Kestova::WrapperLib::LoaderForms::Fail((message), __LINE__)
 
+using xml_tools::NodeName;
+
 inline const XmlAttribute* Attr(const XmlNode* node, const char* name)
 {
-    return node->first_attribute(name, std::strlen(name));
+    return xml_tools::FindAttribute(node, name);
 }
 
 inline std::string Text(const XmlAttribute* attribute)
 {
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-inline std::string NodeName(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
+    return xml_tools::AttributeText(attribute);
 }
 
 // The attribute's text; "Attribute (name) required not defined", after "context: " when given.

@@ -1,29 +1,15 @@
 #pragma once
 
-// The floating-point mode every call into an engine runs under: denormal inputs read as zero and
-// denormal results flush to zero (MXCSR DAZ and FTZ). The host thread's whole control and status
-// word is saved first and put back when the scope ends, on the normal path and when an engine
-// call throws, so a host that already runs with FTZ keeps it and one that preserves denormals
-// gets them back. Scopes nest.
+// The floating-point mode every call into an engine runs under is the engine's own guard:
+// denormals read as zero and flush to zero (MXCSR DAZ and FTZ) for the scope, and the host
+// thread's whole control word is put back afterwards, also when an engine call throws.
 
-#include <xmmintrin.h>
+#include "engine/factory/DenormalGuard.h"
 
 namespace Kestova::WrapperLib {
 
-inline constexpr unsigned kMxcsrFlushToZero = 0x8000u;
-inline constexpr unsigned kMxcsrDenormalsAreZero = 0x0040u;
-inline constexpr unsigned kMxcsrEngineMode = kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
-
-class ScopedEngineFloatMode
-{
-public:
-    ScopedEngineFloatMode() noexcept : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | kMxcsrEngineMode); }
-    ~ScopedEngineFloatMode() { _mm_setcsr(mSaved); }
-    ScopedEngineFloatMode(const ScopedEngineFloatMode&) = delete;
-    ScopedEngineFloatMode& operator=(const ScopedEngineFloatMode&) = delete;
-
-private:
-    unsigned mSaved;
-};
+using ScopedEngineFloatMode = Processor::DenormalGuard;
+inline constexpr unsigned kMxcsrEngineMode =
+    Processor::DenormalGuard::kFlushToZero | Processor::DenormalGuard::kDenormalsAreZero;
 
 } // namespace Kestova::WrapperLib

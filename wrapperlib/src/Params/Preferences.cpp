@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 
 namespace Kestova::WrapperLib {
@@ -39,16 +38,6 @@ bool FromBase64(const std::string& text, std::vector<std::uint8_t>& bytes)
     const auto* data = static_cast<const std::uint8_t*>(decoded.getData());
     bytes.assign(data, data + decoded.getDataSize());
     return ok;
-}
-
-const XmlAttribute* Attr(const XmlNode* node, const char* name)
-{
-    return node->first_attribute(name, std::strlen(name));
-}
-
-std::string Text(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
 }
 
 template <typename Entry>
@@ -137,16 +126,16 @@ bool Preferences::Read(Content& content) const
             if (child->type() != rapidxml::node_element)
                 continue;
             const std::string name = xml_tools::GetRequiredAttribute(child, "name");
-            if (const XmlAttribute* data = Attr(child, "data")) {
+            if (const XmlAttribute* data = xml_tools::FindAttribute(child, "data")) {
                 DataEntry entry{name, {}};
-                if (!FromBase64(Text(data), entry.bytes))
+                if (!FromBase64(xml_tools::AttributeText(data), entry.bytes))
                     KLOG_WHEN_ENABLED("Preferences ", LOG_ERROR,
                                       " Error while reading preference (bad data for data pref ", name, ")");
                 content.data.push_back(std::move(entry));
                 continue;
             }
             const std::string value = xml_tools::GetRequiredAttribute(child, "value");
-            const std::string element(child->name(), child->name_size());
+            const std::string element = xml_tools::NodeName(child);
             if (element == "guiStr")
                 content.guiTexts[name] = value;
             else if (element == "param")

@@ -132,13 +132,19 @@ int32 PLUGIN_API PluginFactory::countClasses()
     return static_cast<int32>(mClasses.size());
 }
 
+const PClassInfo2* PluginFactory::ClassInfoAt(int32 index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= mClasses.size())
+        return nullptr;
+    return &mClasses[static_cast<std::size_t>(index)].info;
+}
+
 tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
 {
-    if (info == nullptr)
+    const PClassInfo2* found = ClassInfoAt(index);
+    if (info == nullptr || found == nullptr)
         return kInvalidArgument;
-    if (index < 0 || index >= countClasses())
-        return kInvalidArgument;
-    const PClassInfo2& source = mClasses[static_cast<std::size_t>(index)].info;
+    const PClassInfo2& source = *found;
     *info = PClassInfo();
     std::memcpy(info->cid, source.cid, sizeof(TUID));
     info->cardinality = source.cardinality;
@@ -149,21 +155,19 @@ tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
 
 tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
 {
-    if (info == nullptr)
+    const PClassInfo2* found = ClassInfoAt(index);
+    if (info == nullptr || found == nullptr)
         return kInvalidArgument;
-    if (index < 0 || index >= countClasses())
-        return kInvalidArgument;
-    std::memcpy(info, &mClasses[static_cast<std::size_t>(index)].info, sizeof(PClassInfo2));
+    std::memcpy(info, found, sizeof(PClassInfo2));
     return kResultOk;
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
-    if (info == nullptr)
+    const PClassInfo2* found = ClassInfoAt(index);
+    if (info == nullptr || found == nullptr)
         return kInvalidArgument;
-    if (index < 0 || index >= countClasses())
-        return kInvalidArgument;
-    const PClassInfo2& source = mClasses[static_cast<std::size_t>(index)].info;
+    const PClassInfo2& source = *found;
     *info = PClassInfoW();
     std::memcpy(info->cid, source.cid, sizeof(TUID));
     info->cardinality = source.cardinality;

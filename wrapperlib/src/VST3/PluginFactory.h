@@ -61,6 +61,9 @@ private:
     PluginFactory& operator=(const PluginFactory&) = delete;
 
     Steinberg::PFactoryInfo mFactoryInfo;
+    // The class record at `index`, or null when there is none.
+    const Steinberg::PClassInfo2* ClassInfoAt(Steinberg::int32 index) const;
+
     std::vector<ClassEntry> mClasses;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };

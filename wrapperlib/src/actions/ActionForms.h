@@ -9,26 +9,22 @@
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
 
-#include <cstring>
 #include <string>
 
 namespace Kestova::WrapperLib::ActionForms {
 
 using ConstantTables = JuceKestovaLib::DeclarativeUI::ConstantTables;
 
+using xml_tools::NodeName;
+
 inline const XmlAttribute* Attr(const XmlNode* node, const char* name)
 {
-    return node->first_attribute(name, std::strlen(name));
+    return xml_tools::FindAttribute(node, name);
 }
 
 inline std::string Text(const XmlAttribute* attribute)
 {
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-inline std::string NodeName(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
+    return xml_tools::AttributeText(attribute);
 }
 
 // "Attribute (name) required not defined", located at `location`.

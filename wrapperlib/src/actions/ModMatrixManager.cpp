@@ -34,6 +34,16 @@ float FloatOf(const ParamValue& value)
     return value.GetFloat(); // data reads 0, with the value's own log line
 }
 
+// A selector with `count` engine entries has count + 1 items: 0 for none, j for engine index
+// j - 1.
+std::int32_t DecodeSelection(float value, std::uint32_t count)
+{
+    const float scaled = static_cast<float>(count + 1) * value;
+    if (!(scaled > 0.0f))
+        return 0;
+    return static_cast<std::int32_t>(std::min(scaled, static_cast<float>(count)));
+}
+
 } // namespace
 
 std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* element, const ParamNameResolver& resolve,
@@ -87,11 +97,7 @@ ModMatrixManager::ModMatrixManager(IParamActionController& controller, const Lay
 
 std::int32_t ModMatrixManager::Selection(std::uint32_t paramId, std::uint32_t count)
 {
-    const float v = FloatOf(mController.GetParam(paramId).GetValue());
-    const float scaled = static_cast<float>(count + 1) * v;
-    if (!(scaled > 0.0f))
-        return 0;
-    return static_cast<std::int32_t>(std::min(scaled, static_cast<float>(count)));
+    return DecodeSelection(FloatOf(mController.GetParam(paramId).GetValue()), count);
 }
 
 void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t)
@@ -108,10 +114,7 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
 
 void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)
 {
-    const float scaled = static_cast<float>(mLayout.engineSources + 1) * value;
-    const std::int32_t selection =
-        scaled > 0.0f ? static_cast<std::int32_t>(std::min(scaled, static_cast<float>(mLayout.engineSources))) : 0;
-    const std::int32_t newSource = selection - 1;
+    const std::int32_t newSource = DecodeSelection(value, mLayout.engineSources) - 1;
     const std::int32_t oldSource = mRowSources[row];
     mRowSources[row] = newSource;
     const auto others = std::count(mRowSources.begin(), mRowSources.end(), oldSource);
@@ -134,10 +137,7 @@ void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)
 
 void ModMatrixManager::OnColumnDestinationChanged(std::uint32_t column, float value)
 {
-    const float scaled = static_cast<float>(mLayout.engineDestinations + 1) * value;
-    const std::int32_t selection =
-        scaled > 0.0f ? static_cast<std::int32_t>(std::min(scaled, static_cast<float>(mLayout.engineDestinations))) : 0;
-    const std::int32_t newDestination = selection - 1;
+    const std::int32_t newDestination = DecodeSelection(value, mLayout.engineDestinations) - 1;
     const std::int32_t oldDestination = mColumnDestinations[column];
     mColumnDestinations[column] = newDestination;
     const auto others = std::count(mColumnDestinations.begin(), mColumnDestinations.end(), oldDestination);

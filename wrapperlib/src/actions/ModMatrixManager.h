@@ -29,7 +29,7 @@ public:
     std::uint32_t GetAmountParamId(std::int32_t source, std::int32_t destination) const;
 
 private:
-    // 0 for none, j for engine index j - 1.
+    // The selection the parameter's current value makes (0 for none, j for engine index j - 1).
     std::int32_t Selection(std::uint32_t paramId, std::uint32_t count);
     void OnRowSourceChanged(std::uint32_t row, float value);
     void OnColumnDestinationChanged(std::uint32_t column, float value);
