@@ -146,7 +146,7 @@ protected:
     }
 
     ZephTest::ScratchFolder folder;
-    ZephTest::LogCapture log{"description", "parameters", "process", "internal", "init"};
+    ZephTest::LogCapture log{"description", "parameters", "process", "internal", "init", "message", "exit"};
     ModuleSettings settings{ZEPH_FAKE_ENGINE_MODULE};
     FakeController controller;
     std::unique_ptr<PlugInsManager> manager;
