@@ -90,6 +90,7 @@ public:
         {
             std::lock_guard lock(mutex);
             received.push_back({origin, paramId, value});
+            ++totalReceived;
         }
         if (onSet)
             onSet();
@@ -98,7 +99,7 @@ public:
     void DeliverEngineParamUpdates() override
     {
         std::lock_guard lock(mutex);
-        receivedAtTickEnd.push_back(received.size());
+        receivedAtTickEnd.push_back(totalReceived);
     }
     bool IsDeferredDelivery() const override { return deferred; }
     IParamMappingMgr* GetParamMappingMgr() override { return mapping; }
@@ -117,6 +118,8 @@ public:
     std::function<void()> onSet;
     std::mutex mutex;
     std::vector<Received> received;
+    std::size_t totalReceived = 0;
+    // totalReceived at the end of each tick.
     std::vector<std::size_t> receivedAtTickEnd;
 
 private:
