@@ -648,3 +648,47 @@ TEST_F(Fixture, FeedbackStreamListsFollowTheEnginesStreamCount)
 
 } // namespace
 } // namespace ProcessDataTest
+
+#include "engine/support/CountingAllocator.h"
+
+namespace ProcessDataTest {
+namespace {
+
+// What the audio thread calls on the manager during a block touches no heap.
+TEST_F(Fixture, AudioThreadCallsAllocateNothing)
+{
+    FakeMapping mapping;
+    mapping.tables[0][Id("Wide")] = ParamMappingEntry{Id("Plain")};
+    pdmController.mapping = &mapping;
+    pdmController.mandatory[{0, 7}] = Id("Items16");
+    controller.values[Id("Items16")] = ParamValue(0.5f);
+    pdm->SetUp(&pdmController);
+    pdm->InitParamCache(0);
+    const_cast<ParamDescriptor&>(Desc("Mirror")).mMasterParamId = static_cast<std::int32_t>(Id("Cutoff"));
+    KestovaProcessData record;
+    const auto cutoff = static_cast<std::int32_t>(Id("Cutoff"));
+    const auto wide = static_cast<std::int32_t>(Id("Wide"));
+    const auto mirror = static_cast<std::int32_t>(Id("Mirror"));
+    std::size_t allocations = 0;
+    std::int32_t itemIndex = -1;
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        for (int block = 0; block < 100; ++block) {
+            record.mParameterChangesNb = 0;
+            for (std::int32_t offset = 0; offset < 8; ++offset) {
+                pdm->AddParameterPacketOnAudioEngineQueue(record, *manager, cutoff, 0.1f, offset, false);
+                pdm->AddParameterPacketOnAudioEngineQueue(record, *manager, wide, 0.2f, offset, false);
+                pdm->AddParameterPacketOnAudioEngineQueue(record, *manager, mirror, 0.3f, offset, offset % 2 == 0);
+            }
+            pdm->AddParameterPacketOnOutputQueue({static_cast<std::uint32_t>(cutoff), 0, 0.5f}, 0);
+            pdm->GetMandatoryParamItemIndex(itemIndex, 7, true);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(record.mParameterChangesNb, 8u + 8u + 4u);
+    EXPECT_EQ(itemIndex, 8 - 7) << "Items16 at 0.5";
+}
+
+} // namespace
+} // namespace ProcessDataTest
