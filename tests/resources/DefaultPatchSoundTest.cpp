@@ -2,6 +2,8 @@
 // single note sounds at a useful level and an 8-note chord at full velocity keeps below -1 dBFS.
 #include "ProductDataSupport.h"
 
+#include "engine/support/SoundKit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,6 +18,7 @@ struct Level
 {
     float peakDb = -200.0f;
     float rmsDb = -200.0f;
+    double pitchHz = 0.0; // strongest partial between 100 and 400 Hz, from 0.25 s on
 };
 
 float ToDb(double value)
@@ -44,6 +47,7 @@ protected:
             packet.mData2 = velocity;
             noteOns.push_back(packet);
         }
+        ZephTest::Sound::Signal left;
         double peak = 0.0;
         double sumSquares = 0.0;
         std::size_t frames = 0;
@@ -62,6 +66,7 @@ protected:
             EXPECT_TRUE(manager->TryBeginSlotProcessing(0));
             EXPECT_TRUE(manager->GetHandler(0)->Process(&data));
             manager->EndSlotProcessing(0);
+            left.insert(left.end(), channels[0].begin(), channels[0].end());
             for (const auto& channel : channels) {
                 for (float sample : channel) {
                     EXPECT_TRUE(std::isfinite(sample));
@@ -71,7 +76,11 @@ protected:
             }
             frames += 2 * kBlock;
         }
-        return {ToDb(peak), ToDb(std::sqrt(sumSquares / static_cast<double>(frames)))};
+        const std::size_t settled = static_cast<std::size_t>(0.25 * kRate);
+        const double pitch = left.size() > settled + 16384
+                                 ? ZephTest::Sound::EstimateFrequency(left, kRate, settled, 16384, 100.0, 400.0)
+                                 : 0.0;
+        return {ToDb(peak), ToDb(std::sqrt(sumSquares / static_cast<double>(frames))), pitch};
     }
 };
 
@@ -80,9 +89,13 @@ TEST_F(DefaultPatch, ASingleNoteSoundsAtAUsefulLevel)
     ASSERT_EQ(loadResult, 1) << log.All();
     ASSERT_TRUE(StartEngine(kRate));
     const Level level = Play({60}, 127, 1.5);
-    std::printf("  default patch, one note (C4, velocity 127): peak %.1f dBFS, RMS %.1f dBFS\n", level.peakDb, level.rmsDb);
+    std::printf("  default patch, one note (C4, velocity 127): peak %.1f dBFS, RMS %.1f dBFS, %.2f Hz\n", level.peakDb,
+                level.rmsDb, level.pitchHz);
     EXPECT_GT(level.peakDb, -24.0f);
     EXPECT_LT(level.peakDb, -6.0f);
+    // A pitched tone, not noise or a low rumble.
+    EXPECT_GT(level.pitchHz, 150.0);
+    EXPECT_LT(level.pitchHz, 400.0);
 }
 
 TEST_F(DefaultPatch, AnEightNoteChordAtFullVelocityStaysBelowMinusOneDbfs)
