@@ -93,9 +93,8 @@ TEST_F(DefaultPatch, ASingleNoteSoundsAtAUsefulLevel)
                 level.rmsDb, level.pitchHz);
     EXPECT_GT(level.peakDb, -24.0f);
     EXPECT_LT(level.peakDb, -6.0f);
-    // A pitched tone, not noise or a low rumble.
-    EXPECT_GT(level.pitchHz, 150.0);
-    EXPECT_LT(level.pitchHz, 400.0);
+    // In tune: both oscillators at C4 (261.63 Hz), the second 8 cents sharp.
+    EXPECT_NEAR(1200.0 * std::log2(level.pitchHz / 261.6256), 0.0, 10.0) << level.pitchHz << " Hz";
 }
 
 TEST_F(DefaultPatch, AnEightNoteChordAtFullVelocityStaysBelowMinusOneDbfs)
