@@ -20,6 +20,7 @@ TEST_F(Description, LoadsWithResultOneAndNoError)
 {
     EXPECT_EQ(loadResult, 1) << log.All();
     EXPECT_TRUE(log.Messages("description", "error").empty()) << log.All();
+    EXPECT_TRUE(log.Messages("description", "warning").empty()) << log.All();
     EXPECT_EQ(Set().GetGeneratedVersion(), Kestova::Processor::kEngineVersionText);
 }
 
