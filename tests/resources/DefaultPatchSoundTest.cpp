@@ -1,0 +1,112 @@
+// The patch the plug-in opens on, as the description's defaults set it in the real engine: a
+// single note sounds at a useful level and an 8-note chord at full velocity keeps below -1 dBFS.
+#include "ProductDataSupport.h"
+
+#include "engine/support/SoundKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ProductDataTest {
+namespace {
+
+using Kestova::Processor::KestovaMIDIPacket;
+using Kestova::Processor::KestovaProcessData;
+
+struct Level
+{
+    float peakDb = -200.0f;
+    float rmsDb = -200.0f;
+    double pitchHz = 0.0; // strongest partial between 100 and 400 Hz, from 0.25 s on
+};
+
+float ToDb(double value)
+{
+    return value > 0.0 ? static_cast<float>(20.0 * std::log10(value)) : -200.0f;
+}
+
+class DefaultPatch : public Fixture
+{
+protected:
+    static constexpr float kRate = 44100.0f;
+    static constexpr std::int32_t kBlock = 512;
+
+    // Holds `keys` at `velocity` for `seconds` through the slot's handler, as the audio thread
+    // drives it, and measures both channels.
+    Level Play(const std::vector<std::uint8_t>& keys, std::uint8_t velocity, double seconds)
+    {
+        // The engine takes no audio input.
+        std::vector<std::vector<float>> channels(2, std::vector<float>(kBlock, 0.0f));
+        float* outputs[2] = {channels[0].data(), channels[1].data()};
+        std::vector<KestovaMIDIPacket> noteOns;
+        for (std::uint8_t key : keys) {
+            KestovaMIDIPacket packet;
+            packet.mStatus = 0x90;
+            packet.mData1 = key;
+            packet.mData2 = velocity;
+            noteOns.push_back(packet);
+        }
+        ZephTest::Sound::Signal left;
+        double peak = 0.0;
+        double sumSquares = 0.0;
+        std::size_t frames = 0;
+        const auto blocks = static_cast<int>(seconds * kRate / kBlock);
+        for (int b = 0; b < blocks; ++b) {
+            KestovaProcessData data;
+            data.mFrames = kBlock;
+            data.mOutputs = outputs;
+            data.mOutputsNb = 2;
+            data.mSampleRate = kRate;
+            data.mTempo = 120.0f;
+            if (b == 0) {
+                data.mMidiEvents = noteOns.data();
+                data.mMidiEventsNb = static_cast<std::uint32_t>(noteOns.size());
+            }
+            EXPECT_TRUE(manager->TryBeginSlotProcessing(0));
+            EXPECT_TRUE(manager->GetHandler(0)->Process(&data));
+            manager->EndSlotProcessing(0);
+            left.insert(left.end(), channels[0].begin(), channels[0].end());
+            for (const auto& channel : channels) {
+                for (float sample : channel) {
+                    EXPECT_TRUE(std::isfinite(sample));
+                    peak = std::max(peak, static_cast<double>(std::fabs(sample)));
+                    sumSquares += static_cast<double>(sample) * sample;
+                }
+            }
+            frames += 2 * kBlock;
+        }
+        const std::size_t settled = static_cast<std::size_t>(0.25 * kRate);
+        const double pitch = left.size() > settled + 16384
+                                 ? ZephTest::Sound::EstimateFrequency(left, kRate, settled, 16384, 100.0, 400.0)
+                                 : 0.0;
+        return {ToDb(peak), ToDb(std::sqrt(sumSquares / static_cast<double>(frames))), pitch};
+    }
+};
+
+TEST_F(DefaultPatch, ASingleNoteSoundsAtAUsefulLevel)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    ASSERT_TRUE(StartEngine(kRate));
+    const Level level = Play({60}, 127, 1.5);
+    std::printf("  default patch, one note (C4, velocity 127): peak %.1f dBFS, RMS %.1f dBFS, %.2f Hz\n", level.peakDb,
+                level.rmsDb, level.pitchHz);
+    EXPECT_GT(level.peakDb, -24.0f);
+    EXPECT_LT(level.peakDb, -6.0f);
+    // In tune: both oscillators at C4 (261.63 Hz), the second 8 cents sharp.
+    EXPECT_NEAR(1200.0 * std::log2(level.pitchHz / 261.6256), 0.0, 10.0) << level.pitchHz << " Hz";
+}
+
+TEST_F(DefaultPatch, AnEightNoteChordAtFullVelocityStaysBelowMinusOneDbfs)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    ASSERT_TRUE(StartEngine(kRate));
+    // Two octaves of a major ninth stack: eight voices, the default polyphony.
+    const Level level = Play({48, 52, 55, 59, 60, 64, 67, 71}, 127, 2.0);
+    std::printf("  default patch, 8-note chord (velocity 127): peak %.1f dBFS, RMS %.1f dBFS\n", level.peakDb, level.rmsDb);
+    EXPECT_LT(level.peakDb, -1.0f);
+    EXPECT_GT(level.peakDb, -20.0f) << "the chord sounds";
+}
+
+} // namespace
+} // namespace ProductDataTest

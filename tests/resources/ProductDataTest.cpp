@@ -1,0 +1,228 @@
+// The committed description and actions XML: they load, bind to the real engine module without
+// a missing name, carry every name the framework requires, and state the engine's own value
+// counts; host parameters are readable and internal ones stay away from hosts.
+#include "ProductDataSupport.h"
+
+#include "engine/factory/ZephProcessorFactory.h"
+#include "productdata/ProductData.h"
+#include "wrapperlib/src/actions/ParamActionsReader.h"
+#include "wrapperlib/support/FakeController.h"
+
+#include <filesystem>
+#include <set>
+
+namespace ProductDataTest {
+namespace {
+
+using Description = Fixture;
+
+TEST_F(Description, LoadsWithResultOneAndNoError)
+{
+    EXPECT_EQ(loadResult, 1) << log.All();
+    EXPECT_TRUE(log.Messages("description", "error").empty()) << log.All();
+    EXPECT_TRUE(log.Messages("description", "warning").empty()) << log.All();
+    EXPECT_EQ(Set().GetGeneratedVersion(), Kestova::Processor::kEngineVersionText);
+}
+
+TEST_F(Description, HoldsEveryNameTheFrameworkRequires)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    // The controller's mandatory table (index 6 unassigned), then the series and the two
+    // controller parameters the loader checks for the first instrument.
+    std::vector<std::string> names{"KeyboardNote1", "NoteColor1", "SlotActive1", "ControllerTabSelect1", "PresetLoading",
+                                   "PresetMode", "GUI Size", "Anti-aliasing", "FrameLimiter", "Mono", "MonoInput",
+                                   "MonoOutput", "MapAssignModeOn", "MapControllerTab", "Macro Edited", "MacroMinMaxMode",
+                                   "CurrentMapAssignTargetParamId", "MacroAssignedParamIdChanged", "FirstPlayableNote",
+                                   "MIDITakeOverMode", "MultiCore", "Split Mode", "Split Point", "Bass On/Off",
+                                   "Grey Keys", "Lower Split", "Upper Split", "MIDI Mode", "Slot1_LowNote",
+                                   "Slot1_HighNote", "Slot1_MidiChannel", "Slot1_Transpose", "Slot1_TransposeOctave",
+                                   "Slot2_LowNote", "Slot2_HighNote", "Slot2_MidiChannel", "Slot2_Transpose",
+                                   "Slot2_TransposeOctave", "MPE_Enabled", "MPE_GlobalChannel", "MPE_NoteChannelsNb",
+                                   "MPE_SlideCC", "MPE_SlideMode", "LatencyUpdated", "Firmware Update",
+                                   "VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "ControllerTabSelect2",
+                                   "ControllerTabSelect3", "SlotActive2"};
+    for (int k = 1; k <= 128; ++k) {
+        names.push_back("KeyboardNote" + std::to_string(k));
+        names.push_back("NoteColor" + std::to_string(k));
+    }
+    for (const std::string& name : names)
+        EXPECT_TRUE(Set().FindParamIndex(name).has_value()) << name;
+    // The keyboard parameters must be consecutive for the loader's check, which passed.
+    const auto first = Set().FindParamIndex("KeyboardNote1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Set().FindParamIndex("KeyboardNote128"), *first + 127);
+}
+
+TEST_F(Description, BindsToTheEngineModuleWithoutAMissingName)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    ASSERT_TRUE(StartEngine());
+    EXPECT_FALSE(Logged("not found in the engine")) << log.All();
+    EXPECT_FALSE(Logged("Meaning VST not recognized"));
+    EXPECT_TRUE(Logged("[XML] Binding between vst3 and engine parameters OK"));
+    EXPECT_FALSE(Logged("couldnot map"));
+    EXPECT_FALSE(Logged("wrong value to map"));
+}
+
+// Every parameter sent to the engine names an engine parameter, and a discrete one lists as many
+// items as the engine has values.
+TEST_F(Description, NamesAndItemCountsAreTheEnginesOwn)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    const Zeph::ProductData::EngineTable engine;
+    std::size_t transmitted = 0;
+    const auto check = [&](std::uint32_t index) {
+        const ParamDescriptor& desc = Set().GetDescriptor(index);
+        if (!desc.mSentToEngine)
+            return;
+        ++transmitted;
+        const Zeph::ProductData::EngineParameter* entry = engine.Find(desc.mEngineParamName);
+        ASSERT_NE(entry, nullptr) << desc.mName << " sends to a missing engine parameter " << desc.mEngineParamName;
+        if (desc.GetItemCount() == 0)
+            return;
+        ASSERT_TRUE(entry->hasRecord) << desc.mName;
+        const std::size_t values = entry->kind == 17 ? entry->valueCount : entry->kind == 0 ? 2u : 0u;
+        EXPECT_EQ(desc.GetItemCount(), values) << desc.mName << " (engine " << entry->name << ", kind " << entry->kind << ")";
+    };
+    for (std::uint32_t i = 0; i < Set().GetVstParamCount(); ++i)
+        check(i);
+    for (std::uint32_t i = 0; i < Set().GetInternalParamCount(); ++i)
+        check(i | kInternalParamBit);
+    EXPECT_GT(transmitted, 800u) << "the engine's amounts and the host parameters";
+
+    struct Case
+    {
+        const char* name;
+        std::size_t items;
+    };
+    for (const Case& c : {Case{"FX1_ModuleType", 10}, Case{"FX3_ModuleType", 10}, Case{"Polyphony", 10},
+                          Case{"PitchBendRange", 9}, Case{"LFO_Waveform", 7}, Case{"FX2_Phaser_NPoles", 6}}) {
+        const auto index = Set().FindParamIndex(c.name);
+        ASSERT_TRUE(index) << c.name;
+        EXPECT_EQ(Set().GetDescriptor(*index).GetItemCount(), c.items) << c.name;
+    }
+}
+
+// What a host lists: the description's own parameters come first, all automatable, each with a
+// display name of words, and a default inside 0..1.
+TEST_F(Description, HostParametersAreReadableAndAutomatable)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    const auto firstFramework = Set().FindParamIndex("VST_ProgramChange_0");
+    ASSERT_TRUE(firstFramework);
+    ASSERT_GT(*firstFramework, 250u) << "the musician's parameters";
+    std::set<std::string> displayNames;
+    for (std::uint32_t i = 0; i < *firstFramework; ++i) {
+        const ParamDescriptor& desc = Set().GetDescriptor(i);
+        const bool hostController = desc.mName.rfind("VST3_", 0) == 0;
+        // The loader hands the host's own controllers (pitch bend, wheels, pedal) to the host's
+        // MIDI mapping instead: no flags, no automation.
+        EXPECT_EQ(desc.mHostFlags, hostController ? 0u : kHostCanAutomate) << desc.mName;
+        EXPECT_FALSE(desc.mDisplayName.empty()) << desc.mName;
+        EXPECT_EQ(desc.mDisplayName.find('_'), std::string::npos) << "no readable name for " << desc.mName;
+        EXPECT_TRUE(displayNames.insert(desc.mDisplayName).second) << "display name used twice: " << desc.mDisplayName;
+        ASSERT_FALSE(desc.mDefaultValue.HoldsData()) << desc.mName;
+        const float value = desc.mDefaultValue.GetFloat();
+        EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << desc.mName << " default " << value;
+        EXPECT_TRUE(desc.HasStorageFlag(kSavedInState) && desc.HasStorageFlag(kSavedInPreset)) << desc.mName;
+    }
+    // A few values as a host shows them: the default in display units.
+    struct Case
+    {
+        const char* name;
+        const char* display;
+        const char* unit;
+        float shown;
+    };
+    for (const Case& c : {Case{"Filter_Freq", "Filter Cutoff", "%", 60.0f}, Case{"Env2_Attack", "Amp Env Attack", "s", 0.005f},
+                          Case{"FX1_Delay_DelayTimeMs", "FX 1 Delay Time", "ms", 375.0f},
+                          Case{"Osc_Detune2", "Osc 2 Detune", "ct", 8.0f}}) {
+        const auto index = Set().FindParamIndex(c.name);
+        ASSERT_TRUE(index) << c.name;
+        const ParamDescriptor& desc = Set().GetDescriptor(*index);
+        EXPECT_EQ(desc.mDisplayName, c.display);
+        EXPECT_EQ(desc.mUnit, c.unit) << c.name;
+        EXPECT_NEAR(desc.mValueMapping.NormalizedToValue(desc.mDefaultValue.GetFloat()), c.shown, 1e-3f * (1.0f + c.shown))
+            << c.name;
+    }
+}
+
+// Internal parameters never reach a host; stream parameters are never stored.
+TEST_F(Description, InternalAndStreamParametersStayOutOfHostsAndStorage)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    std::size_t stored = 0;
+    for (std::uint32_t i = 0; i < Set().GetInternalParamCount(); ++i) {
+        const ParamDescriptor& desc = Set().GetDescriptor(i | kInternalParamBit);
+        EXPECT_EQ(desc.mHostFlags & kHostCanAutomate, 0u) << desc.mName;
+        EXPECT_FALSE(desc.HasStorageFlag(kMidiAssignable)) << desc.mName;
+        if (desc.HasStorageFlag(kSavedInPreset))
+            ++stored;
+    }
+    EXPECT_GT(stored, 500u) << "the modulation amounts and the editor's grid travel with a preset";
+    for (std::uint32_t i = 0; i < Set().GetVstParamCount(); ++i) {
+        const ParamDescriptor& desc = Set().GetDescriptor(i);
+        if (desc.mStream) {
+            EXPECT_FALSE(desc.HasStorageFlag(kSavedInState | kSavedInPreset | kSavedInPrefFile)) << desc.mName;
+        }
+    }
+    // The keyboard display is written at run time and never saved.
+    const auto note = Set().FindParamIndex("KeyboardNote60");
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(Set().GetDescriptor(*note).HasStorageFlag(kSavedInState | kSavedInPreset | kSavedInPrefFile));
+    EXPECT_FALSE(Set().GetDescriptor(*note).mSentToEngine);
+}
+
+// The actions file loads against the description, and its matrix manager writes the engine amount
+// of the pair a grid cell selects.
+TEST_F(Description, ActionsFileLoadsAndRoutesTheModulationGrid)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    ParamsTest::FakeController params(controller.proxy);
+    ParamActionsReader reader(params);
+    ParamActionList actions;
+    ASSERT_NO_THROW(reader.CreateAndAddAllParamActions(0, CommittedFile("zeph_vst3_actions.xml"), actions)) << log.All();
+    EXPECT_EQ(actions.size(), 1u + 8u + 1u) << "the matrix manager, one reset per grid row, the pan link";
+
+    // Row 1 takes "Velocity" (item 5 of 11), column 1 "Filter Cutoff" (item 9 of 51), the cell
+    // +0.5: the engine's velocity-to-cutoff amount becomes (0.5 + 1) / 2.
+    params.Change("ModMatrix_Source1", 5.0f / 10.0f);
+    params.Change("ModMatrix_Destination1", 9.0f / 50.0f);
+    params.Change("ModMatrix_Amount1_1", 0.75f);
+    EXPECT_FLOAT_EQ(params.Float("Modulations_Dst9_Src5_Amount"), 0.75f);
+    // Another source for the row starts it again from no modulation.
+    params.Change("ModMatrix_Source1", 6.0f / 10.0f);
+    EXPECT_FLOAT_EQ(params.Float("ModMatrix_Amount1_1"), 0.5f);
+    EXPECT_FLOAT_EQ(params.Float("Modulations_Dst9_Src5_Amount"), 0.5f);
+
+    // With the link on, the voice pans follow the first one.
+    params.Change("Pan_Link", 1.0f);
+    params.Change("Pan_Voice1", 0.25f);
+    EXPECT_FLOAT_EQ(params.Float("Pan_Voice8"), 0.25f);
+}
+
+// The committed files are what the generator writes from the table and this engine.
+TEST(ProductDataFiles, AreWhatTheGeneratorWrites)
+{
+    const Zeph::ProductData::EngineTable engine;
+    const Zeph::ProductData::GeneratedFiles files =
+        Zeph::ProductData::Generate(CommittedFile("src/zeph_vst3_parameters.txt"), engine);
+    EXPECT_EQ(files.description, ZephTest::ReadFile(CommittedFile("zeph_vst3.xml")));
+    EXPECT_EQ(files.actions, ZephTest::ReadFile(CommittedFile("zeph_vst3_actions.xml")));
+}
+
+// The bundle carries them where the resource search looks: Contents/resources beside the module's
+// Contents/x86_64-linux.
+TEST(ProductDataFiles, TheBundleCarriesThemBesideItsModuleFolder)
+{
+    const std::filesystem::path contents = std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents";
+    ASSERT_TRUE(std::filesystem::exists(contents / "x86_64-linux" / "zephProcessor.so"));
+    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml"}) {
+        const std::filesystem::path bundled = contents / "resources" / name;
+        ASSERT_TRUE(std::filesystem::exists(bundled)) << bundled;
+        EXPECT_EQ(ZephTest::ReadFile(bundled), ZephTest::ReadFile(CommittedFile(name))) << name;
+    }
+}
+
+} // namespace
+} // namespace ProductDataTest
