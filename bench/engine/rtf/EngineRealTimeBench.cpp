@@ -406,17 +406,32 @@ std::vector<Write> IdleWrites(bool rackOn)
     return writes;
 }
 
-// args: sample rate in Hz, effect rack on (1) or off (0).
+constexpr double kReleaseTailSeconds = 30.0;
+
+// args: sample rate in Hz, effect rack on (1) or off (0), and whether a chord was played first
+// (1: four notes held for kWarmUpSeconds, then timed from kReleaseTailSeconds after their
+// release; 0: no note since the patch was loaded).
 void BM_EngineIdle(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
     const bool rackOn = state.range(1) != 0;
+    const bool afterRelease = state.range(2) != 0;
     EngineHost host(rate);
     std::string error = ApplyPatch(host, IdleWrites(rackOn));
+    if (error.empty() && afterRelease) {
+        for (std::uint8_t k = 0; k < 4; ++k)
+            host.NoteOn(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k), kVelocity);
+        RunBlocks(host, kWarmUpSeconds);
+        if (host.Synthesizer().ActiveVoices().size() != 4)
+            error = "the chord does not sound";
+        for (std::uint8_t k = 0; k < 4; ++k)
+            host.NoteOff(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k));
+        RunBlocks(host, kReleaseTailSeconds);
+    }
     if (error.empty()) {
         RunBlocks(host, kWarmUpSeconds);
         if (!host.Synthesizer().ActiveVoices().empty())
-            error = "a voice sounds with no note played";
+            error = "a voice sounds with no note held";
         for (std::int32_t f = 0; f < host.Frames() && error.empty(); ++f)
             if (host.Left()[f] != 0.0f || host.Right()[f] != 0.0f)
                 error = "the idle output is not silent";
@@ -438,8 +453,8 @@ void BM_EngineIdle(benchmark::State& state)
     SetRatioCounters(state, cpuSeconds, reference);
 }
 BENCHMARK(BM_EngineIdle)
-    ->ArgsProduct({{44100, 48000}, {0, 1}})
-    ->ArgNames({"rate", "rack"})
+    ->ArgsProduct({{44100, 48000}, {0, 1}, {0, 1}})
+    ->ArgNames({"rate", "rack", "released"})
     ->MeasureProcessCPUTime();
 
 // Reference (a): copying one stereo engine block.
