@@ -65,6 +65,10 @@ bool Functions::DoProcess(const dsp::ProcessContext& context)
     }
     bool allRan = true;
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
+        float* scaled = ChannelOrNull(context.mOutputs, context.mOutputsNb, k);
+        if (mFunctions[k]->RunHeldBlock(context, ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount),
+                                        mSlices[k], scaled))
+            continue;
         float* inputs[2] = {ChannelOrNull(context.mInputs, context.mInputsNb, k),
                             ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)};
         float* outputs[2] = {mSlices[k], ChannelOrNull(context.mOutputs, context.mOutputsNb, k)};

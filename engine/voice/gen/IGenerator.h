@@ -96,6 +96,13 @@ public:
     std::uint32_t GetBlockLength() const { return mBlockLength; }
     float GetSampleRate() const { return mSampleRate; }
 
+    // Stands in for a block of a finished one-shot (mode 0, free rate, control rate) with no
+    // parameter changed, no resync pending and the transport stopped, unchanged in tempo and
+    // song position: such a block moves nothing but the reference position, which this
+    // advances by the same arithmetic. Answers false, touching nothing, in every other case.
+    // The work buffers keep the previous block's values.
+    bool AdvanceHeldOneShot(const ProcessContext& context);
+
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
     const float* CycleBuffer() const { return mCycle; }
