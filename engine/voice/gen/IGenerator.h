@@ -92,6 +92,9 @@ public:
     bool IsSwingOn() const { return mSwing; }
     float GetCycleCounter() const { return mCycleCounter; }
     bool IsOneShotDone() const { return mOneShotDone; }
+    // The transport position (beats) of the last step, and where the synced phase restarted.
+    double GetReferencePosition() const { return mReferencePosition; }
+    double GetPositionOffset() const { return mPositionOffset; }
     // The engine block length the work buffers hold, in frames.
     std::uint32_t GetBlockLength() const { return mBlockLength; }
     float GetSampleRate() const { return mSampleRate; }
