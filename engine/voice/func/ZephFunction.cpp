@@ -114,15 +114,15 @@ bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float*
 
 float ZephFunction::AmountFor(float modulation)
 {
+    // The normalized amount changes only by a write, which marks it changed until the block's
+    // end; a write or a new range therefore maps again, as does a new modulation value.
+    const auto modulationBits = std::bit_cast<std::uint32_t>(modulation);
+    if (mAmountKnown && modulationBits == mAmountModulationBits && !IsOwnChanged(kRealAmount - kOwnFirst))
+        return mAmountPlain;
     dsp::ModuleParameter& amountParameter = OwnParameter(kRealAmount - kOwnFirst);
-    const float sum = dsp::SanitizeNormalized(amountParameter.GetNormalized() + modulation);
-    const auto bits = std::bit_cast<std::uint32_t>(sum);
-    // A write or a new range of the amount marks it changed until the block's end.
-    if (!mAmountKnown || bits != mAmountSumBits || IsOwnChanged(kRealAmount - kOwnFirst)) {
-        mAmountPlain = amountParameter.ToPlain(sum);
-        mAmountSumBits = bits;
-        mAmountKnown = true;
-    }
+    mAmountPlain = amountParameter.ToPlain(dsp::SanitizeNormalized(amountParameter.GetNormalized() + modulation));
+    mAmountModulationBits = modulationBits;
+    mAmountKnown = true;
     return mAmountPlain;
 }
 

@@ -59,12 +59,12 @@ private:
 
     float OwnNormalized(std::uint32_t index) { return OwnParameter(index - kOwnFirst).GetNormalized(); }
 
-    // The amount's plain value for a normalized sum, mapped again only when the sum or the
-    // parameter changes.
+    // The amount's plain value with `modulation` added to its normalized value, mapped again
+    // only when the modulation or the parameter changes.
     float AmountFor(float modulation);
 
     dsp::SmootherLPF mAmount{kAmountSmoothingSeconds};
-    std::uint32_t mAmountSumBits = 0;
+    std::uint32_t mAmountModulationBits = 0;
     float mAmountPlain = 0.0f;
     bool mAmountKnown = false;
     std::vector<float> mUnscaledFallback; // output 0 when the caller gives none
