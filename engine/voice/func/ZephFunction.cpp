@@ -48,6 +48,7 @@ void ZephFunction::OnReset(bool /*markAllChanged*/)
     const float amount = std::clamp(GetOwnPlain(kRealAmount - kOwnFirst), -1.0f, 1.0f);
     mAmount.mTarget = mAmount.mCurrent = amount;
     mAmountKnown = false;
+    mSteadyHeld = false;
 }
 
 bool ZephFunction::Retrigger()
@@ -101,14 +102,15 @@ bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float*
     if (static_cast<double>(amount) != mAmount.mTarget)
         mAmount.SetTarget(amount);
     const float held = GetGenerator().GetCurrentOutput();
-    if (scaled != nullptr) {
-        if (OwnNormalized(kEnable) >= 0.5f) {
-            const float product = mAmount.Next() * held;
-            scaled[0] = std::fabs(product) >= 1e-30f ? product : 0.0f;
-        } else {
-            scaled[0] = 0.0f;
-        }
+    const bool enabled = OwnNormalized(kEnable) >= 0.5f;
+    mHeldScaled = 0.0f;
+    if (scaled != nullptr && enabled) {
+        const float product = mAmount.Next() * held;
+        mHeldScaled = std::fabs(product) >= 1e-30f ? product : 0.0f;
     }
+    if (scaled != nullptr)
+        scaled[0] = mHeldScaled;
+    mSteadyHeld = scaled != nullptr && (!enabled || mAmount.mCurrent == mAmount.mTarget);
     return true;
 }
 
@@ -155,6 +157,7 @@ bool ZephFunction::DoProcess(const dsp::ProcessContext& context)
     if (static_cast<double>(amount) != mAmount.mTarget)
         mAmount.SetTarget(amount);
 
+    mSteadyHeld = false;
     // A finished one-shot holding its end value needs only its reference position moved.
     Generator& generator = GetGenerator();
     const bool ran = generator.RunHeldBlock(generatorContext, unscaled) || generator.Process(generatorContext);

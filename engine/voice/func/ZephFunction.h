@@ -45,6 +45,10 @@ public:
     // outputs as DoProcess reads them (each may be null). Answers false, touching nothing, when
     // the block must run in full.
     bool RunHeldBlock(const dsp::ProcessContext& context, const float* amountInput, float* unscaled, float* scaled);
+    // Whether the last block was a held block that every further held block repeats exactly:
+    // disabled, or with the amount settled. Its scaled output is then HeldScaled().
+    bool IsSteadyHeld() const { return mSteadyHeld; }
+    float HeldScaled() const { return mHeldScaled; }
     // The smoothed amount the last enabled block used.
     float GetCurrentAmount() const { return static_cast<float>(mAmount.mCurrent); }
 
@@ -67,6 +71,8 @@ private:
     std::uint32_t mAmountModulationBits = 0;
     float mAmountPlain = 0.0f;
     bool mAmountKnown = false;
+    bool mSteadyHeld = false;
+    float mHeldScaled = 0.0f;
     std::vector<float> mUnscaledFallback; // output 0 when the caller gives none
 };
 

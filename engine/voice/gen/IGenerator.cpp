@@ -484,8 +484,7 @@ bool IGenerator::AdvanceHeldOneShot(const ProcessContext& context)
         IsAnyChanged(0, GetParameterCount()))
         return false;
     // FollowSongPosition's answer for a stopped transport, then RunSteps' one step.
-    const double f = static_cast<double>(frames);
-    mReferencePosition = mReferencePosition + f * mBeatsPerSample;
+    StepHeldReference(frames);
     return true;
 }
 

@@ -105,6 +105,13 @@ public:
     // advances by the same arithmetic. Answers false, touching nothing, in every other case.
     // The work buffers keep the previous block's values.
     bool AdvanceHeldOneShot(const ProcessContext& context);
+    // The reference-position step alone, for a block that AdvanceHeldOneShot accepted in the
+    // same state and context as the last one.
+    void StepHeldReference(std::uint32_t frames)
+    {
+        const double f = static_cast<double>(frames);
+        mReferencePosition = mReferencePosition + f * mBeatsPerSample;
+    }
 
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
