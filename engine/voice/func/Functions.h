@@ -38,6 +38,7 @@ public:
     // After a block that ran: parks the voice when all four held steadily.
     void NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t writes);
     void Unpark() { mParked = false; }
+    bool IsParked() const { return mParked; }
     // Function index's unscaled curve of the last block (first value).
     const float* GetUnscaled(std::uint32_t index) const { return mSlices[index]; }
 
