@@ -374,8 +374,9 @@ BENCHMARK_CAPTURE(BM_Engine, voices16_spread, EngineCase{16, true, false})->Appl
 BENCHMARK_CAPTURE(BM_Engine, voices16_spread_mod_arp, EngineCase{16, true, true})->Apply(EngineMatrix);
 
 // No note playing: the engine's fixed cost per block. The test patch with the effect rack as the
-// demo patch sets it (a delay into a plate reverb, serial), or with the rack off. Its ratio is to
-// one reference voice.
+// demo patch sets it (a delay into a plate reverb, serial), or with the rack off; either with no
+// note since the patch was loaded, or 30 s after the release of a chord (the tails have decayed
+// and the rack rests). Its ratio is to one reference voice.
 std::vector<Write> IdleWrites(bool rackOn)
 {
     std::vector<Write> writes;

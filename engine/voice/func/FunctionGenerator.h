@@ -53,8 +53,9 @@ public:
 
     // The block of a finished one-shot holding its end value with the slew settled, without
     // running the generator: the state moves exactly as the block would move it and output 0
-    // (`out`, may be null) gets the held value. Answers false, touching nothing, when the block
-    // would do anything else (see IGenerator::AdvanceHeldOneShot).
+    // (`out`, may be null) gets the held value. "GateOut" and "OutputValue" keep the values the
+    // block would write again, so observers hear of no write. Answers false, touching nothing,
+    // when the block would do anything else (see IGenerator::AdvanceHeldOneShot).
     bool RunHeldBlock(const ProcessContext& context, float* out);
 
 protected:
