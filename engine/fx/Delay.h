@@ -51,6 +51,12 @@ public:
     // Whether the last block used interpolated reads.
     bool UsedInterpolation() const { return mInterpolated; }
 
+    // Rest: true when both lines and the loop filters hold only zeros and every glide and
+    // smoother sits on its target, so that a block of +0 input with unchanged parameters,
+    // modulation rows and tempo writes +0 everywhere. Rest(frames) then stands for that block.
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

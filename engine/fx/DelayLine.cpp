@@ -1,6 +1,7 @@
 #include "engine/fx/DelayLine.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Kestova::dsp {
 
@@ -12,6 +13,7 @@ void DelayLine::Resize(std::int32_t n)
     mLength = static_cast<std::uint32_t>(length);
     mWritePosition = 0;
     mAllpassState = 0.0f;
+    mQuietRun = mLength;
 }
 
 void DelayLine::Clear()
@@ -19,6 +21,23 @@ void DelayLine::Clear()
     std::fill(mStorage.begin(), mStorage.end(), 0.0f);
     mWritePosition = 0;
     mAllpassState = 0.0f;
+    mQuietRun = mLength;
+}
+
+void DelayLine::NoteQuietWrites(std::uint32_t n)
+{
+    if (mLength == 0)
+        return;
+    const std::uint32_t count = std::min(n, mLength);
+    const auto end = static_cast<std::uint32_t>(mWritePosition);
+    // The newest samples sit just below the write position, possibly wrapped to the end.
+    const std::uint32_t tail = std::min(count, end);
+    std::uint32_t bits = 0;
+    for (std::uint32_t i = end - tail; i < end; ++i)
+        bits |= std::bit_cast<std::uint32_t>(mData[i]);
+    for (std::uint32_t i = mLength - (count - tail); i < mLength; ++i)
+        bits |= std::bit_cast<std::uint32_t>(mData[i]);
+    mQuietRun = bits != 0 ? 0 : std::min(mLength, mQuietRun + count);
 }
 
 float DelayLine::Read(std::int32_t delayInt, float fraction, std::int32_t type)

@@ -45,6 +45,19 @@ public:
         return mLength == 0 ? 0.0f : mData[Wrap(mWritePosition - delay)];
     }
 
+    // Rest tracking: a line whose newest GetLength() writes were all +0 holds only zeros. The
+    // owner reports each block's writes: NoteQuietWrites scans the n newest samples (after a
+    // block whose input was silent), ForgetQuiet gives up the count (after any other block).
+    void NoteQuietWrites(std::uint32_t n);
+    void ForgetQuiet() { mQuietRun = 0; }
+    bool IsSilent() const { return mQuietRun >= mLength && mAllpassState == 0.0f; }
+    // Stands for n writes of +0 into a silent line: only the write position moves.
+    void SkipSilent(std::uint32_t n)
+    {
+        if (mLength != 0)
+            mWritePosition = static_cast<std::int32_t>((static_cast<std::uint64_t>(mWritePosition) + n) % mLength);
+    }
+
     std::uint32_t GetLength() const { return mLength; }
     std::int32_t GetWritePosition() const { return mWritePosition; }
     float GetAllpassState() const { return mAllpassState; }
@@ -67,6 +80,7 @@ private:
     std::uint32_t mLength = 0;
     std::int32_t mWritePosition = 0;
     float mAllpassState = 0.0f;
+    std::uint32_t mQuietRun = 0; // newest writes known to be +0, at most the length
 };
 
 } // namespace Kestova::dsp

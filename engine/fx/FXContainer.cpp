@@ -1,8 +1,10 @@
 #include "engine/fx/FXContainer.h"
 
 #include "engine/framework/BlockSize.h"
+#include "engine/fx/EffectInputs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Kestova::Processor {
@@ -22,6 +24,63 @@ FXVariant& FXContainer::GetSlot(std::uint32_t slot)
     case 1: return GetMember<1>();
     default: return GetMember<2>();
     }
+}
+
+bool FXContainer::SetParameter(std::uint32_t index, float normalized)
+{
+    mTouched = true;
+    return ModuleContainer::SetParameter(index, normalized);
+}
+
+bool FXContainer::SetPlainParameter(std::uint32_t index, float plain)
+{
+    mTouched = true;
+    return ModuleContainer::SetPlainParameter(index, plain);
+}
+
+void FXContainer::Reset(bool markAllChanged)
+{
+    mTouched = true;
+    ModuleContainer::Reset(markAllChanged);
+}
+
+void FXContainer::Clear()
+{
+    mTouched = true;
+    ModuleContainer::Clear();
+}
+
+void FXContainer::SetSampleRate(float sampleRate)
+{
+    mTouched = true;
+    ModuleContainer::SetSampleRate(sampleRate);
+}
+
+bool FXContainer::IsQuietInput(const dsp::ProcessContext& context)
+{
+    for (std::uint32_t c = 2; c < context.mInputsNb && c < kInputCount; ++c)
+        if (dsp::IsModulationActive(context, c))
+            return false;
+    return dsp::IsPositiveZero(context.mInputs[0], context.mFrames) &&
+           dsp::IsPositiveZero(context.mInputs[1], context.mFrames);
+}
+
+bool FXContainer::EndedQuiet(bool quietInput, float* const* out, std::uint32_t n)
+{
+    if (!quietInput || !dsp::IsPositiveZero(out[0], n) || !dsp::IsPositiveZero(out[1], n))
+        return false;
+    // In series a slot's output is the next one's input: it must be +0 too (the work pairs hold
+    // only the last piece of a longer block, which then does not count).
+    if (mRouting != kParallel && n > mBlockSize)
+        return false;
+    if (mRouting != kParallel)
+        for (std::uint32_t s = 0; s + 1 < kSlotCount; ++s)
+            if (!dsp::IsPositiveZero(mPairs[s][0], n) || !dsp::IsPositiveZero(mPairs[s][1], n))
+                return false;
+    for (std::uint32_t s = 0; s < kSlotCount; ++s)
+        if (!GetSlot(s).CanRest())
+            return false;
+    return true;
 }
 
 void FXContainer::LayOutWork(std::uint32_t blockSize)
@@ -91,8 +150,26 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
         for (std::uint32_t c = 0; c < 2; ++c)
             if (context.mOutputs[c] != context.mInputs[c])
                 std::memmove(context.mOutputs[c], context.mInputs[c], sizeof(float) * n);
+        mResting = false;
+        mQuietBlocks = 0;
         return true;
     }
+
+    const bool quietInput = IsQuietInput(context);
+    const bool sameTransport = std::bit_cast<std::uint32_t>(context.mTempo) == std::bit_cast<std::uint32_t>(mLastTempo) &&
+                               context.mPlaying == mLastPlaying;
+    if (mRestAllowed && quietInput && !mTouched && sameTransport && mQuietBlocks >= 2) {
+        for (std::uint32_t s = 0; s < kSlotCount; ++s)
+            GetSlot(s).Rest(n);
+        std::memset(context.mOutputs[0], 0, sizeof(float) * n);
+        std::memset(context.mOutputs[1], 0, sizeof(float) * n);
+        mResting = true;
+        return true;
+    }
+    mResting = false;
+    mTouched = false;
+    mLastTempo = context.mTempo;
+    mLastPlaying = context.mPlaying;
 
     // The engine hands over exactly one block; a longer context is taken a block at a time so the
     // work pairs never overflow.
@@ -118,6 +195,7 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
             RunSlot(2, context, mPairs[1].data(), out, frames);
         }
     }
+    mQuietBlocks = EndedQuiet(quietInput, context.mOutputs, n) ? std::min(mQuietBlocks + 1, 2u) : 0;
     return true;
 }
 

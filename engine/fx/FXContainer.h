@@ -36,6 +36,23 @@ public:
     std::int32_t GetRouting() const { return mRouting; }
     std::uint32_t GetBlockSize() const { return mBlockSize; }
 
+    // Every write, reset or rate change through the rack wakes a resting rack for its next block.
+    bool SetParameter(std::uint32_t index, float normalized) override;
+    bool SetPlainParameter(std::uint32_t index, float plain) override;
+    void Reset(bool markAllChanged) override;
+    void Clear() override;
+    void SetSampleRate(float sampleRate) override;
+
+    // Rest: after two blocks of +0 input whose every slot ended with its tail at exact zero
+    // (see FXVariant::CanRest) and whose outputs were +0, the rack stops running its effects
+    // and writes +0, moving only the state a silent block moves (line positions, modulator
+    // phases). The first block with a sample that is not +0, an active modulation row, a
+    // parameter write or a tempo or transport change runs in full again, from the state it
+    // would have had: the output is bit for bit that of a rack that never rested.
+    bool IsResting() const { return mResting; }
+    // On by default; off keeps every block running (a reference for tests and measurements).
+    void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override {}
@@ -52,7 +69,18 @@ private:
     void RunSlot(std::uint32_t s, const dsp::ProcessContext& context, float* const* source, float* const* target,
                  std::uint32_t frames);
 
+    // Whether the block's audio inputs are all +0 and no modulation row is active.
+    static bool IsQuietInput(const dsp::ProcessContext& context);
+    // After a block that ran: whether it may count toward rest.
+    bool EndedQuiet(bool quietInput, float* const* out, std::uint32_t n);
+
     std::int32_t mRouting = kSerial;
+    bool mRestAllowed = true;
+    bool mResting = false;
+    bool mTouched = true; // a write since the last block that ran
+    std::uint32_t mQuietBlocks = 0; // consecutive blocks that ran quiet, at most 2
+    float mLastTempo = 0.0f; // the transport of the last block that ran
+    bool mLastPlaying = false;
     std::uint32_t mBlockSize = 0;
     std::vector<float> mWork; // pairs A, B, C of one block each
     std::array<std::array<float*, 2>, kSlotCount> mPairs{};

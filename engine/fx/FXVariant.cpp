@@ -2,6 +2,7 @@
 
 #include "basictools/math/mapping/PotardMapping.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace Kestova::Processor {
@@ -105,6 +106,33 @@ bool FXVariant::SetPlainParameter(std::uint32_t index, float plain)
         plain = plain >= 0.0f ? (plain <= kLastType ? plain : kLastType) : 0.0f; // NaN fails both: 0
     }
     return FXVariantBase::SetPlainParameter(index, plain);
+}
+
+bool FXVariant::CanRest()
+{
+    if (IsCrossfading())
+        return false;
+    if (GetOwnPlain(kBypass) > 0.5f)
+        return true;
+    bool still = false;
+    VisitMemberAt(SelectedMember(), [&still](auto& member) {
+        using Member = std::decay_t<decltype(member)>;
+        if constexpr (std::is_same_v<Member, BypassedModule>)
+            still = true;
+        else if constexpr (requires { member.CanRest(); })
+            still = member.CanRest();
+    });
+    return still;
+}
+
+void FXVariant::Rest(std::uint32_t frames)
+{
+    if (GetOwnPlain(kBypass) > 0.5f)
+        return;
+    VisitMemberAt(SelectedMember(), [frames](auto& member) {
+        if constexpr (requires { member.Rest(frames); })
+            member.Rest(frames);
+    });
 }
 
 bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)

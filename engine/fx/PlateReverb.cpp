@@ -1,6 +1,7 @@
 #include "engine/fx/PlateReverb.h"
 
 #include "basictools/math/mapping/PotardMapping.h"
+#include "engine/fx/PositiveZero.h"
 #include "engine/fx/PassThrough.h"
 
 #include <algorithm>
@@ -149,6 +150,26 @@ bool PlateReverb::UpdateParameters(const ProcessContext&)
     return true;
 }
 
+bool PlateReverb::CanRest()
+{
+    auto settled = [](const SmootherLPF& smoother) { return smoother.mCurrent == smoother.mTarget; };
+    for (std::uint32_t c = 0; c < 2; ++c)
+        if (!IsPositiveZero(static_cast<double>(mLowPassState[c].z)) ||
+            !IsPositiveZero(static_cast<double>(mHighPassState[c].z)))
+            return false;
+    // The early lines and their mix do not run while the reflections are off.
+    return (!mEarlyOn || (mEarly.IsSilent() && settled(mEarlyMixSmoother))) && settled(mWetSmoother) &&
+           settled(mGainSmoother) && settled(mEarlySizeSmoother) && settled(mWidthSmoother) &&
+           GetTank().CanRest();
+}
+
+void PlateReverb::Rest(std::uint32_t frames)
+{
+    if (mEarlyOn)
+        mEarly.SkipSilent(frames);
+    GetTank().Rest(frames);
+}
+
 float PlateReverb::ModulatedPlain(const ProcessContext& context, std::uint32_t channel, std::uint32_t index)
 {
     if (!reverb::ModulationActive(context, channel))
@@ -200,8 +221,13 @@ void PlateReverb::ProcessChunk(const ProcessContext& context, std::uint32_t offs
     }
     for (std::uint32_t i = 0; i < n; ++i)
         mTankInput[i] = (mFiltered[0][i] + mFiltered[1][i]) * 0.5f;
-    if (mEarlyOn)
+    if (mEarlyOn) {
         mEarly.Process(mFiltered[0], mFiltered[1], mEarlyOutput[0], mEarlyOutput[1], n);
+        if (IsPositiveZero(mFiltered[0], n) && IsPositiveZero(mFiltered[1], n))
+            mEarly.NoteQuietWrites(n);
+        else
+            mEarly.ForgetQuiet();
+    }
 
     // The tank's block runs inside ours; its modulation rows are passed as they are (only their
     // first sample counts), its audio from this piece of the block.

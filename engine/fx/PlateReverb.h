@@ -42,6 +42,12 @@ public:
     float GetLowPassCutoffInUse() const { return mLowPassCutoff; }
     float GetLinearGain() const { return mGain; }
 
+    // Rest: true when the input filters, the early reflections and the tank hold only zeros and
+    // every smoother sits on its target, so that a block of +0 input with unchanged parameters
+    // and rows writes +0; Rest(frames) then stands for that block.
+    bool CanRest();
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

@@ -1,5 +1,7 @@
 #include "engine/fx/ReverbTank.h"
 
+#include "engine/fx/PositiveZero.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -243,6 +245,72 @@ void ReverbTank::RenderModulators(std::uint32_t n)
     }
 }
 
+// fmod(p, 2 pi) for the sums the loop above forms, without the library call: below 2 pi it is p
+// itself, and below 4 pi the subtraction is exact (Sterbenz), as fmod's result always is.
+static double WrapPhase(double p)
+{
+    if (p >= 0.0 && p < kTwoPi)
+        return p;
+    if (p >= kTwoPi && p < 2.0 * kTwoPi)
+        return p - kTwoPi;
+    return std::fmod(p, kTwoPi);
+}
+
+void ReverbTank::AdvanceModulators(std::uint32_t n)
+{
+    const double depth = mExcursion;
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        double phase = mPhase[k];
+        const double increment = mIncrement[k];
+        for (std::uint32_t i = 0; i < n; ++i)
+            phase = WrapPhase(phase + increment);
+        mPhase[k] = phase;
+        mLastModulation[k] = static_cast<float>(std::sin(phase) * depth);
+    }
+}
+
+void ReverbTank::NoteChunkWrites(std::uint32_t n)
+{
+    const bool quiet = IsPositiveZero(mInput, n);
+    auto note = [quiet, n](DelayLine& line) {
+        if (quiet)
+            line.NoteQuietWrites(n);
+        else
+            line.ForgetQuiet();
+    };
+    note(mPredelayLine);
+    for (reverb::TankAllpass& allpass : mAllpasses)
+        note(allpass.line);
+    for (DelayLine& line : mDelayLines)
+        note(line);
+}
+
+bool ReverbTank::CanRest() const
+{
+    if (mFrozen || !mPredelayLine.IsSilent() || !IsPositiveZero(static_cast<double>(mDamping1)) ||
+        !IsPositiveZero(static_cast<double>(mDamping2)))
+        return false;
+    for (const reverb::TankAllpass& allpass : mAllpasses)
+        if (!allpass.line.IsSilent())
+            return false;
+    for (const DelayLine& line : mDelayLines)
+        if (!line.IsSilent())
+            return false;
+    return mPredelaySmoother.mCurrent == mPredelaySmoother.mTarget &&
+           mDecaySmoother.mCurrent == mDecaySmoother.mTarget && mSize == mSizeTarget;
+}
+
+void ReverbTank::Rest(std::uint32_t frames)
+{
+    mPredelayLine.SkipSilent(frames);
+    for (reverb::TankAllpass& allpass : mAllpasses)
+        allpass.line.SkipSilent(frames);
+    for (DelayLine& line : mDelayLines)
+        line.SkipSilent(frames);
+    AdvanceModulators(frames);
+    mPredelayMoving = false;
+}
+
 void ReverbTank::RenderPredelay(const float* input, std::uint32_t n)
 {
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -361,6 +429,7 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
         }
         RenderFrame<true>(i, left, right);
     }
+    NoteChunkWrites(n);
 }
 
 } // namespace Kestova::dsp

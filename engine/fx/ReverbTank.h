@@ -38,6 +38,13 @@ public:
     std::int32_t GetInterpolationType() const { return mInterpolation; }
     bool IsFrozen() const { return mFrozen; }
 
+    // Rest: true when every line and the damping states hold only zeros and the pre-delay,
+    // decay and size sit on their targets (never while frozen). Rest(frames) then stands for a
+    // block of +0 input with unchanged parameters and rows: the lines' write positions and the
+    // modulators' phases move exactly as the block would move them.
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -61,6 +68,10 @@ private:
     float ModulatedPlain(const ProcessContext& context, std::uint32_t channel, std::uint32_t index);
     void ApplySize(float size);
     void RenderModulators(std::uint32_t n);
+    // The modulators' phases n samples on, without their output.
+    void AdvanceModulators(std::uint32_t n);
+    // After a chunk: the lines count toward rest only when its input was +0.
+    void NoteChunkWrites(std::uint32_t n);
     void RenderPredelay(const float* input, std::uint32_t n);
     template <bool Gliding>
     void RenderFrame(std::uint32_t i, float* left, float* right);

@@ -12,6 +12,107 @@ Osc::Osc(std::string name) : ModuleCloner(std::move(name))
     }
 }
 
+void FunctionSection::SetSampleRate(float sampleRate)
+{
+    ++mWrites;
+    Cloner::SetSampleRate(sampleRate);
+}
+
+void FunctionSection::Clear()
+{
+    ++mWrites;
+    Cloner::Clear();
+}
+
+void FunctionSection::Reset(bool markAllChanged)
+{
+    ++mWrites;
+    Cloner::Reset(markAllChanged);
+}
+
+bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
+{
+    ++mWrites;
+    return Cloner::SetParameter(index, normalized);
+}
+
+bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
+{
+    ++mWrites;
+    return Cloner::SetPlainParameter(index, plain);
+}
+
+void FunctionSection::InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
+                                    float argument2, bool inverted)
+{
+    ++mWrites;
+    Cloner::InitParameter(index, kind, min, max, argument1, argument2, inverted);
+}
+
+void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
+{
+    ++mWrites;
+    Cloner::SetParameterDiscreteRange(index, count, start, step);
+}
+
+Functions& FunctionSection::GetCopy(std::uint32_t voice)
+{
+    Functions& copy = Cloner::GetCopy(voice);
+    copy.Unpark();
+    return copy;
+}
+
+dsp::ProcessContext FunctionSection::SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const
+{
+    dsp::ProcessContext slice = context;
+    slice.mInputs = context.mInputs + voice * Functions::kInputCount;
+    slice.mInputsNb = Functions::kInputCount;
+    slice.mOutputs = context.mOutputs + voice * Functions::kOutputCount;
+    slice.mOutputsNb = Functions::kOutputCount;
+    return slice;
+}
+
+bool FunctionSection::RunVoice(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    Functions& copy = Cloner::GetCopy(voice);
+    const dsp::ProcessContext slice = SliceFor(context, voice);
+    if (copy.TryParkedBlock(slice, mWrites))
+        return true;
+    const bool ran = copy.Process(slice);
+    if (ran)
+        copy.NoteBlockRan(slice, mWrites);
+    else
+        copy.Unpark();
+    return ran;
+}
+
+bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    if (!UpdateParameters(context))
+        return false;
+    if (context.mInputsNb != kSynthVoices * Functions::kInputCount ||
+        context.mOutputsNb != kSynthVoices * Functions::kOutputCount || context.mInputs == nullptr ||
+        context.mOutputs == nullptr)
+        return false;
+    bool allProcessed = true;
+    for (const std::uint32_t voice : voices) {
+        if (voice >= kSynthVoices) {
+            allProcessed = false;
+            continue;
+        }
+        allProcessed = RunVoice(context, voice) && allProcessed;
+    }
+    ClearChangedFlags();
+    return allProcessed;
+}
+
+bool FunctionSection::DoProcess(const dsp::ProcessContext& context)
+{
+    std::array<std::uint32_t, kSynthVoices> all{};
+    std::iota(all.begin(), all.end(), 0u);
+    return ProcessVoices(context, all);
+}
+
 bool FilterSection::ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
 {
     if (!UpdateParameters(context))

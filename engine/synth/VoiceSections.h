@@ -75,7 +75,40 @@ public:
 };
 
 using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
-using FunctionSection = engine::ModuleCloner<Functions, kSynthVoices>;
+
+// The function section: as the cloner, and a voice whose four functions all hold finished
+// one-shots steadily is parked (Functions::TryParkedBlock) until something is written to the
+// section, a copy is handed out, or the block's context or the voice's amount inputs change.
+// Every write, reset and copy access counts, so a parked voice never misses a change.
+class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
+{
+    using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
+
+public:
+    explicit FunctionSection(std::string name = {}) : Cloner(std::move(name)) {}
+
+    void SetSampleRate(float sampleRate) override;
+    void Clear() override;
+    void Reset(bool markAllChanged) override;
+    bool SetParameter(std::uint32_t index, float normalized) override;
+    bool SetPlainParameter(std::uint32_t index, float plain);
+    void InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
+                       float argument2, bool inverted);
+    void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step);
+    // Direct access to a copy: the copy may be written through it, so it runs its next block.
+    Functions& GetCopy(std::uint32_t voice);
+    // As ModuleCloner::ProcessVoices; parked voices take their parked block.
+    bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+
+protected:
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
+private:
+    dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
+    bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
+
+    std::uint64_t mWrites = 0; // writes, resets and rate changes through the section
+};
 using VoiceKillerSection = engine::ModuleCloner<VoiceKillerCopy, kSynthVoices>;
 
 } // namespace Kestova::Processor

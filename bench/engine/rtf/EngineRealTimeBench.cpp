@@ -374,8 +374,9 @@ BENCHMARK_CAPTURE(BM_Engine, voices16_spread, EngineCase{16, true, false})->Appl
 BENCHMARK_CAPTURE(BM_Engine, voices16_spread_mod_arp, EngineCase{16, true, true})->Apply(EngineMatrix);
 
 // No note playing: the engine's fixed cost per block. The test patch with the effect rack as the
-// demo patch sets it (a delay into a plate reverb, serial), or with the rack off. Its ratio is to
-// one reference voice.
+// demo patch sets it (a delay into a plate reverb, serial), or with the rack off; either with no
+// note since the patch was loaded, or 30 s after the release of a chord (the tails have decayed
+// and the rack rests). Its ratio is to one reference voice.
 std::vector<Write> IdleWrites(bool rackOn)
 {
     std::vector<Write> writes;
@@ -406,17 +407,32 @@ std::vector<Write> IdleWrites(bool rackOn)
     return writes;
 }
 
-// args: sample rate in Hz, effect rack on (1) or off (0).
+constexpr double kReleaseTailSeconds = 30.0;
+
+// args: sample rate in Hz, effect rack on (1) or off (0), and whether a chord was played first
+// (1: four notes held for kWarmUpSeconds, then timed from kReleaseTailSeconds after their
+// release; 0: no note since the patch was loaded).
 void BM_EngineIdle(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
     const bool rackOn = state.range(1) != 0;
+    const bool afterRelease = state.range(2) != 0;
     EngineHost host(rate);
     std::string error = ApplyPatch(host, IdleWrites(rackOn));
+    if (error.empty() && afterRelease) {
+        for (std::uint8_t k = 0; k < 4; ++k)
+            host.NoteOn(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k), kVelocity);
+        RunBlocks(host, kWarmUpSeconds);
+        if (host.Synthesizer().ActiveVoices().size() != 4)
+            error = "the chord does not sound";
+        for (std::uint8_t k = 0; k < 4; ++k)
+            host.NoteOff(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k));
+        RunBlocks(host, kReleaseTailSeconds);
+    }
     if (error.empty()) {
         RunBlocks(host, kWarmUpSeconds);
         if (!host.Synthesizer().ActiveVoices().empty())
-            error = "a voice sounds with no note played";
+            error = "a voice sounds with no note held";
         for (std::int32_t f = 0; f < host.Frames() && error.empty(); ++f)
             if (host.Left()[f] != 0.0f || host.Right()[f] != 0.0f)
                 error = "the idle output is not silent";
@@ -438,8 +454,8 @@ void BM_EngineIdle(benchmark::State& state)
     SetRatioCounters(state, cpuSeconds, reference);
 }
 BENCHMARK(BM_EngineIdle)
-    ->ArgsProduct({{44100, 48000}, {0, 1}})
-    ->ArgNames({"rate", "rack"})
+    ->ArgsProduct({{44100, 48000}, {0, 1}, {0, 1}})
+    ->ArgNames({"rate", "rack", "released"})
     ->MeasureProcessCPUTime();
 
 // Reference (a): copying one stereo engine block.

@@ -58,6 +58,7 @@ void FunctionGenerator<N>::OnReset(bool markAllChanged)
     // The table may be stale (parameters written since the last block): the reset level is
     // the curve the next block will run.
     this->UpdatePointTable();
+    mHeldChecked = false;
     IGenerator::OnReset(markAllChanged);
     const float start = this->Polarized(this->CurveAt(0.0f).value);
     mSlew.mTarget = mSlew.mCurrent = start;
@@ -93,7 +94,29 @@ template <std::uint32_t N>
 bool FunctionGenerator<N>::DoProcess(const ProcessContext& context)
 {
     mBlockFrames = context.mFrames;
+    mHeldChecked = false;
     return IGenerator::DoProcess(context);
+}
+
+template <std::uint32_t N>
+bool FunctionGenerator<N>::RunHeldBlock(const ProcessContext& context, float* out)
+{
+    // The rendered block would re-write "GateOut" 0 and "OutputValue" with the values they hold
+    // and keep the slew where it is; anything else runs in full.
+    if (context.mFrames != mBlockFrames)
+        return false;
+    if (!mHeldChecked &&
+        (mSlew.mCurrent != mSlew.mTarget || mLastValueCount != 1 || mSamplesPerValue != std::max(mBlockFrames, 1u) ||
+         static_cast<double>(mCurrentOutput) != mSlew.mCurrent || GetPlain(kGateOut) != 0.0f ||
+         GetPlain(kOutputValue) != mCurrentOutput || !IsOneShotDone() ||
+         static_cast<double>(HeldEndValue()) != mSlew.mTarget))
+        return false;
+    if (!AdvanceHeldOneShot(context))
+        return false;
+    mHeldChecked = true;
+    if (out != nullptr)
+        out[0] = mCurrentOutput;
+    return true;
 }
 
 template <std::uint32_t N>

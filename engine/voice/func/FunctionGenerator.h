@@ -51,6 +51,13 @@ public:
     // Seconds a full-scale slew takes: 0.3 x "Smooth".
     double GetSlewTime() const { return mSlew.mTime; }
 
+    // The block of a finished one-shot holding its end value with the slew settled, without
+    // running the generator: the state moves exactly as the block would move it and output 0
+    // (`out`, may be null) gets the held value. "GateOut" and "OutputValue" keep the values the
+    // block would write again, so observers hear of no write. Answers false, touching nothing,
+    // when the block would do anything else (see IGenerator::AdvanceHeldOneShot).
+    bool RunHeldBlock(const ProcessContext& context, float* out);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -73,6 +80,9 @@ private:
     std::uint32_t mBlockFrames = 0; // frames of the block being processed
     float mRate = 0.0f; // Hz
     SmootherSRL mSlew{1e-5f};
+    // The held state was verified after the last block that ran in full; nothing but a full
+    // block or a reset can change it while no parameter is marked changed.
+    bool mHeldChecked = false;
 };
 
 extern template class FunctionGenerator<16>;

@@ -3,6 +3,7 @@
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,49 @@ void Functions::RetriggerFunction(std::int32_t index)
         mFunctions[static_cast<std::size_t>(index)]->Retrigger();
 }
 
+namespace {
+
+std::uint32_t FirstSampleBits(const float* channel)
+{
+    return channel != nullptr ? std::bit_cast<std::uint32_t>(channel[0]) : 0xFFFFFFFFu;
+}
+
+} // namespace
+
+bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t writes)
+{
+    if (!mParked || writes != mParkedWrites || context.mFrames != mParkedFrames || context.mPlaying ||
+        std::bit_cast<std::uint32_t>(context.mTempo) != std::bit_cast<std::uint32_t>(mParkedTempo) ||
+        std::bit_cast<std::uint32_t>(context.mSongPosition) != std::bit_cast<std::uint32_t>(mParkedSongPosition))
+        return false;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
+        if (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)) !=
+            mParkedAmountBits[k])
+            return false;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
+        mFunctions[k]->GetGenerator().StepHeldReference(context.mFrames);
+        context.mOutputs[k][0] = mFunctions[k]->HeldScaled();
+    }
+    return true;
+}
+
+void Functions::NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t writes)
+{
+    mParked = false;
+    if (context.mFrames == 0 || context.mPlaying || context.mOutputs == nullptr || context.mOutputsNb < kOutputCount)
+        return;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
+        if (!mFunctions[k]->IsSteadyHeld() || context.mOutputs[k] == nullptr)
+            return;
+        mParkedAmountBits[k] = FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount));
+    }
+    mParked = true;
+    mParkedWrites = writes;
+    mParkedFrames = context.mFrames;
+    mParkedTempo = context.mTempo;
+    mParkedSongPosition = context.mSongPosition;
+}
+
 bool Functions::DoProcess(const dsp::ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
@@ -65,6 +109,10 @@ bool Functions::DoProcess(const dsp::ProcessContext& context)
     }
     bool allRan = true;
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
+        float* scaled = ChannelOrNull(context.mOutputs, context.mOutputsNb, k);
+        if (mFunctions[k]->RunHeldBlock(context, ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount),
+                                        mSlices[k], scaled))
+            continue;
         float* inputs[2] = {ChannelOrNull(context.mInputs, context.mInputsNb, k),
                             ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)};
         float* outputs[2] = {mSlices[k], ChannelOrNull(context.mOutputs, context.mOutputsNb, k)};

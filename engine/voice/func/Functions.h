@@ -28,6 +28,17 @@ public:
     void RetriggerFunction(std::int32_t index);
 
     ZephFunction& GetFunction(std::uint32_t index) { return *mFunctions[index]; }
+
+    // Parking: after a block in which all four functions ran steady held blocks (see
+    // ZephFunction::IsSteadyHeld), a block with the same frames, tempo, transport, song position
+    // and amount inputs, and no write to this voice's functions since (`writes` unchanged: the
+    // owner counts them), is that held block again: only the reference positions move and the
+    // scaled outputs are re-written. Answers false, touching nothing, when the block must run.
+    bool TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t writes);
+    // After a block that ran: parks the voice when all four held steadily.
+    void NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t writes);
+    void Unpark() { mParked = false; }
+    bool IsParked() const { return mParked; }
     // Function index's unscaled curve of the last block (first value).
     const float* GetUnscaled(std::uint32_t index) const { return mSlices[index]; }
 
@@ -44,6 +55,13 @@ private:
     std::vector<float> mScratch; // 4 x block length floats and alignment room
     std::array<float*, kFunctionCount> mSlices{};
     std::uint32_t mSliceLength = 0;
+
+    bool mParked = false;
+    std::uint64_t mParkedWrites = 0;
+    std::uint32_t mParkedFrames = 0;
+    float mParkedTempo = 0.0f;
+    float mParkedSongPosition = 0.0f;
+    std::array<std::uint32_t, kFunctionCount> mParkedAmountBits{};
 };
 
 } // namespace Kestova::Processor

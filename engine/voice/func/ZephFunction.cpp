@@ -3,6 +3,7 @@
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Kestova::Processor {
@@ -46,6 +47,8 @@ void ZephFunction::OnReset(bool /*markAllChanged*/)
     // Plain writes are not range-checked: the amount is -1..1 whatever was stored.
     const float amount = std::clamp(GetOwnPlain(kRealAmount - kOwnFirst), -1.0f, 1.0f);
     mAmount.mTarget = mAmount.mCurrent = amount;
+    mAmountKnown = false;
+    mSteadyHeld = false;
 }
 
 bool ZephFunction::Retrigger()
@@ -78,6 +81,53 @@ bool ZephFunction::UpdateParameters(const dsp::ProcessContext& /*context*/)
     return true;
 }
 
+bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float* amountInput, float* unscaled,
+                                float* scaled)
+{
+    const std::uint32_t frames = context.mFrames;
+    if (frames == 0 || NeedsUpdate() || (unscaled == nullptr && frames > mUnscaledFallback.size()))
+        return false;
+    for (std::uint32_t j = 0; j < kParameterCount - kOwnFirst; ++j)
+        if (IsOwnChanged(j))
+            return false;
+    // The generator's block first: it refuses before anything moves.
+    dsp::ProcessContext generatorContext = context;
+    generatorContext.mInputs = nullptr;
+    generatorContext.mInputsNb = 0;
+    generatorContext.mOutputs = nullptr;
+    generatorContext.mOutputsNb = 0;
+    if (!GetGenerator().RunHeldBlock(generatorContext, unscaled != nullptr ? unscaled : mUnscaledFallback.data()))
+        return false;
+    const float amount = AmountFor(amountInput != nullptr ? amountInput[0] : 0.0f);
+    if (static_cast<double>(amount) != mAmount.mTarget)
+        mAmount.SetTarget(amount);
+    const float held = GetGenerator().GetCurrentOutput();
+    const bool enabled = OwnNormalized(kEnable) >= 0.5f;
+    mHeldScaled = 0.0f;
+    if (scaled != nullptr && enabled) {
+        const float product = mAmount.Next() * held;
+        mHeldScaled = std::fabs(product) >= 1e-30f ? product : 0.0f;
+    }
+    if (scaled != nullptr)
+        scaled[0] = mHeldScaled;
+    mSteadyHeld = scaled != nullptr && (!enabled || mAmount.mCurrent == mAmount.mTarget);
+    return true;
+}
+
+float ZephFunction::AmountFor(float modulation)
+{
+    // The normalized amount changes only by a write, which marks it changed until the block's
+    // end; a write or a new range therefore maps again, as does a new modulation value.
+    const auto modulationBits = std::bit_cast<std::uint32_t>(modulation);
+    if (mAmountKnown && modulationBits == mAmountModulationBits && !IsOwnChanged(kRealAmount - kOwnFirst))
+        return mAmountPlain;
+    dsp::ModuleParameter& amountParameter = OwnParameter(kRealAmount - kOwnFirst);
+    mAmountPlain = amountParameter.ToPlain(dsp::SanitizeNormalized(amountParameter.GetNormalized() + modulation));
+    mAmountModulationBits = modulationBits;
+    mAmountKnown = true;
+    return mAmountPlain;
+}
+
 bool ZephFunction::DoProcess(const dsp::ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
@@ -103,12 +153,14 @@ bool ZephFunction::DoProcess(const dsp::ProcessContext& context)
     generatorContext.mOutputsNb = 1;
 
     const float modulation = amountInput != nullptr && frames > 0 ? amountInput[0] : 0.0f;
-    dsp::ModuleParameter& amountParameter = OwnParameter(kRealAmount - kOwnFirst);
-    const float amount = amountParameter.ToPlain(dsp::SanitizeNormalized(amountParameter.GetNormalized() + modulation));
+    const float amount = AmountFor(modulation);
     if (static_cast<double>(amount) != mAmount.mTarget)
         mAmount.SetTarget(amount);
 
-    const bool ran = GetGenerator().Process(generatorContext);
+    mSteadyHeld = false;
+    // A finished one-shot holding its end value needs only its reference position moved.
+    Generator& generator = GetGenerator();
+    const bool ran = generator.RunHeldBlock(generatorContext, unscaled) || generator.Process(generatorContext);
 
     if (scaled != nullptr && frames > 0) {
         if (OwnNormalized(kEnable) >= 0.5f) {

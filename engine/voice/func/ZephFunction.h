@@ -40,6 +40,15 @@ public:
     // Writes "GateIn" 0 then 1 (normalized) when the key trigger is on, so that the generator
     // sees a rising gate at its next block. Answers whether it did.
     bool Retrigger();
+    // The block of a finished one-shot that holds its end value (FunctionGenerator::RunHeldBlock)
+    // with no switch changed: what Process would do, without the module machinery. Inputs and
+    // outputs as DoProcess reads them (each may be null). Answers false, touching nothing, when
+    // the block must run in full.
+    bool RunHeldBlock(const dsp::ProcessContext& context, const float* amountInput, float* unscaled, float* scaled);
+    // Whether the last block was a held block that every further held block repeats exactly:
+    // disabled, or with the amount settled. Its scaled output is then HeldScaled().
+    bool IsSteadyHeld() const { return mSteadyHeld; }
+    float HeldScaled() const { return mHeldScaled; }
     // The smoothed amount the last enabled block used.
     float GetCurrentAmount() const { return static_cast<float>(mAmount.mCurrent); }
 
@@ -54,7 +63,16 @@ private:
 
     float OwnNormalized(std::uint32_t index) { return OwnParameter(index - kOwnFirst).GetNormalized(); }
 
+    // The amount's plain value with `modulation` added to its normalized value, mapped again
+    // only when the modulation or the parameter changes.
+    float AmountFor(float modulation);
+
     dsp::SmootherLPF mAmount{kAmountSmoothingSeconds};
+    std::uint32_t mAmountModulationBits = 0;
+    float mAmountPlain = 0.0f;
+    bool mAmountKnown = false;
+    bool mSteadyHeld = false;
+    float mHeldScaled = 0.0f;
     std::vector<float> mUnscaledFallback; // output 0 when the caller gives none
 };
 

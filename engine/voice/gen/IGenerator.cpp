@@ -475,6 +475,19 @@ void IGenerator::RunSteps(std::uint32_t steps, double f, double k, double e)
     mReferencePosition = reference;
 }
 
+bool IGenerator::AdvanceHeldOneShot(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    const bool songStill = !std::isfinite(context.mSongPosition) || context.mSongPosition == mLastSongPosition;
+    if (mMode != 0 || !mOneShotDone || mSync || !mControlRate || mResyncPending || context.mPlaying ||
+        mLastPlaying || context.mTempo != mTempo || !songStill || frames == 0 || frames > mBlockLength || NeedsUpdate() ||
+        IsAnyChanged(0, GetParameterCount()))
+        return false;
+    // FollowSongPosition's answer for a stopped transport, then RunSteps' one step.
+    StepHeldReference(frames);
+    return true;
+}
+
 bool IGenerator::DoProcess(const ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;

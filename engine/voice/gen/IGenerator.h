@@ -92,9 +92,26 @@ public:
     bool IsSwingOn() const { return mSwing; }
     float GetCycleCounter() const { return mCycleCounter; }
     bool IsOneShotDone() const { return mOneShotDone; }
+    // The transport position (beats) of the last step, and where the synced phase restarted.
+    double GetReferencePosition() const { return mReferencePosition; }
+    double GetPositionOffset() const { return mPositionOffset; }
     // The engine block length the work buffers hold, in frames.
     std::uint32_t GetBlockLength() const { return mBlockLength; }
     float GetSampleRate() const { return mSampleRate; }
+
+    // Stands in for a block of a finished one-shot (mode 0, free rate, control rate) with no
+    // parameter changed, no resync pending and the transport stopped, unchanged in tempo and
+    // song position: such a block moves nothing but the reference position, which this
+    // advances by the same arithmetic. Answers false, touching nothing, in every other case.
+    // The work buffers keep the previous block's values.
+    bool AdvanceHeldOneShot(const ProcessContext& context);
+    // The reference-position step alone, for a block that AdvanceHeldOneShot accepted in the
+    // same state and context as the last one.
+    void StepHeldReference(std::uint32_t frames)
+    {
+        const double f = static_cast<double>(frames);
+        mReferencePosition = mReferencePosition + f * mBeatsPerSample;
+    }
 
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }

@@ -3,6 +3,7 @@
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Kestova::dsp {
@@ -10,6 +11,15 @@ namespace Kestova::dsp {
 namespace {
 
 constexpr std::int32_t kKindExponential = 4;
+
+// Whether every sample is +0 (bit pattern 0).
+bool IsSilentPiece(const float* samples, std::uint32_t n)
+{
+    std::uint32_t bits = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+        bits |= std::bit_cast<std::uint32_t>(samples[i]);
+    return bits == 0;
+}
 
 } // namespace
 
@@ -65,11 +75,19 @@ bool VCA::DoProcess(const ProcessContext& context)
     // The gain buffer holds one engine block; a longer block is walked in pieces.
     for (std::uint32_t start = 0; start < frames; start += capacity) {
         const std::uint32_t count = std::min(capacity, frames - start);
-        if (mGain.mTarget != mGain.mCurrent) {
+        const bool steady = mGain.mTarget == mGain.mCurrent;
+        if (!steady) {
             for (std::uint32_t i = 0; i < count; ++i)
                 gains[i] = mGain.Next();
         } else {
             std::fill(gains, gains + count, static_cast<float>(mGain.mTarget));
+        }
+        // A silent piece (all +0, as an idle voice bus is) at a steady gain: every sample is the
+        // same curve value.
+        if (steady && (in == nullptr || IsSilentPiece(in + start, count))) {
+            const float silent = mCurve.Apply(kInputScale * gains[0] * 0.0f);
+            std::fill(out + start, out + start + count, silent);
+            continue;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             const float sample = in != nullptr ? in[start + i] : 0.0f;

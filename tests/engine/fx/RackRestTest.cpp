@@ -1,0 +1,244 @@
+// The resting rack: after its input falls silent and every effect's tail has decayed to exact
+// zeros, the rack stops running its effects; whatever wakes it (the first sample that is not +0,
+// a parameter write, a modulation row, a tempo change), every output bit is that of the same rack
+// with resting turned off, and it rests only once that rack's output is exactly +0.
+#include "FxRig.h"
+
+#include "engine/fx/FXContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kestova::Processor::FXContainer;
+using Kestova::Processor::FXVariant;
+using ZephTest::Fx::Channels;
+namespace dsp = Kestova::dsp;
+
+std::uint32_t SlotIndex(std::uint32_t slot, std::uint32_t local) { return slot * FXVariant::kParameterCount + local; }
+
+constexpr float kRate = 48000.0f;
+
+// A delay and a plate reverb in series, tuned so that the tail reaches exact zeros within a few
+// seconds: short echoes, little feedback, a short and well-damped tank.
+void ApplyPatch(FXContainer& rack, bool parallel)
+{
+    auto plain = [&rack](std::uint32_t index, float value) { rack.SetPlainParameter(index, value); };
+    plain(FXContainer::kEnableIndex, 1.0f);
+    plain(FXContainer::kRoutingIndex, parallel ? 1.0f : 0.0f);
+    plain(SlotIndex(0, FXVariant::kModuleTypeIndex), 2.0f); // delay
+    plain(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 40.0f);
+    plain(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kFeedback), 0.4f);
+    plain(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kWet), 0.5f);
+    rack.SetParameter(SlotIndex(0, FXVariant::kDryWetIndex), 0.6f);
+    plain(SlotIndex(1, FXVariant::kModuleTypeIndex), 1.0f); // plate reverb
+    rack.SetParameter(SlotIndex(1, FXVariant::kDryWetIndex), 0.6f);
+    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDecay), 0.3f);
+    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDamping), 0.7f);
+    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kEarlyON), 1.0f);
+    plain(SlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kEarlyMix), 0.3f);
+}
+
+// Two racks on the same input: `resting` may rest, `reference` never does.
+struct Pair
+{
+    std::unique_ptr<FXContainer> resting = std::make_unique<FXContainer>();
+    std::unique_ptr<FXContainer> reference = std::make_unique<FXContainer>();
+    std::uint32_t frames = dsp::GetBlockSizeForSampleRate(kRate);
+    Channels a{FXContainer::kInputCount, 2, frames};
+    Channels b{FXContainer::kInputCount, 2, frames};
+    std::uint64_t blocks = 0;
+    std::uint64_t restedBlocks = 0;
+
+    explicit Pair(bool parallel = false)
+    {
+        reference->SetRestAllowed(false);
+        for (FXContainer* rack : {resting.get(), reference.get()}) {
+            rack->SetSampleRate(kRate);
+            ApplyPatch(*rack, parallel);
+        }
+    }
+
+    template <typename F>
+    void Both(F&& f)
+    {
+        f(*resting);
+        f(*reference);
+    }
+
+    // One block of the given input (left and right alike) into both racks; answers whether the
+    // outputs are bit for bit the same.
+    ::testing::AssertionResult Block(const std::function<float(std::uint32_t)>& input)
+    {
+        for (Channels* channels : {&a, &b}) {
+            for (std::uint32_t c = 0; c < 2; ++c)
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    channels->inputs[c][i] = input(i);
+            channels->PoisonOutputs();
+        }
+        resting->Process(a.context);
+        reference->Process(b.context);
+        ++blocks;
+        restedBlocks += resting->IsResting() ? 1 : 0;
+        for (std::uint32_t c = 0; c < 2; ++c)
+            if (std::memcmp(a.out[c].data(), b.out[c].data(), sizeof(float) * frames) != 0)
+                return ::testing::AssertionFailure() << "block " << blocks << " channel " << c << " differs";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Sound(std::uint32_t count)
+    {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint64_t start = blocks * frames;
+            auto result = Block([start](std::uint32_t i) { return ZephTest::Fx::TestSample(0, start + i); });
+            if (!result)
+                return result;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Silence until the resting rack rests (at most `seconds`); every block compared.
+    ::testing::AssertionResult SilenceUntilRest(double seconds)
+    {
+        const auto limit = static_cast<std::uint64_t>(seconds * kRate / frames);
+        for (std::uint64_t k = 0; k < limit && !resting->IsResting(); ++k) {
+            auto result = Block([](std::uint32_t) { return 0.0f; });
+            if (!result)
+                return result;
+            if (resting->IsResting() && !ReferenceOutputIsPositiveZero())
+                return ::testing::AssertionFailure() << "rests while the tail still sounds";
+        }
+        if (!resting->IsResting())
+            return ::testing::AssertionFailure() << "never rested";
+        return ::testing::AssertionSuccess();
+    }
+
+    bool ReferenceOutputIsPositiveZero() const
+    {
+        for (std::uint32_t c = 0; c < 2; ++c)
+            for (std::uint32_t i = 0; i < frames; ++i)
+                if (std::bit_cast<std::uint32_t>(b.out[c][i]) != 0)
+                    return false;
+        return true;
+    }
+};
+
+TEST(FxRackRest, RestsOnlyOnceTheTailIsExactZeroAndNeverChangesABit)
+{
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "serial");
+        Pair pair(parallel);
+        ASSERT_TRUE(pair.Sound(100));
+        ASSERT_TRUE(pair.SilenceUntilRest(60.0));
+        const std::uint64_t restStart = pair.blocks;
+        // A long rest (not a whole number of modulator cycles): the lines' write positions and
+        // the tank's modulators move on.
+        for (int k = 0; k < 2777; ++k)
+            ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
+        EXPECT_TRUE(pair.resting->IsResting());
+        EXPECT_GE(pair.restedBlocks, pair.blocks - restStart);
+        ASSERT_TRUE(pair.Sound(400)) << "after the rest the tails ring exactly as they would have";
+    }
+}
+
+TEST(FxRackRest, WakesWithItsFirstInputSample)
+{
+    // The first sound after the rest at each position in the block, as an impulse and as -0
+    // (which is not +0 and must wake the rack as any sample does).
+    Pair pair;
+    const std::uint32_t frames = pair.frames;
+    for (const std::uint32_t at : {0u, 1u, frames / 2, frames - 1}) {
+        for (const float value : {0.25f, -0.0f, 1e-38f}) {
+            SCOPED_TRACE("sample " + std::to_string(at) + " value " + std::to_string(value));
+            ASSERT_TRUE(pair.SilenceUntilRest(60.0));
+            ASSERT_TRUE(pair.Block([at, value](std::uint32_t i) { return i == at ? value : 0.0f; }));
+            EXPECT_FALSE(pair.resting->IsResting());
+            for (int k = 0; k < 200; ++k)
+                ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
+        }
+    }
+}
+
+TEST(FxRackRest, WritesRowsAndTempoWakeIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Pair&)> wake;
+        std::function<void(Pair&)> undo;
+    };
+    const std::vector<Case> cases = {
+        {"delay time write",
+         [](Pair& p) {
+             p.Both([](FXContainer& r) {
+                 r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 90.0f);
+             });
+         },
+         [](Pair&) {}},
+        {"reverb wet write",
+         [](Pair& p) {
+             p.Both([](FXContainer& r) { r.SetParameter(SlotIndex(1, FXVariant::kReverbFirst + dsp::PlateReverb::kWet), 0.2f); });
+         },
+         [](Pair&) {}},
+        {"reverb size modulation row",
+         [](Pair& p) {
+             p.a.SetModulation(6, 0.3f);
+             p.b.SetModulation(6, 0.3f);
+         },
+         [](Pair& p) {
+             p.a.storage[6][0] = 0.0f;
+             p.b.storage[6][0] = 0.0f;
+         }},
+        {"tempo change",
+         [](Pair& p) {
+             p.a.context.mTempo = 97.0f;
+             p.b.context.mTempo = 97.0f;
+         },
+         [](Pair&) {}},
+        {"synced delay at a new tempo",
+         [](Pair& p) {
+             p.Both([](FXContainer& r) {
+                 r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kMidiSync), 1.0f);
+             });
+             p.a.context.mTempo = 150.0f;
+             p.b.context.mTempo = 150.0f;
+         },
+         [](Pair&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        ASSERT_TRUE(pair.Sound(50));
+        ASSERT_TRUE(pair.SilenceUntilRest(60.0));
+        c.wake(pair);
+        ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
+        EXPECT_FALSE(pair.resting->IsResting()) << "the block after the change runs";
+        for (int k = 0; k < 100; ++k)
+            ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
+        c.undo(pair);
+        ASSERT_TRUE(pair.Sound(200));
+        ASSERT_TRUE(pair.SilenceUntilRest(60.0)) << "rests again after the change";
+        ASSERT_TRUE(pair.Sound(50));
+    }
+}
+
+TEST(FxRackRest, EffectsThatCannotProveRestKeepRunning)
+{
+    // A chorus's sweep moves whatever its input: the rack never rests with one selected.
+    Pair pair;
+    pair.Both([](FXContainer& r) { r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f); });
+    ASSERT_TRUE(pair.Sound(20));
+    for (int k = 0; k < 3000; ++k)
+        ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
+    EXPECT_EQ(pair.restedBlocks, 0u);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The function section's parked voices against the same section whose copies are handed out
+// every block (so none ever parks): through long holds, writes, retriggers, amount inputs, tempo
+// and transport changes, every output and every function's state stay bit for bit the same, and
+// voices do park.
+#include "engine/framework/BlockSize.h"
+#include "engine/synth/VoiceSections.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kestova::Processor::FunctionSection;
+using Kestova::Processor::Functions;
+using Kestova::Processor::ZephFunction;
+using Generator = ZephFunction::Generator;
+constexpr std::uint32_t kVoices = Kestova::Processor::kSynthVoices;
+constexpr float kRate = 48000.0f;
+
+struct Lane
+{
+    std::unique_ptr<FunctionSection> section = std::make_unique<FunctionSection>();
+    std::uint32_t frames = Kestova::dsp::GetBlockSizeForSampleRate(kRate);
+    std::vector<std::vector<float>> inputs{kVoices * Functions::kInputCount};
+    std::vector<std::vector<float>> outputs{kVoices * Functions::kOutputCount};
+    std::vector<float*> in;
+    std::vector<float*> out;
+    Kestova::dsp::ProcessContext context;
+
+    Lane()
+    {
+        section->SetSampleRate(kRate);
+        for (auto& channel : inputs) {
+            channel.assign(frames, 0.0f);
+            in.push_back(channel.data());
+        }
+        for (auto& channel : outputs) {
+            channel.assign(frames, 0.0f);
+            out.push_back(channel.data());
+        }
+        context.mInputs = in.data();
+        context.mInputsNb = static_cast<std::uint32_t>(in.size());
+        context.mOutputs = out.data();
+        context.mOutputsNb = static_cast<std::uint32_t>(out.size());
+        context.mFrames = frames;
+        context.mTempo = 120.0f;
+        // Function k of every voice: one-shots at different rates, 1 and 3 enabled.
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t base = Functions::kParametersPerFunction * k;
+            section->SetPlainParameter(base + Generator::kRateUnSynced, 5.0f + 7.0f * static_cast<float>(k));
+            section->SetPlainParameter(base + Generator::kPointY + 1, 0.2f * static_cast<float>(k + 1));
+            section->SetParameter(base + ZephFunction::kEnable, k % 2 == 0 ? 1.0f : 0.0f);
+            section->SetParameter(base + ZephFunction::kRealAmount, 0.8f);
+        }
+    }
+
+    void Amount(std::uint32_t voice, std::uint32_t k, float value)
+    {
+        std::fill(inputs[voice * Functions::kInputCount + 4 + k].begin(),
+                  inputs[voice * Functions::kInputCount + 4 + k].end(), value);
+    }
+};
+
+std::string Difference(Lane& a, Lane& b)
+{
+    for (std::size_t c = 0; c < a.outputs.size(); ++c)
+        if (std::bit_cast<std::uint32_t>(a.outputs[c][0]) != std::bit_cast<std::uint32_t>(b.outputs[c][0]))
+            return "output " + std::to_string(c);
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            // Reads through the base cloner: the parked lane must stay parked.
+            auto& fa = static_cast<FunctionSection::ModuleCloner&>(*a.section).GetCopy(v).GetFunction(k);
+            auto& fb = static_cast<FunctionSection::ModuleCloner&>(*b.section).GetCopy(v).GetFunction(k);
+            Generator& ga = fa.GetGenerator();
+            Generator& gb = fb.GetGenerator();
+            if (std::bit_cast<std::uint64_t>(ga.GetReferencePosition()) !=
+                    std::bit_cast<std::uint64_t>(gb.GetReferencePosition()) ||
+                ga.GetCurrentOutput() != gb.GetCurrentOutput() || ga.IsOneShotDone() != gb.IsOneShotDone() ||
+                fa.GetCurrentAmount() != fb.GetCurrentAmount())
+                return "voice " + std::to_string(v) + " function " + std::to_string(k);
+        }
+    return {};
+}
+
+TEST(FunctionParking, ParkedVoicesMatchVoicesThatAlwaysRun)
+{
+    struct Event
+    {
+        std::uint32_t block;
+        std::function<void(Lane&)> apply;
+    };
+    const std::vector<Event> events = {
+        {500, [](Lane& l) { l.Amount(3, 0, 0.25f); }},
+        {800, [](Lane& l) { l.context.mTempo = 140.0f; }},
+        {1100, [](Lane& l) { l.section->SetPlainParameter(Generator::kPointY + 2, 0.6f); }},
+        {1400, [](Lane& l) {
+             l.section->SetParameter(Generator::kGateIn, 0.0f);
+             l.section->SetParameter(Generator::kGateIn, 1.0f);
+         }},
+        {1800, [](Lane& l) { l.context.mPlaying = true; }},
+        {1850, [](Lane& l) { l.context.mPlaying = false; }},
+        {2200, [](Lane& l) { l.section->SetParameter(Functions::kParametersPerFunction + ZephFunction::kEnable, 1.0f); }},
+        {2500, [](Lane& l) { l.section->SetParameter(ZephFunction::kRealAmount, 0.3f); }},
+        {2900, [](Lane& l) { l.Amount(7, 2, -0.5f); }},
+    };
+    Lane parked;
+    Lane running;
+    std::vector<std::uint32_t> voices(kVoices);
+    std::iota(voices.begin(), voices.end(), 0u);
+    std::size_t next = 0;
+    std::uint32_t parkedVoiceBlocks = 0;
+    for (std::uint32_t block = 0; block < 3500; ++block) {
+        for (; next < events.size() && events[next].block == block; ++next) {
+            events[next].apply(parked);
+            events[next].apply(running);
+        }
+        SCOPED_TRACE("block " + std::to_string(block));
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            running.section->GetCopy(v); // handed out: never parked
+        ASSERT_TRUE(parked.section->ProcessVoices(parked.context, voices));
+        ASSERT_TRUE(running.section->ProcessVoices(running.context, voices));
+        const std::string difference = Difference(parked, running);
+        ASSERT_TRUE(difference.empty()) << difference;
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            parkedVoiceBlocks +=
+                static_cast<FunctionSection::ModuleCloner&>(*parked.section).GetCopy(v).IsParked() ? 1 : 0;
+    }
+    EXPECT_GT(parkedVoiceBlocks, 16u * 1500u) << "voices park for most of the run";
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// The synthesizer at rest: after the last release the effect rack rests once its tail has
+// decayed to exact zeros and finished one-shot functions hold, and the whole render (the tail,
+// the rest, the chord that wakes it, parameter writes in between) is bit for bit the render of
+// the same synthesizer whose rack never rests.
+#include "SynthRig.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using ZephTest::SynthRig;
+
+// The demo's rack (a delay into a plate reverb), 16 voices in spread mode, and functions in
+// each mode: key-triggered, free one-shot (finishes and holds), looping, off.
+void ApplyRestPatch(SynthRig& rig)
+{
+    rig.synth->SeedRandom(4711);
+    rig.Set("PresetLoading", 1.0f);
+    rig.Block(false);
+    const std::pair<const char*, float> values[] = {
+        {"Polyphony", 1.0f},          {"Spread_Mode", 1.0f},           {"Spread_Global_Amount", 0.5f},
+        {"FX_Enable", 1.0f},          {"FX_Routing", 0.0f},            {"FX1_ModuleType", 2.0f / 9.0f},
+        {"FX1_Dry_Wet", 1.0f},        {"FX1_Delay_DelayTimeMs", 0.3f}, {"FX1_Delay_Feedback", 0.35f},
+        {"FX1_Delay_Wet", 0.25f},     {"FX2_ModuleType", 1.0f / 9.0f}, {"FX2_Dry_Wet", 1.0f},
+        {"FX2_Dattorro_Decay", 0.6f}, {"FX2_Dattorro_Damping", 0.4f},  {"FX2_Dattorro_Wet", 0.3f},
+        {"Func1_Enable", 1.0f},       {"Func1_KeyTrig", 1.0f},         {"Func1_Poly", 1.0f},
+        {"Func1_RateUnSynced", 0.6f}, {"Func2_Enable", 1.0f},          {"Func2_RateUnSynced", 0.8f},
+        {"Func2_RealAmount", 0.3f},   {"Func3_Enable", 1.0f},          {"Func3_Loop", 1.0f},
+        {"Modulations_Dst8_Src1_Amount", 0.6f}, {"Modulations_Dst3_Src2_Amount", 0.55f},
+        {"Modulations_Dst12_Src3_Amount", 0.53f},
+    };
+    for (const auto& [name, value] : values)
+        rig.Set(name, value);
+    rig.Set("PresetLoading", 0.0f);
+    rig.Block(false);
+}
+
+TEST(SynthIdleRest, RestingChangesNoBitOfTheRender)
+{
+    SynthRig resting(48000.0f);
+    SynthRig reference(48000.0f);
+    ApplyRestPatch(resting);
+    ApplyRestPatch(reference);
+    reference.synth->Effects().SetRestAllowed(false);
+
+    std::uint32_t restedBlocks = 0;
+    std::uint32_t block = 0;
+    auto run = [&](double seconds) -> ::testing::AssertionResult {
+        for (std::uint32_t b = resting.BlocksFor(seconds); b > 0; --b, ++block) {
+            resting.Block(false);
+            reference.Block(false);
+            restedBlocks += resting.synth->Effects().IsResting() ? 1 : 0;
+            for (std::uint32_t f = 0; f < resting.frames; ++f)
+                if (std::bit_cast<std::uint32_t>(resting.left[f]) != std::bit_cast<std::uint32_t>(reference.left[f]) ||
+                    std::bit_cast<std::uint32_t>(resting.right[f]) != std::bit_cast<std::uint32_t>(reference.right[f]))
+                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    auto both = [&](auto&& f) {
+        f(resting);
+        f(reference);
+    };
+
+    const std::uint8_t chord[] = {48, 55, 60, 64};
+    both([&](SynthRig& r) { for (auto n : chord) r.NoteOn(n); });
+    ASSERT_TRUE(run(1.5));
+    both([&](SynthRig& r) { for (auto n : chord) r.NoteOff(n); });
+    ASSERT_TRUE(run(30.0));
+    EXPECT_TRUE(resting.synth->Effects().IsResting()) << "30 s after the release the rack rests";
+    const std::uint32_t firstRest = restedBlocks;
+    EXPECT_GT(firstRest, 0u);
+
+    // A write while resting, then a single note wakes it.
+    both([](SynthRig& r) { r.Set("FX1_Delay_Wet", 0.4f); });
+    ASSERT_TRUE(run(1.0));
+    both([](SynthRig& r) { r.NoteOn(67); });
+    ASSERT_TRUE(run(0.3));
+    EXPECT_FALSE(resting.synth->Effects().IsResting());
+    both([](SynthRig& r) { r.NoteOff(67); });
+    ASSERT_TRUE(run(30.0));
+    EXPECT_GT(restedBlocks, firstRest) << "rests again after the second tail";
+    both([&](SynthRig& r) { for (auto n : chord) r.NoteOn(static_cast<std::uint8_t>(n + 2)); });
+    ASSERT_TRUE(run(2.0));
+}
+
+} // namespace
