@@ -128,16 +128,22 @@ bool DecodeJpeg(const void* data, std::size_t size, Rgba& out)
 
 } // namespace
 
+// As loosely as JUCE's own format detection, so that nothing PNG- or JPEG-like reaches its loaders.
 bool IsPng(const void* data, std::size_t size)
 {
-    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
+    static constexpr unsigned char kSignature[4] = {0x89, 'P', 'N', 'G'};
+    return size >= 4 && std::memcmp(data, kSignature, 4) == 0;
 }
 
 bool IsJpeg(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+    return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+bool IsGif(const void* data, std::size_t size)
+{
+    return size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
 }
 
 juce::Image DecodeImage(const void* data, std::size_t size)
@@ -149,7 +155,18 @@ juce::Image DecodeImage(const void* data, std::size_t size)
         return DecodePng(data, size, decoded) ? ToJuceImage(decoded) : juce::Image();
     if (IsJpeg(data, size))
         return DecodeJpeg(data, size, decoded) ? ToJuceImage(decoded) : juce::Image();
-    return juce::ImageFileFormat::loadFrom(data, size);
+    if (IsGif(data, size) && size >= 10) {
+        // JUCE allocates the logical screen's size before reading any pixel.
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        const unsigned width = bytes[6] | (bytes[7] << 8);
+        const unsigned height = bytes[8] | (bytes[9] << 8);
+        if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+            return {};
+        juce::MemoryInputStream stream(data, size, false);
+        juce::Image image = juce::GIFImageFormat().decodeImage(stream);
+        return image.getWidth() > 0 && image.getHeight() > 0 ? image : juce::Image();
+    }
+    return {};
 }
 
 juce::Image DecodeImageFile(const juce::File& file)

@@ -147,8 +147,9 @@ TEST(KestovaImageManagerTest, SizeReaderSurvivesMutatedHeaders)
         }
         WriteBytes(path, bytes);
         const juce::Image decoded = Kestova::JuceKestovaLib::ImageDecoding::DecodeImage(bytes.data(), bytes.size());
-        if (decoded.isValid())
+        if (decoded.isValid()) {
             EXPECT_GT(decoded.getWidth() * decoded.getHeight(), 0) << "round " << round;
+        }
         std::int32_t width = -1;
         std::int32_t height = -1;
         if (KestovaImageManager::ReadImageSize(path.string(), width, height)) {
