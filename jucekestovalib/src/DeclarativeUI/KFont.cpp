@@ -4,6 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/ResourcePath.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -67,7 +68,7 @@ juce::Typeface::Ptr KFont::LoadFont(const std::string& name)
     std::string folder;
     if (!Resources::GetInstance()->FindResourceFile(relative, folder, true))
         throw CException("Font " + name + " not existing on folder fonts/", kLoadFont, __LINE__);
-    const std::string fullPath = folder + relative;
+    const std::string fullPath = ResourcePath::Join(folder, relative);
     KestovaImageManager::GetInstance()->CheckPathCase(fullPath);
 
     std::ifstream file(fullPath, std::ios::binary);

@@ -79,7 +79,7 @@ std::string KestovaImageManager::ResolveImagePath(const std::string& name) const
         std::string folder;
         if (!Resources::GetInstance()->FindResourceFile(replaced, folder, true))
             return ResourcePath::IsAbsolute(replaced) ? std::string() : replaced;
-        result = folder + replaced;
+        result = ResourcePath::Join(folder, replaced);
     }
     return ResourcePath::MakeAbsolute(result);
 }
@@ -90,11 +90,11 @@ bool KestovaImageManager::CheckImageExists(const std::string& name, std::string&
     const std::string replaced = Replace(name);
     Resources* resources = Resources::GetInstance();
     const auto accept = [&](std::string folder, const std::string& found) {
-        if (!ResourcePath::IsAbsolute(folder + found))
+        if (!ResourcePath::IsAbsolute(ResourcePath::Join(folder, found)))
             folder = ResourcePath::Join(ResourcePath::MakeAbsolute(std::string()), folder);
-        fullName = folder + name;
+        fullName = ResourcePath::Join(folder, name);
         if (mCaseCheck)
-            CheckPathCase(folder + found);
+            CheckPathCase(ResourcePath::Join(folder, found));
         return true;
     };
     if (isStrip) {

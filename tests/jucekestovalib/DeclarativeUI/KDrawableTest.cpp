@@ -72,6 +72,26 @@ TEST(KDrawableTest, BackgroundCornerAndBorder)
     EXPECT_FLOAT_EQ(read.Get("rounded-corners-size"), 20.0f);
 }
 
+TEST(KDrawableTest, DashedBorders)
+{
+    // Counts border pixels along the top edge, away from the corners.
+    const auto topEdge = [](const char* dash) {
+        Read read(std::string(R"(<c border-color="FFFF0000" border-thickness="2" border-resize="0" border-dash-length=")") +
+                      dash + "\"/>",
+                  100, 20);
+        const juce::Image image = Render(read.drawable);
+        int painted = 0;
+        for (int x = 10; x < 90; ++x)
+            painted += image.getPixelAt(x, 0).getAlpha() > 128 ? 1 : 0;
+        return painted;
+    };
+    EXPECT_EQ(topEdge("-1"), 80) << "solid";
+    const int dashed = topEdge("8");
+    EXPECT_GT(dashed, 20);
+    EXPECT_LT(dashed, 70) << "gaps between the dashes";
+    EXPECT_EQ(topEdge("0"), 0) << "dashes of length 0";
+}
+
 TEST(KDrawableTest, TabShapeAndSquareCorners)
 {
     Read tab(R"(<c bg-color="FF336699" rounded-corners="t" rounded-corners-size="15" border-bottom="0"/>)", 60, 40);
@@ -246,6 +266,8 @@ TEST(KDrawableTest, AttributeReadingEdgeCases)
         {R"(<c text-rotate="90" text-rotate-style="Left"/>)", "Component: face, text-rotate-style expected string value left."},
         {R"(<c rounded-corners="tlr"/>)", "Bad corner flag for drawable c: \"tlr\"."},
         {R"(<c bg-color="White"/>)", "Attribute color malformed White"},
+        {R"(<c fontsize="1 / 0"/>)", "attribute fontsize out of range: inf"},
+        {R"(<c text-x="1 / 0"/>)", "attribute text-x out of range: inf"},
     };
     for (const auto& f : failures)
         EXPECT_EQ(MessageOf([&] { Read(f.element, 80, 20); }), f.message) << f.element;

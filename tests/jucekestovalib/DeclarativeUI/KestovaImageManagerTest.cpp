@@ -191,6 +191,27 @@ TEST(KestovaImageManagerTest, SkinAndSizeVariablesFollowChanges)
     EXPECT_EQ(images.ResolveImagePath("__SKIN__"), "light") << "a name that is exactly a variable";
 }
 
+TEST(KestovaImageManagerTest, DecodesEachFormat)
+{
+    SearchedResources resources;
+    juce::JPEGImageFormat jpeg;
+    WriteBytes(resources.Root() / "formats/orange.jpg", Encode(jpeg, 8, 8));
+    WriteBytes(resources.Root() / "formats/tiny.gif", Gif(1, 1));
+    resources.AddSolidImage("formats/half.png", 2, 2, juce::Colour(0x80FF0000u));
+    KestovaImageManager& images = Images();
+    const juce::Image fromJpeg = images.LoadImageFromFile("formats/orange.jpg");
+    ASSERT_TRUE(fromJpeg.isValid());
+    EXPECT_EQ(fromJpeg.getWidth(), 8);
+    const juce::Colour orange = fromJpeg.getPixelAt(4, 4);
+    EXPECT_NEAR(orange.getRed(), juce::Colours::orange.getRed(), 6);
+    EXPECT_NEAR(orange.getGreen(), juce::Colours::orange.getGreen(), 6);
+    EXPECT_NEAR(orange.getBlue(), juce::Colours::orange.getBlue(), 6);
+    EXPECT_TRUE(images.LoadImageFromFile("formats/tiny.gif").isValid());
+    const juce::Colour half = images.LoadImageFromFile("formats/half.png").getPixelAt(0, 0);
+    EXPECT_EQ(half.getAlpha(), 0x80);
+    EXPECT_NEAR(half.getRed(), 0xFF, 6) << "alpha kept; the colour survives premultiplication";
+}
+
 TEST(KestovaImageManagerTest, ResolvesMissesAsThePartSays)
 {
     KestovaImageManager& images = Images();
@@ -302,6 +323,16 @@ TEST(KestovaImageManagerTest, DrawablesAreCachedEvenWhenInvalid)
     resources.AddTextFile("vec/bad.svg", svg);
     EXPECT_EQ(images.GetDrawable("vec/bad.svg"), nullptr) << "the failed name stays stored as null";
     EXPECT_EQ(images.GetDrawable("/nowhere-zeph/x.svg"), nullptr);
+}
+
+TEST(KestovaImageManagerTest, SharedFolderBecomesAPathVariable)
+{
+    KestovaImageManager& images = Images();
+    images.InitImageRoot();
+    const std::string shared = images.GetSharedFolder();
+    EXPECT_TRUE(shared.size() > 7 && shared.compare(shared.size() - 7, 7, "/Shared") == 0) << shared;
+    EXPECT_EQ(images.GetPathVariables().at("__SHARED__"), shared);
+    EXPECT_EQ(shared.find('\\'), std::string::npos) << "paths are built with '/'";
 }
 
 TEST(KestovaImageManagerTest, FullTransparency)
