@@ -1,7 +1,9 @@
 #include "jucekestovalib/src/DeclarativeUI/ImageDecoding.h"
 
+#include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +128,72 @@ bool DecodeJpeg(const void* data, std::size_t size, Rgba& out)
     return decoded;
 }
 
+struct GifReader
+{
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* target, int wanted)
+{
+    auto* reader = static_cast<GifReader*>(gif->UserData);
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(wanted, 0)), reader->size - reader->position);
+    std::memcpy(target, reader->data + reader->position, count);
+    reader->position += count;
+    return static_cast<int>(count);
+}
+
+// The first frame on the logical screen; pixels outside it and transparent ones stay clear.
+bool DecodeGif(const void* data, std::size_t size, Rgba& out)
+{
+    GifReader reader{static_cast<const unsigned char*>(data), size, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, ReadGifBytes, &error);
+    if (gif == nullptr)
+        return false;
+    const auto close = [&gif, &error](bool result) {
+        DGifCloseFile(gif, &error);
+        return result;
+    };
+    if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > static_cast<int>(kMaxSide) ||
+        gif->SHeight > static_cast<int>(kMaxSide))
+        return close(false);
+    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
+        return close(false);
+    const SavedImage& frame = gif->SavedImages[0];
+    const ColorMapObject* colours = frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    if (colours == nullptr || frame.RasterBits == nullptr)
+        return close(false);
+    GraphicsControlBlock control;
+    const int transparent =
+        DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK ? control.TransparentColor : NO_TRANSPARENT_COLOR;
+    out.width = static_cast<unsigned>(gif->SWidth);
+    out.height = static_cast<unsigned>(gif->SHeight);
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+    const GifImageDesc& place = frame.ImageDesc;
+    for (int y = 0; y < place.Height; ++y) {
+        const int row = place.Top + y;
+        if (row < 0 || row >= gif->SHeight)
+            continue;
+        for (int x = 0; x < place.Width; ++x) {
+            const int column = place.Left + x;
+            if (column < 0 || column >= gif->SWidth)
+                continue;
+            const int index = frame.RasterBits[static_cast<std::size_t>(y) * place.Width + x];
+            if (index == transparent || index >= colours->ColorCount)
+                continue;
+            const GifColorType& colour = colours->Colors[index];
+            unsigned char* pixel = out.pixels.data() + (static_cast<std::size_t>(row) * out.width + column) * 4;
+            pixel[0] = colour.Red;
+            pixel[1] = colour.Green;
+            pixel[2] = colour.Blue;
+            pixel[3] = 255;
+        }
+    }
+    return close(true);
+}
+
 } // namespace
 
 // As loosely as JUCE's own format detection, so that nothing PNG- or JPEG-like reaches its loaders.
@@ -155,17 +223,8 @@ juce::Image DecodeImage(const void* data, std::size_t size)
         return DecodePng(data, size, decoded) ? ToJuceImage(decoded) : juce::Image();
     if (IsJpeg(data, size))
         return DecodeJpeg(data, size, decoded) ? ToJuceImage(decoded) : juce::Image();
-    if (IsGif(data, size) && size >= 10) {
-        // JUCE allocates the logical screen's size before reading any pixel.
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        const unsigned width = bytes[6] | (bytes[7] << 8);
-        const unsigned height = bytes[8] | (bytes[9] << 8);
-        if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
-            return {};
-        juce::MemoryInputStream stream(data, size, false);
-        juce::Image image = juce::GIFImageFormat().decodeImage(stream);
-        return image.getWidth() > 0 && image.getHeight() > 0 ? image : juce::Image();
-    }
+    if (IsGif(data, size))
+        return DecodeGif(data, size, decoded) ? ToJuceImage(decoded) : juce::Image();
     return {};
 }
 

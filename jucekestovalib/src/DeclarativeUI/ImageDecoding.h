@@ -3,8 +3,9 @@
 // Decoding of skin image files that survives malformed input. JUCE's PNG and JPEG loaders, as
 // built against the system's libpng and libjpeg, return from the libraries' fatal-error
 // callbacks, which those libraries do not allow: a truncated or garbage file then crashes the
-// process. PNG and JPEG are therefore decoded here through the libraries' error-safe paths;
-// GIF goes to JUCE's own decoder; no other bitmap format is a skin image.
+// process; JUCE's GIF decoder reads before its buffer on every file. PNG, JPEG and GIF are
+// therefore decoded here through libpng, libjpeg and giflib with their errors handled; no other
+// bitmap format is a skin image.
 
 #include <juce_graphics/juce_graphics.h>
 
