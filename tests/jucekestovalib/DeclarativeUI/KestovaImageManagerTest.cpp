@@ -327,10 +327,14 @@ TEST(KestovaImageManagerTest, DrawablesAreCachedEvenWhenInvalid)
 
 TEST(KestovaImageManagerTest, SharedFolderBecomesAPathVariable)
 {
+    SearchedResources resources; // the main resources folder; its parent holds "Shared"
     KestovaImageManager& images = Images();
     images.InitImageRoot();
     const std::string shared = images.GetSharedFolder();
-    EXPECT_TRUE(shared.size() > 7 && shared.compare(shared.size() - 7, 7, "/Shared") == 0) << shared;
+    const std::string programData = Kestova::Resources::GetInstance()->GetProgramDataFolder() + "/Kestova/Shared";
+    if (shared != programData) {
+        EXPECT_EQ(shared, resources.Root().parent_path().string() + "/Shared");
+    }
     EXPECT_EQ(images.GetPathVariables().at("__SHARED__"), shared);
     EXPECT_EQ(shared.find('\\'), std::string::npos) << "paths are built with '/'";
 }
