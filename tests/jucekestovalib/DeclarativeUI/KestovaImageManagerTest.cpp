@@ -212,7 +212,7 @@ TEST(KestovaImageManagerTest, DecodesEachFormat)
     EXPECT_NEAR(half.getRed(), 0xFF, 6) << "alpha kept; the colour survives premultiplication";
 }
 
-TEST(KestovaImageManagerTest, ResolvesMissesAsThePartSays)
+TEST(KestovaImageManagerTest, ResolvesMissesToTheNameOrNothing)
 {
     KestovaImageManager& images = Images();
     EXPECT_EQ(images.ResolveImagePath("nowhere/none.png"), "nowhere/none.png");
