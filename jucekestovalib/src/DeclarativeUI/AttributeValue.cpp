@@ -1,5 +1,6 @@
 #include "jucekestovalib/src/DeclarativeUI/AttributeValue.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -234,6 +235,28 @@ bool AttributeValue::IsEqual(const AttributeValue& other) const
     default:
         return std::get<juce::Colour>(mValue).getARGB() == std::get<juce::Colour>(other.mValue).getARGB();
     }
+}
+
+juce::Colour AttributeValue::ParseUnsigned(const std::string& text)
+{
+    const juce::Colour unset(0x00FFFFFFu);
+    std::size_t position = 0;
+    while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])))
+        ++position;
+    if (position + 1 < text.size() && text[position] == '0' && (text[position + 1] == 'x' || text[position + 1] == 'X') &&
+        position + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[position + 2])))
+        position += 2;
+    std::uint64_t number = 0;
+    bool anyDigit = false;
+    for (; position < text.size() && std::isxdigit(static_cast<unsigned char>(text[position])); ++position) {
+        const char c = text[position];
+        const unsigned digit = c <= '9' ? unsigned(c - '0') : unsigned(std::tolower(c) - 'a' + 10);
+        number = number * 16 + digit;
+        if (number > 0xFFFFFFFFull)
+            return unset;
+        anyDigit = true;
+    }
+    return anyDigit ? juce::Colour(static_cast<std::uint32_t>(number)) : unset;
 }
 
 } // namespace Kestova::JuceKestovaLib

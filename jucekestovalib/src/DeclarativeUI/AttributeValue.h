@@ -80,6 +80,10 @@ public:
     operator std::string_view() const { return ToStringRef(); }
     operator juce::Colour() const { return ToColour(); }
 
+    // A colour slot's text argument: a hexadecimal number from the start of the text (leading
+    // blanks and 0x allowed) taken as ARGB. No digit, or more than 32 bits: transparent white.
+    static juce::Colour ParseUnsigned(const std::string& text);
+
     // Same kind (a text and a text reference are one kind) and equal value; doubles compare
     // equal unless one is strictly less or greater, so NaN equals every double.
     bool IsEqual(const AttributeValue& other) const;
