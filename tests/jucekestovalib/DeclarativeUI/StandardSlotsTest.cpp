@@ -141,6 +141,22 @@ TEST(StandardSlots, OtherNamesGoToTheDelegateWhenThereIsOne)
     EXPECT_EQ(delegate.asked, (std::vector<std::string>{"slot Extra", "signal Extra", "signal Other"}));
 }
 
+TEST(StandardSlots, OneComponentsSignalDrivesAnothersSlot)
+{
+    SmartComponent button("button");
+    SmartComponent panel("panel");
+    button.setSize(10, 10);
+    panel.setSize(10, 10);
+    panel.juce::Component::setVisible(true);
+    ASSERT_TRUE(SignalConnector(&button, &panel).Connect("MouseDownVoid", "OpenOrCloseVoid"));
+    ASSERT_TRUE(SignalConnector(&button, &panel).Connect("MouseDown", "SetText"));
+    ZephGuiTest::MouseEventBuilder(button).Click(2, 2);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(panel.GetText(), "button");
+    ZephGuiTest::MouseEventBuilder(button).Click(2, 2);
+    EXPECT_TRUE(panel.isVisible());
+}
+
 // ---- visibility slots --------------------------------------------------------------------------
 
 TEST(StandardSlots, OpenAndCloseSlotsShowAndHide)
