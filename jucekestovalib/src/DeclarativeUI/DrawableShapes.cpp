@@ -36,12 +36,14 @@ void DrawableLine::SetRelPoints(std::int32_t x1, std::int32_t x2, std::int32_t y
     if (mParentWidth == 0 || mParentHeight == 0)
         throw CException("Parent Bounds should be defined before parsing the line",
                          "Kestova::JuceKestovaLib::DrawableLine::SetRelPoints", __LINE__);
-    const float inverseWidth = 1.0f / static_cast<float>(mParentWidth);
-    const float inverseHeight = 1.0f / static_cast<float>(mParentHeight);
-    mRelX1 = static_cast<float>(x1) * inverseWidth;
-    mRelX2 = static_cast<float>(x2) * inverseWidth;
-    mRelY1 = static_cast<float>(y1) * inverseHeight;
-    mRelY2 = static_cast<float>(y2) * inverseHeight;
+    // Divided rather than multiplied by the reciprocal: 10 / 200 then x 200 gives 10 back, where
+    // 10 x (1 / 200) x 200 falls just below it and truncates to the pixel before.
+    const float W = static_cast<float>(mParentWidth);
+    const float H = static_cast<float>(mParentHeight);
+    mRelX1 = static_cast<float>(x1) / W;
+    mRelX2 = static_cast<float>(x2) / W;
+    mRelY1 = static_cast<float>(y1) / H;
+    mRelY2 = static_cast<float>(y2) / H;
 }
 
 void DrawableLine::GetDrawableLineAttribute(DrawableLine& line, const XmlNode* node,

@@ -407,6 +407,13 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     const auto evaluateInt = [&](const XmlAttribute* attribute, std::string_view name) {
         return DeclarativeUI::ConvertAttributeNumber<std::int32_t>(evaluate(attribute), name);
     };
+    // Sizes that are not finite numbers (a division by zero, an overflow) would poison painting.
+    const auto evaluateFloat = [&](const XmlAttribute* attribute, std::string_view name) {
+        const float value = DeclarativeUI::ConvertAttributeNumber<float>(evaluate(attribute), name);
+        if (!std::isfinite(value))
+            DeclarativeUI::ThrowOutOfRange(name, static_cast<double>(value));
+        return value;
+    };
     const auto flag = [&](const XmlAttribute* attribute) { return xml_tools::GetBoolAttribute(attribute, nodeName); };
     const auto colour = [&](const XmlAttribute* attribute) { return KColour::GetColourFromAttribute(attribute, context); };
     const std::string& title = drawable.mTitle;
@@ -443,7 +450,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
         const juce::Colour gradientValue = gradientColour ? colour(gradientColour) : UnsetColour();
         const juce::Colour outlineValue = outline ? colour(outline) : UnsetColour();
         const bool verticalValue = vertical ? flag(vertical) : false;
-        const float sizeValue = size ? static_cast<float>(evaluate(size)) : 0.0f;
+        const float sizeValue = size ? evaluateFloat(size, "gradient-size") : 0.0f;
         const bool invertValue = invert ? flag(invert) : false;
         const std::int32_t directionValue =
             direction ? GetGradientDirectionFromAttribute(TextOf(direction), title) : kGradientDown;
@@ -498,7 +505,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
                                              DeclarativeUI::ReplaceAliases(TextOf(fontName), context.mStringConstants))
                                        : juce::Font();
             if (fontSize) {
-                const float points = static_cast<float>(evaluate(fontSize));
+                const float points = evaluateFloat(fontSize, "fontsize");
                 font = font.withPointHeight(points);
             }
             if (bold && flag(bold)) {
@@ -558,7 +565,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
                 drawable.mFittedMaxLines = maxLines;
             drawable.SetFitted(fittedValue);
             if (const XmlAttribute* squeeze = find("fitted-horizontal-squeeze"))
-                drawable.mFittedMinHorizontalScale = static_cast<float>(evaluate(squeeze));
+                drawable.mFittedMinHorizontalScale = evaluateFloat(squeeze, "fitted-horizontal-squeeze");
         }
     }
 
@@ -586,20 +593,20 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     const bool thicknessAsFraction = drawable.mBorderResize && pixelWidth != 0.0f;
     if (const XmlAttribute* thickness = find("border-thickness")) {
         drawable.mBorder = true;
-        const float pixels = static_cast<float>(evaluate(thickness));
+        const float pixels = evaluateFloat(thickness, "border-thickness");
         drawable.mBorderThickness = thicknessAsFraction ? pixels / pixelWidth : pixels;
     } else if (drawable.mBorder) {
         drawable.mBorderThickness = thicknessAsFraction ? 1.0f / pixelWidth : 1.0f;
     }
     const bool widthKnown = W > 0.0f && drawable.mRelWidth > 0.0f;
     if (const XmlAttribute* dash = find("border-dash-length")) {
-        const float pixels = static_cast<float>(evaluate(dash));
+        const float pixels = evaluateFloat(dash, "border-dash-length");
         drawable.mDashLength = pixels < 0.0f ? -1.0f : (widthKnown ? pixels / pixelWidth : pixels);
     }
     if (const XmlAttribute* offset = find("border-offset"))
-        drawable.mBorderOffset = static_cast<float>(evaluate(offset));
+        drawable.mBorderOffset = evaluateFloat(offset, "border-offset");
     if (const XmlAttribute* radius = find("inner-shadow-radius"))
-        drawable.mInnerShadowDepth = static_cast<float>(evaluate(radius));
+        drawable.mInnerShadowDepth = evaluateFloat(radius, "inner-shadow-radius");
     if (const XmlAttribute* shadow = find("inner-shadow")) {
         const std::string mode = TextOf(shadow);
         drawable.mInnerShadowMode = mode == "backlight"          ? kShadowBacklight
@@ -613,7 +620,7 @@ void KDrawable::GetDrawableAttribute(const XmlNode* node, KDrawable& drawable,
     if (const XmlAttribute* cornerSize = find("rounded-corners-size")) {
         if (corners == nullptr)
             drawable.mCornerFlags = kCornerAll;
-        const float pixels = static_cast<float>(evaluate(cornerSize));
+        const float pixels = evaluateFloat(cornerSize, "rounded-corners-size");
         drawable.mCornerSize = widthKnown ? pixels / pixelWidth : pixels;
     }
     const XmlAttribute* bottom = find("border-bottom");

@@ -11,6 +11,9 @@ namespace Kestova::JuceKestovaLib {
 
 namespace {
 
+// Shortest dash the border stroke uses, in pixels.
+constexpr float kMinimumDash = 0.1f;
+
 // Corner rule: a corner is rounded when one of its two sides is flagged.
 void AddRoundedShape(juce::Path& path, float x, float y, float width, float height, float cornerSize,
                      std::int32_t flags)
@@ -220,7 +223,11 @@ void KDrawable::DrawRoundedRectangle(juce::Graphics& g, juce::Colour colour, flo
     if (mDashLength >= 0.0f) {
         const float dash = mParentWidth > 0 && mRelWidth > 0.0f ? GetPixelWidth() * mDashLength : mDashLength;
         if (dash >= 0.0f) {
-            const float pattern[] = {dash, dash};
+            // Dashes of length 0 draw nothing; JUCE's dasher would loop forever on them, and
+            // dashes far below a pixel would only multiply its segments.
+            if (!(dash > 0.0f))
+                return;
+            const float pattern[] = {std::max(dash, kMinimumDash), std::max(dash, kMinimumDash)};
             juce::Path dashed;
             juce::PathStrokeType(T).createDashedStroke(dashed, shape, pattern, 2);
             shape = dashed;

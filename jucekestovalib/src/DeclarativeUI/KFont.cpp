@@ -4,6 +4,10 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/DeclarativeUI/ResourcePath.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,22 @@ namespace Kestova::JuceKestovaLib {
 namespace {
 constexpr const char* kLoadFont = "Kestova::JuceKestovaLib::KFont::LoadFont";
 constexpr const char* kFontsFolder = "fonts/";
+
+// Whether FreeType can open the data as a face. JUCE's typeface-from-memory dereferences the face
+// without checking it, so data that is no font would crash there.
+bool IsFontData(const std::vector<char>& bytes)
+{
+    FT_Library library = nullptr;
+    if (bytes.empty() || FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool opened = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                           static_cast<FT_Long>(bytes.size()), 0, &face) == 0;
+    if (opened)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return opened;
+}
 } // namespace
 
 KFont::KFont()
@@ -48,7 +68,7 @@ juce::Typeface::Ptr KFont::LoadFont(const std::string& name)
     std::string folder;
     if (!Resources::GetInstance()->FindResourceFile(relative, folder, true))
         throw CException("Font " + name + " not existing on folder fonts/", kLoadFont, __LINE__);
-    const std::string fullPath = folder + relative;
+    const std::string fullPath = ResourcePath::Join(folder, relative);
     KestovaImageManager::GetInstance()->CheckPathCase(fullPath);
 
     std::ifstream file(fullPath, std::ios::binary);
@@ -56,8 +76,9 @@ juce::Typeface::Ptr KFont::LoadFont(const std::string& name)
         throw CException("Failed to open file " + fullPath, kLoadFont, __LINE__);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ++mFilesRead;
+    if (!IsFontData(bytes))
+        throw CException("Failed to load font file " + fullPath, kLoadFont, __LINE__);
     juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
-    // FreeType refuses data that is no font; a null typeface would silently draw nothing.
     if (typeface == nullptr || typeface->getName().isEmpty())
         throw CException("Failed to load font file " + fullPath, kLoadFont, __LINE__);
     return typeface;

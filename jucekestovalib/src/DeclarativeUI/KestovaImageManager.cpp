@@ -4,6 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/resources/Paths.h"
 #include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/DeclarativeUI/ImageDecoding.h"
 #include "jucekestovalib/src/DeclarativeUI/ResourcePath.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
@@ -78,7 +79,7 @@ std::string KestovaImageManager::ResolveImagePath(const std::string& name) const
         std::string folder;
         if (!Resources::GetInstance()->FindResourceFile(replaced, folder, true))
             return ResourcePath::IsAbsolute(replaced) ? std::string() : replaced;
-        result = folder + replaced;
+        result = ResourcePath::Join(folder, replaced);
     }
     return ResourcePath::MakeAbsolute(result);
 }
@@ -89,11 +90,11 @@ bool KestovaImageManager::CheckImageExists(const std::string& name, std::string&
     const std::string replaced = Replace(name);
     Resources* resources = Resources::GetInstance();
     const auto accept = [&](std::string folder, const std::string& found) {
-        if (!ResourcePath::IsAbsolute(folder + found))
+        if (!ResourcePath::IsAbsolute(ResourcePath::Join(folder, found)))
             folder = ResourcePath::Join(ResourcePath::MakeAbsolute(std::string()), folder);
-        fullName = folder + name;
+        fullName = ResourcePath::Join(folder, name);
         if (mCaseCheck)
-            CheckPathCase(folder + found);
+            CheckPathCase(ResourcePath::Join(folder, found));
         return true;
     };
     if (isStrip) {
@@ -202,7 +203,16 @@ juce::Image KestovaImageManager::LoadImageFromFile(const std::string& name)
     if (path.empty())
         return {};
     const auto start = std::chrono::steady_clock::now();
-    juce::Image image = juce::ImageCache::getFromFile(juce::File(ResourcePath::MakeAbsolute(path)));
+    // Cached by JUCE under the file's hash as ImageCache::getFromFile does, but decoded by the
+    // error-safe decoders.
+    const juce::File file(ResourcePath::MakeAbsolute(path));
+    const juce::int64 hash = file.hashCode64();
+    juce::Image image = juce::ImageCache::getFromHashCode(hash);
+    if (!image.isValid()) {
+        image = ImageDecoding::DecodeImageFile(file);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, hash);
+    }
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     mLoadTime += static_cast<std::int32_t>(elapsed.count());
     return image;
@@ -245,7 +255,17 @@ juce::Drawable* KestovaImageManager::GetDrawable(const std::string& name)
         if (stream.openedOk()) {
             juce::MemoryBlock bytes;
             stream.readIntoMemoryBlock(bytes);
-            drawable = juce::Drawable::createFromImageData(bytes.getData(), bytes.getSize());
+            if (ImageDecoding::IsPng(bytes.getData(), bytes.getSize()) ||
+                ImageDecoding::IsJpeg(bytes.getData(), bytes.getSize())) {
+                const juce::Image image = ImageDecoding::DecodeImage(bytes.getData(), bytes.getSize());
+                if (image.isValid()) {
+                    auto bitmap = std::make_unique<juce::DrawableImage>();
+                    bitmap->setImage(image);
+                    drawable = std::move(bitmap);
+                }
+            } else {
+                drawable = juce::Drawable::createFromImageData(bytes.getData(), bytes.getSize());
+            }
         }
         return mDrawables.insert_or_assign(name, std::move(drawable)).first->second.get();
     } catch (const std::exception&) {
