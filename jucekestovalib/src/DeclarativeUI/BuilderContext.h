@@ -15,8 +15,6 @@
 #include <string>
 
 namespace Kestova::JuceKestovaLib {
-class ISmartComponentListener;
-class IParameterControllerGenerator;
 class ParamTooltipManager;
 class MessageManager;
 class TextTooltipManager;
@@ -25,6 +23,8 @@ class TextTooltipManager;
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 class SmartComponent;
+class ISmartComponentListener;
+class IParameterControllerGenerator;
 
 // (owner name, parameter name, internal flag in and out) -> parameter identifier, or kNoParamId.
 using ParamIdLookup = std::function<std::uint32_t(const std::string&, const std::string&, bool&)>;

@@ -1,0 +1,720 @@
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+
+#include "jucekestovalib/src/DeclarativeUI/SmartComponentStandardSignals.h"
+
+#include "basictools/log/Log.h"
+#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+
+
+template <typename Signature, typename... Args>
+void SmartComponent::Emit(const std::unique_ptr<Signal<Signature>>& signal, Args&&... args)
+{
+    if (signal != nullptr)
+        (*signal)(std::forward<Args>(args)...);
+}
+
+template <typename Call>
+void SmartComponent::ForEachListener(Call&& call)
+{
+    // A listener may remove itself (or another) while it is called.
+    const std::set<ISmartComponentListener*> listeners = mListeners;
+    for (ISmartComponentListener* listener : listeners) {
+        if (mListeners.count(listener) != 0)
+            call(*listener);
+    }
+}
+
+// ---- Construction ------------------------------------------------------------------------------
+
+SmartComponent::SmartComponent(const std::string& name)
+    : juce::Component(juce::String(name)),
+      KDrawable(name),
+      mHoverColour(KColour::GetColour("sc-hover")),
+      mSignals(std::make_unique<StandardSignals>())
+{
+    // The skin's default text colour until one is given, so that enabling never blanks the text.
+    mTextColourEnabled = GetTextColour();
+}
+
+SmartComponent::~SmartComponent()
+{
+    // Connections into this component's slots stop before anything of it goes.
+    ExpireSlotConnections();
+    const std::set<ISmartComponentListener*> listeners = std::move(mListeners);
+    mListeners.clear();
+    for (ISmartComponentListener* listener : listeners)
+        listener->onSmartComponentDeleted(this);
+    mSignals.reset();
+    mChildren.clear();
+    mExtraDrawables.clear();
+    mImageRoles.clear();
+    if (mDropShadow != nullptr && getComponentEffect() == mDropShadow.get())
+        setComponentEffect(nullptr);
+    mDropShadow.reset();
+}
+
+void SmartComponent::AttachToRootView()
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent()) {
+        if (auto* smart = dynamic_cast<SmartComponent*>(parent)) {
+            mRootViewState = smart->GetRootViewState();
+            return;
+        }
+    }
+}
+
+// ---- Painting ----------------------------------------------------------------------------------
+
+void SmartComponent::paint(juce::Graphics& g)
+{
+    PaintContent(g);
+    if (!IsUnsetColour(mForegroundColour)) {
+        g.setColour(mForegroundColour);
+        g.fillAll();
+    }
+    if (!isEnabled())
+        PaintDisabledOverlay(g);
+}
+
+void SmartComponent::PaintContent(juce::Graphics& g)
+{
+    juce::Colour overrideColour = UnsetColour();
+    if (!isEnabled() && !IsUnsetColour(mBackgroundDisableColour))
+        overrideColour = mBackgroundDisableColour;
+    PaintBackground(g, isMouseButtonDown(), false, overrideColour, mBackgroundGradient);
+    PaintBorder(g);
+    PaintText(g, mEllipsize);
+    for (const auto& drawable : mExtraDrawables)
+        drawable->Draw(g);
+}
+
+void SmartComponent::PaintDisabledOverlay(juce::Graphics& g)
+{
+    if (IsUnsetColour(mDisableColour))
+        return;
+    g.setColour(mDisableColour);
+    g.fillAll();
+}
+
+void SmartComponent::ChangeSkin(const std::string& skinName)
+{
+    KestovaImageManager::GetInstance()->SetSkin(skinName);
+    ReloadSkin(skinName);
+    repaint();
+}
+
+void SmartComponent::ReloadSkin(const std::string& skinName)
+{
+    SetSkin(skinName);
+    for (const auto& drawable : mExtraDrawables)
+        drawable->SetSkin(skinName);
+    for (const ChildEntry& entry : mChildren)
+        entry.mChild->ReloadSkin(skinName);
+}
+
+void SmartComponent::AddExtraDrawable(std::unique_ptr<IDrawable> drawable)
+{
+    if (drawable == nullptr)
+        return;
+    drawable->SetParentSize(getWidth(), getHeight());
+    mExtraDrawables.push_back(std::move(drawable));
+}
+
+// ---- Children ----------------------------------------------------------------------------------
+
+void SmartComponent::AddSmartChild(std::unique_ptr<SmartComponent> child)
+{
+    if (child == nullptr)
+        return;
+    // A parent of size 0 gives fractions of 0: an infinite fraction would later be converted to
+    // int, which is undefined.
+    const float inverseWidth = getWidth() != 0 ? 1.0f / static_cast<float>(getWidth()) : 0.0f;
+    const float inverseHeight = getHeight() != 0 ? 1.0f / static_cast<float>(getHeight()) : 0.0f;
+    ChildEntry entry;
+    entry.mName = child->getName().toStdString();
+    entry.mRelative[0] = static_cast<float>(child->getX()) * inverseWidth;
+    entry.mRelative[1] = static_cast<float>(child->getY()) * inverseHeight;
+    entry.mRelative[2] = static_cast<float>(child->getWidth()) * inverseWidth;
+    entry.mRelative[3] = static_cast<float>(child->getHeight()) * inverseHeight;
+    entry.mUnscaled[0] = child->getX();
+    entry.mUnscaled[1] = child->getY();
+    entry.mUnscaled[2] = child->getWidth();
+    entry.mUnscaled[3] = child->getHeight();
+    entry.mChild = std::move(child);
+    mLastAddedChild = entry.mName;
+    mChildren.push_back(std::move(entry));
+}
+
+SmartComponent* SmartComponent::FindChild(const std::string& name, bool recursive)
+{
+    for (const ChildEntry& entry : mChildren) {
+        if (entry.mName == name)
+            return entry.mChild.get();
+    }
+    if (recursive) {
+        for (const ChildEntry& entry : mChildren) {
+            if (SmartComponent* found = entry.mChild->FindChild(name, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+SmartComponent* SmartComponent::GetChild(const std::string& name, bool recursive)
+{
+    SmartComponent* found = FindChild(name, recursive);
+    if (found == nullptr)
+        CLog::LogMessage("gui", LOG_INFO, "Child ", name, " not found for component ", getName().toStdString(),
+                         " - recursive search : ", recursive ? 1 : 0);
+    return found;
+}
+
+std::unique_ptr<SmartComponent> SmartComponent::ReleaseChild(const std::string& name)
+{
+    const auto found =
+        std::find_if(mChildren.begin(), mChildren.end(), [&](const ChildEntry& entry) { return entry.mName == name; });
+    if (found == mChildren.end())
+        return nullptr;
+    std::unique_ptr<SmartComponent> child = std::move(found->mChild);
+    mChildren.erase(found);
+    return child;
+}
+
+void SmartComponent::RemoveSmartChild(SmartComponent* child)
+{
+    const auto found = std::find_if(mChildren.begin(), mChildren.end(),
+                                    [&](const ChildEntry& entry) { return entry.mChild.get() == child; });
+    if (found == mChildren.end())
+        return;
+    // Take the entry out first: the child's destructor may call back into this component.
+    std::unique_ptr<SmartComponent> doomed = std::move(found->mChild);
+    mChildren.erase(found);
+    doomed.reset();
+}
+
+void SmartComponent::DeleteAllChildren()
+{
+    std::vector<ChildEntry> doomed = std::move(mChildren);
+    mChildren.clear();
+    doomed.clear();
+}
+
+void SmartComponent::SetChildRelativeBounds(SmartComponent* child, int x, int y, int width, int height)
+{
+    const double parentWidth = GetParentWidth();
+    const double parentHeight = GetParentHeight();
+    const double scale = GetScale();
+    for (ChildEntry& entry : mChildren) {
+        if (entry.mChild.get() != child)
+            continue;
+        entry.mRelative[0] = parentWidth != 0 ? x / parentWidth : 0.0;
+        entry.mRelative[1] = parentHeight != 0 ? y / parentHeight : 0.0;
+        entry.mRelative[2] = parentWidth != 0 ? width / parentWidth : 0.0;
+        entry.mRelative[3] = parentHeight != 0 ? height / parentHeight : 0.0;
+        entry.mUnscaled[0] = x / scale;
+        entry.mUnscaled[1] = y / scale;
+        entry.mUnscaled[2] = width / scale;
+        entry.mUnscaled[3] = height / scale;
+    }
+}
+
+void SmartComponent::UpdateRelativeBoundsInParent()
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent()) {
+        if (auto* smart = dynamic_cast<SmartComponent*>(parent)) {
+            smart->SetChildRelativeBounds(this, getX(), getY(), getWidth(), getHeight());
+            return;
+        }
+    }
+}
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+namespace {
+int Truncated(double value)
+{
+    // Layout values come from sizes and finite fractions; clamp so no conversion is undefined.
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+} // namespace
+
+void SmartComponent::UpdateLayout()
+{
+    const double width = getWidth();
+    const double height = getHeight();
+    for (ChildEntry& entry : mChildren) {
+        SmartComponent& child = *entry.mChild;
+        switch (child.GetLayoutMode()) {
+        case kLayoutRelative:
+            child.setBounds(Truncated(width * entry.mRelative[0] + 0.5), Truncated(height * entry.mRelative[1] + 0.5),
+                            Truncated(width * entry.mRelative[2] + 0.5), Truncated(height * entry.mRelative[3] + 0.5));
+            break;
+        case kLayoutRootScale: {
+            const double s = GetScale();
+            child.setBounds(Truncated(s * entry.mUnscaled[0] + 0.5), Truncated(s * entry.mUnscaled[1] + 0.5),
+                            Truncated(s * entry.mUnscaled[2] + 0.5), Truncated(s * entry.mUnscaled[3] + 0.5));
+            break;
+        }
+        case kLayoutDesktopScale: {
+            const double d = mRootViewState != nullptr ? mRootViewState->mDesktopScale : 1.0;
+            child.setBounds(Truncated((d * entry.mUnscaled[0] + 1) * 0.5), Truncated((d * entry.mUnscaled[1] + 1) * 0.5),
+                            Truncated((d * entry.mUnscaled[2] + 1) * 0.5), Truncated((d * entry.mUnscaled[3] + 1) * 0.5));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    UpdateDrawablesBounds();
+    SetRotation(mRotation);
+    Emit(mSignals->heightChanged, getHeight());
+    Emit(mSignals->widthChanged, getWidth());
+}
+
+void SmartComponent::UpdateChildrenLayout()
+{
+    for (ChildEntry& entry : mChildren)
+        entry.mChild->UpdateChildrenLayout();
+}
+
+void SmartComponent::UpdateDrawablesBounds()
+{
+    SetParentSize(getWidth(), getHeight());
+    for (const auto& drawable : mExtraDrawables)
+        drawable->SetParentSize(getWidth(), getHeight());
+}
+
+void SmartComponent::SetSize(int width, int height)
+{
+    setBounds(getX(), getY(), width, height);
+}
+
+void SmartComponent::SetHeight(int height)
+{
+    setBounds(getX(), getY(), getWidth(), height);
+}
+
+void SmartComponent::SetWidth(int width)
+{
+    setBounds(getX(), getY(), width, getHeight());
+}
+
+float SmartComponent::GetScale()
+{
+    return mRootViewState != nullptr ? mRootViewState->mScale : 1.0f;
+}
+
+juce::Rectangle<int> SmartComponent::GetScaledBounds()
+{
+    return getBounds().toFloat().transformedBy(juce::AffineTransform::scale(GetScale())).toNearestInt();
+}
+
+int SmartComponent::GetSpaceBelowOnDisplay()
+{
+    const juce::Displays::Display* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenPosition());
+    if (display == nullptr)
+        return 0;
+    return display->userArea.getHeight() - getY();
+}
+
+void SmartComponent::resized()
+{
+    UpdateLayout();
+    ForEachListener([this](ISmartComponentListener& listener) { listener.onSmartComponentResized(this); });
+}
+
+void SmartComponent::moved()
+{
+    // The rotation's pivot follows the component's position.
+    if (mRotation != 0.0f)
+        SetRotation(mRotation);
+    ForEachListener([this](ISmartComponentListener& listener) { listener.onSmartComponentMoved(this); });
+}
+
+// ---- Visibility --------------------------------------------------------------------------------
+
+void SmartComponent::setVisible(bool shouldBeVisible)
+{
+    mWantedVisibility = shouldBeVisible;
+    bool allowed = true;
+    ForEachListener([&](ISmartComponentListener& listener) {
+        // Every listener is asked, even after a veto.
+        allowed = listener.onSmartComponentVisibilityChange(this, shouldBeVisible) && allowed;
+    });
+    if (!allowed)
+        return;
+    juce::Component::setVisible(shouldBeVisible);
+    ShowingChanged(isShowing());
+    for (ChildEntry& entry : mChildren)
+        entry.mChild->visibilityChanged();
+}
+
+void SmartComponent::Show(const std::string&)
+{
+    const bool wasVisible = isVisible();
+    setVisible(true);
+    Emit(mSignals->isVisible);
+    Emit(mSignals->visibilityChanged, 1);
+    if (!wasVisible)
+        Emit(mSignals->switchToVisible);
+}
+
+void SmartComponent::Hide(const std::string&)
+{
+    const bool wasVisible = isVisible();
+    setVisible(false);
+    Emit(mSignals->isNotVisible);
+    Emit(mSignals->visibilityChanged, 0);
+    if (wasVisible)
+        Emit(mSignals->switchToNotVisible);
+}
+
+void SmartComponent::ShowIfPositive(int value)
+{
+    if (value > 0)
+        Show({});
+    else
+        Hide({});
+}
+
+void SmartComponent::HideIfPositive(int value)
+{
+    if (value > 0)
+        Hide({});
+    else
+        Show({});
+}
+
+void SmartComponent::ShowingChanged(bool showing)
+{
+    ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentShowingChanged(this, showing); });
+    for (ChildEntry& entry : mChildren) {
+        if (entry.mChild->isVisible())
+            entry.mChild->ShowingChanged(showing);
+    }
+}
+
+// ---- Enablement and colours --------------------------------------------------------------------
+
+void SmartComponent::ApplyTextColourForEnablement()
+{
+    // Without a disabled-text colour the text keeps its enabled colour.
+    const bool useDisabled = !isEnabled() && !IsUnsetColour(mTextDisableColour);
+    KDrawable::SetTextColour(useDisabled ? mTextDisableColour : mTextColourEnabled);
+}
+
+void SmartComponent::enablementChanged()
+{
+    ApplyTextColourForEnablement();
+    repaint();
+}
+
+void SmartComponent::SetTextColour(juce::Colour colour)
+{
+    mTextColourEnabled = colour;
+    if (IsUnsetColour(mTextDisableColour))
+        mTextDisableColour = colour;
+    ApplyTextColourForEnablement();
+}
+
+void SmartComponent::SetTextDisableColour(juce::Colour colour)
+{
+    mTextDisableColour = colour;
+    ApplyTextColourForEnablement();
+}
+
+bool SmartComponent::IsHighlighted()
+{
+    return isMouseOver(false) || mForcedHighlight;
+}
+
+void SmartComponent::SetAlpha(float opacity, bool applyToChildren)
+{
+    const int wanted = std::clamp(juce::roundToInt(opacity * 255.0f), 0, 255);
+    if (wanted != juce::roundToInt(getAlpha() * 255.0f))
+        setAlpha(static_cast<float>(wanted) / 255.0f);
+    if (applyToChildren) {
+        for (ChildEntry& entry : mChildren)
+            entry.mChild->SetAlpha(opacity, true);
+    }
+}
+
+// ---- Text --------------------------------------------------------------------------------------
+
+void SmartComponent::SetText(const std::string& text)
+{
+    if (text == GetText())
+        return;
+    KDrawable::SetText(text);
+    Emit(mSignals->textChanged, text);
+    Emit(mSignals->textChangedVoid);
+    if (IsMultiLine() && mFitHeightToText)
+        FitHeightToText();
+    else if (mFitWidthToText)
+        FitWidthToText();
+}
+
+void SmartComponent::SetFitHeightToText(bool on)
+{
+    mFitHeightToText = on;
+    if (on)
+        mFitWidthToText = false;
+}
+
+void SmartComponent::SetFitWidthToText(bool on)
+{
+    mFitWidthToText = on;
+    if (on)
+        mFitHeightToText = false;
+}
+
+void SmartComponent::FitHeightToText()
+{
+    const juce::Font font = GetEffectiveFont();
+    const float height = GetText().empty() ? font.getHeight() : GetTextBounds(0).getBottom();
+    SetHeight(static_cast<int>(std::ceil(height)));
+    SetFont(font);
+    UpdateRelativeBoundsInParent();
+}
+
+void SmartComponent::FitWidthToText()
+{
+    const juce::Font font = GetEffectiveFont();
+    const float width = font.getStringWidthFloat(juce::String::fromUTF8((" " + GetText() + " ").c_str()));
+    SetWidth(static_cast<int>(std::ceil(width)));
+    UpdateRelativeBoundsInParent();
+}
+
+// ---- Images ------------------------------------------------------------------------------------
+
+bool SmartComponent::AddImage(const std::string& role, const std::string& file, bool reportMissing)
+{
+    if (file.empty())
+        return false;
+    std::string fullName;
+    if (!KestovaImageManager::GetInstance()->CheckImageExists(file, fullName, false, reportMissing))
+        return false;
+    for (auto& [existingRole, name] : mImageRoles) {
+        if (existingRole == role) {
+            name = fullName;
+            return true;
+        }
+    }
+    mImageRoles.emplace_back(role, fullName);
+    return true;
+}
+
+bool SmartComponent::AddImageStrip(const std::string& role, const std::string& file)
+{
+    if (file.empty())
+        return false;
+    KestovaImageManager* images = KestovaImageManager::GetInstance();
+    std::string fullName;
+    if (!images->CheckImageExists(file, fullName, true, true))
+        return false;
+    for (auto& [existingRole, name] : mImageRoles) {
+        if (existingRole == role) {
+            name = fullName;
+            images->ReloadImageStrip(fullName);
+            return true;
+        }
+    }
+    mImageRoles.emplace_back(role, fullName);
+    return true;
+}
+
+void SmartComponent::RemoveImage(const std::string& role)
+{
+    std::erase_if(mImageRoles, [&](const auto& entry) { return entry.first == role; });
+}
+
+// ---- Listeners ---------------------------------------------------------------------------------
+
+void SmartComponent::AddListener(ISmartComponentListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    CLog::LogMessage("gui", LOG_DEBUG, "Add Listeners for widget ", getName().toStdString(), " : ",
+                     listener->GetListenerName());
+    mListeners.insert(listener);
+}
+
+void SmartComponent::RemoveListener(ISmartComponentListener* listener)
+{
+    if (mListeners.count(listener) == 0)
+        return;
+    CLog::LogMessage("gui", LOG_DEBUG, "Remove Listeners for widget ", getName().toStdString(), " : ",
+                     listener->GetListenerName());
+    mListeners.erase(listener);
+}
+
+// ---- Link, shadow, rotation --------------------------------------------------------------------
+
+bool SmartComponent::IsOpenableLink(const std::string& link)
+{
+    std::string lower;
+    for (const char c : link.substr(0, 8))
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const auto startsWith = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
+    const bool schemeAllowed = startsWith("http://") || startsWith("https://") || startsWith("mailto:");
+    // Control characters never reach the browser's command line.
+    const bool clean = std::none_of(link.begin(), link.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    return schemeAllowed && clean;
+}
+
+void SmartComponent::SetLink(const std::string& link)
+{
+    if (!link.empty() && !IsOpenableLink(link)) {
+        CLog::LogMessage("gui", LOG_ERROR, "Link refused for component ", getName().toStdString(),
+                         " (only http, https and mailto links are opened): ", link);
+        mLink.clear();
+        return;
+    }
+    mLink = link;
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+}
+
+void SmartComponent::OpenLink(const std::string& link)
+{
+    juce::URL(juce::String::fromUTF8(link.c_str())).launchInDefaultBrowser();
+}
+
+void SmartComponent::SetDropShadow(bool on)
+{
+    if (on) {
+        auto effect = std::make_unique<juce::DropShadowEffect>();
+        effect->setShadowProperties(juce::DropShadow(juce::Colour(0x90000000u), 4, {0, 0}));
+        if (mDropShadow != nullptr && getComponentEffect() == mDropShadow.get())
+            setComponentEffect(nullptr);
+        mDropShadow = std::move(effect);
+        setComponentEffect(mDropShadow.get());
+        repaint();
+        return;
+    }
+    if (mDropShadow != nullptr && getComponentEffect() == mDropShadow.get()) {
+        setComponentEffect(nullptr);
+        repaint();
+    }
+    mDropShadow.reset();
+}
+
+void SmartComponent::SetRotation(float degrees)
+{
+    mRotation = degrees;
+    if (degrees == 0.0f) {
+        if (isTransformed())
+            setTransform(juce::AffineTransform());
+        return;
+    }
+    // A component's transform acts in its parent's coordinates: the pivot is the component's own
+    // centre, (width / 2, height / 2) of the component, placed at its position in the parent.
+    const float radians = degrees * (1.0f / 180.0f) * juce::MathConstants<float>::pi;
+    setTransform(juce::AffineTransform::rotation(radians, static_cast<float>(getX()) + static_cast<float>(getWidth()) * 0.5f,
+                                                 static_cast<float>(getY()) + static_cast<float>(getHeight()) * 0.5f));
+}
+
+std::string SmartComponent::DescribeBounds(int x, int y) const
+{
+    std::ostringstream text;
+    text << "Component " << getName() << " (x:" << x << ",y:" << y << ")" << "(w:" << getWidth()
+         << ",h:" << getHeight() << ")";
+    if (const juce::Component* parent = getParentComponent())
+        text << " Parent " << parent->getName() << " (w:" << parent->getWidth() << ",h:" << parent->getHeight()
+             << ")";
+    return text.str();
+}
+
+// ---- Mouse -------------------------------------------------------------------------------------
+
+void SmartComponent::LogMouseEvent(const char* kind, const juce::MouseEvent& e, bool debugLine)
+{
+    const std::int32_t level = debugLine ? LOG_NOTICE : LOG_INFO;
+    CLog* log = CLog::GetInstance();
+    if (!log->IsEnabled("gui_event", level))
+        return;
+    log->Log("gui_event", level,
+             std::string(kind) + " " + DescribeBounds(e.x, e.y) + " on component " + getName().toStdString());
+}
+
+void SmartComponent::mouseDown(const juce::MouseEvent& e)
+{
+    Emit(mSignals->mouseDown, getName().toStdString());
+    Emit(mSignals->mouseDownVoid);
+    LogMouseEvent("Down", e, (mBuildFlags & 1u) != 0);
+    if (!isEnabled())
+        return;
+    if (!mLink.empty() && IsOpenableLink(mLink))
+        OpenLink(mLink);
+    if (mClickOnMouseDown)
+        ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentClicked(this, e); });
+    ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentMouseDown(this, e); });
+}
+
+void SmartComponent::mouseUp(const juce::MouseEvent& e)
+{
+    Emit(mSignals->mouseUpVoid);
+    LogMouseEvent("Up", e);
+    if (!isEnabled())
+        return;
+    if (!mClickOnMouseDown)
+        ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentClicked(this, e); });
+    ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentMouseUp(this, e); });
+}
+
+void SmartComponent::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    Emit(mSignals->mouseDoubleClickVoid);
+    LogMouseEvent("Double Click", e);
+    ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentDoubleClicked(this, e); });
+}
+
+void SmartComponent::mouseEnter(const juce::MouseEvent& e)
+{
+    Emit(mSignals->mouseHover, 1);
+    LogMouseEvent("Enter", e);
+    ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentMouseEnter(this, e); });
+}
+
+void SmartComponent::mouseExit(const juce::MouseEvent& e)
+{
+    Emit(mSignals->mouseHover, 0);
+    LogMouseEvent("Exit", e);
+    ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentMouseExit(this, e); });
+}
+
+void SmartComponent::mouseMove(const juce::MouseEvent& e)
+{
+    LogMouseEvent("Move", e);
+    if (isEnabled())
+        ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentMouseMove(this, e); });
+    if ((mBuildFlags & 1u) != 0) {
+        juce::Component* top = this;
+        while (top->getParentComponent() != nullptr)
+            top = top->getParentComponent();
+        top->setName(juce::String(DescribeBounds(e.x, e.y)));
+    }
+}
+
+void SmartComponent::mouseDrag(const juce::MouseEvent& e)
+{
+    LogMouseEvent("Drag", e);
+    if (isEnabled())
+        ForEachListener([&](ISmartComponentListener& listener) { listener.onSmartComponentMouseDrag(this, e); });
+    Emit(mSignals->componentDraggedY, e.y);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI
