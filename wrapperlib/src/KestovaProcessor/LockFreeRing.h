@@ -56,6 +56,12 @@ public:
         return mRead.load(std::memory_order_relaxed) == mWrite.load(std::memory_order_acquire);
     }
 
+    // Producer's view: true when a Push now would be refused (the consumer can only make room).
+    bool IsFull() const noexcept
+    {
+        return Next(mWrite.load(std::memory_order_relaxed)) == mRead.load(std::memory_order_acquire);
+    }
+
     // Elements held, exact only while neither end is moving.
     std::size_t Size() const noexcept
     {

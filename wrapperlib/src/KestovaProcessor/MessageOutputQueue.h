@@ -53,6 +53,9 @@ public:
     std::uint8_t* Allocate(std::uint64_t size) noexcept;
     // Producer. False when kCapacity messages are queued; the caller still owns the payload.
     bool Push(const OutputMessage& message) noexcept;
+    // Producer: asked before Allocate, so that no arena block is taken for a message that
+    // could not be queued (the arena must stay in step with the ring).
+    bool IsFull() const noexcept { return mRing.IsFull(); }
 
     // Heap payloads (for sizes the arena does not take) are made and freed with these, so that
     // Release can free them; the producer side never calls them.
