@@ -1,0 +1,79 @@
+#pragma once
+
+// The engine's feedback audio streams (what the editor's scopes and spectrum views draw), one
+// per stream the engine reports for a slot. The audio thread writes a stream's buffer at the end
+// of each block; editor widgets on the message thread read it under the stream's lock. Buffers
+// are replaced only while processing is stopped, so the audio thread never takes the lock.
+
+#include "wrapperlib/src/KestovaProcessor/LockFreeRing.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Kestova::WrapperLib {
+
+// Single-producer single-consumer ring of samples; holds at most capacity - 1 of them.
+class FeedbackStreamBuffer
+{
+public:
+    explicit FeedbackStreamBuffer(std::uint64_t capacity);
+    ~FeedbackStreamBuffer();
+    FeedbackStreamBuffer(const FeedbackStreamBuffer&) = delete;
+    FeedbackStreamBuffer& operator=(const FeedbackStreamBuffer&) = delete;
+
+    // Producer (audio thread): appends as many of `count` samples as there is room for and
+    // answers how many; never allocates or waits.
+    std::uint64_t Write(const float* source, std::uint64_t count) noexcept;
+    // Consumer (with the stream's lock held): moves at most `max` samples out, oldest first.
+    std::uint64_t Read(float* destination, std::uint64_t max) noexcept;
+
+    std::uint64_t GetCapacity() const noexcept { return mCapacity; }
+    // Samples held, exact only while neither end is moving.
+    std::uint64_t Available() const noexcept;
+
+private:
+    std::uint64_t Advance(std::uint64_t index, std::uint64_t count) const noexcept
+    {
+        index += count;
+        return index >= mCapacity ? index - mCapacity : index;
+    }
+
+    alignas(kCacheLineBytes) std::atomic<std::uint64_t> mWrite{0};
+    alignas(kCacheLineBytes) std::atomic<std::uint64_t> mRead{0};
+    std::uint64_t mCapacity;
+    std::unique_ptr<float[]> mSamples;
+};
+
+class FeedbackStream
+{
+public:
+    // Buffer length in seconds of audio (plus one free slot).
+    static constexpr double kBufferSeconds = 0.2;
+    // Above this a rate is taken for garbage rather than allocated for (Hz).
+    static constexpr float kMaxSampleRate = 10.0e6f;
+
+    FeedbackStream() = default;
+    FeedbackStream(const FeedbackStream&) = delete;
+    FeedbackStream& operator=(const FeedbackStream&) = delete;
+
+    // Processing stopped (or the controller's thread before it starts): a new empty buffer of
+    // floor(rate x 0.2) + 1 samples replaces the old one. The same rate, or NaN, changes
+    // nothing; a negative rate or one above kMaxSampleRate is refused with a log line.
+    void SetSampleRate(float rate);
+    float GetSampleRate() const noexcept { return mSampleRate; }
+
+    // Test-and-set spin lock that sleeps 1 ms between tries: readers and SetSampleRate.
+    void Lock() noexcept;
+    void Unlock() noexcept;
+
+    // The audio thread's writer and the locked readers use this; null until a rate is known.
+    FeedbackStreamBuffer* GetBuffer() noexcept { return mBuffer.get(); }
+
+private:
+    std::atomic<std::int32_t> mLock{0};
+    std::unique_ptr<FeedbackStreamBuffer> mBuffer;
+    float mSampleRate = 0.0f;
+};
+
+} // namespace Kestova::WrapperLib

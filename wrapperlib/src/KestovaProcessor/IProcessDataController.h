@@ -1,0 +1,37 @@
+#pragma once
+
+// What the process-data manager asks of the plug-in controller besides what the engine slots
+// ask: storing the values that come back from the engine, the end-of-tick delivery of engine
+// listener values, whether values towards the engine must be queued, and the macro mappings.
+//
+// Threads: SetParamValue and DeliverEngineParamUpdates are called on the message thread (the
+// manager's timer). IsDeferredDelivery is read on the controller's thread; GetParamMappingMgr
+// and the IParametersModifier reads also on the audio thread.
+
+#include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
+
+#include <cstdint>
+
+namespace Kestova::WrapperLib {
+
+class IParamMappingMgr;
+struct ParamValue;
+
+// The origin of a value that comes back from the engine.
+constexpr std::int32_t kOriginEngine = 3;
+
+class IProcessDataController : public IParametersModifier
+{
+public:
+    // False when the value's kind or size does not fit the parameter.
+    virtual bool SetParamValue(std::int32_t origin, std::uint32_t paramId, const ParamValue& value) = 0;
+    // The last step of every timer tick while the manager is set up.
+    virtual void DeliverEngineParamUpdates() = 0;
+    // On while the audio thread may be running an engine slot: values towards the engine are
+    // then queued for its next block instead of set at once.
+    virtual bool IsDeferredDelivery() const = 0;
+    // The macro mapping manager, or null when the controller has none.
+    virtual IParamMappingMgr* GetParamMappingMgr() = 0;
+};
+
+} // namespace Kestova::WrapperLib

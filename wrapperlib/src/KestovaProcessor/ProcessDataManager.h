@@ -1,0 +1,205 @@
+#pragma once
+
+// Every queue between the plug-in controller (message thread) and the engine slots (audio
+// thread), per slot: values and data blocks the controller sends outside the host's own
+// parameter changes and the editor keyboard's notes, towards the engine; the engine's output
+// parameters, output messages and feedback streams, back. A 20 ms timer on the message thread
+// drains the return queues into the controller. The manager also keeps, per slot, the last
+// value sent towards the engine for each parameter (the value cache).
+//
+// Threads: SetUp, PushParamDataFromProcessorNotify, InitParamCache, ClearSlotQueues and
+// SetUpFeedbackStreams on the controller's thread (one at a time); timerCallback on the message
+// thread; AddParameterPacketOnAudioEngineQueue, AddParameterPacketOnOutputQueue and
+// GetMandatoryParamItemIndex on the audio thread, which neither locks nor allocates there.
+// ClearSlotQueues touches both ends of a slot's rings: only while the slot is disabled in the
+// engine host, or at destruction.
+
+#include "engine/interface/KestovaProcessorInterface.h"
+#include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
+#include "wrapperlib/src/KestovaProcessor/IParamMappingMgr.h"
+#include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
+#include "wrapperlib/src/KestovaProcessor/LockFreeRing.h"
+#include "wrapperlib/src/KestovaProcessor/MessageOutputQueue.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+class PlugInsManager;
+
+// The value cache of one slot, controller scale (normalised), by VST and by internal index.
+struct SlotValueCache
+{
+    std::vector<float> mVst;
+    std::vector<float> mInternal;
+};
+
+// One point of a host parameter queue.
+struct ParamPoint
+{
+    float mValue = 0.0f;
+    std::int32_t mSampleOffset = 0;
+};
+
+// The queues of one slot. Arrays are reused block after block (their counts live in the block
+// record, which points at them); rings carry one direction between two threads each.
+struct SlotQueues
+{
+    static constexpr std::size_t kParamPacketCount = 16384;
+    static constexpr std::size_t kDataMessageCount = 4096;
+    static constexpr std::size_t kMidiPacketCount = 1024;
+    static constexpr std::size_t kOutputMidiCount = 256;
+    static constexpr std::size_t kMappedParamCount = 1792;
+    static constexpr std::size_t kParamOutputCount = 512;
+
+    SlotQueues();
+
+    // Audio thread only; handed to the engine through the block record.
+    std::array<Processor::ParameterPacket, kParamPacketCount> mParamPackets;
+    std::array<Processor::DataMessage, kDataMessageCount> mDataMessages;
+    std::array<Processor::KestovaMIDIPacket, kMidiPacketCount> mMidiPackets;
+    // The engine's empty default output MIDI list.
+    std::array<Processor::KestovaMIDIPacket, kOutputMidiCount> mOutputMidiPackets;
+
+    // Controller thread -> audio thread.
+    LockFreeRing<Processor::ParameterPacket, kParamPacketCount> mParamInputQueue;
+    // Each message owns a copy of its data (MakeMessageData); it travels on through
+    // mConsumedMessageQueue, and the timer frees it.
+    LockFreeRing<Processor::DataMessage, kDataMessageCount> mMessageInputQueue;
+    // Audio thread, block n -> block n + 1.
+    LockFreeRing<Processor::ParameterPacket, kMappedParamCount> mMappedParamQueue;
+    // Controller thread (editor keyboard) -> audio thread.
+    LockFreeRing<Processor::KestovaMIDIPacket, kMidiPacketCount> mMidiInputQueue;
+    // Audio thread -> message thread.
+    MessageOutputQueue mMessageOutputQueue;
+    LockFreeRing<Processor::ParameterPacket, kParamOutputCount> mParamOutputQueue;
+    LockFreeRing<Processor::DataMessage, kDataMessageCount> mConsumedMessageQueue;
+
+    // Written by the audio thread, read by editor widgets under each stream's lock; the list
+    // changes only on the controller's thread while the slot is not processed.
+    std::vector<std::unique_ptr<FeedbackStream>> mFeedbackStreams;
+};
+
+// JUCE's GUI layer for as long as the manager lives (JUCE counts its users process-wide: the
+// first starts it, the last shuts it down). A base ahead of the timer, since JUCE's initialiser
+// class is final: it is made first and goes last.
+class JuceGuiInitialiser
+{
+    juce::ScopedJuceInitialiser_GUI mInitialiser;
+};
+
+class ProcessDataManager : private JuceGuiInitialiser, public juce::Timer
+{
+public:
+    static constexpr std::int32_t kQueueSlots = 4;  // the queue block's slots, 0 to 3
+    static constexpr std::int32_t kTimerSlots = 3;  // slots the timer serves
+    static constexpr std::int32_t kCacheSlots = 3;  // slots with a value cache
+    static constexpr int kTimerPeriodMs = 20;
+    static constexpr std::int32_t kOutputMessagesPerTick = 512;  // budget: at most 514 delivered
+    static constexpr std::int32_t kOutputParamsPerTick = 512;    // budget: at most 513 delivered
+    static constexpr std::uint32_t kKeyboardNoteCount = 128;
+    static constexpr std::uint8_t kNoNote = 255;
+
+    ProcessDataManager();
+    ~ProcessDataManager() override;
+    ProcessDataManager(const ProcessDataManager&) = delete;
+    ProcessDataManager& operator=(const ProcessDataManager&) = delete;
+
+    // Binds the controller; set up when it is not null. A second call is logged and replaces it.
+    void SetUp(IProcessDataController* controller);
+    bool IsSetUp() const noexcept { return mSetUp.load(); }
+
+    // One controller value or data block (`size` bytes at `data`) towards the engine of the
+    // id's slot: at once while deferred delivery is off, else queued for the slot's next block.
+    bool PushParamDataFromProcessorNotify(std::int32_t paramId, const void* data, std::uint64_t size,
+                                          PlugInsManager& engineHost);
+
+    // Audio thread: one host parameter point into the record's parameter list (or, `mapped`,
+    // into the slot's mapped queue for its next block); the value cache takes the value.
+    bool AddParameterPacketOnAudioEngineQueue(Processor::KestovaProcessData& record, PlugInsManager& engineHost,
+                                              std::int32_t paramId, float value, std::int32_t sampleOffset,
+                                              bool mapped);
+    // Audio thread: an output parameter (controller id and scale) for the timer to deliver.
+    bool AddParameterPacketOnOutputQueue(const Processor::ParameterPacket& packet, std::uint32_t slot);
+
+    // Message thread, every 20 ms: drains slots 0 to 2's return queues into the controller.
+    void timerCallback() override;
+
+    // After the slot's parameters are bound to its engine: fills its value cache from the
+    // controller's values and finds the all-sounds-off and all-notes-off indices of slot 0.
+    void InitParamCache(std::uint32_t slot);
+
+    // Audio thread: the item index of slot 0's mandatory parameter `number` from its current
+    // value (centred: minus half the item count less one). `out` is unchanged when there is
+    // no such parameter.
+    virtual void GetMandatoryParamItemIndex(std::int32_t& out, std::uint32_t number, bool centred);
+
+    // Empties every queue of the slot, freeing the data copies and output payloads.
+    void ClearSlotQueues(std::uint32_t slot);
+
+    // Makes the slot's stream list `count` long, then sets every stream's rate.
+    void SetUpFeedbackStreams(std::uint32_t slot, std::uint32_t count, float sampleRate);
+
+    // Data copies travelling through mMessageInputQueue and mConsumedMessageQueue.
+    static void* MakeMessageData(const void* data, std::uint64_t size);
+    static void FreeMessageData(const void* data) noexcept;
+
+    SlotQueues& GetSlotQueues(std::uint32_t slot) { return mQueues[slot]; }
+    std::vector<std::unique_ptr<FeedbackStream>>& GetFeedbackStreams(std::uint32_t slot)
+    {
+        return mQueues[slot].mFeedbackStreams;
+    }
+    bool IsParamOutputBlocked(std::uint32_t slot) const noexcept { return mParamOutputBlocked[slot].load(); }
+    void SetParamOutputBlocked(std::uint32_t slot, bool blocked) noexcept { mParamOutputBlocked[slot].store(blocked); }
+    const SlotValueCache& GetValueCache(std::uint32_t slot) const { return mValueCache[slot]; }
+    std::int32_t GetAllSoundsOffIndex() const noexcept { return mAllSoundsOffIndex; }
+    std::int32_t GetAllNotesOffIndex() const noexcept { return mAllNotesOffIndex; }
+    IProcessDataController* GetController() const noexcept { return mController; }
+
+protected:
+    // Scratch lists of the audio thread's per-block work, reserved at construction.
+    static constexpr std::size_t kParamPointReserve = 128;
+    static constexpr std::size_t kMappingReserve = 100;
+
+    // Stores `value` in the cache entry of `paramId`; an index beyond its array is not stored.
+    void StoreInValueCache(std::uint32_t paramId, float value) noexcept;
+    // The parameter's twin in the current macro mapping page, when it has one.
+    bool FindMappingTwin(const ParamDescriptor& desc, std::uint32_t paramId, std::uint32_t& twinId) const;
+    bool AddParameterPacket(Processor::KestovaProcessData& record, PlugInsManager& engineHost, std::uint32_t paramId,
+                            float value, std::int32_t sampleOffset, bool mapped, bool followedLink);
+    bool PushKeyboardNote(std::uint32_t paramId, std::int32_t slot, const void* data, std::uint64_t size);
+    // One slot's part of a tick; false when an error ended it early.
+    bool DrainSlot(std::uint32_t slot);
+    // After an arena error: discards the message and the rest of the slot's output messages.
+    void DiscardOutputMessages(std::uint32_t slot, OutputMessage& message, ArenaResult error);
+
+    std::atomic<bool> mSetUp{false};
+    IProcessDataController* mController = nullptr;
+    std::unique_ptr<SlotQueues[]> mQueues;
+    std::array<std::atomic<bool>, kQueueSlots> mParamOutputBlocked{};
+
+    std::vector<ParamPoint> mParamPoints;
+    MappingBaseValueList mMappingBaseValues;
+    MappedTargetList mMappedTargets;
+    MappedTargetList mMappingScratch;
+    std::vector<std::int32_t> mLinkedParamIds;
+
+    std::array<SlotValueCache, kCacheSlots> mValueCache;
+    // Slot 0's parameter indices (bit 31 for internal ones); -1 when absent.
+    std::int32_t mAllSoundsOffIndex = -1;
+    std::int32_t mAllNotesOffIndex = -1;
+
+    // Editor keyboard display: one packet per key, and for each slot the note each key's
+    // note-on was sent as (kNoNote for none).
+    std::array<Processor::ParameterPacket, kKeyboardNoteCount> mKeyboardNotePackets;
+    std::array<std::array<std::uint8_t, kKeyboardNoteCount>, kQueueSlots> mNoteMap;
+};
+
+} // namespace Kestova::WrapperLib
