@@ -78,18 +78,23 @@ TEST(SlotProcessDataTest, HostBusesGiveTheEngineItsChannelCountsAndPointers)
         EXPECT_EQ(r.mInputsNb, c.inputsNb) << c.name;
         EXPECT_EQ(r.mSideChainInputsNb, c.sideChainsNb) << c.name;
         EXPECT_EQ(r.mOutputs[0], data.outputs[0].channelBuffers32[0]) << c.name;
-        if (c.outputsNb == 2)
+        if (c.outputsNb == 2) {
             EXPECT_EQ(r.mOutputs[1], data.outputs[0].channelBuffers32[1]) << c.name;
-        if (c.inputBus < 0)
+        }
+        if (c.inputBus < 0) {
             EXPECT_EQ(r.mInputs, nullptr) << c.name;
+        }
         else
-            for (std::uint32_t i = 0; i < c.inputsNb; ++i)
+            for (std::uint32_t i = 0; i < c.inputsNb; ++i) {
                 EXPECT_EQ(r.mInputs[i], data.inputs[c.inputBus].channelBuffers32[i]) << c.name;
-        if (c.sideChainBus < 0)
+            }
+        if (c.sideChainBus < 0) {
             EXPECT_EQ(r.mSideChainInputs, nullptr) << c.name;
+        }
         else
-            for (std::uint32_t i = 0; i < c.sideChainsNb; ++i)
+            for (std::uint32_t i = 0; i < c.sideChainsNb; ++i) {
                 EXPECT_EQ(r.mSideChainInputs[i], data.inputs[c.sideChainBus].channelBuffers32[i]) << c.name;
+            }
     }
     EXPECT_FALSE(Logged(log, "not supported"));
 }
@@ -222,7 +227,8 @@ TEST(SlotProcessDataTest, HelperPointValuesByRangeModeAndIncrement)
         {"mode 2 hands the current value", {1, 0, 5, 0.0f, 1.0f, false, 2}, 0.25, 0.9f, true, 0.25f, 0.25f},
         {"relative mode", {1, 0, 5, 0.0f, 1.0f, false, 3}, 0.1, 0.3f, true, 0.75f, 0.1f},
         {"increment, no move", {1, 0, 5, 0.2f, 0.6f, true, 0}, 64.0 / 127.0, 0.3f, true, 0.3f, none},
-        {"increment, full up", {1, 0, 5, 0.2f, 0.6f, true, 0}, 1.0, 0.3f, true, 0.6f, none},
+        {"increment, full up", {1, 0, 5, 0.2f, 0.6f, true, 0}, 1.0, 0.3f, true, 0.3f + 63.0f / 127.0f * 0.4f, none},
+        {"increment, held at max", {1, 0, 5, 0.2f, 0.6f, true, 0}, 1.0, 0.5f, true, 0.6f, none},
         {"increment, small up", {1, 0, 5, 0.0f, 1.0f, true, 0}, 65.0 / 127.0, 0.5f, true, 0.5f + 1.0f / 127.0f, none},
         {"increment, full down", {1, 0, 5, 0.2f, 0.6f, true, 0}, 0.0, 0.3f, true, 0.2f, none},
         {"NaN point", {1, 0, 5, 0.0f, 1.0f, false, 0}, std::nan(""), 0.3f, false, 0.0f, none},
@@ -234,15 +240,17 @@ TEST(SlotProcessDataTest, HelperPointValuesByRangeModeAndIncrement)
         EXPECT_EQ(SlotProcessData::MidiControllerPointValue(c.assignment, source, c.hostValue, c.current, value),
                   c.applied)
             << c.name;
-        if (c.applied)
+        if (c.applied) {
             EXPECT_NEAR(value, c.value, 1e-6) << c.name;
+        }
         if (std::isnan(c.incoming))
             continue;
         ASSERT_FALSE(source.converted.empty()) << c.name;
         EXPECT_EQ(source.converted[0].bank, IMidiAssignmentSource::kAudioThreadBank) << c.name;
         EXPECT_NEAR(source.converted[0].incoming, c.incoming, 1e-6) << c.name;
-        if (c.assignment.mode != 3)
+        if (c.assignment.mode != 3) {
             EXPECT_EQ(source.converted[0].current, c.current) << c.name;
+        }
     }
     FakeAssignments refusing;
     refusing.accept = false;
@@ -268,8 +276,9 @@ TEST(SlotProcessDataTest, OutputMessagesArePooledOrOnTheHeapOrDroppedWhenAllowed
     std::vector<std::vector<std::uint8_t>> payloads;
     for (int i = 0; i < 10; ++i)
         payloads.emplace_back(100, static_cast<std::uint8_t>(i + 1));
-    for (const auto& bytes : payloads)
+    for (const auto& bytes : payloads) {
         EXPECT_EQ(SlotProcessData::PushOutputMessage(queue, 77, Message(bytes), false), OutputMessageFate::Pooled);
+    }
     const std::vector<std::uint8_t> large(4000, 0xAB);
     EXPECT_EQ(SlotProcessData::PushOutputMessage(queue, 78, Message(large), true), OutputMessageFate::MayLose);
     EXPECT_EQ(SlotProcessData::PushOutputMessage(queue, 78, Message(large), false), OutputMessageFate::Heap);
@@ -302,15 +311,17 @@ TEST(SlotProcessDataTest, AFullArenaSendsToTheHeapAndAFullQueueTakesNoArenaBlock
     MessageOutputQueue queue;
     const std::vector<std::uint8_t> block(3072, 1);
     // Eleven blocks reach past the wrap position; the twelfth finds no room before the reader.
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 11; ++i) {
         ASSERT_EQ(SlotProcessData::PushOutputMessage(queue, 1, Message(block), false), OutputMessageFate::Pooled) << i;
+    }
     EXPECT_EQ(SlotProcessData::PushOutputMessage(queue, 2, Message(block), true), OutputMessageFate::MayLose);
     EXPECT_EQ(SlotProcessData::PushOutputMessage(queue, 2, Message(block), false), OutputMessageFate::Heap);
 
     const std::vector<std::uint8_t> small(1, 9);
     MessageOutputQueue full;
-    for (std::size_t i = 0; i < MessageOutputQueue::kCapacity; ++i)
+    for (std::size_t i = 0; i < MessageOutputQueue::kCapacity; ++i) {
         ASSERT_EQ(SlotProcessData::PushOutputMessage(full, 1, Message(small), false), OutputMessageFate::Pooled);
+    }
     const std::uint64_t write = full.WritePosition();
     EXPECT_EQ(SlotProcessData::PushOutputMessage(full, 1, Message(small), false), OutputMessageFate::QueueFull);
     EXPECT_EQ(full.WritePosition(), write);
