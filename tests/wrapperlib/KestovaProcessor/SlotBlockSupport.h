@@ -187,7 +187,7 @@ protected:
             internal += std::string("<param name=\"") + name + "\" defaultvalnorm=\"" + value
                         + "\" transmittedtoprocessor=\"0\">" + Items(count) + "</param>";
         ASSERT_TRUE(Load(EngineSlotsTest::Description(
-            EngineSlotsTest::ProcessorElement("Synth", ZEPH_FAKE_ENGINE_MODULE, true),
+            Processors(),
             "<param name=\"Cutoff\" defaultvalnorm=\"0.25\"/><param name=\"Reso\"/><param name=\"Gone\"/>"
             "<param name=\"Macro1\" mappable=\"1\" mapping_param=\"Macro1\" map_assignable=\"1\" "
             "transmittedtoprocessor=\"0\"/>",
@@ -204,6 +204,11 @@ protected:
         pdm->SetUp(&pdmController);
         pdm->InitParamCache(0);
         pdm->InitParamCache(1);
+    }
+    // One processor gives one engine slot; a second one gives three.
+    virtual std::string Processors() const
+    {
+        return EngineSlotsTest::ProcessorElement("Synth", ZEPH_FAKE_ENGINE_MODULE, true);
     }
     void TearDown() override
     {

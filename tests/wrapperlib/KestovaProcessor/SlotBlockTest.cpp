@@ -1,6 +1,7 @@
 // A slot's block record around the fake engine: what the engine receives from the queues and
 // the host, and what goes back to the controller, the host and the editor after the block.
 
+#include "engine/support/CountingAllocator.h"
 #include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
 
 #include <cmath>
@@ -218,6 +219,31 @@ TEST_F(SlotBlock, AnUnbuildableMacroTargetIsNeverSentStaleFromAnEarlierBlock)
     for (const ParameterPacket& p : packets) {
         EXPECT_EQ(p.mIndex, EngineIndex("Cutoff")) << Describe(packets);
     }
+}
+
+// Slot 1 runs the same engine as slot 0: slot 0's parameters share its processor.
+class SharedEngineSlots : public SlotBlock
+{
+protected:
+    std::string Processors() const override
+    {
+        return SlotBlock::Processors() + EngineSlotsTest::ProcessorElement("Layer", ZEPH_FAKE_ENGINE_MODULE, false);
+    }
+};
+
+TEST_F(SharedEngineSlots, AHostChangeOfSlot0ReachesOnlySlot0sList)
+{
+    ASSERT_TRUE(manager->InitSlot(0, 1, 0)) << log.All();
+    ASSERT_TRUE(manager->BindParameters(1, 1)) << log.All();
+    ASSERT_EQ(manager->GetSlotProcessorId(1), manager->GetSlotProcessorId(0));
+    host.inputChanges.Set(Id("Cutoff"), 5, 0.5);
+    SlotRecord layered;
+    SlotRecord main;
+    ASSERT_TRUE(SetUpBlock(layered, 1)) << log.All();
+    EXPECT_EQ(layered.record.mParameterChangesNb, 0u) << Describe(layered.Parameters());
+    ASSERT_TRUE(SetUpBlock(main, 0));
+    ASSERT_EQ(main.Parameters().size(), 1u);
+    EXPECT_EQ(main.Parameters()[0].mSampleOffset, 5);
 }
 
 // ---- MIDI towards the engine -----------------------------------------------------------------------------
@@ -454,6 +480,78 @@ TEST_F(SlotBlock, ASlotAboveThreeIsRefused)
     EXPECT_FALSE(TearDownBlock(slot, 4));
     EXPECT_EQ(slot.record.mParameterChangesNb, 5u);
     EXPECT_TRUE(Logged("This function be called from the audio thread"));
+}
+
+// ---- real time -------------------------------------------------------------------------------------------
+
+TEST_F(SlotBlock, AnOrdinaryBlockAllocatesNothing)
+{
+    MacroMapping mapping;
+    mapping.targets = {{Id("Cutoff"), 1.0f}, {Id("Reso"), 0.5f}};
+    pdmController.mapping = &mapping;
+    pdmController.links[Id("Cutoff")] = {static_cast<std::int32_t>(Id("Reso"))};
+    pdmController.assignments.table[{7, 0}] = {static_cast<std::int32_t>(Id("Reso")), 0.2f, 0.6f, false, 0};
+    pdmController.assignments.modes.reserve(1000);
+    for (int i = 0; i < 3; ++i)
+    {
+        host.inputChanges.Set(Id("Cutoff"), i * 10, 0.1 * i);
+        host.inputChanges.Set(Id("Macro1"), i * 10, 0.2 * i);
+    }
+    host.inputChanges.Set(Id("VST3_CtrlAllNotesOff"), 4, 1.0);
+    host.inputChanges.Set(HelperId(0, 7), 5, 0.5);
+    for (std::int16_t key = 40; key < 60; ++key)
+        host.inputEvents.AddNoteOn(key - 40, key, 0.8f);
+    host.withOutputEvents = true;
+    pdm->SetUpFeedbackStreams(0, 1, 48000.0f);
+    std::vector<float> stream(256, 0.5f);
+    float* streams[1] = {stream.data()};
+    std::vector<ParameterPacket> outputParameters(10, ParameterPacket{EngineIndex("Cutoff"), 0, 0.5f});
+    const std::vector<std::uint8_t> bytes(100, 7);
+    std::vector<DataMessage> outputMessages(3);
+    for (DataMessage& m : outputMessages)
+    {
+        m.mIndex = EngineIndex("Blob");
+        m.mSize = bytes.size();
+        m.mData = bytes.data();
+    }
+    std::vector<KestovaMIDIPacket> outputMidi = {Note(0x90, 70, 100, 1), Note(0x80, 71, 0, 2)};
+    SlotRecord slot;
+    SlotRecord layered;
+    layered.record.mMidiEvents = pdm->GetSlotQueues(1).mMidiPackets.data();
+    SetItem("Slot1_Transpose", 14, 25);
+    // Lines are formatted on the heap: the log is off while counting.
+    Kestova::CLog::DestroyInstance();
+    Kestova::CLog::GetInstance();
+
+    std::size_t allocations = 0;
+    std::uint32_t packets = 0;
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        for (int block = 0; block < 50; ++block)
+        {
+            ASSERT_TRUE(pdm->GetSlotQueues(0).mMidiInputQueue.Push(Note(0x90, 30, 90)));
+            ASSERT_TRUE(SetUpBlock(slot, 0, 256));
+            packets += slot.record.mParameterChangesNb;
+            slot.record.mOutputParameters = outputParameters.data();
+            slot.record.mOutputParametersNb = 10;
+            slot.record.mOutputMessages = outputMessages.data();
+            slot.record.mOutputMessagesNb = 3;
+            slot.record.mOutputMidi = outputMidi.data();
+            slot.record.mOutputMidiNb = 2;
+            slot.record.mFeedbacks = streams;
+            slot.record.mFeedbacksNb = 1;
+            ASSERT_TRUE(TearDownBlock(slot));
+            layered.record.mMidiEventsNb = 0;
+            pdm->ProcessMidiEventInSlots(1, layered.record, Note(0x90, 60, 90), false);
+            pdm->ProcessMidiEventInSlots(1, layered.record, Note(0x80, 60, 0), true);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    // Cutoff 3 + pulse 2 + helper 1 + macro 6 per block, and the linked packets from the second on.
+    EXPECT_EQ(packets, 50u * 12u + 49u * 3u);
+    EXPECT_EQ(layered.record.mMidiEventsNb, 2u);
+    EXPECT_EQ(host.outputEvents.Events().size(), 100u);
 }
 
 } // namespace

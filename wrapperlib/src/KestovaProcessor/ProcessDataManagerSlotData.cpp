@@ -149,6 +149,9 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
         }
         if (desc.mSentToEngine)
         {
+            // Its packet would land in another slot's list while this record counted it.
+            if ((paramId & ~kInternalParamBit) / kParamIdsPerSlot != slot)
+                continue;
             if (static_cast<std::int32_t>(slot) >= engineHost.GetSlotCount())
                 KLOG_AT("process", LOG_ERROR, "invalid processor slot id");
             if (desc.mProcessorIndex != slotProcessor)
