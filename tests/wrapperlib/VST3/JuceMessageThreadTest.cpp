@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -128,6 +129,28 @@ TEST(JuceMessageThread, TheLastUserLeavingWhileHostDrivenUnregistersFromTheHostL
         EXPECT_GE(loop.RegisteredFdCount(), 1u);
     }
     EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+}
+
+// Other holders of JUCE's initialiser in the process (the engine host's timer holds one) share
+// one count with the users: whichever leaves last shuts JUCE's message layer down.
+TEST(JuceMessageThread, SharesJucesCountWithOtherInitialisers)
+{
+    {
+        auto other = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        JuceMessageThread::User user;
+        other.reset(); // leaves while the shared thread dispatches
+        EXPECT_NE(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+        EXPECT_NE(ThreadThatRunsAPostedMessage(), std::thread::id());
+    }
+    EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+    {
+        juce::ScopedJuceInitialiser_GUI other;
+        {
+            JuceMessageThread::User user;
+        }
+        EXPECT_NE(juce::MessageManager::getInstanceWithoutCreating(), nullptr) << "still in use";
+    }
     EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
 }
 

@@ -12,6 +12,7 @@ class InstrumentParamDescProxy;
 // Positions in the per-slot table of framework parameter ids that the engine host reads.
 enum MandatoryParam : std::int32_t
 {
+    kMandatoryKeyboardNote = 0, // the first of 128 keyboard-note parameters
     kMandatoryPresetLoading = 4,
     kMandatoryParamCount = 46,
 };

@@ -56,7 +56,7 @@ public:
         return mRead.load(std::memory_order_relaxed) == mWrite.load(std::memory_order_acquire);
     }
 
-    // Producer's view: true when a Push now would be refused (the consumer can only make room).
+    // Producer's view: a push now would be refused (the consumer may make room at any moment).
     bool IsFull() const noexcept
     {
         return Next(mWrite.load(std::memory_order_relaxed)) == mRead.load(std::memory_order_acquire);

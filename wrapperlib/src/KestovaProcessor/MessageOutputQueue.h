@@ -53,8 +53,7 @@ public:
     std::uint8_t* Allocate(std::uint64_t size) noexcept;
     // Producer. False when kCapacity messages are queued; the caller still owns the payload.
     bool Push(const OutputMessage& message) noexcept;
-    // Producer: asked before Allocate, so that no arena block is taken for a message that
-    // could not be queued (the arena must stay in step with the ring).
+    // Producer: ask before Allocate, since an arena block that cannot be pushed is never given back.
     bool IsFull() const noexcept { return mRing.IsFull(); }
 
     // Heap payloads (for sizes the arena does not take) are made and freed with these, so that

@@ -174,7 +174,7 @@ bool ProcessDataManager::PushKeyboardNote(std::uint32_t paramId, std::int32_t sl
 {
     if (mController == nullptr || slot < 0 || slot >= kTimerSlots)
         return false;
-    const std::uint32_t first = mController->GetMandatoryParamId(slot, 0);
+    const std::uint32_t first = mController->GetMandatoryParamId(slot, kMandatoryKeyboardNote);
     if (first == kNoParamId || paramId < first || paramId - first >= kKeyboardNoteCount)
         return false;
     float value = 0.0f;
@@ -363,10 +363,14 @@ bool ProcessDataManager::DrainSlot(std::uint32_t slot)
             }
             break;
         }
-        {
+        try {
             ParamValue value;
             value.SetData(message.mData, message.mSize);
             mController->SetParamValue(kOriginEngine, static_cast<std::uint32_t>(message.mParamId), value);
+        } catch (...) {
+            // The message goes back to the arena so that the next tick finds it in step.
+            messages.Discard(message);
+            throw;
         }
         const ArenaResult released = messages.Release(message);
         if (released != ArenaResult::Ok) {

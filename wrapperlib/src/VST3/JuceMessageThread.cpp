@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -77,6 +78,10 @@ struct State
     std::thread sharedThread;
     std::atomic<bool> stopSharedThread{false};
     std::atomic<bool> hostDriven{false};
+    // JUCE's own count of GUI users, shared with every other holder of JUCE's initialiser in the
+    // process (the process-data manager holds one): the message layer goes down only when the
+    // last of them leaves, never under a running message thread.
+    std::optional<juce::ScopedJuceInitialiser_GUI> juceUser;
 
     // A module unloaded while a careless host still holds an instance must not destroy a running
     // thread (that ends the process): it is stopped first.
@@ -195,7 +200,7 @@ JuceMessageThread::User::User()
     std::lock_guard<std::recursive_mutex> lock(state.lock);
     if (state.users++ > 0)
         return;
-    juce::initialiseJuce_GUI();
+    state.juceUser.emplace();
     state.handler = new RunLoopHandler();
     RefreshDriver(state);
 }
@@ -213,7 +218,7 @@ JuceMessageThread::User::~User()
     state.handler = nullptr;
     state.hostDriven.store(false);
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    juce::shutdownJuce_GUI();
+    state.juceUser.reset();
 }
 
 void JuceMessageThread::AttachHostRunLoop(Linux::IRunLoop* loop)

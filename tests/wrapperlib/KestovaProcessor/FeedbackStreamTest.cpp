@@ -1,0 +1,113 @@
+// Feedback streams: buffer sizes per sample rate, the ring's capacity and order across its wrap,
+// and the stream lists of the process-data manager.
+#include "support/LogCapture.h"
+#include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Kestova::WrapperLib;
+
+TEST(FeedbackStream, BufferSizeFollowsTheSampleRate)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> rates; // applied in order
+        bool hasBuffer;
+        std::uint64_t capacity;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"44100", {44100.0f}, true, 8821},
+        {"48000", {48000.0f}, true, 9601},
+        {"96000", {96000.0f}, true, 19201},
+        {"rate 0 on a new stream", {0.0f}, false, 0},
+        {"NaN", {nan}, false, 0},
+        {"negative", {-44100.0f}, false, 0},
+        {"infinite", {std::numeric_limits<float>::infinity()}, false, 0},
+        {"NaN keeps the last buffer", {44100.0f, nan}, true, 8821},
+        {"rate change", {44100.0f, 22050.0f}, true, 4411},
+    };
+    for (const Case& c : cases) {
+        FeedbackStream stream;
+        for (float rate : c.rates)
+            stream.SetSampleRate(rate);
+        ASSERT_EQ(stream.GetBuffer() != nullptr, c.hasBuffer) << c.name;
+        if (c.hasBuffer) {
+            EXPECT_EQ(stream.GetBuffer()->GetCapacity(), c.capacity) << c.name;
+        }
+    }
+}
+
+TEST(FeedbackStream, SameRateKeepsTheBufferAndItsSamples)
+{
+    FeedbackStream stream;
+    stream.SetSampleRate(44100.0f);
+    FeedbackStreamBuffer* buffer = stream.GetBuffer();
+    const std::vector<float> samples(100, 0.5f);
+    ASSERT_EQ(buffer->Write(samples.data(), samples.size()), 100u);
+    stream.SetSampleRate(44100.0f);
+    EXPECT_EQ(stream.GetBuffer(), buffer);
+    EXPECT_EQ(buffer->Available(), 100u);
+    stream.SetSampleRate(48000.0f);
+    EXPECT_EQ(stream.GetBuffer()->Available(), 0u) << "a new rate starts empty";
+}
+
+TEST(FeedbackStream, BufferHoldsCapacityLessOneInOrderAcrossItsWrap)
+{
+    FeedbackStreamBuffer buffer(8821);
+    std::vector<float> input(10000);
+    std::iota(input.begin(), input.end(), 0.0f);
+    EXPECT_EQ(buffer.Write(input.data(), input.size()), 8820u) << "one slot stays free";
+    EXPECT_EQ(buffer.Write(input.data(), 1), 0u);
+
+    std::vector<float> output(10000, -1.0f);
+    EXPECT_EQ(buffer.Read(output.data(), 8000), 8000u);
+    EXPECT_EQ(output[7999], 7999.0f);
+    // 1000 more wrap around the end of the storage.
+    EXPECT_EQ(buffer.Write(input.data() + 8820, 1000), 1000u);
+    EXPECT_EQ(buffer.Available(), 1820u);
+    EXPECT_EQ(buffer.Read(output.data(), 5000), 1820u);
+    for (std::size_t i = 0; i < 1820; ++i)
+        ASSERT_EQ(output[i], static_cast<float>(8000 + i)) << i;
+    EXPECT_EQ(buffer.Read(output.data(), 5000), 0u);
+}
+
+TEST(FeedbackStream, ReaderUnderTheLockAndAWriterOnAnotherThread)
+{
+    FeedbackStream stream;
+    stream.SetSampleRate(1000.0f); // 201 samples
+    constexpr int kSamples = 200000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        float next = 0.0f;
+        while (next < kSamples) {
+            next += static_cast<float>(stream.GetBuffer()->Write(&next, 1));
+        }
+        done = true;
+    });
+    float expected = 0.0f;
+    std::vector<float> chunk(64);
+    while (expected < kSamples) {
+        stream.Lock();
+        const std::uint64_t n = stream.GetBuffer()->Read(chunk.data(), chunk.size());
+        stream.Unlock();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            ASSERT_EQ(chunk[i], expected);
+            expected += 1.0f;
+        }
+    }
+    writer.join();
+    EXPECT_TRUE(done);
+}
+
+} // namespace
