@@ -164,8 +164,8 @@ TEST(MidiRoutingTest, TheInstrumentChannelFilterPassesOnlyItsChannel)
     for (const std::int32_t selected : {0, 2})
     {
         MidiList list;
-        MidiRouting::RouteHostMidiInput(events, list.record, selected,
-                                        [&](const KestovaMIDIPacket& p) { MidiRouting::AppendMidiPacket(list.record, p); });
+        const auto append = [&](const KestovaMIDIPacket& p) { MidiRouting::AppendMidiPacket(list.record, p); };
+        MidiRouting::RouteHostMidiInput(events, list.record, selected, append);
         const auto routed = list.Routed();
         if (selected == 0)
         {

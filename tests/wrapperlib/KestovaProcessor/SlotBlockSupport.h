@@ -157,7 +157,10 @@ struct SlotRecord
     {
         return {record.mParameterChanges, record.mParameterChanges + record.mParameterChangesNb};
     }
-    std::vector<KestovaMIDIPacket> Midi() const { return {record.mMidiEvents, record.mMidiEvents + record.mMidiEventsNb}; }
+    std::vector<KestovaMIDIPacket> Midi() const
+    {
+        return {record.mMidiEvents, record.mMidiEvents + record.mMidiEventsNb};
+    }
 
     std::array<float*, 2> outputs{};
     std::array<float*, 4> inputs{};

@@ -209,7 +209,8 @@ TEST_F(SlotBlock, AnUnbuildableMacroTargetIsNeverSentStaleFromAnEarlierBlock)
     MacroMapping mapping;
     mapping.targets = {{Id("Cutoff"), 1.0f}, {Id("Gone"), 1.0f}};
     pdmController.mapping = &mapping;
-    controller.proxy.GetInstrumentParamDesc(0).GetDescriptor(Id("Gone")).mEngineBinding = 999; // no such engine parameter
+    // An engine parameter the engine does not have: no packet can be built for "Gone".
+    controller.proxy.GetInstrumentParamDesc(0).GetDescriptor(Id("Gone")).mEngineBinding = 999;
     host.inputChanges.Clear();
     for (int i = 0; i < 3; ++i)
         host.inputChanges.Set(Id("Macro1"), i, 0.5);

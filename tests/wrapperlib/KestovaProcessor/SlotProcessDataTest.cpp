@@ -255,7 +255,8 @@ TEST(SlotProcessDataTest, HelperPointValuesByRangeModeAndIncrement)
     FakeAssignments refusing;
     refusing.accept = false;
     float value = -1.0f;
-    EXPECT_FALSE(SlotProcessData::MidiControllerPointValue({1, 0, 5, 0.0f, 1.0f, false, 1}, refusing, 0.5, 0.1f, value));
+    const MidiControllerAssignment takeOver{1, 0, 5, 0.0f, 1.0f, false, 1};
+    EXPECT_FALSE(SlotProcessData::MidiControllerPointValue(takeOver, refusing, 0.5, 0.1f, value));
     EXPECT_EQ(value, -1.0f);
 }
 
@@ -294,7 +295,8 @@ TEST(SlotProcessDataTest, OutputMessagesArePooledOrOnTheHeapOrDroppedWhenAllowed
         {
             EXPECT_TRUE(out.mPooled);
             EXPECT_EQ(out.mParamId, 77);
-            EXPECT_EQ(std::vector<std::uint8_t>(out.mData, out.mData + out.mSize), payloads[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(std::vector<std::uint8_t>(out.mData, out.mData + out.mSize),
+                      payloads[static_cast<std::size_t>(i)]);
         }
         else
         {

@@ -32,7 +32,8 @@ void ProcessDataManager::ProcessMidiEventInSlots(std::uint32_t slot, KestovaProc
             GetMandatoryParamItemIndex(out, number, centred);
         });
     // While the first mapping page is being edited, the layered slots stay silent.
-    if (IParamMappingMgr* mapping = mController->GetParamMappingMgr(); mapping != nullptr && mapping->IsMappingPageOn(0))
+    IParamMappingMgr* mapping = mController->GetParamMappingMgr();
+    if (mapping != nullptr && mapping->IsMappingPageOn(0))
         return;
     if (MidiRouting::RouteLayeredSlotPacket(settings, mNoteMap[slot], packet, fromQueue))
         MidiRouting::AppendMidiPacket(record, packet);
@@ -42,8 +43,9 @@ void ProcessDataManager::UpdateKeyboardDisplay(const KestovaProcessData& record,
 {
     if (mController == nullptr)
         return;
-    const std::uint32_t first = mController->GetMandatoryParamId(static_cast<std::int32_t>(slot), 0);
-    const std::uint32_t mainFirst = slot != 0 ? mController->GetMandatoryParamId(0, 0) : first;
+    const auto s = static_cast<std::int32_t>(slot);
+    const std::uint32_t first = mController->GetMandatoryParamId(s, kMandatoryKeyboardNote);
+    const std::uint32_t mainFirst = s != 0 ? mController->GetMandatoryParamId(0, kMandatoryKeyboardNote) : first;
     if (first == kNoParamId || mainFirst == kNoParamId)
         return;
     for (auto& packet : mKeyboardNotePackets)

@@ -128,8 +128,8 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
         if (pointCount <= 0)
             continue;
 
-        const bool cc = firstHelper >= 0
-                        && InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), hostId);
+        const bool cc = firstHelper >= 0 && InstrumentParamDescProxy::IsMIDICCHelperIndex(
+                                                static_cast<std::uint32_t>(firstHelper), hostId);
         MidiControllerAssignment assignment;
         if (cc)
         {

@@ -51,8 +51,8 @@ public:
 
     // The assignment of helper `helperOffset` (channel x 130 + controller). Offline rendering
     // cannot wait for a control to be picked up: take-over modes 1 and 2 act as mode 0 then.
-    static MidiControllerAssignment LookUpMidiController(const IMidiAssignmentSource& source, std::uint32_t helperOffset,
-                                                         bool offline);
+    static MidiControllerAssignment LookUpMidiController(const IMidiAssignmentSource& source,
+                                                         std::uint32_t helperOffset, bool offline);
 
     // The value a helper point `hostValue` (0..1) sets on the assignment's target, whose cached
     // value is `current`. False when the point is not applied.
