@@ -40,7 +40,7 @@ void SlotProcessData::SetUpChannels(const Steinberg::Vst::ProcessData& host, Kes
     const AudioBusBuffers* inputs = host.numInputs > 0 ? host.inputs : nullptr;
     const AudioBusBuffers* outputs = host.numOutputs > 0 ? host.outputs : nullptr;
 
-    record.mFrames = host.numSamples;
+    record.mFrames = std::max(host.numSamples, 0);
     record.mOutputsNb = ChannelCount(outputs, host.numOutputs, 0);
     if (inputs != nullptr)
     {
