@@ -63,6 +63,7 @@ TEST_F(Fixture, KeyboardNoteValuesBecomeNoteOnsAndNoteOffs)
         {"full", 128, 1.0f, 0x90, 127, 127},
         {"negative plays nothing", 2, -0.5f, 0x80, 1, 0},
         {"NaN plays nothing", 3, std::numeric_limits<float>::quiet_NaN(), 0x80, 2, 0},
+        {"above 1 is full velocity", 4, 1.5f, 0x90, 3, 127},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(PushFloat(Id("KeyboardNote" + std::to_string(c.key)), c.value)) << c.name;

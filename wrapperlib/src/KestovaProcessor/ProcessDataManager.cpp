@@ -182,9 +182,10 @@ bool ProcessDataManager::PushKeyboardNote(std::uint32_t paramId, std::int32_t sl
         KLOG_AT("internal", LOG_ERROR, "keyboard note without a float value, param ", paramId);
         return true;
     }
-    // Truncation as the velocity scale wants it; a NaN or out-of-range value plays nothing.
+    // Velocity 0..127 by truncation; a negative or NaN value is a note-off and anything above
+    // 1.0 plays at full velocity (wrapping it into 7 bits would give a random velocity).
     const float scaled = value * 127.0f;
-    const std::int32_t velocity = scaled >= 1.0f && scaled < 128.0f ? static_cast<std::int32_t>(scaled) : 0;
+    const std::int32_t velocity = !(scaled >= 1.0f) ? 0 : scaled >= 127.0f ? 127 : static_cast<std::int32_t>(scaled);
     Processor::KestovaMIDIPacket packet;
     packet.mStatus = velocity != 0 ? kNoteOn : kNoteOff;
     packet.mData1 = static_cast<std::uint8_t>((paramId - first) & 0x7F);
