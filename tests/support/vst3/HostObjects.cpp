@@ -148,14 +148,45 @@ void EventList::AddNoteOn(int32 offset, int16 pitch, float velocity, int16 chann
     addEvent(e);
 }
 
-void EventList::AddNoteOff(int32 offset, int16 pitch, int16 channel)
+void EventList::AddNoteOff(int32 offset, int16 pitch, int16 channel, float velocity)
 {
     Event e{};
     e.sampleOffset = offset;
     e.type = Event::kNoteOffEvent;
     e.noteOff.channel = channel;
     e.noteOff.pitch = pitch;
+    e.noteOff.velocity = velocity;
     e.noteOff.noteId = -1;
+    addEvent(e);
+}
+
+void EventList::AddPolyPressure(int32 offset, int16 pitch, float pressure, int16 channel)
+{
+    Event e{};
+    e.sampleOffset = offset;
+    e.type = Event::kPolyPressureEvent;
+    e.polyPressure.channel = channel;
+    e.polyPressure.pitch = pitch;
+    e.polyPressure.pressure = pressure;
+    e.polyPressure.noteId = -1;
+    addEvent(e);
+}
+
+void EventList::AddData(int32 offset, std::vector<std::uint8_t> bytes, uint32 type)
+{
+    mData.push_back(std::move(bytes));
+    Event e{};
+    e.sampleOffset = offset;
+    e.type = Event::kDataEvent;
+    e.data.type = type;
+    e.data.size = static_cast<uint32>(mData.back().size());
+    e.data.bytes = mData.back().data();
+    addEvent(e);
+}
+
+void EventList::Add(const Event& event)
+{
+    Event e = event;
     addEvent(e);
 }
 
@@ -163,6 +194,8 @@ tresult PLUGIN_API EventList::getEvent(int32 index, Event& e)
 {
     if (index < 0 || index >= getEventCount())
         return kInvalidArgument;
+    if (index == mFailingIndex)
+        return kResultFalse;
     e = mEvents[static_cast<std::size_t>(index)];
     return kResultOk;
 }
@@ -191,6 +224,8 @@ tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, P
 {
     if (index < 0 || index >= getPointCount())
         return kInvalidArgument;
+    if (index == mFailingIndex)
+        return kResultFalse;
     sampleOffset = mPoints[static_cast<std::size_t>(index)].first;
     value = mPoints[static_cast<std::size_t>(index)].second;
     return kResultOk;
@@ -210,11 +245,19 @@ tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj)
     return AnswerOne<IParamValueQueue>(this, iid, obj);
 }
 
-void ParameterChanges::Set(ParamID id, int32 offset, ParamValue value)
+ParamValueQueue* ParameterChanges::Set(ParamID id, int32 offset, ParamValue value)
+{
+    ParamValueQueue* queue = Queue(id);
+    int32 index = 0;
+    if (queue != nullptr)
+        queue->addPoint(offset, value, index);
+    return queue;
+}
+
+ParamValueQueue* ParameterChanges::Queue(ParamID id)
 {
     int32 index = 0;
-    if (auto* queue = addParameterData(id, index))
-        queue->addPoint(offset, value, index);
+    return static_cast<ParamValueQueue*>(addParameterData(id, index));
 }
 
 IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index)
@@ -272,7 +315,7 @@ ProcessDataBuilder::ProcessDataBuilder(int32 maxFrames, std::vector<int32> outpu
 ProcessData& ProcessDataBuilder::Block(int32 frames, bool withContext, double sampleRate)
 {
     mData = ProcessData{};
-    mData.processMode = kRealtime;
+    mData.processMode = offline ? kOffline : kRealtime;
     mData.symbolicSampleSize = kSample32;
     mData.numSamples = frames;
     mData.numInputs = static_cast<int32>(mInputs.size());
@@ -282,7 +325,7 @@ ProcessData& ProcessDataBuilder::Block(int32 frames, bool withContext, double sa
     mData.inputParameterChanges = &inputChanges;
     mData.outputParameterChanges = &outputChanges;
     mData.inputEvents = &inputEvents;
-    mData.outputEvents = nullptr;
+    mData.outputEvents = withOutputEvents ? &outputEvents : nullptr;
     if (withContext)
     {
         context.sampleRate = sampleRate;

@@ -12,6 +12,8 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,15 +73,30 @@ private:
     std::atomic<Steinberg::uint32> mRefCount{1};
 };
 
-// Events of one block, in sample-offset order as the host adds them.
+// Events of one block, in sample-offset order as the host adds them. As an output list it
+// records what the plug-in adds; addEvent refuses beyond the capacity, as a host's list does.
 class EventList : public Steinberg::Vst::IEventList
 {
 public:
     explicit EventList(std::size_t capacity = 512) { mEvents.reserve(capacity); }
 
     void AddNoteOn(Steinberg::int32 offset, Steinberg::int16 pitch, float velocity, Steinberg::int16 channel = 0);
-    void AddNoteOff(Steinberg::int32 offset, Steinberg::int16 pitch, Steinberg::int16 channel = 0);
-    void Clear() { mEvents.clear(); }
+    void AddNoteOff(Steinberg::int32 offset, Steinberg::int16 pitch, Steinberg::int16 channel = 0,
+                    float velocity = 0.0f);
+    void AddPolyPressure(Steinberg::int32 offset, Steinberg::int16 pitch, float pressure, Steinberg::int16 channel = 0);
+    // A data event holding a copy of `bytes` (valid as long as the list); type 0 is system exclusive.
+    void AddData(Steinberg::int32 offset, std::vector<std::uint8_t> bytes, Steinberg::uint32 type = 0);
+    // An event of any type, as given.
+    void Add(const Steinberg::Vst::Event& event);
+    // getEvent answers kResultFalse for this index (a host list that cannot hand an event out).
+    void FailReadAt(Steinberg::int32 index) { mFailingIndex = index; }
+    void Clear()
+    {
+        mEvents.clear();
+        mData.clear();
+        mFailingIndex = -1;
+    }
+    const std::vector<Steinberg::Vst::Event>& Events() const { return mEvents; }
 
     Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
     Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
@@ -91,6 +108,8 @@ public:
 
 private:
     std::vector<Steinberg::Vst::Event> mEvents;
+    std::deque<std::vector<std::uint8_t>> mData;
+    Steinberg::int32 mFailingIndex = -1;
 };
 
 class ParamValueQueue : public Steinberg::Vst::IParamValueQueue
@@ -104,6 +123,8 @@ public:
                                            Steinberg::Vst::ParamValue& value) override;
     Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
                                            Steinberg::int32& index) override;
+    // getPoint answers kResultFalse for this index.
+    void FailReadAt(Steinberg::int32 index) { mFailingIndex = index; }
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -113,6 +134,7 @@ private:
     Steinberg::Vst::ParamID mId;
     std::size_t mCapacity;
     std::vector<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>> mPoints;
+    Steinberg::int32 mFailingIndex = -1;
 };
 
 class ParameterChanges : public Steinberg::Vst::IParameterChanges
@@ -120,8 +142,10 @@ class ParameterChanges : public Steinberg::Vst::IParameterChanges
 public:
     explicit ParameterChanges(std::size_t capacity = 64) : mCapacity(capacity) { mQueues.reserve(capacity); }
 
-    // Adds one point to the parameter's queue (made on first use).
-    void Set(Steinberg::Vst::ParamID id, Steinberg::int32 offset, Steinberg::Vst::ParamValue value);
+    // Adds one point to the parameter's queue (made on first use) and answers the queue.
+    ParamValueQueue* Set(Steinberg::Vst::ParamID id, Steinberg::int32 offset, Steinberg::Vst::ParamValue value);
+    // An empty queue for the parameter (made on first use).
+    ParamValueQueue* Queue(Steinberg::Vst::ParamID id);
     void Clear() { mQueues.clear(); }
 
     Steinberg::int32 PLUGIN_API getParameterCount() override { return static_cast<Steinberg::int32>(mQueues.size()); }
@@ -153,10 +177,15 @@ public:
     float OutputSample(std::size_t bus, std::size_t channel, std::size_t frame) const;
     Steinberg::int32 MaxFrames() const { return mMaxFrames; }
 
-    EventList inputEvents;
+    // Room for more events than a plug-in takes per block, to test its overflow path.
+    EventList inputEvents{4096};
     ParameterChanges inputChanges;
     ParameterChanges outputChanges;
+    EventList outputEvents{1024};
     Steinberg::Vst::ProcessContext context{};
+    // Read by the next Block(): attach outputEvents, and process offline rather than in real time.
+    bool withOutputEvents = false;
+    bool offline = false;
 
 private:
     Steinberg::int32 mMaxFrames;

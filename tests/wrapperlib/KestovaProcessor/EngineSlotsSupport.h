@@ -146,7 +146,8 @@ protected:
     }
 
     ZephTest::ScratchFolder folder;
-    ZephTest::LogCapture log{"description", "parameters", "process", "internal", "init", "message", "exit"};
+    ZephTest::LogCapture log{"description", "parameters", "process", "internal", "init",
+                             "message",     "exit",       "midi",    "param"};
     ModuleSettings settings{ZEPH_FAKE_ENGINE_MODULE};
     FakeController controller;
     std::unique_ptr<PlugInsManager> manager;

@@ -11,9 +11,11 @@
 #include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Kestova::WrapperLib {
 
+class IMidiAssignmentSource;
 class IParamMappingMgr;
 struct ParamValue;
 
@@ -32,6 +34,14 @@ public:
     virtual bool IsDeferredDelivery() const = 0;
     // The macro mapping manager, or null when the controller has none.
     virtual IParamMappingMgr* GetParamMappingMgr() = 0;
+    // Audio thread: the ids that parameter links tie to `paramId` (links whose condition is off
+    // left out), into a list with room reserved. None by default.
+    virtual void GetLinkedParameters(std::uint32_t /*paramId*/, std::vector<std::int32_t>& linkedIds)
+    {
+        linkedIds.clear();
+    }
+    // Audio thread: MIDI learn's assignments of the MIDI-controller helpers, or null without.
+    virtual IMidiAssignmentSource* GetMidiAssignmentSource() { return nullptr; }
 };
 
 } // namespace Kestova::WrapperLib

@@ -23,6 +23,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <juce_events/juce_events.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <array>
 #include <atomic>
@@ -141,6 +142,23 @@ public:
     // no such parameter.
     virtual void GetMandatoryParamItemIndex(std::int32_t& out, std::uint32_t number, bool centred);
 
+    // Audio thread, before the slot's engine runs in a host block: fills the slot's record with
+    // the queued packets, the host's parameter changes (MIDI-controller helpers, linked
+    // parameters, macro targets) and MIDI, and the channel pointers. False when a parameter
+    // change could not be forwarded.
+    bool SetUpKestovaProcessData(Steinberg::Vst::ProcessData& host, Processor::KestovaProcessData& record,
+                                 std::uint32_t slot, PlugInsManager& engineHost);
+    // Audio thread, after the engine ran: its output messages, parameters and feedback streams
+    // into the return queues, consumed data to the timer, output notes to the host and the
+    // keyboard display. False only for a slot above 3.
+    bool TearDownKestovaProcessData(Processor::KestovaProcessData& record, Steinberg::Vst::ProcessData& host,
+                                    std::uint32_t slot, PlugInsManager& engineHost);
+    // Audio thread: appends the packet to the slot's MIDI list as the slot needs it (slot 0 as
+    // it is; layered slots by their channel, key range and transposition). `fromQueue`: a note
+    // from the editor's keyboard.
+    void ProcessMidiEventInSlots(std::uint32_t slot, Processor::KestovaProcessData& record,
+                                 Processor::KestovaMIDIPacket packet, bool fromQueue);
+
     // Empties every queue of the slot, freeing the data copies and output payloads.
     void ClearSlotQueues(std::uint32_t slot);
 
@@ -175,6 +193,24 @@ protected:
     bool AddParameterPacket(Processor::KestovaProcessData& record, PlugInsManager& engineHost, std::uint32_t paramId,
                             float value, std::int32_t sampleOffset, bool mapped, bool followedLink);
     bool PushKeyboardNote(std::uint32_t paramId, std::int32_t slot, const void* data, std::uint64_t size);
+    // Set-up pieces (audio thread).
+    bool ForwardHostParameterChanges(Steinberg::Vst::IParameterChanges& changes, Processor::KestovaProcessData& record,
+                                     std::uint32_t slot, PlugInsManager& engineHost, bool offline);
+    // The macro `paramId`'s packets for this slot's targets at every collected point.
+    void WriteMacroTargetPackets(Processor::KestovaProcessData& record, PlugInsManager& engineHost,
+                                 std::uint32_t slot, std::uint32_t paramId, const ParamDescriptor& desc,
+                                 IParamMappingMgr& mapping);
+    // mMappedTargets := the macro's targets for `value` that belong to `slot`.
+    void ComputeSlotMacroTargets(IParamMappingMgr& mapping, std::uint32_t paramId, float value, std::uint32_t slot);
+    float ReadValueCache(std::uint32_t paramId, float fallback) const noexcept;
+    // The instrument's MIDI channel filter: 0 (all) or 1..16.
+    std::int32_t SelectedMidiChannel() const;
+    // Tear-down pieces (audio thread).
+    void TakeOutputMessages(Processor::KestovaProcessData& record, std::uint32_t slot);
+    void TakeOutputParameters(Processor::KestovaProcessData& record, std::uint32_t slot, PlugInsManager& engineHost);
+    void WriteFeedbackStreams(const Processor::KestovaProcessData& record, std::uint32_t slot);
+    void UpdateKeyboardDisplay(const Processor::KestovaProcessData& record, std::uint32_t slot);
+
     // One slot's part of a tick; false when an error ended it early.
     bool DrainSlot(std::uint32_t slot);
     // After an arena error: discards the message and the rest of the slot's output messages.

@@ -1,0 +1,559 @@
+// A slot's block record around the fake engine: what the engine receives from the queues and
+// the host, and what goes back to the controller, the host and the editor after the block.
+
+#include "engine/support/CountingAllocator.h"
+#include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
+
+#include <cmath>
+
+namespace SlotBlockTest {
+namespace {
+
+std::string Describe(const std::vector<ParameterPacket>& packets)
+{
+    std::string text;
+    for (const ParameterPacket& p : packets)
+        text += "{" + std::to_string(p.mIndex) + "," + std::to_string(p.mSampleOffset) + "," + std::to_string(p.mValue)
+                + "} ";
+    return text;
+}
+
+KestovaMIDIPacket Note(std::uint8_t status, std::uint8_t key, std::uint8_t velocity, std::int32_t offset = 0)
+{
+    KestovaMIDIPacket packet;
+    packet.mStatus = status;
+    packet.mData1 = key;
+    packet.mData2 = velocity;
+    packet.mSampleOffset = offset;
+    return packet;
+}
+
+// ---- parameters towards the engine -------------------------------------------------------------------
+
+TEST_F(SlotBlock, TheParameterListHoldsQueuedThenMappedThenHostPacketsInHostOrder)
+{
+    SlotQueues& queues = pdm->GetSlotQueues(0);
+    ASSERT_TRUE(queues.mParamInputQueue.Push({EngineIndex("Reso"), 0, 0.9f}));
+    ASSERT_TRUE(queues.mMappedParamQueue.Push({EngineIndex("Gone"), 7, 0.8f}));
+    host.inputChanges.Set(Id("Cutoff"), 5, 0.5);
+    host.inputChanges.Set(Id("Cutoff"), 20, 0.6);
+    host.inputChanges.Set(Id("Reso"), 3, 0.1);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot)) << log.All();
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 5u) << Describe(packets);
+    const std::uint32_t cutoff = EngineIndex("Cutoff");
+    const ParameterPacket expected[] = {{EngineIndex("Reso"), 0, 0.9f}, {EngineIndex("Gone"), 7, 0.8f},
+                                        {cutoff, 5, 0.5f}, {cutoff, 20, 0.6f}, {EngineIndex("Reso"), 3, 0.1f}};
+    for (std::size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(packets[i].mIndex, expected[i].mIndex) << i;
+        EXPECT_EQ(packets[i].mSampleOffset, expected[i].mSampleOffset) << i;
+        EXPECT_FLOAT_EQ(packets[i].mValue, expected[i].mValue) << i;
+    }
+    EXPECT_FLOAT_EQ(pdm->GetValueCache(0).mVst[Id("Cutoff")], 0.6f);
+
+    // A block without host changes or events carries only what was queued.
+    host.inputChanges.Clear();
+    ASSERT_TRUE(queues.mParamInputQueue.Push({EngineIndex("Reso"), 0, 0.3f}));
+    ASSERT_TRUE(SetUpBlock(slot));
+    ASSERT_EQ(slot.Parameters().size(), 1u);
+    EXPECT_EQ(slot.record.mMidiEventsNb, 0u);
+}
+
+TEST_F(SlotBlock, AllNotesOffReachesTheEngineAsAPulseAtTheChangesOffset)
+{
+    host.inputChanges.Set(Id("VST3_CtrlAllNotesOff"), 10, 0.7);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot)) << log.All();
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 2u) << Describe(packets);
+    for (const ParameterPacket& p : packets)
+    {
+        EXPECT_EQ(p.mIndex, EngineIndex("VST3_CtrlAllNotesOff"));
+        EXPECT_EQ(p.mSampleOffset, 10);
+    }
+    EXPECT_EQ(packets[0].mValue, 1.0f);
+    EXPECT_EQ(packets[1].mValue, 0.0f);
+}
+
+TEST_F(SlotBlock, UnknownOrUnconnectedParametersAreReportedAndTheRestGoesOn)
+{
+    controller.proxy.GetInstrumentParamDesc(0).GetDescriptor(Id("Gone")).mEngineBinding = -1;
+    host.inputChanges.Set(59999, 0, 0.5);
+    host.inputChanges.Set(Id("Gone"), 0, 0.5);
+    host.inputChanges.Set(Id("Cutoff"), 1, 0.5);
+    SlotRecord slot;
+    EXPECT_FALSE(SetUpBlock(slot));
+    EXPECT_TRUE(Logged("error paramid unknown"));
+    EXPECT_TRUE(Logged("can't forward parameter Gone as it was not connected to a processor param"));
+    ASSERT_EQ(slot.Parameters().size(), 1u);
+    EXPECT_EQ(slot.Parameters()[0].mIndex, EngineIndex("Cutoff"));
+}
+
+TEST_F(SlotBlock, AnUnreadablePointIsSkipped)
+{
+    auto* queue = host.inputChanges.Set(Id("Cutoff"), 1, 0.1);
+    host.inputChanges.Set(Id("Cutoff"), 2, 0.2);
+    host.inputChanges.Set(Id("Cutoff"), 3, std::nan(""));
+    queue->FailReadAt(0);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    EXPECT_TRUE(Logged("error when reading event"));
+    ASSERT_EQ(slot.Parameters().size(), 1u);
+    EXPECT_EQ(slot.Parameters()[0].mSampleOffset, 2);
+}
+
+// ---- MIDI-controller helpers ---------------------------------------------------------------------------
+
+TEST_F(SlotBlock, AHelperChangeDrivesItsTargetInTheAssignedRange)
+{
+    pdmController.assignments.table[{7, 2}] = {static_cast<std::int32_t>(Id("Cutoff")), 0.2f, 0.6f, false, 0};
+    host.inputChanges.Set(HelperId(2, 7), 4, 0.5);
+    host.inputChanges.Set(HelperId(0, 8), 4, 0.5); // no assignment: nothing
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot)) << log.All();
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 1u) << Describe(packets);
+    EXPECT_EQ(packets[0].mIndex, EngineIndex("Cutoff"));
+    EXPECT_EQ(packets[0].mSampleOffset, 4);
+    EXPECT_NEAR(packets[0].mValue, 0.4f, 1e-6);
+}
+
+TEST_F(SlotBlock, OfflineRenderingTurnsTakeOverModesIntoMode0)
+{
+    for (const std::int32_t mode : {1, 2, 4})
+        pdmController.assignments.table[{mode, 0}] = {static_cast<std::int32_t>(Id("Cutoff")), 0.0f, 1.0f, false, mode};
+    for (const std::int32_t mode : {1, 2, 4})
+        host.inputChanges.Set(HelperId(0, mode), 0, 0.5);
+    SlotRecord slot;
+    host.offline = true;
+    ASSERT_TRUE(SetUpBlock(slot));
+    host.offline = false;
+    ASSERT_TRUE(SetUpBlock(slot));
+    EXPECT_EQ(pdmController.assignments.modes, (std::vector<std::int32_t>{0, 0, 4, 1, 2, 4}));
+}
+
+TEST_F(SlotBlock, AnIncrementHelperMovesTheCachedValueOfItsTarget)
+{
+    pdmController.assignments.table[{20, 0}] = {static_cast<std::int32_t>(Id("Cutoff")), 0.2f, 0.6f, true, 0};
+    ASSERT_FLOAT_EQ(pdm->GetValueCache(0).mVst[Id("Cutoff")], 0.25f);
+    host.inputChanges.Set(HelperId(0, 20), 0, 64.0 / 127.0);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    ASSERT_EQ(slot.Parameters().size(), 1u);
+    EXPECT_FLOAT_EQ(slot.Parameters()[0].mValue, 0.25f);
+
+    host.inputChanges.Clear();
+    host.inputChanges.Set(HelperId(0, 20), 0, 1.0);
+    host.inputChanges.Set(HelperId(0, 20), 9, 1.0);
+    ASSERT_TRUE(SetUpBlock(slot));
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_NEAR(packets[0].mValue, 0.25f + 63.0f / 127.0f * 0.4f, 1e-6);
+    EXPECT_NEAR(packets[1].mValue, 0.6f, 1e-6) << "the second step is held at the maximum";
+}
+
+// ---- linked parameters and macros --------------------------------------------------------------------
+
+TEST_F(SlotBlock, LinkedParametersFollowAtTheNextBlock)
+{
+    MacroMapping mapping;
+    pdmController.mapping = &mapping;
+    pdmController.links[Id("Cutoff")] = {static_cast<std::int32_t>(Id("Reso"))};
+    host.inputChanges.Set(Id("Cutoff"), 3, 0.3);
+    host.inputChanges.Set(Id("Cutoff"), 8, 0.4);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    ASSERT_EQ(slot.Parameters().size(), 2u);
+    host.inputChanges.Clear();
+    ASSERT_TRUE(SetUpBlock(slot));
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 2u) << Describe(packets);
+    EXPECT_EQ(packets[0].mIndex, EngineIndex("Reso"));
+    EXPECT_EQ(packets[0].mSampleOffset, 3);
+    EXPECT_FLOAT_EQ(packets[1].mValue, 0.4f);
+}
+
+TEST_F(SlotBlock, MacroTargetPacketsLieTogetherPerTarget)
+{
+    MacroMapping mapping;
+    mapping.targets = {{Id("Cutoff"), 1.0f}, {Id("Reso"), 0.5f}};
+    pdmController.mapping = &mapping;
+    for (const auto& [offset, value] : {std::pair{2, 0.2}, std::pair{6, 0.4}, std::pair{9, 0.8}})
+        host.inputChanges.Set(Id("Macro1"), offset, value);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot)) << log.All();
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 6u) << Describe(packets);
+    const std::int32_t offsets[] = {2, 6, 9, 2, 6, 9};
+    const float values[] = {0.2f, 0.4f, 0.8f, 0.1f, 0.2f, 0.4f};
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(packets[i].mIndex, EngineIndex(i < 3 ? "Cutoff" : "Reso")) << i;
+        EXPECT_EQ(packets[i].mSampleOffset, offsets[i]) << i;
+        EXPECT_FLOAT_EQ(packets[i].mValue, values[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(pdm->GetValueCache(0).mVst[Id("Reso")], 0.4f) << "the last point's value is cached";
+}
+
+TEST_F(SlotBlock, AnUnbuildableMacroTargetIsNeverSentStaleFromAnEarlierBlock)
+{
+    // An earlier block fills the list with packets of another parameter.
+    for (int i = 0; i < 8; ++i)
+        host.inputChanges.Set(Id("Reso"), i, 0.9);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    ASSERT_EQ(slot.Parameters().size(), 8u);
+
+    MacroMapping mapping;
+    mapping.targets = {{Id("Cutoff"), 1.0f}, {Id("Gone"), 1.0f}};
+    pdmController.mapping = &mapping;
+    // An engine parameter the engine does not have: no packet can be built for "Gone".
+    controller.proxy.GetInstrumentParamDesc(0).GetDescriptor(Id("Gone")).mEngineBinding = 999;
+    host.inputChanges.Clear();
+    for (int i = 0; i < 3; ++i)
+        host.inputChanges.Set(Id("Macro1"), i, 0.5);
+    ASSERT_TRUE(SetUpBlock(slot));
+    const auto packets = slot.Parameters();
+    ASSERT_EQ(packets.size(), 3u) << Describe(packets);
+    for (const ParameterPacket& p : packets) {
+        EXPECT_EQ(p.mIndex, EngineIndex("Cutoff")) << Describe(packets);
+    }
+}
+
+// Slot 1 runs the same engine as slot 0: slot 0's parameters share its processor.
+class SharedEngineSlots : public SlotBlock
+{
+protected:
+    std::string Processors() const override
+    {
+        return SlotBlock::Processors() + EngineSlotsTest::ProcessorElement("Layer", ZEPH_FAKE_ENGINE_MODULE, false);
+    }
+};
+
+TEST_F(SharedEngineSlots, AHostChangeOfSlot0ReachesOnlySlot0sList)
+{
+    ASSERT_TRUE(manager->InitSlot(0, 1, 0)) << log.All();
+    ASSERT_TRUE(manager->BindParameters(1, 1)) << log.All();
+    ASSERT_EQ(manager->GetSlotProcessorId(1), manager->GetSlotProcessorId(0));
+    host.inputChanges.Set(Id("Cutoff"), 5, 0.5);
+    SlotRecord layered;
+    SlotRecord main;
+    ASSERT_TRUE(SetUpBlock(layered, 1)) << log.All();
+    EXPECT_EQ(layered.record.mParameterChangesNb, 0u) << Describe(layered.Parameters());
+    ASSERT_TRUE(SetUpBlock(main, 0));
+    ASSERT_EQ(main.Parameters().size(), 1u);
+    EXPECT_EQ(main.Parameters()[0].mSampleOffset, 5);
+}
+
+// ---- MIDI towards the engine -----------------------------------------------------------------------------
+
+TEST_F(SlotBlock, TheInstrumentChannelFiltersHostNotesButNotTheEditorKeyboard)
+{
+    controller.values[Id("MIDI Channel")] = ParamValue(2.0f / 16.0f);
+    for (std::int16_t channel = 0; channel < 3; ++channel)
+        host.inputEvents.AddNoteOn(channel, static_cast<std::int16_t>(60 + channel), 0.5f, channel);
+    ASSERT_TRUE(pdm->GetSlotQueues(0).mMidiInputQueue.Push(Note(0x90, 40, 100)));
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    const auto midi = slot.Midi();
+    ASSERT_EQ(midi.size(), 2u);
+    EXPECT_EQ(midi[0].mData1, 40) << "editor notes come first";
+    EXPECT_EQ(midi[1].mStatus, 0x91);
+    EXPECT_EQ(midi[1].mData1, 61);
+    EXPECT_EQ(midi[1].mData2, 63);
+    EXPECT_EQ(midi[1].mSampleOffset, 1);
+}
+
+TEST_F(SlotBlock, ALayeredSlotTransposesAndItsNoteOffEndsTheSoundingKey)
+{
+    SetItem("Slot1_Transpose", 14, 25);      // +2
+    SetItem("Slot1_TransposeOctave", 3, 5); // +1
+    host.inputEvents.AddNoteOn(0, 60, 1.0f);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot, 1));
+    ASSERT_EQ(slot.Midi().size(), 1u);
+    EXPECT_EQ(slot.Midi()[0].mData1, 74);
+
+    SetItem("Slot1_Transpose", 12, 25); // 0
+    SetItem("Slot1_TransposeOctave", 2, 5);
+    host.inputEvents.Clear();
+    host.inputEvents.AddNoteOff(5, 60);
+    host.inputEvents.AddNoteOn(6, 60, 1.0f);
+    ASSERT_TRUE(SetUpBlock(slot, 1));
+    const auto midi = slot.Midi();
+    ASSERT_EQ(midi.size(), 2u);
+    EXPECT_EQ(midi[0].mStatus, 0x80);
+    EXPECT_EQ(midi[0].mData1, 74);
+    EXPECT_EQ(midi[1].mData1, 60);
+
+    // While the first mapping page is edited the layered slot takes nothing.
+    MacroMapping mapping;
+    mapping.pagesOn[0] = true;
+    pdmController.mapping = &mapping;
+    ASSERT_TRUE(SetUpBlock(slot, 1));
+    EXPECT_TRUE(slot.Midi().empty());
+}
+
+TEST_F(SlotBlock, AnEditorNoteReachesTheLayeredSlotOnItsChannel)
+{
+    SetItem("Slot1_MidiChannel", 4, 17);
+    ASSERT_TRUE(pdm->GetSlotQueues(1).mMidiInputQueue.Push(Note(0x90, 50, 90)));
+    host.inputEvents.AddNoteOn(0, 51, 1.0f, 0); // host channel 0: not the slot's channel 3
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot, 1));
+    ASSERT_EQ(slot.Midi().size(), 1u);
+    EXPECT_EQ(slot.Midi()[0].mStatus, 0x93);
+    EXPECT_EQ(slot.Midi()[0].mData1, 50);
+}
+
+TEST_F(SlotBlock, TooManyHostEventsAreCutAtTheListsRoom)
+{
+    for (int i = 0; i < 1100; ++i)
+        host.inputEvents.AddNoteOn(0, static_cast<std::int16_t>(i % 128), 1.0f);
+    ASSERT_TRUE(pdm->GetSlotQueues(0).mMidiInputQueue.Push(Note(0x90, 40, 100)));
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    EXPECT_EQ(slot.record.mMidiEventsNb, 1024u);
+    EXPECT_TRUE(Logged("too many midi messages in input, overflow, some message are ignored"));
+}
+
+// ---- after the block -------------------------------------------------------------------------------------
+
+TEST_F(SlotBlock, OutputNotesGoToTheHostAndLightTheKeyboard)
+{
+    host.withOutputEvents = true;
+    host.inputEvents.AddNoteOn(3, 62, 1.0f);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    std::vector<KestovaMIDIPacket> engineOut = {Note(0x90, 60, 64, 12), Note(0xB0, 1, 2, 13), Note(0x80, 62, 0, 14)};
+    slot.record.mOutputMidi = engineOut.data();
+    slot.record.mOutputMidiNb = 3;
+    ASSERT_TRUE(TearDownBlock(slot));
+
+    const auto& events = host.outputEvents.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, Steinberg::Vst::Event::kNoteOnEvent);
+    EXPECT_EQ(events[0].sampleOffset, 12);
+    EXPECT_FLOAT_EQ(events[0].noteOn.velocity, 64.0f / 127.0f);
+    EXPECT_EQ(events[1].type, Steinberg::Vst::Event::kNoteOffEvent);
+
+    const std::uint32_t first = Id("KeyboardNote1");
+    std::map<std::uint32_t, float> lights;
+    for (const ParameterPacket& p : OutputParameters())
+        lights[p.mIndex] = p.mValue;
+    // Key 62's input note-on wins over the engine's note-off of the same block.
+    EXPECT_EQ(lights, (std::map<std::uint32_t, float>{{first + 60, 64 * 0.007874016f}, {first + 62, 1.0f}}));
+}
+
+TEST_F(SlotBlock, ALayeredSlotLightsItsPlayedKeysOnBothKeyboards)
+{
+    SetItem("Slot1_Transpose", 11, 25); // -1
+    host.inputEvents.AddNoteOn(0, 60, 1.0f);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot, 1));
+    ASSERT_TRUE(TearDownBlock(slot, 1));
+    const auto packets = OutputParameters(1);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].mIndex, Id("KeyboardNote1", 1) + 60);
+    EXPECT_EQ(packets[1].mIndex, Id("KeyboardNote1") + 60);
+    EXPECT_EQ(packets[1].mValue, 1.0f);
+}
+
+TEST_F(SlotBlock, OutputMessagesArePooledOrOnTheHeapOrDropped)
+{
+    std::vector<std::vector<std::uint8_t>> payloads;
+    std::vector<DataMessage> messages;
+    for (int i = 0; i < 10; ++i)
+        payloads.emplace_back(100, static_cast<std::uint8_t>(i));
+    payloads.emplace_back(4000, 0xAA);
+    payloads.emplace_back(4000, 0xBB);
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+    {
+        DataMessage m;
+        m.mIndex = EngineIndex(i == 11 ? "Lossy" : "Blob");
+        m.mSize = payloads[i].size();
+        m.mData = payloads[i].data();
+        messages.push_back(m);
+    }
+    DataMessage stray;
+    stray.mIndex = 4321;
+    messages.push_back(stray);
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    slot.record.mOutputMessages = messages.data();
+    slot.record.mOutputMessagesNb = static_cast<std::uint32_t>(messages.size());
+    ASSERT_TRUE(TearDownBlock(slot));
+    EXPECT_EQ(slot.record.mOutputMessagesNb, 0u);
+    EXPECT_TRUE(Logged("Audio Engine parameter not found on processor (ProcessorParamId =4321)"));
+
+    MessageOutputQueue& queue = pdm->GetSlotQueues(0).mMessageOutputQueue;
+    std::vector<OutputMessage> taken;
+    OutputMessage out;
+    while (queue.Pop(out) == ArenaResult::Ok)
+    {
+        taken.push_back(out);
+        EXPECT_EQ(std::vector<std::uint8_t>(out.mData, out.mData + out.mSize), payloads[taken.size() - 1]);
+        ASSERT_EQ(queue.Release(out), ArenaResult::Ok);
+    }
+    ASSERT_EQ(taken.size(), 11u) << "the lossy 4000-byte message is dropped";
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_TRUE(taken[i].mPooled) << i;
+    }
+    EXPECT_FALSE(taken[10].mPooled);
+    EXPECT_EQ(taken[10].mParamId, static_cast<std::int32_t>(Id("Blob")));
+}
+
+TEST_F(SlotBlock, AFullOutputQueueBlocksTheSlotsOutputParametersUntilTheNextTick)
+{
+    std::vector<ParameterPacket> out(600, ParameterPacket{EngineIndex("Cutoff"), 0, 0.5f});
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    slot.record.mOutputParameters = out.data();
+    slot.record.mOutputParametersNb = 600;
+    ASSERT_TRUE(TearDownBlock(slot));
+    EXPECT_TRUE(pdm->IsParamOutputBlocked(0));
+    EXPECT_EQ(slot.record.mOutputParametersNb, 0u);
+
+    ASSERT_TRUE(SetUpBlock(slot));
+    slot.record.mOutputParameters = out.data();
+    slot.record.mOutputParametersNb = 1;
+    ASSERT_TRUE(TearDownBlock(slot));
+
+    pdm->timerCallback();
+    EXPECT_FALSE(pdm->IsParamOutputBlocked(0));
+    EXPECT_EQ(pdmController.received.size(), 512u) << "the refused packet and the next block's were not taken";
+    EXPECT_EQ(pdmController.received[0].id, Id("Cutoff"));
+    EXPECT_EQ(pdmController.received[0].origin, kOriginEngine);
+
+    ASSERT_TRUE(SetUpBlock(slot));
+    slot.record.mOutputParameters = out.data();
+    slot.record.mOutputParametersNb = 1;
+    ASSERT_TRUE(TearDownBlock(slot));
+    EXPECT_EQ(OutputParameters().size(), 1u);
+}
+
+TEST_F(SlotBlock, ConsumedDataMessagesGoBackForTheTimerToFree)
+{
+    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(pdm->PushParamDataFromProcessorNotify(static_cast<std::int32_t>(Id("Blob")), bytes, 8, *manager));
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot));
+    ASSERT_EQ(slot.record.mDataMessagesNb, 1u);
+    EXPECT_EQ(slot.record.mDataMessages[0].mIndex, EngineIndex("Blob"));
+    ASSERT_TRUE(TearDownBlock(slot));
+    EXPECT_EQ(slot.record.mDataMessagesNb, 0u);
+    EXPECT_EQ(slot.record.mDataMessages, nullptr);
+    EXPECT_EQ(pdm->GetSlotQueues(0).mConsumedMessageQueue.Size(), 1u);
+    pdm->timerCallback();
+    EXPECT_EQ(pdm->GetSlotQueues(0).mConsumedMessageQueue.Size(), 0u);
+}
+
+TEST_F(SlotBlock, FeedbackStreamsTakeWhatFitsAndCountTheirStreams)
+{
+    pdm->SetUpFeedbackStreams(0, 1, 44100.0f);
+    FeedbackStreamBuffer* buffer = pdm->GetFeedbackStreams(0)[0]->GetBuffer();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->GetCapacity(), 8821u);
+    std::vector<float> held(8000, 0.25f);
+    ASSERT_EQ(buffer->Write(held.data(), held.size()), 8000u);
+
+    std::vector<float> stream(1024, 0.5f);
+    float* streams[2] = {stream.data(), stream.data()};
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot, 0, 1024));
+    slot.record.mFeedbacks = streams;
+    slot.record.mFeedbacksNb = 1;
+    ASSERT_TRUE(TearDownBlock(slot));
+    EXPECT_EQ(buffer->Available(), 8820u) << "820 of 1024 samples fit";
+
+    slot.record.mFeedbacksNb = 2;
+    ASSERT_TRUE(TearDownBlock(slot));
+    EXPECT_TRUE(Logged("Too many feedback streams in the engine"));
+}
+
+TEST_F(SlotBlock, ASlotAboveThreeIsRefused)
+{
+    SlotRecord slot;
+    slot.record.mParameterChangesNb = 5;
+    EXPECT_FALSE(SetUpBlock(slot, 4));
+    EXPECT_FALSE(TearDownBlock(slot, 4));
+    EXPECT_EQ(slot.record.mParameterChangesNb, 5u);
+    EXPECT_TRUE(Logged("This function be called from the audio thread"));
+}
+
+// ---- real time -------------------------------------------------------------------------------------------
+
+TEST_F(SlotBlock, AnOrdinaryBlockAllocatesNothing)
+{
+    MacroMapping mapping;
+    mapping.targets = {{Id("Cutoff"), 1.0f}, {Id("Reso"), 0.5f}};
+    pdmController.mapping = &mapping;
+    pdmController.links[Id("Cutoff")] = {static_cast<std::int32_t>(Id("Reso"))};
+    pdmController.assignments.table[{7, 0}] = {static_cast<std::int32_t>(Id("Reso")), 0.2f, 0.6f, false, 0};
+    pdmController.assignments.modes.reserve(1000);
+    for (int i = 0; i < 3; ++i)
+    {
+        host.inputChanges.Set(Id("Cutoff"), i * 10, 0.1 * i);
+        host.inputChanges.Set(Id("Macro1"), i * 10, 0.2 * i);
+    }
+    host.inputChanges.Set(Id("VST3_CtrlAllNotesOff"), 4, 1.0);
+    host.inputChanges.Set(HelperId(0, 7), 5, 0.5);
+    for (std::int16_t key = 40; key < 60; ++key)
+        host.inputEvents.AddNoteOn(key - 40, key, 0.8f);
+    host.withOutputEvents = true;
+    pdm->SetUpFeedbackStreams(0, 1, 48000.0f);
+    std::vector<float> stream(256, 0.5f);
+    float* streams[1] = {stream.data()};
+    std::vector<ParameterPacket> outputParameters(10, ParameterPacket{EngineIndex("Cutoff"), 0, 0.5f});
+    const std::vector<std::uint8_t> bytes(100, 7);
+    std::vector<DataMessage> outputMessages(3);
+    for (DataMessage& m : outputMessages)
+    {
+        m.mIndex = EngineIndex("Blob");
+        m.mSize = bytes.size();
+        m.mData = bytes.data();
+    }
+    std::vector<KestovaMIDIPacket> outputMidi = {Note(0x90, 70, 100, 1), Note(0x80, 71, 0, 2)};
+    SlotRecord slot;
+    SlotRecord layered;
+    layered.record.mMidiEvents = pdm->GetSlotQueues(1).mMidiPackets.data();
+    SetItem("Slot1_Transpose", 14, 25);
+    // Lines are formatted on the heap: the log is off while counting.
+    Kestova::CLog::DestroyInstance();
+    Kestova::CLog::GetInstance();
+
+    std::size_t allocations = 0;
+    std::uint32_t packets = 0;
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        for (int block = 0; block < 50; ++block)
+        {
+            ASSERT_TRUE(pdm->GetSlotQueues(0).mMidiInputQueue.Push(Note(0x90, 30, 90)));
+            ASSERT_TRUE(SetUpBlock(slot, 0, 256));
+            packets += slot.record.mParameterChangesNb;
+            slot.record.mOutputParameters = outputParameters.data();
+            slot.record.mOutputParametersNb = 10;
+            slot.record.mOutputMessages = outputMessages.data();
+            slot.record.mOutputMessagesNb = 3;
+            slot.record.mOutputMidi = outputMidi.data();
+            slot.record.mOutputMidiNb = 2;
+            slot.record.mFeedbacks = streams;
+            slot.record.mFeedbacksNb = 1;
+            ASSERT_TRUE(TearDownBlock(slot));
+            layered.record.mMidiEventsNb = 0;
+            pdm->ProcessMidiEventInSlots(1, layered.record, Note(0x90, 60, 90), false);
+            pdm->ProcessMidiEventInSlots(1, layered.record, Note(0x80, 60, 0), true);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    // Cutoff 3 + pulse 2 + helper 1 + macro 6 per block, and the linked packets from the second on.
+    EXPECT_EQ(packets, 50u * 12u + 49u * 3u);
+    EXPECT_EQ(layered.record.mMidiEventsNb, 2u);
+    EXPECT_EQ(host.outputEvents.Events().size(), 100u);
+}
+
+} // namespace
+} // namespace SlotBlockTest

@@ -1,0 +1,428 @@
+// The process-data manager around one slot's engine call in one host block: the record's
+// set-up before the engine runs and its tear-down after.
+
+#include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
+#include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
+#include "wrapperlib/src/KestovaProcessor/MidiRouting.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/KestovaProcessor/SlotProcessData.h"
+#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace Kestova::WrapperLib {
+
+using Processor::KestovaProcessData;
+using Processor::ParameterPacket;
+
+namespace {
+
+constexpr const char* kWrongThread = "This function be called from the audio thread, OR the audio thread ID is wrong "
+                                     "which means another functions has been called from the wrong thread";
+constexpr std::uint32_t kMaxOutputMessagesPerBlock = 256;
+constexpr std::uint32_t kParamPacketCapacity = SlotQueues::kParamPacketCount;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& host, KestovaProcessData& record,
+                                                 std::uint32_t slot, PlugInsManager& engineHost)
+{
+    if (!mSetUp.load())
+        KLOG_AT("message", LOG_ERROR, "you need to call setup first");
+    if (slot >= static_cast<std::uint32_t>(kQueueSlots))
+    {
+        KLOG_AT("process", LOG_ERROR, kWrongThread);
+        return false;
+    }
+    SlotQueues& queues = mQueues[slot];
+
+    record.mMidiEventsNb = 0;
+    record.mOutputMidiNb = 0;
+    record.mParameterChangesNb = 0;
+    record.mOutputParametersNb = 0;
+    record.mOutputMessagesNb = 0;
+    record.mDataMessagesNb = 0;
+
+    SlotProcessData::SetUpChannels(host, record);
+
+    if (PlugInHandler* handler = engineHost.GetHandler(static_cast<std::int32_t>(slot)))
+    {
+        const Processor::ProcessorInfo* info = handler->GetInfo();
+        record.mFeedbacksNb = info != nullptr ? static_cast<std::uint32_t>(std::max(info->mFeedbacksNb, 0)) : 0;
+        if (record.mFeedbacksNb != 0)
+            record.mFeedbacks = const_cast<float**>(handler->GetFeedbackBuffers());
+    }
+    else
+    {
+        KLOG_AT("process", LOG_ERROR, "invalid processor slot id");
+        record.mFeedbacksNb = 0;
+    }
+
+    record.mDataMessages = queues.mDataMessages.data();
+    while (record.mDataMessagesNb < SlotQueues::kDataMessageCount
+           && queues.mMessageInputQueue.Pop(queues.mDataMessages[record.mDataMessagesNb]))
+        ++record.mDataMessagesNb;
+
+    record.mParameterChanges = queues.mParamPackets.data();
+    while (record.mParameterChangesNb < kParamPacketCapacity
+           && queues.mParamInputQueue.Pop(queues.mParamPackets[record.mParameterChangesNb]))
+        ++record.mParameterChangesNb;
+    while (record.mParameterChangesNb < kParamPacketCapacity
+           && queues.mMappedParamQueue.Pop(queues.mParamPackets[record.mParameterChangesNb]))
+        ++record.mParameterChangesNb;
+
+    record.mMidiEvents = queues.mMidiPackets.data();
+    record.mOutputMidi = queues.mOutputMidiPackets.data();
+    Processor::KestovaMIDIPacket packet;
+    while (queues.mMidiInputQueue.Pop(packet))
+        ProcessMidiEventInSlots(slot, record, packet, true);
+
+    bool result = true;
+    const bool offline = host.processMode == Steinberg::Vst::kOffline || record.mTransportState == 1;
+    if (host.inputParameterChanges != nullptr)
+        result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
+
+    if (host.inputEvents != nullptr)
+        MidiRouting::RouteHostMidiInput(*host.inputEvents, record, SelectedMidiChannel(),
+                                        [&](const Processor::KestovaMIDIPacket& p) {
+                                            ProcessMidiEventInSlots(slot, record, p, false);
+                                        });
+    return result;
+}
+
+bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterChanges& changes,
+                                                     KestovaProcessData& record, std::uint32_t slot,
+                                                     PlugInsManager& engineHost, bool offline)
+{
+    if (mController == nullptr)
+        return true;
+    InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
+    const std::int32_t firstHelper = registry.GetFirstMIDICCHelperVstIndex();
+    IParamMappingMgr* mapping = mController->GetParamMappingMgr();
+    bool mappingActive = mapping != nullptr;
+    for (std::int32_t page = 0; mappingActive && page < IParamMappingMgr::kMappingPageCount; ++page)
+        mappingActive = !mapping->IsMappingPageOn(page);
+    IMidiAssignmentSource* assignments = mController->GetMidiAssignmentSource();
+    const std::int32_t slotProcessor = engineHost.GetSlotProcessorId(static_cast<std::int32_t>(slot));
+
+    bool result = true;
+    const Steinberg::int32 queueCount = changes.getParameterCount();
+    for (Steinberg::int32 q = 0; q < queueCount; ++q)
+    {
+        Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(q);
+        if (queue == nullptr)
+            continue;
+        const Steinberg::Vst::ParamID hostId = queue->getParameterId();
+        const Steinberg::int32 pointCount = queue->getPointCount();
+        if (pointCount <= 0)
+            continue;
+
+        const bool cc = firstHelper >= 0 && InstrumentParamDescProxy::IsMIDICCHelperIndex(
+                                                static_cast<std::uint32_t>(firstHelper), hostId);
+        MidiControllerAssignment assignment;
+        if (cc)
+        {
+            if (mSetUp.load() && assignments != nullptr)
+                assignment = SlotProcessData::LookUpMidiController(
+                    *assignments, hostId - static_cast<std::uint32_t>(firstHelper), offline);
+            if (assignment.target == -1)
+                continue;
+        }
+        const std::uint32_t paramId = cc ? static_cast<std::uint32_t>(assignment.target) : hostId;
+        const ParamDescriptor& desc = registry.GetDescriptor(paramId);
+        if (desc.mName.empty())
+        {
+            KLOG_AT("process", LOG_ERROR, "error paramid unknown");
+            result = false;
+            continue;
+        }
+        if (desc.mSentToEngine)
+        {
+            // Its packet would land in another slot's list while this record counted it.
+            if ((paramId & ~kInternalParamBit) / kParamIdsPerSlot != slot)
+                continue;
+            if (static_cast<std::int32_t>(slot) >= engineHost.GetSlotCount())
+                KLOG_AT("process", LOG_ERROR, "invalid processor slot id");
+            if (desc.mProcessorIndex != slotProcessor)
+                continue;
+            if (desc.mEngineBinding == -1)
+            {
+                KLOG_AT("process", LOG_ERROR, "can't forward parameter ", desc.mName,
+                        " as it was not connected to a processor param");
+                result = false;
+                continue;
+            }
+        }
+        else if (desc.mProcessorIndex == -1 && slot != 0)
+            continue;
+
+        mParamPoints.clear();
+        mLinkedParamIds.clear();
+        if (mappingActive)
+            mController->GetLinkedParameters(paramId, mLinkedParamIds);
+        const bool collect = mapping != nullptr && (desc.mMappable || !mLinkedParamIds.empty());
+        const auto id = static_cast<std::int32_t>(paramId);
+
+        for (Steinberg::int32 j = 0; j < pointCount; ++j)
+        {
+            Steinberg::int32 offset = 0;
+            Steinberg::Vst::ParamValue x = 0.0;
+            if (queue->getPoint(j, offset, x) != Steinberg::kResultOk || std::isnan(x))
+            {
+                KLOG_AT("process", LOG_ERROR, "error when reading event");
+                continue;
+            }
+            float v = static_cast<float>(x);
+            if (cc && !SlotProcessData::MidiControllerPointValue(assignment, *assignments, x,
+                                                                 ReadValueCache(paramId, 0.0f), v))
+                continue;
+            // The engine sees these two switches as a pulse: 1.0, then 0.0 at the same offset.
+            if (id == mAllNotesOffIndex || id == mAllSoundsOffIndex)
+            {
+                if (collect)
+                    mParamPoints.push_back({1.0f, offset});
+                AddParameterPacketOnAudioEngineQueue(record, engineHost, id, 1.0f, offset, false);
+                v = 0.0f;
+            }
+            if (collect)
+                mParamPoints.push_back({v, offset});
+            AddParameterPacketOnAudioEngineQueue(record, engineHost, id, v, offset, false);
+        }
+
+        if (mapping == nullptr)
+            continue;
+        if (mappingActive)
+            for (const std::int32_t linked : mLinkedParamIds)
+                for (const ParamPoint& point : mParamPoints)
+                    AddParameterPacketOnAudioEngineQueue(record, engineHost, linked, point.mValue, point.mSampleOffset,
+                                                         true);
+        if (desc.mMappable && (desc.mMapAssignable || cc) && !mParamPoints.empty())
+            WriteMacroTargetPackets(record, engineHost, slot, paramId, desc, *mapping);
+    }
+    return result;
+}
+
+void ProcessDataManager::ComputeSlotMacroTargets(IParamMappingMgr& mapping, std::uint32_t paramId, float value,
+                                                 std::uint32_t slot)
+{
+    InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
+    mMappingBaseValues.clear();
+    mMappedTargets.clear();
+    mMappingScratch.clear();
+    mapping.GetBaseValues(mMappingBaseValues);
+    mapping.ComputeMappedTargets(paramId, ParamValue(value), mValueCache.data(), mMappedTargets, mMappingBaseValues,
+                                 mMappingScratch);
+    for (const MappedTarget& target : mMappedTargets)
+    {
+        if (target.mParamId < 0)
+            continue;
+        const auto id = static_cast<std::uint32_t>(target.mParamId);
+        const ParamDescriptor& d = registry.GetDescriptor(id);
+        if (d.mMappingCount > 1 && d.mMappable && (id & ~kInternalParamBit) >= kParamIdsPerSlot)
+            StoreInValueCache(id, target.mValue);
+    }
+    const auto elsewhere = [&](const MappedTarget& target) {
+        if (target.mParamId < 0)
+            return true;
+        const auto id = static_cast<std::uint32_t>(target.mParamId);
+        if ((id & ~kInternalParamBit) / kParamIdsPerSlot != slot)
+            return true;
+        const ParamDescriptor& d = registry.GetDescriptor(id);
+        return !d.mSentToEngine && d.mMasterParamId == -1;
+    };
+    mMappedTargets.erase(std::remove_if(mMappedTargets.begin(), mMappedTargets.end(), elsewhere),
+                         mMappedTargets.end());
+}
+
+void ProcessDataManager::WriteMacroTargetPackets(KestovaProcessData& record, PlugInsManager& engineHost,
+                                                 std::uint32_t slot, std::uint32_t paramId,
+                                                 const ParamDescriptor& desc, IParamMappingMgr& mapping)
+{
+    ComputeSlotMacroTargets(mapping, paramId, mParamPoints.front().mValue, slot);
+    const auto targetCount = static_cast<std::uint32_t>(mMappedTargets.size());
+    const auto pointCount = static_cast<std::uint32_t>(mParamPoints.size());
+    if (kParamPacketCapacity - record.mParameterChangesNb < static_cast<std::uint64_t>(targetCount) * pointCount)
+    {
+        KLOG_AT("process", LOG_ERROR, "too many param messages in input, overflow, mappable param ", desc.mName,
+                " ignored");
+        return;
+    }
+    InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
+    PlugInHandler* handler = engineHost.GetHandler(static_cast<std::int32_t>(slot));
+    const auto targetsOf = [&](std::uint32_t point) -> const MappedTargetList& {
+        if (point > 0)
+            ComputeSlotMacroTargets(mapping, paramId, mParamPoints[point].mValue, slot);
+        return mMappedTargets;
+    };
+    const auto build = [&](const MappedTarget& target, std::uint32_t point, ParameterPacket& packet) {
+        auto id = static_cast<std::uint32_t>(target.mParamId);
+        float value = target.mValue;
+        const ParamDescriptor* d = &registry.GetDescriptor(id);
+        if (!d->mSentToEngine && d->mMasterParamId != -1)
+        {
+            id = static_cast<std::uint32_t>(d->mMasterParamId);
+            value = 1.0f - value;
+            d = &registry.GetDescriptor(id);
+        }
+        if (point + 1 == pointCount)
+            StoreInValueCache(id, value);
+        if (handler == nullptr || !d->mSentToEngine || !handler->CreateParameterPacket(*d, value, packet))
+            return false;
+        packet.mSampleOffset = mParamPoints[point].mSampleOffset;
+        return true;
+    };
+    const std::uint32_t written = SlotProcessData::WriteMacroTargetPackets(
+        mQueues[slot].mParamPackets.data(), record.mParameterChangesNb, targetCount, pointCount, targetsOf, build);
+    record.mParameterChangesNb += written;
+}
+
+float ProcessDataManager::ReadValueCache(std::uint32_t paramId, float fallback) const noexcept
+{
+    const std::uint32_t withoutBit = paramId & ~kInternalParamBit;
+    const std::uint32_t slot = withoutBit / kParamIdsPerSlot;
+    const std::uint32_t index = withoutBit % kParamIdsPerSlot;
+    if (slot >= static_cast<std::uint32_t>(kCacheSlots))
+        return fallback;
+    const std::vector<float>& values =
+        (paramId & kInternalParamBit) != 0 ? mValueCache[slot].mInternal : mValueCache[slot].mVst;
+    return index < values.size() ? values[index] : fallback;
+}
+
+std::int32_t ProcessDataManager::SelectedMidiChannel() const
+{
+    static const std::string kMidiChannelName = "MIDI Channel";
+    if (mController == nullptr)
+        return 0;
+    std::uint32_t index = 0;
+    if (!mController->GetParamDescProxy().GetParamIndexFromName(0, kMidiChannelName, index))
+        return 0;
+    std::uint32_t size = 0;
+    const void* data = nullptr;
+    bool changed = false;
+    mController->GetParamData(MakeParamId(0, index), size, data, changed);
+    if (size != sizeof(float) || data == nullptr)
+        return 0;
+    float value = 0.0f;
+    std::memcpy(&value, data, sizeof value);
+    return MidiRouting::SelectedChannelFromValue(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tear-down
+
+bool ProcessDataManager::TearDownKestovaProcessData(KestovaProcessData& record, Steinberg::Vst::ProcessData& host,
+                                                    std::uint32_t slot, PlugInsManager& engineHost)
+{
+    if (slot >= static_cast<std::uint32_t>(kQueueSlots))
+    {
+        KLOG_AT("process", LOG_ERROR, kWrongThread);
+        return false;
+    }
+    SlotQueues& queues = mQueues[slot];
+    TakeOutputMessages(record, slot);
+    if (!mParamOutputBlocked[slot].load())
+        TakeOutputParameters(record, slot, engineHost);
+
+    for (std::uint32_t i = 0; record.mDataMessages != nullptr && i < record.mDataMessagesNb; ++i)
+        queues.mConsumedMessageQueue.Push(record.mDataMessages[i]);
+    record.mDataMessagesNb = 0;
+    record.mDataMessages = nullptr;
+
+    WriteFeedbackStreams(record, slot);
+
+    if (host.outputEvents != nullptr)
+        MidiRouting::SendOutputNotesToHost(record, *host.outputEvents);
+    UpdateKeyboardDisplay(record, slot);
+    return true;
+}
+
+void ProcessDataManager::TakeOutputMessages(KestovaProcessData& record, std::uint32_t slot)
+{
+    std::uint32_t count = record.mOutputMessages != nullptr ? record.mOutputMessagesNb : 0;
+    if (count > kMaxOutputMessagesPerBlock)
+    {
+        KLOG_AT("process", LOG_ERROR, "overflow too many output messages");
+        count = kMaxOutputMessagesPerBlock;
+    }
+    for (std::uint32_t i = 0; i < count && mController != nullptr; ++i)
+    {
+        const Processor::DataMessage& message = record.mOutputMessages[i];
+        std::uint32_t paramId = 0;
+        if (!mController->GetParamDescProxy().GetParamIdFromEngineIndex(static_cast<std::int32_t>(slot),
+                                                                        static_cast<std::int32_t>(message.mIndex),
+                                                                        paramId))
+        {
+            KLOG_AT("parameters", LOG_ERROR, "Audio Engine parameter not found on processor (ProcessorParamId =",
+                    message.mIndex, ")");
+            continue;
+        }
+        const bool mayLose = mController->GetParamDescProxy().GetDescriptor(paramId).mMayLoseEngineMessages;
+        SlotProcessData::PushOutputMessage(mQueues[slot].mMessageOutputQueue, static_cast<std::int32_t>(paramId),
+                                           message, mayLose);
+    }
+    record.mOutputMessagesNb = 0;
+}
+
+void ProcessDataManager::TakeOutputParameters(KestovaProcessData& record, std::uint32_t slot,
+                                              PlugInsManager& engineHost)
+{
+    const std::uint32_t count = record.mOutputParameters != nullptr ? record.mOutputParametersNb : 0;
+    PlugInHandler* handler = engineHost.GetHandler(static_cast<std::int32_t>(slot));
+    for (std::uint32_t i = 0; i < count && mController != nullptr; ++i)
+    {
+        const ParameterPacket& out = record.mOutputParameters[i];
+        std::uint32_t paramId = 0;
+        InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
+        if (!registry.GetParamIdFromEngineIndex(static_cast<std::int32_t>(slot), static_cast<std::int32_t>(out.mIndex),
+                                                paramId))
+        {
+            KLOG_AT("parameters", LOG_ERROR, "Audio Engine parameter not found on processor (ProcessorParamId =",
+                    out.mIndex, ")");
+            continue;
+        }
+        float value = out.mValue;
+        if (handler != nullptr)
+            value = handler->ScaleIProcessorValueToParam(registry.GetDescriptor(paramId), value);
+        else
+            KLOG_AT("process", LOG_ERROR, "invalid processor slot id");
+        if (!AddParameterPacketOnOutputQueue({paramId, out.mSampleOffset, value}, slot))
+        {
+            // Until the next tick has drained the queue.
+            mParamOutputBlocked[slot].store(true);
+            break;
+        }
+    }
+    record.mOutputParametersNb = 0;
+}
+
+void ProcessDataManager::WriteFeedbackStreams(const KestovaProcessData& record, std::uint32_t slot)
+{
+    auto& streams = mQueues[slot].mFeedbackStreams;
+    if (record.mFeedbacksNb > streams.size())
+    {
+        KLOG_AT("param", LOG_ERROR, "Too many feedback streams in the engine");
+        return;
+    }
+    if (record.mFeedbacks == nullptr || record.mFrames <= 0)
+        return;
+    const auto frames = static_cast<std::uint64_t>(std::min(record.mFrames, PlugInHandler::kFeedbackBufferFrames));
+    for (std::uint32_t i = 0; i < record.mFeedbacksNb; ++i)
+    {
+        FeedbackStreamBuffer* buffer = streams[i] != nullptr ? streams[i]->GetBuffer() : nullptr;
+        if (buffer != nullptr && record.mFeedbacks[i] != nullptr)
+            buffer->Write(record.mFeedbacks[i], frames);
+    }
+}
+
+} // namespace Kestova::WrapperLib
