@@ -264,11 +264,14 @@ template <class V, bool FourPole, int Level, int W>
     float* output[kLanes];
     for (int l = 0; l < kLanes; ++l)
         output[l] = contexts[std::min(l, count - 1)]->mOutputs[0];
-    const auto write = [&](const P& out, std::uint32_t n) __attribute__((always_inline)) {
-        alignas(32) float v[kLanes];
-        out.Store(v);
+    // A chunk's outputs, sample by sample, handed to the lanes' channels after the chunk: the
+    // vector stores and the scalar reads of them never meet in flight.
+    alignas(32) float outputs[kChunk][kLanes];
+    const auto write = [&](const P& out, std::uint32_t i) __attribute__((always_inline)) { out.Store(outputs[i]); };
+    const auto flush = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
         for (int l = 0; l < count; ++l)
-            output[l][n] = v[l];
+            for (std::uint32_t i = 0; i < n; ++i)
+                output[l][start + i] = outputs[i][l];
     };
 
     // The smoothing, the coupling capacitors and the control values run lane by lane too, in
@@ -297,21 +300,20 @@ template <class V, bool FourPole, int Level, int W>
     // The inputs of a chunk of samples, lane by lane; a missing channel reads zeros.
     static constexpr float kSilence[kChunk] = {};
     enum { kOsc1, kOsc2, kNoise, kExpMod, kSources };
-    const float* sources[kLanes][kSources];
-    const auto pointSources = [&](std::uint32_t start) __attribute__((always_inline)) {
+    // Copied in per chunk, lane by lane, before the sample loop reads them as vectors.
+    alignas(32) float inputs[kSources][kChunk][kLanes];
+    const auto pointSources = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
         for (int l = 0; l < kLanes; ++l) {
             const ChunkSources channels(*contexts[std::min(l, count - 1)]);
             const float* const from[kSources] = {channels.osc1, channels.osc2, channels.noise, channels.expMod};
-            for (int k = 0; k < kSources; ++k)
-                sources[l][k] = from[k] != nullptr ? from[k] + start : kSilence;
+            for (int k = 0; k < kSources; ++k) {
+                const float* samples = from[k] != nullptr ? from[k] + start : kSilence;
+                for (std::uint32_t i = 0; i < n; ++i)
+                    inputs[k][i][l] = samples[i];
+            }
         }
     };
-    const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) {
-        alignas(32) float v[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            v[l] = sources[l][k][i];
-        return P::Load(v);
-    };
+    const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) { return P::Load(inputs[k][i]); };
     // SanitizeAudio: 0 for NaN, clamped to +-1000.
     const auto sanitize = [](const P& x) __attribute__((always_inline)) {
         using FilterLanes::Max;
@@ -353,7 +355,7 @@ template <class V, bool FourPole, int Level, int W>
         ChunkPasses<Core, V, W> passes;
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            pointSources(start);
+            pointSources(start, n);
             const auto prepare = [&](std::uint32_t i) __attribute__((always_inline)) {
                 const P x = smooth(i);
                 const FilterLanes::FourPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, capacitor);
@@ -368,8 +370,8 @@ template <class V, bool FourPole, int Level, int W>
                     {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f, 76.4136f * j - 7.5f}};
                 return x;
             };
-            passes.Run(core, up, down, row, factor, n, prepare,
-                       [&](const P& out, std::uint32_t i) __attribute__((always_inline)) { write(out, start + i); });
+            passes.Run(core, up, down, row, factor, n, prepare, write);
+            flush(start, n);
         }
 
         for (int k = 0; k < 4; ++k) {
@@ -432,7 +434,7 @@ template <class V, bool FourPole, int Level, int W>
         ChunkPasses<Core, V, W> passes;
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            pointSources(start);
+            pointSources(start, n);
             const auto prepare = [&](std::uint32_t i) __attribute__((always_inline)) {
                 const P x = smooth(i);
                 const FilterLanes::TwoPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, stepRate);
@@ -441,9 +443,8 @@ template <class V, bool FourPole, int Level, int W>
             };
             // The two-pole circuit's output stage has half the gain of the four-pole's.
             passes.Run(core, up, down, row, factor, n, prepare,
-                       [&](const P& out, std::uint32_t i) __attribute__((always_inline)) {
-                           write(2.0f * out, start + i);
-                       });
+                       [&](const P& out, std::uint32_t i) __attribute__((always_inline)) { write(2.0f * out, i); });
+            flush(start, n);
         }
         states(false);
     }
