@@ -7,19 +7,27 @@ namespace Kestova::dsp {
 
 void DelayLine::Resize(std::int32_t n)
 {
-    const std::int32_t length = n > 0 ? n : 0;
-    mStorage.assign(static_cast<std::size_t>(length), 0.0f);
+    const auto length = static_cast<std::uint32_t>(n > 0 ? n : 0);
+    if (length == mLength && mStorage.size() == length) {
+        Clear();
+        return;
+    }
+    std::vector<float>().swap(mStorage);
+    mStorage.assign(length, 0.0f);
     mData = mStorage.data();
-    mLength = static_cast<std::uint32_t>(length);
+    mLength = length;
     mWritePosition = 0;
+    mWrapped = false;
     mAllpassState = 0.0f;
     mQuietRun = mLength;
 }
 
 void DelayLine::Clear()
 {
-    std::fill(mStorage.begin(), mStorage.end(), 0.0f);
+    const std::size_t written = mWrapped ? mStorage.size() : static_cast<std::size_t>(mWritePosition);
+    std::fill(mStorage.begin(), mStorage.begin() + static_cast<std::ptrdiff_t>(written), 0.0f);
     mWritePosition = 0;
+    mWrapped = false;
     mAllpassState = 0.0f;
     mQuietRun = mLength;
 }

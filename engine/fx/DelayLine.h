@@ -22,8 +22,11 @@ public:
     virtual ~DelayLine() = default;
 
     // n samples, all zero, write position and allpass state 0. A negative n gives an empty line.
+    // The old ring is released before the new one is taken (the peak is the larger, not the sum);
+    // the same length keeps the ring and clears it.
     void Resize(std::int32_t n);
-    // Zeroes the samples, the write position and the allpass state; the length stays.
+    // Zeroes the samples, the write position and the allpass state; the length stays. Only the
+    // samples written since the last clear are zeroed (the rest are zero still).
     void Clear();
 
     void Write(float x)
@@ -31,8 +34,10 @@ public:
         if (mLength == 0)
             return;
         mData[mWritePosition] = x;
-        if (++mWritePosition >= static_cast<std::int32_t>(mLength))
+        if (++mWritePosition >= static_cast<std::int32_t>(mLength)) {
             mWritePosition = 0;
+            mWrapped = true;
+        }
     }
 
     // The sample D + x writes back (x the fraction, 0 <= x < 1); any integer D is wrapped into
@@ -79,6 +84,9 @@ private:
     float* mData = nullptr;
     std::uint32_t mLength = 0;
     std::int32_t mWritePosition = 0;
+    // Writes start at 0 after a clear, so [0, mWritePosition) holds everything written since,
+    // or the whole ring once the position has wrapped.
+    bool mWrapped = false;
     float mAllpassState = 0.0f;
     std::uint32_t mQuietRun = 0; // newest writes known to be +0, at most the length
 };

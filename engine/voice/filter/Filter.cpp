@@ -261,14 +261,34 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
     dsp::DecimatorState up = mUp;
     dsp::DecimatorState down = mDown;
     const dsp::DecimatorCoefficients* row = mDecimator;
-    const float factor = static_cast<float>(mFactor);
-    const auto oversample = [&](float x, const auto& step) {
-        if (row == nullptr)
-            return step(x);
-        float out = dsp::Decimate(*row, down, step(dsp::Decimate(*row, up, factor * x)));
-        for (std::uint32_t run = 1; run < mFactor; ++run)
-            out = dsp::Decimate(*row, down, step(dsp::Decimate(*row, up, 0.0f)));
-        return out;
+    const std::uint32_t factor = mFactor;
+    const float gain = static_cast<float>(mFactor);
+    // A chunk runs in three passes over its oversampled steps: the up-sampling decimator, the
+    // core, the down-sampling decimator (none at factor 1). Each decimator pass is a block call
+    // whose sections overlap across steps, and the core's serial chain runs on its own; every
+    // value is the one the step-by-step order gives.
+    float steps[kChunk * 8];
+    const auto oversample = [&](std::uint32_t start, std::uint32_t count, const ChunkControls& in,
+                                const auto& step, const auto& finish) {
+        const std::uint32_t stepCount = count * factor;
+        if (row == nullptr) {
+            for (std::uint32_t i = 0; i < count; ++i)
+                output[start + i] = finish(step(i, in.audio[i]));
+            return;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            steps[i * factor] = gain * in.audio[i];
+            for (std::uint32_t run = 1; run < factor; ++run)
+                steps[i * factor + run] = 0.0f;
+        }
+        dsp::DecimateBlock(*row, up, steps, stepCount);
+        for (std::uint32_t i = 0; i < count; ++i)
+            for (std::uint32_t run = 0; run < factor; ++run)
+                steps[i * factor + run] = step(i, steps[i * factor + run]);
+        dsp::DecimateBlock(*row, down, steps, stepCount);
+        // Each output sample is the last step of its run.
+        for (std::uint32_t i = 0; i < count; ++i)
+            output[start + i] = finish(steps[i * factor + factor - 1]);
     };
 
     ChunkControls in;
@@ -278,20 +298,21 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
         for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
             const std::uint32_t count = std::min(kChunk, context.mFrames - start);
             PrepareChunk<true>(block, sources, start, count, in);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const float jj = in.j[i];
-                const FourPoleControl control{in.q[i],
-                                              in.pA[i],
-                                              in.pB[i],
-                                              in.pI[i],
-                                              in.pC[i],
-                                              jj,
-                                              {76.45f * jj - 7.5f, 76.41717f * jj - 7.5f, 76.45325f * jj - 7.5f,
-                                               76.4136f * jj - 7.5f}};
-                output[start + i] = oversample(in.audio[i], [&](float x) {
+            oversample(
+                start, count, in,
+                [&](std::uint32_t i, float x) {
+                    const float jj = in.j[i];
+                    const FourPoleControl control{in.q[i],
+                                                  in.pA[i],
+                                                  in.pB[i],
+                                                  in.pI[i],
+                                                  in.pC[i],
+                                                  jj,
+                                                  {76.45f * jj - 7.5f, 76.41717f * jj - 7.5f, 76.45325f * jj - 7.5f,
+                                                   76.4136f * jj - 7.5f}};
                     return FilterCircuit::FourPoleStep<Level>(control, constants, state, x);
-                });
-            }
+                },
+                [](float y) { return y; });
         }
         mFourPole4 = state;
     } else {
@@ -300,13 +321,14 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
         for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
             const std::uint32_t count = std::min(kChunk, context.mFrames - start);
             PrepareChunk<false>(block, sources, start, count, in);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const TwoPoleControl control{in.c0[i], in.c1[i], in.r[i], in.p[i]};
-                // The two-pole circuit's output stage has half the gain of the four-pole's.
-                output[start + i] = 2.0f * oversample(in.audio[i], [&](float x) {
-                                        return FilterCircuit::TwoPoleStep<Level>(constants, control, state, x);
-                                    });
-            }
+            // The two-pole circuit's output stage has half the gain of the four-pole's.
+            oversample(
+                start, count, in,
+                [&](std::uint32_t i, float x) {
+                    const TwoPoleControl control{in.c0[i], in.c1[i], in.r[i], in.p[i]};
+                    return FilterCircuit::TwoPoleStep<Level>(constants, control, state, x);
+                },
+                [](float y) { return 2.0f * y; });
         }
         mTwoPole = state;
     }

@@ -17,7 +17,9 @@ using FilterLanes::Pack;
 using FilterLanes::Vec4;
 using FilterLanes::Vec8;
 
-constexpr std::uint32_t kChunk = 32; // samples per pointing of the lanes' input channels
+// Output samples per pass of the three stages (and per pointing of the inputs): the chunk's
+// steps and controls stay within the first-level cache.
+constexpr std::uint32_t kChunk = 16;
 
 // One value per lane, from each lane's own object (`lane[l]` for every lane of the pack).
 template <class V, int W, typename Object, typename Read>
@@ -64,19 +66,21 @@ struct DecimatorLanes
         }
     }
 
-    // dsp::Decimate per lane.
-    [[gnu::always_inline]] Pack<V, W> Run(const dsp::DecimatorCoefficients& c, const Pack<V, W>& input)
+    // dsp::Decimate per lane over `count` steps in place, step by step (the sections of one
+    // step overlap with those of the next; section by section they would wait on each other).
+    [[gnu::always_inline]] void RunBlock(const dsp::DecimatorCoefficients& c, Pack<V, W>* steps, std::uint32_t count)
     {
-        Pack<V, W> x = input * c.g;
-        // Unrolled, so that the sections' states sit at fixed places and x stays in registers.
+        for (std::uint32_t s = 0; s < count; ++s) {
+            Pack<V, W> x = steps[s] * c.g;
 #pragma GCC unroll 8
-        for (int k = 0; k < kSections; ++k) {
-            const Pack<V, W> y = x + p[k];
-            p[k] = c.b[k] * x + c.c[k] * y + q[k];
-            q[k] = x + c.d[k] * y;
-            x = y;
+            for (int k = 0; k < kSections; ++k) {
+                const Pack<V, W> y = x + p[k];
+                p[k] = c.b[k] * x + c.c[k] * y + q[k];
+                q[k] = x + c.d[k] * y;
+                x = y;
+            }
+            steps[s] = x;
         }
-        return x;
     }
 };
 
@@ -184,21 +188,55 @@ struct FourPoleLanes
     }
 };
 
-// One output sample per lane: up-sampling decimator, `factor` core steps, down-sampling
-// decimator (no decimators at factor 1), as Filter::Run does per filter.
+// One chunk of `n` output samples per lane in three passes over its oversampled steps: the
+// up-sampling decimator (with the smoothing and controls, in `prepare`), the core, the
+// down-sampling decimator (no decimators at factor 1). The core's serial chain is the long
+// one; apart from the decimators' 32 states per lane, far fewer of its values go through the
+// stack every step. Per lane the operations and their order are Filter::Run's, so the results
+// are the same bit for bit.
 template <typename Core, class V, int W>
-[[gnu::always_inline]] inline Pack<V, W> OversampleLanes(Core& core, const typename Core::Controls& controls,
-                                                         DecimatorLanes<V, W>& up, DecimatorLanes<V, W>& down,
-                                                         const dsp::DecimatorCoefficients* row, std::uint32_t factor,
-                                                         const Pack<V, W>& x)
+struct ChunkPasses
 {
-    if (row == nullptr)
-        return core.Step(controls, x);
-    Pack<V, W> out = down.Run(*row, core.Step(controls, up.Run(*row, static_cast<float>(factor) * x)));
-    for (std::uint32_t run = 1; run < factor; ++run)
-        out = down.Run(*row, core.Step(controls, up.Run(*row, FilterLanes::Zero<V, W>())));
-    return out;
-}
+    using P = Pack<V, W>;
+    static constexpr std::uint32_t kMaxFactor = 8;
+    P steps[kChunk * kMaxFactor];
+    typename Core::Controls controls[kChunk];
+
+    // prepare(i) answers sample i's coupled input and sets controls[i]; write(out, i) takes
+    // sample i's output.
+    template <typename Prepare, typename Write>
+    [[gnu::always_inline]] void Run(Core& core, DecimatorLanes<V, W>& up, DecimatorLanes<V, W>& down,
+                                    const dsp::DecimatorCoefficients* row, std::uint32_t factor, std::uint32_t n,
+                                    const Prepare& prepare, const Write& write)
+    {
+        const std::uint32_t count = n * factor;
+        const float gain = static_cast<float>(factor);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const P x = prepare(i);
+            P* step = steps + i * factor;
+            if (row == nullptr) {
+                step[0] = x;
+                continue;
+            }
+            step[0] = gain * x;
+            for (std::uint32_t run = 1; run < factor; ++run)
+                step[run] = FilterLanes::Zero<V, W>();
+        }
+        if (row != nullptr)
+            up.RunBlock(*row, steps, count);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const typename Core::Controls& c = controls[i];
+            P* step = steps + i * factor;
+            for (std::uint32_t run = 0; run < factor; ++run)
+                step[run] = core.Step(c, step[run]);
+        }
+        if (row != nullptr)
+            down.RunBlock(*row, steps, count);
+        // Each output sample is the last step of its run.
+        for (std::uint32_t i = 0; i < n; ++i)
+            write(steps[i * factor + factor - 1], i);
+    }
+};
 
 } // namespace
 
@@ -226,11 +264,14 @@ template <class V, bool FourPole, int Level, int W>
     float* output[kLanes];
     for (int l = 0; l < kLanes; ++l)
         output[l] = contexts[std::min(l, count - 1)]->mOutputs[0];
-    const auto write = [&](const P& out, std::uint32_t n) __attribute__((always_inline)) {
-        alignas(32) float v[kLanes];
-        out.Store(v);
+    // A chunk's outputs, sample by sample, handed to the lanes' channels after the chunk: the
+    // vector stores and the scalar reads of them never meet in flight.
+    alignas(32) float outputs[kChunk][kLanes];
+    const auto write = [&](const P& out, std::uint32_t i) __attribute__((always_inline)) { out.Store(outputs[i]); };
+    const auto flush = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
         for (int l = 0; l < count; ++l)
-            output[l][n] = v[l];
+            for (std::uint32_t i = 0; i < n; ++i)
+                output[l][start + i] = outputs[i][l];
     };
 
     // The smoothing, the coupling capacitors and the control values run lane by lane too, in
@@ -259,21 +300,20 @@ template <class V, bool FourPole, int Level, int W>
     // The inputs of a chunk of samples, lane by lane; a missing channel reads zeros.
     static constexpr float kSilence[kChunk] = {};
     enum { kOsc1, kOsc2, kNoise, kExpMod, kSources };
-    const float* sources[kLanes][kSources];
-    const auto pointSources = [&](std::uint32_t start) __attribute__((always_inline)) {
+    // Copied in per chunk, lane by lane, before the sample loop reads them as vectors.
+    alignas(32) float inputs[kSources][kChunk][kLanes];
+    const auto pointSources = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
         for (int l = 0; l < kLanes; ++l) {
             const ChunkSources channels(*contexts[std::min(l, count - 1)]);
             const float* const from[kSources] = {channels.osc1, channels.osc2, channels.noise, channels.expMod};
-            for (int k = 0; k < kSources; ++k)
-                sources[l][k] = from[k] != nullptr ? from[k] + start : kSilence;
+            for (int k = 0; k < kSources; ++k) {
+                const float* samples = from[k] != nullptr ? from[k] + start : kSilence;
+                for (std::uint32_t i = 0; i < n; ++i)
+                    inputs[k][i][l] = samples[i];
+            }
         }
     };
-    const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) {
-        alignas(32) float v[kLanes];
-        for (int l = 0; l < kLanes; ++l)
-            v[l] = sources[l][k][i];
-        return P::Load(v);
-    };
+    const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) { return P::Load(inputs[k][i]); };
     // SanitizeAudio: 0 for NaN, clamped to +-1000.
     const auto sanitize = [](const P& x) __attribute__((always_inline)) {
         using FilterLanes::Max;
@@ -311,14 +351,16 @@ template <class V, bool FourPole, int Level, int W>
         core.fb = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.fb; });
 
         const P capacitor = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.capacitor; });
+        using Core = FourPoleLanes<Level, V, W>;
+        ChunkPasses<Core, V, W> passes;
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            pointSources(start);
-            for (std::uint32_t i = 0; i < n; ++i) {
+            pointSources(start, n);
+            const auto prepare = [&](std::uint32_t i) __attribute__((always_inline)) {
                 const P x = smooth(i);
                 const FilterLanes::FourPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, capacitor);
                 const P& j = c.j;
-                const typename FourPoleLanes<Level, V, W>::Controls controls{
+                passes.controls[i] = typename Core::Controls{
                     c.q,
                     c.pA,
                     c.pB,
@@ -326,8 +368,10 @@ template <class V, bool FourPole, int Level, int W>
                     c.pC,
                     j,
                     {76.45f * j - 7.5f, 76.41717f * j - 7.5f, 76.45325f * j - 7.5f, 76.4136f * j - 7.5f}};
-                write(OversampleLanes(core, controls, up, down, row, factor, x), start + i);
-            }
+                return x;
+            };
+            passes.Run(core, up, down, row, factor, n, prepare, write);
+            flush(start, n);
         }
 
         for (int k = 0; k < 4; ++k) {
@@ -386,16 +430,21 @@ template <class V, bool FourPole, int Level, int W>
         states(true);
 
         const P stepRate = Gather<V, W>(lane, [](Filter& f) { return f.mStepRate; });
+        using Core = TwoPoleLanes<Level, V, W>;
+        ChunkPasses<Core, V, W> passes;
         for (std::uint32_t start = 0; start < frames; start += kChunk) {
             const std::uint32_t n = std::min(kChunk, frames - start);
-            pointSources(start);
-            for (std::uint32_t i = 0; i < n; ++i) {
+            pointSources(start, n);
+            const auto prepare = [&](std::uint32_t i) __attribute__((always_inline)) {
                 const P x = smooth(i);
                 const FilterLanes::TwoPoleControls<V, W> c(key, smoothedFreq, expMod, resInput, cap, stepRate);
-                const typename TwoPoleLanes<Level, V, W>::Controls controls{c.c0, c.c1, c.r, c.p};
-                // The two-pole circuit's output stage has half the gain of the four-pole's.
-                write(2.0f * OversampleLanes(core, controls, up, down, row, factor, x), start + i);
-            }
+                passes.controls[i] = typename Core::Controls{c.c0, c.c1, c.r, c.p};
+                return x;
+            };
+            // The two-pole circuit's output stage has half the gain of the four-pole's.
+            passes.Run(core, up, down, row, factor, n, prepare,
+                       [&](const P& out, std::uint32_t i) __attribute__((always_inline)) { write(2.0f * out, i); });
+            flush(start, n);
         }
         states(false);
     }
@@ -430,19 +479,20 @@ void Filter::RunPass(bool wide, int kind, Filter* const* filters, const BlockVal
                      const dsp::ProcessContext* const* contexts, int count)
 {
     using Kernel = void (*)(Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int);
-    // [kind][vectors - 1]. Two vectors per step hide part of the core's latency chain; four
-    // spill and run slower than two passes of two.
+    // [kind][vectors - 1]. Two vectors per step hide part of the core's latency chain; four do
+    // not stay in registers (the compiler keeps packs that large in memory) and run far slower
+    // than two passes of two.
+#define ZEPH_KERNELS(Run, fourPole, level) {&Run<fourPole, level, 1>, &Run<fourPole, level, 2>}
     static constexpr Kernel kSse2[6][2] = {
-        {&RunLanesSse2<false, 0, 1>, &RunLanesSse2<false, 0, 2>}, {&RunLanesSse2<false, 1, 1>, &RunLanesSse2<false, 1, 2>},
-        {&RunLanesSse2<false, 2, 1>, &RunLanesSse2<false, 2, 2>}, {&RunLanesSse2<true, 0, 1>, &RunLanesSse2<true, 0, 2>},
-        {&RunLanesSse2<true, 1, 1>, &RunLanesSse2<true, 1, 2>},   {&RunLanesSse2<true, 2, 1>, &RunLanesSse2<true, 2, 2>}};
+        ZEPH_KERNELS(RunLanesSse2, false, 0), ZEPH_KERNELS(RunLanesSse2, false, 1), ZEPH_KERNELS(RunLanesSse2, false, 2),
+        ZEPH_KERNELS(RunLanesSse2, true, 0),  ZEPH_KERNELS(RunLanesSse2, true, 1),  ZEPH_KERNELS(RunLanesSse2, true, 2)};
     static constexpr Kernel kAvx[6][2] = {
-        {&RunLanesAvx<false, 0, 1>, &RunLanesAvx<false, 0, 2>}, {&RunLanesAvx<false, 1, 1>, &RunLanesAvx<false, 1, 2>},
-        {&RunLanesAvx<false, 2, 1>, &RunLanesAvx<false, 2, 2>}, {&RunLanesAvx<true, 0, 1>, &RunLanesAvx<true, 0, 2>},
-        {&RunLanesAvx<true, 1, 1>, &RunLanesAvx<true, 1, 2>},   {&RunLanesAvx<true, 2, 1>, &RunLanesAvx<true, 2, 2>}};
+        ZEPH_KERNELS(RunLanesAvx, false, 0), ZEPH_KERNELS(RunLanesAvx, false, 1), ZEPH_KERNELS(RunLanesAvx, false, 2),
+        ZEPH_KERNELS(RunLanesAvx, true, 0),  ZEPH_KERNELS(RunLanesAvx, true, 1),  ZEPH_KERNELS(RunLanesAvx, true, 2)};
+#undef ZEPH_KERNELS
     const int lanesPerVector = wide ? 8 : 4;
-    const int vectors = count <= lanesPerVector ? 1 : 2;
-    (wide ? kAvx : kSse2)[kind][vectors - 1](filters, blocks, contexts, count);
+    const int vectors = count <= lanesPerVector ? 0 : 1;
+    (wide ? kAvx : kSse2)[kind][vectors](filters, blocks, contexts, count);
 }
 
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)

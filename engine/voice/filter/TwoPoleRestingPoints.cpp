@@ -95,14 +95,16 @@ TwoPoleState TwoPoleRestingPoints::Settle(int level, float r, double stepRate)
     }
 }
 
-TwoPoleRestingPoints::TwoPoleRestingPoints(double stepRate)
+TwoPoleRestingPoints::Table TwoPoleRestingPoints::Compute(double stepRate)
 {
     // r falls as the resonance rises: row 0 is full resonance, the last row none.
-    mLowestR = TwoPoleResistance(1.0f);
-    mRowSpacing = (TwoPoleResistance(0.0f) - mLowestR) / static_cast<float>(kRows - 1);
+    Table table{};
+    table.lowestR = TwoPoleResistance(1.0f);
+    table.rowSpacing = (TwoPoleResistance(0.0f) - table.lowestR) / static_cast<float>(kRows - 1);
     for (int level = 0; level < kLevels; ++level)
         for (int row = 0; row < kRows; ++row)
-            mRows[level][row] = Settle(level, mLowestR + mRowSpacing * static_cast<float>(row), stepRate);
+            table.rows[level][row] = Settle(level, table.lowestR + table.rowSpacing * static_cast<float>(row), stepRate);
+    return table;
 }
 
 const TwoPoleRestingPoints& TwoPoleRestingPoints::ForStepRate(double stepRate)
@@ -112,6 +114,8 @@ const TwoPoleRestingPoints& TwoPoleRestingPoints::ForStepRate(double stepRate)
         double stepRate;
         std::unique_ptr<TwoPoleRestingPoints> table;
     };
+    if (const TwoPoleRestingPoints* stored = FindStored(stepRate))
+        return *stored;
     // A process meets only a handful of rates; tables are never freed, so references stay valid.
     static std::mutex mutex;
     static std::vector<Entry> tables;
@@ -119,7 +123,7 @@ const TwoPoleRestingPoints& TwoPoleRestingPoints::ForStepRate(double stepRate)
     for (const Entry& entry : tables)
         if (entry.stepRate == stepRate)
             return *entry.table;
-    tables.push_back({stepRate, std::unique_ptr<TwoPoleRestingPoints>(new TwoPoleRestingPoints(stepRate))});
+    tables.push_back({stepRate, std::unique_ptr<TwoPoleRestingPoints>(new TwoPoleRestingPoints(Compute(stepRate)))});
     return *tables.back().table;
 }
 
@@ -127,11 +131,11 @@ TwoPoleState TwoPoleRestingPoints::At(int level, float res, const TwoPoleConstan
 {
     const float w = res == res ? std::clamp(res, 0.0f, 1.0f) : 0.0f;
     const float position =
-        std::clamp((TwoPoleResistance(w) - mLowestR) / mRowSpacing, 0.0f, static_cast<float>(kRows - 1));
+        std::clamp((TwoPoleResistance(w) - mTable.lowestR) / mTable.rowSpacing, 0.0f, static_cast<float>(kRows - 1));
     const int row = std::min(static_cast<int>(position), kRows - 2);
     const float t = position - static_cast<float>(row);
-    const TwoPoleState& a = mRows[std::clamp(level, 0, kLevels - 1)][row];
-    const TwoPoleState& b = mRows[std::clamp(level, 0, kLevels - 1)][row + 1];
+    const TwoPoleState& a = mTable.rows[std::clamp(level, 0, kLevels - 1)][row];
+    const TwoPoleState& b = mTable.rows[std::clamp(level, 0, kLevels - 1)][row + 1];
     TwoPoleState s{};
     s.va = Lerp(a.va, b.va, t);
     s.vb = Lerp(a.vb, b.vb, t);

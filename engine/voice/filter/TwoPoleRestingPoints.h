@@ -24,9 +24,24 @@ public:
     static constexpr int kLevels = 3;
     static constexpr int kRows = 9;
 
-    // The table for `stepRate` (> 0), computed on first use (some milliseconds per rate) and
-    // kept for the life of the process. Thread-safe; not for the audio thread.
+    // r at row 0 (resonance 1), the spacing between rows and the rows per level.
+    struct Table
+    {
+        float lowestR;
+        float rowSpacing;
+        TwoPoleState rows[kLevels][kRows];
+    };
+
+    // The table for `stepRate` (> 0). The step rates of the usual sample rates (176400 and
+    // 192000 Hz) are tabulated at build time by the same code; any other is computed on first
+    // use (tens of milliseconds) and kept for the life of the process. Thread-safe; not for
+    // the audio thread.
     static const TwoPoleRestingPoints& ForStepRate(double stepRate);
+
+    // Settles every row for `stepRate`: what ForStepRate stores. Exposed for the build-time
+    // tables and their test.
+    static Table Compute(double stepRate);
+    const Table& GetTable() const { return mTable; }
 
     // The resting state at `level` (clamped to 0..2) and normalized resonance `res` (clamped to
     // 0..1), with the output coupling set so that the first output is 0. Audio-thread safe.
@@ -39,12 +54,12 @@ public:
     static TwoPoleState Settle(int level, float r, double stepRate);
 
 private:
-    explicit TwoPoleRestingPoints(double stepRate);
+    constexpr explicit TwoPoleRestingPoints(const Table& table) : mTable(table) {}
 
-    // r at row 0 (resonance 1) and the spacing between rows.
-    float mLowestR = 0.0f;
-    float mRowSpacing = 1.0f;
-    TwoPoleState mRows[kLevels][kRows]{};
+    // The build-time table for exactly `stepRate`, or nullptr (defined in the generated source).
+    static const TwoPoleRestingPoints* FindStored(double stepRate);
+
+    Table mTable;
 };
 
 } // namespace Kestova::Processor::FilterCircuit

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ZephTest {
 namespace {
@@ -109,6 +110,17 @@ TEST(FilterRestingPoint, TablesAreSharedPerRateAndInputsAreClamped)
         EXPECT_EQ(s.vb, expected.vb) << "level " << c.level << " res " << c.res;
         EXPECT_EQ(s.sC, expected.sC) << "level " << c.level << " res " << c.res;
         EXPECT_TRUE(std::isfinite(s.o));
+    }
+}
+
+// The tables built into the library for the usual step rates are the ones the filter would
+// settle at run time, bit for bit; another rate is settled on first use and kept.
+TEST(FilterRestingPoint, BuiltInTablesEqualSettledTables)
+{
+    for (double stepRate : {176400.0, 192000.0, 96000.0}) {
+        const TwoPoleRestingPoints::Table& stored = TwoPoleRestingPoints::ForStepRate(stepRate).GetTable();
+        const TwoPoleRestingPoints::Table computed = TwoPoleRestingPoints::Compute(stepRate);
+        EXPECT_EQ(std::memcmp(&stored, &computed, sizeof(computed)), 0) << "step rate " << stepRate;
     }
 }
 

@@ -33,6 +33,31 @@ TEST(FxDelayLine, ResizeEmptiesTheLine)
             ASSERT_EQ(line.Read(d, 0.25f, type), 0.0f) << "delay " << d << " type " << type;
 }
 
+// Clearing zeroes only what was written since the last clear: before, at and after the first
+// wrap of the ring, through Clear and through a resize to the same length.
+TEST(FxDelayLine, ClearAndSameLengthResizeLeaveNoWrittenSample)
+{
+    for (const bool resize : {false, true}) {
+        for (const std::int32_t writes : {0, 3, 7, 8, 13, 21}) {
+            DelayLine line = Filled(8, writes);
+            if (resize)
+                line.Resize(8);
+            else
+                line.Clear();
+            EXPECT_EQ(line.GetWritePosition(), 0);
+            for (std::int32_t d = 0; d < 8; ++d)
+                ASSERT_EQ(line.At(d), 0.0f) << "writes " << writes << " resize " << resize << " delay " << d;
+            // A second round, cleared again, is as clean as the first.
+            for (std::int32_t k = 1; k <= writes; ++k)
+                line.Write(static_cast<float>(100 + k));
+            ASSERT_EQ(line.At(1), writes > 0 ? static_cast<float>(100 + writes) : 0.0f);
+            line.Clear();
+            for (std::int32_t d = 0; d < 8; ++d)
+                ASSERT_EQ(line.At(d), 0.0f) << "second round, writes " << writes << " delay " << d;
+        }
+    }
+}
+
 TEST(FxDelayLine, ReadTypesAtFractionZeroGiveTheSample)
 {
     DelayLine line = Filled(8, 6); // y(1) = 6, y(2) = 5, ...
