@@ -7,6 +7,7 @@
 #include "productdata/EngineTable.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "wrapperlib/KestovaProcessor/SlotsController.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
@@ -45,41 +46,7 @@ inline std::string DescriptionForThisBuild()
 
 // The controller's side of the engine slots: every value is the descriptor's default unless a
 // test sets it.
-class DefaultsController : public IParametersModifier
-{
-public:
-    float GetParamFloat(std::uint32_t paramId, bool& changed) override
-    {
-        const auto found = values.find(paramId);
-        changed = found != values.end();
-        return changed ? found->second : proxy.GetDescriptor(paramId).mDefaultValue.GetFloat();
-    }
-    void GetParamData(std::uint32_t paramId, std::uint32_t& size, const void*& data, bool& changed) override
-    {
-        const auto found = values.find(paramId);
-        changed = found != values.end();
-        const ParamValue& value = proxy.GetDescriptor(paramId).mDefaultValue;
-        if (changed) {
-            size = sizeof(float);
-            data = &found->second;
-            return;
-        }
-        size = static_cast<std::uint32_t>(value.GetByteCount());
-        data = value.GetDataBytes();
-    }
-    bool IsSlotGuiVisible(std::int32_t) override { return false; }
-    std::uint32_t GetMandatoryParamId(std::int32_t slot, std::int32_t which) override
-    {
-        if (which != kMandatoryPresetLoading)
-            return kNoParamId;
-        std::uint32_t index = 0;
-        return proxy.GetParamIndexFromName(slot, "PresetLoading", index) ? MakeParamId(slot, index) : kNoParamId;
-    }
-    InstrumentParamDescProxy& GetParamDescProxy() override { return proxy; }
-
-    std::map<std::uint32_t, float> values;
-    InstrumentParamDescProxy proxy;
-};
+using DefaultsController = SlotsControllerTest::FakeController;
 
 class Fixture : public ::testing::Test
 {

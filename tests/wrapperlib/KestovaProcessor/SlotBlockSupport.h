@@ -6,6 +6,7 @@
 
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/KestovaProcessor/EngineSlotsSupport.h"
+#include "wrapperlib/KestovaProcessor/ProcessDataSupport.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 
@@ -82,31 +83,13 @@ public:
     std::vector<std::pair<std::uint32_t, float>> targets;
 };
 
-class Controller : public IProcessDataController
+// The process-data double plus what a block's set-up asks of the controller: parameter links
+// and the MIDI-learn assignments.
+class Controller : public ProcessDataTest::PdmController
 {
 public:
-    explicit Controller(EngineSlotsTest::FakeController& base) : mBase(base) {}
+    explicit Controller(EngineSlotsTest::FakeController& base) : PdmController(base) { deferred = true; }
 
-    float GetParamFloat(std::uint32_t id, bool& changed) override { return mBase.GetParamFloat(id, changed); }
-    void GetParamData(std::uint32_t id, std::uint32_t& size, const void*& data, bool& changed) override
-    {
-        mBase.GetParamData(id, size, data, changed);
-    }
-    bool IsSlotGuiVisible(std::int32_t slot) override { return mBase.IsSlotGuiVisible(slot); }
-    std::uint32_t GetMandatoryParamId(std::int32_t slot, std::int32_t which) override
-    {
-        const auto found = mandatory.find({slot, which});
-        return found != mandatory.end() ? found->second : kNoParamId;
-    }
-    InstrumentParamDescProxy& GetParamDescProxy() override { return mBase.proxy; }
-    bool SetParamValue(std::int32_t origin, std::uint32_t id, const ParamValue& value) override
-    {
-        received.push_back({origin, id, value});
-        return true;
-    }
-    void DeliverEngineParamUpdates() override {}
-    bool IsDeferredDelivery() const override { return true; }
-    IParamMappingMgr* GetParamMappingMgr() override { return mapping; }
     void GetLinkedParameters(std::uint32_t id, std::vector<std::int32_t>& linked) override
     {
         linked.clear();
@@ -116,20 +99,8 @@ public:
     }
     IMidiAssignmentSource* GetMidiAssignmentSource() override { return &assignments; }
 
-    struct Received
-    {
-        std::int32_t origin;
-        std::uint32_t id;
-        ParamValue value;
-    };
-    std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t> mandatory;
     std::map<std::uint32_t, std::vector<std::int32_t>> links;
     Assignments assignments;
-    IParamMappingMgr* mapping = nullptr;
-    std::vector<Received> received;
-
-private:
-    EngineSlotsTest::FakeController& mBase;
 };
 
 inline const char* const kEngineNames[] = {"PresetLoading", "VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "Cutoff",
