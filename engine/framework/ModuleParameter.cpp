@@ -46,10 +46,8 @@ void ModuleParameter::SetDiscreteRange(std::uint32_t count, float start, float s
     mSyncState = kInSync;
 }
 
-float ModuleParameter::GetNormalized()
+float ModuleParameter::SyncNormalized()
 {
-    if (mSyncState != kPlainNewer)
-        return mNormalized;
     if (mMappingKind == kKindPlain)
         mNormalized = SanitizeNormalized(mPlain);
     else if (mMappingKind == kKindDiscrete)

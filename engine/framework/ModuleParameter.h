@@ -45,7 +45,12 @@ struct ModuleParameter
     void SetMapping(std::int32_t kind, float min, float max, float argument1, float argument2, bool inverted);
 
     // The normalized value, recomputed from the plain value when that is newer.
-    float GetNormalized();
+    float GetNormalized()
+    {
+        if (mSyncState != kPlainNewer)
+            return mNormalized;
+        return SyncNormalized();
+    }
     // The plain value, recomputed from the normalized value when that is newer.
     float GetPlain()
     {
@@ -77,6 +82,8 @@ struct ModuleParameter
     std::int32_t mSyncState = kInSync;
 
 private:
+    // Recomputes the stale normalized value from the plain one (out of line: rarely taken).
+    float SyncNormalized();
     float DiscreteToPlain(float normalized) const;
     float DiscreteToNormalized(float plain) const;
 };

@@ -902,13 +902,25 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
     RunVca(VcaLeft(), kVcaLeftSection, block);
     RunVca(VcaRight(), kVcaRightSection, block);
     float* monoCopy = BusBuffer(kMixScratch0);
-    std::copy(outLeft, outLeft + frames, monoCopy);
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        const float w = mWidth.Next();
-        const float sum = outLeft[f] + outRight[f];
-        const float difference = outLeft[f] - outRight[f];
-        outLeft[f] = sum * (1.0f - w) + difference * w;
-        outRight[f] = sum * (1.0f - w) - difference * w;
+    if (mCrossfadeRunning)
+        std::copy(outLeft, outLeft + frames, monoCopy);
+    if (mWidth.mCurrent == mWidth.mTarget) {
+        // A settled width: the same per-sample arithmetic with one w, free of the ramp's branch.
+        const auto w = static_cast<float>(mWidth.mCurrent);
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            const float sum = outLeft[f] + outRight[f];
+            const float difference = outLeft[f] - outRight[f];
+            outLeft[f] = sum * (1.0f - w) + difference * w;
+            outRight[f] = sum * (1.0f - w) - difference * w;
+        }
+    } else {
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            const float w = mWidth.Next();
+            const float sum = outLeft[f] + outRight[f];
+            const float difference = outLeft[f] - outRight[f];
+            outLeft[f] = sum * (1.0f - w) + difference * w;
+            outRight[f] = sum * (1.0f - w) - difference * w;
+        }
     }
     WriteSpreadDisplays();
     if (!mCrossfadeRunning)
@@ -945,8 +957,12 @@ void ZephProcessor::UpdateSpreadWithModulation()
 
 void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames)
 {
-    const float target = static_cast<float>(std::pow(10.0, 0.05 * Finite(Plain(SynthParam::kMasterVolume))));
-    mMasterVolume.SetTarget(target);
+    const float volumeDb = Finite(Plain(SynthParam::kMasterVolume));
+    if (!(volumeDb == mMasterVolumeDb)) {
+        mMasterGainTarget = static_cast<float>(std::pow(10.0, 0.05 * volumeDb));
+        mMasterVolumeDb = volumeDb;
+    }
+    mMasterVolume.SetTarget(mMasterGainTarget);
     if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
         const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
         for (std::uint32_t f = 0; f < frames; ++f) {

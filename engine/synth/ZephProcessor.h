@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace Kestova::Processor {
@@ -149,6 +150,9 @@ private:
     dsp::SmootherSRL mWidth{0.01f};
     dsp::SmootherSRL mCrossfade{0.1f};
     dsp::SmootherLPF mMasterVolume{0.008f};
+    // The master volume (dB) whose linear gain mMasterGainTarget holds; NaN until first computed.
+    float mMasterVolumeDb = std::numeric_limits<float>::quiet_NaN();
+    float mMasterGainTarget = 1.0f;
     bool mCrossfadeRunning = false;
     float mPreviousSpread = 0.0f;
     bool mSpreadChanged = false;
