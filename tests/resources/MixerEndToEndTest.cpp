@@ -1,0 +1,192 @@
+// The whole block path with the real engine: the product description bound to zephProcessor.so,
+// host blocks through the process-data manager and the mixer, MIDI from the host's event list.
+#include "ProductDataSupport.h"
+
+#include "engine/support/SoundKit.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ProductDataTest {
+namespace {
+
+class MixerController : public IProcessDataController
+{
+public:
+    explicit MixerController(DefaultsController& base) : mBase(base) {}
+    float GetParamFloat(std::uint32_t id, bool& changed) override { return mBase.GetParamFloat(id, changed); }
+    void GetParamData(std::uint32_t id, std::uint32_t& size, const void*& data, bool& changed) override
+    {
+        mBase.GetParamData(id, size, data, changed);
+    }
+    bool IsSlotGuiVisible(std::int32_t slot) override { return mBase.IsSlotGuiVisible(slot); }
+    std::uint32_t GetMandatoryParamId(std::int32_t slot, std::int32_t which) override
+    {
+        return mBase.GetMandatoryParamId(slot, which);
+    }
+    InstrumentParamDescProxy& GetParamDescProxy() override { return mBase.proxy; }
+    bool SetParamValue(std::int32_t, std::uint32_t, const ParamValue&) override { return true; }
+    void DeliverEngineParamUpdates() override {}
+    bool IsDeferredDelivery() const override { return true; }
+    IParamMappingMgr* GetParamMappingMgr() override { return nullptr; }
+
+private:
+    DefaultsController& mBase;
+};
+
+struct Render
+{
+    std::vector<float> left, right;
+};
+
+class MixerEndToEnd : public Fixture
+{
+protected:
+    static constexpr float kRate = 44100.0f;
+
+    bool Start()
+    {
+        if (loadResult != 1 || !StartEngine(kRate))
+            return false;
+        pdm = std::make_unique<ProcessDataManager>();
+        pdm->SetUp(&pdmController);
+        pdm->InitParamCache(0);
+        mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+        if (!mixer->SetUpProcessing(kRate))
+            return false;
+        mixer->SetProcessing(true);
+        return true;
+    }
+    void TearDown() override
+    {
+        mixer.reset();
+        pdm.reset();
+        Fixture::TearDown();
+    }
+    // Sets a parameter in its display units before the engine starts.
+    void SetPlain(const char* name, float plain)
+    {
+        const auto index = Set().FindParamIndex(name);
+        ASSERT_TRUE(index) << name;
+        controller.values[MakeParamId(0, *index)] = Set().GetDescriptor(*index).mValueMapping.ValueToNormalized(plain);
+    }
+    void SetItem(const char* name, int item, int count)
+    {
+        const auto index = Set().FindParamIndex(name);
+        ASSERT_TRUE(index) << name;
+        controller.values[MakeParamId(0, *index)] = (static_cast<float>(item) + 0.5f) / static_cast<float>(count);
+    }
+    // Holds `keys` (note-ons at offset 0 of the first block, velocity 1) for `seconds`.
+    Render Play(const std::vector<std::int16_t>& keys, double seconds, std::int32_t blockFrames = 256)
+    {
+        Render out;
+        ZephTest::Vst3::ProcessDataBuilder host{blockFrames};
+        const auto blocks = static_cast<int>(seconds * kRate / blockFrames);
+        for (int b = 0; b < blocks; ++b) {
+            host.inputEvents.Clear();
+            if (b == 0)
+                for (std::int16_t key : keys)
+                    host.inputEvents.AddNoteOn(0, key, 1.0f);
+            host.FillOutputs(1.0f);
+            Steinberg::Vst::ProcessData& data = host.Block(blockFrames, false, kRate);
+            EXPECT_TRUE(mixer->Process(data, true)) << log.All();
+            for (std::int32_t i = 0; i < blockFrames; ++i) {
+                out.left.push_back(host.OutputSample(0, 0, static_cast<std::size_t>(i)));
+                out.right.push_back(host.OutputSample(0, 1, static_cast<std::size_t>(i)));
+            }
+        }
+        return out;
+    }
+    static std::size_t FirstAbove(const std::vector<float>& s, float threshold)
+    {
+        const auto at = std::find_if(s.begin(), s.end(), [&](float v) { return std::fabs(v) > threshold; });
+        return static_cast<std::size_t>(at - s.begin());
+    }
+
+    MixerController pdmController{controller};
+    std::unique_ptr<ProcessDataManager> pdm;
+    std::unique_ptr<PlugInsMixer> mixer;
+};
+
+TEST_F(MixerEndToEnd, ANoteAtOffsetZeroIsSilentForOneEngineBlockThenSoundsInTune)
+{
+    ASSERT_TRUE(Start()) << log.All();
+    const Processor::ProcessorInfo* info = manager->GetHandler(0)->GetInfo();
+    ASSERT_NE(info, nullptr);
+    const auto latency = static_cast<std::size_t>(info->mBlockSize);
+    ASSERT_EQ(latency, 44u) << "one engine block at 44.1 kHz";
+    auto* v4 = dynamic_cast<Processor::IProcessor_V4*>(manager->GetHandler(0)->GetProcessor());
+    if (v4 != nullptr)
+        EXPECT_EQ(static_cast<std::size_t>(v4->GetLatency()), latency);
+
+    const Render out = Play({60}, 1.5, 100);
+    for (const auto* channel : {&out.left, &out.right}) {
+        for (std::size_t i = 0; i < latency; ++i)
+            ASSERT_EQ((*channel)[i], 0.0f) << "frame " << i;
+        EXPECT_TRUE(std::all_of(channel->begin(), channel->end(), [](float v) { return std::isfinite(v); }));
+        // Sound starts within the first engine block after the latency.
+        EXPECT_LT(FirstAbove(*channel, 0.0f), 2 * latency);
+    }
+    const std::size_t settled = static_cast<std::size_t>(0.25 * kRate);
+    const double pitch = ZephTest::Sound::EstimateFrequency(out.left, kRate, settled, 16384, 100.0, 400.0);
+    EXPECT_NEAR(1200.0 * std::log2(pitch / 261.6256), 0.0, 10.0) << pitch << " Hz";
+}
+
+TEST_F(MixerEndToEnd, TheDefaultPatchPlaysAHeldChordAtASensibleLevelWithoutClipping)
+{
+    ASSERT_TRUE(Start()) << log.All();
+    const Render out = Play({48, 55, 60, 64}, 2.0);
+    double sum = 0.0;
+    float peak = 0.0f;
+    const std::size_t from = static_cast<std::size_t>(0.1 * kRate);
+    for (const auto* channel : {&out.left, &out.right})
+        for (std::size_t i = from; i < channel->size(); ++i) {
+            sum += static_cast<double>((*channel)[i]) * (*channel)[i];
+            peak = std::max(peak, std::fabs((*channel)[i]));
+        }
+    const double rmsDb = 10.0 * std::log10(sum / static_cast<double>(2 * (out.left.size() - from)));
+    std::printf("  default patch through the mixer, 4-note chord: RMS %.1f dBFS, peak %.1f dBFS\n", rmsDb,
+                20.0 * std::log10(peak));
+    EXPECT_GT(rmsDb, -30.0);
+    EXPECT_LT(rmsDb, -6.0);
+    EXPECT_LT(peak, 1.0f) << "no clipping";
+}
+
+TEST_F(MixerEndToEnd, AnFx1DelayOf100MsEchoes4410FramesLater)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    // A short, fully wet delay with one repeat: the dry note is gone from the output, its echo
+    // starts 100 ms after the note.
+    SetItem("FX1_ModuleType", 2, 10);
+    SetPlain("FX1_Dry_Wet", 100.0f);
+    SetPlain("FX1_Delay_DelayTimeMs", 100.0f);
+    SetPlain("FX1_Delay_Feedback", 0.0f);
+    SetPlain("FX1_Delay_Wet", 100.0f);
+    ASSERT_TRUE(Start()) << log.All();
+    const Render wet = Play({60}, 0.5);
+
+    // The same note without the effect, for the onset.
+    mixer.reset();
+    pdm.reset();
+    manager.reset();
+    controller.values.clear();
+    ASSERT_TRUE(Start()) << log.All();
+    const Render dry = Play({60}, 0.5);
+
+    const float threshold = 1e-3f;
+    const std::size_t dryOnset = FirstAbove(dry.left, threshold);
+    const std::size_t wetOnset = FirstAbove(wet.left, threshold);
+    ASSERT_LT(dryOnset, dry.left.size());
+    ASSERT_LT(wetOnset, wet.left.size()) << "the echo sounds";
+    std::printf("  delay 100 ms: dry onset %zu, echo onset %zu, difference %zd frames\n", dryOnset, wetOnset,
+                static_cast<std::ptrdiff_t>(wetOnset - dryOnset));
+    EXPECT_NEAR(static_cast<double>(wetOnset) - static_cast<double>(dryOnset), 4410.0, 2.0);
+}
+
+} // namespace
+} // namespace ProductDataTest
