@@ -81,20 +81,23 @@ protected:
         ASSERT_TRUE(index) << name;
         controller.values[MakeParamId(0, *index)] = (static_cast<float>(item) + 0.5f) / static_cast<float>(count);
     }
-    // Holds `keys` (note-ons at offset 0 of the first block, velocity 1) for `seconds`.
-    Render Play(const std::vector<std::int16_t>& keys, double seconds, std::int32_t blockFrames = 256)
+    // Holds `keys` (note-ons at offset 0 of block `noteBlock`, velocity 1) for `seconds`; the
+    // render starts at the note.
+    Render Play(const std::vector<std::int16_t>& keys, double seconds, std::int32_t blockFrames = 256, int noteBlock = 0)
     {
         Render out;
         ZephTest::Vst3::ProcessDataBuilder host{blockFrames};
-        const auto blocks = static_cast<int>(seconds * kRate / blockFrames);
+        const auto blocks = noteBlock + static_cast<int>(seconds * kRate / blockFrames);
         for (int b = 0; b < blocks; ++b) {
             host.inputEvents.Clear();
-            if (b == 0)
+            if (b == noteBlock)
                 for (std::int16_t key : keys)
                     host.inputEvents.AddNoteOn(0, key, 1.0f);
             host.FillOutputs(1.0f);
             Steinberg::Vst::ProcessData& data = host.Block(blockFrames, false, kRate);
             EXPECT_TRUE(mixer->Process(data, true)) << log.All();
+            if (b < noteBlock)
+                continue;
             for (std::int32_t i = 0; i < blockFrames; ++i) {
                 out.left.push_back(host.OutputSample(0, 0, static_cast<std::size_t>(i)));
                 out.right.push_back(host.OutputSample(0, 1, static_cast<std::size_t>(i)));
@@ -160,15 +163,15 @@ TEST_F(MixerEndToEnd, TheDefaultPatchPlaysAHeldChordAtASensibleLevelWithoutClipp
 TEST_F(MixerEndToEnd, AnFx1DelayOf100MsEchoes4410FramesLater)
 {
     ASSERT_EQ(loadResult, 1) << log.All();
-    // A short, fully wet delay with one repeat: the dry note is gone from the output, its echo
-    // starts 100 ms after the note.
+    // A fully wet delay without repeats: the dry note is gone from the output, its echo starts
+    // 100 ms after the note. The note comes after 0.3 s of silence, when every smoother is settled.
     SetItem("FX1_ModuleType", 2, 10);
     SetPlain("FX1_Dry_Wet", 100.0f);
     SetPlain("FX1_Delay_DelayTimeMs", 100.0f);
     SetPlain("FX1_Delay_Feedback", 0.0f);
     SetPlain("FX1_Delay_Wet", 100.0f);
     ASSERT_TRUE(Start()) << log.All();
-    const Render wet = Play({60}, 0.5);
+    const Render wet = Play({60}, 0.5, 256, 52);
 
     // The same note without the effect, for the onset.
     mixer.reset();
@@ -176,7 +179,7 @@ TEST_F(MixerEndToEnd, AnFx1DelayOf100MsEchoes4410FramesLater)
     manager.reset();
     controller.values.clear();
     ASSERT_TRUE(Start()) << log.All();
-    const Render dry = Play({60}, 0.5);
+    const Render dry = Play({60}, 0.5, 256, 52);
 
     const float threshold = 1e-3f;
     const std::size_t dryOnset = FirstAbove(dry.left, threshold);

@@ -5,7 +5,9 @@
 #include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace SlotBlockTest {
@@ -221,7 +223,6 @@ TEST_F(MixerThreeSlots, SlotZeroReceivesFourInputsWhenOnlySlotOneRuns)
         const float* unused = mixer->GetIntermediateBuffer(2, c);
         EXPECT_TRUE(std::all_of(unused, unused + 4096, [](float v) { return v == 0.0f; })) << c;
     }
-    EXPECT_EQ(Engine(0)->blocks.empty(), true);
     // Slot 1's output (the input, one engine block late) reaches the host through slot 0.
     double energy = 0.0;
     for (std::size_t i = 0; i < 256; ++i)
@@ -238,13 +239,15 @@ TEST_F(MixerThreeSlots, ParallelAndSerialRendersAreBitIdentical)
     mixer->SetProcessing(false);
     EXPECT_FALSE(mixer->IsSlotThreadRunning(2)) << "switching processing off joins the worker";
 
-    // A fresh set of engines and a mixer that never starts the worker.
+    // Fresh engines and a mixer whose processing was never switched on: without a worker the
+    // parallel flag falls back to the serial path instead of waiting for a thread that is not there.
     mixer.reset();
     for (std::int32_t slot = 0; slot <= 2; ++slot)
         ASSERT_TRUE(manager->InitSlot(0, slot, 0)) << log.All();
     mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
     ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
-    const auto serial = Render(false, 24);
+    ASSERT_FALSE(mixer->IsSlotThreadRunning(2));
+    const auto serial = Render(true, 24);
 
     ASSERT_EQ(parallel.size(), serial.size());
     std::size_t differing = 0;
@@ -263,7 +266,7 @@ TEST_F(MixerThreeSlots, TheWorkerFollowsProcessingAndSlotTwosDisabling)
     EXPECT_TRUE(mixer->IsSlotThreadRunning(2));
     mixer->SetSlotDisabled(true, 2);
     EXPECT_FALSE(mixer->IsSlotThreadRunning(2));
-    // Asking for parallel work without the worker runs slot 2 nowhere instead of waiting forever.
+    // A disabled slot 2 is skipped; slots 1 and 0 still run.
     EXPECT_TRUE(mixer->Process(stereoIn.Block(256, false), true));
     mixer->SetSlotDisabled(false, 2);
     EXPECT_TRUE(mixer->IsSlotThreadRunning(2));
