@@ -68,6 +68,7 @@ protected:
     }
     void SetUp() override
     {
+        settings->inputs = EngineInputs();
         Mixer::SetUp();
         if (HasFatalFailure())
             return;
@@ -76,6 +77,8 @@ protected:
             ASSERT_TRUE(manager->InitSlot(0, slot, 0)) << log.All();
         ASSERT_TRUE(mixer->SetUpProcessing(44100.0f)) << log.All();
     }
+    // Every slot's engine declares this many inputs.
+    virtual std::int32_t EngineInputs() const { return 4; }
     ZephTest::Vst3::ProcessDataBuilder stereoIn{4096, {2}, {2}};
 
     // Renders `blocks` blocks of 256 frames; returns the host's left and right output and slot
@@ -228,6 +231,24 @@ TEST_F(MixerThreeSlots, SlotZeroReceivesFourInputsWhenOnlySlotOneRuns)
     for (std::size_t i = 0; i < 256; ++i)
         energy += std::fabs(out[3 * 256 * 3 + i]);
     EXPECT_GT(energy, 1.0);
+}
+
+class MixerThreeStereoSlots : public MixerThreeSlots
+{
+protected:
+    std::int32_t EngineInputs() const override { return 2; }
+};
+
+TEST_F(MixerThreeStereoSlots, SlotZeroTakesOnlyTheInputsItsEngineDeclares)
+{
+    const auto out = Render(false, 4);
+    const KestovaProcessData& record = mixer->GetSlotProcessData(0);
+    EXPECT_EQ(record.mInputsNb, 2u);
+    EXPECT_EQ(record.mInputs[0], mixer->GetIntermediateBuffer(1, 0));
+    double energy = 0.0;
+    for (std::size_t i = 0; i < 256; ++i)
+        energy += std::fabs(out[3 * 256 * 3 + i]);
+    EXPECT_GT(energy, 1.0) << "the block is not refused";
 }
 
 TEST_F(MixerThreeSlots, ParallelAndSerialRendersAreBitIdentical)

@@ -5,6 +5,8 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -295,8 +297,11 @@ void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotR
         out.mOutputs[0] = mIntermediate[s][0].data();
         out.mOutputs[1] = mIntermediate[s][1].data();
     } else if (count >= 2) {
+        // The secondary slots' outputs, as many as slot 0's engine takes: the re-blocker refuses
+        // a block with more inputs than the engine declared, which would silence every block.
         out.mInputs = mInputTables[0].data();
-        out.mInputsNb = static_cast<std::uint32_t>(2 * (count - 1));
+        const auto declared = info != nullptr ? static_cast<std::uint32_t>(std::max(info->mInputsNb, 0)) : 0u;
+        out.mInputsNb = std::min(static_cast<std::uint32_t>(2 * (count - 1)), declared);
         for (std::int32_t i = 0; i + 1 < count; ++i) {
             const auto from = static_cast<std::size_t>(i + 1);
             out.mInputs[2 * i] = mIntermediate[from][0].data();
