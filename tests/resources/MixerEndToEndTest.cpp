@@ -119,13 +119,14 @@ protected:
 TEST_F(MixerEndToEnd, ANoteAtOffsetZeroIsSilentForOneEngineBlockThenSoundsInTune)
 {
     ASSERT_TRUE(Start()) << log.All();
-    const Processor::ProcessorInfo* info = manager->GetHandler(0)->GetInfo();
+    const Kestova::Processor::ProcessorInfo* info = manager->GetHandler(0)->GetInfo();
     ASSERT_NE(info, nullptr);
     const auto latency = static_cast<std::size_t>(info->mBlockSize);
     ASSERT_EQ(latency, 44u) << "one engine block at 44.1 kHz";
-    auto* v4 = dynamic_cast<Processor::IProcessor_V4*>(manager->GetHandler(0)->GetProcessor());
-    if (v4 != nullptr)
+    auto* v4 = dynamic_cast<Kestova::Processor::IProcessor_V4*>(manager->GetHandler(0)->GetProcessor());
+    if (v4 != nullptr) {
         EXPECT_EQ(static_cast<std::size_t>(v4->GetLatency()), latency);
+    }
 
     const Render out = Play({60}, 1.5, 100);
     for (const auto* channel : {&out.left, &out.right}) {
