@@ -12,8 +12,10 @@
 
 #include <pluginterfaces/vst/ivstevents.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -22,8 +24,8 @@
 // A whole host block through the mixer with the real engine (zephProcessor.so, its own default
 // patch, eight held notes per slot), as real-time factors: one slot, and three slots with slot 2
 // on the audio thread (serial) or on the worker (parallel). The reference is the same engine
-// driven directly through its plug-in handler for the same host block; the mixer's overhead is
-// the ratio of the two at 32, 64, 256 and 1024 frames.
+// driven directly through its plug-in handler for the same host block; the mixer's overhead over
+// it is measured on one engine at 32, 64, 256 and 1024 frames.
 
 namespace {
 
@@ -82,24 +84,29 @@ class Rig
 public:
     Rig(int slots, std::int32_t frames) : mFrames(frames)
     {
-        const std::filesystem::path engine(ZEPH_ENGINE_MODULE);
-        auto processor = [&](const char* instance, bool main) {
-            return std::string("<processor instance=\"") + instance + "\" libname=\"" + engine.stem().string()
-                   + "\" libpath=\"p\" libpath64=\"" + engine.parent_path().string() + "\" is_main=\""
-                   + (main ? "1" : "0") + "\"/>";
-        };
-        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"1.0.0\">\n"
-                          + processor("Synth", true) + (slots > 1 ? processor("Layer", false) : std::string())
-                          + "\n<vst>\n</vst>\n<internal>\n<param name=\"VST3_CtrlAllSoundsOff\"/>"
-                            "<param name=\"VST3_CtrlAllNotesOff\"/>\n</internal>\n</rootnode>\n";
-        mPath = std::filesystem::temp_directory_path() / ("zeph-mixer-bench-" + std::to_string(getpid()) + ".xml");
+        // The product's description with its engine folder pointed at the built module; a second
+        // processor element makes three slots.
+        std::ifstream in(std::string(ZEPH_PRODUCT_DATA_DIR) + "/zeph_vst3.xml");
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string folder = std::filesystem::path(ZEPH_ENGINE_MODULE).parent_path().string();
+        const std::string from = "libpath64=\"x86_64-linux\"/>";
+        const auto at = xml.find(from);
+        if (at != std::string::npos) {
+            std::string to = "libpath64=\"" + folder + "\" is_main=\"1\"/>";
+            if (slots > 1)
+                to += "<processor instance=\"Layer\" libname=\"zephProcessor\" libpath=\"p\" libpath64=\"" + folder
+                      + "\" is_main=\"0\"/>";
+            xml.replace(at, from.size(), to);
+        }
+        mPath = std::filesystem::temp_directory_path() / ("zeph-mixer-bench-" + std::to_string(getpid()) + "-"
+                                                         + std::to_string(++sRigs) + ".xml");
         std::ofstream(mPath) << xml;
         ContentLoader loader(0, {}, false);
         ok = loader.Load(mPath.string(), nullptr) != 2;
         for (std::int32_t s = 0; s < 3; ++s)
             controller.proxy.SetInstrumentIndexForSlot(s, 0);
         manager = std::make_unique<PlugInsManager>();
-        ok = ok && manager->Init(&controller) && manager->LoadPlugInsFactories();
+        ok = ok && manager->Init(&controller) && manager->LoadPlugInsFactories() && manager->GetHandler(0) != nullptr;
         for (std::int32_t s = 1; ok && s < slots; ++s)
             ok = manager->InitSlot(0, s, 0);
         for (std::int32_t s = 0; ok && s < slots; ++s)
@@ -180,6 +187,8 @@ public:
 
     bool ok = false;
     Controller controller;
+    // The loader keeps what it read per file name for the process: every rig has its own file.
+    static inline int sRigs = 0;
     std::unique_ptr<PlugInsManager> manager;
     std::unique_ptr<ProcessDataManager> pdm;
     std::unique_ptr<PlugInsMixer> mixer;
@@ -234,7 +243,10 @@ void BM_DirectEngine(benchmark::State& state)
 }
 BENCHMARK(BM_DirectEngine)->ArgName("frames")->Arg(32)->Arg(64)->Arg(256)->Arg(1024);
 
-void BM_MixerOneSlot(benchmark::State& state)
+// The mixer's overhead over the direct call, on one engine: blocks alternate between the two
+// paths, so both see the same voices; the counter is the mixer's extra time in percent of the
+// direct call's. The iteration time is the mixer's block.
+void BM_MixerOverhead(benchmark::State& state)
 {
     const auto frames = static_cast<std::int32_t>(state.range(0));
     Rig rig(1, frames);
@@ -243,10 +255,22 @@ void BM_MixerOneSlot(benchmark::State& state)
         return;
     }
     rig.Warm(false);
-    for (auto _ : state)
+    double mixerSeconds = 0.0;
+    double directSeconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(rig.Block(false));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rig.Direct());
+        const auto t2 = std::chrono::steady_clock::now();
+        const double mixer = std::chrono::duration<double>(t1 - t0).count();
+        mixerSeconds += mixer;
+        directSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(mixer);
+    }
+    state.counters["overhead_pct"] = directSeconds > 0.0 ? 100.0 * (mixerSeconds - directSeconds) / directSeconds : 0.0;
     SetRealTimeFactor(state, frames);
 }
-BENCHMARK(BM_MixerOneSlot)->ArgName("frames")->Arg(32)->Arg(64)->Arg(256)->Arg(1024);
+BENCHMARK(BM_MixerOverhead)->ArgName("frames")->Arg(32)->Arg(64)->Arg(256)->Arg(1024)->UseManualTime();
 
 } // namespace
