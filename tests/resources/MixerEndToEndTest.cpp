@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace ProductDataTest {
@@ -190,6 +192,91 @@ TEST_F(MixerEndToEnd, AnFx1DelayOf100MsEchoes4410FramesLater)
     std::printf("  delay 100 ms: dry onset %zu, echo onset %zu, difference %zd frames\n", dryOnset, wetOnset,
                 static_cast<std::ptrdiff_t>(wetOnset - dryOnset));
     EXPECT_NEAR(static_cast<double>(wetOnset) - static_cast<double>(dryOnset), 4410.0, 2.0);
+}
+
+// The engine in all three slots: slot 2 on the worker renders exactly what it renders on the
+// audio thread.
+class MixerEndToEndLayers : public MixerEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        MixerEndToEnd::SetUp();
+        Reset();
+        std::string xml = DescriptionForThisBuild();
+        const std::string folderText = std::filesystem::path(ZEPH_ENGINE_MODULE).parent_path().string();
+        const std::string from = "libpath64=\"" + folderText + "\"/>";
+        const auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, from.size(), "libpath64=\"" + folderText + "\" is_main=\"1\"/><processor instance=\"Layer\" "
+                                     "libname=\"zephProcessor\" libpath=\"p\" libpath64=\"" + folderText + "\" is_main=\"0\"/>");
+        const std::string path = folder / "zeph_vst3_layers.xml";
+        ZephTest::WriteFile(path, xml);
+        ContentLoader loader(0, {}, false);
+        loadResult = loader.Load(path, nullptr);
+        for (std::int32_t s = 0; s < 3; ++s)
+            controller.proxy.SetInstrumentIndexForSlot(s, 0);
+    }
+    bool StartLayers(bool processing)
+    {
+        manager = std::make_unique<PlugInsManager>();
+        if (loadResult != 1 || !manager->Init(&controller) || !manager->LoadPlugInsFactories() || manager->GetSlotCount() != 3)
+            return false;
+        for (std::int32_t s = 0; s < 3; ++s) {
+            if ((s > 0 && !manager->InitSlot(0, s, 0)) || !manager->BindParameters(s, 0))
+                return false;
+        }
+        pdm = std::make_unique<ProcessDataManager>();
+        pdm->SetUp(&pdmController);
+        for (std::uint32_t s = 0; s < 3; ++s)
+            pdm->InitParamCache(s);
+        mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+        if (!mixer->SetUpProcessing(kRate))
+            return false;
+        mixer->SetProcessing(processing);
+        return !processing || mixer->IsSlotThreadRunning(2);
+    }
+    // Slot 2's intermediate left channel and the host's left output for a held chord.
+    std::vector<float> RenderLayers()
+    {
+        std::vector<float> out;
+        ZephTest::Vst3::ProcessDataBuilder host{256};
+        for (int b = 0; b < 100; ++b) {
+            host.inputEvents.Clear();
+            if (b == 0)
+                for (std::int16_t key : {48, 55, 60, 64})
+                    host.inputEvents.AddNoteOn(0, key, 1.0f);
+            Steinberg::Vst::ProcessData& data = host.Block(256, false, kRate);
+            EXPECT_TRUE(mixer->Process(data, true)) << log.All();
+            const float* slot2 = mixer->GetIntermediateBuffer(2, 0);
+            out.insert(out.end(), slot2, slot2 + 256);
+            for (std::size_t i = 0; i < 256; ++i)
+                out.push_back(host.OutputSample(0, 0, i));
+        }
+        return out;
+    }
+};
+
+TEST_F(MixerEndToEndLayers, SlotTwoOnTheWorkerRendersBitIdenticallyToTheAudioThread)
+{
+    ASSERT_TRUE(StartLayers(true)) << log.All();
+    const auto parallel = RenderLayers();
+    mixer->SetProcessing(false);
+    mixer.reset();
+    pdm.reset();
+    manager.reset();
+    ASSERT_TRUE(StartLayers(false)) << log.All();
+    const auto serial = RenderLayers();
+    ASSERT_EQ(parallel.size(), serial.size());
+    std::size_t differing = 0;
+    double slot2Energy = 0.0;
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        differing += std::memcmp(&parallel[i], &serial[i], sizeof(float)) != 0 ? 1 : 0;
+        if ((i / 256) % 2 == 0)
+            slot2Energy += std::fabs(serial[i]);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(slot2Energy, 1.0) << "slot 2 plays the chord";
 }
 
 } // namespace
