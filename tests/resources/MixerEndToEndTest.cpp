@@ -75,13 +75,15 @@ protected:
     {
         const auto index = Set().FindParamIndex(name);
         ASSERT_TRUE(index) << name;
-        controller.values[MakeParamId(0, *index)] = Set().GetDescriptor(*index).mValueMapping.ValueToNormalized(plain);
+        const float normalized = Set().GetDescriptor(*index).mValueMapping.ValueToNormalized(plain);
+        controller.values[MakeParamId(0, *index)] = ParamValue(normalized);
     }
     void SetItem(const char* name, int item, int count)
     {
         const auto index = Set().FindParamIndex(name);
         ASSERT_TRUE(index) << name;
-        controller.values[MakeParamId(0, *index)] = (static_cast<float>(item) + 0.5f) / static_cast<float>(count);
+        const float normalized = (static_cast<float>(item) + 0.5f) / static_cast<float>(count);
+        controller.values[MakeParamId(0, *index)] = ParamValue(normalized);
     }
     // Holds `keys` (note-ons at offset 0 of block `noteBlock`, velocity 1) for `seconds`; the
     // render starts at the note.
