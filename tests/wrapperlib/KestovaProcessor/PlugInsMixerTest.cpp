@@ -1,0 +1,305 @@
+// The mixer around the fake engine (identity, one 44-frame engine block of latency): block
+// limits, the CPU report and listener polls in frames of audio, how slot 0 receives the
+// secondary slots, and the slot-2 worker.
+
+#include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace SlotBlockTest {
+namespace {
+
+class Mixer : public SlotBlock
+{
+protected:
+    void SetUp() override
+    {
+        SlotBlock::SetUp();
+        if (HasFatalFailure())
+            return;
+        mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+    }
+    void TearDown() override
+    {
+        mixer.reset();
+        SlotBlock::TearDown();
+    }
+    // A block of `frames` whose input bus carries a distinct ramp per block.
+    Steinberg::Vst::ProcessData& Block(std::int32_t frames)
+    {
+        Steinberg::Vst::ProcessData& data = host.Block(frames, false);
+        if (data.numInputs > 0) {
+            for (std::int32_t c = 0; c < data.inputs[0].numChannels; ++c)
+                for (std::int32_t i = 0; i < frames; ++i)
+                    data.inputs[0].channelBuffers32[c][i] =
+                        std::sin(0.01f * static_cast<float>(mFrame + i) * static_cast<float>(c + 1));
+        }
+        mFrame += frames;
+        return data;
+    }
+    std::vector<ParameterPacket> CpuPackets()
+    {
+        std::vector<ParameterPacket> found;
+        for (const ParameterPacket& p : OutputParameters())
+            if (p.mIndex == kCpuId)
+                found.push_back(p);
+        return found;
+    }
+
+    static constexpr std::uint32_t kCpuId = 4242;
+    std::unique_ptr<PlugInsMixer> mixer;
+
+private:
+    std::int64_t mFrame = 0;
+};
+
+// Three engine slots: slots 1 and 2 run the same fake module as slot 0 and read the host's
+// stereo input.
+class MixerThreeSlots : public Mixer
+{
+protected:
+    std::string Processors() const override
+    {
+        return SlotBlock::Processors() + EngineSlotsTest::ProcessorElement("Layer", ZEPH_FAKE_ENGINE_MODULE, false);
+    }
+    void SetUp() override
+    {
+        settings->inputs = EngineInputs();
+        Mixer::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(manager->GetSlotCount(), 3);
+        for (std::int32_t slot = 1; slot <= 2; ++slot)
+            ASSERT_TRUE(manager->InitSlot(0, slot, 0)) << log.All();
+        ASSERT_TRUE(mixer->SetUpProcessing(44100.0f)) << log.All();
+    }
+    // Every slot's engine declares this many inputs.
+    virtual std::int32_t EngineInputs() const { return 4; }
+    ZephTest::Vst3::ProcessDataBuilder stereoIn{4096, {2}, {2}};
+
+    // Renders `blocks` blocks of 256 frames; returns the host's left and right output and slot
+    // 2's intermediate left channel, one after the other.
+    std::vector<float> Render(bool parallel, int blocks)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b) {
+            Steinberg::Vst::ProcessData& data = stereoIn.Block(256, false);
+            for (std::int32_t c = 0; c < 2; ++c)
+                for (std::int32_t i = 0; i < 256; ++i)
+                    data.inputs[0].channelBuffers32[c][i] = std::sin(0.003f * static_cast<float>(b * 256 + i) * (c + 1));
+            EXPECT_TRUE(mixer->Process(data, parallel)) << log.All();
+            for (std::size_t c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < 256; ++i)
+                    out.push_back(stereoIn.OutputSample(0, c, i));
+            const float* slot2 = mixer->GetIntermediateBuffer(2, 0);
+            out.insert(out.end(), slot2, slot2 + 256);
+        }
+        return out;
+    }
+};
+
+TEST_F(Mixer, ABlockOf4096FramesIsProcessedAndOneOf4097IsRefused)
+{
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    const std::int64_t callsBefore = Engine(0)->calls;
+    EXPECT_TRUE(mixer->Process(host.Block(1024, false), false)) << log.All();
+    ZephTest::Vst3::ProcessDataBuilder big{4097};
+    EXPECT_TRUE(mixer->Process(big.Block(4096, false), false)) << log.All();
+    const std::int64_t callsAfterGood = Engine(0)->calls;
+    EXPECT_GT(callsAfterGood, callsBefore);
+
+    big.FillOutputs(0.25f);
+    EXPECT_FALSE(mixer->Process(big.Block(4097, false), false));
+    EXPECT_TRUE(Logged("PlugInsMixer : the requested buffer period is too high : 4097")) << log.All();
+    EXPECT_EQ(Engine(0)->calls, callsAfterGood) << "no slot runs";
+    EXPECT_EQ(big.OutputSample(0, 0, 4096), 0.25f) << "the host's buffers are left as they are";
+}
+
+TEST_F(Mixer, TheCpuLoadIsReportedOnceHalfASecondOfAudioHasPassed)
+{
+    // 43 x 512 = 22016 frames stay below 22050 at 44.1 kHz; the 44th block reaches it.
+    const struct
+    {
+        float rate;
+        int firstReportBlock;
+    } cases[] = {{44100.0f, 44}, {48000.0f, 47}};
+    for (const auto& c : cases) {
+        mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+        mixer->SetCpuParamId(static_cast<std::int32_t>(kCpuId));
+        ASSERT_TRUE(mixer->SetUpProcessing(c.rate));
+        OutputParameters();
+        for (int b = 1; b <= 2 * c.firstReportBlock; ++b) {
+            ASSERT_TRUE(mixer->Process(host.Block(512, false), false));
+            const auto packets = CpuPackets();
+            const bool expected = b == c.firstReportBlock || b == 2 * c.firstReportBlock;
+            ASSERT_EQ(packets.size(), expected ? 1u : 0u) << "rate " << c.rate << " block " << b;
+            if (expected) {
+                EXPECT_EQ(packets[0].mValue, mixer->GetCpuLoad());
+                EXPECT_GT(packets[0].mValue, 0.0f);
+                EXPECT_TRUE(std::isfinite(packets[0].mValue));
+            }
+        }
+    }
+}
+
+TEST_F(Mixer, AZeroFrameBlockLeavesTheLoadUnchanged)
+{
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    for (int b = 0; b < 8; ++b)
+        ASSERT_TRUE(mixer->Process(host.Block(256, false), false));
+    const float load = mixer->GetCpuLoad();
+    ASSERT_GT(load, 0.0f);
+    EXPECT_TRUE(mixer->Process(host.Block(0, false), false)) << log.All();
+    EXPECT_EQ(mixer->GetCpuLoad(), load);
+}
+
+TEST_F(Mixer, EngineListenersArePolledAbout30MsOfAudioApart)
+{
+    const struct
+    {
+        float rate;
+        std::uint32_t period;
+        std::vector<int> polledBlocks; // 512-frame blocks after which a poll ran
+    } cases[] = {{44100.0f, 1323, {3, 6, 8, 11}}, {48000.0f, 1440, {3, 6, 9, 12}}};
+    for (const auto& c : cases) {
+        mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+        ASSERT_TRUE(mixer->SetUpProcessing(c.rate));
+        EXPECT_EQ(mixer->GetPollPeriod(), c.period);
+        manager->TakeEngineListenerValues();
+        std::vector<int> polled;
+        for (int b = 1; b <= 12; ++b) {
+            ASSERT_TRUE(mixer->Process(host.Block(512, false), false));
+            if (manager->AreValuesReady())
+                polled.push_back(b);
+            manager->TakeEngineListenerValues();
+        }
+        EXPECT_EQ(polled, c.polledBlocks) << "rate " << c.rate;
+    }
+    // Offline rendering does not advance the timer.
+    host.offline = true;
+    for (int b = 0; b < 12; ++b) {
+        ASSERT_TRUE(mixer->Process(host.Block(512, false), false));
+        EXPECT_FALSE(manager->AreValuesReady()) << b;
+    }
+}
+
+TEST_F(Mixer, WithOneSlotNoWorkerStartsAndSlotZeroReadsTheHostsInputs)
+{
+    ZephTest::Vst3::ProcessDataBuilder stereoIn{512, {2}, {2}};
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    mixer->SetProcessing(true);
+    EXPECT_FALSE(mixer->IsSlotThreadRunning(2));
+    EXPECT_FALSE(mixer->IsSlotThreadRunning(1));
+    Steinberg::Vst::ProcessData& data = stereoIn.Block(256, false);
+    ASSERT_TRUE(mixer->Process(data, true)) << log.All();
+    const KestovaProcessData& record = mixer->GetSlotProcessData(0);
+    ASSERT_EQ(record.mInputsNb, 2u);
+    EXPECT_EQ(record.mInputs[0], data.inputs[0].channelBuffers32[0]);
+    EXPECT_EQ(record.mInputs[1], data.inputs[0].channelBuffers32[1]);
+    mixer->SetProcessing(false);
+}
+
+TEST_F(Mixer, WithoutSlotZerosEngineNothingRunsAndTheBlockFails)
+{
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    manager->SetSlotDisabled(true, 0);
+    host.FillOutputs(0.5f);
+    EXPECT_FALSE(mixer->Process(host.Block(256, false), false));
+    EXPECT_EQ(host.OutputSample(0, 0, 10), 0.5f);
+    manager->SetSlotDisabled(false, 0);
+    EXPECT_TRUE(mixer->Process(host.Block(256, false), false)) << log.All();
+}
+
+TEST_F(MixerThreeSlots, SlotZeroReceivesFourInputsWhenOnlySlotOneRuns)
+{
+    manager->SetSlotDisabled(true, 2);
+    const auto out = Render(false, 4);
+    const KestovaProcessData& record = mixer->GetSlotProcessData(0);
+    ASSERT_EQ(record.mInputsNb, 4u);
+    for (std::int32_t c = 0; c < 4; ++c)
+        EXPECT_EQ(record.mInputs[c], mixer->GetIntermediateBuffer(1 + c / 2, c % 2)) << c;
+    for (std::int32_t c = 0; c < 2; ++c) {
+        const float* unused = mixer->GetIntermediateBuffer(2, c);
+        EXPECT_TRUE(std::all_of(unused, unused + 4096, [](float v) { return v == 0.0f; })) << c;
+    }
+    // Slot 1's output (the input, one engine block late) reaches the host through slot 0.
+    double energy = 0.0;
+    for (std::size_t i = 0; i < 256; ++i)
+        energy += std::fabs(out[3 * 256 * 3 + i]);
+    EXPECT_GT(energy, 1.0);
+}
+
+class MixerThreeStereoSlots : public MixerThreeSlots
+{
+protected:
+    std::int32_t EngineInputs() const override { return 2; }
+};
+
+TEST_F(MixerThreeStereoSlots, SlotZeroTakesOnlyTheInputsItsEngineDeclares)
+{
+    const auto out = Render(false, 4);
+    const KestovaProcessData& record = mixer->GetSlotProcessData(0);
+    EXPECT_EQ(record.mInputsNb, 2u);
+    EXPECT_EQ(record.mInputs[0], mixer->GetIntermediateBuffer(1, 0));
+    double energy = 0.0;
+    for (std::size_t i = 0; i < 256; ++i)
+        energy += std::fabs(out[3 * 256 * 3 + i]);
+    EXPECT_GT(energy, 1.0) << "the block is not refused";
+}
+
+TEST_F(MixerThreeSlots, ParallelAndSerialRendersAreBitIdentical)
+{
+    mixer->SetProcessing(true);
+    ASSERT_TRUE(mixer->IsSlotThreadRunning(2));
+    EXPECT_FALSE(mixer->IsSlotThreadRunning(1)) << "slot 1 always runs on the audio thread";
+    const auto parallel = Render(true, 24);
+    mixer->SetProcessing(false);
+    EXPECT_FALSE(mixer->IsSlotThreadRunning(2)) << "switching processing off joins the worker";
+
+    // Fresh engines and a mixer whose processing was never switched on: without a worker the
+    // parallel flag falls back to the serial path instead of waiting for a thread that is not there.
+    mixer.reset();
+    for (std::int32_t slot = 0; slot <= 2; ++slot)
+        ASSERT_TRUE(manager->InitSlot(0, slot, 0)) << log.All();
+    mixer = std::make_unique<PlugInsMixer>(pdm.get(), manager.get());
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    ASSERT_FALSE(mixer->IsSlotThreadRunning(2));
+    const auto serial = Render(true, 24);
+
+    ASSERT_EQ(parallel.size(), serial.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < serial.size(); ++i)
+        differing += std::memcmp(&parallel[i], &serial[i], sizeof(float)) != 0 ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    double slot2Energy = 0.0;
+    for (std::size_t i = 512; i < 768; ++i)
+        slot2Energy += std::fabs(serial[23 * 768 + i]);
+    EXPECT_GT(slot2Energy, 1.0) << "slot 2 ran and wrote its buffer";
+}
+
+TEST_F(MixerThreeSlots, TheWorkerFollowsProcessingAndSlotTwosDisabling)
+{
+    mixer->SetProcessing(true);
+    EXPECT_TRUE(mixer->IsSlotThreadRunning(2));
+    mixer->SetSlotDisabled(true, 2);
+    EXPECT_FALSE(mixer->IsSlotThreadRunning(2));
+    // A disabled slot 2 is skipped; slots 1 and 0 still run.
+    EXPECT_TRUE(mixer->Process(stereoIn.Block(256, false), true));
+    mixer->SetSlotDisabled(false, 2);
+    EXPECT_TRUE(mixer->IsSlotThreadRunning(2));
+    for (int b = 0; b < 50; ++b)
+        ASSERT_TRUE(mixer->Process(stereoIn.Block(128, false), true));
+    mixer->SetProcessing(false);
+    EXPECT_FALSE(mixer->IsSlotThreadRunning(2));
+    mixer->SetProcessing(true);
+    EXPECT_TRUE(mixer->IsSlotThreadRunning(2));
+    // The destructor stops and joins it.
+    mixer.reset();
+}
+
+} // namespace
+} // namespace SlotBlockTest

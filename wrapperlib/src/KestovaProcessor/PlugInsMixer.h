@@ -1,0 +1,120 @@
+#pragma once
+
+// Runs the engine slots for every host block: secondary slots 2 and 1 first into intermediate
+// stereo buffers, then slot 0 with those buffers as its inputs. Slot 2 may run on a worker
+// thread while slot 1 runs on the audio thread. Also keeps the smoothed CPU load (reported as
+// slot 0's "CPU" output parameter every half second of audio) and the engine-listener poll timer.
+//
+// Threads: Process runs on the audio thread and never locks or allocates; it only spins on the
+// worker's done flag. SetProcessing, SetSlotDisabled, SetUpProcessing and SetCpuParamId run on
+// the controller's thread while no block is being processed.
+
+#include "basictools/perf/PerfLogger.h"
+#include "engine/interface/KestovaProcessorInterface.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace Kestova::WrapperLib {
+
+class PlugInHandler;
+class PlugInsManager;
+class ProcessDataManager;
+
+class PlugInsMixer
+{
+public:
+    static constexpr std::int32_t kMaxFrames = 4096;
+    static constexpr std::int32_t kMaxSlots = 3;
+    // Performance-measure columns.
+    enum Column : int
+    {
+        kColumnProcess = 0,
+        kColumnSlot0 = 1,
+        kColumnAudioWait = 4,
+        kColumnCallback = 5,
+        kColumnCount = 10,
+    };
+
+    PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManager* engineSlots);
+    ~PlugInsMixer();
+    PlugInsMixer(const PlugInsMixer&) = delete;
+    PlugInsMixer& operator=(const PlugInsMixer&) = delete;
+
+    // Audio thread. False when the block is refused (over 4096 frames) or slot 0 cannot run;
+    // the host's buffers are then untouched.
+    bool Process(Steinberg::Vst::ProcessData& data, bool parallel);
+    void SetProcessing(bool on);
+    void SetSlotDisabled(bool disable, std::int32_t slot);
+
+    // Host set-up: the rate for the slots, the measure and the listener poll period (30 ms).
+    bool SetUpProcessing(float sampleRate);
+    // Id of slot 0's internal "CPU" parameter; the load is not reported while it is negative.
+    void SetCpuParamId(std::int32_t id) { mCpuPacket.mIndex = static_cast<std::uint32_t>(id); }
+
+    float GetCpuLoad() const { return mCpuLoad; }
+    std::uint32_t GetPollPeriod() const { return mPollPeriod; }
+    bool IsSlotThreadRunning(std::int32_t slot) const;
+    const float* GetIntermediateBuffer(std::int32_t slot, std::int32_t channel) const;
+    const Processor::KestovaProcessData& GetSlotProcessData(std::int32_t slot) const;
+
+private:
+    struct SlotRecord
+    {
+        std::atomic<std::uint8_t> done{0};
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::atomic<std::uint32_t> spin{0};
+        std::atomic<std::uint8_t> acquired{0};
+        Processor::KestovaProcessData data;
+        PlugInHandler* handler = nullptr;
+    };
+    using StereoBuffer = std::array<std::array<float, kMaxFrames>, 2>;
+
+    bool ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel);
+    void SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotRecord& record, PlugInHandler& handler,
+                              std::int32_t slot, std::int32_t count);
+    bool AcquireSlot(std::int32_t slot);
+    void ReleaseSlot(std::int32_t slot);
+    PlugInHandler* LookUpHandler(std::int32_t slot) const;
+    void ProcessTimed(SlotRecord& record, std::int32_t slot);
+
+    void StartSlotThread(std::int32_t slot);
+    void SlotThreadLoop(std::int32_t slot);
+    static void WakeSlotThread(SlotRecord& record);
+    void WaitSlotThread();
+    void StopSlotThread(std::int32_t slot);
+    static void TakeSpin(std::atomic<std::uint32_t>& spin);
+
+    void StartColumn(int column);
+    std::int64_t RecordColumn(int column);
+
+    ProcessDataManager* mProcessDataManager;
+    PlugInsManager* mEngineSlots;
+    std::array<StereoBuffer, kMaxSlots> mIntermediate{}; // entry 0 unused
+    std::array<std::array<float*, 2>, kMaxSlots> mOutputTables{};
+    std::array<std::array<float*, 4>, kMaxSlots> mInputTables{};
+    std::array<std::array<float*, 2>, kMaxSlots> mSideChainTables{};
+    float mCpuLoad = 0.0f;
+    float mFrameAccumulator = 0.0f;
+    PerfLogger::MeasureHandle mMeasure;
+    std::array<std::uint64_t, kColumnCount> mColumnStart{}; // 0: not started
+    float mSampleRate = 44100.0f;
+    Processor::ParameterPacket mCpuPacket{0xFFFFFFFFu, 0, 0.0f};
+    std::uint32_t mPollPeriod = 1320;
+    std::uint32_t mPollCounter = 0;
+    std::array<std::uint8_t, kMaxSlots> mPollFlags{};
+    std::atomic<std::uint8_t> mProcessing{0};
+    std::array<std::atomic<std::uint8_t>, kMaxSlots> mStopFlags{};
+    std::array<std::thread, kMaxSlots> mThreads;
+    std::array<std::atomic<std::uint8_t>, kMaxSlots> mThreadRunning{}; // read by the audio thread
+    std::array<SlotRecord, kMaxSlots> mRecords;
+};
+
+} // namespace Kestova::WrapperLib
