@@ -310,15 +310,6 @@ void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotR
     }
 }
 
-void PlugInsMixer::TakeSpin(std::atomic<std::uint32_t>& spin)
-{
-    std::uint32_t expected = 0;
-    while (!spin.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
-        expected = 0;
-        ZEPH_SPIN_PAUSE();
-    }
-}
-
 void PlugInsMixer::StartSlotThread(std::int32_t slot)
 {
     const auto s = static_cast<std::size_t>(slot);
@@ -343,15 +334,8 @@ void PlugInsMixer::SlotThreadLoop(std::int32_t slot)
     std::atomic<std::uint8_t>& stop = mStopFlags[static_cast<std::size_t>(slot)];
     record.done.store(1, std::memory_order_release);
     while (stop.load() == 0) {
-        TakeSpin(record.spin);
-        while (record.done.load(std::memory_order_acquire) == 1) {
-            std::unique_lock lock(record.mutex);
-            record.spin.store(0, std::memory_order_release);
-            record.wake.wait(lock);
-            lock.unlock();
-            TakeSpin(record.spin);
-        }
-        record.spin.store(0, std::memory_order_release);
+        // Sleeps in the kernel until the audio thread clears "done" (a futex wait; no lock).
+        record.done.wait(1, std::memory_order_acquire);
         if (stop.load() != 0)
             break;
         if (record.acquired.load() != 0 && record.handler != nullptr)
@@ -363,13 +347,9 @@ void PlugInsMixer::SlotThreadLoop(std::int32_t slot)
 
 void PlugInsMixer::WakeSlotThread(SlotRecord& record)
 {
+    // Callable from the audio thread: a store and a futex wake, never a lock.
     record.done.store(0, std::memory_order_release);
-    TakeSpin(record.spin);
-    {
-        std::lock_guard lock(record.mutex);
-        record.wake.notify_one();
-    }
-    record.spin.store(0, std::memory_order_release);
+    record.done.notify_one();
 }
 
 void PlugInsMixer::WaitSlotThread()

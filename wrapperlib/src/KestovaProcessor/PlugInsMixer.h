@@ -16,9 +16,7 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 namespace Kestova::WrapperLib {
@@ -67,10 +65,8 @@ public:
 private:
     struct SlotRecord
     {
-        std::atomic<std::uint8_t> done{0};
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::atomic<std::uint32_t> spin{0};
+        // 1 while the worker has nothing to do; 0 wakes it (32 bits: waited on directly with a futex).
+        std::atomic<std::uint32_t> done{0};
         std::atomic<std::uint8_t> acquired{0};
         Processor::KestovaProcessData data;
         PlugInHandler* handler = nullptr;
@@ -90,7 +86,6 @@ private:
     static void WakeSlotThread(SlotRecord& record);
     void WaitSlotThread();
     void StopSlotThread(std::int32_t slot);
-    static void TakeSpin(std::atomic<std::uint32_t>& spin);
 
     void StartColumn(int column);
     std::int64_t RecordColumn(int column);
