@@ -1,0 +1,118 @@
+#pragma once
+
+// The controller's audio side: the buses it declares, the engine host's objects (engine slots,
+// process-data manager, mixer), the host's IAudioProcessor calls, the per-slot hold states, the
+// binding of each slot's parameters to its engine, the stream parameters and the hand-over of
+// the engine's output values to the controller's parameters.
+//
+// Threads: Process runs on the host's audio thread and neither locks nor allocates; every other
+// call comes from the host's UI thread or JUCE's message thread, never while the object is
+// being replaced.
+
+#include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Kestova::WrapperLib {
+
+class PlugInHandler;
+class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
+class SingleComponentEffect;
+
+// What the audio side asks of the controller that owns it, beyond what the engine host asks.
+class IProcessingOwner : public IProcessDataController
+{
+public:
+    // Audio thread too: while false every block is silence.
+    virtual bool IsControllerInitialised() const = 0;
+    // Audio thread too: while true the mixer is not called and slots bind without sending.
+    virtual bool IsStateRestoring() const = 0;
+    // While true engine output values are not applied to parameters.
+    virtual bool IsPresetLoading() const = 0;
+    // The instrument kind loaded in the slot, 0 when the slot is empty.
+    virtual std::int32_t GetSlotInstrumentKind(std::int32_t slot) const = 0;
+    // An id of the slot's reserved internal table ("CPU" is index 6), kNoParamId when unset.
+    virtual std::uint32_t GetReservedInternalParamId(std::int32_t slot, std::int32_t index) const = 0;
+    // The host tests that shape the optional buses.
+    virtual bool IsHostBridgeHost() const = 0;
+    virtual bool IsVST2WrapperHost() const = 0;
+    virtual bool IsStandaloneHost() const = 0;
+};
+
+class ControllerProcessing
+{
+public:
+    // Per-slot hold state around a preset load: idle, waiting for 50 ms of audio, released.
+    enum HoldState : std::int32_t
+    {
+        kHoldIdle = 0,
+        kHoldWaiting = 1,
+        kHoldReleased = 2,
+    };
+
+    explicit ControllerProcessing(IProcessingOwner& owner);
+    ~ControllerProcessing();
+    ControllerProcessing(const ControllerProcessing&) = delete;
+    ControllerProcessing& operator=(const ControllerProcessing&) = delete;
+
+    // Declares "Stereo Out" and "Midi In" on `effect`, creates the engine host's objects, loads
+    // the engine (only from the plug-in's own bundle) and adds the optional buses slot 0's engine
+    // asks for. False when the engine host could not be set up; the objects stay created.
+    bool InitProcessing(SingleComponentEffect& effect);
+    // Deletes the process-data manager, the mixer and the engine slots, in that order.
+    void Release();
+
+    // IAudioProcessor and IComponent::setActive, as the controller forwards them.
+    Steinberg::tresult SetBusArrangements(const Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                          const Steinberg::Vst::SpeakerArrangement* outputs,
+                                          Steinberg::int32 numOuts) const;
+    // `accepted` tells whether the controller stored the setup; the rate is forwarded either way.
+    void SetupProcessing(const Steinberg::Vst::ProcessSetup& setup, bool accepted);
+    Steinberg::tresult Process(Steinberg::Vst::ProcessData& data) noexcept;
+    Steinberg::uint32 GetLatencySamples() const;
+    void SetActive(bool active);
+
+    bool BindSlotParameters(std::int32_t slot);
+    void SetSlotDisabled(bool disabled, std::int32_t slot);
+    void ConnectParameterStreams(std::int32_t slot);
+    // Message thread, from the process-data manager's 20 ms timer.
+    void PumpEngineOutputs();
+
+    // The preset manager's side of the hold state.
+    std::int32_t GetHoldState(std::int32_t slot) const;
+    void SetHoldState(std::int32_t slot, std::int32_t state);
+    bool WasProcessCalled() const { return mProcessCalled.load(std::memory_order_relaxed); }
+    void ClearProcessCalled() { mProcessCalled.store(false, std::memory_order_relaxed); }
+    void SetSlotGuiVisible(std::int32_t slot, bool visible);
+    bool IsSlotGuiVisible(std::int32_t slot) const;
+
+    PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
+    PlugInsMixer* GetMixer() const { return mMixer.get(); }
+
+private:
+    void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
+                                const ParamValue& value);
+    void AdvanceHoldStates(std::int32_t frames) noexcept;
+
+    IProcessingOwner& mOwner;
+    std::unique_ptr<PlugInsManager> mPlugInsManager;
+    std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::unique_ptr<PlugInsMixer> mMixer;
+    Steinberg::Vst::ProcessSetup mSetup{};
+    std::atomic<bool> mProcessCalled{false};
+    std::atomic<bool> mMultiCore{false};
+    std::array<std::atomic<bool>, 3> mGuiVisible{};
+    // State in the low word, sample count in the high word: stored in one 64-bit write.
+    std::array<std::atomic<std::uint64_t>, 3> mHold{};
+};
+
+} // namespace Kestova::WrapperLib
