@@ -62,34 +62,34 @@ public:
 TEST(HostName, IsReadFromTheHostApplicationAsUtf8)
 {
     ZephTest::Vst3::HostContext probe("VST2 Wrapper");
-    EXPECT_EQ(ReadHostName(&probe), "VST2 Wrapper");
+    EXPECT_EQ(QueryHostApplicationName(&probe), "VST2 Wrapper");
     EXPECT_EQ(probe.RefCount(), 1u) << "the interface taken is released";
 
     Utf16Host host;
     host.name = u"Caf\u00e9 \u266B \U0001D11E";
-    EXPECT_EQ(ReadHostName(&host), "Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9D\x84\x9E");
+    EXPECT_EQ(QueryHostApplicationName(&host), "Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9D\x84\x9E");
     EXPECT_EQ(host.references.load(), 1);
 
     host.name = std::u16string(128, u'x');
     host.terminated = false;
-    EXPECT_EQ(ReadHostName(&host), std::string(128, 'x')) << "128 units without a terminator";
+    EXPECT_EQ(QueryHostApplicationName(&host), std::string(128, 'x')) << "128 units without a terminator";
 
     host.name = u"Bad \xD800 pair";
     host.terminated = true;
-    EXPECT_EQ(ReadHostName(&host), "Bad \xEF\xBF\xBD pair") << "a lone surrogate becomes U+FFFD";
+    EXPECT_EQ(QueryHostApplicationName(&host), "Bad \xEF\xBF\xBD pair") << "a lone surrogate becomes U+FFFD";
 }
 
 TEST(HostName, IsEmptyWhenTheHostTellsNothing)
 {
-    EXPECT_EQ(ReadHostName(nullptr), "");
+    EXPECT_EQ(QueryHostApplicationName(nullptr), "");
 
     Utf16Host host;
     host.name = u"Somebody";
     host.hasApplication = false;
-    EXPECT_EQ(ReadHostName(&host), "") << "no IHostApplication";
+    EXPECT_EQ(QueryHostApplicationName(&host), "") << "no IHostApplication";
     host.hasApplication = true;
     host.answersName = false;
-    EXPECT_EQ(ReadHostName(&host), "") << "getName refused";
+    EXPECT_EQ(QueryHostApplicationName(&host), "") << "getName refused";
     EXPECT_EQ(host.references.load(), 1);
 }
 

@@ -7,7 +7,7 @@
 
 namespace Kestova::WrapperLib {
 
-std::string ReadHostName(Steinberg::FUnknown* hostContext)
+std::string QueryHostApplicationName(Steinberg::FUnknown* hostContext)
 {
     if (hostContext == nullptr)
         return {};

@@ -1,8 +1,8 @@
 #pragma once
 
 // The name the host reports for itself, and the host tests that compare it. Names compare whole
-// and case-sensitively: "VST2 Wrapper " is not the VST 2 wrapper. Message thread (ReadHostName
-// talks to the host); the tests are pure.
+// and case-sensitively: "VST2 Wrapper " is not the VST 2 wrapper. QueryHostApplicationName
+// talks to the host (message thread); the tests are pure.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ inline constexpr std::string_view kAUWrapperHostName = "VST3-AU Wrapper";
 
 // The host application's name (at most 128 UTF-16 units) as UTF-8; empty when the context is
 // null, has no IHostApplication or reports no name. Every reference taken is released.
-std::string ReadHostName(Steinberg::FUnknown* hostContext);
+std::string QueryHostApplicationName(Steinberg::FUnknown* hostContext);
 
 inline bool IsVST2WrapperHostName(std::string_view hostName)
 {
