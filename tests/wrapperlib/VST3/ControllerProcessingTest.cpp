@@ -305,6 +305,14 @@ TEST_F(Processing, AnEmptyBlockLeavesTheBuffersUntouched)
     data.numSamples = -5;
     EXPECT_EQ(processing->Process(data), kResultOk);
     EXPECT_TRUE(Untouched(256));
+
+    // A block without output buses (a host flushing parameters) runs without writing anywhere.
+    ProcessData& flush = Block(64);
+    flush.numOutputs = 0;
+    flush.outputs = nullptr;
+    EXPECT_EQ(processing->Process(flush), kResultOk);
+    owner.initialised = false;
+    EXPECT_EQ(processing->Process(flush), kResultOk);
 }
 
 TEST_F(Processing, ABlockOverTheLimitIsSilentAndTheNextFullBlockPlays)
