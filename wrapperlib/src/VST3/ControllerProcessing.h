@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Kestova::WrapperLib {
 
 class PlugInHandler;
 class PlugInsManager;
 class PlugInsMixer;
+class InstrumentParamDesc;
 class ProcessDataManager;
 class SingleComponentEffect;
 
@@ -76,14 +78,19 @@ public:
                                           Steinberg::int32 numOuts) const;
     // `accepted` tells whether the controller stored the setup; the rate is forwarded either way.
     void SetupProcessing(const Steinberg::Vst::ProcessSetup& setup, bool accepted);
+    // Audio thread. An exception inside the block zeroes every output and answers kResultFalse;
+    // the hold states count at the set-up's rate, so the process context may be missing.
     Steinberg::tresult Process(Steinberg::Vst::ProcessData& data) noexcept;
     Steinberg::uint32 GetLatencySamples() const;
     void SetActive(bool active);
 
     bool BindSlotParameters(std::int32_t slot);
     void SetSlotDisabled(bool disabled, std::int32_t slot);
+    // Hands each stream parameter its buffer's address and makes it transient. Throws CException
+    // when two parameters of the slot name the same stream.
     void ConnectParameterStreams(std::int32_t slot);
-    // Message thread, from the process-data manager's 20 ms timer.
+    // Message thread, from the process-data manager's 20 ms tick (the owner's
+    // DeliverEngineParamUpdates).
     void PumpEngineOutputs();
 
     // The preset manager's side of the hold state.
@@ -93,6 +100,12 @@ public:
     void ClearProcessCalled() { mProcessCalled.store(false, std::memory_order_relaxed); }
     void SetSlotGuiVisible(std::int32_t slot, bool visible);
     bool IsSlotGuiVisible(std::int32_t slot) const;
+
+    // The folder the engine library is loaded from (absolute); empty: the plug-in module's own
+    // folder. Set before InitProcessing.
+    void SetEngineFolder(std::string folder) { mEngineFolder = std::move(folder); }
+    // A stream parameter carries a buffer address of this process: never saved, loaded or undone.
+    static void MakeStreamParametersTransient(InstrumentParamDesc& set, std::uint32_t paramIndex);
 
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
@@ -107,7 +120,10 @@ private:
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mMixer;
+    std::string mEngineFolder;
     Steinberg::Vst::ProcessSetup mSetup{};
+    // The last rate the host set up (Hz), also when it refused the sample size; read by Process.
+    std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};
