@@ -222,6 +222,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
     const double audioSeconds = static_cast<double>(take.left.size()) / options.rate;
     std::printf("rendered\t%zu\t%.0f\n", take.left.size(), options.rate);
     std::printf("peak\t%.9g\nrms\t%.9g\n", static_cast<double>(measures.peak), measures.rms);
+    // The file holds 24-bit samples, which cannot carry NaN or infinity: they are counted here.
+    std::printf("nonfinite\t%zu\n", measures.nonFinite);
     std::printf("rtf\t%.6f\n", audioSeconds > 0.0 ? take.processSeconds / audioSeconds : 0.0);
     std::printf("wrote %s: %zu frames at %.0f Hz, stereo, 24-bit, blocks of %d\n", options.wavPath.c_str(),
                 take.left.size(), options.rate, options.block);
