@@ -42,13 +42,13 @@ std::string Text(const TChar* text)
     return out;
 }
 
-// A copy of the built bundle in a scratch folder, with per-user folders of its own, so that what
-// the plug-in writes stays in the test; `logConf` (when given) goes into its resources folder.
+// A copy of the built bundle in a scratch folder, with a per-user data folder of its own
+// ($XDG_DATA_HOME), so that what the plug-in writes stays in the test; `logConf` (when given) goes into its resources folder.
 class BundleCopy
 {
 public:
     explicit BundleCopy(const std::string& logConf = {})
-        : mProgramData("ZEPH_PROGRAMDATA", (mScratch.Path() / "programdata").c_str())
+        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
         , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
     {
         fs::copy(ZEPH_VST3_BUNDLE, Bundle(), fs::copy_options::recursive);
@@ -225,7 +225,7 @@ TEST_F(ZephPlugin, AnUnwritableBundleSendsTheUserFilesToThePerUserFolder)
         if (entry.path().filename() == "plugin.prefmidi.xml")
             found.push_back(entry.path());
     ASSERT_EQ(found.size(), 1u) << "the MIDI-learn file goes under the per-user data folder";
-    EXPECT_EQ(found[0].parent_path().filename(), "tmp");
+    EXPECT_EQ(found[0].parent_path(), bundle.DataHome() / "Kestova" / "zeph_vst3" / "tmp");
     EXPECT_TRUE(fs::exists(found[0].parent_path() / "plugin.pref.xml"));
 }
 
