@@ -55,79 +55,85 @@ TEST_F(ReservedTables, HoldFortySixTwentyAndSixteenNamesWithTheirGaps)
     }
     EXPECT_EQ(MandatoryParamNames()[6], "");
     EXPECT_EQ(ReservedInternalParamNames()[10], "");
-    EXPECT_EQ(ReservedVstParamNames()[kReservedVstProgramChange], "VST_ProgramChange_0");
-    EXPECT_EQ(ReservedInternalParamNames()[kReservedInternalMidiChannel], "MIDI Channel");
-    EXPECT_EQ(ReservedInternalParamNames()[kReservedInternalCpu], "CPU");
+    EXPECT_EQ(ReservedVstParamNames()[3], "VST_ProgramChange_0");
+    EXPECT_EQ(ReservedInternalParamNames()[5], "MIDI Channel");
+    EXPECT_EQ(ReservedInternalParamNames()[6], "CPU");
 }
 
 TEST_F(ReservedTables, ResolveNamesToSlotIdsWithTheInternalBit)
 {
     InstrumentParamDesc& set0 = InstrumentParamDescArray::GetInstance()->GetOrCreate(0);
-    set0.AddDescriptor(Named("Cutoff"), false);          // VST 0
+    set0.AddDescriptor(Named("Cutoff"), false);              // VST 0
     set0.AddDescriptor(Named("VST_ProgramChange_0"), false); // VST 1
-    set0.AddDescriptor(Named("GUI Size"), false);        // VST 2
-    set0.AddDescriptor(Named("CPU"), true);              // internal 0
-    set0.AddDescriptor(Named("MIDI Channel"), true);     // internal 1
-    InstrumentParamDesc& set2 = InstrumentParamDescArray::GetInstance()->GetOrCreate(7);
-    set2.AddDescriptor(Named("Other"), false);
-    set2.AddDescriptor(Named("GUI Size"), false);
-    set2.AddDescriptor(Named("CPU"), true);
+    set0.AddDescriptor(Named("GUI Size"), false);            // VST 2
+    set0.AddDescriptor(Named("CPU"), true);                  // internal 0
+    set0.AddDescriptor(Named("MIDI Channel"), true);         // internal 1
+    InstrumentParamDesc& set7 = InstrumentParamDescArray::GetInstance()->GetOrCreate(7);
+    set7.AddDescriptor(Named("Other"), false);
+    set7.AddDescriptor(Named("GUI Size"), false);
+    set7.AddDescriptor(Named("CPU"), true);
 
     InstrumentParamDescProxy registry;
     registry.SetInstrumentIndexForSlot(2, 7);
-    ReservedParamIds slot0;
-    ReservedParamIds slot1;
-    ReservedParamIds slot2;
+    struct Tables
+    {
+        std::array<std::uint32_t, kMandatoryNameCount> mandatory;
+        std::array<std::uint32_t, kReservedVstNameCount> vst;
+        std::array<std::uint32_t, kReservedInternalNameCount> internal;
+        void Bind(const InstrumentParamDescProxy& registry, std::int32_t slot)
+        {
+            ResolveReservedNames(mandatory, MandatoryParamNames(), registry, slot);
+            ResolveReservedNames(vst, ReservedVstParamNames(), registry, slot);
+            ResolveReservedNames(internal, ReservedInternalParamNames(), registry, slot);
+        }
+    };
+    Tables slot0{};
+    Tables slot1{};
+    Tables slot2{};
     slot0.Bind(registry, 0);
     slot1.Bind(registry, 1);
     slot2.Bind(registry, 2);
 
-    struct Case { const char* what; std::int32_t got; std::int32_t expected; };
+    struct Case { const char* what; std::uint32_t got; std::uint32_t expected; };
     const Case cases[] = {
-        {"slot 0 GUI Size", slot0.mandatory[7], 2},
-        {"slot 0 program change", slot0.vst[kReservedVstProgramChange], 1},
-        {"slot 0 CPU", slot0.internal[kReservedInternalCpu], static_cast<std::int32_t>(0x80000000u)},
-        {"slot 0 MIDI Channel", slot0.internal[kReservedInternalMidiChannel], static_cast<std::int32_t>(0x80000001u)},
-        {"slot 0 absent KeyboardNote1", slot0.mandatory[0], -1},
-        {"slot 2 GUI Size", slot2.mandatory[7], 120001},
-        {"slot 2 CPU", slot2.internal[kReservedInternalCpu], static_cast<std::int32_t>(0x80000000u | 120000u)},
-        {"slot 2 absent program change", slot2.vst[kReservedVstProgramChange], -1},
+        {"slot 0 GUI Size", slot0.mandatory[7], 2u},
+        {"slot 0 program change", slot0.vst[3], 1u},
+        {"slot 0 CPU", slot0.internal[6], 0x80000000u},
+        {"slot 0 MIDI Channel", slot0.internal[5], 0x80000001u},
+        {"slot 0 absent KeyboardNote1", slot0.mandatory[0], kNoParamId},
+        {"slot 2 GUI Size", slot2.mandatory[7], 120001u},
+        {"slot 2 CPU", slot2.internal[6], 0x80000000u | 120000u},
+        {"slot 2 absent program change", slot2.vst[3], kNoParamId},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
 
-    // An empty slot leaves all 82 entries at -1.
-    std::set<std::int32_t> emptyValues(slot1.mandatory.begin(), slot1.mandatory.end());
+    // An empty slot leaves all 82 entries unset.
+    std::set<std::uint32_t> emptyValues(slot1.mandatory.begin(), slot1.mandatory.end());
     emptyValues.insert(slot1.vst.begin(), slot1.vst.end());
     emptyValues.insert(slot1.internal.begin(), slot1.internal.end());
-    EXPECT_EQ(emptyValues, std::set<std::int32_t>{-1});
+    EXPECT_EQ(emptyValues, std::set<std::uint32_t>{kNoParamId});
 
     // Losing the instrument clears a bound slot.
     registry.SetInstrumentIndexForSlot(2, -1);
     slot2.Bind(registry, 2);
-    EXPECT_EQ(slot2.mandatory[7], -1);
-    EXPECT_EQ(slot2.internal[kReservedInternalCpu], -1);
+    EXPECT_EQ(slot2.mandatory[7], kNoParamId);
+    EXPECT_EQ(slot2.internal[6], kNoParamId);
 }
 
 TEST(ParamChangeOrigins, ListenerOriginsAreEvenFromTenAndWrapAboveTen)
 {
-    ListenerOriginCounter counter;
-    EXPECT_EQ(counter.Next(), 10);
-    EXPECT_EQ(counter.Next(), 12);
-    EXPECT_EQ(counter.Next(), 14);
-
     struct Case { std::uint32_t current; std::uint32_t next; };
     const Case cases[] = {
+        {10u, 12u},
+        {12u, 14u},
         {4294967292u, 4294967294u},
         {4294967294u, 11u}, // (4294967285 mod 4294967285) + 11
         {4294967295u, 12u},
         {11u, 13u},
     };
-    for (const Case& c : cases) {
-        counter.Reset(c.current);
-        EXPECT_EQ(static_cast<std::uint32_t>(counter.Next()), c.current);
-        EXPECT_EQ(counter.Peek(), c.next) << c.current;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(NextListenerOrigin(c.current), c.next) << c.current;
 }
 
 TEST(ParamChangeOrigins, TableSaysWhatEachOriginDoes)

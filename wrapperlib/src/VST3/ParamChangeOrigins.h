@@ -50,23 +50,11 @@ constexpr OriginRules RulesForOrigin(std::int32_t origin)
     }
 }
 
-// Hands out listener origins 10, 12, 14, ... and, after 2^32 - 11 values, wraps back into the
-// range from 11 up, never below 10.
-class ListenerOriginCounter
+// The listener origin handed out after `current`: 10, 12, 14, ... and, after 2^32 - 11 values,
+// back into the range from 11 up, never below 10.
+constexpr std::uint32_t NextListenerOrigin(std::uint32_t current)
 {
-public:
-    std::int32_t Next()
-    {
-        const std::uint32_t current = mNext;
-        mNext = ((current - 9u) % 4294967285u) + 11u;
-        return static_cast<std::int32_t>(current);
-    }
-    std::uint32_t Peek() const { return mNext; }
-    // For tests of the wrap.
-    void Reset(std::uint32_t next) { mNext = next; }
-
-private:
-    std::uint32_t mNext = kFirstListenerOrigin;
-};
+    return ((current - 9u) % 4294967285u) + 11u;
+}
 
 } // namespace Kestova::WrapperLib

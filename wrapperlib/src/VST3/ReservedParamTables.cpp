@@ -2,7 +2,6 @@
 
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
-#include <string>
 
 namespace Kestova::WrapperLib {
 
@@ -45,46 +44,11 @@ const std::array<std::string_view, kReservedInternalNameCount>& ReservedInternal
     return kNames;
 }
 
-namespace {
-
-template <std::size_t N>
-void Resolve(std::array<std::int32_t, N>& table, const std::array<std::string_view, N>& names,
-             const InstrumentParamDescProxy& registry, std::int32_t slot)
+bool SlotHasDescriptorSet(const InstrumentParamDescProxy& registry, std::int32_t slot)
 {
-    for (std::size_t i = 0; i < N; ++i) {
-        table[i] = -1;
-        if (names[i].empty())
-            continue;
-        if (const std::optional<std::uint32_t> index = registry.FindParamIndex(slot, std::string(names[i])))
-            table[i] = static_cast<std::int32_t>(MakeParamId(slot, *index));
-    }
-}
-
-} // namespace
-
-void ReservedParamIds::Clear()
-{
-    mandatory.fill(-1);
-    vst.fill(-1);
-    internal.fill(-1);
-}
-
-void ReservedParamIds::Bind(const InstrumentParamDescProxy& registry, std::int32_t slot)
-{
-    // An empty slot would log a miss for each of the 82 names: clear it without asking.
+    // Asking an empty slot by name would log a miss for each name: look at the binding first.
     const std::int32_t instrument = registry.GetInstrumentIndexForSlot(slot);
-    if (instrument < 0 || InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(instrument)) == nullptr) {
-        Clear();
-        return;
-    }
-    Resolve(mandatory, MandatoryParamNames(), registry, slot);
-    Resolve(vst, ReservedVstParamNames(), registry, slot);
-    Resolve(internal, ReservedInternalParamNames(), registry, slot);
-}
-
-std::int32_t TableEntry(const std::int32_t* table, std::size_t size, std::int32_t index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < size ? table[index] : -1;
+    return instrument >= 0 && InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(instrument)) != nullptr;
 }
 
 } // namespace Kestova::WrapperLib

@@ -4,51 +4,44 @@
 // ids (mandatory, reserved host-visible, reserved internal) resolved by name in the slot's
 // descriptor set each time the slot's parameters are created. Message thread only.
 
+#include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
+#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Kestova::WrapperLib {
-
-class InstrumentParamDescProxy;
 
 constexpr std::size_t kMandatoryNameCount = 46;
 constexpr std::size_t kReservedVstNameCount = 20;
 constexpr std::size_t kReservedInternalNameCount = 16;
 
-// Positions in the reserved tables that the controller itself reads.
-enum ReservedVstParam : std::int32_t
-{
-    kReservedVstProgramChange = 3, // the first of 16 program-change parameters, one per channel
-    kReservedVstBrowsePreset = 5,
-    kReservedVstBrowseFilter = 7,
-};
-enum ReservedInternalParam : std::int32_t
-{
-    kReservedInternalMidiAssign = 2,
-    kReservedInternalMidiChannel = 5,
-    kReservedInternalCpu = 6,
-};
-
-// Names by table position; an unassigned position is the empty name and never resolves.
+// Names by table position; an unassigned position is the empty name and never resolves. Each
+// name is a literal, so its data() is a terminated C string.
 const std::array<std::string_view, kMandatoryNameCount>& MandatoryParamNames();
 const std::array<std::string_view, kReservedVstNameCount>& ReservedVstParamNames();
 const std::array<std::string_view, kReservedInternalNameCount>& ReservedInternalParamNames();
 
-// One slot's three tables; -1 where the slot has no such parameter.
-struct ReservedParamIds
+// True when the slot is bound to an instrument whose descriptor set exists.
+bool SlotHasDescriptorSet(const InstrumentParamDescProxy& registry, std::int32_t slot);
+
+// Fills one table of a slot: slot x 60000 + the index found for each name (internal indexes keep
+// bit 31), kNoParamId where the slot has no parameter of that name or no instrument at all.
+template <std::size_t N>
+void ResolveReservedNames(std::array<std::uint32_t, N>& table, const std::array<std::string_view, N>& names,
+                          const InstrumentParamDescProxy& registry, std::int32_t slot)
 {
-    std::array<std::int32_t, kMandatoryNameCount> mandatory{};
-    std::array<std::int32_t, kReservedVstNameCount> vst{};
-    std::array<std::int32_t, kReservedInternalNameCount> internal{};
-
-    ReservedParamIds() { Clear(); }
-    void Clear();
-    // Looks every name up in the slot's descriptor set (an empty slot clears all entries).
-    void Bind(const InstrumentParamDescProxy& registry, std::int32_t slot);
-};
-
-// -1 for an index outside its table.
-std::int32_t TableEntry(const std::int32_t* table, std::size_t size, std::int32_t index);
+    table.fill(kNoParamId);
+    if (!SlotHasDescriptorSet(registry, slot))
+        return;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i].empty())
+            continue;
+        if (const std::optional<std::uint32_t> index = registry.FindParamIndex(slot, std::string(names[i])))
+            table[i] = MakeParamId(slot, *index);
+    }
+}
 
 } // namespace Kestova::WrapperLib
