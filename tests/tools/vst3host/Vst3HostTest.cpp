@@ -141,13 +141,19 @@ TEST_F(JuceHost, RendersMidiIntoAWavFileOfTheRequestedLengthAndRate)
         std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
         EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames) << c.name;
         sf_close(file);
-        // The shell renders silence until the engine is connected: every sample is exactly 0.
+        // The held chord reaches the real engine: sound at a sensible level, every sample finite.
         float peak = 0.0f;
+        bool finite = true;
         for (float sample : samples)
+        {
+            finite = finite && std::isfinite(sample);
             peak = std::max(peak, std::abs(sample));
-        EXPECT_EQ(peak, 0.0f) << c.name;
+        }
+        EXPECT_TRUE(finite) << c.name;
+        EXPECT_GT(peak, 0.01f) << c.name;
+        EXPECT_LT(peak, 4.0f) << c.name;
         ASSERT_EQ(run.All("peak").size(), 1u) << run.output;
-        EXPECT_EQ(std::stod(run.All("peak")[0].at(1)), 0.0) << c.name;
+        EXPECT_NEAR(std::stod(run.All("peak")[0].at(1)), peak, 1e-4) << c.name;
     }
 }
 

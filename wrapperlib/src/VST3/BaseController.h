@@ -22,6 +22,7 @@
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/SlotTransferTable.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 
@@ -58,6 +59,7 @@ enum ReservedInternalParam : std::int32_t
     kReservedInternalMidiChannel = 5,
     kReservedInternalCpu = 6,
     kReservedInternalMidiController = 7,
+    kReservedInternalHardwareDisplay = 9,
     kReservedInternalHardwareFilterDisplay = 12,
 };
 enum MandatoryParamIndex : std::int32_t
@@ -157,6 +159,15 @@ public:
     bool StoreSlotPreferences(std::int32_t slot, std::uint32_t paramId);
     // Sets part `slot`'s "slot in use" switch of slot 0: on for a non-zero `active`.
     void SetSlotActive(std::int32_t slot, std::int32_t active);
+    // Re-targets the forwarding of slot 0's performance controllers into slot 1 or 2 (after the
+    // slot's parameters changed); transfers into an empty slot go inactive. Slot 0 does nothing.
+    void BuildSlotTransfer(std::int32_t slot);
+    // The slot-1/2 parameters that a change of slot-0 parameter `paramId` is forwarded to (gates
+    // read now). Message thread.
+    void GetTransferTargets(std::uint32_t paramId, std::vector<std::uint32_t>& targets);
+    SlotTransferTable& GetSlotTransferTable() { return mSlotTransfer; }
+    // Writes the controller keyboard's display text into slot 0's "Hardware Display" parameter.
+    virtual void SetHardwareDisplayText(const std::string& text);
 
     // ---- Message queue (BaseControllerMessages.cpp) ------------------------------------------
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t argument, float value);
@@ -325,6 +336,7 @@ protected:
     // Lives as long as the controller, so process() never meets a replaced object.
     std::unique_ptr<ControllerProcessing> mProcessing;
     std::unique_ptr<IMidiAssignmentSource> mMidiAssignmentSource;
+    SlotTransferTable mSlotTransfer;
     std::unique_ptr<JuceMessageThread::User> mJuceUser;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> mHostRunLoop;
 

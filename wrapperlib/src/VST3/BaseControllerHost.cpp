@@ -7,6 +7,8 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/HardwareDisplayText.h"
+#include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
@@ -284,6 +286,46 @@ void BaseController::SetSlotActive(std::int32_t slot, std::int32_t active)
     CLog::LogMessage("audio_engine", LOG_NOTICE, "[Controller] set param SlotActive to ", active, " on slot ", slot);
     const std::uint32_t id = first + static_cast<std::uint32_t>(slot - 1);
     SetParamValue(kOriginAction, id, ParamValue(active != 0 ? 1.0f : 0.0f));
+}
+
+void BaseController::BuildSlotTransfer(std::int32_t slot)
+{
+    if (slot < 1 || slot >= kSlotCount)
+        return;
+    const bool hasInstrument = mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex > 0 &&
+                               mParamDescProxy.GetInstrumentIndexForSlot(slot) >= 0;
+    mSlotTransfer.BuildSlotTransfer(slot, hasInstrument, [this](std::int32_t inSlot, const std::string& name) {
+        return mParamDescProxy.FindParamIndex(inSlot, name);
+    });
+}
+
+void BaseController::GetTransferTargets(std::uint32_t paramId, std::vector<std::uint32_t>& targets)
+{
+    targets.clear();
+    if (mSlotTransfer.IsBuilt())
+        mSlotTransfer.GetTransferTargets(paramId, targets, *this);
+}
+
+void BaseController::SetHardwareDisplayText(const std::string& text)
+{
+    const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalHardwareDisplay);
+    BaseParameter* param = id != kNoParamId ? FindExistingParameter(id) : nullptr;
+    if (param == nullptr || !param->GetValue().HoldsData())
+        return;
+    // The parameter's own size is the longest text the display takes.
+    const auto capacity = static_cast<std::size_t>(mParamDescProxy.GetDescriptor(id).mDefaultValue.GetByteCount());
+    const std::string cut = CutToUtf8Bytes(text, capacity);
+    ParamValue value;
+    value.SetData(cut.data(), cut.size());
+    SetParamValue(kOriginAction, id, value);
+}
+
+std::string BaseController::GetHostDescription() const
+{
+    const std::int32_t kind = DetectHostType();
+    if (kind != kHostUnknown)
+        return GetHostTypeDisplayName(kind);
+    return GetFileName(GetHostFullPath());
 }
 
 } // namespace Kestova::WrapperLib

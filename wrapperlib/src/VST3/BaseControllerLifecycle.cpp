@@ -278,7 +278,10 @@ bool BaseController::InitializeSteps(FUnknown* context)
     if (!CreateAndAddAllParameters(0, kProductInstrumentIndex))
         return false;
     for (std::int32_t slot = 1; slot < kSlotCount; ++slot)
+    {
         BindReservedParams(slot);
+        BuildSlotTransfer(slot);
+    }
     CreateUnitsAndProgramList();
     if (!mActionsXML.empty())
         ParamActionsReader(*this).CreateAndAddAllParamActions(0, mActionsXML, mSlots[0].mParamActions);
@@ -335,11 +338,6 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager->SetSessionValue("Session", "Version_Id", "1.1.1.1263");
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize done");
     return true;
-}
-
-std::string BaseController::GetHostDescription() const
-{
-    return GetFileName(GetHostFullPath());
 }
 
 void BaseController::ReadHostName(FUnknown* context)
@@ -496,6 +494,7 @@ tresult PLUGIN_API BaseController::terminate()
 
 void BaseController::TerminateSteps()
 {
+    SetHardwareDisplayText("");
     // The audio side goes first: no process call can reach what follows.
     ReleaseProcessing();
     ListenToReservedParams(false);
