@@ -197,6 +197,10 @@ public:
     void PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value);
     bool HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter);
     void BindReservedParams(std::int32_t slot);
+    // Silences what a changed MIDI input channel left sounding (all-sounds-off, held keyboard notes).
+    void ReleaseSoundingNotes();
+    // The descriptor behind an id, for the metadata setters; null when there is none.
+    ParamDescriptor* FindWritableDescriptor(std::uint32_t paramId);
 
     // IParamManager
     std::int32_t RegisterParamListener(std::uint32_t paramId, IParamListener* listener) override;
