@@ -81,9 +81,12 @@ TEST_F(JuceHost, RendersMidiIntoAWavFileOfTheRequestedLengthAndRate)
         EXPECT_EQ(info.samplerate, c.rate) << c.name;
         EXPECT_EQ(info.frames, static_cast<sf_count_t>(std::llround(c.seconds * c.rate))) << c.name;
         sf_close(file);
+        // The held chord reaches the real engine: sound at a sensible level, every sample finite
+        // (counted by the host: the 24-bit file cannot carry NaN).
         ASSERT_EQ(run.All("nonfinite").size(), 1u) << run.output;
         EXPECT_EQ(run.All("nonfinite")[0].at(1), "0") << c.name;
         ASSERT_EQ(run.All("peak").size(), 1u) << run.output;
+        EXPECT_GT(std::stod(run.All("peak")[0].at(1)), 0.01) << c.name;
         EXPECT_LT(std::stod(run.All("peak")[0].at(1)), 1.0) << c.name;
     }
 }

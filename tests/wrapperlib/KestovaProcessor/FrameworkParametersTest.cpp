@@ -1,6 +1,7 @@
 #include "LoaderTestSupport.h"
 
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/VST3/HostDetection.h"
 
 using namespace Kestova::WrapperLib;
 using LoaderTest::Description;
@@ -102,6 +103,9 @@ TEST_F(Framework, InternalParameters)
     EXPECT_EQ(host.GetItemTexts()[kHostKindStudioOne], "Studio One") << "item i is host kind i";
     EXPECT_EQ(host.GetItemTexts()[9], "Kestova Standalone");
     EXPECT_EQ(host.GetItemTexts().back(), "Maschine");
+    for (std::int32_t kind = 0; kind < kHostKindCount; ++kind)
+        EXPECT_EQ(host.GetItemTexts()[static_cast<std::size_t>(kind)], GetHostTypeDisplayName(kind))
+            << "the parameter's items are the detection's display names";
 
     const ParamDescriptor& soundsOff = Named("VST3_CtrlAllSoundsOff");
     EXPECT_EQ(soundsOff.mStorageFlags & (kSavedInState | kSavedInPreset | kIgnoreOnLoad), kIgnoreOnLoad);

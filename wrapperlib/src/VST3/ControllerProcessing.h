@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Kestova::WrapperLib {
 
 class PlugInHandler;
 class PlugInsManager;
 class PlugInsMixer;
+class InstrumentParamDesc;
 class ProcessDataManager;
 class SingleComponentEffect;
 
@@ -94,6 +96,12 @@ public:
     void SetSlotGuiVisible(std::int32_t slot, bool visible);
     bool IsSlotGuiVisible(std::int32_t slot) const;
 
+    // The folder the engine library is loaded from (absolute); empty: the plug-in module's own
+    // folder. Set before InitProcessing.
+    void SetEngineFolder(std::string folder) { mEngineFolder = std::move(folder); }
+    // A stream parameter carries a buffer address of this process: never saved, loaded or undone.
+    static void MakeStreamParametersTransient(InstrumentParamDesc& set, std::uint32_t paramIndex);
+
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     PlugInsMixer* GetMixer() const { return mMixer.get(); }
@@ -107,7 +115,10 @@ private:
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mMixer;
+    std::string mEngineFolder;
     Steinberg::Vst::ProcessSetup mSetup{};
+    // The last rate the host set up (Hz), also when it refused the sample size; read by Process.
+    std::atomic<double> mSampleRate{0.0};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<bool> mMultiCore{false};
     std::array<std::atomic<bool>, 3> mGuiVisible{};

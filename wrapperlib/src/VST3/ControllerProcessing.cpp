@@ -1,0 +1,478 @@
+#include "wrapperlib/src/VST3/ControllerProcessing.h"
+
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/SingleComponentEffect.h"
+
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr const char* kSetupFunction = "Kestova::WrapperLib::BaseController::setupProcessing";
+constexpr const char* kInitFunction = "Kestova::WrapperLib::BaseController::InitProcessing";
+// Positions in the slot's tables of framework parameters.
+constexpr std::int32_t kMandatoryMultiCore = 21;
+constexpr std::int32_t kReservedInternalCpu = 6;
+// Audio needed before a waiting slot is released: 50 ms.
+constexpr double kHoldSeconds = 0.05;
+
+std::string Location(const char* file, int line, const char* function)
+{
+    return std::string(file) + ":" + std::to_string(line) + " [ " + function + " ] ";
+}
+
+std::uint64_t PackHold(std::uint32_t state, std::uint32_t count)
+{
+    return static_cast<std::uint64_t>(state) | (static_cast<std::uint64_t>(count) << 32);
+}
+
+std::uint32_t HoldStateOf(std::uint64_t word) { return static_cast<std::uint32_t>(word & 0xFFFFFFFFu); }
+std::uint32_t HoldCountOf(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+
+bool IsSlotValid(std::int32_t slot) { return slot >= 0 && slot < PlugInsManager::kMaxSlots; }
+
+// Every sample of every output channel of the block, 0 … numSamples - 1, set to zero.
+void WriteSilence(ProcessData& data) noexcept
+{
+    if (data.outputs == nullptr || data.numSamples <= 0)
+        return;
+    const auto frames = static_cast<std::size_t>(data.numSamples);
+    for (int32 bus = 0; bus < data.numOutputs; ++bus) {
+        AudioBusBuffers& buffers = data.outputs[bus];
+        for (int32 channel = 0; channel < buffers.numChannels; ++channel) {
+            if (data.symbolicSampleSize == kSample64) {
+                if (buffers.channelBuffers64 != nullptr && buffers.channelBuffers64[channel] != nullptr)
+                    std::memset(buffers.channelBuffers64[channel], 0, frames * sizeof(Sample64));
+            } else if (buffers.channelBuffers32 != nullptr && buffers.channelBuffers32[channel] != nullptr) {
+                std::memset(buffers.channelBuffers32[channel], 0, frames * sizeof(Sample32));
+            }
+        }
+    }
+}
+
+float ReadFloat(const void* bytes)
+{
+    float value = 0.0f;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+bool HasTwoSpeakers(SpeakerArrangement arrangement) { return std::popcount(arrangement) == 2; }
+
+} // namespace
+
+ControllerProcessing::ControllerProcessing(IProcessingOwner& owner) : mOwner(owner)
+{
+    for (auto& hold : mHold)
+        hold.store(PackHold(kHoldIdle, 0));
+}
+
+ControllerProcessing::~ControllerProcessing() { Release(); }
+
+bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
+{
+    // Running again replaces the buses as well as the objects.
+    effect.removeAllBusses();
+    effect.addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+    effect.addEventInput(STR16("Midi In"), 0);
+
+    Release();
+    mPlugInsManager = std::make_unique<PlugInsManager>();
+    mProcessDataManager = std::make_unique<ProcessDataManager>();
+    mMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
+
+    bool result = true;
+    if (!mPlugInsManager->Init(&mOwner)) {
+        result = false;
+        CLog::LogMessage("init", LOG_ERROR, "mPlugInsManager->Init(this) failed: ",
+                         Location(__FILE__, __LINE__, kInitFunction));
+    }
+    if (!mPlugInsManager->LoadPlugInsFactories()) {
+        result = false;
+        CLog::LogMessage("init", LOG_ERROR, "mPlugInsManager->LoadPlugInsFactories() failed: ",
+                         Location(__FILE__, __LINE__, kInitFunction));
+    }
+    mProcessDataManager->SetUp(&mOwner);
+    mMixer->SetCpuParamId(static_cast<std::int32_t>(mOwner.GetReservedInternalParamId(0, kReservedInternalCpu)));
+
+    if (mPlugInsManager->GetSlotCount() < 1) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id");
+        return result;
+    }
+    PlugInHandler* handler = mPlugInsManager->GetHandler(0);
+    if (handler == nullptr)
+        return result;
+    const Processor::ProcessorInfo* info = handler->GetInfo();
+    const std::int32_t streams = info != nullptr && info->mFeedbacksNb > 0 ? info->mFeedbacksNb : 0;
+    // Rate 0 until the host's set-up: each stream holds a single value meanwhile.
+    mProcessDataManager->SetUpFeedbackStreams(0, static_cast<std::uint32_t>(streams), 0.0f);
+    if (info == nullptr)
+        return result;
+
+    const bool hasAudioInput = info->mInputsNb > 0;
+    if (hasAudioInput)
+        effect.addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo, kMain);
+    if (info->mSideChainInputsNb > 0) {
+        const SpeakerArrangement arrangement = mOwner.IsHostBridgeHost() ? SpeakerArr::kMono : SpeakerArr::kStereo;
+        const bool main = mOwner.IsVST2WrapperHost() || (mOwner.IsStandaloneHost() && !hasAudioInput);
+        effect.addAudioInput(STR16("Sidechain"), arrangement, main ? kMain : kAux);
+    }
+    if (info->mNoOutputMidi != 0)
+        effect.addEventOutput(STR16("Midi Out"), 0, kMain);
+    return result;
+}
+
+void ControllerProcessing::Release()
+{
+    if (mMixer != nullptr)
+        mMixer->SetProcessing(false);
+    // The manager's timer goes first, so nothing pumps engine outputs from slots being deleted.
+    mProcessDataManager.reset();
+    mMixer.reset();
+    mPlugInsManager.reset();
+}
+
+tresult ControllerProcessing::SetBusArrangements(const SpeakerArrangement* inputs, int32 numIns,
+                                                 const SpeakerArrangement* outputs, int32 numOuts) const
+{
+    if (numIns > 0 && (inputs == nullptr || !HasTwoSpeakers(inputs[0])))
+        return kResultFalse;
+    if (numOuts > 0 && (outputs == nullptr || !HasTwoSpeakers(outputs[0])))
+        return kResultFalse;
+    return kResultTrue;
+}
+
+void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accepted)
+{
+    const std::string location = Location(__FILE__, __LINE__, kSetupFunction);
+    CLog::LogMessage("init", LOG_NOTICE, location);
+    if (accepted)
+        mSetup = setup;
+    else
+        CLog::LogMessage("init", LOG_ERROR, location, "AudioEffect::setupProcessing failed ");
+
+    const auto rate = static_cast<float>(setup.sampleRate);
+    mSampleRate.store(setup.sampleRate);
+    if (mMixer != nullptr)
+        mMixer->SetUpProcessing(rate);
+    else
+        CLog::LogMessage("init", LOG_ERROR, location, "No plugin mixer at this stage ");
+
+    if (mProcessDataManager != nullptr) {
+        for (std::uint32_t list = 0; list < static_cast<std::uint32_t>(ProcessDataManager::kQueueSlots); ++list) {
+            for (auto& stream : mProcessDataManager->GetFeedbackStreams(list)) {
+                if (stream != nullptr)
+                    stream->SetSampleRate(rate);
+            }
+        }
+    }
+
+    try {
+        ConnectParameterStreams(0);
+        if (mPlugInsManager != nullptr) {
+            InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+            for (std::int32_t slot = 1; slot < mPlugInsManager->GetSlotCount(); ++slot) {
+                if (registry.GetInstrumentIndexForSlot(slot) >= 0)
+                    ConnectParameterStreams(slot);
+            }
+        }
+    } catch (const std::exception& error) {
+        CLog::LogMessage("parameters", LOG_ERROR, error.what());
+    }
+}
+
+tresult ControllerProcessing::Process(ProcessData& data) noexcept
+{
+    mProcessCalled.store(true, std::memory_order_relaxed);
+    if (data.numSamples <= 0)
+        return kResultOk;
+    try {
+        if (mMixer == nullptr || mPlugInsManager == nullptr)
+            return kResultOk;
+        bool processed = false;
+        if (!mOwner.IsStateRestoring()) {
+            processed = mMixer->Process(data, mMultiCore.load(std::memory_order_relaxed));
+            AdvanceHoldStates(data.numSamples);
+        }
+        if (!processed || !mOwner.IsControllerInitialised())
+            WriteSilence(data);
+        return kResultOk;
+    } catch (...) {
+        // Whatever the engine host left in the buffers is not played.
+        WriteSilence(data);
+        try {
+            CLog::LogMessage("internal", LOG_ERROR, "assert fail  => false\nat file : ", __FILE__, ":", __LINE__,
+                             "\nUnknown error in BaseProcessr process");
+        } catch (...) {
+        }
+        return kResultFalse;
+    }
+}
+
+void ControllerProcessing::AdvanceHoldStates(std::int32_t frames) noexcept
+{
+    if (mPlugInsManager == nullptr || frames <= 0)
+        return;
+    // The stored set-up's rate: the host's process context is optional.
+    double rate = mSampleRate.load(std::memory_order_relaxed);
+    if (!(rate > 0.0))
+        rate = static_cast<double>(mPlugInsManager->GetSampleRate());
+    const auto threshold = static_cast<std::int64_t>(rate * kHoldSeconds);
+    const std::int32_t slots = std::min(mPlugInsManager->GetSlotCount(), PlugInsManager::kMaxSlots);
+    for (std::int32_t slot = 0; slot < slots; ++slot) {
+        auto& hold = mHold[static_cast<std::size_t>(slot)];
+        std::uint64_t word = hold.load(std::memory_order_acquire);
+        if (HoldStateOf(word) != kHoldWaiting)
+            continue;
+        const std::int64_t count = static_cast<std::int64_t>(HoldCountOf(word)) + frames;
+        const std::uint64_t next = count >= threshold ? PackHold(kHoldReleased, 0)
+                                                      : PackHold(kHoldWaiting, static_cast<std::uint32_t>(count));
+        // A reset by the preset manager in between wins.
+        hold.compare_exchange_strong(word, next, std::memory_order_acq_rel);
+    }
+}
+
+uint32 ControllerProcessing::GetLatencySamples() const
+{
+    if (mPlugInsManager == nullptr)
+        return 0;
+    if (mPlugInsManager->GetSlotCount() < 1) {
+        CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id");
+        return 0;
+    }
+    PlugInHandler* handler = mPlugInsManager->GetHandler(0);
+    if (handler == nullptr)
+        return 0;
+    const Processor::ProcessorInfo* info = handler->GetInfo();
+    if (info == nullptr)
+        return 0;
+    std::int32_t latency = info->mBlockSize;
+    if (info->mVersion >= 4) {
+        if (auto* v4 = dynamic_cast<Processor::IProcessor_V4*>(handler->GetProcessor()))
+            latency = v4->GetLatency();
+    }
+    return latency > 0 ? static_cast<uint32>(latency) : 0;
+}
+
+void ControllerProcessing::SetActive(bool active)
+{
+    if (mMixer != nullptr)
+        mMixer->SetProcessing(active);
+}
+
+bool ControllerProcessing::BindSlotParameters(std::int32_t slot)
+{
+    if (mPlugInsManager == nullptr || slot < 0 || slot >= PlugInsManager::kMaxSlots)
+        return true;
+    // Values are pushed to the engine unless a stored state is being applied.
+    const std::int32_t flagBit = mOwner.IsStateRestoring() ? 0 : 1;
+    const auto bind = [&](std::int32_t s) {
+        const bool bound = mPlugInsManager->BindParameters(s, flagBit);
+        if (mProcessDataManager != nullptr)
+            mProcessDataManager->InitParamCache(static_cast<std::uint32_t>(s));
+        return bound;
+    };
+    if (slot != 0)
+        return mOwner.GetSlotInstrumentKind(slot) == 0 || bind(slot);
+    bool result = true;
+    for (std::int32_t s = 0; s < PlugInsManager::kMaxSlots; ++s) {
+        if (mOwner.GetSlotInstrumentKind(s) != 0)
+            result = bind(s) && result;
+    }
+    return result;
+}
+
+void ControllerProcessing::SetSlotDisabled(bool disabled, std::int32_t slot)
+{
+    if (!disabled && slot == 0) {
+        const std::uint32_t multiCoreId = mOwner.GetMandatoryParamId(0, kMandatoryMultiCore);
+        if (multiCoreId != kNoParamId) {
+            bool changed = false;
+            mMultiCore.exchange(mOwner.GetParamFloat(multiCoreId, changed) > 0.5f);
+        }
+    }
+    if (mMixer == nullptr || mPlugInsManager == nullptr || !IsSlotValid(slot))
+        return;
+    mMixer->SetSlotDisabled(disabled, slot);
+    if (slot == 0) {
+        for (std::int32_t s = 1; s < mPlugInsManager->GetSlotCount(); ++s)
+            mMixer->SetSlotDisabled(disabled, s);
+    }
+}
+
+void ControllerProcessing::MakeStreamParametersTransient(InstrumentParamDesc& set, std::uint32_t paramIndex)
+{
+    ParamDescriptor& desc = set.GetDescriptor(paramIndex);
+    constexpr std::uint32_t kSaved = kSavedInState | kSavedInPreset | kSavedInPrefFile | kSavedInPresetIfUserChangeMacro
+                                     | kOptimizeSave | kResetOnLoad | kMidiAssignable;
+    constexpr std::uint32_t kTransient = kIgnoreOnLoad | kNotSetModified | kHistoryIgnoreFromUI
+                                         | kHistoryIgnoreFromProcessor;
+    const std::uint32_t flags = (desc.mStorageFlags & ~kSaved) | kTransient;
+    // Written once: later passes find the flags already right.
+    if (flags != desc.mStorageFlags)
+        desc.mStorageFlags = flags;
+}
+
+void ControllerProcessing::ConnectParameterStreams(std::int32_t slot)
+{
+    if (!IsSlotValid(slot))
+        return;
+    InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+    InstrumentParamDesc* set = nullptr;
+    try {
+        set = &registry.GetInstrumentParamDesc(slot);
+    } catch (const std::out_of_range&) {
+        return;
+    }
+    std::set<std::int32_t> usedStreams;
+    for (const std::uint32_t paramIndex : set->GetStreamSet()) {
+        const ParamDescriptor desc = set->GetDescriptor(paramIndex);
+        if (!usedStreams.insert(desc.mStreamNumber).second)
+            KESTOVA_THROW("Multiple streams define the same id for their \"stream\" attribute.");
+        const bool isVst = (paramIndex & kInternalParamBit) == 0;
+        if (registry.IsIndexOutOfRange(slot, paramIndex, isVst)) {
+            CLog::LogMessage("parameters", LOG_ERROR, "Can't send engine value to controller: param ", paramIndex,
+                             " doesn't exist in slot ", slot);
+            return;
+        }
+        // A buffer address means nothing in another process: never saved, loaded or undone.
+        MakeStreamParametersTransient(*set, paramIndex);
+        if (mProcessDataManager == nullptr)
+            continue;
+        auto& streams = mProcessDataManager->GetFeedbackStreams(static_cast<std::uint32_t>(slot));
+        if (desc.mStreamNumber < 0 || static_cast<std::size_t>(desc.mStreamNumber) >= streams.size())
+            continue;
+        FeedbackStream* stream = streams[static_cast<std::size_t>(desc.mStreamNumber)].get();
+        static_assert(sizeof(stream) == 8, "stream addresses travel as 8-byte values");
+        ParamValue value;
+        value.SetData(&stream, sizeof(stream));
+        mOwner.SetParamValue(kOriginEngine, MakeParamId(slot, paramIndex), value);
+    }
+}
+
+void ControllerProcessing::PumpEngineOutputs()
+{
+    if (mOwner.IsPresetLoading() || mPlugInsManager == nullptr)
+        return;
+    mPlugInsManager->TakeEngineListenerValues();
+    InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+    for (std::int32_t slot = 0; slot < PlugInsManager::kMaxSlots; ++slot) {
+        if (registry.GetInstrumentIndexForSlot(slot) < 0)
+            continue;
+        if (slot >= mPlugInsManager->GetSlotCount()) {
+            CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id");
+            continue;
+        }
+        PlugInHandler* handler = mPlugInsManager->GetHandler(slot);
+        if (handler == nullptr)
+            continue;
+        const EngineListenerLists& lists = mPlugInsManager->GetDeliveryListeners(slot);
+        const bool visible = IsSlotGuiVisible(slot);
+        for (std::size_t list = 0; list < lists.size(); ++list) {
+            if (list == 1 && !visible)
+                break;
+            for (const EngineListenerRecord& record : lists[list]) {
+                if (record.value.HoldsData() && record.value.GetByteCount() != record.size) {
+                    // Only the first `size` bytes of the record's block are the engine's value.
+                    ParamValue trimmed;
+                    trimmed.SetData(record.value.GetDataBytes(), std::min<std::uint64_t>(record.size,
+                                                                                         record.value.GetByteCount()));
+                    ApplyEngineOutputValue(*handler, slot, record.descriptorIndex, trimmed);
+                } else {
+                    ApplyEngineOutputValue(*handler, slot, record.descriptorIndex, record.value);
+                }
+            }
+        }
+    }
+}
+
+void ControllerProcessing::ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
+                                                  const ParamValue& value)
+{
+    InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+    const bool isVst = (engineParamId & kInternalParamBit) == 0;
+    if (registry.IsIndexOutOfRange(slot, engineParamId, isVst)) {
+        CLog::LogMessage("parameters", LOG_ERROR, "Can't send engine value to controller: param ", engineParamId,
+                         " doesn't exist in slot ", slot);
+        return;
+    }
+    const std::uint32_t paramId = MakeParamId(slot, engineParamId);
+    const ParamDescriptor& desc = registry.GetDescriptor(slot, engineParamId);
+    if (desc.mDefaultValue.GetByteCount() != sizeof(float)) {
+        mOwner.SetParamValue(kOriginEngine, paramId, value);
+        return;
+    }
+    float incoming = value.HoldsData() ? (value.GetByteCount() >= sizeof(float) ? ReadFloat(value.GetDataBytes()) : 0.0f)
+                                       : value.GetFloat();
+    const bool floatParam = !desc.mDefaultValue.HoldsData();
+    if (floatParam)
+        incoming = handler.ScaleIProcessorValueToParam(desc, incoming);
+
+    float current = 0.0f;
+    bool changed = false;
+    if (!isVst) {
+        std::uint32_t size = 0;
+        const void* data = nullptr;
+        mOwner.GetParamData(paramId, size, data, changed);
+        if (data == nullptr || size < sizeof(float))
+            return;
+        current = ReadFloat(data);
+    } else {
+        current = mOwner.GetParamFloat(paramId, changed);
+    }
+    if (current == incoming)
+        return;
+    if (floatParam) {
+        mOwner.SetParamValue(kOriginEngine, paramId, ParamValue(incoming));
+    } else {
+        ParamValue bytes;
+        bytes.SetData(&incoming, sizeof(incoming));
+        mOwner.SetParamValue(kOriginEngine, paramId, bytes);
+    }
+}
+
+std::int32_t ControllerProcessing::GetHoldState(std::int32_t slot) const
+{
+    if (!IsSlotValid(slot))
+        return kHoldIdle;
+    return static_cast<std::int32_t>(HoldStateOf(mHold[static_cast<std::size_t>(slot)].load(std::memory_order_acquire)));
+}
+
+void ControllerProcessing::SetHoldState(std::int32_t slot, std::int32_t state)
+{
+    if (!IsSlotValid(slot))
+        return;
+    mHold[static_cast<std::size_t>(slot)].store(PackHold(static_cast<std::uint32_t>(state), 0),
+                                                std::memory_order_release);
+}
+
+void ControllerProcessing::SetSlotGuiVisible(std::int32_t slot, bool visible)
+{
+    if (IsSlotValid(slot))
+        mGuiVisible[static_cast<std::size_t>(slot)].store(visible);
+}
+
+bool ControllerProcessing::IsSlotGuiVisible(std::int32_t slot) const
+{
+    return IsSlotValid(slot) && mGuiVisible[static_cast<std::size_t>(slot)].load();
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,94 @@
+#include "wrapperlib/src/VST3/SlotControllerTable.h"
+
+#include "jucekestovalib/src/Midi/MidiConfigManager.h"
+#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+
+#include <fstream>
+
+namespace Kestova::WrapperLib {
+
+namespace {
+
+constexpr const char* kMidiConfigFile = "plugin.prefmidi.xml";
+
+bool Opens(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
+// The parameter index that `controller` drives in the loaded configuration, on the first
+// channel that assigns it; nothing when none does.
+std::optional<std::uint32_t> AssignedIndex(const JuceKestovaLib::MidiAssignmentConfig& config,
+                                           std::int32_t controller)
+{
+    for (std::int32_t channel = 0; channel < JuceKestovaLib::MidiAssignmentConfig::kNbChannels; ++channel) {
+        const std::int32_t index = config.GetAssignedParamId(controller, channel);
+        if (index != -1)
+            return static_cast<std::uint32_t>(index);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::string> SlotControllerConfigCandidates(const std::string& resourcesFolder,
+                                                        const std::string& hostInstrumentFullName,
+                                                        const std::string& name)
+{
+    std::vector<std::string> candidates = {
+        resourcesFolder + name + "/tmp/" + kMidiConfigFile,
+        resourcesFolder + name + "/resources/" + kMidiConfigFile,
+    };
+    if (!hostInstrumentFullName.empty())
+        candidates.push_back(resourcesFolder + hostInstrumentFullName + "/resources/" + name + "/resources/" +
+                             kMidiConfigFile);
+    return candidates;
+}
+
+void ReadSlotControllerTable(std::int32_t slot, const std::string& name, const SlotControllerSources& sources,
+                             PerformanceControllerTable& table)
+{
+    if (slot != 1 && slot != 2)
+        return;
+    const auto find = [&](std::int32_t inSlot, const std::string& paramName) -> std::optional<std::uint32_t> {
+        return sources.findParamIndex ? sources.findParamIndex(inSlot, paramName) : std::nullopt;
+    };
+
+    // The slot's configuration names the slot's own parameters, so they resolve to its indexes.
+    JuceKestovaLib::MidiConfigManager configs;
+    bool loaded = false;
+    for (const std::string& path : SlotControllerConfigCandidates(sources.resourcesFolder,
+                                                                  sources.hostInstrumentFullName, name)) {
+        if (!Opens(path))
+            continue;
+        loaded = configs.LoadMIDIConfigs(path, false, [&](const std::string& paramName) -> std::int32_t {
+            const std::optional<std::uint32_t> index = find(slot, paramName);
+            return index ? static_cast<std::int32_t>(*index) : -1;
+        });
+        break;
+    }
+
+    for (std::size_t controller = 0; controller < kPerformanceControllerCount; ++controller) {
+        PerformanceControllerEntry& entry = table[controller];
+        entry.valid = false;
+        const std::string controllerName = kPerformanceControllerNames[controller];
+        if (const std::optional<std::uint32_t> own = find(slot, controllerName)) {
+            entry = {MakeParamId(slot, *own), true};
+            continue;
+        }
+        if (!loaded || !sources.slot0ControllerNumber)
+            continue;
+        const std::optional<std::uint32_t> inSlot0 = find(0, controllerName);
+        if (!inSlot0)
+            continue;
+        const std::optional<std::int32_t> number = sources.slot0ControllerNumber(*inSlot0);
+        if (!number)
+            continue;
+        const std::optional<std::uint32_t> driven = AssignedIndex(configs.GetCurrentConfig(false), *number);
+        if (driven && sources.isParamIndexInRange && sources.isParamIndexInRange(slot, *driven))
+            entry = {MakeParamId(slot, *driven), true};
+    }
+}
+
+} // namespace Kestova::WrapperLib
