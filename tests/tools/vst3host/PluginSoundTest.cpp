@@ -92,13 +92,14 @@ std::vector<HeldCase> HeldCases()
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, HeldA4, ::testing::ValuesIn(HeldCases()), Name);
 
 // A held A2 (rich in partials up to the cutoff); "Filter Cutoff" is set through the host before
-// the note and, in the automated cases, changed half-way through it. The share of energy above
-// 2 kHz is compared before and after the change.
+// the note and, in the automated cases, changed half-way through it. The power above 2 kHz (the
+// partials from the 18th up, whose beating averages out over the window) is compared before and
+// after the change.
 struct FilterCase
 {
     const char* name;
     std::string arguments; // the host's parameter options
-    double minimumDropDb; // how much the share above 2 kHz must fall
+    double minimumDropDb; // how much the power above 2 kHz must fall
     double maximumDropDb;
 };
 
@@ -120,12 +121,13 @@ TEST_P(FilterAutomation, ChangesTheSpectrum)
     ASSERT_TRUE(take.ok) << run.output;
     // Windows of 2^15 frames (0.68 s) before (0.7 ..) and after (1.75 ..) the change at 1.5 s.
     const std::size_t n = 32768;
-    const double before = ShareAbove(take.left, kRate, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
-    const double after = ShareAbove(take.left, kRate, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
-    ASSERT_GT(before, 0.0) << run.output;
+    const double before = PowerAbove(take.left, kRate, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
+    const double after = PowerAbove(take.left, kRate, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
+    // Before the change the partials above 2 kHz carry real power (over -50 dBFS).
+    ASSERT_GT(10.0 * std::log10(before), -50.0) << run.output;
     const double dropDb = 10.0 * std::log10(before / std::max(after, 1e-30));
-    EXPECT_GE(dropDb, c.minimumDropDb) << "share above 2 kHz: before " << before << ", after " << after;
-    EXPECT_LE(dropDb, c.maximumDropDb) << "share above 2 kHz: before " << before << ", after " << after;
+    EXPECT_GE(dropDb, c.minimumDropDb) << "power above 2 kHz: before " << before << ", after " << after;
+    EXPECT_LE(dropDb, c.maximumDropDb) << "power above 2 kHz: before " << before << ", after " << after;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Display text through the plug-in's own conversion: fully open, then 20 %.
         FilterCase{"ClosedByText", "--param 'Filter Cutoff=100' --param 'Filter Cutoff=20@1.5'", 20.0, 1000.0},
         // A normalized value as hosts automate: 0.9, then 0.3.
-        FilterCase{"ClosedByValue", "--param-norm 'Filter Cutoff=0.9' --param-norm 'Filter Cutoff=0.3@1.5'", 10.0,
+        FilterCase{"ClosedByValue", "--param-norm 'Filter Cutoff=0.9' --param-norm 'Filter Cutoff=0.3@1.5'", 15.0,
                    1000.0}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 

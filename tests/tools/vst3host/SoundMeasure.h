@@ -1,8 +1,8 @@
 #pragma once
 
 // Measuring what the plug-in played: level, the frequency of the strongest partial in a band
-// (windowed DTFT peak, refined to far below 0.1 cent over a few hundred periods) and the share
-// of energy above a frequency (Hann-windowed power spectrum).
+// (windowed DTFT peak, refined to far below 0.1 cent over a few hundred periods) and the power
+// above a frequency (Hann-windowed power spectrum).
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +138,9 @@ inline void Fft(std::vector<std::complex<double>>& data)
     }
 }
 
-// Share of the power of x[offset .. offset + n) (n a power of two, Hann window) that lies
-// above `hz`; the DC bin is left out.
-inline double ShareAbove(const Signal& x, double rate, std::size_t offset, std::size_t n, double hz)
+// Mean square of the part of x[offset .. offset + n) above `hz` (n a power of two, Hann window,
+// power-corrected for it).
+inline double PowerAbove(const Signal& x, double rate, std::size_t offset, std::size_t n, double hz)
 {
     std::vector<std::complex<double>> data(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -148,15 +148,13 @@ inline double ShareAbove(const Signal& x, double rate, std::size_t offset, std::
         data[i] = x[offset + i] * w;
     }
     Fft(data);
+    // Parseval with the Hann window's mean square (3/8); both halves of the spectrum.
     double above = 0.0;
-    double total = 0.0;
-    for (std::size_t k = 1; k <= n / 2; ++k) {
-        const double power = std::norm(data[k]);
-        total += power;
+    for (std::size_t k = 1; k < n / 2; ++k)
         if (static_cast<double>(k) * rate / static_cast<double>(n) > hz)
-            above += power;
-    }
-    return total > 0.0 ? above / total : 0.0;
+            above += 2.0 * std::norm(data[k]);
+    const double size = static_cast<double>(n);
+    return above / (size * size * 0.375);
 }
 
 inline std::size_t PowerOfTwoAtMost(std::size_t n)
