@@ -171,9 +171,10 @@ private:
     std::string mError;
 };
 
+// Audio seconds rendered per second of the timed loop: how many times faster than real time.
 void SetRealTimeFactor(benchmark::State& state)
 {
-    state.counters["rtf"] = benchmark::Counter(kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] = benchmark::Counter(kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Reference: the engine module alone, 512 frames, 16 voices.
