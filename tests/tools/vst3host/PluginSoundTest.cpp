@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct HeldCase
     int rate;
     int block;
 };
+
+void PrintTo(const HeldCase& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, blocks of " << c.block;
+}
 
 std::string Name(const ::testing::TestParamInfo<HeldCase>& info)
 {
@@ -102,6 +108,11 @@ struct FilterCase
     double minimumDropDb; // how much the power above 2 kHz must fall
     double maximumDropDb;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FilterAutomation : public ::testing::TestWithParam<FilterCase>
 {
