@@ -144,7 +144,8 @@ juce::OwnedArray<juce::PluginDescription> FindPlugins(juce::VST3PluginFormat& fo
 {
     juce::OwnedArray<juce::PluginDescription> found;
     const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(where);
-    if (root.hasFileExtension(".vst3")) {
+    // A bundle is named "<name>.vst3"; the per-user folder "~/.vst3" is a folder to scan.
+    if (root.hasFileExtension(".vst3") && !root.getFileName().startsWithChar('.')) {
         format.findAllTypesForFile(found, root.getFullPathName());
         return found;
     }

@@ -131,7 +131,8 @@ TEST_F(JuceHost, RefusesMalformedNotesAndSettingsWithUsage)
 // through the bundle with the listening checks.
 TEST_F(JuceHost, PlaysTheDemoPhraseFromAMidiFileThroughTheListeningChecks)
 {
-    const HostRun score = RunHost(work.Path(), "write-demo demo.mid demo.params 4");
+    // Twelve seconds hold the fourth bar, which the arpeggiator plays.
+    const HostRun score = RunHost(work.Path(), "write-demo demo.mid demo.params 12");
     ASSERT_EQ(score.status, 0) << score.output;
     ASSERT_TRUE(std::filesystem::is_regular_file(work.Path() / "demo.mid"));
     const std::string script = ZephTest::ReadFile(work.Path() / "demo.params");
@@ -139,7 +140,7 @@ TEST_F(JuceHost, PlaysTheDemoPhraseFromAMidiFileThroughTheListeningChecks)
     EXPECT_NE(script.find("\tArpeggiator\tnorm\t1\n"), std::string::npos) << "the phrase's automation";
 
     const HostRun run = RunHost(work.Path(), "render " + Quote(plugins.Path().string())
-                                                 + " demo.wav 44100 512 4 --plugin 'Zeph V' --midi demo.mid "
+                                                 + " demo.wav 44100 512 12 --plugin 'Zeph V' --midi demo.mid "
                                                    "--params demo.params --check");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.All("error").empty()) << run.output;
@@ -147,7 +148,7 @@ TEST_F(JuceHost, PlaysTheDemoPhraseFromAMidiFileThroughTheListeningChecks)
     EXPECT_EQ(run.All("check")[0].at(1), "passed") << run.output;
     const StereoTake take = ReadWav((work.Path() / "demo.wav").string());
     ASSERT_TRUE(take.ok);
-    EXPECT_EQ(take.left.size(), 4u * 44100u);
+    EXPECT_EQ(take.left.size(), 12u * 44100u);
 }
 
 // tools/install-plugin, as tools/setup runs it, with HOME pointed at a scratch folder.
