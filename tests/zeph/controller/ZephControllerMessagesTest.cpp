@@ -3,10 +3,12 @@
 // that stay inside the queue.
 
 #include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/LogCapture.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephController.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,8 @@ protected:
 TEST_F(ControllerMessages, ASetterOffTheMessageThreadIsPostedAndAppliedInOrder)
 {
     const std::uint32_t id = Id("GUI Size");
+    // A known start (the build's bundle keeps this parameter in its preferences file).
+    JuceMessageThread::CallOnMessageThread([&] { controller->SetParamValue(kOriginAction, id, ParamValue(1.0f)); });
     const float before = Value(id);
     // This test's thread is not JUCE's: the call returns at once and the caller's value stays.
     ParamValue asked(0.5f);
@@ -131,8 +135,9 @@ TEST_F(ControllerMessages, ASetterOffTheMessageThreadIsPostedAndAppliedInOrder)
     done.store(true);
     blocker.join();
     Drain();
-    EXPECT_NE(before, 0.0f);
+    EXPECT_EQ(before, 1.0f);
     EXPECT_EQ(Value(id), 0.0f) << "the later call wins: messages are handled in posting order";
+    JuceMessageThread::CallOnMessageThread([&] { controller->SetParamValue(kOriginAction, id, ParamValue(1.0f)); });
 }
 
 TEST_F(ControllerMessages, SlotRefreshNotifiesTheDirtySlotsOnce)
@@ -200,6 +205,38 @@ TEST_F(ControllerMessages, MessagesAfterTerminateAreDropped)
     Drain();
     EXPECT_EQ(controller->warnings.load(), 0);
     ASSERT_EQ(controller->initialize(&host), kResultOk) << "and the controller initialises again";
+}
+
+} // namespace
+
+namespace {
+
+// The preset manager's load: values by parameter name into the slot, what presets do not hold
+// left alone, the slot bound and enabled again, and the load ended by the slot refresh.
+TEST_F(ControllerMessages, ThePresetManagerLoadsValuesByName)
+{
+    const std::uint32_t volume = Id("Master_Volume");
+    const std::uint32_t mode = Id("PresetMode"); // not saved in presets
+    const float modeBefore = Value(mode);
+    Kestova::JuceKestovaLib::PresetData preset;
+    preset.mValues["Master_Volume"] = 0.25f;
+    preset.mValues["PresetMode"] = 1.0f;
+    preset.mValues["No Such Parameter"] = 0.5f;
+    bool loaded = false;
+    bool loadingAfter = true;
+    JuceMessageThread::CallOnMessageThread([&] {
+        loaded = controller->GetPresetManager()->Load(preset, 0);
+        loadingAfter = controller->GetPresetManager()->IsPresetLoading();
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(loadingAfter) << "the slot refresh ends the load";
+    EXPECT_FLOAT_EQ(Value(volume), 0.25f);
+    EXPECT_EQ(Value(mode), modeBefore);
+    EXPECT_NE(modeBefore, 1.0f);
+    EXPECT_EQ(controller->GetProcessing()->GetHoldState(0), ControllerProcessing::kHoldIdle);
+    bool bad = true;
+    JuceMessageThread::CallOnMessageThread([&] { bad = controller->GetPresetManager()->Load(preset, 3); });
+    EXPECT_FALSE(bad) << "a slot out of range";
 }
 
 } // namespace

@@ -254,7 +254,10 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 bool BaseController::InitializeSteps(FUnknown* context)
 {
     JoinGuiUsers();
-    // A new listener replaces the earlier one; messages still queued for it are dropped.
+    // A second initialize changes nothing: the listener and the messages queued for it stay.
+    if (isInitialized())
+        return false;
+    // A new listener replaces the one of an earlier session; messages still queued for it are dropped.
     if (mMessageListener)
         mMessageListener->DetachController();
     mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
