@@ -82,7 +82,7 @@ protected:
     // Loads the engine module into slot 0 and binds the description to it.
     bool StartEngine(float sampleRate = 44100.0f)
     {
-        manager = std::make_unique<PlugInsManager>();
+        manager = std::make_unique<PlugInsManager>(std::filesystem::path(ZEPH_ENGINE_MODULE).parent_path().string());
         if (!manager->Init(&controller) || !manager->LoadPlugInsFactories())
             return false;
         const bool bound = manager->BindParameters(0, 0);

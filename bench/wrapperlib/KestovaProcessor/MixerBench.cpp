@@ -105,7 +105,7 @@ public:
         ok = loader.Load(mPath.string(), nullptr) != 2;
         for (std::int32_t s = 0; s < 3; ++s)
             controller.proxy.SetInstrumentIndexForSlot(s, 0);
-        manager = std::make_unique<PlugInsManager>();
+        manager = std::make_unique<PlugInsManager>(folder);
         ok = ok && manager->Init(&controller) && manager->LoadPlugInsFactories() && manager->GetHandler(0) != nullptr;
         for (std::int32_t s = 1; ok && s < slots; ++s)
             ok = manager->InitSlot(0, s, 0);

@@ -43,6 +43,9 @@ inline std::string Description(const std::string& processors, const std::string&
 
 using FakeController = SlotsControllerTest::FakeController;
 
+// Where the fake engine modules lie: the engine slots load only from their engine folder.
+inline std::string EngineFolder() { return std::filesystem::path(ZEPH_FAKE_ENGINE_MODULE).parent_path().string(); }
+
 // The fake module's settings, reached through a second handle on the same loaded module.
 class ModuleSettings
 {
@@ -97,7 +100,7 @@ protected:
     // A manager made as the controller makes it, with the factories loaded.
     bool Start()
     {
-        manager = std::make_unique<PlugInsManager>();
+        manager = std::make_unique<PlugInsManager>(EngineFolder());
         return manager->Init(&controller) && manager->LoadPlugInsFactories();
     }
 

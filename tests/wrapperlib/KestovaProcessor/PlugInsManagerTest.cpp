@@ -1,7 +1,11 @@
 // Engine slots: slot counts, filling and emptying slots, library look-up, disabling a slot
 // against a running block, engine-listener polling and the hand-over to the controller.
 #include "wrapperlib/KestovaProcessor/EngineSlotsSupport.h"
+#include "wrapperlib/KestovaProcessor/HostRig.h"
 
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -104,12 +108,58 @@ TEST_F(Slots, ALeadingDotSlashIsDroppedWhenThePathIsNotFound)
 
     Reset();
     ASSERT_TRUE(ProcessorDescriptors::GetInstance()->AddProcessor("./no/such/engine.so", "Synth", true));
-    manager = std::make_unique<PlugInsManager>();
+    manager = std::make_unique<PlugInsManager>(EngineFolder());
     ASSERT_TRUE(manager->Init(&controller));
     EXPECT_FALSE(manager->LoadPlugInsFactories());
     EXPECT_TRUE(Logged("unable to find lib: ./no/such/engine.so"));
     EXPECT_TRUE(Logged("could not load the engine "));
     EXPECT_EQ(manager->GetHandler(0), nullptr);
+}
+
+// The engine is looked for in the engine folder only: not in the folder the description names,
+// not in the current folder.
+TEST_F(Slots, TheEngineIsLoadedFromTheEngineFolderOnly)
+{
+    ZephTest::ScratchFolder named;   // the folder the description names
+    ZephTest::ScratchFolder current; // the process's current folder
+    ZephTest::ScratchFolder engines; // the engine folder
+    for (const auto* folderPath : {&named, &current})
+        std::filesystem::copy_file(ZEPH_FAKE_ENGINE_MODULE, folderPath->Path() / "libPlanted.so");
+    ZephTest::ScopedCurrentFolder inCurrent(current.Path());
+    const std::string description =
+        Description(ProcessorElement("Synth", (named.Path() / "Planted.so").string(), true), "<param name=\"A\"/>");
+
+    struct Case
+    {
+        const char* name;
+        bool inEngineFolder;
+        bool loaded;
+    };
+    for (const Case& c : {Case{"planted elsewhere only", false, false}, Case{"in the engine folder", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        log.Clear();
+        if (c.inEngineFolder)
+            std::filesystem::copy_file(ZEPH_FAKE_ENGINE_MODULE, engines.Path() / "Planted.so");
+        ASSERT_TRUE(Load(description));
+        manager = std::make_unique<PlugInsManager>(engines.Path().string());
+        ASSERT_TRUE(manager->Init(&controller));
+        EXPECT_EQ(manager->LoadPlugInsFactories(), c.loaded) << log.All();
+        EXPECT_EQ(manager->GetHandler(0) != nullptr, c.loaded);
+        EXPECT_EQ(Logged("Loading PlugIn " + (engines.Path() / "Planted.so").string()), c.loaded);
+        EXPECT_EQ(Logged("unable to find lib: "), !c.loaded);
+        for (const auto* planted : {&named, &current}) {
+            const std::string path = (planted->Path() / "libPlanted.so").string();
+            EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << path;
+        }
+        manager.reset();
+    }
+}
+
+TEST_F(Slots, WithoutAnEngineFolderThePluginModulesOwnFolderIsUsed)
+{
+    EXPECT_EQ(PlugInsManager().GetEngineFolder(), PluginLibraryFolder());
+    EXPECT_EQ(PlugInsManager("/opt/engines").GetEngineFolder(), "/opt/engines/");
 }
 
 TEST_F(Slots, ASecondLoadLoadsNothing)

@@ -97,10 +97,12 @@ std::string EngineLibraryPath(const std::string& folder, const std::string& libr
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
-    constexpr std::string_view windowsSuffix = ".dll";
-    if (name.size() > windowsSuffix.size() &&
-        name.compare(name.size() - windowsSuffix.size(), windowsSuffix.size(), windowsSuffix) == 0)
-        name.erase(name.size() - windowsSuffix.size());
+    for (const std::string_view suffix : {std::string_view(".dll"), std::string_view(".so")}) {
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            name.erase(name.size() - suffix.size());
+            break;
+        }
+    }
     if (name.empty() || name == "." || name == "..")
         return {};
 

@@ -30,8 +30,8 @@ EngineFactories LoadEngineLibrary(DynamicLibrary& library, const std::string& pa
 // The folder of the plug-in module this code is linked into, with a trailing '/'.
 std::string PluginLibraryFolder();
 
-// The absolute path of the engine library that the description names ("zephProcessor.dll", with
-// or without folders and backslashes) inside `folder`: "<folder>/lib<name>.so" when that file
+// The absolute path of the engine library that the description names ("zephProcessor.dll" or
+// "zephProcessor.so", with or without folders and backslashes) inside `folder`: "<folder>/lib<name>.so" when that file
 // exists, else "<folder>/<name>.so". Folders in the name are dropped. Empty when `folder` is not
 // absolute or the name is empty.
 std::string EngineLibraryPath(const std::string& folder, const std::string& libraryName);

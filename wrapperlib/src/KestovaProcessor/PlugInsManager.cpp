@@ -1,61 +1,25 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 
 #include "basictools/log/LogForms.h"
-#include "basictools/resources/Resources.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <thread>
 
 namespace Kestova::WrapperLib {
 
-namespace {
+PlugInsManager::PlugInsManager(std::string engineFolder) : mEngineFolder(std::move(engineFolder)) {}
 
-bool endsWith(const std::string& text, const std::string& tail)
+std::string PlugInsManager::GetEngineFolder() const
 {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    if (mEngineFolder.empty())
+        return PluginLibraryFolder();
+    return mEngineFolder.back() == '/' ? mEngineFolder : mEngineFolder + '/';
 }
-
-// The files a description's library path may name on this system: "<dir>\<name>.dll" becomes
-// "<dir>/lib<name>.so", then "<dir>/<name>.so"; a relative <dir> (the other system's build
-// folder, "x64") is then also dropped. Any other path stays as it is.
-std::vector<std::string> libraryCandidates(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (!endsWith(path, ".dll"))
-        return {path};
-    const std::string stem = path.substr(0, path.size() - 4);
-    const std::size_t slash = stem.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? stem : stem.substr(slash + 1);
-    std::vector<std::string> candidates{folder + "lib" + name + ".so", folder + name + ".so"};
-    if (!folder.empty() && folder.front() != '/' && folder != "./") {
-        candidates.push_back("lib" + name + ".so");
-        candidates.push_back(name + ".so");
-    }
-    return candidates;
-}
-
-// Only the library rows of the resource search list are searched (never data folders or the
-// current folder); an absolute path is only tested for existence.
-bool findLibrary(const std::string& path, std::string& fullPath)
-{
-    Resources& resources = *Resources::GetInstance();
-    for (const std::string& candidate : libraryCandidates(path)) {
-        std::string folder;
-        if (resources.FindLibraryFile(candidate, folder)) {
-            fullPath = folder + candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-PlugInsManager::PlugInsManager() = default;
 
 PlugInsManager::~PlugInsManager()
 {
@@ -138,12 +102,13 @@ bool PlugInsManager::LoadPlugInFactory(std::int32_t processorId)
         const std::string path = table.GetProcessor(processorId).mLibraryPath;
         if (path.empty())
             return false;
-        std::string fullPath;
-        bool found = findLibrary(path, fullPath);
-        if (!found && path.size() >= 3 && path.compare(0, 2, "./") == 0)
-            found = findLibrary(path.substr(2), fullPath);
-        if (!found) {
-            CLog::LogMessage("process", LOG_ERROR, "unable to find lib: ", path);
+        // Only the named file inside the engine folder: never a search list, the current folder or
+        // a folder the description names, so a planted library is never loaded.
+        const std::string folder = GetEngineFolder();
+        const std::string fullPath = EngineLibraryPath(folder, path);
+        std::error_code error;
+        if (fullPath.empty() || !std::filesystem::is_regular_file(fullPath, error)) {
+            CLog::LogMessage("process", LOG_ERROR, "unable to find lib: ", path, " (engine folder ", folder, ")");
             return false;
         }
         const auto position = static_cast<std::size_t>(processorId);

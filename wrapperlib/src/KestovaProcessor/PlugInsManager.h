@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kestova::WrapperLib {
@@ -54,7 +55,9 @@ public:
     static constexpr std::int32_t kLegacyInfoInstrument = 16;
     static constexpr std::int32_t kMainInstrument = 51;
 
-    PlugInsManager();
+    // Engine libraries are loaded from `engineFolder` (absolute) only; empty: the folder of the
+    // plug-in module this code is linked into.
+    explicit PlugInsManager(std::string engineFolder = {});
     ~PlugInsManager();
     PlugInsManager(const PlugInsManager&) = delete;
     PlugInsManager& operator=(const PlugInsManager&) = delete;
@@ -93,6 +96,8 @@ public:
     std::int32_t GetSlotProcessorId(std::int32_t slot) const;
     bool NeedsBinding(std::int32_t slot) const;
     float GetSampleRate() const { return mSampleRate; }
+    // The absolute folder engine libraries are loaded from, with a trailing '/'.
+    std::string GetEngineFolder() const;
 
 private:
     // Takes every slot's listener lock with `owner`, yielding while one is held.
@@ -101,6 +106,7 @@ private:
     void DisableSlot(std::int32_t slot);
 
     IParametersModifier* mController = nullptr;
+    std::string mEngineFolder;
     float mSampleRate = 44100.0f;
     std::vector<std::int32_t> mSlotIdToProcessorIdCache;
     bool mFactoriesLoaded = false;

@@ -33,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -381,6 +382,9 @@ private:
     BaseParameter* FindExistingParameter(std::uint32_t paramId);
     void JoinGuiUsers();
     void LeaveGuiUsers();
+    void ReleaseHostRunLoop();
+    // Runs `call` on JUCE's message thread and waits (at once when already there).
+    static void OnMessageThread(const std::function<void()>& call);
     bool mInGuiUsers = false;
 };
 

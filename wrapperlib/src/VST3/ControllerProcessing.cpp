@@ -95,7 +95,7 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
     effect.addEventInput(STR16("Midi In"), 0);
 
     Release();
-    mPlugInsManager = std::make_unique<PlugInsManager>();
+    mPlugInsManager = std::make_unique<PlugInsManager>(mEngineFolder);
     mProcessDataManager = std::make_unique<ProcessDataManager>();
     mMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
 

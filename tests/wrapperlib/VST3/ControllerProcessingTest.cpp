@@ -1,0 +1,544 @@
+// The controller's audio side over the fake engine module: the buses it declares, the host's
+// set-up and blocks (silence, refused blocks, the hold state, the exception path), the latency,
+// the stream parameters and the hand-over of engine output values.
+#include "wrapperlib/KestovaProcessor/EngineSlotsSupport.h"
+#include "wrapperlib/VST3/ProcessingOwner.h"
+
+#include "basictools/Exception.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VST3/SingleComponentEffect.h"
+
+#include <base/source/fobject.h>
+#include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ProcessingTest {
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using EngineSlotsTest::Description;
+using EngineSlotsTest::ProcessorElement;
+
+constexpr float kInput = 0.5f;
+constexpr float kUntouched = 1.0f;
+
+struct BusView
+{
+    std::string name;
+    int32 channels = 0;
+    int32 busType = 0;
+    uint32 flags = 0;
+};
+
+std::string Utf8(const String128 text)
+{
+    std::string out;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        out.push_back(static_cast<char>(text[i]));
+    return out;
+}
+
+class Processing : public EngineSlotsTest::Fixture
+{
+protected:
+    void TearDown() override
+    {
+        processing.reset();
+        Fixture::TearDown();
+    }
+
+    std::string Module() const { return ProcessorElement("Synth", ZEPH_FAKE_ENGINE_MODULE, true); }
+
+    // Reads `vst`/`internal` as slot 0's description and sets the audio side up on it.
+    bool Start(const std::string& vst = "<param name=\"Param0\"/>", const std::string& internal = "")
+    {
+        if (!Load(Description(Module(), vst, internal)))
+            return false;
+        processing = std::make_unique<ControllerProcessing>(owner);
+        processing->SetEngineFolder(EngineSlotsTest::EngineFolder());
+        const bool init = processing->InitProcessing(*effect);
+        return init && processing->BindSlotParameters(0);
+    }
+
+    void SetUp(double rate, int32 sampleSize = kSample32)
+    {
+        ProcessSetup setup{kRealtime, sampleSize, 4096, rate};
+        processing->SetupProcessing(setup, sampleSize == kSample32);
+        processing->SetActive(true);
+    }
+
+    std::vector<BusView> Buses(MediaType type, BusDirection direction)
+    {
+        std::vector<BusView> buses;
+        for (int32 i = 0; i < effect->getBusCount(type, direction); ++i) {
+            BusInfo info{};
+            EXPECT_EQ(effect->getBusInfo(type, direction, i, info), kResultOk);
+            buses.push_back({Utf8(info.name), info.channelCount, info.busType, info.flags});
+        }
+        return buses;
+    }
+
+    // A block of `frames` with a steady input on the host's input bus.
+    ProcessData& Block(int32 frames, bool withContext = true, double contextRate = 48000.0)
+    {
+        host.FillOutputs(kUntouched);
+        ProcessData& data = host.Block(frames, withContext, contextRate);
+        for (int32 c = 0; c < 2; ++c)
+            std::fill_n(data.inputs[0].channelBuffers32[c], host.MaxFrames(), kInput);
+        return data;
+    }
+
+    // How many samples of the block's outputs hold `value`, over all channels.
+    std::size_t CountOutputs(int32 frames, float value) const
+    {
+        std::size_t count = 0;
+        for (std::size_t c = 0; c < 2; ++c) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i)
+                count += host.OutputSample(0, c, i) == value ? 1 : 0;
+        }
+        return count;
+    }
+    bool Silent(int32 frames) const { return CountOutputs(frames, 0.0f) == 2 * static_cast<std::size_t>(frames); }
+    bool Untouched(int32 frames) const
+    {
+        return CountOutputs(frames, kUntouched) == 2 * static_cast<std::size_t>(frames);
+    }
+    bool Played(int32 frames) const { return CountOutputs(frames, kInput) > 0; }
+
+    ZephTest::FakeEngine* SlotEngine() const
+    {
+        PlugInHandler* handler = processing->GetPlugInsManager()->GetHandler(0);
+        return handler != nullptr ? static_cast<ZephTest::FakeEngine*>(handler->GetProcessor()) : nullptr;
+    }
+
+    ProcessingOwner owner{controller};
+    IPtr<SingleComponentEffect> effect{new SingleComponentEffect(), false};
+    std::unique_ptr<ControllerProcessing> processing;
+    ZephTest::Vst3::ProcessDataBuilder host{4097, {2}, {2}};
+};
+
+TEST_F(Processing, DeclaresTheFixedBusesAndTheOptionalOnesTheEngineAndHostAskFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t inputs, sideChains;
+        std::uint8_t midiOutFlag;
+        bool bridge, vst2Wrapper, standalone;
+        std::vector<BusView> audioInputs;
+        std::size_t eventOutputs;
+    };
+    const uint32 def = BusInfo::kDefaultActive;
+    const Case cases[] = {
+        {"instrument only", 0, 0, 0, false, false, false, {}, 0},
+        {"audio input", 2, 0, 0, false, false, false, {{"Stereo In", 2, kMain, def}}, 0},
+        {"side-chain in a plain host", 2, 2, 0, false, false, false,
+         {{"Stereo In", 2, kMain, def}, {"Sidechain", 2, kAux, def}}, 0},
+        {"side-chain for the bridge is mono", 2, 2, 0, true, false, false,
+         {{"Stereo In", 2, kMain, def}, {"Sidechain", 1, kAux, def}}, 0},
+        {"side-chain in the VST 2 wrapper is main", 2, 2, 0, false, true, false,
+         {{"Stereo In", 2, kMain, def}, {"Sidechain", 2, kMain, def}}, 0},
+        {"stand-alone without audio input: main side-chain", 0, 2, 0, false, false, true,
+         {{"Sidechain", 2, kMain, def}}, 0},
+        {"stand-alone with audio input: auxiliary side-chain", 2, 2, 0, false, false, true,
+         {{"Stereo In", 2, kMain, def}, {"Sidechain", 2, kAux, def}}, 0},
+        {"MIDI output flag", 0, 0, 1, false, false, false, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        processing.reset();
+        Reset();
+        effect = IPtr<SingleComponentEffect>(new SingleComponentEffect(), false);
+        settings->inputs = c.inputs;
+        settings->sideChains = c.sideChains;
+        settings->noOutputMidi = c.midiOutFlag;
+        owner.bridge = c.bridge;
+        owner.vst2Wrapper = c.vst2Wrapper;
+        owner.standalone = c.standalone;
+        ASSERT_TRUE(Start()) << log.All();
+
+        const auto outputs = Buses(kAudio, kOutput);
+        ASSERT_EQ(outputs.size(), 1u);
+        EXPECT_EQ(outputs[0].name, "Stereo Out");
+        EXPECT_EQ(outputs[0].channels, 2);
+        EXPECT_EQ(outputs[0].busType, kMain);
+        EXPECT_EQ(outputs[0].flags, def);
+        const auto events = Buses(kEvent, kInput);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, "Midi In");
+        EXPECT_EQ(events[0].channels, 0);
+
+        const auto inputs = Buses(kAudio, kInput);
+        ASSERT_EQ(inputs.size(), c.audioInputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            EXPECT_EQ(inputs[i].name, c.audioInputs[i].name) << i;
+            EXPECT_EQ(inputs[i].channels, c.audioInputs[i].channels) << i;
+            EXPECT_EQ(inputs[i].busType, c.audioInputs[i].busType) << i;
+            EXPECT_EQ(inputs[i].flags, c.audioInputs[i].flags) << i;
+        }
+        const auto midiOut = Buses(kEvent, kOutput);
+        ASSERT_EQ(midiOut.size(), c.eventOutputs);
+        if (!midiOut.empty()) {
+            EXPECT_EQ(midiOut[0].name, "Midi Out");
+            EXPECT_EQ(midiOut[0].channels, 0);
+        }
+    }
+}
+
+TEST_F(Processing, InitialisingAgainReplacesBusesAndObjects)
+{
+    ASSERT_TRUE(Start()) << log.All();
+    PlugInsMixer* first = processing->GetMixer();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(processing->InitProcessing(*effect)) << log.All();
+    EXPECT_EQ(Buses(kAudio, kOutput).size(), 1u);
+    EXPECT_EQ(Buses(kEvent, kInput).size(), 1u);
+    EXPECT_NE(processing->GetPlugInsManager()->GetHandler(0), nullptr);
+    processing->Release();
+    EXPECT_EQ(processing->GetMixer(), nullptr);
+    EXPECT_EQ(processing->GetPlugInsManager(), nullptr);
+    EXPECT_EQ(processing->GetProcessDataManager(), nullptr);
+    EXPECT_EQ(processing->GetLatencySamples(), 0u);
+}
+
+TEST_F(Processing, AnEngineOutsideTheEngineFolderFailsInitialisation)
+{
+    ASSERT_TRUE(Load(Description(Module(), "<param name=\"Param0\"/>")));
+    ZephTest::ScratchFolder empty;
+    processing = std::make_unique<ControllerProcessing>(owner);
+    processing->SetEngineFolder(empty.Path().string());
+    EXPECT_FALSE(processing->InitProcessing(*effect));
+    EXPECT_EQ(log.Count("mPlugInsManager->LoadPlugInsFactories() failed: "), 1u) << log.All();
+    EXPECT_NE(processing->GetMixer(), nullptr) << "the objects stay created";
+    EXPECT_EQ(Buses(kAudio, kOutput).size(), 1u);
+    ProcessData& data = Block(64);
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    EXPECT_TRUE(Silent(64));
+}
+
+TEST_F(Processing, BusArrangementsNeedTwoSpeakersOnTheFirstBuses)
+{
+    ASSERT_TRUE(Start());
+    struct Case
+    {
+        const char* name;
+        std::vector<SpeakerArrangement> inputs, outputs;
+        tresult expected;
+    };
+    const Case cases[] = {
+        {"no buses", {}, {}, kResultTrue},
+        {"stereo out", {}, {SpeakerArr::kStereo}, kResultTrue},
+        {"mono out", {}, {SpeakerArr::kMono}, kResultFalse},
+        {"empty out", {}, {SpeakerArr::kEmpty}, kResultFalse},
+        {"5.1 out", {}, {SpeakerArr::k51}, kResultFalse},
+        {"stereo in and out", {SpeakerArr::kStereo}, {SpeakerArr::kStereo}, kResultTrue},
+        {"mono in", {SpeakerArr::kMono}, {SpeakerArr::kStereo}, kResultFalse},
+        {"further buses not looked at", {SpeakerArr::kStereo, SpeakerArr::kMono}, {SpeakerArr::kStereo, SpeakerArr::k51},
+         kResultTrue},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(processing->SetBusArrangements(c.inputs.data(), static_cast<int32>(c.inputs.size()),
+                                                 c.outputs.data(), static_cast<int32>(c.outputs.size())),
+                  c.expected)
+            << c.name;
+    }
+    EXPECT_EQ(Buses(kAudio, kOutput).size(), 1u) << "declared buses unchanged";
+}
+
+TEST_F(Processing, SetUpWithDoubleSamplesIsRefusedButTheRateStillReachesEveryone)
+{
+    settings->feedbacks = 2;
+    ASSERT_TRUE(Start()) << log.All();
+    auto& streams = processing->GetProcessDataManager()->GetFeedbackStreams(0);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0]->GetSampleRate(), 0.0f) << "no rate before the host's set-up";
+
+    SetUp(96000.0, kSample64);
+    EXPECT_EQ(log.Count("AudioEffect::setupProcessing failed "), 1u) << log.All();
+    EXPECT_EQ(SlotEngine()->setUpRate, 96000.0f);
+    EXPECT_EQ(processing->GetMixer()->GetPollPeriod(), 2880u) << "30 ms of audio";
+    for (const auto& stream : streams)
+        EXPECT_EQ(stream->GetSampleRate(), 96000.0f);
+
+    SetUp(44100.0);
+    EXPECT_EQ(log.Count("AudioEffect::setupProcessing failed "), 1u);
+    EXPECT_EQ(SlotEngine()->setUpRate, 44100.0f);
+    EXPECT_EQ(processing->GetMixer()->GetPollPeriod(), 1323u);
+}
+
+TEST_F(Processing, SetUpBeforeInitialisationOnlyLogs)
+{
+    processing = std::make_unique<ControllerProcessing>(owner);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    processing->SetupProcessing(setup, true);
+    EXPECT_EQ(log.Count("No plugin mixer at this stage "), 1u) << log.All();
+    ProcessData& data = Block(32);
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    EXPECT_TRUE(Untouched(32)) << "nothing to process with";
+    EXPECT_EQ(processing->GetLatencySamples(), 0u);
+    EXPECT_TRUE(processing->BindSlotParameters(0));
+    processing->SetSlotDisabled(true, 0);
+    processing->PumpEngineOutputs();
+}
+
+TEST_F(Processing, AnEmptyBlockLeavesTheBuffersUntouched)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    EXPECT_FALSE(processing->WasProcessCalled());
+    ProcessData& data = Block(0);
+    data.numSamples = 0;
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    EXPECT_TRUE(processing->WasProcessCalled());
+    EXPECT_TRUE(Untouched(256));
+    EXPECT_TRUE(SlotEngine()->blocks.empty());
+    data.numSamples = -5;
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    EXPECT_TRUE(Untouched(256));
+}
+
+TEST_F(Processing, ABlockOverTheLimitIsSilentAndTheNextFullBlockPlays)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    ProcessData& tooLong = Block(4097);
+    EXPECT_EQ(processing->Process(tooLong), kResultOk);
+    EXPECT_TRUE(Silent(4097));
+    EXPECT_EQ(log.Count("PlugInsMixer : the requested buffer period is too high : 4097"), 1u) << log.All();
+
+    ProcessData& full = Block(4096);
+    EXPECT_EQ(processing->Process(full), kResultOk);
+    EXPECT_GT(CountOutputs(4096, kInput), 2u * 4000u) << "the input passes after the engine's latency";
+    EXPECT_EQ(CountOutputs(4096, kUntouched), 0u);
+}
+
+TEST_F(Processing, SilenceWhileTheControllerIsNotInitialisedOrAStateIsRestored)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    owner.initialised = false;
+    ProcessData& first = Block(512);
+    EXPECT_EQ(processing->Process(first), kResultOk);
+    EXPECT_TRUE(Silent(512));
+    EXPECT_GE(SlotEngine()->blocks.size(), 10u) << "the engine ran all the same";
+
+    owner.initialised = true;
+    owner.restoring = true;
+    const std::size_t before = SlotEngine()->blocks.size();
+    ProcessData& second = Block(512);
+    EXPECT_EQ(processing->Process(second), kResultOk);
+    EXPECT_TRUE(Silent(512));
+    EXPECT_EQ(SlotEngine()->blocks.size(), before) << "the engine does not run while a state is restored";
+
+    owner.restoring = false;
+    ProcessData& third = Block(512);
+    EXPECT_EQ(processing->Process(third), kResultOk);
+    EXPECT_TRUE(Played(512));
+}
+
+TEST_F(Processing, WithoutAProcessContextBlocksPlayAndTheHoldStateUsesTheSetUpRate)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    processing->SetHoldState(0, ControllerProcessing::kHoldWaiting);
+    EXPECT_EQ(processing->GetHoldState(0), ControllerProcessing::kHoldWaiting);
+    // 50 ms at 48 kHz is 2400 frames; the context, when there is one, claims another rate.
+    struct Step
+    {
+        int32 frames;
+        bool context;
+        std::int32_t state;
+    };
+    const Step steps[] = {{1001, false, 1}, {999, true, 1}, {399, false, 1}, {1, false, 2}, {333, true, 2}};
+    for (const Step& step : steps) {
+        ProcessData& data = Block(step.frames, step.context, 8000.0);
+        ASSERT_EQ(processing->Process(data), kResultOk);
+        EXPECT_EQ(processing->GetHoldState(0), step.state) << step.frames;
+    }
+    EXPECT_TRUE(Played(333));
+
+    // Idle and released slots are left alone; a reset to idle restarts the count.
+    processing->SetHoldState(0, ControllerProcessing::kHoldIdle);
+    ProcessData& idle = Block(3000, false);
+    ASSERT_EQ(processing->Process(idle), kResultOk);
+    EXPECT_EQ(processing->GetHoldState(0), ControllerProcessing::kHoldIdle);
+    processing->SetHoldState(0, ControllerProcessing::kHoldWaiting);
+    ProcessData& short1 = Block(2399, false);
+    ASSERT_EQ(processing->Process(short1), kResultOk);
+    EXPECT_EQ(processing->GetHoldState(0), ControllerProcessing::kHoldWaiting);
+}
+
+TEST_F(Processing, TheHoldStateOnlyCountsProcessedBlocks)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    processing->SetHoldState(0, ControllerProcessing::kHoldWaiting);
+    owner.restoring = true;
+    ProcessData& data = Block(4096);
+    ASSERT_EQ(processing->Process(data), kResultOk);
+    EXPECT_EQ(processing->GetHoldState(0), ControllerProcessing::kHoldWaiting);
+}
+
+TEST_F(Processing, AnExceptionInsideTheBlockZeroesEveryOutputAndAnswersFalse)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    ProcessData& warm = Block(256);
+    ASSERT_EQ(processing->Process(warm), kResultOk);
+    ASSERT_TRUE(Played(256));
+
+    owner.throwWhenAskedInitialised = true;
+    ProcessData& data = Block(256);
+    EXPECT_EQ(processing->Process(data), kResultFalse);
+    EXPECT_TRUE(Silent(256)) << "no engine output and no stale host buffer reaches the host";
+    EXPECT_EQ(log.Count("Unknown error in BaseProcessr process"), 1u) << log.All();
+
+    owner.throwWhenAskedInitialised = false;
+    ProcessData& after = Block(256);
+    EXPECT_EQ(processing->Process(after), kResultOk);
+    EXPECT_TRUE(Played(256));
+}
+
+TEST_F(Processing, LatencyComesFromTheEngine)
+{
+    struct Case
+    {
+        std::int32_t version;
+        std::int32_t blockSize;
+        std::uint32_t expected;
+    };
+    for (const Case& c : {Case{5, 64, 64u}, Case{4, 32, 32u}, Case{3, 128, 128u}}) {
+        processing.reset();
+        Reset();
+        settings->version = c.version;
+        settings->blockSize = c.blockSize;
+        ASSERT_TRUE(Start()) << log.All();
+        SetUp(48000.0);
+        EXPECT_EQ(processing->GetLatencySamples(), c.expected) << "version " << c.version;
+    }
+}
+
+TEST_F(Processing, BindingSkipsEmptySlotsAndSlotsBeyondTheLast)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(log.Count("[XML] Binding between vst3 and engine parameters OK"), 1u);
+    EXPECT_TRUE(processing->BindSlotParameters(1)) << "empty slot";
+    EXPECT_TRUE(processing->BindSlotParameters(3));
+    EXPECT_TRUE(processing->BindSlotParameters(-1));
+    EXPECT_EQ(log.Count("[XML] Binding between vst3 and engine parameters OK"), 1u);
+    owner.kinds[0] = 0;
+    EXPECT_TRUE(processing->BindSlotParameters(0));
+    EXPECT_EQ(log.Count("[XML] Binding between vst3 and engine parameters OK"), 1u);
+}
+
+TEST_F(Processing, DisablingSlotZeroSilencesItAndReEnablingPlaysAgain)
+{
+    ASSERT_TRUE(Start("<param name=\"Param0\"/><param name=\"MultiCore\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>"));
+    SetUp(48000.0);
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "MultiCore", index));
+    owner.multiCoreId = MakeParamId(0, index);
+    controller.values[owner.multiCoreId] = Kestova::WrapperLib::ParamValue(1.0f);
+    processing->SetSlotDisabled(true, 0);
+    EXPECT_EQ(processing->GetPlugInsManager()->GetSlotState(0), PlugInsManager::kSlotDisabled);
+    ProcessData& disabled = Block(256);
+    ASSERT_EQ(processing->Process(disabled), kResultOk);
+    EXPECT_TRUE(Silent(256)) << "a disabled slot 0 does not play";
+    processing->SetSlotDisabled(false, 0);
+    EXPECT_EQ(processing->GetPlugInsManager()->GetSlotState(0), PlugInsManager::kSlotIdle);
+    ProcessData& enabled = Block(256);
+    ASSERT_EQ(processing->Process(enabled), kResultOk);
+    EXPECT_TRUE(Played(256));
+}
+
+// Stream parameters hold addresses of this process's buffers: the set-up hands them over, and
+// they are never saved, loaded or recorded for undo.
+TEST_F(Processing, StreamParametersGetTheirBufferAddressAndAreNeverSaved)
+{
+    settings->feedbacks = 2;
+    ASSERT_TRUE(Start("<param name=\"Param0\"/>",
+                      "<param name=\"ScopeB\" datasize=\"8\" stream=\"1\" savedinstate=\"1\" savedinpreset=\"1\" "
+                      "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>"
+                      "<param name=\"ScopeA\" datasize=\"8\" stream=\"0\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>"))
+        << log.All();
+    SetUp(48000.0);
+    auto& streams = processing->GetProcessDataManager()->GetFeedbackStreams(0);
+    ASSERT_EQ(streams.size(), 2u);
+    for (const auto& [name, stream] : {std::pair{"ScopeA", 0}, std::pair{"ScopeB", 1}}) {
+        SCOPED_TRACE(name);
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, name, index));
+        const auto sent = owner.SentTo(MakeParamId(0, index));
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].origin, kOriginEngine);
+        ASSERT_EQ(sent[0].value.GetByteCount(), 8u);
+        const void* address = nullptr;
+        std::memcpy(&address, sent[0].value.GetDataBytes(), sizeof(address));
+        EXPECT_EQ(address, streams[static_cast<std::size_t>(stream)].get());
+
+        const ParamDescriptor& desc = controller.proxy.GetDescriptor(0, index);
+        for (const std::uint32_t flag : {kSavedInState, kSavedInPreset, kSavedInPrefFile, kSavedInPresetIfUserChangeMacro})
+            EXPECT_FALSE(desc.HasStorageFlag(flag)) << flag;
+        for (const std::uint32_t flag : {kIgnoreOnLoad, kHistoryIgnoreFromUI, kHistoryIgnoreFromProcessor})
+            EXPECT_TRUE(desc.HasStorageFlag(flag)) << flag;
+    }
+    std::uint32_t plain = 0;
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "Param0", plain));
+    EXPECT_TRUE(controller.proxy.GetDescriptor(0, plain).HasStorageFlag(kSavedInPreset)) << "other parameters keep theirs";
+}
+
+TEST_F(Processing, TwoParametersOnOneStreamAreRefused)
+{
+    settings->feedbacks = 1;
+    ASSERT_TRUE(Start("<param name=\"Param0\"/>",
+                      "<param name=\"ScopeA\" datasize=\"8\" stream=\"0\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>"
+                      "<param name=\"ScopeB\" datasize=\"8\" stream=\"0\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>"))
+        << log.All();
+    EXPECT_THROW(processing->ConnectParameterStreams(0), Kestova::CException);
+    SetUp(48000.0);
+    EXPECT_GE(log.Count("Multiple streams define the same id for their \"stream\" attribute."), 1u) << log.All();
+}
+
+TEST_F(Processing, EngineOutputsReachParametersOnlyWhenTheyChangeAndNotDuringAPresetLoad)
+{
+    ASSERT_TRUE(Start("<param name=\"Param0\" enginelistener=\"1\"/><param name=\"Param3\" enginelistener=\"1\"/>"))
+        << log.All();
+    SetUp(48000.0);
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "Param3", index));
+    const std::uint32_t id = MakeParamId(0, index);
+    PlugInHandler& handler = *processing->GetPlugInsManager()->GetHandler(0);
+    SlotEngine()->values[3] = 0.75f;
+    const float expected = handler.ScaleIProcessorValueToParam(controller.proxy.GetDescriptor(0, index), 0.75f);
+    ASSERT_NE(expected, controller.proxy.GetDescriptor(0, index).mDefaultValue.GetFloat());
+
+    owner.presetLoading = true;
+    ASSERT_TRUE(processing->GetPlugInsManager()->PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    EXPECT_TRUE(owner.SentTo(id).empty());
+    EXPECT_TRUE(processing->GetPlugInsManager()->AreValuesReady()) << "nothing swapped during the load";
+
+    owner.presetLoading = false;
+    processing->PumpEngineOutputs();
+    const auto sent = owner.SentTo(id);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].origin, kOriginEngine);
+    EXPECT_FLOAT_EQ(sent[0].value.GetFloat(), expected);
+
+    ASSERT_TRUE(processing->GetPlugInsManager()->PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    EXPECT_EQ(owner.SentTo(id).size(), 1u) << "an unchanged value is not applied again";
+}
+
+} // namespace
+} // namespace ProcessingTest
