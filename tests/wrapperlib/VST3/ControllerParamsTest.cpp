@@ -224,6 +224,31 @@ TEST_F(ControllerParams, SetParamNormalizedEdgeValues)
     EXPECT_EQ(handler.Performs(cutoff), 0u);
 }
 
+TEST_F(ControllerParams, MidiControllerHelpers)
+{
+    const std::uint32_t first = Id("MIDI CC helper 0 [1]");
+    const std::uint32_t modWheelChannel3 = MidiCCHelperVstIndex(first, 2, 1);
+    const std::uint32_t brightnessChannel3 = MidiCCHelperVstIndex(first, 2, 74);
+    EXPECT_EQ(modWheelChannel3, Id("MIDI CC helper 1 [3]"));
+
+    // A controller moved through its helper: the helper keeps the value and nothing else changes.
+    EXPECT_EQ(SetNormalized(modWheelChannel3, 0.75), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(modWheelChannel3), 0.75);
+    EXPECT_EQ(LogCount("MidiAssignment Parameter: midi cc 1 chan 2 val 0.75"), 1u);
+    EXPECT_EQ(Float(Id("Cutoff")), 0.5f);
+
+    // A parameter assigned to controller 74 on channel 3, automated by the host: the helper of
+    // that controller is set to -1 first, then the parameter takes the host's value.
+    const std::uint32_t cutoff = Id("Cutoff");
+    bool assigned = false;
+    OnMessageThread([&] { assigned = controller->SetMIDICCAssigned(static_cast<std::int32_t>(cutoff), 74, 2); });
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(SetNormalized(cutoff, 0.25), kResultOk);
+    EXPECT_EQ(Float(cutoff), 0.25f);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(brightnessChannel3), -1.0);
+    EXPECT_EQ(LogCount("Unassigned param id " + std::to_string(cutoff) + " cc 74 chan 2"), 1u);
+}
+
 TEST_F(ControllerParams, GetParamNormalizedAnswersZeroForWhatTheHostCannotSee)
 {
     ASSERT_EQ(SetNormalized(Id("Wave"), 1.0), kResultOk);
