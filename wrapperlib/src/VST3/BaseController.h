@@ -189,6 +189,9 @@ public:
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) override;
+    // The SDK's answer, with an index outside the list refused instead of thrown into the host.
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
 
     // (Re)creates one slot's parameter objects from its descriptors; false for a slot above 2.
     bool CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex);
