@@ -424,11 +424,11 @@ TEST_F(Loader, StreamParametersAreNeverSavedOrUndoable)
     const std::string internal =
         "<param name=\"Plain\" stream=\"1\"/>"
         "<param name=\"Asking\" stream=\"2\" savedinstate=\"1\" savedinpreset=\"1\" savedinpreffile=\"1\" "
-        "optimizesaveload=\"1\" historyignorefromUI=\"0\" historyignorefromprocessor=\"0\"/>"
+        "optimizesaveload=\"1\" resetonload=\"1\" historyignorefromUI=\"0\" historyignorefromprocessor=\"0\"/>"
         "<param name=\"Ordinary\" savedinstate=\"1\"/>";
     ASSERT_EQ(Load(Description("", internal)), 1) << log.All();
     const std::uint32_t never = kSavedInState | kSavedInPreset | kSavedInPrefFile | kSavedInPresetIfUserChangeMacro
-                                | kOptimizeLoad | kOptimizeSave;
+                                | kOptimizeLoad | kOptimizeSave | kResetOnLoad | kMidiAssignable;
     const std::uint32_t always = kIgnoreOnLoad | kNotSetModified | kHistoryIgnoreFromUI | kHistoryIgnoreFromProcessor;
     for (const char* name : {"Plain", "Asking"}) {
         const ParamDescriptor& d = Named(name);

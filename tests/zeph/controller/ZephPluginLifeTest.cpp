@@ -188,6 +188,18 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
     for (const auto& entry : fs::directory_iterator(bundle.UserFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file left";
 
+    // Parameters kept in the preferences file are written with their values at terminate.
+    const std::string guiSize = "<param name=\"GUI Size\" value=\"1.000000\"";
+    const std::string antiAliasing = "<param name=\"Anti-aliasing\" value=\"1.000000\"";
+    std::string preferences = ZephTest::ReadFile(prefs);
+    ASSERT_NE(preferences.find(guiSize), std::string::npos) << preferences;
+    ASSERT_NE(preferences.find(antiAliasing), std::string::npos) << preferences;
+    // The next session reads the user's values back: its own terminate writes them again.
+    preferences.replace(preferences.find(guiSize), guiSize.size(), "<param name=\"GUI Size\" value=\"0.500000\"");
+    preferences.replace(preferences.find(antiAliasing), antiAliasing.size(),
+                        "<param name=\"Anti-aliasing\" value=\"0.000000\"");
+    ZephTest::WriteFile(prefs, preferences);
+
     // A configuration the user saved is read back and written again by the next session.
     std::string edited = written;
     const std::string from = "<defaultmidiconfig";
@@ -203,6 +215,9 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
         ASSERT_EQ(component->terminate(), kResultOk);
     }
     EXPECT_NE(ZephTest::ReadFile(midi).find("Kept By The User"), std::string::npos) << ZephTest::ReadFile(midi);
+    const std::string again = ZephTest::ReadFile(prefs);
+    EXPECT_NE(again.find("<param name=\"GUI Size\" value=\"0.500000\""), std::string::npos) << again;
+    EXPECT_NE(again.find("<param name=\"Anti-aliasing\" value=\"0.000000\""), std::string::npos) << again;
 }
 
 // A bundle whose folder cannot take the user's files sends them to the per-user product folder.

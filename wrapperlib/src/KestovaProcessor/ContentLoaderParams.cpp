@@ -407,7 +407,7 @@ void ContentLoader::ReadStorageFlags(const XmlNode* param, ParamDescriptor& d, P
         // modified or enter the undo history, whatever the description says.
         d.mStorageFlags = (d.mStorageFlags
                            & ~(kSavedInState | kSavedInPreset | kSavedInPrefFile | kSavedInPresetIfUserChangeMacro
-                               | kOptimizeLoad | kOptimizeSave))
+                               | kOptimizeLoad | kOptimizeSave | kResetOnLoad | kMidiAssignable))
                           | kIgnoreOnLoad | kNotSetModified | kHistoryIgnoreFromUI | kHistoryIgnoreFromProcessor;
     }
     if (const XmlAttribute* hide = Attr(param, "hide-on-mono"))

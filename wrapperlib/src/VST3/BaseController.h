@@ -33,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -188,6 +189,9 @@ public:
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) override;
+    // The SDK's answer, with an index outside the list refused instead of thrown into the host.
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
 
     // (Re)creates one slot's parameter objects from its descriptors; false for a slot above 2.
     bool CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex);
@@ -378,6 +382,9 @@ private:
     BaseParameter* FindExistingParameter(std::uint32_t paramId);
     void JoinGuiUsers();
     void LeaveGuiUsers();
+    void ReleaseHostRunLoop();
+    // Runs `call` on JUCE's message thread and waits (at once when already there).
+    static void OnMessageThread(const std::function<void()>& call);
     bool mInGuiUsers = false;
 };
 

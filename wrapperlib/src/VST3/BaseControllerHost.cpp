@@ -77,10 +77,10 @@ bool BaseController::SetupBrowserDatabase()
         return false;
     }
 
+    // Without a preset folder there is no database: never a relative path into the host's folder.
     std::string databasePath = mPresetManager ? mPresetManager->GetPresetRootFolder() : std::string();
-    if (!databasePath.empty() && databasePath.back() != '/')
-        databasePath += '/';
-    databasePath += "db.db3";
+    if (!databasePath.empty())
+        databasePath += databasePath.back() == '/' ? "db.db3" : "/db.db3";
     const std::string defaultName = JuceKestovaLib::GetInstrumentName(kProductInstrumentIndex);
 
     std::vector<std::string> names;

@@ -19,7 +19,9 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -125,27 +127,29 @@ BaseController::~BaseController()
 
     // A host that skipped terminate still gets everything released in the safe order: the audio
     // side first, then whatever listens to parameters, then the parameters.
-    try
-    {
-        if (mMessageListener)
-            mMessageListener->DetachController();
-        ReleaseProcessing();
-        ListenToReservedParams(false);
-        ReleaseSlots();
-        LeaveGuiUsers();
-        if (mHostRunLoop)
+    // On the message thread: a message being handled there finishes first, and later ones find
+    // no controller.
+    OnMessageThread([this] {
+        try
         {
-            JuceMessageThread::DetachHostRunLoop(mHostRunLoop.get());
-            mHostRunLoop = nullptr;
+            if (mMessageListener)
+                mMessageListener->DetachController();
+            ReleaseProcessing();
+            ListenToReservedParams(false);
+            ReleaseSlots();
+            mProcessing.reset();
+            // The listener is a JUCE object: it goes while JUCE still runs.
+            mMessageListener.reset();
+            LeaveGuiUsers();
         }
-    }
-    catch (...)
-    {
-        LogError("internal", "could not release the controller\n");
-    }
+        catch (...)
+        {
+            LogError("internal", "could not release the controller\n");
+        }
+    });
+    ReleaseHostRunLoop();
     mProcessing.reset();
     mPresetManager.reset();
-    // The listener is a JUCE object: it goes while JUCE still runs.
     mMessageListener.reset();
 
     bool last = false;
@@ -209,7 +213,32 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
     LogNotice("description", "VST3 64 bits\n");
     try
     {
-        return InitializeSteps(context) ? kResultOk : kResultFalse;
+        // A host that hands its run loop with the context lets it drive JUCE from the start: the
+        // host's thread then is JUCE's message thread.
+        Linux::IRunLoop* loop = nullptr;
+        if (!isInitialized() && !mHostRunLoop && context != nullptr &&
+            context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk && loop != nullptr)
+        {
+            mHostRunLoop = owned(loop);
+            JuceMessageThread::AttachHostRunLoop(loop);
+        }
+        // The controller's objects belong to JUCE's message thread; run there, the steps also
+        // come after every message posted earlier.
+        bool ok = false;
+        std::exception_ptr failure;
+        OnMessageThread([&] {
+            try
+            {
+                ok = InitializeSteps(context);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        return ok ? kResultOk : kResultFalse;
     }
     catch (const std::exception& error)
     {
@@ -225,21 +254,16 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 bool BaseController::InitializeSteps(FUnknown* context)
 {
     JoinGuiUsers();
-    // A new listener replaces the earlier one; messages still queued for it are dropped.
+    // A second initialize changes nothing: the listener and the messages queued for it stay.
+    if (isInitialized())
+        return false;
+    // A new listener replaces the one of an earlier session; messages still queued for it are dropped.
     if (mMessageListener)
         mMessageListener->DetachController();
     mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
 
     if (SingleComponentEffect::initialize(context) != kResultOk)
         return false;
-    // A host that hands its run loop with the context lets it drive JUCE from the start.
-    Linux::IRunLoop* loop = nullptr;
-    if (context != nullptr && context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk &&
-        loop != nullptr)
-    {
-        mHostRunLoop = owned(loop);
-        JuceMessageThread::AttachHostRunLoop(loop);
-    }
 
     const std::string resourcesFolder = GetParentDirectory(mParamXML);
     LogNotice("description", "Set Resources Folder to : " + resourcesFolder + "\n");
@@ -473,9 +497,25 @@ tresult PLUGIN_API BaseController::terminate()
     tresult result = kResultOk;
     try
     {
-        TerminateSteps();
-        CLog::LogMessage("exit", LOG_DEBUG, "Kestova::WrapperLib::BaseController::terminate done");
-        result = SingleComponentEffect::terminate();
+        std::exception_ptr failure;
+        OnMessageThread([&] {
+            try
+            {
+                TerminateSteps();
+                CLog::LogMessage("exit", LOG_DEBUG, "Kestova::WrapperLib::BaseController::terminate done");
+                result = SingleComponentEffect::terminate();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            // The GUI user list lives on the message thread, as initialize joined it there.
+            mInitialised.store(false, std::memory_order_release);
+            LeaveGuiUsers();
+        });
+        ReleaseHostRunLoop();
+        if (failure)
+            std::rethrow_exception(failure);
     }
     catch (const std::exception& error)
     {
@@ -488,7 +528,6 @@ tresult PLUGIN_API BaseController::terminate()
         result = kResultFalse;
     }
     mInitialised.store(false, std::memory_order_release);
-    LeaveGuiUsers();
     return result;
 }
 
@@ -511,17 +550,27 @@ void BaseController::TerminateSteps()
     programIndexMap.clear();
     if (mMessageListener)
         mMessageListener->DetachController();
-    if (mHostRunLoop)
-    {
-        JuceMessageThread::DetachHostRunLoop(mHostRunLoop.get());
-        mHostRunLoop = nullptr;
-    }
     for (auto& row : mMandatoryParamIds)
         row.fill(kNoParamId);
     for (auto& row : mReservedVstParamIds)
         row.fill(kNoParamId);
     for (auto& row : mReservedInternalParamIds)
         row.fill(kNoParamId);
+}
+
+void BaseController::OnMessageThread(const std::function<void()>& call)
+{
+    // Without JUCE (never started, or already gone) the caller's thread is the only one.
+    if (!JuceMessageThread::CallOnMessageThread(call))
+        call();
+}
+
+void BaseController::ReleaseHostRunLoop()
+{
+    if (!mHostRunLoop)
+        return;
+    JuceMessageThread::DetachHostRunLoop(mHostRunLoop.get());
+    mHostRunLoop = nullptr;
 }
 
 int BaseController::GetGuiUserCount()

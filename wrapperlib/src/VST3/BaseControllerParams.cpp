@@ -7,6 +7,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
+#include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/ParamObjectFactory.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
@@ -199,6 +200,9 @@ void BaseController::BindReservedParams(std::int32_t slot)
     ResolveReservedNames(mMandatoryParamIds[at], MandatoryParamNames(), mParamDescProxy, slot);
     ResolveReservedNames(mReservedVstParamIds[at], ReservedVstParamNames(), mParamDescProxy, slot);
     ResolveReservedNames(mReservedInternalParamIds[at], ReservedInternalParamNames(), mParamDescProxy, slot);
+    // A part without instrument takes no performance controllers from slot 0.
+    if (!SlotHasDescriptorSet(mParamDescProxy, slot))
+        BuildSlotTransfer(slot);
 }
 
 // ---- The host's values ------------------------------------------------------------------------
@@ -207,6 +211,13 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
 {
     const VstParam* param = GetVstParam(id);
     return param != nullptr ? static_cast<double>(param->GetValue().GetFloat()) : 0.0;
+}
+
+tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
+{
+    if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
+        return kResultFalse;
+    return SingleComponentEffect::getParameterInfo(paramIndex, info);
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
@@ -362,6 +373,14 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     } else {
         param->SetValue(value, origin, rules.notified ? BaseParameter::kNotifyAlways : BaseParameter::kNotifyNever);
         value = param->GetValue();
+    }
+
+    // Slot 0's performance controllers reach the matching parameters of the parts in slots 1 and 2.
+    if (slotKnown && slot == 0 && !(mParamMappingMgr && mParamMappingMgr->IsAnySuspended())) {
+        std::vector<std::uint32_t> targets;
+        GetTransferTargets(paramId, targets);
+        for (const std::uint32_t target : targets)
+            SetParamValue(origin, target, value);
     }
 
     // A new MIDI input channel from the editor: silence what the old channel left sounding.
