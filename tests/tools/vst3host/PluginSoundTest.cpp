@@ -97,6 +97,31 @@ std::vector<HeldCase> HeldCases()
 
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, HeldA4, ::testing::ValuesIn(HeldCases()), Name);
 
+// A4 played eight times in a row, so successive notes take successive voices: every voice of the
+// default patch is in tune, not only the first (a per-voice detune spreads them by cents).
+TEST(EveryVoice, PlaysA4InTune)
+{
+    ZephTest::ScratchFolder work;
+    constexpr int kRate = 48000;
+    constexpr double kNote = 0.5; // seconds from one note-on to the next
+    std::string notes;
+    for (int i = 0; i < 8; ++i)
+        notes += " --note 69:100:" + std::to_string(i * kNote) + ":" + std::to_string(i * kNote + 0.45);
+    const std::string wav = work / "voices.wav";
+    const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav) + " "
+                                                 + std::to_string(kRate) + " 512 4.2" + notes);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << run.output;
+    for (int i = 0; i < 8; ++i) {
+        // 0.15 .. 0.40 s into each note: past the attack, before the note-off (110 periods).
+        const auto start = static_cast<std::size_t>((i * kNote + 0.15) * kRate);
+        const double hz = StrongestPartial(take.left, kRate, start, static_cast<std::size_t>(0.25 * kRate), kA4 * 0.95,
+                                           kA4 * 1.05);
+        EXPECT_NEAR(Cents(hz, kA4), 0.0, 1.2) << "note " << i << ": " << hz << " Hz";
+    }
+}
+
 // A held A2 (rich in partials up to the cutoff); "Filter Cutoff" is set through the host before
 // the note and, in the automated cases, changed half-way through it. The power above 2 kHz (the
 // partials from the 18th up, whose beating averages out over the window) is compared before and
