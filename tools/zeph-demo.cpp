@@ -1,6 +1,7 @@
-// The README's demo: loads the built engine module as the plug-in's host does, plays a short
-// phrase through a musical patch and writes it to a WAV file, then prints level, real-time
-// factor and the listening checks.
+// The engine-only demo renderer, a developer tool (the README's demo plays the installed plug-in
+// in the test host): loads the built engine module as the plug-in's host does, plays the demo
+// phrase through its patch and writes it to a WAV file, then prints level, real-time factor and
+// the listening checks.
 //
 // Usage: zeph-demo [--out FILE] [--seconds S] [--rate HZ] [--module PATH] [--check] [--require-sound]
 // Exit status: 0 done (and checks passed with --check), 1 a check failed, 2 bad usage or the
@@ -34,7 +35,6 @@ using namespace Zeph;
 
 constexpr int kExitChecksFailed = 1;
 constexpr int kExitUnusable = 2;
-constexpr double kTempo = 110.0; // beats per minute
 
 struct Options
 {
@@ -140,13 +140,13 @@ Take Render(Host::EngineHost& host, PatchWriter& patch, const Options& options)
 {
     using Kind = Demo::PhraseEvent::Kind;
     const auto totalFrames = static_cast<std::size_t>(std::llround(options.seconds * options.rate));
-    const double tail = std::min(2.0, options.seconds / 4.0);
-    const std::vector<Demo::PhraseEvent> phrase = Demo::DemoPhrase(options.seconds, kTempo, tail);
+    const std::vector<Demo::PhraseEvent> phrase =
+        Demo::DemoPhrase(options.seconds, Demo::kDemoTempo, Demo::DemoTail(options.seconds));
 
     Take take;
     take.left.reserve(totalFrames);
     take.right.reserve(totalFrames);
-    host.SetTempo(static_cast<float>(kTempo));
+    host.SetTempo(static_cast<float>(Demo::kDemoTempo));
     for (const Demo::PatchValue& value : Demo::DemoPatch())
         patch.Write(value);
 

@@ -136,7 +136,7 @@ TEST_F(Description, HostParametersAreReadableAndAutomatable)
     };
     for (const Case& c : {Case{"Filter_Freq", "Filter Cutoff", "%", 60.0f}, Case{"Env2_Attack", "Amp Env Attack", "s", 0.005f},
                           Case{"FX1_Delay_DelayTimeMs", "FX 1 Delay Time", "ms", 375.0f},
-                          Case{"Osc_Detune2", "Osc 2 Detune", "ct", 8.0f}}) {
+                          Case{"Osc_Detune2", "Osc 2 Detune", "ct", 0.0f}}) {
         const auto index = Set().FindParamIndex(c.name);
         ASSERT_TRUE(index) << c.name;
         const ParamDescriptor& desc = Set().GetDescriptor(*index);

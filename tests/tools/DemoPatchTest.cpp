@@ -1,14 +1,22 @@
 // The demo's patch and phrase: every name is one the product engine publishes, every value a
-// valid normalized value, and the phrase releases every note it starts before the tail.
+// valid normalized value, every host title the one the product description gives the same
+// parameter, and the phrase releases every note it starts before the tail.
 
 #include "engine/synth/GoldenNames.h"
 #include "render/DemoPatch.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
+
+#ifndef ZEPH_PRODUCT_DATA_DIR
+#error "ZEPH_PRODUCT_DATA_DIR must name the product data folder"
+#endif
 
 namespace {
 
@@ -29,6 +37,49 @@ TEST(DemoPatch, EveryNameIsAnEngineParameterAndEveryValueIsNormalized)
             EXPECT_TRUE(names.count(event.parameter.name)) << event.parameter.name << " is not an engine parameter";
         }
     }
+}
+
+// Name -> host title of the parameters hosts see (the description's "vst" section).
+std::map<std::string, std::string> HostTitles()
+{
+    std::ifstream in(std::string(ZEPH_PRODUCT_DATA_DIR) + "/zeph_vst3.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto begin = xml.find("<vst>");
+    const auto end = xml.find("</vst>");
+    std::map<std::string, std::string> titles;
+    if (begin == std::string::npos || end == std::string::npos)
+        return titles;
+    const std::string hostVisible = xml.substr(begin, end - begin);
+    const std::regex param("<param name=\"([^\"]+)\" display_name=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(hostVisible.begin(), hostVisible.end(), param); it != std::sregex_iterator(); ++it)
+        titles.emplace((*it)[1].str(), (*it)[2].str());
+    return titles;
+}
+
+// The plug-in path of the demo addresses parameters by title: a wrong title would leave the
+// parameter at the plug-in's default (and the host refuses an unknown one).
+TEST(DemoPatch, EveryTitleIsTheHostTitleOfTheSameParameter)
+{
+    const std::map<std::string, std::string> titles = HostTitles();
+    ASSERT_GT(titles.size(), 100u);
+    std::size_t titled = 0;
+    auto check = [&](const Zeph::Demo::PatchValue& value) {
+        const auto found = titles.find(value.name);
+        if (value.title.empty()) {
+            EXPECT_TRUE(found == titles.end() || value.name == "VST3_PitchBend")
+                << value.name << " is host-visible as \"" << found->second << "\": give it its title";
+            return;
+        }
+        ++titled;
+        ASSERT_TRUE(found != titles.end()) << value.name << " is not host-visible";
+        EXPECT_EQ(value.title, found->second) << value.name;
+    };
+    for (const auto& value : Zeph::Demo::DemoPatch())
+        check(value);
+    for (const PhraseEvent& event : Zeph::Demo::DemoPhrase(30.0, 110.0, 2.0))
+        if (event.kind == PhraseEvent::Kind::kParameter)
+            check(event.parameter);
+    EXPECT_GT(titled, 40u);
 }
 
 struct PhraseCase

@@ -9,12 +9,24 @@
 
 namespace Zeph::Demo {
 
-// One parameter write, normalized 0..1 as the host sends it.
+// One parameter write, normalized 0..1 as the host sends it. `name` is the engine's name;
+// `title` is what the plug-in shows hosts for the same parameter (the plug-in's normalized value
+// is the engine's), empty where the plug-in keeps the parameter from hosts.
 struct PatchValue
 {
     std::string name;
     float normalized = 0.0f;
+    std::string title;
 };
+
+// The phrase's tempo in beats per minute (the arpeggiator follows it).
+inline constexpr double kDemoTempo = 110.0;
+
+// The note-free tail at the end of a render of `seconds`: effects ring out, releases end.
+inline double DemoTail(double seconds)
+{
+    return seconds / 4.0 < 2.0 ? seconds / 4.0 : 2.0;
+}
 
 // What the phrase does at one point in time.
 struct PhraseEvent

@@ -1,18 +1,23 @@
-// zeph-vst3-host: a small real host on JUCE's own VST 3 hosting, used by the plug-in tests and by
-// developers. It scans a folder, instantiates what it finds, plays MIDI through it and writes a
-// WAV file.
+// zeph-vst3-host: a small real host on JUCE's own VST 3 hosting, used by the plug-in tests, the
+// README's demo and developers. It scans a folder, instantiates what it finds, plays MIDI through
+// it with parameter automation and writes a WAV file.
 //
-//   zeph-vst3-host scan <folder>                      one line per plug-in class found
-//   zeph-vst3-host cycle <folder> <count>              create, play one block and destroy, count times
-//   zeph-vst3-host render <folder> <out.wav> [rate] [block] [seconds]
+//   zeph-vst3-host scan <folder>                  one line per plug-in class found
+//   zeph-vst3-host cycle <folder> <count>          create, play one block and destroy, count times
+//   zeph-vst3-host render <where> <out.wav> [rate] [block] [seconds] [options]
+//   zeph-vst3-host params <where>                  every parameter: index, title, value, text
+//   zeph-vst3-host write-demo <out.mid> <out.params> [seconds]
 //
-// Lines are tab-separated "key<TAB>value..." records so tests can read them.
+// <where> is a folder to scan or a .vst3 bundle. Lines are tab-separated "key<TAB>value..." records
+// so tests can read them. Exit status: 0 done, 1 an error or a failed listening check, 2 bad usage.
 
-#include "render/WavFile.h"
+#include "HostScore.h"
+#include "PluginRender.h"
+
+#include "render/DemoPatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,45 +26,12 @@
 
 namespace {
 
-juce::OwnedArray<juce::PluginDescription> ScanFolder(juce::VST3PluginFormat& format, const juce::String& folder)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(folder);
-    for (const auto& identifier : format.searchPathsForPlugins(juce::FileSearchPath(root.getFullPathName()), true, false))
-        format.findAllTypesForFile(found, identifier);
-    return found;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> Create(juce::VST3PluginFormat& format, const juce::PluginDescription& description,
-                                                  double rate, int block)
-{
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(description, rate, block, error);
-    if (instance == nullptr)
-        std::printf("error\tcreate\t%s\n", error.toRawUTF8());
-    return instance;
-}
-
-// Plays a held C major chord (MIDI channel 1) for the first half of the render and lets it ring.
-void PlayBlock(juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-               juce::int64 position, juce::int64 noteOffAt)
-{
-    midi.clear();
-    const int frames = buffer.getNumSamples();
-    if (position == 0)
-        for (int note : {60, 64, 67})
-            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
-    if (noteOffAt >= position && noteOffAt < position + frames)
-        for (int note : {60, 64, 67})
-            midi.addEvent(juce::MidiMessage::noteOff(1, note), static_cast<int>(noteOffAt - position));
-    buffer.clear();
-    instance.processBlock(buffer, midi);
-}
+using namespace Zeph::HostTool;
 
 int Scan(const juce::String& folder)
 {
     juce::VST3PluginFormat format;
-    const auto found = ScanFolder(format, folder);
+    const auto found = FindPlugins(format, folder);
     for (const auto* description : found)
         std::printf("plugin\t%s\t%s\t%d\t%s\t%s\t%s\n", description->name.toRawUTF8(),
                     description->category.toRawUTF8(), description->isInstrument ? 1 : 0,
@@ -72,23 +44,22 @@ int Scan(const juce::String& folder)
 int Cycle(const juce::String& folder, int count)
 {
     juce::VST3PluginFormat format;
-    const auto found = ScanFolder(format, folder);
-    if (found.isEmpty())
-    {
+    const auto found = FindPlugins(format, folder);
+    if (found.isEmpty()) {
         std::printf("error\tnothing found\n");
         return 1;
     }
     int created = 0;
-    for (int round = 0; round < count; ++round)
-    {
-        auto instance = Create(format, *found[0], 48000.0, 512);
+    for (int round = 0; round < count; ++round) {
+        auto instance = CreatePlugin(format, *found[0], 48000.0, 512);
         if (instance == nullptr)
             return 1;
-        instance->enableAllBuses();
-        instance->prepareToPlay(48000.0, 512);
         juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), 512);
         juce::MidiBuffer midi;
-        PlayBlock(*instance, buffer, midi, 0, 256);
+        buffer.clear();
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
+        midi.addEvent(juce::MidiMessage::noteOff(1, 60), 256);
+        instance->processBlock(buffer, midi);
         instance->releaseResources();
         instance.reset();
         ++created;
@@ -98,65 +69,112 @@ int Cycle(const juce::String& folder, int count)
     return 0;
 }
 
-int Render(const juce::String& folder, const std::string& wavPath, double rate, int block, double seconds)
+int Params(const juce::String& where, const std::string& pluginName)
 {
     juce::VST3PluginFormat format;
-    const auto found = ScanFolder(format, folder);
-    if (found.isEmpty())
-    {
-        std::printf("error\tnothing found\n");
+    const juce::PluginDescription* description = nullptr;
+    const auto found = FindPlugins(format, where);
+    description = ChoosePlugin(found, pluginName);
+    if (description == nullptr)
         return 1;
-    }
-    auto instance = Create(format, *found[0], rate, block);
+    auto instance = CreatePlugin(format, *description, 48000.0, 512);
     if (instance == nullptr)
         return 1;
-    instance->enableAllBuses();
-    instance->setRateAndBufferSizeDetails(rate, block);
-    instance->prepareToPlay(rate, block);
-
-    const auto total = static_cast<juce::int64>(std::llround(seconds * rate));
-    juce::AudioBuffer<float> buffer(std::max(2, instance->getTotalNumOutputChannels()), block);
-    juce::MidiBuffer midi;
-    std::vector<float> left;
-    std::vector<float> right;
-    left.reserve(static_cast<std::size_t>(total));
-    right.reserve(static_cast<std::size_t>(total));
-    double peak = 0.0;
-    double sumSquares = 0.0;
-    for (juce::int64 position = 0; position < total; position += block)
-    {
-        PlayBlock(*instance, buffer, midi, position, total / 2);
-        const int frames = static_cast<int>(std::min<juce::int64>(block, total - position));
-        for (int i = 0; i < frames; ++i)
-        {
-            const float l = buffer.getSample(0, i);
-            const float r = buffer.getSample(1, i);
-            left.push_back(l);
-            right.push_back(r);
-            peak = std::max({peak, std::abs(static_cast<double>(l)), std::abs(static_cast<double>(r))});
-            sumSquares += 0.5 * (static_cast<double>(l) * l + static_cast<double>(r) * r);
-        }
+    const auto& parameters = instance->getParameters();
+    for (int index = 0; index < parameters.size(); ++index) {
+        const auto* parameter = parameters[index];
+        std::printf("param\t%d\t%s\t%.6f\t%s\n", index, parameter->getName(256).toRawUTF8(),
+                    static_cast<double>(parameter->getValue()), parameter->getCurrentValueAsText().toRawUTF8());
     }
+    std::printf("count\t%d\n", parameters.size());
     instance->releaseResources();
-    instance.reset();
-
-    std::string error;
-    if (!Zeph::Demo::WriteStereoWav(wavPath, left, right, static_cast<int>(rate), error))
-    {
-        std::printf("error\twav\t%s\n", error.c_str());
-        return 1;
-    }
-    const double rms = left.empty() ? 0.0 : std::sqrt(sumSquares / static_cast<double>(left.size()));
-    std::printf("rendered\t%zu\t%.0f\npeak\t%.9g\nrms\t%.9g\n", left.size(), rate, peak, rms);
     return 0;
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: zeph-vst3-host scan <folder>\n"
-                         "       zeph-vst3-host cycle <folder> <count>\n"
-                         "       zeph-vst3-host render <folder> <out.wav> [rate] [block] [seconds]\n");
+    std::fprintf(stderr,
+                 "usage: zeph-vst3-host scan <folder>\n"
+                 "       zeph-vst3-host cycle <folder> <count>\n"
+                 "       zeph-vst3-host render <folder|bundle.vst3> <out.wav> [rate] [block] [seconds] [options]\n"
+                 "       zeph-vst3-host params <folder|bundle.vst3> [--plugin NAME]\n"
+                 "       zeph-vst3-host write-demo <out.mid> <out.params> [seconds]\n"
+                 "render options (without notes or a MIDI file it plays a C major chord for half the render):\n"
+                 "  --note N:V:ON:OFF       a note on MIDI channel 1: number, velocity 1-127, start and end in s\n"
+                 "  --midi FILE             the channel messages of a standard MIDI file (and its first tempo)\n"
+                 "  --param TITLE=TEXT[@S]  set a parameter from its display text at S seconds (default 0)\n"
+                 "  --param-norm TITLE=X[@S] the same with a normalized value in 0..1\n"
+                 "  --params FILE           a parameter script: SECONDS<TAB>TITLE<TAB>text|norm<TAB>VALUE lines\n"
+                 "  --tempo BPM             the host's tempo (default 120, or the MIDI file's)\n"
+                 "  --plugin NAME           the plug-in class to play (default: the first found)\n"
+                 "  --check                 run the listening checks; exit 1 when one fails\n"
+                 "  --require-sound         with --check, a silent render fails too\n");
     return 2;
+}
+
+// Parses `render`'s arguments after <where> and <out.wav>; false (message printed) on bad usage.
+bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
+{
+    int i = 4;
+    // The positional rate, block and seconds come first and are optional.
+    const char* positional[3] = {nullptr, nullptr, nullptr};
+    for (int p = 0; p < 3 && i < argc && std::string(argv[i]).rfind("--", 0) != 0; ++p, ++i)
+        positional[p] = argv[i];
+    if (positional[0] != nullptr)
+        options.rate = std::atof(positional[0]);
+    if (positional[1] != nullptr)
+        options.block = std::atoi(positional[1]);
+    if (positional[2] != nullptr)
+        options.seconds = std::atof(positional[2]);
+    if (!(options.rate >= 8000.0 && options.rate <= 384000.0) || options.block < 1 || options.block > 65536
+        || !(options.seconds > 0.0 && options.seconds <= 3600.0)) {
+        std::fprintf(stderr, "zeph-vst3-host: rate 8000-384000 Hz, block 1-65536 frames, seconds up to 3600\n");
+        return false;
+    }
+    std::string error;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool ok = true;
+        if (arg == "--check") {
+            options.check = true;
+        } else if (arg == "--require-sound") {
+            options.requireSound = true;
+        } else if (arg == "--note" && hasValue) {
+            ok = AddNote(score, argv[++i], error);
+            options.defaultChord = false;
+        } else if (arg == "--midi" && hasValue) {
+            ok = ReadMidiFile(score, argv[++i], error);
+            options.defaultChord = false;
+        } else if (arg == "--param" && hasValue) {
+            ok = AddParameter(score, argv[++i], false, error);
+        } else if (arg == "--param-norm" && hasValue) {
+            ok = AddParameter(score, argv[++i], true, error);
+        } else if (arg == "--params" && hasValue) {
+            ok = ReadParameterScript(score, argv[++i], error);
+        } else if (arg == "--tempo" && hasValue) {
+            const double tempo = std::atof(argv[++i]);
+            ok = tempo >= 10.0 && tempo <= 999.0;
+            error = "the tempo lies in 10..999 beats per minute";
+            options.tempo = tempo;
+        } else if (arg == "--plugin" && hasValue) {
+            options.plugin = argv[++i];
+        } else {
+            ok = false;
+            error = "unknown or incomplete option \"" + arg + "\"";
+        }
+        if (!ok) {
+            std::fprintf(stderr, "zeph-vst3-host: %s\n", error.c_str());
+            return false;
+        }
+    }
+    if (options.defaultChord)
+        for (int note : {60, 64, 67})
+            AddNote(score, std::to_string(note) + ":100:0:" + std::to_string(options.seconds / 2.0), error);
+    if (options.tempo <= 0.0)
+        options.tempo = score.tempo.value_or(120.0);
+    score.Finish();
+    return true;
 }
 
 } // namespace
@@ -168,17 +186,37 @@ int main(int argc, char** argv)
     // The main thread is JUCE's message thread, as in a desktop host.
     juce::ScopedJuceInitialiser_GUI juce;
     const std::string command = argv[1];
-    const juce::String folder = juce::String::fromUTF8(argv[2]);
+    const juce::String where = juce::String::fromUTF8(argv[2]);
     int result = 2;
-    if (command == "scan")
-        result = Scan(folder);
-    else if (command == "cycle" && argc >= 4)
-        result = Cycle(folder, std::atoi(argv[3]));
-    else if (command == "render" && argc >= 4)
-        result = Render(folder, argv[3], argc > 4 ? std::atof(argv[4]) : 48000.0, argc > 5 ? std::atoi(argv[5]) : 512,
-                        argc > 6 ? std::atof(argv[6]) : 2.0);
-    else
+    if (command == "scan") {
+        result = Scan(where);
+    } else if (command == "cycle" && argc >= 4) {
+        result = Cycle(where, std::atoi(argv[3]));
+    } else if (command == "params") {
+        result = Params(where, argc >= 5 && std::string(argv[3]) == "--plugin" ? argv[4] : "");
+    } else if (command == "render" && argc >= 4) {
+        RenderOptions options;
+        options.where = where;
+        options.wavPath = argv[3];
+        Score score;
+        if (!ParseRender(argc, argv, options, score))
+            return Usage();
+        result = RenderScore(options, score);
+    } else if (command == "write-demo" && argc >= 4) {
+        const double seconds = argc > 4 ? std::atof(argv[4]) : 12.0;
+        if (!(seconds >= 1.0 && seconds <= 600.0)) {
+            std::fprintf(stderr, "zeph-vst3-host: the demo lasts 1 to 600 seconds\n");
+            return Usage();
+        }
+        std::string error;
+        result = WriteDemoScore(argv[2], argv[3], seconds, error) ? 0 : 1;
+        if (result != 0)
+            std::printf("error\tscore\t%s\n", error.c_str());
+        else
+            std::printf("score\t%s\t%s\t%.3f\t%.1f\n", argv[2], argv[3], seconds, Zeph::Demo::kDemoTempo);
+    } else {
         return Usage();
+    }
     std::fflush(stdout);
     return result;
 }

@@ -1,84 +1,26 @@
 // JUCE's own VST 3 hosting (the zeph-vst3-host program) scans, creates, plays and renders the
-// built bundle. Each run is a separate process, as a host's scanner is; without a display the
-// program runs under xvfb-run.
+// built bundle, and the per-user install puts it where hosts find it. Each run is a separate
+// process, as a host's scanner is; without a display the program runs under xvfb-run.
+
+#include "HostRunner.h"
 
 #include "support/TestSupport.h"
 
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef ZEPH_VST3_HOST
-#error "ZEPH_VST3_HOST must name the built zeph-vst3-host"
-#endif
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
 #endif
 
 namespace {
 
-using Record = std::vector<std::string>;
-
-struct HostRun
-{
-    int status = -1;
-    std::vector<Record> records;
-    std::string output;
-
-    std::vector<Record> All(const std::string& key) const
-    {
-        std::vector<Record> found;
-        for (const auto& record : records)
-            if (!record.empty() && record[0] == key)
-                found.push_back(record);
-        return found;
-    }
-};
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-// Runs the host with `arguments` from the working folder `folder`.
-HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments)
-{
-    const bool needsDisplay = std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == 0;
-    const std::string launcher = needsDisplay ? "xvfb-run -a " : "";
-    const std::string command =
-        "cd " + Quote(folder.string()) + " && " + launcher + Quote(ZEPH_VST3_HOST) + " " + arguments + " 2>&1";
-    HostRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char line[4096];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr)
-    {
-        std::string text(line);
-        run.output += text;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        Record record;
-        std::stringstream fields(text);
-        std::string field;
-        while (std::getline(fields, field, '\t'))
-            record.push_back(field);
-        run.records.push_back(record);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using namespace ZephTest::Host;
 
 // A plug-in folder that holds only the built bundle (a link to it).
 class JuceHost : public ::testing::Test
@@ -138,17 +80,141 @@ TEST_F(JuceHost, RendersMidiIntoAWavFileOfTheRequestedLengthAndRate)
         EXPECT_EQ(info.channels, 2) << c.name;
         EXPECT_EQ(info.samplerate, c.rate) << c.name;
         EXPECT_EQ(info.frames, static_cast<sf_count_t>(std::llround(c.seconds * c.rate))) << c.name;
-        std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-        EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames) << c.name;
         sf_close(file);
-        // The shell renders silence until the engine is connected: every sample is exactly 0.
-        float peak = 0.0f;
-        for (float sample : samples)
-            peak = std::max(peak, std::abs(sample));
-        EXPECT_EQ(peak, 0.0f) << c.name;
+        // The held chord reaches the real engine: sound at a sensible level, every sample finite
+        // (counted by the host: the 24-bit file cannot carry NaN).
+        ASSERT_EQ(run.All("nonfinite").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("nonfinite")[0].at(1), "0") << c.name;
         ASSERT_EQ(run.All("peak").size(), 1u) << run.output;
-        EXPECT_EQ(std::stod(run.All("peak")[0].at(1)), 0.0) << c.name;
+        EXPECT_GT(std::stod(run.All("peak")[0].at(1)), 0.01) << c.name;
+        EXPECT_LT(std::stod(run.All("peak")[0].at(1)), 1.0) << c.name;
     }
+}
+
+TEST_F(JuceHost, ParameterTitlesAreResolvedBeforeTheRenderAndUnknownOnesFail)
+{
+    const std::string wav = work / "params.wav";
+    const HostRun good = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav)
+                                                  + " 48000 512 0.2 --param 'filter cutoff=0.5@0.1' --param-norm "
+                                                    "'Filter Cutoff=0.25'");
+    ASSERT_EQ(good.status, 0) << good.output;
+    const auto automated = good.All("automate");
+    ASSERT_EQ(automated.size(), 2u) << good.output;
+    // Resolved in time order; titles match whatever their case.
+    EXPECT_EQ(automated[0].at(2), "Filter Cutoff");
+    EXPECT_NEAR(std::stod(automated[0].at(3)), 0.25, 1e-6);
+    EXPECT_EQ(automated[1].at(2), "filter cutoff");
+    EXPECT_NEAR(std::stod(automated[1].at(1)), 0.1, 1e-9);
+    // "0.5" in display units (percent): the plug-in's own conversion gives 0.005.
+    EXPECT_NEAR(std::stod(automated[1].at(3)), 0.005, 1e-6);
+
+    const HostRun bad = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav)
+                                                 + " 48000 512 0.2 --param 'No Such Knob=1'");
+    EXPECT_EQ(bad.status, 1) << bad.output;
+    ASSERT_EQ(bad.All("error").size(), 1u) << bad.output;
+    EXPECT_EQ(bad.All("error")[0].at(2), "No Such Knob");
+}
+
+TEST_F(JuceHost, RefusesMalformedNotesAndSettingsWithUsage)
+{
+    for (const char* options : {"--note 69:100:1:0.5", "--note 128:100:0:1", "--note 69:0:0:1", "--note 69:100:0",
+                                "--param-norm 'Filter Cutoff=2'", "--param =3", "--tempo 0", "--frobnicate"}) {
+        const HostRun run =
+            RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(work / "x.wav") + " 48000 512 0.1 "
+                                     + options);
+        EXPECT_EQ(run.status, 2) << options << "\n" << run.output;
+        EXPECT_FALSE(std::filesystem::exists(work / "x.wav")) << options;
+    }
+}
+
+// The README's demo path: the phrase written as a MIDI file and a parameter script, played
+// through the bundle with the listening checks.
+TEST_F(JuceHost, PlaysTheDemoPhraseFromAMidiFileThroughTheListeningChecks)
+{
+    // Twelve seconds hold the fourth bar, which the arpeggiator plays.
+    const HostRun score = RunHost(work.Path(), "write-demo demo.mid demo.params 12");
+    ASSERT_EQ(score.status, 0) << score.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(work.Path() / "demo.mid"));
+    const std::string script = ZephTest::ReadFile(work.Path() / "demo.params");
+    EXPECT_NE(script.find("0\tFilter Cutoff\tnorm\t0.55\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\tArpeggiator\tnorm\t1\n"), std::string::npos) << "the phrase's automation";
+
+    const HostRun run = RunHost(work.Path(), "render " + Quote(plugins.Path().string())
+                                                 + " demo.wav 44100 512 12 --plugin 'Zeph V' --midi demo.mid "
+                                                   "--params demo.params --check");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.All("error").empty()) << run.output;
+    ASSERT_EQ(run.All("check").size(), 1u) << run.output;
+    EXPECT_EQ(run.All("check")[0].at(1), "passed") << run.output;
+    const StereoTake take = ReadWav((work.Path() / "demo.wav").string());
+    ASSERT_TRUE(take.ok);
+    EXPECT_EQ(take.left.size(), 12u * 44100u);
+}
+
+// tools/install-plugin, as tools/setup runs it, with HOME pointed at a scratch folder.
+class PluginInstall : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder home;
+    ZephTest::ScratchFolder work;
+
+    int Install(const std::string& options)
+    {
+        const std::string command =
+            "HOME=" + Quote(home.Path().string()) + " " + Quote(ZEPH_INSTALL_PLUGIN) + " " + options + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::path Installed() const { return home.Path() / ".vst3" / "zeph_vst3.vst3"; }
+    std::filesystem::path Module() const { return Installed() / "Contents" / "x86_64-linux" / "zeph_vst3.so"; }
+};
+
+TEST_F(PluginInstall, CopiesIdempotentlyReplacesOlderInstallsAndHostsFindIt)
+{
+    // An older install with a file the new bundle does not have.
+    std::filesystem::create_directories(Installed() / "Contents");
+    ZephTest::WriteFile(Installed() / "Contents" / "stale.txt", "old");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(Installed()));
+        EXPECT_TRUE(std::filesystem::is_regular_file(Module()));
+        EXPECT_EQ(std::filesystem::file_size(Module()),
+                  std::filesystem::file_size(std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents" / "x86_64-linux"
+                                             / "zeph_vst3.so"));
+        EXPECT_FALSE(std::filesystem::exists(Installed() / "Contents" / "stale.txt"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(Installed() / "Contents" / "x86_64-linux" / "zephProcessor.so"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(Installed() / "Contents" / "resources" / "zeph_vst3.xml"));
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.Path() / ".vst3"))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "nothing left over from staging";
+
+    const HostRun run = RunHost(work.Path(), "scan " + Quote((home.Path() / ".vst3").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
+    EXPECT_EQ(run.All("plugin")[0].at(1), "Zeph V");
+}
+
+TEST_F(PluginInstall, ALinkAndACopyReplaceEachOtherWithoutTouchingTheBuild)
+{
+    ASSERT_EQ(Install("--link " + Quote(ZEPH_VST3_BUNDLE)), 0);
+    ASSERT_TRUE(std::filesystem::is_symlink(Installed()));
+    EXPECT_EQ(std::filesystem::canonical(Installed()), std::filesystem::canonical(ZEPH_VST3_BUNDLE));
+    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(Installed()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Module()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents" / "x86_64-linux"
+                                                 / "zeph_vst3.so"))
+        << "replacing the link left the build's bundle alone";
+    ASSERT_EQ(Install("--link " + Quote(ZEPH_VST3_BUNDLE)), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(Installed()));
+}
+
+TEST_F(PluginInstall, RefusesAFolderWithoutABuiltModule)
+{
+    EXPECT_EQ(Install(Quote(work.Path().string())), 1);
+    EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
 
 } // namespace

@@ -254,7 +254,7 @@ TEST_F(Loader, ParameterAttributes)
         "<param name=\"Bytes\" datasize=\"3\" datainittype=\"byte\" datainitval=\"7\"/>"
         "<param name=\"Zeros\" datasize=\"5\"/>"
         "<param name=\"Text\" datainittype=\"string\" datainitval=\"hello\"/>"
-        "<param name=\"Opt\" optimizesaveload=\"1\" stream=\"2\" hide-on-mono=\"1\" enginelistener=\"1\"/>"
+        "<param name=\"Opt\" optimizesaveload=\"1\" hide-on-mono=\"1\" enginelistener=\"1\"/>"
         "<param name=\"Map\" mappable=\"1\" mapping_param=\"Mapping\" singleid=\"12\"/>"
         "<param name=\"Path\" is_audio_sample_path=\"1\"/>";
     ASSERT_EQ(Load(Description(vst, internal)), 1) << log.All();
@@ -308,8 +308,7 @@ TEST_F(Loader, ParameterAttributes)
     EXPECT_TRUE(opt.HasStorageFlag(kOptimizeSave) && opt.HasStorageFlag(kOptimizeLoad));
     EXPECT_TRUE(opt.HasStorageFlag(kHideOnMono));
     EXPECT_FALSE(opt.HasStorageFlag(kMidiAssignable)) << "internal parameters are never MIDI-assignable";
-    EXPECT_TRUE(opt.mStream);
-    EXPECT_EQ(opt.mStreamNumber, 2);
+    EXPECT_FALSE(opt.mStream);
     EXPECT_TRUE(opt.mEngineListener);
     EXPECT_EQ(opt.mHostFlags, 0u);
 
@@ -416,4 +415,28 @@ TEST_F(Loader, IncludedFiles)
     log.Clear();
     EXPECT_EQ(Load(Description("<xmlfile_parameters filename=\"" + loop + "\"/>")), 2);
     EXPECT_EQ(log.Count("includes itself."), 1u) << log.All();
+}
+
+// A stream parameter carries a buffer address of this process: whatever the description asks,
+// it is never saved, reloaded, marked as a preset change or recorded for undo.
+TEST_F(Loader, StreamParametersAreNeverSavedOrUndoable)
+{
+    const std::string internal =
+        "<param name=\"Plain\" stream=\"1\"/>"
+        "<param name=\"Asking\" stream=\"2\" savedinstate=\"1\" savedinpreset=\"1\" savedinpreffile=\"1\" "
+        "optimizesaveload=\"1\" resetonload=\"1\" historyignorefromUI=\"0\" historyignorefromprocessor=\"0\"/>"
+        "<param name=\"Ordinary\" savedinstate=\"1\"/>";
+    ASSERT_EQ(Load(Description("", internal)), 1) << log.All();
+    const std::uint32_t never = kSavedInState | kSavedInPreset | kSavedInPrefFile | kSavedInPresetIfUserChangeMacro
+                                | kOptimizeLoad | kOptimizeSave | kResetOnLoad | kMidiAssignable;
+    const std::uint32_t always = kIgnoreOnLoad | kNotSetModified | kHistoryIgnoreFromUI | kHistoryIgnoreFromProcessor;
+    for (const char* name : {"Plain", "Asking"}) {
+        const ParamDescriptor& d = Named(name);
+        EXPECT_TRUE(d.mStream) << name;
+        EXPECT_EQ(d.mStorageFlags & never, 0u) << name;
+        EXPECT_EQ(d.mStorageFlags & always, always) << name;
+    }
+    EXPECT_EQ(Named("Asking").mStreamNumber, 2);
+    EXPECT_TRUE(Named("Ordinary").HasStorageFlag(kSavedInState));
+    EXPECT_FALSE(Named("Ordinary").HasStorageFlag(kIgnoreOnLoad));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 using namespace Kestova::WrapperLib;
@@ -135,4 +136,26 @@ TEST(BaseParameter, AListenerThatLeavesDuringANotificationIsNeverCalledAfterward
     parameter.NotifyListeners(10);
     EXPECT_EQ(first.heard.size() + second.heard.size(), 1u);
     EXPECT_EQ(parameter.GetListenerCount(), 0u);
+}
+
+// A listener that throws is logged; the listeners after it still hear the change and nothing
+// leaves the notification (it may run inside JUCE's loop or a host call).
+TEST(BaseParameter, AThrowingListenerIsLoggedAndTheOthersStillHear)
+{
+    ZephTest::LogCapture log{"internal"};
+    PlainParameter param;
+    RecordingListener first;
+    RecordingListener second;
+    RecordingListener third;
+    first.onChange = [] { throw std::runtime_error("The preset Browser Controller hasn't been created yet"); };
+    second.onChange = [] { throw 7; };
+    for (RecordingListener* listener : {&first, &second, &third})
+        param.AddListener(listener);
+    EXPECT_NO_THROW(param.SetValue(ParamValue(0.25f), 10, BaseParameter::kNotifyAlways));
+    EXPECT_NO_THROW(param.NotifyListenersWithValue(ParamValue(0.75f), 6));
+    for (RecordingListener* listener : {&first, &second, &third})
+        ASSERT_EQ(listener->heard.size(), 2u);
+    EXPECT_EQ(third.heard[0].value, 0.25f);
+    EXPECT_EQ(third.heard[1].value, 0.75f);
+    EXPECT_NE(log.All().find("The preset Browser Controller hasn't been created yet"), std::string::npos) << log.All();
 }

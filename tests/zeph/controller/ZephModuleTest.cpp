@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -198,7 +199,8 @@ TEST_F(ZephModule, InstanceDeclaresStereoOutAndMidiIn)
     EXPECT_EQ(component->terminate(), kResultOk);
 }
 
-// Every legal host call sequence, on one instance and then on a second one, with silence out.
+// Every legal host call sequence, on one instance and then on a second one: the engine plays
+// the notes and every written sample is a sound value; nothing past the block is written.
 TEST_F(ZephModule, AnswersEveryLegalHostSequenceTwice)
 {
     const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
@@ -242,9 +244,15 @@ TEST_F(ZephModule, AnswersEveryLegalHostSequenceTwice)
                         data.inputEvents.AddNoteOff(block - 1, 60);
                         ProcessData& call = data.Block(block, withContext, rate);
                         ASSERT_EQ(processor->process(call), kResultOk) << rate << " Hz, " << block << " frames";
-                        EXPECT_EQ(call.outputs[0].silenceFlags, 3u);
-                        EXPECT_EQ(data.OutputSample(0, 0, static_cast<std::size_t>(block - 1)), 0.0f);
-                        EXPECT_EQ(data.OutputSample(0, 1, 0), 0.0f);
+                        for (std::size_t channel = 0; channel < 2; ++channel)
+                        {
+                            for (std::size_t frame = 0; frame < static_cast<std::size_t>(block); ++frame)
+                            {
+                                const float sample = data.OutputSample(0, channel, frame);
+                                ASSERT_TRUE(std::isfinite(sample) && std::fabs(sample) < 4.0f)
+                                    << rate << " Hz, " << block << " frames, frame " << frame;
+                            }
+                        }
                         if (block < data.MaxFrames())
                         {
                             EXPECT_EQ(data.OutputSample(0, 1, static_cast<std::size_t>(block)), 0.5f)

@@ -402,6 +402,13 @@ void ContentLoader::ReadStorageFlags(const XmlNode* param, ParamDescriptor& d, P
     if (const XmlAttribute* stream = Attr(param, "stream")) {
         d.mStream = true;
         d.mStreamNumber = StoiLike(Text(stream));
+        // A stream parameter's value is the address of a buffer of this process: it must never
+        // reach a preset, the host's state or the preference file, be reloaded, mark the preset
+        // modified or enter the undo history, whatever the description says.
+        d.mStorageFlags = (d.mStorageFlags
+                           & ~(kSavedInState | kSavedInPreset | kSavedInPrefFile | kSavedInPresetIfUserChangeMacro
+                               | kOptimizeLoad | kOptimizeSave | kResetOnLoad | kMidiAssignable))
+                          | kIgnoreOnLoad | kNotSetModified | kHistoryIgnoreFromUI | kHistoryIgnoreFromProcessor;
     }
     if (const XmlAttribute* hide = Attr(param, "hide-on-mono"))
         SetBit(d.mStorageFlags, kHideOnMono, Flag(hide, param));

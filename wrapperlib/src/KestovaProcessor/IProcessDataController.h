@@ -9,6 +9,7 @@
 // and the IParametersModifier reads also on the audio thread.
 
 #include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,10 +18,8 @@ namespace Kestova::WrapperLib {
 
 class IMidiAssignmentSource;
 class IParamMappingMgr;
-struct ParamValue;
 
-// The origin of a value that comes back from the engine.
-constexpr std::int32_t kOriginEngine = 3;
+// Values coming back from the engine carry the origin kOriginEngine (BaseParameter.h).
 
 class IProcessDataController : public IParametersModifier
 {

@@ -4,6 +4,8 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <exception>
+
 namespace Kestova::WrapperLib {
 
 BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t type,
@@ -37,13 +39,23 @@ bool BaseParameter::RemoveListener(IParamListener* listener)
 
 // A listener may add or remove listeners (itself included) while it is being notified: walk a
 // snapshot and skip the ones that left in the meantime, so none is called after its removal.
+// No exception leaves the loop.
 template <typename Call>
 void BaseParameter::ForEachListener(const Call& call)
 {
     const boost::container::small_vector<IParamListener*, 8> snapshot(mListeners.begin(), mListeners.end());
     for (IParamListener* listener : snapshot) {
-        if (mListeners.count(listener) != 0)
+        if (mListeners.count(listener) == 0)
+            continue;
+        // Notifications run inside JUCE's loop and the host's calls: a failing listener is
+        // logged and the others still hear of the change.
+        try {
             call(listener);
+        } catch (const std::exception& e) {
+            KLOG_WHEN_ENABLED("internal", LOG_ERROR, "parameter listener of ", mName, " failed: ", e.what());
+        } catch (...) {
+            KLOG_WHEN_ENABLED("internal", LOG_ERROR, "parameter listener of ", mName, " failed");
+        }
     }
 }
 

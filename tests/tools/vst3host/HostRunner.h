@@ -1,0 +1,110 @@
+#pragma once
+
+// Runs the built test host (zeph-vst3-host) as a separate process, as a host's scanner runs, and
+// reads back its tab-separated records and the WAV files it writes. Without a display the host
+// runs under xvfb-run.
+
+#include <sndfile.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_HOST
+#error "ZEPH_VST3_HOST must name the built zeph-vst3-host"
+#endif
+
+namespace ZephTest::Host {
+
+using Record = std::vector<std::string>;
+
+struct HostRun
+{
+    int status = -1;
+    std::vector<Record> records;
+    std::string output;
+
+    std::vector<Record> All(const std::string& key) const
+    {
+        std::vector<Record> found;
+        for (const auto& record : records)
+            if (!record.empty() && record[0] == key)
+                found.push_back(record);
+        return found;
+    }
+};
+
+inline std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// Runs the host with `arguments` from the working folder `folder`.
+inline HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments)
+{
+    const char* display = std::getenv("DISPLAY");
+    const bool needsDisplay = display == nullptr || *display == 0;
+    const std::string launcher = needsDisplay ? "xvfb-run -a " : "";
+    const std::string command =
+        "cd " + Quote(folder.string()) + " && " + launcher + Quote(ZEPH_VST3_HOST) + " " + arguments + " 2>&1";
+    HostRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char line[4096];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        std::string text(line);
+        run.output += text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        Record record;
+        std::stringstream fields(text);
+        std::string field;
+        while (std::getline(fields, field, '\t'))
+            record.push_back(field);
+        run.records.push_back(record);
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A stereo WAV file read back as float samples; `ok` false when it cannot be read.
+struct StereoTake
+{
+    bool ok = false;
+    int rate = 0;
+    int channels = 0;
+    std::vector<double> left;
+    std::vector<double> right;
+};
+
+inline StereoTake ReadWav(const std::string& path)
+{
+    StereoTake take;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return take;
+    take.rate = info.samplerate;
+    take.channels = info.channels;
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    if (read != info.frames || info.channels != 2)
+        return take;
+    for (sf_count_t n = 0; n < info.frames; ++n) {
+        take.left.push_back(samples[static_cast<std::size_t>(2 * n)]);
+        take.right.push_back(samples[static_cast<std::size_t>(2 * n + 1)]);
+    }
+    take.ok = true;
+    return take;
+}
+
+} // namespace ZephTest::Host

@@ -1,0 +1,191 @@
+#pragma once
+
+// A framework controller without initialize: its slot-0 descriptors are made by the test (or
+// read from the product's description), its parameters created from them, and its work done on
+// JUCE's message thread as the plug-in does it. A recording component handler stands in for the
+// host, a recording listener for the editor.
+
+#include "support/LogCapture.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+
+#include "platform/Utf16.h"
+
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ControllerParamsTest {
+
+using namespace Kestova::WrapperLib;
+
+inline std::string Text(const Steinberg::Vst::String128 text)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i < 128 && text[i] != 0; ++i)
+        units.push_back(static_cast<char16_t>(text[i]));
+    return Kestova::Platform::FromUtf16(units);
+}
+
+// What the host's side of the controller sees.
+class RecordingHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    struct Edit
+    {
+        char what; // 'b' begin, 'p' perform, 'e' end
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override
+    {
+        edits.push_back({'b', id, 0.0});
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        edits.push_back({'p', id, value});
+        return refuse ? Steinberg::kResultFalse : Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override
+    {
+        edits.push_back({'e', id, 0.0});
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        restarts.push_back(flags);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Vst::IComponentHandler::iid)) {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    // Lives on the test's stack, longer than the controller.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::size_t Performs(Steinberg::Vst::ParamID id) const
+    {
+        std::size_t count = 0;
+        for (const Edit& edit : edits)
+            count += edit.what == 'p' && edit.id == id ? 1 : 0;
+        return count;
+    }
+
+    std::vector<Edit> edits;
+    std::vector<Steinberg::int32> restarts;
+    bool refuse = false;
+};
+
+class Recorder : public IParamListener
+{
+public:
+    struct Call
+    {
+        std::uint32_t id;
+        ParamValue value;
+        std::int32_t origin;
+    };
+    void OnParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t origin) override
+    {
+        calls.push_back({id, value, origin});
+    }
+    std::vector<Call> calls;
+};
+
+class TestController : public BaseController
+{
+public:
+    using BaseController::mDontMarkModified;
+    using BaseController::mGestureOpen;
+    using BaseController::mInitialised;
+    using BaseController::mMessageListener;
+    using BaseController::mOpenGestures;
+    using BaseController::mPresetManager;
+    using BaseController::mSlots;
+
+    // The pieces of initialize the parameter side relies on: the preset manager with a browser,
+    // the message queue and, when `initialised`, the running state.
+    void Start(bool initialised, bool withBrowser = true)
+    {
+        mPresetManager = std::make_unique<PresetManager>(*this);
+        if (withBrowser)
+            mPresetManager->SetBrowserController(
+                std::make_unique<PresetBrowserController>("db.db3", *mPresetManager, std::vector<std::string>{}));
+        mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+        mInitialised.store(initialised);
+    }
+    Steinberg::Vst::ParameterContainer& Container() { return parameters; }
+};
+
+// Runs `call` on JUCE's message thread and waits for it.
+template <typename Call>
+void OnMessageThread(Call&& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(std::function<void()>(std::forward<Call>(call))));
+}
+
+class Fixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reset();
+        controller = new TestController();
+        controller->setComponentHandler(&handler);
+    }
+    void TearDown() override
+    {
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->release();
+        Reset();
+    }
+    static void Reset()
+    {
+        InstrumentParamDescArray::DestroyInstance();
+        ProcessorDescriptors::DestroyInstance();
+    }
+
+    InstrumentParamDesc& Descriptors(std::size_t instrument = 0)
+    {
+        return InstrumentParamDescArray::GetInstance()->GetOrCreate(instrument);
+    }
+
+    std::uint32_t Id(const std::string& name, std::int32_t slot = 0)
+    {
+        const std::optional<std::uint32_t> index = controller->GetParamDescProxy().FindParamIndex(slot, name);
+        EXPECT_TRUE(index) << name;
+        return MakeParamId(slot, index.value_or(59999));
+    }
+
+    float Float(std::uint32_t id)
+    {
+        float value = 0.0f;
+        OnMessageThread([&] { value = controller->GetParamFloat(id); });
+        return value;
+    }
+
+    std::size_t LogCount(const std::string& text) const { return log.Count(text); }
+
+    ZephTest::LogCapture log{"parameters", "internal", "midi", "message"};
+    RecordingHandler handler;
+    TestController* controller = nullptr;
+};
+
+} // namespace ControllerParamsTest

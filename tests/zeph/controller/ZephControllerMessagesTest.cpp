@@ -1,0 +1,242 @@
+// The controller's message queue in-process, on the built bundle's data and engine: calls from
+// other threads reach the message thread in order, the handlers of every kind, and exceptions
+// that stay inside the queue.
+
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "support/LogCapture.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+#include "zeph/src/controller/ZephController.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+
+// The product controller reading the bundle's description and loading the bundle's engine, as
+// the module itself does from inside the bundle.
+class BundleController : public Kestova::Zeph::ZephController
+{
+public:
+    BundleController()
+    {
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
+        InitDataFilePaths("zeph_vst3");
+        GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
+    }
+
+    void ShowSampleRateWarning() override
+    {
+        ++warnings;
+        onMessageThread = IsOnMessageThread();
+        if (throwFromWarning)
+            throw std::runtime_error("warning panel failed");
+    }
+    void LoadMonoStereoDefaultPreset(float variation) override { loadedVariation = variation; }
+
+    std::atomic<int> warnings{0};
+    std::atomic<bool> onMessageThread{false};
+    bool throwFromWarning = false;
+    std::atomic<float> loadedVariation{-1.0f};
+};
+
+// Counts notifications of one parameter, with the origin of the last one.
+class Counter : public IParamListener
+{
+public:
+    void OnParamChanged(std::uint32_t, const ParamValue&, std::int32_t origin) override
+    {
+        ++count;
+        lastOrigin = origin;
+    }
+    std::atomic<int> count{0};
+    std::atomic<int> lastOrigin{-1};
+};
+
+// Waits until everything posted to the message thread so far has been handled.
+void Drain()
+{
+    JuceMessageThread::CallOnMessageThread([] {});
+}
+
+class ControllerMessages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        Drain();
+    }
+    void TearDown() override
+    {
+        controller->terminate();
+        controller->release();
+    }
+
+    // A slot-0 internal parameter by name.
+    std::uint32_t Id(const std::string& name)
+    {
+        std::uint32_t index = 0;
+        EXPECT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, name, index)) << name;
+        return MakeParamId(0, index);
+    }
+    float Value(std::uint32_t id)
+    {
+        float value = -2.0f;
+        JuceMessageThread::CallOnMessageThread([&] { value = controller->GetParamFloat(id); });
+        return value;
+    }
+
+    ZephTest::Vst3::HostContext host;
+    BundleController* controller = nullptr;
+};
+
+TEST_F(ControllerMessages, ASetterOffTheMessageThreadIsPostedAndAppliedInOrder)
+{
+    const std::uint32_t id = Id("GUI Size");
+    // A known start (the build's bundle keeps this parameter in its preferences file).
+    JuceMessageThread::CallOnMessageThread([&] { controller->SetParamValue(kOriginAction, id, ParamValue(1.0f)); });
+    const float before = Value(id);
+    // This test's thread is not JUCE's: the call returns at once and the caller's value stays.
+    ParamValue asked(0.5f);
+    // Hold the message thread, so that nothing posted is handled before the checks below.
+    std::atomic<bool> entered{false};
+    std::atomic<bool> done{false};
+    std::thread blocker([&] {
+        JuceMessageThread::CallOnMessageThread([&] {
+            entered.store(true);
+            while (!done.load())
+                std::this_thread::yield();
+        });
+    });
+    while (!entered.load())
+        std::this_thread::yield();
+    EXPECT_TRUE(controller->SetParamValueInOut(kOriginAction, id, asked));
+    EXPECT_TRUE(controller->SetParamValue(kOriginAction, id, ParamValue(0.0f)));
+    EXPECT_EQ(asked.GetFloat(), 0.5f) << "a posted call does not update the caller's value";
+    // The message thread is parked in the blocker: reading here races with nothing.
+    EXPECT_EQ(controller->GetParamFloat(id), before) << "nothing is applied while the message thread is busy";
+    done.store(true);
+    blocker.join();
+    Drain();
+    EXPECT_EQ(before, 1.0f);
+    EXPECT_EQ(Value(id), 0.0f) << "the later call wins: messages are handled in posting order";
+    JuceMessageThread::CallOnMessageThread([&] { controller->SetParamValue(kOriginAction, id, ParamValue(1.0f)); });
+}
+
+TEST_F(ControllerMessages, SlotRefreshNotifiesTheDirtySlotsOnce)
+{
+    const std::uint32_t id = Id("GUI Size");
+    Counter counter;
+    JuceMessageThread::CallOnMessageThread([&] { controller->GetParam(id).AddListener(&counter); });
+    controller->PostSlotRefresh(3, 0);
+    Drain();
+    EXPECT_EQ(counter.count.load(), 1);
+    EXPECT_EQ(counter.lastOrigin.load(), 3) << "the reason is the notification's origin";
+    EXPECT_FALSE(controller->GetSlot(0).mParamsDirty.load());
+    // A refresh of an empty part slot whose flag is clear does nothing.
+    controller->GetSlot(2).mParamsDirty.store(false);
+    JuceMessageThread::CallOnMessageThread([&] { controller->HandleControllerMessage(BaseController::eRefreshSlotParams, 3, 2, {}); });
+    EXPECT_EQ(counter.count.load(), 1);
+    JuceMessageThread::CallOnMessageThread([&] { controller->GetParam(id).RemoveListener(&counter); });
+}
+
+TEST_F(ControllerMessages, KindsThreeAndFourReachTheirHandlersAndBadValuesAreRefused)
+{
+    ZephTest::LogCapture log{"preset", "message"};
+    controller->PostControllerMessage(BaseController::eShowSampleRateWarning, 0, 0.0f);
+    Drain();
+    EXPECT_EQ(controller->warnings.load(), 1);
+    EXPECT_TRUE(controller->onMessageThread.load());
+
+    struct Case { float value; float loaded; bool refused; };
+    const Case cases[] = {{1.0f, 1.0f, false}, {0.5f, 0.5f, false}, {0.75f, -1.0f, true}};
+    for (const auto& c : cases)
+    {
+        controller->loadedVariation.store(-1.0f);
+        controller->PostControllerMessage(BaseController::eLoadMonoStereoDefaultPreset, 0, c.value);
+        Drain();
+        EXPECT_EQ(controller->loadedVariation.load(), c.loaded) << c.value;
+    }
+    EXPECT_NE(log.All().find("Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not "
+                             "load a default preset."),
+              std::string::npos)
+        << log.All();
+}
+
+// An exception inside a handler is logged on the message thread; JUCE's loop and the host never
+// see it, and the queue goes on working.
+TEST_F(ControllerMessages, AnExceptionInAHandlerStaysInsideTheQueue)
+{
+    ZephTest::LogCapture log{"message"};
+    controller->throwFromWarning = true;
+    controller->PostControllerMessage(BaseController::eShowSampleRateWarning, 0, 0.0f);
+    Drain();
+    EXPECT_EQ(controller->warnings.load(), 1);
+    EXPECT_NE(log.All().find("warning panel failed"), std::string::npos) << log.All();
+    controller->throwFromWarning = false;
+    controller->PostControllerMessage(BaseController::eShowSampleRateWarning, 0, 0.0f);
+    Drain();
+    EXPECT_EQ(controller->warnings.load(), 2) << "the queue still works";
+}
+
+TEST_F(ControllerMessages, MessagesAfterTerminateAreDropped)
+{
+    const std::uint32_t id = Id("GUI Size");
+    ASSERT_EQ(controller->terminate(), kResultOk);
+    controller->PostControllerMessage(BaseController::eShowSampleRateWarning, 0, 0.0f);
+    EXPECT_TRUE(controller->SetParamValue(kOriginAction, id, ParamValue(0.0f)));
+    Drain();
+    EXPECT_EQ(controller->warnings.load(), 0);
+    ASSERT_EQ(controller->initialize(&host), kResultOk) << "and the controller initialises again";
+}
+
+} // namespace
+
+namespace {
+
+// The preset manager's load: values by parameter name into the slot, what presets do not hold
+// left alone, the slot bound and enabled again, and the load ended by the slot refresh.
+TEST_F(ControllerMessages, ThePresetManagerLoadsValuesByName)
+{
+    const std::uint32_t volume = Id("Master_Volume");
+    const std::uint32_t mode = Id("PresetMode"); // not saved in presets
+    const float modeBefore = Value(mode);
+    Kestova::JuceKestovaLib::PresetData preset;
+    preset.mValues["Master_Volume"] = 0.25f;
+    preset.mValues["PresetMode"] = 1.0f;
+    preset.mValues["No Such Parameter"] = 0.5f;
+    bool loaded = false;
+    bool loadingAfter = true;
+    JuceMessageThread::CallOnMessageThread([&] {
+        loaded = controller->GetPresetManager()->Load(preset, 0);
+        loadingAfter = controller->GetPresetManager()->IsPresetLoading();
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(loadingAfter) << "the slot refresh ends the load";
+    EXPECT_FLOAT_EQ(Value(volume), 0.25f);
+    EXPECT_EQ(Value(mode), modeBefore);
+    EXPECT_NE(modeBefore, 1.0f);
+    EXPECT_EQ(controller->GetProcessing()->GetHoldState(0), ControllerProcessing::kHoldIdle);
+    bool bad = true;
+    JuceMessageThread::CallOnMessageThread([&] { bad = controller->GetPresetManager()->Load(preset, 3); });
+    EXPECT_FALSE(bad) << "a slot out of range";
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+// The built plug-in through the prober, from a private copy of the bundle: initialisation, the
+// units and program list, JUCE shared by two instances, the user's files written at terminate
+// and read back, and sound from the real engine.
+
+#include "support/TestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "support/vst3/PluginModule.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace fs = std::filesystem;
+using ZephTest::Vst3::HostContext;
+using ZephTest::Vst3::PluginModule;
+using ZephTest::Vst3::ProcessDataBuilder;
+using ZephTest::Vst3::Query;
+
+const char kClassId[] = "vtsKVASIZephProc";
+
+std::string Text(const TChar* text)
+{
+    std::string out;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        out.push_back(static_cast<char>(text[i]));
+    return out;
+}
+
+// A copy of the built bundle in a scratch folder, with a per-user data folder of its own
+// ($XDG_DATA_HOME), so that what the plug-in writes stays in the test; `logConf` (when given) goes into its resources folder.
+class BundleCopy
+{
+public:
+    explicit BundleCopy(const std::string& logConf = {})
+        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
+        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
+    {
+        fs::copy(ZEPH_VST3_BUNDLE, Bundle(), fs::copy_options::recursive);
+        // The copy may carry files an earlier run of the build bundle wrote.
+        fs::remove_all(Contents() / "tmp");
+        if (!logConf.empty())
+            ZephTest::WriteFile(Contents() / "resources" / "log.conf", logConf);
+    }
+
+    fs::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
+    fs::path Contents() const { return Bundle() / "Contents"; }
+    fs::path Module() const { return Contents() / "x86_64-linux" / "zeph_vst3.so"; }
+    fs::path UserFolder() const { return Contents() / "tmp"; }
+    fs::path DataHome() const { return mScratch.Path() / "datahome"; }
+
+private:
+    ZephTest::ScratchFolder mScratch;
+    ZephTest::ScopedEnv mProgramData;
+    ZephTest::ScopedEnv mDataHome;
+};
+
+class ZephPlugin : public ::testing::Test
+{
+protected:
+    IPtr<IComponent> Create(PluginModule& module) { return module.Create<IComponent>(kClassId); }
+};
+
+TEST_F(ZephPlugin, InitializeDeclaresTheUnitsAndTheProgramList)
+{
+    BundleCopy bundle;
+    PluginModule module(bundle.Module().string());
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostContext host;
+    auto component = Create(module);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    auto units = Query<IUnitInfo>(component);
+    ASSERT_TRUE(units);
+
+    ASSERT_EQ(units->getUnitCount(), 2);
+    struct UnitCase { int32 index; UnitID id; UnitID parent; ProgramListID list; const char* name; };
+    const UnitCase unitCases[] = {{0, kRootUnitId, kNoParentUnitId, kNoProgramListId, "Root"}, {1, 1, kRootUnitId, 0, "Program"}};
+    for (const auto& c : unitCases)
+    {
+        UnitInfo info{};
+        ASSERT_EQ(units->getUnitInfo(c.index, info), kResultOk);
+        EXPECT_EQ(info.id, c.id) << c.name;
+        EXPECT_EQ(info.parentUnitId, c.parent) << c.name;
+        EXPECT_EQ(info.programListId, c.list) << c.name;
+        EXPECT_EQ(Text(info.name), c.name);
+    }
+
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(Text(list.name), "ProgramList");
+    EXPECT_EQ(list.id, 0);
+    ASSERT_EQ(list.programCount, 128);
+    for (int32 program : {0, 1, 9, 99, 127})
+    {
+        String128 name{};
+        ASSERT_EQ(units->getProgramName(list.id, program, name), kResultOk) << program;
+        EXPECT_EQ(Text(name), "ProgramChange" + std::to_string(program + 1));
+    }
+    String128 beyond{};
+    EXPECT_NE(units->getProgramName(list.id, 128, beyond), kResultOk);
+    UnitID unit = -1;
+    EXPECT_EQ(units->getUnitByBus(kAudio, kOutput, 0, 0, unit), kResultOk);
+    EXPECT_EQ(unit, 1);
+
+    EXPECT_EQ(component->initialize(&host), kResultFalse) << "a second initialize is refused";
+    ASSERT_EQ(component->terminate(), kResultOk);
+    EXPECT_EQ(units->getUnitCount(), 0) << "terminate empties the units";
+    EXPECT_EQ(units->getProgramListCount(), 0);
+    // A terminated controller initialises again.
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    EXPECT_EQ(units->getProgramListCount(), 1);
+    ASSERT_EQ(component->terminate(), kResultOk);
+}
+
+// The GUI user list: joined once per instance, the look-and-feel made by the first and dropped
+// by the last, told through the log.
+TEST_F(ZephPlugin, TwoInstancesShareJuceAndTheLastOneShutsItsGuiDown)
+{
+    BundleCopy bundle("LogInRelease 1\ngui notice\n");
+    testing::internal::CaptureStdout();
+    {
+        PluginModule module(bundle.Module().string());
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        HostContext host;
+        auto first = Create(module);
+        auto second = Create(module);
+        ASSERT_EQ(first->initialize(&host), kResultOk);
+        ASSERT_EQ(second->initialize(&host), kResultOk);
+        EXPECT_EQ(second->initialize(&host), kResultFalse);
+        ASSERT_EQ(first->terminate(), kResultOk);
+        ASSERT_EQ(second->terminate(), kResultOk);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    auto position = [&](const std::string& text) { return out.find(text); };
+    const auto initialized = position("JUCE INITIALIZE GUI");
+    const auto already = position("JUCE already initialized, 1 running.");
+    const auto asked = position("JUCE shutdowned asked, still 1 running.");
+    const auto shutdown = position("JUCE SHUTDOWN GUI 0 instance");
+    ASSERT_NE(initialized, std::string::npos) << out;
+    ASSERT_NE(already, std::string::npos) << out;
+    ASSERT_NE(asked, std::string::npos) << out;
+    ASSERT_NE(shutdown, std::string::npos) << out;
+    EXPECT_LT(initialized, already);
+    EXPECT_LT(already, asked);
+    EXPECT_LT(asked, shutdown);
+    EXPECT_EQ(out.find("JUCE INITIALIZE GUI", initialized + 1), std::string::npos) << "the GUI starts once";
+    EXPECT_EQ(out.find("JUCE already initialized, 2 running."), std::string::npos)
+        << "a refused second initialize must not join again";
+}
+
+// The MIDI-learn file of the user: loaded after the factory one at initialize, written back
+// (whole, through a rename) at terminate; the preferences file beside it.
+TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
+{
+    BundleCopy bundle;
+    const fs::path midi = bundle.UserFolder() / "plugin.prefmidi.xml";
+    const fs::path prefs = bundle.UserFolder() / "plugin.pref.xml";
+    {
+        PluginModule module(bundle.Module().string());
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        HostContext host;
+        auto component = Create(module);
+        ASSERT_EQ(component->initialize(&host), kResultOk);
+        EXPECT_TRUE(fs::is_directory(bundle.UserFolder())) << "initialize creates the user folder";
+        EXPECT_FALSE(fs::exists(midi));
+        ASSERT_EQ(component->terminate(), kResultOk);
+    }
+    ASSERT_TRUE(fs::exists(midi));
+    ASSERT_TRUE(fs::exists(prefs));
+    const std::string written = ZephTest::ReadFile(midi);
+    EXPECT_NE(written.find("defaultmidiconfig"), std::string::npos) << written;
+    for (const auto& entry : fs::directory_iterator(bundle.UserFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file left";
+
+    // Parameters kept in the preferences file are written with their values at terminate.
+    const std::string guiSize = "<param name=\"GUI Size\" value=\"1.000000\"";
+    const std::string antiAliasing = "<param name=\"Anti-aliasing\" value=\"1.000000\"";
+    std::string preferences = ZephTest::ReadFile(prefs);
+    ASSERT_NE(preferences.find(guiSize), std::string::npos) << preferences;
+    ASSERT_NE(preferences.find(antiAliasing), std::string::npos) << preferences;
+    // The next session reads the user's values back: its own terminate writes them again.
+    preferences.replace(preferences.find(guiSize), guiSize.size(), "<param name=\"GUI Size\" value=\"0.500000\"");
+    preferences.replace(preferences.find(antiAliasing), antiAliasing.size(),
+                        "<param name=\"Anti-aliasing\" value=\"0.000000\"");
+    ZephTest::WriteFile(prefs, preferences);
+
+    // A configuration the user saved is read back and written again by the next session.
+    std::string edited = written;
+    const std::string from = "<defaultmidiconfig";
+    const auto at = edited.find(from);
+    ASSERT_NE(at, std::string::npos);
+    edited.insert(at, "<midiconfig name=\"Kept By The User\"/>\n");
+    ZephTest::WriteFile(midi, edited);
+    {
+        PluginModule module(bundle.Module().string());
+        HostContext host;
+        auto component = Create(module);
+        ASSERT_EQ(component->initialize(&host), kResultOk);
+        ASSERT_EQ(component->terminate(), kResultOk);
+    }
+    EXPECT_NE(ZephTest::ReadFile(midi).find("Kept By The User"), std::string::npos) << ZephTest::ReadFile(midi);
+    const std::string again = ZephTest::ReadFile(prefs);
+    EXPECT_NE(again.find("<param name=\"GUI Size\" value=\"0.500000\""), std::string::npos) << again;
+    EXPECT_NE(again.find("<param name=\"Anti-aliasing\" value=\"0.000000\""), std::string::npos) << again;
+}
+
+// A bundle whose folder cannot take the user's files sends them to the per-user product folder.
+TEST_F(ZephPlugin, AnUnwritableBundleSendsTheUserFilesToThePerUserFolder)
+{
+    BundleCopy bundle;
+    // A plain file where the folder would be: nobody, not even root, can create the folder.
+    ZephTest::WriteFile(bundle.UserFolder(), "in the way");
+    {
+        PluginModule module(bundle.Module().string());
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        HostContext host;
+        auto component = Create(module);
+        ASSERT_EQ(component->initialize(&host), kResultOk);
+        ASSERT_EQ(component->terminate(), kResultOk);
+    }
+    EXPECT_TRUE(fs::is_regular_file(bundle.UserFolder()));
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(bundle.DataHome()))
+        if (entry.path().filename() == "plugin.prefmidi.xml")
+            found.push_back(entry.path());
+    ASSERT_EQ(found.size(), 1u) << "the MIDI-learn file goes under the per-user data folder";
+    EXPECT_EQ(found[0].parent_path(), bundle.DataHome() / "Kestova" / "zeph_vst3" / "tmp");
+    EXPECT_TRUE(fs::exists(found[0].parent_path() / "plugin.pref.xml"));
+}
+
+double Rms(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// A note-on reaches the real engine and comes back as sound; with the note released and the
+// tail over it falls silent again.
+TEST_F(ZephPlugin, ANoteOnPlaysTheEngine)
+{
+    BundleCopy bundle;
+    PluginModule module(bundle.Module().string());
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostContext host;
+    auto component = Create(module);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    auto processor = Query<IAudioProcessor>(component);
+    constexpr double kRate = 48000.0;
+    constexpr int32 kBlock = 512;
+    ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+
+    ProcessDataBuilder data(kBlock);
+    std::vector<float> held;
+    std::vector<float> released;
+    bool finite = true;
+    const int heldBlocks = static_cast<int>(kRate / kBlock);    // one second
+    const int releaseBlocks = static_cast<int>(4 * kRate / kBlock); // four seconds of release
+    for (int block = 0; block < heldBlocks + releaseBlocks; ++block)
+    {
+        data.inputEvents.Clear();
+        if (block == 0)
+            data.inputEvents.AddNoteOn(0, 69, 0.9f);
+        if (block == heldBlocks)
+            data.inputEvents.AddNoteOff(0, 69);
+        ASSERT_EQ(processor->process(data.Block(kBlock, block % 2 == 0, kRate)), kResultOk);
+        for (int32 frame = 0; frame < kBlock; ++frame)
+        {
+            for (std::size_t channel = 0; channel < 2; ++channel)
+            {
+                const float sample = data.OutputSample(0, channel, static_cast<std::size_t>(frame));
+                finite = finite && std::isfinite(sample);
+                if (block >= 2 && block < heldBlocks)
+                    held.push_back(sample);
+                else if (block >= heldBlocks + releaseBlocks - 10)
+                    released.push_back(sample);
+            }
+        }
+    }
+    EXPECT_TRUE(finite) << "no NaN or infinity";
+    EXPECT_GT(Rms(held), 0.01) << "a held A4 sounds";
+    EXPECT_LT(Rms(held), 1.0) << "at a sensible level";
+    EXPECT_LT(Rms(released), 1e-4) << "silent after the release";
+    ASSERT_EQ(processor->setProcessing(false), kResultOk);
+    ASSERT_EQ(component->setActive(false), kResultOk);
+    ASSERT_EQ(component->terminate(), kResultOk);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "PluginRender.h"
+
+#include "render/ListenChecks.h"
+#include "render/WavFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace Zeph::HostTool {
+
+namespace {
+
+// A transport that plays from the first sample at a fixed tempo in 4/4. The render thread moves
+// it before each block; the plug-in reads it inside processBlock on the same thread.
+class SteadyPlayHead final : public juce::AudioPlayHead
+{
+public:
+    SteadyPlayHead(double rate, double tempo) : mRate(rate), mTempo(tempo) {}
+
+    void MoveTo(juce::int64 sample) { mSample = sample; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const double seconds = static_cast<double>(mSample) / mRate;
+        const double quarters = seconds * mTempo / 60.0;
+        info.setTimeInSamples(mSample);
+        info.setTimeInSeconds(seconds);
+        info.setBpm(mTempo);
+        info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
+        info.setPpqPosition(quarters);
+        info.setPpqPositionOfLastBarStart(4.0 * std::floor(quarters / 4.0));
+        info.setBarCount(static_cast<juce::int64>(std::floor(quarters / 4.0)));
+        info.setIsPlaying(true);
+        return info;
+    }
+
+private:
+    double mRate;
+    double mTempo;
+    juce::int64 mSample = 0;
+};
+
+// A parameter change resolved on the message thread: the sample it lands on and its value.
+struct Automation
+{
+    juce::int64 sample = 0;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    float normalized = 0.0f;
+};
+
+struct Take
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    double processSeconds = 0.0; // time spent inside processBlock
+    bool failed = false;
+};
+
+// Resolves every change of the score by title; false with "error" records for unknown titles.
+bool ResolveAutomation(juce::AudioPluginInstance& instance, const Score& score, double rate,
+                       std::vector<Automation>& automation)
+{
+    std::map<juce::String, juce::AudioProcessorParameter*> byTitle;
+    for (auto* parameter : instance.getParameters())
+        byTitle.emplace(parameter->getName(1024).toLowerCase(), parameter); // the first of a title wins
+    bool ok = true;
+    for (const ParameterChange& change : score.parameters) {
+        const auto found = byTitle.find(juce::String::fromUTF8(change.title.c_str()).toLowerCase());
+        if (found == byTitle.end()) {
+            std::printf("error\tparameter\t%s\tno parameter has this title\n", change.title.c_str());
+            ok = false;
+            continue;
+        }
+        Automation entry;
+        entry.sample = static_cast<juce::int64>(std::llround(change.seconds * rate));
+        entry.parameter = found->second;
+        entry.normalized = change.isText ? found->second->getValueForText(juce::String::fromUTF8(change.text.c_str()))
+                                         : static_cast<float>(change.normalized);
+        entry.normalized = std::clamp(entry.normalized, 0.0f, 1.0f);
+        std::printf("automate\t%.6f\t%s\t%.6f\t%s\n", change.seconds, change.title.c_str(),
+                    static_cast<double>(entry.normalized),
+                    found->second->getText(entry.normalized, 256).toRawUTF8());
+        automation.push_back(entry);
+    }
+    return ok;
+}
+
+// The audio thread's loop: parameter changes land at the start of the block that holds their
+// sample, MIDI events at their own sample.
+Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const Score& score,
+          const std::vector<Automation>& automation, const RenderOptions& options)
+{
+    Take take;
+    const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
+    take.left.reserve(static_cast<std::size_t>(total));
+    take.right.reserve(static_cast<std::size_t>(total));
+    juce::AudioBuffer<float> buffer(std::max(2, std::max(instance.getTotalNumOutputChannels(),
+                                                         instance.getTotalNumInputChannels())),
+                                    options.block);
+    juce::MidiBuffer midi;
+    std::size_t nextChange = 0;
+    int nextEvent = 0;
+    for (juce::int64 position = 0; position < total; position += options.block) {
+        const juce::int64 end = position + options.block;
+        for (; nextChange < automation.size() && automation[nextChange].sample < end; ++nextChange)
+            automation[nextChange].parameter->setValue(automation[nextChange].normalized);
+        midi.clear();
+        for (; nextEvent < score.midi.getNumEvents(); ++nextEvent) {
+            const juce::MidiMessage& message = score.midi.getEventPointer(nextEvent)->message;
+            const auto sample = static_cast<juce::int64>(std::llround(message.getTimeStamp() * options.rate));
+            if (sample >= end)
+                break;
+            midi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, sample - position)));
+        }
+        buffer.clear();
+        playHead.MoveTo(position);
+        const auto start = std::chrono::steady_clock::now();
+        instance.processBlock(buffer, midi);
+        take.processSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int frames = static_cast<int>(std::min<juce::int64>(options.block, total - position));
+        const float* left = buffer.getReadPointer(0);
+        const float* right = buffer.getReadPointer(1);
+        take.left.insert(take.left.end(), left, left + frames);
+        take.right.insert(take.right.end(), right, right + frames);
+    }
+    return take;
+}
+
+double ToDecibels(double level)
+{
+    return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY;
+}
+
+} // namespace
+
+juce::OwnedArray<juce::PluginDescription> FindPlugins(juce::VST3PluginFormat& format, const juce::String& where)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(where);
+    // A bundle is named "<name>.vst3"; the per-user folder "~/.vst3" is a folder to scan.
+    if (root.hasFileExtension(".vst3") && !root.getFileName().startsWithChar('.')) {
+        format.findAllTypesForFile(found, root.getFullPathName());
+        return found;
+    }
+    for (const auto& identifier : format.searchPathsForPlugins(juce::FileSearchPath(root.getFullPathName()), true, false))
+        format.findAllTypesForFile(found, identifier);
+    return found;
+}
+
+const juce::PluginDescription* ChoosePlugin(const juce::OwnedArray<juce::PluginDescription>& found,
+                                            const std::string& name)
+{
+    for (const auto* description : found)
+        if (name.empty() || description->name == juce::String::fromUTF8(name.c_str()))
+            return description;
+    std::printf("error\tnothing found%s%s\n", name.empty() ? "" : "\tno plug-in named ", name.c_str());
+    return nullptr;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> CreatePlugin(juce::VST3PluginFormat& format,
+                                                        const juce::PluginDescription& description, double rate,
+                                                        int block)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(description, rate, block, error);
+    if (instance == nullptr) {
+        std::printf("error\tcreate\t%s\n", error.toRawUTF8());
+        return nullptr;
+    }
+    instance->enableAllBuses();
+    instance->setNonRealtime(false);
+    instance->setRateAndBufferSizeDetails(rate, block);
+    instance->prepareToPlay(rate, block);
+    return instance;
+}
+
+int RenderScore(const RenderOptions& options, const Score& score)
+{
+    juce::VST3PluginFormat format;
+    const auto found = FindPlugins(format, options.where);
+    const juce::PluginDescription* description = ChoosePlugin(found, options.plugin);
+    if (description == nullptr)
+        return 1;
+    auto instance = CreatePlugin(format, *description, options.rate, options.block);
+    if (instance == nullptr)
+        return 1;
+    const double tempo = options.tempo > 0.0 ? options.tempo : score.tempo.value_or(120.0);
+    SteadyPlayHead playHead(options.rate, tempo);
+    instance->setPlayHead(&playHead);
+    std::vector<Automation> automation;
+    if (!ResolveAutomation(*instance, score, options.rate, automation)) {
+        instance->releaseResources();
+        return 1;
+    }
+
+    // The audio thread renders while this thread dispatches JUCE's messages.
+    Take take;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        take = Play(*instance, playHead, score, automation, options);
+        done.store(true);
+    });
+    while (!done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    audio.join();
+    instance->releaseResources();
+    instance->setPlayHead(nullptr);
+    instance.reset();
+
+    std::string error;
+    if (!Demo::WriteStereoWav(options.wavPath, take.left, take.right, static_cast<int>(options.rate), error)) {
+        std::printf("error\twav\t%s\n", error.c_str());
+        return 1;
+    }
+    const Demo::TakeMeasures measures = Demo::Measure(take.left, take.right);
+    const double audioSeconds = static_cast<double>(take.left.size()) / options.rate;
+    std::printf("rendered\t%zu\t%.0f\n", take.left.size(), options.rate);
+    std::printf("peak\t%.9g\nrms\t%.9g\n", static_cast<double>(measures.peak), measures.rms);
+    // The file holds 24-bit samples, which cannot carry NaN or infinity: they are counted here.
+    std::printf("nonfinite\t%zu\n", measures.nonFinite);
+    std::printf("rtf\t%.6f\n", audioSeconds > 0.0 ? take.processSeconds / audioSeconds : 0.0);
+    std::printf("wrote %s: %zu frames at %.0f Hz, stereo, 24-bit, blocks of %d\n", options.wavPath.c_str(),
+                take.left.size(), options.rate, options.block);
+    std::printf("peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", static_cast<double>(measures.peak),
+                ToDecibels(measures.peak), measures.rms, ToDecibels(measures.rms));
+    std::printf("real-time factor %.4f (%.3f s inside the plug-in for %.3f s of audio)\n",
+                audioSeconds > 0.0 ? take.processSeconds / audioSeconds : 0.0, take.processSeconds, audioSeconds);
+    if (!options.check)
+        return 0;
+
+    const Demo::CheckResult checks = Demo::RunListenChecks(measures, options.rate);
+    std::printf("largest step %.4f (click bound %.4f), DC %.2e / %.2e (bound %.1e)\n",
+                static_cast<double>(measures.largestStep), Demo::ClickBound(measures.peak, options.rate),
+                measures.mean[0], measures.mean[1], Demo::kDcBound);
+    bool failed = !checks.failures.empty();
+    for (const std::string& failure : checks.failures)
+        std::printf("check\tfailed\t%s\n", failure.c_str());
+    if (checks.silent) {
+        std::printf("silent render: the plug-in produced no sound (peak below %.0e)\n",
+                    static_cast<double>(Demo::kSilencePeak));
+        if (options.requireSound) {
+            std::printf("check\tfailed\tsound was required\n");
+            failed = true;
+        }
+    }
+    if (!failed)
+        std::printf(checks.silent ? "check\tpassed\tlistening checks passed on a silent take\n"
+                                  : "check\tpassed\tlistening checks passed\n");
+    return failed ? 1 : 0;
+}
+
+} // namespace Zeph::HostTool

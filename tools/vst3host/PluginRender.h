@@ -1,0 +1,48 @@
+#pragma once
+
+// Finding, creating and playing a VST 3 plug-in through JUCE's hosting: the render runs on its
+// own audio thread while the calling (message) thread runs JUCE's dispatch loop, as in a desktop
+// host, so the plug-in's timers and run-loop handlers keep working during the render.
+
+#include "HostScore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+
+namespace Zeph::HostTool {
+
+struct RenderOptions
+{
+    juce::String where; // a folder to scan or a .vst3 bundle
+    std::string wavPath;
+    std::string plugin; // class name; empty: the first found
+    double rate = 48000.0;
+    int block = 512;
+    double seconds = 2.0;
+    double tempo = 0.0; // beats per minute; 0: the score's or 120
+    bool defaultChord = true;
+    bool check = false;
+    bool requireSound = false;
+};
+
+// Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.
+juce::OwnedArray<juce::PluginDescription> FindPlugins(juce::VST3PluginFormat& format, const juce::String& where);
+
+// The class named `name` (the first one when empty); null with an "error" record otherwise.
+const juce::PluginDescription* ChoosePlugin(const juce::OwnedArray<juce::PluginDescription>& found,
+                                            const std::string& name);
+
+// A created instance with every bus enabled, prepared for `rate` and blocks up to `block`; null
+// with an "error" record when creation fails.
+std::unique_ptr<juce::AudioPluginInstance> CreatePlugin(juce::VST3PluginFormat& format,
+                                                        const juce::PluginDescription& description, double rate,
+                                                        int block);
+
+// Plays `score` through the plug-in, writes the WAV file and prints the render's records
+// ("rendered", "peak", "rms", "rtf", the listening checks). Message thread only. Returns the
+// program's exit status.
+int RenderScore(const RenderOptions& options, const Score& score);
+
+} // namespace Zeph::HostTool

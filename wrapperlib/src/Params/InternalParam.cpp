@@ -1,0 +1,12 @@
+#include "wrapperlib/src/Params/InternalParam.h"
+
+namespace Kestova::WrapperLib {
+
+InternalParam::InternalParam(std::uint32_t id, const std::string& name, std::uint8_t type,
+                             std::vector<std::string> itemNames, const std::string& unit, const ParamValue& value)
+    : BaseParameter(id, name, type, std::move(itemNames), unit, value.HoldsData() ? 0.0f : value.GetFloat())
+{
+    mValue = value;
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "wrapperlib/src/Params/BaseParameter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+// A parameter the host never sees: its value (a float or a block of bytes) lives here.
+class InternalParam : public BaseParameter
+{
+public:
+    InternalParam(std::uint32_t id, const std::string& name, std::uint8_t type, std::vector<std::string> itemNames,
+                  const std::string& unit, const ParamValue& value);
+
+    const ParamValue& GetValue() const override { return mValue; }
+    void OnValueStored(const ParamValue&, std::int32_t) override {}
+};
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,391 @@
+#pragma once
+
+// The plug-in object of every product: one VST 3 audio processor and edit controller, the owner
+// of the three engine slots' parameters, parameter actions and preferences, the preset manager
+// and the audio side. A product derives from it and adds only its identity.
+//
+// Threads: the constructor, initialize, terminate and the destructor run on the host thread that
+// manages the component; getParamNormalized/setParamNormalized on the host's UI thread; process()
+// on its audio thread (through ControllerProcessing). Parameter objects, actions, preferences and
+// the preset manager are touched only on JUCE's message thread: calls from elsewhere are posted
+// through the controller's message queue (BaseControllerMessages.cpp).
+//
+// Source files: BaseControllerLifecycle.cpp (construction, initialize, terminate, GUI users),
+// BaseControllerHost.cpp (host tests, units, program list, preferences, slot activity),
+// BaseControllerMessages.cpp (message queue), BaseControllerParams.cpp (parameters),
+// BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing).
+
+#include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/Params/Preferences.h"
+#include "wrapperlib/src/VST3/ControllerProcessing.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/SlotTransferTable.h"
+#include "wrapperlib/src/VST3/SingleComponentEffect.h"
+#include "wrapperlib/src/actions/IParamAction.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+class BaseControllerMessageListener;
+class OutputMidiManager;
+class ParamMappingMgr;
+class PresetManager;
+class VstParam;
+
+// Sizes of the three per-slot tables of framework parameters found by name.
+constexpr std::int32_t kReservedVstParamCount = 20;
+constexpr std::int32_t kReservedInternalParamCount = 16;
+// Positions in the reserved tables that the controller itself uses.
+enum ReservedVstParam : std::int32_t
+{
+    kReservedVstProgramChange = 3, // the first of 16, one per MIDI channel
+};
+enum ReservedInternalParam : std::int32_t
+{
+    kReservedInternalMidiChannel = 5,
+    kReservedInternalCpu = 6,
+    kReservedInternalMidiController = 7,
+    kReservedInternalHardwareDisplay = 9,
+    kReservedInternalHardwareFilterDisplay = 12,
+};
+enum MandatoryParamIndex : std::int32_t
+{
+    kMandatorySlotActive = 2, // "SlotActive1": first of the per-slot "slot in use" switches
+};
+
+// The controller's record of one engine slot.
+struct SlotData
+{
+    SlotData();
+    ~SlotData();
+    SlotData(const SlotData&) = delete;
+    SlotData& operator=(const SlotData&) = delete;
+
+    std::int32_t mInstrumentIndex = 0; // 0: the slot holds no instrument
+    std::string mInstrumentName;
+    std::string mViewInstrumentName;
+    // Owned parameter objects, in descriptor index order. Slot 0's VST parameters live in the
+    // SDK's parameter container instead (the host lists them).
+    std::vector<std::unique_ptr<BaseParameter>> mInternalParameters;
+    std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
+    ParamActionList mParamActions;
+    Preferences mPreferences;
+    // Set by a slot-refresh post, cleared when the slot's parameters are notified again.
+    std::atomic<bool> mParamsDirty{false};
+    // Set while the slot's editor view is built: edits then do not mark the preset modified.
+    bool mBuildingView = false;
+};
+
+class BaseController : public SingleComponentEffect,
+                       public Steinberg::Vst::IMidiMapping,
+                       public IProcessingOwner,
+                       public IParamActionController,
+                       public IParamListener,
+                       public JuceKestovaLib::IMidiAssignmentManager
+{
+public:
+    // Message kinds of the controller's queue.
+    enum MessageKind : std::int32_t
+    {
+        eSetParamValue = 0,
+        eApplyStoredState = 1,
+        eRefreshSlotParams = 2,
+        eShowSampleRateWarning = 3,
+        eLoadMonoStereoDefaultPreset = 4,
+    };
+    // Notification reasons of a slot refresh with a meaning of their own.
+    static constexpr std::int32_t kRefreshReasonState = 1;
+    static constexpr std::int32_t kRefreshReasonView = 2;
+    static constexpr std::int32_t kRefreshReasonPresetLoaded = 4;
+    static constexpr std::int32_t kProductInstrumentIndex = 51;
+
+    BaseController();
+    ~BaseController() override;
+    BaseController(const BaseController&) = delete;
+    BaseController& operator=(const BaseController&) = delete;
+
+    // ---- Life cycle (BaseControllerLifecycle.cpp) -------------------------------------------
+    // Finds the description, actions, controllers and GUI files for the module's base name.
+    virtual void InitDataFilePaths(const std::string& moduleBaseName);
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+
+    const std::string& GetDescriptionPath() const { return mParamXML; }
+    const std::string& GetActionsPath() const { return mActionsXML; }
+    const std::string& GetControllersConfigPath() const { return mControllersXML; }
+    const std::string& GetGuiPath() const { return mGUIXML; }
+    const std::string& GetHostName() const { return mHostName; }
+    const std::string& GetResourcesVersion() const { return mResourcesVersion; }
+    // The folder of the user's preference files ("<parent of resources>/tmp", or the per-user
+    // product folder when that is not writable). Empty before initialize.
+    const std::string& GetUserFolder() const { return mUserFolder; }
+    std::int32_t GetInitialPresetResult() const { return mInitialPresetResult; }
+    bool IsTerminating() const { return mTerminating.load(std::memory_order_relaxed); }
+    void ClearProcessCalled();
+    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    ControllerProcessing* GetProcessing() const { return mProcessing.get(); }
+    SlotData& GetSlot(std::int32_t slot) { return mSlots.at(static_cast<std::size_t>(slot)); }
+    // The process-wide count of controllers in the JUCE GUI user list.
+    static int GetGuiUserCount();
+
+    // ---- Host tests, units, program list, preferences (BaseControllerHost.cpp) ---------------
+    bool IsVST2WrapperHost() const override;
+    bool IsStandaloneHost() const override;
+    bool IsHostBridgeHost() const override;
+    // The session's description of the host: the detected host kind's name, or the file name of
+    // the host program when the kind is unknown.
+    virtual std::string GetHostDescription() const;
+    bool SetupBrowserDatabase();
+    virtual void CreateBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                         bool useSoundStore);
+    virtual bool UsesSoundStoreBrowser() const { return false; }
+    void CreateUnitsAndProgramList();
+    bool ApplySlotPreferences(std::int32_t slot);
+    // paramId -1 (all bits set): every "savedinpreffile" parameter of the slot.
+    bool StoreSlotPreferences(std::int32_t slot, std::uint32_t paramId);
+    // Sets part `slot`'s "slot in use" switch of slot 0: on for a non-zero `active`.
+    void SetSlotActive(std::int32_t slot, std::int32_t active);
+    // Re-targets the forwarding of slot 0's performance controllers into slot 1 or 2 (after the
+    // slot's parameters changed); transfers into an empty slot go inactive. Slot 0 does nothing.
+    void BuildSlotTransfer(std::int32_t slot);
+    // The slot-1/2 parameters that a change of slot-0 parameter `paramId` is forwarded to (gates
+    // read now). Message thread.
+    void GetTransferTargets(std::uint32_t paramId, std::vector<std::uint32_t>& targets);
+    SlotTransferTable& GetSlotTransferTable() { return mSlotTransfer; }
+    // Writes the controller keyboard's display text into slot 0's "Hardware Display" parameter.
+    virtual void SetHardwareDisplayText(const std::string& text);
+
+    // ---- Message queue (BaseControllerMessages.cpp) ------------------------------------------
+    virtual void PostControllerMessage(std::int32_t kind, std::int32_t argument, float value);
+    void PostSlotRefresh(std::int32_t reason, std::int32_t slot);
+    void NotifySlotParams(std::int32_t slot, std::int32_t reason);
+    // The handler of every kind, on the message thread (called by the listener).
+    void HandleControllerMessage(std::int32_t kind, std::int32_t first, std::int32_t second, const ParamValue& value);
+    // True on JUCE's message thread, and while no JUCE message manager exists.
+    static bool IsOnMessageThread();
+    // State restoring and the default preset for a bus layout belong to the state code; these
+    // are the hooks the queue calls.
+    virtual void ApplyStoredState() {}
+    virtual void OnSlotPresetLoaded(std::int32_t /*slot*/) {}
+    virtual void ShowSampleRateWarning() {}
+    virtual void LoadMonoStereoDefaultPreset(float /*variation*/) {}
+
+    // ---- Parameters (BaseControllerParams.cpp) -----------------------------------------------
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) override;
+    // The SDK's answer, with an index outside the list refused instead of thrown into the host.
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
+
+    // (Re)creates one slot's parameter objects from its descriptors; false for a slot above 2.
+    bool CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex);
+    // Null (logged) for an unknown id.
+    BaseParameter* FindBaseParameter(std::uint32_t paramId);
+    VstParam* GetVstParam(std::uint32_t paramId);
+    void PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value);
+    bool HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter);
+    void BindReservedParams(std::int32_t slot);
+    // Silences what a changed MIDI input channel left sounding (all-sounds-off, held keyboard notes).
+    void ReleaseSoundingNotes();
+    // The descriptor behind an id, for the metadata setters; null when there is none.
+    ParamDescriptor* FindWritableDescriptor(std::uint32_t paramId);
+
+    // IParamManager
+    std::int32_t RegisterParamListener(std::uint32_t paramId, IParamListener* listener) override;
+    void UnregisterParamListener(std::uint32_t paramId, IParamListener* listener) override;
+    ParamInterface& GetParam(std::uint32_t paramId) override;
+    bool SetParamValue(std::int32_t origin, std::uint32_t paramId, const ParamValue& value) override;
+    void BeginEdit(std::int32_t origin, std::uint32_t paramId) override;
+    void EndEdit(std::int32_t origin, std::uint32_t paramId) override;
+    void SetParamTitle(std::uint32_t paramId, const std::string& title) override;
+    void SetParamDefault(std::uint32_t paramId, float normalizedDefault) override;
+    void SetParamValueMapping(std::uint32_t paramId, const MappingTools::MappedRange& range) override;
+    void SetParamUnit(std::uint32_t paramId, const std::string& unit) override;
+
+    // The central setter with the stored (possibly clamped) value copied back into `value`.
+    bool SetParamValueInOut(std::int32_t origin, std::uint32_t paramId, ParamValue& value);
+    // SetParamTitle with the result: the host's answer to the restart, or the rename's.
+    std::int32_t RenameParam(std::uint32_t paramId, const std::string& title);
+    // Answers a fresh listener origin: 10, 12, 14, ...
+    std::int32_t AddParamListener(std::uint32_t paramId, IParamListener* listener);
+    void RemoveParamListener(std::uint32_t paramId, IParamListener* listener);
+    void MoveParamListener(IParamListener* listener, std::uint32_t oldParamId, std::uint32_t newParamId);
+    // Null when unset or out of range.
+    ParamInterface* GetMandatoryParam(std::int32_t index, std::int32_t slot);
+    // Throw std::out_of_range when unset or out of range.
+    ParamInterface* GetReservedVstParam(std::int32_t index, std::int32_t slot);
+    ParamInterface* GetReservedInternalParam(std::int32_t index, std::int32_t slot);
+    // The ids of the three tables; kNoParamId when unset or out of range.
+    std::uint32_t GetReservedVstParamId(std::int32_t slot, std::int32_t index) const;
+    static const char* GetMandatoryParamName(std::int32_t index);
+    static const char* GetReservedVstParamName(std::int32_t index);
+    static const char* GetReservedInternalParamName(std::int32_t index);
+
+    // IParamActionController
+    void RecordUndoableParamChange(std::int32_t origin, std::uint32_t paramId, const ParamValue& value,
+                                   bool force) override;
+    float GetParamFloat(std::uint32_t paramId) override;
+    void GetParamValueBytes(std::uint32_t paramId, std::uint64_t& byteCount, const std::uint8_t*& bytes) override;
+    InstrumentParamDescProxy& GetParamDescProxy() override { return mParamDescProxy; }
+    bool IsPresetLoading() const override;
+    bool IsSlotGuiBeingBuilt(std::int32_t slot) const override;
+    bool IsApplyingUndoRedo() const override { return false; }
+
+    // IParametersModifier (engine host)
+    float GetParamFloat(std::uint32_t paramId, bool& changed) override;
+    void GetParamData(std::uint32_t paramId, std::uint32_t& size, const void*& data, bool& changed) override;
+    bool IsSlotGuiVisible(std::int32_t slot) override;
+    std::uint32_t GetMandatoryParamId(std::int32_t slot, std::int32_t which) override;
+
+    // IParamListener: the controller's own reactions to the reserved parameters.
+    void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t origin) override;
+
+    // ---- Engine host and audio side (BaseControllerAudio.cpp) --------------------------------
+    // IProcessDataController
+    void DeliverEngineParamUpdates() override;
+    bool IsDeferredDelivery() const override;
+    IParamMappingMgr* GetParamMappingMgr() override;
+    IMidiAssignmentSource* GetMidiAssignmentSource() override;
+    // IProcessingOwner
+    bool IsControllerInitialised() const override { return mInitialised.load(std::memory_order_acquire); }
+    bool IsStateRestoring() const override { return mStateRestoring.load(std::memory_order_acquire); }
+    std::int32_t GetSlotInstrumentKind(std::int32_t slot) const override;
+    std::uint32_t GetReservedInternalParamId(std::int32_t slot, std::int32_t index) const override;
+
+    // IComponent / IAudioProcessor, forwarded to the audio side.
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    // The state stream belongs to the state code; until then an empty stream is read and written.
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+    // IMidiMapping: the MIDI-CC helper parameters (none assigned until MIDI learn lands).
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+
+    // IEditController2 / IUnitInfo answers fixed by the controller.
+    Steinberg::tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode mode) override;
+    Steinberg::tresult PLUGIN_API openHelp(Steinberg::TBool onlyCheck) override;
+    Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
+    // The host's view is never owned: the controller only forgets it.
+    Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+    void ForgetPlugView() { mPlugView = nullptr; }
+
+    // IMidiAssignmentManager (the MIDI-learn tables are a base; answers until MIDI learn lands)
+    bool IsAftertouchController(std::int32_t controller) const override { return controller == 128; }
+    bool IsPitchBendController(std::int32_t controller) const override { return controller == 129; }
+    bool CheckAssignmentDimensions(std::int32_t channels, std::int32_t controllersPerChannel) const override
+    {
+        return channels == 16 && controllersPerChannel == static_cast<std::int32_t>(kMidiCCHelperControllers);
+    }
+    bool IsMIDILearnOn() const override { return mMidiLearnOn; }
+    void SetMIDILearn(bool on) override { mMidiLearnOn = on; }
+    std::int32_t GetLearnTarget() const override { return mLearnTarget; }
+    void SetLearnTarget(std::int32_t paramId) override { mLearnTarget = paramId; }
+    std::int32_t GetMIDILearnParamId() const override;
+    std::int32_t GetAssignmentDataParamId() const override;
+    std::string GetParamName(std::int32_t paramId) const override;
+    std::string GetCurrentMIDIConfigName() const { return GetCurrentConfigName(); }
+    // Slot 0 parameter name -> slot x 60000 + index, -1 when none.
+    std::int32_t ResolveParamName(const std::string& name) const;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    REFCOUNT_METHODS(SingleComponentEffect)
+
+protected:
+    Steinberg::Vst::ParamID GetProgramChangeParamId(std::int32_t channel) const;
+
+    // Data-file paths, filled by InitDataFilePaths.
+    std::string mParamXML;
+    std::string mActionsXML;
+    std::string mControllersXML;
+    std::string mGUIXML;
+    std::string mUserFolder;
+    std::string mHostName;
+    std::string mResourcesVersion;
+    Steinberg::IPlugView* mPlugView = nullptr; // not owned
+
+    InstrumentParamDescProxy mParamDescProxy;
+    std::array<SlotData, kSlotCount> mSlots;
+    std::unique_ptr<PresetManager> mPresetManager;
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
+    std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    // Lives as long as the controller, so process() never meets a replaced object.
+    std::unique_ptr<ControllerProcessing> mProcessing;
+    std::unique_ptr<IMidiAssignmentSource> mMidiAssignmentSource;
+    SlotTransferTable mSlotTransfer;
+    std::unique_ptr<JuceMessageThread::User> mJuceUser;
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> mHostRunLoop;
+
+    // Reserved tables per slot: parameter ids, kNoParamId where the slot has no such parameter.
+    std::array<std::array<std::uint32_t, kMandatoryParamCount>, kSlotCount> mMandatoryParamIds{};
+    std::array<std::array<std::uint32_t, kReservedVstParamCount>, kSlotCount> mReservedVstParamIds{};
+    std::array<std::array<std::uint32_t, kReservedInternalParamCount>, kSlotCount> mReservedInternalParamIds{};
+
+    // Parameter bookkeeping (message thread).
+    std::uint32_t mNextListenerOrigin = 10;
+    std::set<std::uint32_t> mOpenGestures;
+    bool mGestureOpen = false;
+    std::uint64_t mLastGestureEndNs = 0;
+    std::int64_t mPerformedParamId = -1;
+    bool mDontMarkModified = false;
+    bool mEngineOff = false;
+    bool mMidiLearnOn = false;
+    std::int32_t mLearnTarget = -1;
+
+    std::int32_t mInitialPresetResult = 1;
+    std::atomic<bool> mInitialised{false};
+    std::atomic<bool> mTerminating{false};
+    std::atomic<bool> mStateRestoring{false};
+    std::atomic<bool> mPresetLoading{false};
+    std::atomic<bool> mActive{false};
+
+private:
+    // Life-cycle steps (BaseControllerLifecycle.cpp).
+    bool InitializeSteps(Steinberg::FUnknown* context);
+    void TerminateSteps();
+    void ReadHostName(Steinberg::FUnknown* context);
+    void ChooseUserFolder();
+    void LoadMidiLearnFiles();
+    void SaveMidiLearnFile();
+    void ListenToReservedParams(bool listen);
+    void ReleaseProcessing();
+    void ReleaseSlots();
+    // The parameter object of an id, without logging a miss.
+    BaseParameter* FindExistingParameter(std::uint32_t paramId);
+    void JoinGuiUsers();
+    void LeaveGuiUsers();
+    void ReleaseHostRunLoop();
+    // Runs `call` on JUCE's message thread and waits (at once when already there).
+    static void OnMessageThread(const std::function<void()>& call);
+    bool mInGuiUsers = false;
+};
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,331 @@
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "basictools/resources/Paths.h"
+#include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/HardwareDisplayText.h"
+#include "wrapperlib/src/VST3/HostDetection.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr const char* kVst2WrapperHostName = "VST2 Wrapper";
+constexpr const char* kStandaloneHostName = "Standalone Kestova";
+constexpr const char* kHostBridgeHostName = "Kestova Host Bridge";
+constexpr std::int32_t kProgramCount = 128;
+
+std::vector<std::string> SplitAtCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (true)
+    {
+        const auto comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+// Whole, case-sensitive comparisons: a name with anything added is another host.
+bool BaseController::IsVST2WrapperHost() const
+{
+    return mHostName == kVst2WrapperHostName;
+}
+
+bool BaseController::IsStandaloneHost() const
+{
+    return mHostName == kStandaloneHostName;
+}
+
+bool BaseController::IsHostBridgeHost() const
+{
+    return mHostName == kHostBridgeHostName;
+}
+
+bool BaseController::SetupBrowserDatabase()
+{
+    XmlDocument document;
+    std::string text;
+    XmlNode* root = nullptr;
+    try
+    {
+        root = mGUIXML.empty() ? nullptr : xml_tools::ReadXMLFileRoot(mGUIXML, document, text, false);
+    }
+    catch (const std::exception& error)
+    {
+        LogError("init", std::string("GUI XML file does not parse: ") + error.what() + "\n");
+        root = nullptr;
+    }
+    if (root == nullptr)
+    {
+        LogError("init", "GUI XML file not found for database initialization " + mGUIXML + "\n");
+        return false;
+    }
+
+    // Without a preset folder there is no database: never a relative path into the host's folder.
+    std::string databasePath = mPresetManager ? mPresetManager->GetPresetRootFolder() : std::string();
+    if (!databasePath.empty())
+        databasePath += databasePath.back() == '/' ? "db.db3" : "/db.db3";
+    const std::string defaultName = JuceKestovaLib::GetInstrumentName(kProductInstrumentIndex);
+
+    std::vector<std::string> names;
+    std::vector<std::int32_t> indexes;
+    const XmlNode* database = xml_tools::FindFirstChildNamed(root, "database").node;
+    if (database == nullptr)
+    {
+        if (defaultName.empty())
+            databasePath.clear();
+        else
+            names.push_back(defaultName);
+        indexes.push_back(kProductInstrumentIndex);
+    }
+    else if (const XmlAttribute* instruments = xml_tools::FindAttribute(database, "instruments"))
+    {
+        for (const std::string& part : SplitAtCommas(xml_tools::AttributeText(instruments)))
+        {
+            std::int32_t index = JuceKestovaLib::GetInstrumentIndexFromName(part);
+            if (index <= 0)
+                index = JuceKestovaLib::GetInstrumentIndexFromFullName(part);
+            if (index <= 0)
+                throw CException("Error: Unknown instrument name '" + part + "' in gui xml. ",
+                                 "Kestova::WrapperLib::BaseController::SetupBrowserDatabase", __LINE__);
+            names.push_back(part);
+            indexes.push_back(index);
+        }
+    }
+    else
+    {
+        const std::int32_t index = JuceKestovaLib::GetInstrumentIndexFromName(defaultName);
+        if (defaultName.empty() || index <= 0)
+            throw CException("Error: Unknown default instrument name '" + defaultName + "' for browser config. ",
+                             "Kestova::WrapperLib::BaseController::SetupBrowserDatabase", __LINE__);
+        names.push_back(defaultName);
+        indexes.push_back(index);
+    }
+    CreateBrowserController(databasePath, names, UsesSoundStoreBrowser());
+    return true;
+}
+
+void BaseController::CreateBrowserController(const std::string& databasePath,
+                                             const std::vector<std::string>& instrumentNames, bool)
+{
+    if (!mPresetManager)
+        return;
+    // No sound store yet: the preset browser serves both cases.
+    auto browser = std::make_unique<PresetBrowserController>(databasePath, *mPresetManager, instrumentNames);
+    PresetBrowserController& created = *browser;
+    mPresetManager->SetBrowserController(std::move(browser));
+    created.CreatePlaylistController();
+    created.InitFilters(1, !IsWrapperLibTestModule() && !IsUILibTestModule(), 0);
+}
+
+void BaseController::CreateUnitsAndProgramList()
+{
+    addUnit(new Vst::Unit(STR16("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId));
+    addUnit(new Vst::Unit(STR16("Program"), 1, Vst::kRootUnitId, 0));
+    auto* list = new Vst::ProgramList(STR16("ProgramList"), 0, 1);
+    for (std::int32_t program = 1; program <= kProgramCount; ++program)
+    {
+        const std::string name = "ProgramChange" + std::to_string(program);
+        Vst::String128 title{};
+        for (std::size_t i = 0; i < name.size() && i < 127; ++i)
+            title[i] = static_cast<Vst::TChar>(name[i]);
+        list->addProgram(title);
+    }
+    addProgramList(list);
+}
+
+bool BaseController::ApplySlotPreferences(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return true;
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    if (slot != 0 && data.mInstrumentIndex <= 0)
+        return true;
+
+    // Before initialize has finished the values also go straight into slot 0's engine, which
+    // the host has not started yet.
+    const bool direct = slot == 0 && !IsControllerInitialised();
+    PlugInHandler* handler = nullptr;
+    if (direct && mProcessing && mProcessing->GetPlugInsManager() != nullptr)
+        handler = mProcessing->GetPlugInsManager()->GetHandler(0);
+    bool missingHandlerLogged = false;
+
+    auto apply = [&](const std::string& name, const ParamValue& value) {
+        std::uint32_t index = 0;
+        if (!mParamDescProxy.GetParamIndexFromName(slot, name, index))
+            return;
+        const std::uint32_t id = MakeParamId(slot, index);
+        SetParamValue(kOriginAction, id, value);
+        if (!direct)
+            return;
+        const ParamDescriptor& descriptor = mParamDescProxy.GetDescriptor(id);
+        if (descriptor.mEngineBinding < 0)
+            return;
+        if (handler == nullptr)
+        {
+            if (!missingHandlerLogged)
+                LogError("process", "invalid processor slot id\n");
+            missingHandlerLogged = true;
+            return;
+        }
+        if (value.HoldsData())
+        {
+            const auto size = static_cast<std::uint32_t>(value.GetByteCount());
+            handler->SetParameterData(descriptor.mEngineBinding, value.GetDataBytes(), &size);
+        }
+        else
+        {
+            // The engine takes its own scale: convert through the bound parameter's range.
+            const auto& infos = handler->GetParamInfos();
+            const auto info = infos.find(descriptor.mEngineBinding);
+            float engineValue = 0.0f;
+            if (info != infos.end() &&
+                handler->ScaleParamValueToIProcessor(descriptor, value.GetFloat(), info->second, engineValue))
+                handler->SetParameter(descriptor.mEngineBinding, engineValue);
+        }
+    };
+    for (const Preferences::FloatEntry& entry : data.mPreferences.GetFloatPrefs())
+        apply(entry.name, ParamValue(entry.value));
+    for (const Preferences::DataEntry& entry : data.mPreferences.GetDataPrefs())
+    {
+        ParamValue value;
+        value.SetData(entry.bytes.data(), entry.bytes.size());
+        apply(entry.name, value);
+    }
+    return true;
+}
+
+bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t paramId)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return true;
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    if (slot != 0 && data.mInstrumentIndex <= 0)
+        return true;
+
+    auto store = [&](BaseParameter& param) {
+        const ParamDescriptor* descriptor = nullptr;
+        try
+        {
+            descriptor = &mParamDescProxy.GetDescriptor(param.GetId());
+        }
+        catch (const std::exception&)
+        {
+            return;
+        }
+        if (!descriptor->HasStorageFlag(kSavedInPrefFile))
+            return;
+        const ParamValue& value = param.GetValue();
+        if (value.HoldsData())
+        {
+            data.mPreferences.SetDataPref(descriptor->mName, value.GetDataBytes(),
+                                          static_cast<std::size_t>(value.GetByteCount()));
+            return;
+        }
+        const float number = value.GetFloat();
+        if (descriptor->HasStorageFlag(kOptimizeSave) && !descriptor->mDefaultValue.HoldsData() &&
+            number == descriptor->mDefaultValue.GetFloat())
+            return;
+        data.mPreferences.SetFloatPref(descriptor->mName, number);
+    };
+
+    if (paramId == kNoParamId)
+    {
+        for (const auto& param : data.mInternalParameters)
+        {
+            if (param)
+                store(*param);
+        }
+        if (slot == 0)
+        {
+            const int32 count = parameters.getParameterCount();
+            for (int32 index = 0; index < count; ++index)
+            {
+                if (auto* vst = dynamic_cast<VstParam*>(parameters.getParameterByIndex(index)))
+                    store(*vst);
+            }
+        }
+        else
+        {
+            for (const auto& param : data.mVstParameters)
+            {
+                if (param)
+                    store(*param);
+            }
+        }
+    }
+    else if (BaseParameter* param = FindExistingParameter(paramId))
+    {
+        store(*param);
+    }
+    return data.mPreferences.Save();
+}
+
+void BaseController::SetSlotActive(std::int32_t slot, std::int32_t active)
+{
+    // "SlotActive1" is slot 0's first switch; the switch of part n follows it.
+    const std::uint32_t first = mMandatoryParamIds[0][kMandatorySlotActive];
+    if (first == kNoParamId)
+        return;
+    CLog::LogMessage("audio_engine", LOG_NOTICE, "[Controller] set param SlotActive to ", active, " on slot ", slot);
+    const std::uint32_t id = first + static_cast<std::uint32_t>(slot - 1);
+    SetParamValue(kOriginAction, id, ParamValue(active != 0 ? 1.0f : 0.0f));
+}
+
+void BaseController::BuildSlotTransfer(std::int32_t slot)
+{
+    if (slot < 1 || slot >= kSlotCount)
+        return;
+    const bool hasInstrument = mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex > 0 &&
+                               mParamDescProxy.GetInstrumentIndexForSlot(slot) >= 0;
+    mSlotTransfer.BuildSlotTransfer(slot, hasInstrument, [this](std::int32_t inSlot, const std::string& name) {
+        return mParamDescProxy.FindParamIndex(inSlot, name);
+    });
+}
+
+void BaseController::GetTransferTargets(std::uint32_t paramId, std::vector<std::uint32_t>& targets)
+{
+    targets.clear();
+    if (mSlotTransfer.IsBuilt())
+        mSlotTransfer.GetTransferTargets(paramId, targets, *this);
+}
+
+void BaseController::SetHardwareDisplayText(const std::string& text)
+{
+    const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalHardwareDisplay);
+    BaseParameter* param = id != kNoParamId ? FindExistingParameter(id) : nullptr;
+    if (param == nullptr || !param->GetValue().HoldsData())
+        return;
+    // The parameter's own size is the longest text the display takes.
+    const auto capacity = static_cast<std::size_t>(mParamDescProxy.GetDescriptor(id).mDefaultValue.GetByteCount());
+    const std::string cut = CutToUtf8Bytes(text, capacity);
+    ParamValue value;
+    value.SetData(cut.data(), cut.size());
+    SetParamValue(kOriginAction, id, value);
+}
+
+std::string BaseController::GetHostDescription() const
+{
+    const std::int32_t kind = DetectHostType();
+    if (kind != kHostUnknown)
+        return GetHostTypeDisplayName(kind);
+    return GetFileName(GetHostFullPath());
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,639 @@
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "basictools/resources/Paths.h"
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/KLookAndFeel.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/actions/ParamActionsReader.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+// Guards the instance counter and the one-time log configuration.
+std::mutex& InstanceMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+int gInstanceCount = 0;
+
+// The controllers using JUCE's GUI layer; only initialize and terminate touch it, on the host
+// thread that manages components.
+std::vector<BaseController*>& GuiUsers()
+{
+    static std::vector<BaseController*> users;
+    return users;
+}
+
+std::string AddressText(const void* address)
+{
+    std::ostringstream text;
+    text << address;
+    return text.str();
+}
+
+bool CanOpen(const std::string& path)
+{
+    std::ifstream file(path);
+    return file.good();
+}
+
+// Whether files can be created in `folder` (created first when missing).
+bool IsWritableFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error))
+        return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void LogAssertion(const std::string& category, const std::string& expression, const std::string& message = {})
+{
+    std::string text = "assert fail  => " + expression + "\nat file : BaseControllerLifecycle.cpp\n";
+    if (!message.empty())
+        text += message + "\n";
+    LogError(category, text);
+}
+
+} // namespace
+
+SlotData::SlotData() = default;
+SlotData::~SlotData() = default;
+
+BaseController::BaseController()
+    : mParamMappingMgr(std::make_unique<ParamMappingMgr>())
+    , mOutputMidiManager(std::make_unique<OutputMidiManager>(*this))
+{
+    for (auto& row : mMandatoryParamIds)
+        row.fill(kNoParamId);
+    for (auto& row : mReservedVstParamIds)
+        row.fill(kNoParamId);
+    for (auto& row : mReservedInternalParamIds)
+        row.fill(kNoParamId);
+
+    CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));
+    {
+        std::lock_guard lock(InstanceMutex());
+        if (gInstanceCount == 0)
+        {
+            std::string folder;
+            if (Resources::GetInstance()->FindResourceFile("log.conf", folder, true))
+                CLog::GetInstance()->Init(folder + "log.conf", "");
+        }
+        ++gInstanceCount;
+    }
+    // JUCE's GUI support: the first controller in the process starts it, the last one stops it.
+    mJuceUser = std::make_unique<JuceMessageThread::User>();
+    mProcessing = std::make_unique<ControllerProcessing>(*this);
+
+    std::string baseName = GetFileName(GetDyLibFullPath());
+    if (baseName.rfind("lib", 0) == 0)
+        baseName.erase(0, 3);
+    InitDataFilePaths(baseName);
+}
+
+BaseController::~BaseController()
+{
+    CLog::LogMessage("exit", LOG_DEBUG, "Kestova::WrapperLib::BaseController::~BaseController ", AddressText(this),
+                     " FirstCtorLastDtor::Id ", gInstanceCount);
+    if (mPlugView != nullptr)
+        LogAssertion("internal", "mPlugView == 0", "PlugView should have been reset in terminate");
+    mPlugView = nullptr;
+
+    // A host that skipped terminate still gets everything released in the safe order: the audio
+    // side first, then whatever listens to parameters, then the parameters.
+    // On the message thread: a message being handled there finishes first, and later ones find
+    // no controller.
+    OnMessageThread([this] {
+        try
+        {
+            if (mMessageListener)
+                mMessageListener->DetachController();
+            ReleaseProcessing();
+            ListenToReservedParams(false);
+            ReleaseSlots();
+            mProcessing.reset();
+            // The listener is a JUCE object: it goes while JUCE still runs.
+            mMessageListener.reset();
+            LeaveGuiUsers();
+        }
+        catch (...)
+        {
+            LogError("internal", "could not release the controller\n");
+        }
+    });
+    ReleaseHostRunLoop();
+    mProcessing.reset();
+    mPresetManager.reset();
+    mMessageListener.reset();
+
+    bool last = false;
+    {
+        std::lock_guard lock(InstanceMutex());
+        last = --gInstanceCount == 0;
+    }
+    // The last controller shuts JUCE's GUI support down, and only then the log goes, so that
+    // nothing JUCE's shutdown logs reaches a deleted log.
+    mJuceUser.reset();
+    if (last)
+    {
+        std::lock_guard lock(InstanceMutex());
+        if (gInstanceCount == 0)
+            CLog::DestroyInstance();
+    }
+}
+
+void BaseController::InitDataFilePaths(const std::string& moduleBaseName)
+{
+    const std::string stem = RemoveExtension(moduleBaseName);
+    Resources& resources = *Resources::GetInstance();
+    std::string folder;
+
+    const std::string description = stem + ".xml";
+    if (resources.FindResourceFile(description, folder, true))
+        mParamXML = folder + description;
+    else
+        LogError("description", "assert fail  => fileStatus\n[XML] File not found, unlock and exit.\n[LOG] ## filename = " +
+                                    description + "\n[LOG] ## mParamXML = " + mParamXML + "\n");
+
+    folder.clear();
+    const std::string actions = stem + "_actions.xml";
+    if (resources.FindResourceFile(actions, folder, false))
+        mActionsXML = folder + actions;
+    else
+        LogNotice("description", "There's no parameter actions XML.\n");
+
+    mControllersXML.clear();
+    if (!mParamXML.empty())
+    {
+        const std::string controllers = GetParentDirectory(mParamXML) + "/controllers/";
+        if (CanOpen(controllers + "controllers.prefmidi.xml"))
+            mControllersXML = controllers + "controllers.prefmidi.xml";
+        else if (CanOpen(controllers + "controllers-common.prefmidi.xml"))
+            mControllersXML = controllers + "controllers-common.prefmidi.xml";
+    }
+
+    folder.clear();
+    const std::string gui = stem + "_gui.xml";
+    if (resources.FindResourceFile(gui, folder, true))
+        mGUIXML = folder + gui;
+    else
+        LogError("description", "assert fail  => fileStatus\n[XML] File not found, unlock and exit.\n[LOG] ## filename_gui = " +
+                                    gui + "\n[LOG] ## mGUIXML = " + mGUIXML + "\n");
+}
+
+tresult PLUGIN_API BaseController::initialize(FUnknown* context)
+{
+    CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize");
+    LogNotice("description", "VST3 64 bits\n");
+    try
+    {
+        // A host that hands its run loop with the context lets it drive JUCE from the start: the
+        // host's thread then is JUCE's message thread.
+        Linux::IRunLoop* loop = nullptr;
+        if (!isInitialized() && !mHostRunLoop && context != nullptr &&
+            context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk && loop != nullptr)
+        {
+            mHostRunLoop = owned(loop);
+            JuceMessageThread::AttachHostRunLoop(loop);
+        }
+        // The controller's objects belong to JUCE's message thread; run there, the steps also
+        // come after every message posted earlier.
+        bool ok = false;
+        std::exception_ptr failure;
+        OnMessageThread([&] {
+            try
+            {
+                ok = InitializeSteps(context);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        return ok ? kResultOk : kResultFalse;
+    }
+    catch (const std::exception& error)
+    {
+        LogAssertion("internal", error.what());
+    }
+    catch (...)
+    {
+        LogAssertion("internal", "false");
+    }
+    return kResultFalse;
+}
+
+bool BaseController::InitializeSteps(FUnknown* context)
+{
+    JoinGuiUsers();
+    // A second initialize changes nothing: the listener and the messages queued for it stay.
+    if (isInitialized())
+        return false;
+    // A new listener replaces the one of an earlier session; messages still queued for it are dropped.
+    if (mMessageListener)
+        mMessageListener->DetachController();
+    mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+
+    if (SingleComponentEffect::initialize(context) != kResultOk)
+        return false;
+
+    const std::string resourcesFolder = GetParentDirectory(mParamXML);
+    LogNotice("description", "Set Resources Folder to : " + resourcesFolder + "\n");
+    Resources::GetInstance()->SetResourcesFolder(resourcesFolder);
+    ChooseUserFolder();
+    // Preferences live in "<parent of the folder given>/tmp": hand the user folder's sibling.
+    mSlots[0].mPreferences.SetFilePath(GetParentDirectory(mUserFolder) + "/resources");
+
+    mPresetManager = std::make_unique<PresetManager>(*this);
+    try
+    {
+        mPresetManager->SetPresetRootFolder(JuceKestovaLib::GetPresetRootFolder());
+    }
+    catch (const std::exception& error)
+    {
+        LogError("init", std::string("no preset folder: ") + error.what() + "\n");
+    }
+    SetupBrowserDatabase();
+    mSlots[0].mPreferences.Load();
+
+    std::vector<std::string> controllerNames;
+    if (!mControllersXML.empty())
+        controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
+
+    ReadHostName(context);
+    ContentLoader loader(0, controllerNames, false);
+    if (loader.Load(mParamXML, &mHostName) == MultiThreadLoader::kFailed)
+        return false;
+    mParamDescProxy.SetInstrumentIndexForSlot(0, 0);
+    if (InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(0))
+        mResourcesVersion = set->GetGeneratedVersion();
+
+    mSlots[0].mInstrumentIndex = kProductInstrumentIndex;
+    mSlots[0].mInstrumentName = JuceKestovaLib::GetInstrumentName(kProductInstrumentIndex);
+
+    if (!CreateAndAddAllParameters(0, kProductInstrumentIndex))
+        return false;
+    for (std::int32_t slot = 1; slot < kSlotCount; ++slot)
+    {
+        BindReservedParams(slot);
+        BuildSlotTransfer(slot);
+    }
+    CreateUnitsAndProgramList();
+    if (!mActionsXML.empty())
+        ParamActionsReader(*this).CreateAndAddAllParamActions(0, mActionsXML, mSlots[0].mParamActions);
+
+    if (!mProcessing->InitProcessing(*this))
+        return false;
+    mPresetLoading.store(true);
+    mProcessing->BindSlotParameters(0);
+    mPresetLoading.store(false);
+    ApplySlotPreferences(0);
+    ListenToReservedParams(true);
+    LoadMidiLearnFiles();
+
+    std::string connectedController;
+    if (!mControllersXML.empty())
+    {
+        const ParamNameResolver resolve = [this](const std::string& name) { return ResolveParamName(name); };
+        if (!LoadControllerMIDIConfigs(mControllersXML, resolve))
+            throw CException("Failed to load controller MIDI Config on file " + mControllersXML,
+                             "Kestova::WrapperLib::BaseController::initialize", __LINE__);
+        mOutputMidiManager->LoadControllersFile(mControllersXML, resolve);
+        mOutputMidiManager->StartListening();
+        connectedController = mOutputMidiManager->FindControllerDevices();
+        const std::string wanted = connectedController.empty() ? mOutputMidiManager->GetCurrentControllerName()
+                                                               : connectedController;
+        const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalMidiController);
+        if (BaseParameter* param = id != kNoParamId ? FindBaseParameter(id) : nullptr)
+        {
+            const auto& items = param->GetItemNames();
+            const auto found = std::find(items.begin(), items.end(), wanted);
+            if (found != items.end())
+            {
+                const auto position = static_cast<float>(found - items.begin());
+                const float value = items.size() > 1 ? position / static_cast<float>(items.size() - 1) : 0.0f;
+                SetParamValue(kOriginAction, id, ParamValue(value));
+            }
+        }
+    }
+
+    mPresetManager->SetHardwareFilterDisplay(0);
+    mTerminating.store(false);
+    mInitialised.store(true, std::memory_order_release);
+    mParamMappingMgr->SetInitialised(true);
+    mDontMarkModified = true;
+    mParamMappingMgr->ApplyAllMappings();
+    mDontMarkModified = false;
+    for (std::int32_t slot = 1; slot < kSlotCount; ++slot)
+        SetSlotActive(slot, mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex);
+
+    mPresetManager->SetSessionValue("Session", "AppName", "Zeph V");
+    mPresetManager->SetSessionValue("Session", "HostName", mHostName);
+    mPresetManager->SetSessionValue("Session", "HostDescription", GetHostDescription());
+    mPresetManager->SetSessionValue("Session", "Controller", connectedController);
+    mPresetManager->SetSessionValue("Session", "Version_Id", "1.1.1.1263");
+    CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize done");
+    return true;
+}
+
+void BaseController::ReadHostName(FUnknown* context)
+{
+    mHostName.clear();
+    if (context == nullptr)
+        return;
+    Vst::IHostApplication* host = nullptr;
+    if (context->queryInterface(Vst::IHostApplication::iid, reinterpret_cast<void**>(&host)) != kResultOk ||
+        host == nullptr)
+        return;
+    Vst::String128 name{};
+    if (host->getName(name) == kResultOk)
+    {
+        name[127] = 0;
+        std::u16string text;
+        for (int i = 0; i < 128 && name[i] != 0; ++i)
+            text.push_back(static_cast<char16_t>(name[i]));
+        mHostName = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(
+                                     text.c_str())))
+                        .toStdString();
+    }
+    host->release();
+}
+
+void BaseController::ChooseUserFolder()
+{
+    // "<parent of resources>/tmp" inside the bundle when it can be written; a bundle installed
+    // for every user is read-only, and then the per-user product folder takes its place.
+    const std::string resources = GetParentDirectory(mParamXML);
+    const std::string inBundle = resources.empty() ? std::string() : GetParentDirectory(resources) + "/tmp";
+    if (!inBundle.empty() && IsWritableFolder(inBundle))
+    {
+        mUserFolder = inBundle;
+        return;
+    }
+    std::string perUser = Resources::GetInstance()->GetProductDataFolder();
+    while (!perUser.empty() && perUser.back() == '/')
+        perUser.pop_back();
+    mUserFolder = perUser + "/tmp";
+    if (!IsWritableFolder(mUserFolder))
+        LogError("init", "The user folder " + mUserFolder + " cannot be written\n");
+    LogNotice("init", "User files go to " + mUserFolder + "\n");
+}
+
+void BaseController::LoadMidiLearnFiles()
+{
+    const ParamNameResolver resolve = [this](const std::string& name) { return ResolveParamName(name); };
+    const std::string factory = GetParentDirectory(mParamXML) + "/plugin.prefmidi.xml";
+    if (CanOpen(factory))
+        LoadMIDIConfigs(factory, false, resolve);
+    const std::string user = mUserFolder + "/plugin.prefmidi.xml";
+    if (CanOpen(user))
+        LoadMIDIConfigs(user, false, resolve);
+}
+
+void BaseController::SaveMidiLearnFile()
+{
+    if (mUserFolder.empty())
+        return;
+    SaveMIDIConfigs(mUserFolder + "/plugin.prefmidi.xml");
+}
+
+void BaseController::ListenToReservedParams(bool listen)
+{
+    // The first entries of the tables stand for blocks of consecutive ids.
+    static constexpr std::array<std::uint32_t, 4> kMandatoryBlocks{128, 128, 2, 3};
+    static constexpr std::array<std::uint32_t, 4> kVstBlocks{16, 16, 16, 16};
+    static constexpr std::array<std::uint32_t, 2> kInternalBlocks{20, 20};
+    auto each = [&](std::uint32_t first, std::uint32_t count) {
+        if (first == kNoParamId)
+            return;
+        for (std::uint32_t id = first; id < first + count; ++id)
+        {
+            BaseParameter* param = FindExistingParameter(id);
+            if (param == nullptr)
+                continue;
+            if (listen)
+                param->AddListener(this);
+            else
+                param->RemoveListener(this);
+        }
+    };
+    auto table = [&](const auto& ids, const auto& blocks) {
+        for (std::size_t index = 0; index < ids.size(); ++index)
+            each(ids[index], index < blocks.size() ? blocks[index] : 1u);
+    };
+    table(mMandatoryParamIds[0], kMandatoryBlocks);
+    table(mReservedVstParamIds[0], kVstBlocks);
+    table(mReservedInternalParamIds[0], kInternalBlocks);
+    each(2, 1);
+}
+
+BaseParameter* BaseController::FindExistingParameter(std::uint32_t paramId)
+{
+    std::int32_t slot = 0;
+    if (!mParamDescProxy.GetSlotIdFromParamId(paramId, slot) || slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    const std::uint32_t index = (paramId & ~kInternalParamBit) - static_cast<std::uint32_t>(slot) * kParamIdsPerSlot;
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    if ((paramId & kInternalParamBit) != 0)
+        return index < data.mInternalParameters.size() ? data.mInternalParameters[index].get() : nullptr;
+    if (slot == 0)
+        return dynamic_cast<VstParam*>(getParameterObject(paramId));
+    return index < data.mVstParameters.size() ? data.mVstParameters[index].get() : nullptr;
+}
+
+void BaseController::ReleaseProcessing()
+{
+    if (mProcessing)
+        mProcessing->Release();
+}
+
+void BaseController::ReleaseSlots()
+{
+    // Actions leave the parameters they watch, so they go first; then the preset manager with
+    // its browser; then the parameters themselves.
+    for (SlotData& data : mSlots)
+        data.mParamActions.clear();
+    mPresetManager.reset();
+    for (SlotData& data : mSlots)
+    {
+        data.mVstParameters.clear();
+        data.mInternalParameters.clear();
+        data.mInstrumentName.clear();
+    }
+}
+
+tresult PLUGIN_API BaseController::terminate()
+{
+    CLog::LogMessage("exit", LOG_DEBUG, "Kestova::WrapperLib::BaseController::terminate");
+    mTerminating.store(true);
+    tresult result = kResultOk;
+    try
+    {
+        std::exception_ptr failure;
+        OnMessageThread([&] {
+            try
+            {
+                TerminateSteps();
+                CLog::LogMessage("exit", LOG_DEBUG, "Kestova::WrapperLib::BaseController::terminate done");
+                result = SingleComponentEffect::terminate();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            // The GUI user list lives on the message thread, as initialize joined it there.
+            mInitialised.store(false, std::memory_order_release);
+            LeaveGuiUsers();
+        });
+        ReleaseHostRunLoop();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    catch (const std::exception& error)
+    {
+        LogError("internal", std::string("could not terminate with exception : ") + error.what() + "\n");
+        result = kResultFalse;
+    }
+    catch (...)
+    {
+        LogError("internal", "could not terminate\n");
+        result = kResultFalse;
+    }
+    mInitialised.store(false, std::memory_order_release);
+    return result;
+}
+
+void BaseController::TerminateSteps()
+{
+    SetHardwareDisplayText("");
+    // The audio side goes first: no process call can reach what follows.
+    ReleaseProcessing();
+    ListenToReservedParams(false);
+    mOutputMidiManager->StopListening();
+    mParamMappingMgr->DetachParamListeners();
+    // The host owns its view: the controller only forgets it, and the host releases it.
+    mPlugView = nullptr;
+    SaveMidiLearnFile();
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+        StoreSlotPreferences(slot, kNoParamId);
+    ReleaseSlots();
+    units.clear();
+    programLists.clear();
+    programIndexMap.clear();
+    if (mMessageListener)
+        mMessageListener->DetachController();
+    for (auto& row : mMandatoryParamIds)
+        row.fill(kNoParamId);
+    for (auto& row : mReservedVstParamIds)
+        row.fill(kNoParamId);
+    for (auto& row : mReservedInternalParamIds)
+        row.fill(kNoParamId);
+}
+
+void BaseController::OnMessageThread(const std::function<void()>& call)
+{
+    // Without JUCE (never started, or already gone) the caller's thread is the only one.
+    if (!JuceMessageThread::CallOnMessageThread(call))
+        call();
+}
+
+void BaseController::ReleaseHostRunLoop()
+{
+    if (!mHostRunLoop)
+        return;
+    JuceMessageThread::DetachHostRunLoop(mHostRunLoop.get());
+    mHostRunLoop = nullptr;
+}
+
+int BaseController::GetGuiUserCount()
+{
+    return static_cast<int>(GuiUsers().size());
+}
+
+void BaseController::JoinGuiUsers()
+{
+    // Joined once per instance: a second initialize must not keep the list from emptying.
+    if (mInGuiUsers)
+        return;
+    auto& users = GuiUsers();
+    if (!users.empty())
+    {
+        LogError("gui", "JUCE already initialized, " + std::to_string(users.size()) + " running.\n");
+    }
+    else
+    {
+        LogNotice("gui", "JUCE INITIALIZE GUI\n");
+        JuceMessageThread::CallOnMessageThread([] {
+            try
+            {
+                juce::LookAndFeel& lookAndFeel = KLookAndFeel::GetInstance();
+                juce::Desktop& desktop = juce::Desktop::getInstance();
+                desktop.setDefaultLookAndFeel(&lookAndFeel);
+                for (int index = desktop.getNumComponents() - 1; index >= 0; --index)
+                {
+                    if (juce::Component* component = desktop.getComponent(index))
+                        component->sendLookAndFeelChange();
+                }
+            }
+            catch (const std::exception& error)
+            {
+                LogError("gui", std::string("look-and-feel set-up failed: ") + error.what() + "\n");
+            }
+        });
+    }
+    users.push_back(this);
+    mInGuiUsers = true;
+}
+
+void BaseController::LeaveGuiUsers()
+{
+    if (!mInGuiUsers)
+        return;
+    mInGuiUsers = false;
+    auto& users = GuiUsers();
+    const auto found = std::find(users.begin(), users.end(), this);
+    if (found != users.end())
+        users.erase(found);
+    if (!users.empty())
+    {
+        LogError("gui", "JUCE shutdowned asked, still " + std::to_string(users.size()) + " running.\n");
+        return;
+    }
+    LogNotice("gui", "JUCE SHUTDOWN GUI " + std::to_string(users.size()) + " instance\n");
+    const bool ran = JuceMessageThread::CallOnMessageThread([] {
+        juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+        KLookAndFeel::DeleteInstance();
+    });
+    if (!ran)
+        KLookAndFeel::DeleteInstance();
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,721 @@
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/log/LogForms.h"
+#include "wrapperlib/src/Params/InternalParam.h"
+#include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
+#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/VST3/ParamObjectFactory.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/VST3/ReservedParamTables.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+
+// The controller's parameter side: creation from the descriptors, the host's normalised values,
+// the central setter with its origin rules, listeners and the reserved tables. Message thread
+// unless stated otherwise; the host's getParamNormalized/setParamNormalized run on its UI thread
+// and only touch the SDK's value before SetParamValue re-posts the rest.
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+
+static_assert(kMandatoryNameCount == static_cast<std::size_t>(kMandatoryParamCount));
+static_assert(kReservedVstNameCount == static_cast<std::size_t>(kReservedVstParamCount));
+static_assert(kReservedInternalNameCount == static_cast<std::size_t>(kReservedInternalParamCount));
+
+namespace {
+
+// Maker flag bit 7 (set for sample-path parameters) forwards a change whatever its origin.
+constexpr std::uint32_t kForcesForwarding = kIsAudioSamplePath;
+constexpr std::uint32_t kKeyboardNoteCount = 128;
+
+bool IsInternalId(std::uint32_t paramId)
+{
+    return (paramId & kInternalParamBit) != 0;
+}
+
+bool ValuesDiffer(const ParamValue& a, const ParamValue& b)
+{
+    if (a.HoldsData() != b.HoldsData())
+        return true;
+    if (!a.HoldsData())
+        return a.GetFloat() != b.GetFloat();
+    return a.GetByteCount() != b.GetByteCount()
+           || std::memcmp(a.GetDataBytes(), b.GetDataBytes(), static_cast<std::size_t>(a.GetByteCount())) != 0;
+}
+
+// A float as stored, or the float in a 4-byte block; -1 for anything else.
+float StoredFloat(const ParamValue& value)
+{
+    if (!value.HoldsData())
+        return value.GetFloat();
+    if (value.GetByteCount() != sizeof(float))
+        return -1.0f;
+    float result = 0.0f;
+    std::memcpy(&result, value.GetDataBytes(), sizeof(float));
+    return result;
+}
+
+// Whether an edit by `origin` belongs in the undo history (the undo system itself is not there
+// yet: never replaying, always enabled). Stream parameters hold buffer addresses: never.
+bool IsEditUndoable(std::int32_t origin, const ParamDescriptor& d, bool engineOff)
+{
+    if (engineOff || d.mStream || d.HasStorageFlag(kIsFileIndexer))
+        return false;
+    if (!d.HasStorageFlag(kSavedInPreset) && !d.HasStorageFlag(kIsAudioSamplePath))
+        return false;
+    if (origin == static_cast<std::int32_t>(kChangeFromEngine))
+        return !d.HasStorageFlag(kHistoryIgnoreFromProcessor);
+    return static_cast<std::uint32_t>(origin) >= kFirstListenerOrigin && !d.HasStorageFlag(kHistoryIgnoreFromUI);
+}
+
+std::string ValueText(const ParamValue& value)
+{
+    if (value.HoldsData())
+        return {};
+    std::ostringstream text;
+    text << value.GetFloat();
+    return text.str();
+}
+
+} // namespace
+
+// ---- Look-ups ---------------------------------------------------------------------------------
+
+BaseParameter* BaseController::FindBaseParameter(std::uint32_t paramId)
+{
+    if (BaseParameter* param = FindExistingParameter(paramId))
+        return param;
+    const std::uint32_t inParamId = paramId;
+    KLOG_WHEN_ENABLED("internal", LOG_ERROR, "Error on read parameters ", KLOG_VAR(inParamId),
+                      LogForms::MakeVariable("InternalParamIds::GetParamIndex(inParamId)", paramId & ~kInternalParamBit),
+                      LogForms::MakeVariable("mSlots[0].mInternalParameters.size()", mSlots[0].mInternalParameters.size()),
+                      LogForms::MakeVariable("parameters.getParameterCount()", parameters.getParameterCount()));
+    return nullptr;
+}
+
+VstParam* BaseController::GetVstParam(std::uint32_t paramId)
+{
+    if (IsInternalId(paramId)) {
+        KLOG_ASSERT(false, "This id is Not a vst ParamId");
+        return nullptr;
+    }
+    return dynamic_cast<VstParam*>(FindBaseParameter(paramId));
+}
+
+ParamInterface& BaseController::GetParam(std::uint32_t paramId)
+{
+    if (BaseParameter* param = FindBaseParameter(paramId))
+        return *param;
+    throw std::out_of_range("ParamInterface " + std::to_string(paramId) + " not found");
+}
+
+std::int32_t BaseController::ResolveParamName(const std::string& name) const
+{
+    const std::optional<std::uint32_t> index =
+        SlotHasDescriptorSet(mParamDescProxy, 0) ? mParamDescProxy.FindParamIndex(0, name) : std::nullopt;
+    return index ? static_cast<std::int32_t>(MakeParamId(0, *index)) : -1;
+}
+
+Vst::ParamID BaseController::GetProgramChangeParamId(std::int32_t channel) const
+{
+    const std::uint32_t first = mReservedVstParamIds[0][kReservedVstProgramChange];
+    if (first == kNoParamId || channel < 0 || channel >= 16)
+        return Vst::kNoParamId;
+    return first + static_cast<std::uint32_t>(channel);
+}
+
+// ---- Creation ---------------------------------------------------------------------------------
+
+bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex)
+{
+    if (slot < 0 || slot >= kSlotCount) {
+        KLOG_AT("internal", LOG_ERROR, "Bad slot id ", slot);
+        return false;
+    }
+    if (slot != 0)
+        mParamDescProxy.SetInstrumentIndexForSlot(slot, instrumentIndex == 0 ? -1 : instrumentIndex);
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    const bool hasSet = SlotHasDescriptorSet(mParamDescProxy, slot);
+
+    data.mInternalParameters.clear();
+    const std::size_t internalCount = hasSet ? mParamDescProxy.GetInternalParamCount(slot) : 0;
+    data.mInternalParameters.reserve(internalCount);
+    for (std::uint32_t i = 0; i < internalCount; ++i) {
+        const std::uint32_t id = MakeParamId(slot, i | kInternalParamBit);
+        data.mInternalParameters.push_back(MakeInternalParam(id, mParamDescProxy.GetDescriptor(slot, i | kInternalParamBit)));
+    }
+
+    if (slot == 0)
+        parameters.removeAll();
+    else
+        data.mVstParameters.clear();
+    const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
+    if (slot != 0)
+        data.mVstParameters.reserve(vstCount);
+    for (std::uint32_t j = 0; j < vstCount; ++j) {
+        VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
+        if (slot == 0)
+            parameters.addParameter(param); // the container adopts the reference
+        else
+            data.mVstParameters.emplace_back(param, false);
+    }
+
+    // A part that changes instrument starts its macro-mappable part controls from their defaults.
+    if (IsControllerInitialised() && !mEngineOff) {
+        const std::string prefix = "Part" + std::to_string(slot);
+        const int32 count = parameters.getParameterCount();
+        for (int32 index = 0; index < count; ++index) {
+            auto* param = dynamic_cast<VstParam*>(parameters.getParameterByIndex(index));
+            if (param == nullptr)
+                continue;
+            const ParamDescriptor& d = mParamDescProxy.GetDescriptor(param->GetId());
+            if (d.mMappable && d.mMappingCount == 1 && d.mMapAssignable && d.mName.compare(0, 5, prefix) == 0) {
+                param->SetValue(d.mDefaultValue, static_cast<std::int32_t>(kChangeReset), BaseParameter::kNotifyNever);
+                param->NotifyListeners(static_cast<std::int32_t>(kChangeReset));
+            }
+        }
+    }
+
+    BindReservedParams(slot);
+    return true;
+}
+
+void BaseController::BindReservedParams(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    const auto at = static_cast<std::size_t>(slot);
+    ResolveReservedNames(mMandatoryParamIds[at], MandatoryParamNames(), mParamDescProxy, slot);
+    ResolveReservedNames(mReservedVstParamIds[at], ReservedVstParamNames(), mParamDescProxy, slot);
+    ResolveReservedNames(mReservedInternalParamIds[at], ReservedInternalParamNames(), mParamDescProxy, slot);
+    // A part without instrument takes no performance controllers from slot 0.
+    if (!SlotHasDescriptorSet(mParamDescProxy, slot))
+        BuildSlotTransfer(slot);
+}
+
+// ---- The host's values ------------------------------------------------------------------------
+
+Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
+{
+    const VstParam* param = GetVstParam(id);
+    return param != nullptr ? static_cast<double>(param->GetValue().GetFloat()) : 0.0;
+}
+
+tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
+{
+    if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
+        return kResultFalse;
+    return SingleComponentEffect::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+    if (mPresetManager && mPresetManager->IsPresetLoading()) {
+        KLOG_WHEN_ENABLED("parameters", LOG_WARNING, "Preset is loading : do not process host event.");
+        return kResultFalse;
+    }
+    KLOG_WHEN_ENABLED("parameters", LOG_INFO, "Controller::setParamNormalized(cc:", id, ") ", value);
+    try {
+        // NaN fails both comparisons: refuse it here rather than let it through.
+        if (!(value >= 0.0 && value <= 1.0))
+            return value == -1.0 ? kResultOk : kResultFalse;
+
+        std::int32_t channelFilter = 0;
+        const std::uint32_t channelId = mReservedInternalParamIds[0][kReservedInternalMidiChannel];
+        if (BaseParameter* channel = channelId != kNoParamId ? FindExistingParameter(channelId) : nullptr) {
+            const auto items = static_cast<std::int32_t>(channel->GetItemCount());
+            if (items > 0) {
+                const float scaled = std::floor(static_cast<float>(items) * StoredFloat(channel->GetValue()));
+                channelFilter = std::clamp(static_cast<std::int32_t>(std::clamp(scaled, -1.0f, 1.0e6f)), 0, items - 1);
+            }
+        }
+
+        const std::int32_t firstHelper = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
+        if (firstHelper >= 0 && !IsInternalId(id)
+            && InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)) {
+            // The helper only records the controller's value; what it drives comes with MIDI learn.
+            if (auto* helper = dynamic_cast<VstParam*>(getParameterObject(id)))
+                helper->setNormalized(value);
+            const std::uint32_t offset = id - static_cast<std::uint32_t>(firstHelper);
+            KLOG_WHEN_ENABLED("midi", LOG_INFO,
+                              "Kestova::WrapperLib::BaseController::setParamNormalized[1753] MidiAssignment Parameter: "
+                              "midi cc ",
+                              offset % kMidiCCHelperControllers, " chan ", offset / kMidiCCHelperControllers, " val ",
+                              value);
+            return kResultOk;
+        }
+
+        if (HandleProgramChange(id, static_cast<float>(value), channelFilter))
+            return kResultOk;
+
+        std::int32_t controller = -1;
+        std::int32_t midiChannel = -1;
+        if (firstHelper >= 0 && GetControllerForParam(static_cast<std::int32_t>(id), controller, midiChannel, false)) {
+            KLOG_WHEN_ENABLED("midi", LOG_INFO, "Kestova::WrapperLib::BaseController::setParamNormalized[1874] Unassigned param id ",
+                              id, " cc ", controller, " chan ", midiChannel);
+            if (controller >= 0 && controller < static_cast<std::int32_t>(kMidiCCHelperControllers) && midiChannel >= 0
+                && midiChannel < 16)
+                SetParamValue(static_cast<std::int32_t>(kChangeFromHost),
+                              MidiCCHelperVstIndex(static_cast<std::uint32_t>(firstHelper),
+                                                   static_cast<std::uint32_t>(midiChannel),
+                                                   static_cast<std::uint32_t>(controller)),
+                              ParamValue(-1.0f));
+        }
+
+        BaseParameter* param = FindExistingParameter(id);
+        if (param == nullptr)
+            return kResultFalse;
+        if (StoredFloat(param->GetValue()) == static_cast<float>(value))
+            return kResultOk;
+        auto* vst = IsInternalId(id) ? nullptr : dynamic_cast<VstParam*>(getParameterObject(id));
+        if (vst == nullptr)
+            return kResultFalse;
+        // The SDK value first, so the host reads its own value back even while the rest is posted.
+        vst->setNormalized(value);
+        SetParamValue(static_cast<std::int32_t>(kChangeFromHost), id, ParamValue(static_cast<float>(value)));
+        return kResultOk;
+    } catch (const std::exception& error) {
+        KLOG_ASSERT(false, error.what());
+    } catch (...) {
+        KLOG_ASSERT(false, "Unknown exception");
+    }
+    return kResultFalse;
+}
+
+bool BaseController::HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter)
+{
+    const std::uint32_t first = mReservedVstParamIds[0][kReservedVstProgramChange];
+    if (first == kNoParamId || IsInternalId(paramId))
+        return false;
+    const ParamDescriptor& d = mParamDescProxy.GetDescriptor(paramId);
+    if ((d.mHostFlags & kHostIsProgramChange) == 0)
+        return false;
+    const auto channel = static_cast<std::int32_t>(paramId - first);
+    KLOG_WHEN_ENABLED("midi", LOG_NOTICE, "Program Change message catch to select a preset chan ", channel, " val ", value);
+    if (channelFilter != 0 && channelFilter != channel + 1)
+        return false;
+    const auto program = static_cast<std::int32_t>(std::lround(value * 127.0f));
+    if (mPresetManager)
+        mPresetManager->CountUsage("Preset", "CC Program Change");
+    PresetBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    if (PlaylistController* playlist = browser->GetPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)
+        playlist->SelectProgramInCurrentBank(program);
+    return true;
+}
+
+// ---- The central setter -----------------------------------------------------------------------
+
+bool BaseController::SetParamValue(std::int32_t origin, std::uint32_t paramId, const ParamValue& value)
+{
+    ParamValue copy(value);
+    return SetParamValueInOut(origin, paramId, copy);
+}
+
+bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t paramId, ParamValue& value)
+{
+    if (!IsOnMessageThread()) {
+        if (mMessageListener)
+            mMessageListener->Post(eSetParamValue, origin, static_cast<std::int32_t>(paramId), value);
+        else
+            KLOG_WHEN_ENABLED("parameters", LOG_WARNING, "SetParamValue(", paramId, ") dropped: no message queue");
+        return true;
+    }
+
+    BaseParameter* param = FindBaseParameter(paramId);
+    if (param == nullptr)
+        return false;
+    const ParamDescriptor& d = mParamDescProxy.GetDescriptor(paramId);
+    // Checked before anything is recorded, so a refused value never enters the undo history.
+    if (value.HoldsData() != d.mDefaultValue.HoldsData()) {
+        KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "SetParamValue(", d.mName, ") refused: a ",
+                          value.HoldsData() ? "data" : "float", " value for a ",
+                          d.mDefaultValue.HoldsData() ? "data" : "float", " parameter");
+        return false;
+    }
+    if (value.HoldsData() && value.GetByteCount() > d.mDefaultValue.GetByteCount() && !d.HasStorageFlag(kVariableSize)) {
+        KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "SetParamValue(", d.mName, ") refused: ", value.GetByteCount(),
+                          " bytes for a parameter of ", d.mDefaultValue.GetByteCount());
+        return false;
+    }
+    RecordUndoableParamChange(origin, paramId, value, false);
+
+    if (!d.mEngineListener && d.mName != "CPU" && d.mName != "TOOLTIP_TEXT" && d.mName != "TOOLTIP_UPDATE")
+        KLOG_WHEN_ENABLED("parameters", LOG_INFO, "Controller::SetParamValue(", d.mName, ") ", ValueText(value),
+                          " ControllerId:", origin);
+
+    std::int32_t slot = 0;
+    const bool slotKnown = mParamDescProxy.GetSlotIdFromParamId(paramId, slot);
+    const OriginRules rules = RulesForOrigin(origin);
+
+    if (mPresetManager && rules.mayMarkModified
+        && (d.HasStorageFlag(kSavedInState) || d.HasStorageFlag(kSavedInPreset) || d.HasStorageFlag(kSavedInPrefFile))
+        && !d.HasStorageFlag(kNotSetModified) && !mPresetManager->IsPresetLoading() && !mDontMarkModified
+        && std::none_of(mSlots.begin(), mSlots.end(), [](const SlotData& s) { return s.mBuildingView; })
+        && ValuesDiffer(param->GetValue(), value))
+        mPresetManager->CurrentPresetChanged(slotKnown ? slot : 0, -1);
+
+    if (!rules.stored) {
+        param->NotifyListenersWithValue(value, origin);
+    } else {
+        param->SetValue(value, origin, rules.notified ? BaseParameter::kNotifyAlways : BaseParameter::kNotifyNever);
+        value = param->GetValue();
+    }
+
+    // Slot 0's performance controllers reach the matching parameters of the parts in slots 1 and 2.
+    if (slotKnown && slot == 0 && !(mParamMappingMgr && mParamMappingMgr->IsAnySuspended())) {
+        std::vector<std::uint32_t> targets;
+        GetTransferTargets(paramId, targets);
+        for (const std::uint32_t target : targets)
+            SetParamValue(origin, target, value);
+    }
+
+    // A new MIDI input channel from the editor: silence what the old channel left sounding.
+    const std::uint32_t midiChannelId = mReservedInternalParamIds[0][kReservedInternalMidiChannel];
+    if (static_cast<std::uint32_t>(origin) >= kFirstListenerOrigin && midiChannelId != kNoParamId && paramId == midiChannelId)
+        ReleaseSoundingNotes();
+
+    if (!rules.stored)
+        return false;
+
+    const bool forced = (d.mStorageFlags & kForcesForwarding) != 0;
+    const bool running = IsControllerInitialised() && !IsTerminating();
+    if (!forced && !(rules.forwarded && running))
+        return true;
+    if (IsControllerInitialised() && d.HasStorageFlag(kSavedInPrefFile) && slotKnown)
+        StoreSlotPreferences(slot, paramId);
+    if (IsInternalId(paramId) || !slotKnown || slot != 0) {
+        PushParamDataToEngine(paramId, value);
+        return true;
+    }
+    const float normalized = value.GetFloat();
+    KLOG_WHEN_ENABLED("parameters", LOG_INFO, "Controller::performEdit(", d.mName, ") ", normalized);
+    mPerformedParamId = paramId;
+    const tresult answer = performEdit(paramId, normalized);
+    mPerformedParamId = -1;
+    if (answer != kResultOk && !mDontMarkModified)
+        KLOG_WHEN_ENABLED("message", LOG_WARNING, "could not send vst param perform edit : id ", paramId, " name ",
+                          d.mName, " value ", normalized);
+    return true;
+}
+
+void BaseController::ReleaseSoundingNotes()
+{
+    const std::int32_t allSoundsOff = ResolveParamName("VST3_CtrlAllSoundsOff");
+    if (allSoundsOff >= 0) {
+        SetParamValue(static_cast<std::int32_t>(kChangeFromController), static_cast<std::uint32_t>(allSoundsOff), 1.0f);
+        SetParamValue(static_cast<std::int32_t>(kChangeFromController), static_cast<std::uint32_t>(allSoundsOff), 0.0f);
+    }
+    const std::uint32_t firstNote = mMandatoryParamIds[0][0];
+    if (firstNote == kNoParamId)
+        return;
+    const auto origin = static_cast<std::int32_t>(kChangeFromController);
+    for (std::uint32_t note = 0; note < kKeyboardNoteCount; ++note) {
+        const std::uint32_t id = firstNote + note;
+        BaseParameter* key = FindExistingParameter(id);
+        if (key == nullptr)
+            continue;
+        const ParamValue& held = key->GetValue();
+        if (!held.HoldsData() && held.GetFloat() == 0.0f)
+            continue;
+        BeginEdit(origin, id);
+        SetParamValue(origin, id, 0.0f);
+        EndEdit(origin, id);
+    }
+}
+
+void BaseController::PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value)
+{
+    PlugInsManager* engines = mProcessing ? mProcessing->GetPlugInsManager() : nullptr;
+    ProcessDataManager* queues = mProcessing ? mProcessing->GetProcessDataManager() : nullptr;
+    if (engines == nullptr || queues == nullptr) {
+        KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "Processor: could not process internal paramdata (id:", paramId,
+                          ") PluginManager or ProcessDataMgr not initialized");
+        return;
+    }
+    if (!queues->PushParamDataFromProcessorNotify(static_cast<std::int32_t>(paramId), value.GetDataBytes(),
+                                                  value.GetByteCount(), *engines))
+        KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "Processor: could not process internal paramdata (id:", paramId, ")");
+}
+
+void BaseController::RecordUndoableParamChange(std::int32_t origin, std::uint32_t paramId, const ParamValue&, bool)
+{
+    // The undo history itself is not kept yet; the check already decides what it would record.
+    if (IsTerminating() || !IsEditUndoable(origin, mParamDescProxy.GetDescriptor(paramId), mEngineOff))
+        return;
+}
+
+// ---- Edit gestures ----------------------------------------------------------------------------
+
+void BaseController::BeginEdit(std::int32_t origin, std::uint32_t paramId)
+{
+    beginEdit(paramId);
+    if (!IsEditUndoable(origin, mParamDescProxy.GetDescriptor(paramId), mEngineOff))
+        return;
+    if (mOpenGestures.empty())
+        mGestureOpen = true;
+    mOpenGestures.insert(paramId);
+}
+
+void BaseController::EndEdit(std::int32_t origin, std::uint32_t paramId)
+{
+    endEdit(paramId);
+    if (!IsEditUndoable(origin, mParamDescProxy.GetDescriptor(paramId), mEngineOff))
+        return;
+    mOpenGestures.erase(paramId);
+    if (!mGestureOpen)
+        mLastGestureEndNs = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+}
+
+// ---- Metadata ---------------------------------------------------------------------------------
+
+void BaseController::SetParamTitle(std::uint32_t paramId, const std::string& title)
+{
+    RenameParam(paramId, title);
+}
+
+std::int32_t BaseController::RenameParam(std::uint32_t paramId, const std::string& title)
+{
+    BaseParameter* param = FindBaseParameter(paramId);
+    if (param == nullptr || param->GetName() == title)
+        return 0;
+    param->SetName(title);
+    if (componentHandler != nullptr && IsControllerInitialised() && !IsInternalId(paramId))
+        return componentHandler->restartComponent(Vst::kParamTitlesChanged);
+    return 1;
+}
+
+void BaseController::SetParamDefault(std::uint32_t paramId, float normalizedDefault)
+{
+    BaseParameter* param = FindBaseParameter(paramId);
+    if (param == nullptr)
+        return;
+    param->SetDefaultValue(normalizedDefault);
+    if (auto* vst = dynamic_cast<VstParam*>(param); vst != nullptr && !std::isnan(normalizedDefault))
+        vst->getInfo().defaultNormalizedValue = std::clamp(static_cast<double>(normalizedDefault), 0.0, 1.0);
+}
+
+void BaseController::SetParamValueMapping(std::uint32_t paramId, const MappingTools::MappedRange& range)
+{
+    BaseParameter* param = FindBaseParameter(paramId);
+    if (param == nullptr)
+        return;
+    if (auto* vst = dynamic_cast<VstParam*>(param))
+        vst->SetValueMapping(range);
+    if (ParamDescriptor* d = FindWritableDescriptor(paramId))
+        d->mValueMapping = range;
+}
+
+void BaseController::SetParamUnit(std::uint32_t paramId, const std::string& unit)
+{
+    BaseParameter* param = FindBaseParameter(paramId);
+    if (param == nullptr)
+        return;
+    if (auto* vst = dynamic_cast<VstParam*>(param))
+        vst->SetUnitText(unit);
+    else
+        param->SetUnit(unit);
+    if (ParamDescriptor* d = FindWritableDescriptor(paramId))
+        d->mUnit = unit;
+}
+
+ParamDescriptor* BaseController::FindWritableDescriptor(std::uint32_t paramId)
+{
+    std::int32_t slot = 0;
+    if (!mParamDescProxy.GetSlotIdFromParamId(paramId, slot) || !SlotHasDescriptorSet(mParamDescProxy, slot))
+        return nullptr;
+    const std::uint32_t index =
+        ((paramId & ~kInternalParamBit) - static_cast<std::uint32_t>(slot) * kParamIdsPerSlot) | (paramId & kInternalParamBit);
+    if (mParamDescProxy.IsIndexOutOfRange(slot, index, !IsInternalId(paramId)))
+        return nullptr;
+    return &mParamDescProxy.GetInstrumentParamDesc(slot).GetDescriptor(index);
+}
+
+// ---- Listeners --------------------------------------------------------------------------------
+
+std::int32_t BaseController::RegisterParamListener(std::uint32_t paramId, IParamListener* listener)
+{
+    return AddParamListener(paramId, listener);
+}
+
+void BaseController::UnregisterParamListener(std::uint32_t paramId, IParamListener* listener)
+{
+    RemoveParamListener(paramId, listener);
+}
+
+std::int32_t BaseController::AddParamListener(std::uint32_t paramId, IParamListener* listener)
+{
+    if (BaseParameter* param = FindBaseParameter(paramId))
+        param->AddListener(listener);
+    const std::uint32_t origin = mNextListenerOrigin;
+    mNextListenerOrigin = NextListenerOrigin(origin);
+    return static_cast<std::int32_t>(origin);
+}
+
+void BaseController::RemoveParamListener(std::uint32_t paramId, IParamListener* listener)
+{
+    BaseParameter* param = FindExistingParameter(paramId);
+    KLOG_ASSERT(param != nullptr, "RemoveParamListener: no parameter ", paramId);
+    if (param != nullptr)
+        param->RemoveListener(listener);
+}
+
+void BaseController::MoveParamListener(IParamListener* listener, std::uint32_t oldParamId, std::uint32_t newParamId)
+{
+    BaseParameter* from = FindExistingParameter(oldParamId);
+    KLOG_ASSERT(from != nullptr, "MoveParamListener: no parameter ", oldParamId);
+    if (from != nullptr) {
+        const bool removed = from->RemoveListener(listener);
+        KLOG_ASSERT(removed, "MoveParamListener: listener not registered on ", oldParamId);
+    }
+    BaseParameter* to = FindExistingParameter(newParamId);
+    KLOG_ASSERT(to != nullptr, "MoveParamListener: no parameter ", newParamId);
+    if (to != nullptr)
+        to->AddListener(listener);
+}
+
+// ---- Reserved tables --------------------------------------------------------------------------
+
+namespace {
+
+template <std::size_t N>
+std::uint32_t TableId(const std::array<std::array<std::uint32_t, N>, kSlotCount>& tables, std::int32_t slot,
+                      std::int32_t index)
+{
+    if (slot < 0 || slot >= kSlotCount || index < 0 || static_cast<std::size_t>(index) >= N)
+        return kNoParamId;
+    return tables[static_cast<std::size_t>(slot)][static_cast<std::size_t>(index)];
+}
+
+template <std::size_t N>
+const char* TableName(const std::array<std::string_view, N>& names, std::int32_t index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < N ? names[static_cast<std::size_t>(index)].data() : "";
+}
+
+std::string EntryName(const char* name, std::int32_t index)
+{
+    return *name != '\0' ? std::string(name) : "index " + std::to_string(index);
+}
+
+} // namespace
+
+const char* BaseController::GetMandatoryParamName(std::int32_t index)
+{
+    return TableName(MandatoryParamNames(), index);
+}
+
+const char* BaseController::GetReservedVstParamName(std::int32_t index)
+{
+    return TableName(ReservedVstParamNames(), index);
+}
+
+const char* BaseController::GetReservedInternalParamName(std::int32_t index)
+{
+    return TableName(ReservedInternalParamNames(), index);
+}
+
+std::uint32_t BaseController::GetMandatoryParamId(std::int32_t slot, std::int32_t which)
+{
+    return TableId(mMandatoryParamIds, slot, which);
+}
+
+std::uint32_t BaseController::GetReservedVstParamId(std::int32_t slot, std::int32_t index) const
+{
+    return TableId(mReservedVstParamIds, slot, index);
+}
+
+std::uint32_t BaseController::GetReservedInternalParamId(std::int32_t slot, std::int32_t index) const
+{
+    return TableId(mReservedInternalParamIds, slot, index);
+}
+
+ParamInterface* BaseController::GetMandatoryParam(std::int32_t index, std::int32_t slot)
+{
+    const std::uint32_t id = TableId(mMandatoryParamIds, slot, index);
+    return id != kNoParamId ? FindBaseParameter(id) : nullptr;
+}
+
+ParamInterface* BaseController::GetReservedVstParam(std::int32_t index, std::int32_t slot)
+{
+    const std::uint32_t id = TableId(mReservedVstParamIds, slot, index);
+    BaseParameter* param = id != kNoParamId ? FindBaseParameter(id) : nullptr;
+    if (param == nullptr)
+        throw std::out_of_range("ParamInterface for reserved vst " + EntryName(GetReservedVstParamName(index), index)
+                                + " not found");
+    return param;
+}
+
+ParamInterface* BaseController::GetReservedInternalParam(std::int32_t index, std::int32_t slot)
+{
+    const std::uint32_t id = TableId(mReservedInternalParamIds, slot, index);
+    BaseParameter* param = id != kNoParamId ? FindBaseParameter(id) : nullptr;
+    if (param == nullptr)
+        throw std::out_of_range("ParamInterface for reserved internal "
+                                + EntryName(GetReservedInternalParamName(index), index) + " not found");
+    return param;
+}
+
+// ---- Reads for actions and the engine host (also the audio thread: no logging on a miss) --------
+
+float BaseController::GetParamFloat(std::uint32_t paramId)
+{
+    bool changed = false;
+    return GetParamFloat(paramId, changed);
+}
+
+float BaseController::GetParamFloat(std::uint32_t paramId, bool& changed)
+{
+    BaseParameter* param = FindExistingParameter(paramId);
+    if (param == nullptr) {
+        changed = false;
+        return -1.0f;
+    }
+    changed = param->IsChanged();
+    return param->GetValue().GetFloat();
+}
+
+void BaseController::GetParamValueBytes(std::uint32_t paramId, std::uint64_t& byteCount, const std::uint8_t*& bytes)
+{
+    BaseParameter* param = FindExistingParameter(paramId);
+    if (param == nullptr) {
+        byteCount = 0;
+        bytes = nullptr;
+        return;
+    }
+    const ParamValue& value = param->GetValue();
+    byteCount = value.GetByteCount();
+    bytes = value.GetDataBytes();
+}
+
+void BaseController::GetParamData(std::uint32_t paramId, std::uint32_t& size, const void*& data, bool& changed)
+{
+    BaseParameter* param = FindExistingParameter(paramId);
+    if (param == nullptr) {
+        size = 0;
+        data = nullptr;
+        changed = false;
+        return;
+    }
+    const ParamValue& value = param->GetValue();
+    size = static_cast<std::uint32_t>(value.GetByteCount());
+    data = value.GetDataBytes();
+    changed = param->IsChanged();
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,47 @@
+#include "wrapperlib/src/VST3/ParamObjectFactory.h"
+
+#include "basictools/log/LogForms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::WrapperLib {
+
+namespace {
+
+void CheckInitialised(const ParamDescriptor& descriptor, std::uint32_t paramId)
+{
+    if (descriptor.mName.empty())
+        KLOG_AT("internal", LOG_ERROR, "descriptor is not initialized", KLOG_VAR(paramId));
+}
+
+} // namespace
+
+std::string HostTitle(const ParamDescriptor& descriptor)
+{
+    if (!descriptor.mDisplayName.empty())
+        return descriptor.mDisplayName;
+    if (!descriptor.mName.empty())
+        return descriptor.mName;
+    return "Undefined";
+}
+
+VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
+{
+    CheckInitialised(descriptor, paramId);
+    // A data default logs and reads 0; the host is only ever given a default inside 0..1.
+    float defaultValue = descriptor.mDefaultValue.GetFloat();
+    defaultValue = std::isnan(defaultValue) ? 0.0f : std::clamp(defaultValue, 0.0f, 1.0f);
+    return new VstParam(paramId, descriptor.mDiscrete, HostTitle(descriptor), descriptor.mUnit, defaultValue,
+                        static_cast<std::int32_t>(descriptor.mHostFlags), descriptor.GetItemTexts(),
+                        descriptor.mVstUnitId, descriptor.mValueMapping);
+}
+
+std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
+{
+    CheckInitialised(descriptor, paramId);
+    return std::make_unique<InternalParam>(paramId, HostTitle(descriptor), descriptor.mDiscrete,
+                                           descriptor.GetItemTexts(), descriptor.mUnit, descriptor.mDefaultValue);
+}
+
+} // namespace Kestova::WrapperLib
