@@ -32,13 +32,13 @@ const std::vector<PatchValue>& DemoPatch()
     static const std::vector<PatchValue> patch{
         // Entries without a title are the engine's alone: the plug-in keeps them from hosts.
         // Not loading a preset: parameter writes take effect at once.
-        {"PresetLoading", 0.0f},
+        {"PresetLoading", 0.0f, ""},
         // -9 dB master (range -60..0 dB) leaves headroom for a four-note chord plus bass.
         {"Master_Volume", Decibels(-9.0f, -60.0f, 0.0f), "Master Volume"},
         // Centre of the tune range: concert pitch.
         {"MasterTune", 0.5f, "Master Tune"},
         // Pitch bend at rest (-1..1 maps to 0..1).
-        {"VST3_PitchBend", 0.5f},
+        {"VST3_PitchBend", 0.5f, ""},
         // Largest polyphony step (10 steps): chords, bass and delay tails never steal voices.
         {"Polyphony", Step(9, 10), "Polyphony"},
 
@@ -82,8 +82,8 @@ const std::vector<PatchValue>& DemoPatch()
         // Arpeggiator settings; it is switched on and off by the phrase ("ArpSeq_On").
         // Arpeggiator mode (step 0 of 2, not sequencer), pattern "up" (step 1 of 7), synced to
         // the host tempo at the middle of the synced-rate range.
-        {"ArpSeq_ArpSeqMode", Step(0, 2)},
-        {"ArpSeq_ArpMode", Step(1, 7)},
+        {"ArpSeq_ArpSeqMode", Step(0, 2), ""},
+        {"ArpSeq_ArpMode", Step(1, 7), ""},
         {"ArpSeq_MidiSync", 1.0f, "Arp Sync"},
         {"ArpSeq_RateSynced", 0.5f, "Arp Rate"},
         {"ArpSeq_On", Step(0, 2), "Arpeggiator"},
