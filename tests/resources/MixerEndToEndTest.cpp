@@ -221,7 +221,7 @@ protected:
     }
     bool StartLayers(bool processing)
     {
-        manager = std::make_unique<PlugInsManager>();
+        manager = std::make_unique<PlugInsManager>(std::filesystem::path(ZEPH_ENGINE_MODULE).parent_path().string());
         if (loadResult != 1 || !manager->Init(&controller) || !manager->LoadPlugInsFactories() || manager->GetSlotCount() != 3)
             return false;
         for (std::int32_t s = 0; s < 3; ++s) {

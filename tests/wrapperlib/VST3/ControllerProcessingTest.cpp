@@ -305,6 +305,14 @@ TEST_F(Processing, AnEmptyBlockLeavesTheBuffersUntouched)
     data.numSamples = -5;
     EXPECT_EQ(processing->Process(data), kResultOk);
     EXPECT_TRUE(Untouched(256));
+
+    // A block without output buses (a host flushing parameters) runs without writing anywhere.
+    ProcessData& flush = Block(64);
+    flush.numOutputs = 0;
+    flush.outputs = nullptr;
+    EXPECT_EQ(processing->Process(flush), kResultOk);
+    owner.initialised = false;
+    EXPECT_EQ(processing->Process(flush), kResultOk);
 }
 
 TEST_F(Processing, ABlockOverTheLimitIsSilentAndTheNextFullBlockPlays)
@@ -538,6 +546,41 @@ TEST_F(Processing, EngineOutputsReachParametersOnlyWhenTheyChangeAndNotDuringAPr
     ASSERT_TRUE(processing->GetPlugInsManager()->PollEngineListeners(0));
     processing->PumpEngineOutputs();
     EXPECT_EQ(owner.SentTo(id).size(), 1u) << "an unchanged value is not applied again";
+}
+
+// Display-only outputs (internal, not saved) reach their parameters only while the slot's editor is shown;
+// data outputs go over as they are.
+TEST_F(Processing, DisplayOnlyOutputsNeedTheEditorAndDataOutputsPassUnchanged)
+{
+    settings->dataReportSize = 8;
+    ASSERT_TRUE(Start("<param name=\"Param0\"/>",
+                      "<param name=\"Param3\" enginelistener=\"1\" savedinstate=\"0\" savedinpreset=\"0\"/>"
+                      "<param name=\"Param1\" datasize=\"8\" enginelistener=\"1\"/>"))
+        << log.All();
+    SetUp(48000.0);
+    std::uint32_t meter = 0;
+    std::uint32_t blob = 0;
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "Param3", meter));
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "Param1", blob));
+    SlotEngine()->values[3] = 0.75f;
+    PlugInsManager& engines = *processing->GetPlugInsManager();
+
+    controller.guiVisible[0] = true; // the poll reads the display-only list
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    EXPECT_TRUE(owner.SentTo(MakeParamId(0, meter)).empty()) << "editor hidden";
+    const auto data = owner.SentTo(MakeParamId(0, blob));
+    ASSERT_EQ(data.size(), 1u);
+    ASSERT_EQ(data[0].value.GetByteCount(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(data[0].value.GetDataBytes()[i], 0x5A) << i;
+
+    processing->SetSlotGuiVisible(0, true);
+    EXPECT_TRUE(processing->IsSlotGuiVisible(0));
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    EXPECT_EQ(owner.SentTo(MakeParamId(0, meter)).size(), 1u) << "editor shown";
+    EXPECT_FALSE(processing->IsSlotGuiVisible(3));
 }
 
 } // namespace

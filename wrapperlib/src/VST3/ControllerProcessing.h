@@ -78,14 +78,19 @@ public:
                                           Steinberg::int32 numOuts) const;
     // `accepted` tells whether the controller stored the setup; the rate is forwarded either way.
     void SetupProcessing(const Steinberg::Vst::ProcessSetup& setup, bool accepted);
+    // Audio thread. An exception inside the block zeroes every output and answers kResultFalse;
+    // the hold states count at the set-up's rate, so the process context may be missing.
     Steinberg::tresult Process(Steinberg::Vst::ProcessData& data) noexcept;
     Steinberg::uint32 GetLatencySamples() const;
     void SetActive(bool active);
 
     bool BindSlotParameters(std::int32_t slot);
     void SetSlotDisabled(bool disabled, std::int32_t slot);
+    // Hands each stream parameter its buffer's address and makes it transient. Throws CException
+    // when two parameters of the slot name the same stream.
     void ConnectParameterStreams(std::int32_t slot);
-    // Message thread, from the process-data manager's 20 ms timer.
+    // Message thread, from the process-data manager's 20 ms tick (the owner's
+    // DeliverEngineParamUpdates).
     void PumpEngineOutputs();
 
     // The preset manager's side of the hold state.
