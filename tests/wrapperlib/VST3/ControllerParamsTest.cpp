@@ -624,6 +624,12 @@ TEST_F(ControllerParams, ReservedTablesAreBoundByName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_TRUE(controller->HasReservedVstParam(3, 0));
+    EXPECT_FALSE(controller->HasReservedVstParam(5, 0));
+    EXPECT_FALSE(controller->HasReservedVstParam(20, 0));
+    EXPECT_TRUE(controller->HasReservedInternalParam(5, 0));
+    EXPECT_FALSE(controller->HasReservedInternalParam(5, 1));
+    EXPECT_FALSE(controller->HasReservedInternalParam(-1, 0));
 
     ParamInterface* channel = nullptr;
     OnMessageThread([&] { channel = controller->GetReservedInternalParam(5, 0); });

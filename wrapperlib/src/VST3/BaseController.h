@@ -231,6 +231,9 @@ public:
     // Throw std::out_of_range when unset or out of range.
     ParamInterface* GetReservedVstParam(std::int32_t index, std::int32_t slot);
     ParamInterface* GetReservedInternalParam(std::int32_t index, std::int32_t slot);
+    // Whether the table entry is set (false out of range).
+    bool HasReservedVstParam(std::int32_t index, std::int32_t slot) const;
+    bool HasReservedInternalParam(std::int32_t index, std::int32_t slot) const;
     // The ids of the three tables; kNoParamId when unset or out of range.
     std::uint32_t GetReservedVstParamId(std::int32_t slot, std::int32_t index) const;
     static const char* GetMandatoryParamName(std::int32_t index);
