@@ -71,17 +71,20 @@ bool BaseController::SetupBrowserDatabase()
         LogError("init", std::string("GUI XML file does not parse: ") + error.what() + "\n");
         root = nullptr;
     }
-    if (root == nullptr)
-    {
-        LogError("init", "GUI XML file not found for database initialization " + mGUIXML + "\n");
-        return false;
-    }
-
     // Without a preset folder there is no database: never a relative path into the host's folder.
     std::string databasePath = mPresetManager ? mPresetManager->GetPresetRootFolder() : std::string();
     if (!databasePath.empty())
         databasePath += databasePath.back() == '/' ? "db.db3" : "/db.db3";
     const std::string defaultName = JuceKestovaLib::GetInstrumentName(kProductInstrumentIndex);
+
+    if (root == nullptr)
+    {
+        LogError("init", "GUI XML file not found for database initialization " + mGUIXML + "\n");
+        // Program changes and hardware browsing need a browser even before the editor's file
+        // exists: one on the product's own instrument.
+        CreateBrowserController(databasePath, {defaultName}, UsesSoundStoreBrowser());
+        return false;
+    }
 
     std::vector<std::string> names;
     std::vector<std::int32_t> indexes;
