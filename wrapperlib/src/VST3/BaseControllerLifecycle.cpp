@@ -607,6 +607,10 @@ void BaseController::JoinGuiUsers()
             {
                 LogError("gui", std::string("look-and-feel set-up failed: ") + error.what() + "\n");
             }
+            catch (...)
+            {
+                LogError("gui", "look-and-feel set-up failed\n");
+            }
         });
     }
     users.push_back(this);
@@ -629,7 +633,14 @@ void BaseController::LeaveGuiUsers()
     }
     LogNotice("gui", "JUCE SHUTDOWN GUI " + std::to_string(users.size()) + " instance\n");
     const bool ran = JuceMessageThread::CallOnMessageThread([] {
-        juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+        try
+        {
+            juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+        }
+        catch (...)
+        {
+            LogError("gui", "look-and-feel release failed\n");
+        }
         KLookAndFeel::DeleteInstance();
     });
     if (!ran)
