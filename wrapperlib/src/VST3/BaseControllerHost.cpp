@@ -9,6 +9,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
+#include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
@@ -19,9 +20,6 @@ using namespace Steinberg;
 
 namespace {
 
-constexpr const char* kVst2WrapperHostName = "VST2 Wrapper";
-constexpr const char* kStandaloneHostName = "Standalone Kestova";
-constexpr const char* kHostBridgeHostName = "Kestova Host Bridge";
 constexpr std::int32_t kProgramCount = 128;
 
 std::vector<std::string> SplitAtCommas(const std::string& text)
@@ -44,17 +42,17 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
 // Whole, case-sensitive comparisons: a name with anything added is another host.
 bool BaseController::IsVST2WrapperHost() const
 {
-    return mHostName == kVst2WrapperHostName;
+    return IsVST2WrapperHostName(mHostName);
 }
 
 bool BaseController::IsStandaloneHost() const
 {
-    return mHostName == kStandaloneHostName;
+    return IsStandaloneHostName(mHostName);
 }
 
 bool BaseController::IsHostBridgeHost() const
 {
-    return mHostName == kHostBridgeHostName;
+    return IsHostBridgeHostName(mHostName);
 }
 
 bool BaseController::SetupBrowserDatabase()
