@@ -194,3 +194,52 @@ TEST_F(SlotControllers, AForwardedControllerReachesTheParameterTheConfigurationN
     transfer.GetTransferTargets(13, out, values);
     EXPECT_TRUE(out.empty()) << "sustain resolves to nothing in slot 1";
 }
+
+// The same through the controller's registry of descriptor sets.
+TEST(SlotControllerSourcesFromRegistry, ReadTheDescriptorSetsOfTheSlots)
+{
+    InstrumentParamDescArray::DestroyInstance();
+    {
+        InstrumentParamDescProxy proxy;
+        InstrumentParamDesc& slot0 = InstrumentParamDescArray::GetInstance()->GetOrCreate(0);
+        InstrumentParamDesc& keys = InstrumentParamDescArray::GetInstance()->GetOrCreate(7);
+        const auto add = [](InstrumentParamDesc& set, const std::string& name, bool internal) {
+            ParamDescriptor descriptor;
+            descriptor.mName = name;
+            return set.AddDescriptor(descriptor, internal);
+        };
+        add(slot0, "Cutoff", false);
+        add(slot0, "VST3_CtrlModWheel", false);
+        add(slot0, "VST3_CtrlSustainOnOff", false);
+        add(slot0, "VST3_CtrlExpression", true);
+        slot0.BindVst3Controller("VST3_CtrlModWheel", 1);
+        slot0.BindVst3Controller("VST3_CtrlExpression", 11);
+        add(keys, "VST3_PitchBend", false);
+        add(keys, "Vibrato", false);
+        add(keys, "Hold", true);
+        ASSERT_TRUE(proxy.SetInstrumentIndexForSlot(1, 7));
+
+        ZephTest::ScratchFolder scratch;
+        std::filesystem::create_directories(scratch.Path() / "Keys/tmp");
+        ZephTest::WriteFile(scratch.Path() / "Keys/tmp/plugin.prefmidi.xml",
+                            MidiFile({{1, 0, "Vibrato"}, {64, 0, "Hold"}, {11, 0, "Hold"}}));
+        const SlotControllerSources sources =
+            MakeSlotControllerSources(proxy, scratch.Path().string() + "/", "Orvane Host");
+        EXPECT_EQ(sources.findParamIndex(1, "Vibrato"), std::optional<std::uint32_t>(1));
+        EXPECT_EQ(sources.slot0ControllerNumber(1), std::optional<std::int32_t>(1));
+        EXPECT_EQ(sources.slot0ControllerNumber(2), std::nullopt) << "sustain has no controller number";
+        EXPECT_EQ(sources.slot0ControllerNumber(kInternalParamBit | 0), std::nullopt);
+        EXPECT_TRUE(sources.isParamIndexInRange(1, 1));
+        EXPECT_FALSE(sources.isParamIndexInRange(1, 2));
+        EXPECT_TRUE(sources.isParamIndexInRange(1, kInternalParamBit | 0));
+        EXPECT_FALSE(sources.isParamIndexInRange(1, kInternalParamBit | 1));
+
+        PerformanceControllerTable table{};
+        ReadSlotControllerTable(1, "Keys", sources, table);
+        EXPECT_EQ(table[kPitchBend], (PerformanceControllerEntry{kSlot1 + 0, true}));
+        EXPECT_EQ(table[kModWheel], (PerformanceControllerEntry{kSlot1 + 1, true}));
+        EXPECT_FALSE(table[kSustain].valid) << "slot 0's sustain has no controller number";
+        EXPECT_FALSE(table[5].valid) << "an internal slot-0 parameter is not driven by the host";
+    }
+    InstrumentParamDescArray::DestroyInstance();
+}

@@ -162,6 +162,18 @@ TEST_F(SlotTransfer, EntriesAreLaidOutFromSlotZerosNamesInTableOrder)
     EXPECT_EQ(table.GetEntries().size(), std::size(expected));
 }
 
+TEST_F(SlotTransfer, AnEmptyTableIsLaidOutAgainOnceSlotZeroHasTheNames)
+{
+    Bind(1); // slot 0 has no names yet
+    EXPECT_TRUE(table.GetEntries().empty());
+
+    names.Add(0, "VST3_CtrlModWheel", 12);
+    Resolve(1, kModWheel, kSlot1 + 7);
+    Bind(1);
+    EXPECT_EQ(table.GetEntries().size(), 2u);
+    EXPECT_EQ(Targets(12), std::vector<std::uint32_t>{kSlot1 + 7});
+}
+
 TEST_F(SlotTransfer, NothingIsForwardedBeforeTheTableIsBuiltOrIntoEmptySlots)
 {
     names.Add(0, "VST3_CtrlModWheel", 12).Add(0, "Panic", 3);

@@ -4,6 +4,8 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 
 namespace Kestova::WrapperLib {
 
@@ -31,6 +33,35 @@ std::optional<std::uint32_t> AssignedIndex(const JuceKestovaLib::MidiAssignmentC
 }
 
 } // namespace
+
+SlotControllerSources MakeSlotControllerSources(const InstrumentParamDescProxy& proxy, std::string resourcesFolder,
+                                                std::string hostInstrumentFullName)
+{
+    SlotControllerSources sources;
+    sources.resourcesFolder = std::move(resourcesFolder);
+    sources.hostInstrumentFullName = std::move(hostInstrumentFullName);
+    sources.findParamIndex = [&proxy](std::int32_t slot, const std::string& name) {
+        return proxy.FindParamIndex(slot, name);
+    };
+    sources.slot0ControllerNumber = [&proxy](std::uint32_t index) -> std::optional<std::int32_t> {
+        if ((index & kInternalParamBit) != 0)
+            return std::nullopt; // the host's controllers drive only host-visible parameters
+        try {
+            std::int32_t number = 0;
+            if (proxy.GetInstrumentParamDesc(0).GetVst3ControllerForVstIndex(index, number) == 0)
+                return number;
+        } catch (const std::out_of_range&) {
+            // Slot 0 without a descriptor set binds nothing (already logged by the registry).
+        }
+        return std::nullopt;
+    };
+    sources.isParamIndexInRange = [&proxy](std::int32_t slot, std::uint32_t index) {
+        const bool internal = (index & kInternalParamBit) != 0;
+        const std::size_t count = internal ? proxy.GetInternalParamCount(slot) : proxy.GetVstParamCount(slot);
+        return (index & ~kInternalParamBit) < count;
+    };
+    return sources;
+}
 
 std::vector<std::string> SlotControllerConfigCandidates(const std::string& resourcesFolder,
                                                         const std::string& hostInstrumentFullName,

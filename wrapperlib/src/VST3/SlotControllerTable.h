@@ -31,6 +31,13 @@ struct SlotControllerSources
     std::function<bool(std::int32_t slot, std::uint32_t paramIndex)> isParamIndexInRange;
 };
 
+class InstrumentParamDescProxy;
+
+// The sources as the controller has them: names and ranges from the registry by slot, controller
+// numbers from slot 0's descriptor set. `proxy` must outlive the answer.
+SlotControllerSources MakeSlotControllerSources(const InstrumentParamDescProxy& proxy, std::string resourcesFolder,
+                                                std::string hostInstrumentFullName);
+
 // The MIDI-learn files searched for the instrument `name`, in order: its user file, its
 // factory file, and its factory file inside the multi-instrument host's resources.
 std::vector<std::string> SlotControllerConfigCandidates(const std::string& resourcesFolder,

@@ -143,6 +143,9 @@ void SlotTransferTable::Lay(const SlotParamIndexLookup& findParamIndex)
         }
     }
     layout->Index();
+    // A reader may still hold the layout it replaces (an empty one): keep that until the end.
+    if (mLayout != nullptr)
+        mRetired.push_back(std::move(mLayout));
     mLayout = std::move(layout);
     mPublished.store(mLayout.get(), std::memory_order_release);
 }
@@ -155,9 +158,9 @@ void SlotTransferTable::BuildSlotTransfer(std::int32_t slot, bool slotHasInstrum
             KLOG_AT("parameters", LOG_ERROR, "no slot transfer into slot ", KLOG_VAR(slot));
         return;
     }
-    // Built once: slot 0's names do not change while the controller lives, and the layout
-    // must stay put for readers on the audio thread.
-    if (mLayout == nullptr)
+    // Laid out while it is empty: once it holds entries it stays put for readers on the audio
+    // thread, and only targets and flags change.
+    if (mLayout == nullptr || mLayout->count == 0)
         Lay(findParamIndex);
     Layout& layout = *mLayout;
 

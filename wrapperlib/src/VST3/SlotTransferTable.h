@@ -94,10 +94,10 @@ public:
     SlotTransferTable(const SlotTransferTable&) = delete;
     SlotTransferTable& operator=(const SlotTransferTable&) = delete;
 
-    // Message thread. Slot 1 or 2 (other slots do nothing). The first call lays the entries out
-    // from slot 0's names; every call then re-targets the entries into `slot`: without an
-    // instrument they all go inactive; otherwise table-driven entries follow the slot's
-    // performance-controller table and "Panic" follows the slot's own "Panic".
+    // Message thread. Slot 1 or 2 (other slots do nothing). While the table has no entries, a
+    // call lays them out from slot 0's names. Every call then re-targets the entries into
+    // `slot`: without an instrument they all go inactive; otherwise table-driven entries follow
+    // the slot's performance-controller table and "Panic" follows the slot's own "Panic".
     void BuildSlotTransfer(std::int32_t slot, bool slotHasInstrument, const SlotParamIndexLookup& findParamIndex);
 
     // Message thread. The per-slot performance-controller tables (slots 0..2; std::out_of_range
@@ -124,6 +124,7 @@ private:
     static bool GateIsOpen(std::uint32_t condition, IParametersModifier& values);
 
     std::unique_ptr<Layout> mLayout; // owned here; readers reach it only through mPublished
+    std::vector<std::unique_ptr<Layout>> mRetired; // empty layouts replaced by a later lay-out
     std::atomic<const Layout*> mPublished{nullptr};
     std::array<PerformanceControllerTable, 3> mPerformanceControllers{};
 };
