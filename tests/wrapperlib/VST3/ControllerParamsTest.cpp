@@ -560,6 +560,25 @@ TEST_F(ControllerParams, CallsFromOtherThreadsArePostedInOrder)
     EXPECT_EQ(Float(Id("Cutoff")), 0.875f);
 }
 
+// A Linux host calls from its own UI thread until it lends JUCE its run loop: the host reads its
+// value back at once, and the rest of the change follows on the message thread.
+TEST_F(ControllerParams, HostValuesFromAnotherThreadAreReadBackAtOnceAndAppliedInOrder)
+{
+    controller->Start(true);
+    const std::uint32_t cutoff = Id("Cutoff");
+    Recorder recorder;
+    Listen(cutoff, recorder);
+    ASSERT_FALSE(BaseController::IsOnMessageThread());
+    EXPECT_EQ(controller->setParamNormalized(cutoff, 0.625), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(cutoff), 0.625);
+    OnMessageThread([] {});
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].origin, 0);
+    EXPECT_EQ(recorder.calls[0].value.GetFloat(), 0.625f);
+    EXPECT_EQ(handler.Performs(cutoff), 0u);
+    Unlisten(cutoff, recorder);
+}
+
 TEST_F(ControllerParams, MetadataChangesReachTheHostAndTheDescriptor)
 {
     controller->Start(true);
@@ -605,6 +624,12 @@ TEST_F(ControllerParams, ReservedTablesAreBoundByName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_TRUE(controller->HasReservedVstParam(3, 0));
+    EXPECT_FALSE(controller->HasReservedVstParam(5, 0));
+    EXPECT_FALSE(controller->HasReservedVstParam(20, 0));
+    EXPECT_TRUE(controller->HasReservedInternalParam(5, 0));
+    EXPECT_FALSE(controller->HasReservedInternalParam(5, 1));
+    EXPECT_FALSE(controller->HasReservedInternalParam(-1, 0));
 
     ParamInterface* channel = nullptr;
     OnMessageThread([&] { channel = controller->GetReservedInternalParam(5, 0); });

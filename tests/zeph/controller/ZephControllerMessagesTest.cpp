@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -237,6 +239,57 @@ TEST_F(ControllerMessages, ThePresetManagerLoadsValuesByName)
     bool bad = true;
     JuceMessageThread::CallOnMessageThread([&] { bad = controller->GetPresetManager()->Load(preset, 3); });
     EXPECT_FALSE(bad) << "a slot out of range";
+}
+
+} // namespace
+
+namespace {
+
+// Around a load the slot is held until the audio thread has played 50 ms more, then disabled,
+// loaded, bound and enabled again; a host that stops calling process does not block the load.
+TEST_F(ControllerMessages, APresetLoadWaitsForTheAudioThreadToReleaseTheSlot)
+{
+    auto* processor = static_cast<Vst::IAudioProcessor*>(controller);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> sawRelease{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        ZephTest::Vst3::ProcessDataBuilder data(512);
+        while (!stop.load())
+        {
+            processor->process(data.Block(512, false, 48000.0));
+            ++blocks;
+            if (controller->GetProcessing()->GetHoldState(0) == ControllerProcessing::kHoldReleased)
+                sawRelease.store(true);
+            std::this_thread::yield();
+        }
+    });
+    while (blocks.load() < 4)
+        std::this_thread::yield();
+
+    Kestova::JuceKestovaLib::PresetData preset;
+    preset.mValues["Master_Volume"] = 0.5f;
+    bool loaded = false;
+    JuceMessageThread::CallOnMessageThread([&] { loaded = controller->GetPresetManager()->Load(preset, 0); });
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(sawRelease.load()) << "the audio thread released the held slot";
+    EXPECT_EQ(controller->GetProcessing()->GetHoldState(0), ControllerProcessing::kHoldIdle);
+    EXPECT_FLOAT_EQ(Value(Id("Master_Volume")), 0.5f);
+
+    // Audio stops: the next load gives up waiting and still applies its values.
+    stop.store(true);
+    audio.join();
+    preset.mValues["Master_Volume"] = 0.75f;
+    JuceMessageThread::CallOnMessageThread([&] { loaded = controller->GetPresetManager()->Load(preset, 0); });
+    EXPECT_TRUE(loaded);
+    EXPECT_FLOAT_EQ(Value(Id("Master_Volume")), 0.75f);
+    ASSERT_EQ(processor->setProcessing(false), kResultOk);
+    ASSERT_EQ(controller->setActive(false), kResultOk);
 }
 
 } // namespace

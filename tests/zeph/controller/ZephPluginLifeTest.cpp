@@ -128,6 +128,31 @@ TEST_F(ZephPlugin, InitializeDeclaresTheUnitsAndTheProgramList)
     ASSERT_EQ(component->terminate(), kResultOk);
 }
 
+// The preset browser exists from initialize on, even before the editor's file does: a program
+// change from the host is taken (and selects nothing while the playlist is empty).
+TEST_F(ZephPlugin, AProgramChangeIsTakenFromTheFirstSession)
+{
+    BundleCopy bundle;
+    PluginModule module(bundle.Module().string());
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostContext host;
+    auto component = Create(module);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    auto controller = Query<IEditController>(component);
+    ParamID programChange = kNoParamId;
+    for (int32 index = 0; index < controller->getParameterCount() && programChange == kNoParamId; ++index)
+    {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
+        if ((info.flags & ParameterInfo::kIsProgramChange) != 0)
+            programChange = info.id;
+    }
+    ASSERT_NE(programChange, kNoParamId);
+    EXPECT_EQ(controller->setParamNormalized(programChange, 5.0 / 127.0), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(programChange), 0.0) << "taken as a program change, not stored";
+    ASSERT_EQ(component->terminate(), kResultOk);
+}
+
 // The GUI user list: joined once per instance, the look-and-feel made by the first and dropped
 // by the last, told through the log.
 TEST_F(ZephPlugin, TwoInstancesShareJuceAndTheLastOneShutsItsGuiDown)

@@ -4,11 +4,12 @@
 // of the three engine slots' parameters, parameter actions and preferences, the preset manager
 // and the audio side. A product derives from it and adds only its identity.
 //
-// Threads: the constructor, initialize, terminate and the destructor run on the host thread that
-// manages the component; getParamNormalized/setParamNormalized on the host's UI thread; process()
-// on its audio thread (through ControllerProcessing). Parameter objects, actions, preferences and
-// the preset manager are touched only on JUCE's message thread: calls from elsewhere are posted
-// through the controller's message queue (BaseControllerMessages.cpp).
+// Threads: the host calls the constructor, initialize, terminate and the destructor on the thread
+// that manages the component, and initialize, terminate and the destructor's release run their
+// work on JUCE's message thread (waiting for it); getParamNormalized/setParamNormalized come on
+// the host's UI thread; process() on its audio thread (through ControllerProcessing). Parameter
+// objects, actions, preferences and the preset manager are touched only on JUCE's message
+// thread: calls from elsewhere are posted through the controller's message queue.
 //
 // Source files: BaseControllerLifecycle.cpp (construction, initialize, terminate, GUI users),
 // BaseControllerHost.cpp (host tests, units, program list, preferences, slot activity),
@@ -231,6 +232,9 @@ public:
     // Throw std::out_of_range when unset or out of range.
     ParamInterface* GetReservedVstParam(std::int32_t index, std::int32_t slot);
     ParamInterface* GetReservedInternalParam(std::int32_t index, std::int32_t slot);
+    // Whether the table entry is set (false out of range).
+    bool HasReservedVstParam(std::int32_t index, std::int32_t slot) const;
+    bool HasReservedInternalParam(std::int32_t index, std::int32_t slot) const;
     // The ids of the three tables; kNoParamId when unset or out of range.
     std::uint32_t GetReservedVstParamId(std::int32_t slot, std::int32_t index) const;
     static const char* GetMandatoryParamName(std::int32_t index);

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
+#include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
@@ -19,9 +20,6 @@ using namespace Steinberg;
 
 namespace {
 
-constexpr const char* kVst2WrapperHostName = "VST2 Wrapper";
-constexpr const char* kStandaloneHostName = "Standalone Kestova";
-constexpr const char* kHostBridgeHostName = "Kestova Host Bridge";
 constexpr std::int32_t kProgramCount = 128;
 
 std::vector<std::string> SplitAtCommas(const std::string& text)
@@ -44,17 +42,17 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
 // Whole, case-sensitive comparisons: a name with anything added is another host.
 bool BaseController::IsVST2WrapperHost() const
 {
-    return mHostName == kVst2WrapperHostName;
+    return IsVST2WrapperHostName(mHostName);
 }
 
 bool BaseController::IsStandaloneHost() const
 {
-    return mHostName == kStandaloneHostName;
+    return IsStandaloneHostName(mHostName);
 }
 
 bool BaseController::IsHostBridgeHost() const
 {
-    return mHostName == kHostBridgeHostName;
+    return IsHostBridgeHostName(mHostName);
 }
 
 bool BaseController::SetupBrowserDatabase()
@@ -71,17 +69,20 @@ bool BaseController::SetupBrowserDatabase()
         LogError("init", std::string("GUI XML file does not parse: ") + error.what() + "\n");
         root = nullptr;
     }
-    if (root == nullptr)
-    {
-        LogError("init", "GUI XML file not found for database initialization " + mGUIXML + "\n");
-        return false;
-    }
-
     // Without a preset folder there is no database: never a relative path into the host's folder.
     std::string databasePath = mPresetManager ? mPresetManager->GetPresetRootFolder() : std::string();
     if (!databasePath.empty())
         databasePath += databasePath.back() == '/' ? "db.db3" : "/db.db3";
     const std::string defaultName = JuceKestovaLib::GetInstrumentName(kProductInstrumentIndex);
+
+    if (root == nullptr)
+    {
+        LogError("init", "GUI XML file not found for database initialization " + mGUIXML + "\n");
+        // Program changes and hardware browsing need a browser even before the editor's file
+        // exists: one on the product's own instrument.
+        CreateBrowserController(databasePath, {defaultName}, UsesSoundStoreBrowser());
+        return false;
+    }
 
     std::vector<std::string> names;
     std::vector<std::int32_t> indexes;

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/KLookAndFeel.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
@@ -16,7 +17,6 @@
 #include "wrapperlib/src/actions/ParamActionsReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <pluginterfaces/vst/ivsthostapplication.h>
 
 #include <algorithm>
 #include <exception>
@@ -366,25 +366,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
 
 void BaseController::ReadHostName(FUnknown* context)
 {
-    mHostName.clear();
-    if (context == nullptr)
-        return;
-    Vst::IHostApplication* host = nullptr;
-    if (context->queryInterface(Vst::IHostApplication::iid, reinterpret_cast<void**>(&host)) != kResultOk ||
-        host == nullptr)
-        return;
-    Vst::String128 name{};
-    if (host->getName(name) == kResultOk)
-    {
-        name[127] = 0;
-        std::u16string text;
-        for (int i = 0; i < 128 && name[i] != 0; ++i)
-            text.push_back(static_cast<char16_t>(name[i]));
-        mHostName = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(
-                                     text.c_str())))
-                        .toStdString();
-    }
-    host->release();
+    mHostName = QueryHostApplicationName(context);
 }
 
 void BaseController::ChooseUserFolder()
@@ -607,6 +589,10 @@ void BaseController::JoinGuiUsers()
             {
                 LogError("gui", std::string("look-and-feel set-up failed: ") + error.what() + "\n");
             }
+            catch (...)
+            {
+                LogError("gui", "look-and-feel set-up failed\n");
+            }
         });
     }
     users.push_back(this);
@@ -629,7 +615,14 @@ void BaseController::LeaveGuiUsers()
     }
     LogNotice("gui", "JUCE SHUTDOWN GUI " + std::to_string(users.size()) + " instance\n");
     const bool ran = JuceMessageThread::CallOnMessageThread([] {
-        juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+        try
+        {
+            juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+        }
+        catch (...)
+        {
+            LogError("gui", "look-and-feel release failed\n");
+        }
         KLookAndFeel::DeleteInstance();
     });
     if (!ran)

@@ -645,6 +645,16 @@ std::uint32_t BaseController::GetReservedInternalParamId(std::int32_t slot, std:
     return TableId(mReservedInternalParamIds, slot, index);
 }
 
+bool BaseController::HasReservedVstParam(std::int32_t index, std::int32_t slot) const
+{
+    return TableId(mReservedVstParamIds, slot, index) != kNoParamId;
+}
+
+bool BaseController::HasReservedInternalParam(std::int32_t index, std::int32_t slot) const
+{
+    return TableId(mReservedInternalParamIds, slot, index) != kNoParamId;
+}
+
 ParamInterface* BaseController::GetMandatoryParam(std::int32_t index, std::int32_t slot)
 {
     const std::uint32_t id = TableId(mMandatoryParamIds, slot, index);

@@ -1,0 +1,93 @@
+// The preset browser's set-up from the editor's file: which instruments it browses and where its
+// database lies.
+
+#include "basictools/Exception.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "support/TestSupport.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+#include "zeph/src/controller/ZephController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestova::WrapperLib;
+
+class SetupController : public Kestova::Zeph::ZephController
+{
+public:
+    void Prepare(const std::string& guiPath, const std::string& presetRoot)
+    {
+        mGUIXML = guiPath;
+        mPresetManager = std::make_unique<PresetManager>(*this);
+        mPresetManager->SetPresetRootFolder(presetRoot);
+    }
+    const PresetBrowserController* Browser() const { return mPresetManager->GetBrowserController(); }
+};
+
+TEST(BrowserSetup, TheEditorsFileNamesTheBrowsedInstruments)
+{
+    ZephTest::ScratchFolder scratch;
+    const std::string product = Kestova::JuceKestovaLib::GetInstrumentName(51);
+    const std::string otherFull = Kestova::JuceKestovaLib::GetInstrumentFullName(28);
+    ASSERT_FALSE(product.empty());
+    struct Case
+    {
+        const char* name;
+        std::string content; // empty: no file
+        bool answer;
+        std::vector<std::string> names;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no database element", "<rootnode/>", true, {product}, ""},
+        {"database without instruments", "<rootnode><database/></rootnode>", true, {product}, ""},
+        {"short and full names", "<rootnode><database instruments=\"" + product + "," + otherFull + "\"/></rootnode>", true,
+         {product, otherFull}, ""},
+        {"an unknown name", "<rootnode><database instruments=\"" + product + ",Nobody\"/></rootnode>", false, {},
+         "Error: Unknown instrument name 'Nobody' in gui xml. "},
+        {"no root element", "<other/>", false, {product}, ""},
+        {"no file", "", false, {product}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string gui = scratch / "zeph_vst3_gui.xml";
+        std::filesystem::remove(gui);
+        if (!c.content.empty())
+            ZephTest::WriteFile(gui, c.content);
+        auto* controller = new SetupController();
+        controller->Prepare(gui, scratch.Path().string());
+        if (!c.error.empty())
+        {
+            try
+            {
+                controller->SetupBrowserDatabase();
+                ADD_FAILURE() << "no exception";
+            }
+            catch (const Kestova::CException& error)
+            {
+                EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(controller->Browser(), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(controller->SetupBrowserDatabase(), c.answer);
+            // Without the file the browser still exists, on the product alone: program changes
+            // and hardware browsing need one.
+            ASSERT_NE(controller->Browser(), nullptr);
+            EXPECT_EQ(controller->Browser()->GetInstrumentNames(), c.names);
+            EXPECT_EQ(controller->Browser()->GetDatabasePath(), (scratch.Path() / "db.db3").string());
+            EXPECT_NE(controller->Browser()->GetPlaylistController(), nullptr);
+        }
+        controller->release();
+    }
+}
+
+} // namespace
