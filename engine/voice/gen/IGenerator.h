@@ -217,6 +217,7 @@ private:
     float* mRate = nullptr;
     float* mPhase = nullptr;
     float* mTrigger = nullptr;
+    std::uint32_t mTriggerSpan = 0; // every trigger entry from here on is +0
     float* mCycle = nullptr;
 };
 

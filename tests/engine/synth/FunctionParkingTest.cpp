@@ -137,3 +137,59 @@ TEST(FunctionParking, ParkedVoicesMatchVoicesThatAlwaysRun)
 }
 
 } // namespace
+
+namespace {
+
+// The whole-section pass against the same section going voice by voice: both park, only one
+// takes the compact pass. Through key retriggers (a note waking voices), writes, a function
+// rate change, a sample-rate change, amount inputs, tempo, transport, a shorter voice list and
+// a block length change, outputs and every function's state stay bit for bit the same.
+TEST(FunctionParking, SectionPassMatchesVoiceByVoiceBlocks)
+{
+    struct Event
+    {
+        std::uint32_t block;
+        std::function<void(Lane&)> apply;
+    };
+    const auto keyTrigger = [](Lane& l) {
+        l.section->SetParameter(ZephFunction::kKeyTrig, 1.0f);
+        l.section->SetParameter(2 * Functions::kParametersPerFunction + ZephFunction::kKeyTrig, 1.0f);
+    };
+    const std::vector<Event> events = {
+        {0, keyTrigger},
+        {400, [](Lane& l) { l.section->GetCopy(5).RetriggerFunction(-1); }},
+        {700, [](Lane& l) { l.Amount(9, 2, 0.125f); }},
+        {900, [](Lane& l) { l.section->SetPlainParameter(Generator::kRateUnSynced, 9.0f); }},
+        {1300, [](Lane& l) { l.context.mTempo = 97.0f; }},
+        {1600, [](Lane& l) { l.section->SetSampleRate(kRate); }},
+        {2000, [](Lane& l) { l.context.mPlaying = true; }},
+        {2010, [](Lane& l) { l.context.mPlaying = false; }},
+        {2300, [](Lane& l) { l.context.mSongPosition = 8.0f; }},
+        {2600, [](Lane& l) { l.section->GetCopy(0).RetriggerFunction(0); }},
+        {2900, [](Lane& l) { l.context.mFrames = l.frames / 2; }},
+        {3300, [](Lane& l) { l.Amount(15, 0, -0.75f); }},
+    };
+    Lane pass;
+    Lane voiceByVoice;
+    voiceByVoice.section->SetSectionPassAllowed(false);
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<std::uint32_t> some = {3, 1, 4, 9, 15};
+    std::size_t next = 0;
+    for (std::uint32_t block = 0; block < 3800; ++block) {
+        for (; next < events.size() && events[next].block == block; ++next) {
+            events[next].apply(pass);
+            events[next].apply(voiceByVoice);
+        }
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::vector<std::uint32_t>& voices = block >= 1000 && block < 1200 ? some : all;
+        ASSERT_TRUE(pass.section->ProcessVoices(pass.context, voices));
+        ASSERT_TRUE(voiceByVoice.section->ProcessVoices(voiceByVoice.context, voices));
+        const std::string difference = Difference(pass, voiceByVoice);
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+    EXPECT_EQ(voiceByVoice.section->SectionPassBlocks(), 0u);
+    EXPECT_GT(pass.section->SectionPassBlocks(), 2500u) << "most blocks take the section pass";
+}
+
+} // namespace
