@@ -33,8 +33,34 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
+    // A repeated write (the display hands the focus voice's feedback back every few blocks)
+    // changes no record, so the parked voices need not run.
+    if (WriteChangesNothing(index, normalized))
+        return true;
     ++mWrites;
     return Cloner::SetParameter(index, normalized);
+}
+
+bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
+{
+    const std::uint32_t local = index % Functions::kParametersPerFunction;
+    const std::uint32_t function = index / Functions::kParametersPerFunction;
+    // Only the curve generator's own records: a function's switches may carry links.
+    if (index >= GetParameterCount() || local >= ZephFunction::Generator::kParameterCount)
+        return false;
+    const auto bits = std::bit_cast<std::uint32_t>(dsp::SanitizeNormalized(normalized));
+    const auto holds = [bits](const dsp::ModuleParameter& record) {
+        return record.mSyncState == dsp::ModuleParameter::kNormalizedNewer &&
+               std::bit_cast<std::uint32_t>(record.mNormalized) == bits;
+    };
+    if (!holds(*FindParameter(index)))
+        return false;
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
+        ZephFunction::Generator& generator = Cloner::GetCopy(voice).GetFunction(function).GetGenerator();
+        if (generator.HasObservers() || !holds(generator.Parameter(local)))
+            return false;
+    }
+    return true;
 }
 
 bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)

@@ -100,6 +100,9 @@ public:
     void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step);
     // Direct access to a copy: the copy may be written through it, so it runs its next block.
     Functions& GetCopy(std::uint32_t voice);
+    // A copy for reading its parameters only (a read converts at most a stale normalized value,
+    // which no block reads): it stays parked.
+    Functions& PeekCopy(std::uint32_t voice) { return Cloner::GetCopy(voice); }
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
     bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
     // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
@@ -117,6 +120,10 @@ protected:
 private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
+    // Whether writing `normalized` to curve parameter `index` would leave every record as it is:
+    // the section's entry and every copy's hold exactly that newer normalized value, and no
+    // copy's generator has observers to tell.
+    bool WriteChangesNothing(std::uint32_t index, float normalized);
     // The whole-section pass: answers false, touching nothing, when the block must go voice by
     // voice.
     bool TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);

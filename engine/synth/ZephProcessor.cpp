@@ -802,7 +802,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         const std::uint32_t w = Norm(SynthParam::kFunc1Poly + m) >= 0.5f ? mFocusVoice : 0;
         const std::uint32_t first = kFunctionFeedbackFirst + kFunctionStride * m;
         const std::uint32_t local = first - ParameterLayout::kFunctionFirst;
-        Functions& functions = VoiceFunctions().GetCopy(w);
+        Functions& functions = VoiceFunctions().PeekCopy(w);
         const float nextPoint = functions.GetParameter(local);
         const float position = functions.GetParameter(local + 1);
         SetParameter(first, nextPoint);

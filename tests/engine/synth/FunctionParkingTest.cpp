@@ -193,3 +193,55 @@ TEST(FunctionParking, SectionPassMatchesVoiceByVoiceBlocks)
 }
 
 } // namespace
+
+namespace {
+
+// A write that changes no record (as the display's periodic hand-back of the focus voice's
+// feedback mostly is) leaves the voices parked; against a section whose voices run every
+// block, every output, state and written record stays bit for bit the same, also when the
+// written value does change.
+TEST(FunctionParking, WritesThatChangeNothingKeepVoicesParked)
+{
+    Lane parked;
+    Lane running;
+    std::vector<std::uint32_t> voices(kVoices);
+    std::iota(voices.begin(), voices.end(), 0u);
+    const std::uint32_t feedback = Functions::kParametersPerFunction * 2 + Generator::kFeedbackNextPoint;
+    using Record = Kestova::dsp::ModuleParameter;
+    const auto sameRecord = [](Record& a, Record& b) {
+        return std::bit_cast<std::uint32_t>(a.mNormalized) == std::bit_cast<std::uint32_t>(b.mNormalized) &&
+               std::bit_cast<std::uint32_t>(a.mPlain) == std::bit_cast<std::uint32_t>(b.mPlain) &&
+               a.mSyncState == b.mSyncState;
+    };
+    std::uint32_t parkedVoiceBlocks = 0;
+    for (std::uint32_t block = 0; block < 2500; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        if (block % 31 == 0) {
+            // Read back from voice 0 and written to every voice, now and then a new value.
+            const float value = block % 620 == 0 ? 0.25f + 0.001f * static_cast<float>(block % 7)
+                                                 : parked.section->PeekCopy(0).GetParameter(feedback);
+            parked.section->SetParameter(feedback, value);
+            running.section->SetParameter(feedback, value);
+            ASSERT_TRUE(sameRecord(*parked.section->FindParameter(feedback), *running.section->FindParameter(feedback)));
+            ASSERT_EQ(parked.section->IsChanged(feedback), running.section->IsChanged(feedback));
+        }
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            running.section->GetCopy(v);
+        ASSERT_TRUE(parked.section->ProcessVoices(parked.context, voices));
+        ASSERT_TRUE(running.section->ProcessVoices(running.context, voices));
+        const std::string difference = Difference(parked, running);
+        ASSERT_TRUE(difference.empty()) << difference;
+        for (std::uint32_t v = 0; v < kVoices; ++v) {
+            auto& a = static_cast<FunctionSection::ModuleCloner&>(*parked.section).GetCopy(v).GetFunction(2).GetGenerator();
+            auto& b = static_cast<FunctionSection::ModuleCloner&>(*running.section).GetCopy(v).GetFunction(2).GetGenerator();
+            ASSERT_TRUE(sameRecord(a.Parameter(Generator::kFeedbackNextPoint), b.Parameter(Generator::kFeedbackNextPoint)))
+                << "voice " << v;
+            parkedVoiceBlocks +=
+                static_cast<FunctionSection::ModuleCloner&>(*parked.section).GetCopy(v).IsParked() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(parkedVoiceBlocks, 16u * 2250u);
+    EXPECT_GT(parked.section->SectionPassBlocks(), 2200u) << "repeated writes do not wake the parked voices";
+}
+
+} // namespace
