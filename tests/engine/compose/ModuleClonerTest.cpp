@@ -299,11 +299,13 @@ TEST(ModuleCloner, ChangedFlagsLastExactlyUntilTheNextBlock)
     };
     const std::vector<Step> steps = {
         {"nothing", [](OscSection&, int) {}, -1},
-        {"normalized write", [](OscSection& s, int r) { s.SetParameter(1, 0.25f + 0.125f * static_cast<float>(r)); }, 1},
+        {"normalized write",
+         [](OscSection& s, int r) { s.SetParameter(1, 0.25f + 0.125f * static_cast<float>(r)); }, 1},
         {"the same normalized value",
          [](OscSection& s, int r) { s.SetParameter(1, 0.25f + 0.125f * static_cast<float>(r)); }, -1},
         {"plain write", [](OscSection& s, int r) { s.SetPlainParameter(2, 7.0f - static_cast<float>(r)); }, 2},
-        {"the same plain value", [](OscSection& s, int r) { s.SetPlainParameter(2, 7.0f - static_cast<float>(r)); }, -1},
+        {"the same plain value",
+         [](OscSection& s, int r) { s.SetPlainParameter(2, 7.0f - static_cast<float>(r)); }, -1},
         {"mapping", [](OscSection& s, int) { s.InitParameter(3, 1, 0.0f, 2.0f, 1.0f, 0.5f, false); }, 3},
         {"discrete range", [](OscSection& s, int) { s.SetParameterDiscreteRange(0, 4, 0.0f, 1.0f); }, 0},
         {"reset marking all", [](OscSection& s, int) { s.Reset(true); }, 4},

@@ -222,7 +222,8 @@ TEST(FunctionParking, WritesThatChangeNothingKeepVoicesParked)
                                                  : parked.section->PeekCopy(0).GetParameter(feedback);
             parked.section->SetParameter(feedback, value);
             running.section->SetParameter(feedback, value);
-            ASSERT_TRUE(sameRecord(*parked.section->FindParameter(feedback), *running.section->FindParameter(feedback)));
+            ASSERT_TRUE(
+                sameRecord(*parked.section->FindParameter(feedback), *running.section->FindParameter(feedback)));
             ASSERT_EQ(parked.section->IsChanged(feedback), running.section->IsChanged(feedback));
         }
         for (std::uint32_t v = 0; v < kVoices; ++v)
@@ -231,13 +232,15 @@ TEST(FunctionParking, WritesThatChangeNothingKeepVoicesParked)
         ASSERT_TRUE(running.section->ProcessVoices(running.context, voices));
         const std::string difference = Difference(parked, running);
         ASSERT_TRUE(difference.empty()) << difference;
+        auto& parkedCopies = static_cast<FunctionSection::ModuleCloner&>(*parked.section);
+        auto& runningCopies = static_cast<FunctionSection::ModuleCloner&>(*running.section);
         for (std::uint32_t v = 0; v < kVoices; ++v) {
-            auto& a = static_cast<FunctionSection::ModuleCloner&>(*parked.section).GetCopy(v).GetFunction(2).GetGenerator();
-            auto& b = static_cast<FunctionSection::ModuleCloner&>(*running.section).GetCopy(v).GetFunction(2).GetGenerator();
-            ASSERT_TRUE(sameRecord(a.Parameter(Generator::kFeedbackNextPoint), b.Parameter(Generator::kFeedbackNextPoint)))
+            Generator& a = parkedCopies.GetCopy(v).GetFunction(2).GetGenerator();
+            Generator& b = runningCopies.GetCopy(v).GetFunction(2).GetGenerator();
+            ASSERT_TRUE(
+                sameRecord(a.Parameter(Generator::kFeedbackNextPoint), b.Parameter(Generator::kFeedbackNextPoint)))
                 << "voice " << v;
-            parkedVoiceBlocks +=
-                static_cast<FunctionSection::ModuleCloner&>(*parked.section).GetCopy(v).IsParked() ? 1 : 0;
+            parkedVoiceBlocks += parkedCopies.GetCopy(v).IsParked() ? 1 : 0;
         }
     }
     EXPECT_GT(parkedVoiceBlocks, 16u * 2250u);
