@@ -67,8 +67,10 @@ public:
         for (T& copy : mCopies)
             copy.Reset(markAllChanged);
         Module::Reset(markAllChanged);
-        if (markAllChanged)
+        if (markAllChanged) {
             std::fill(mChanged.begin(), mChanged.end(), 1);
+            mAnyChanged = true;
+        }
     }
 
     // An index at or past the exposed count answers false and changes nothing.
@@ -80,6 +82,7 @@ public:
         for (T& copy : mCopies)
             copy.SetParameter(index, value);
         dsp::detail::StoreNormalized(mOwn[index], mChanged[index], value);
+        mAnyChanged = mAnyChanged || mChanged[index] != 0;
         return true;
     }
 
@@ -141,6 +144,7 @@ public:
         for (T& copy : mCopies)
             copy.SetPlainParameter(index, value);
         dsp::detail::StorePlain(mOwn[index], mChanged[index], value);
+        mAnyChanged = mAnyChanged || mChanged[index] != 0;
         return true;
     }
 
@@ -154,6 +158,7 @@ public:
             copy.InitParameter(index, kind, min, max, argument1, argument2, inverted);
         mOwn[index].SetMapping(kind, min, max, argument1, argument2, inverted);
         mChanged[index] = 1;
+        mAnyChanged = true;
     }
 
     void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
@@ -164,6 +169,7 @@ public:
             copy.SetParameterDiscreteRange(index, count, start, step);
         mOwn[index].SetDiscreteRange(count, start, step);
         mChanged[index] = 1;
+        mAnyChanged = true;
     }
 
     std::uint32_t GetParameterCount() const { return static_cast<std::uint32_t>(mOwn.size()); }
@@ -181,7 +187,14 @@ protected:
     void OnSampleRateChanged(float) override {}
     void OnReset(bool) override {}
     virtual bool UpdateParameters(const dsp::ProcessContext&) { return true; }
-    void ClearChangedFlags() { std::fill(mChanged.begin(), mChanged.end(), 0); }
+    // Only a block after a change walks the flags: an idle section's block clears nothing.
+    void ClearChangedFlags()
+    {
+        if (!mAnyChanged)
+            return;
+        std::fill(mChanged.begin(), mChanged.end(), 0);
+        mAnyChanged = false;
+    }
 
     // All copies run even after one answered false; the answer is true only if all did.
     bool DoProcess(const dsp::ProcessContext& context) override
@@ -218,6 +231,7 @@ private:
     std::uint32_t mCopyOutputs = 0;
     std::vector<dsp::ModuleParameter> mOwn; // what was last written through the cloner
     std::vector<std::uint8_t> mChanged;
+    bool mAnyChanged = false; // some entry of mChanged is set (every setter of mChanged sets it)
 };
 
 } // namespace Kestova::engine

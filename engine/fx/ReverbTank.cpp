@@ -147,6 +147,7 @@ void ReverbTank::OnReset(bool)
         std::fill(mModulator[1], mModulator[1] + mBlockSize, 0.0f);
     }
     mLastModulation = {0.0f, 0.0f};
+    mModulationPending = false;
 }
 
 bool ReverbTank::UpdateParameters(const ProcessContext&)
@@ -225,6 +226,7 @@ void ReverbTank::RenderModulators(std::uint32_t n)
     if (mFrozen) {
         // The modulated allpasses stop on whole samples, so a frozen tail loses nothing to
         // interpolation.
+        SettleLastModulation();
         for (std::uint32_t k = 0; k < 2; ++k) {
             mLastModulation[k] = std::round(mLastModulation[k]);
             std::fill(mModulator[k], mModulator[k] + n, mLastModulation[k]);
@@ -243,6 +245,7 @@ void ReverbTank::RenderModulators(std::uint32_t n)
         mPhase[k] = phase;
         mLastModulation[k] = out[n - 1];
     }
+    mModulationPending = false;
 }
 
 // fmod(p, 2 pi) for the sums the loop above forms, without the library call: below 2 pi it is p
@@ -258,15 +261,30 @@ static double WrapPhase(double p)
 
 void ReverbTank::AdvanceModulators(std::uint32_t n)
 {
-    const double depth = mExcursion;
-    for (std::uint32_t k = 0; k < 2; ++k) {
-        double phase = mPhase[k];
-        const double increment = mIncrement[k];
-        for (std::uint32_t i = 0; i < n; ++i)
-            phase = WrapPhase(phase + increment);
-        mPhase[k] = phase;
-        mLastModulation[k] = static_cast<float>(std::sin(phase) * depth);
+    // The two phases side by side: each still takes its own additions in order, and the two
+    // dependency chains overlap.
+    double phase0 = mPhase[0];
+    double phase1 = mPhase[1];
+    const double increment0 = mIncrement[0];
+    const double increment1 = mIncrement[1];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        phase0 = WrapPhase(phase0 + increment0);
+        phase1 = WrapPhase(phase1 + increment1);
     }
+    mPhase = {phase0, phase1};
+    // The last modulation values are read only when a frozen block starts; they are computed
+    // from these phases and this depth when one does.
+    mPendingDepth = mExcursion;
+    mModulationPending = true;
+}
+
+void ReverbTank::SettleLastModulation()
+{
+    if (!mModulationPending)
+        return;
+    for (std::uint32_t k = 0; k < 2; ++k)
+        mLastModulation[k] = static_cast<float>(std::sin(mPhase[k]) * mPendingDepth);
+    mModulationPending = false;
 }
 
 void ReverbTank::NoteChunkWrites(std::uint32_t n)

@@ -70,6 +70,7 @@ private:
     void RenderModulators(std::uint32_t n);
     // The modulators' phases n samples on, without their output.
     void AdvanceModulators(std::uint32_t n);
+    void SettleLastModulation();
     // After a chunk: the lines count toward rest only when its input was +0.
     void NoteChunkWrites(std::uint32_t n);
     void RenderPredelay(const float* input, std::uint32_t n);
@@ -95,6 +96,10 @@ private:
     std::array<double, 2> mPhase{0.0, 1.0}; // radian
     std::array<double, 2> mIncrement{0.0, 0.0}; // radian per sample
     std::array<float, 2> mLastModulation{0.0f, 0.0f};
+    // A rested block moved the phases: mLastModulation is sin(phase) x mPendingDepth, not yet
+    // computed (SettleLastModulation).
+    bool mModulationPending = false;
+    double mPendingDepth = 0.0;
     float mDampingInUse = 0.0f;
     float mDamping1 = 0.0f; // h1
     float mDamping2 = 0.0f; // h2

@@ -1,5 +1,6 @@
 #include "engine/synth/VoiceSections.h"
 
+#include <bit>
 #include <numeric>
 
 namespace Kestova::Processor {
@@ -32,8 +33,34 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
+    // A repeated write (the display hands the focus voice's feedback back every few blocks)
+    // changes no record, so the parked voices need not run.
+    if (WriteChangesNothing(index, normalized))
+        return true;
     ++mWrites;
     return Cloner::SetParameter(index, normalized);
+}
+
+bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
+{
+    const std::uint32_t local = index % Functions::kParametersPerFunction;
+    const std::uint32_t function = index / Functions::kParametersPerFunction;
+    // Only the curve generator's own records: a function's switches may carry links.
+    if (index >= GetParameterCount() || local >= ZephFunction::Generator::kParameterCount)
+        return false;
+    const auto bits = std::bit_cast<std::uint32_t>(dsp::SanitizeNormalized(normalized));
+    const auto holds = [bits](const dsp::ModuleParameter& record) {
+        return record.mSyncState == dsp::ModuleParameter::kNormalizedNewer &&
+               std::bit_cast<std::uint32_t>(record.mNormalized) == bits;
+    };
+    if (!holds(*FindParameter(index)))
+        return false;
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
+        ZephFunction::Generator& generator = Cloner::GetCopy(voice).GetFunction(function).GetGenerator();
+        if (generator.HasObservers() || !holds(generator.Parameter(local)))
+            return false;
+    }
+    return true;
 }
 
 bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
@@ -59,6 +86,7 @@ Functions& FunctionSection::GetCopy(std::uint32_t voice)
 {
     Functions& copy = Cloner::GetCopy(voice);
     copy.Unpark();
+    mAllParked = false;
     return copy;
 }
 
@@ -76,8 +104,10 @@ bool FunctionSection::RunVoice(const dsp::ProcessContext& context, std::uint32_t
 {
     Functions& copy = Cloner::GetCopy(voice);
     const dsp::ProcessContext slice = SliceFor(context, voice);
-    if (copy.TryParkedBlock(slice, mWrites))
+    if (copy.TryParkedBlock(slice, mWrites)) {
+        ++mParkedInBlock;
         return true;
+    }
     const bool ran = copy.Process(slice);
     if (ran)
         copy.NoteBlockRan(slice, mWrites);
@@ -94,6 +124,12 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
         context.mOutputsNb != kSynthVoices * Functions::kOutputCount || context.mInputs == nullptr ||
         context.mOutputs == nullptr)
         return false;
+    if (TrySectionPass(context, voices)) {
+        ClearChangedFlags();
+        return true;
+    }
+    mAllParked = false;
+    mParkedInBlock = 0;
     bool allProcessed = true;
     for (const std::uint32_t voice : voices) {
         if (voice >= kSynthVoices) {
@@ -102,8 +138,84 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
         }
         allProcessed = RunVoice(context, voice) && allProcessed;
     }
+    if (allProcessed && mParkedInBlock == voices.size())
+        RecordSectionPass(context, voices);
     ClearChangedFlags();
     return allProcessed;
+}
+
+namespace {
+
+std::uint32_t FloatBits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// As Functions::TryParkedBlock reads an amount input: a missing channel has no float's bits.
+std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? FloatBits(channel[0]) : 0xFFFFFFFFu; }
+
+} // namespace
+
+bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    if (!mAllParked || mWrites != mAllWrites || context.mFrames != mAllFrames || context.mPlaying ||
+        FloatBits(context.mTempo) != mAllTempoBits || FloatBits(context.mSongPosition) != mAllSongPositionBits ||
+        context.mInputs != mAllInputs || context.mOutputs != mAllOutputs || voices.size() != mAllCount)
+        return false;
+    constexpr std::uint32_t functions = Functions::kFunctionCount;
+    for (std::uint32_t i = 0; i < mAllCount; ++i) {
+        const std::uint32_t voice = voices[i];
+        if (voice != mAllVoices[i])
+            return false;
+        float* const* amounts = context.mInputs + voice * Functions::kInputCount + functions;
+        for (std::uint32_t k = 0; k < functions; ++k)
+            if (AmountBits(amounts[k]) != mAmountBits[i * functions + k])
+                return false;
+    }
+    // Each voice's parked block: the same additions in the same order, the same held outputs.
+    for (std::uint32_t i = 0; i < mAllCount; ++i) {
+        float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
+        for (std::uint32_t k = 0; k < functions; ++k) {
+            const std::uint32_t lane = i * functions + k;
+            mReference[lane] = mReference[lane] + mStep[lane];
+            mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
+            outputs[k][0] = mHeld[lane];
+        }
+    }
+    ++mSectionPassBlocks;
+    return true;
+}
+
+void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    if (!mSectionPassAllowed || voices.size() > kSynthVoices)
+        return;
+    std::uint32_t seen = 0;
+    for (const std::uint32_t voice : voices) {
+        // A voice listed twice steps twice per block: voice by voice only.
+        if (voice >= kSynthVoices || ((seen >> voice) & 1u) != 0)
+            return;
+        seen |= 1u << voice;
+    }
+    constexpr std::uint32_t functions = Functions::kFunctionCount;
+    mAllCount = static_cast<std::uint32_t>(voices.size());
+    for (std::uint32_t i = 0; i < mAllCount; ++i) {
+        Functions& copy = Cloner::GetCopy(voices[i]);
+        mAllVoices[i] = voices[i];
+        for (std::uint32_t k = 0; k < functions; ++k) {
+            const std::uint32_t lane = i * functions + k;
+            ZephFunction& function = copy.GetFunction(k);
+            mGenerators[lane] = &function.GetGenerator();
+            mReference[lane] = mGenerators[lane]->GetReferencePosition();
+            mStep[lane] = mGenerators[lane]->HeldReferenceStep(context.mFrames);
+            mHeld[lane] = function.HeldScaled();
+            mAmountBits[lane] = copy.ParkedAmountBits(k);
+        }
+    }
+    mAllWrites = mWrites;
+    mAllFrames = context.mFrames;
+    mAllTempoBits = FloatBits(context.mTempo);
+    mAllSongPositionBits = FloatBits(context.mSongPosition);
+    mAllInputs = context.mInputs;
+    mAllOutputs = context.mOutputs;
+    mAllParked = true;
 }
 
 bool FunctionSection::DoProcess(const dsp::ProcessContext& context)

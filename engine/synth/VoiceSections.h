@@ -80,6 +80,9 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // one-shots steadily is parked (Functions::TryParkedBlock) until something is written to the
 // section, a copy is handed out, or the block's context or the voice's amount inputs change.
 // Every write, reset and copy access counts, so a parked voice never misses a change.
+// When a block parked every listed voice, the next blocks with the same list, context, writes
+// and amount inputs take one pass over a compact copy of the held values and reference
+// positions (each position still moved by its own addition, then written back).
 class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
@@ -97,8 +100,19 @@ public:
     void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step);
     // Direct access to a copy: the copy may be written through it, so it runs its next block.
     Functions& GetCopy(std::uint32_t voice);
+    // A copy for reading its parameters only (a read converts at most a stale normalized value,
+    // which no block reads): it stays parked.
+    Functions& PeekCopy(std::uint32_t voice) { return Cloner::GetCopy(voice); }
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
     bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+    // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
+    void SetSectionPassAllowed(bool allowed)
+    {
+        mSectionPassAllowed = allowed;
+        mAllParked = false;
+    }
+    // Blocks that took the whole-section pass since construction.
+    std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
 
 protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
@@ -106,8 +120,37 @@ protected:
 private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
+    // Whether writing `normalized` to curve parameter `index` would leave every record as it is:
+    // the section's entry and every copy's hold exactly that newer normalized value, and no
+    // copy's generator has observers to tell.
+    bool WriteChangesNothing(std::uint32_t index, float normalized);
+    // The whole-section pass: answers false, touching nothing, when the block must go voice by
+    // voice.
+    bool TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+    // After a voice-by-voice block in which every listed voice took its parked block.
+    void RecordSectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+
+    static constexpr std::uint32_t kLanes = kSynthVoices * Functions::kFunctionCount;
 
     std::uint64_t mWrites = 0; // writes, resets and rate changes through the section
+
+    std::uint32_t mParkedInBlock = 0; // voices that took their parked block in this block
+    bool mSectionPassAllowed = true;
+    bool mAllParked = false;
+    std::uint64_t mSectionPassBlocks = 0;
+    std::uint64_t mAllWrites = 0;
+    std::uint32_t mAllFrames = 0;
+    std::uint32_t mAllTempoBits = 0;
+    std::uint32_t mAllSongPositionBits = 0;
+    float* const* mAllInputs = nullptr;
+    float* const* mAllOutputs = nullptr;
+    std::uint32_t mAllCount = 0; // listed voices; lane i x 4 + k is function k of the i-th
+    std::array<std::uint32_t, kSynthVoices> mAllVoices{};
+    std::array<double, kLanes> mReference{};
+    std::array<double, kLanes> mStep{};
+    std::array<ZephFunction::Generator*, kLanes> mGenerators{};
+    std::array<float, kLanes> mHeld{};
+    std::array<std::uint32_t, kLanes> mAmountBits{};
 };
 using VoiceKillerSection = engine::ModuleCloner<VoiceKillerCopy, kSynthVoices>;
 

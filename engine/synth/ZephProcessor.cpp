@@ -136,6 +136,7 @@ void ZephProcessor::SetGate(std::uint32_t v, float gate)
 void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
 {
     mBlockCounter = 0;
+    mClearSumFrames = 0; // the signals were laid out anew
     mSampleRate = sampleRate;
     const std::uint32_t block = GetBlockSize();
     auto setUp = [&](dsp::Smoother& s, std::uint32_t steps) {
@@ -801,7 +802,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         const std::uint32_t w = Norm(SynthParam::kFunc1Poly + m) >= 0.5f ? mFocusVoice : 0;
         const std::uint32_t first = kFunctionFeedbackFirst + kFunctionStride * m;
         const std::uint32_t local = first - ParameterLayout::kFunctionFirst;
-        Functions& functions = VoiceFunctions().GetCopy(w);
+        Functions& functions = VoiceFunctions().PeekCopy(w);
         const float nextPoint = functions.GetParameter(local);
         const float position = functions.GetParameter(local + 1);
         SetParameter(first, nextPoint);
@@ -837,8 +838,15 @@ void ZephProcessor::RunVca(dsp::VCA& vca, Section section, const dsp::ProcessCon
 
 void ZephProcessor::MixVoices(std::uint32_t frames, const dsp::ProcessContext& block)
 {
-    std::fill(BusBuffer(kLeftSum), BusBuffer(kLeftSum) + frames, 0.0f);
-    std::fill(BusBuffer(kRightSum), BusBuffer(kRightSum) + frames, 0.0f);
+    // Only the mix below writes the two sums; after a block that mixed no voice they still hold
+    // the +0 of their last clear.
+    if (!mIdleShortcuts || frames > mClearSumFrames) {
+        std::fill(BusBuffer(kLeftSum), BusBuffer(kLeftSum) + frames, 0.0f);
+        std::fill(BusBuffer(kRightSum), BusBuffer(kRightSum) + frames, 0.0f);
+        mClearSumFrames = frames;
+    }
+    if (mActiveCount != 0)
+        mClearSumFrames = 0;
     if (Plain(SynthParam::kSpreadMode) == 0.0f) {
         MixPanMode(frames, block);
         return;

@@ -63,6 +63,12 @@ public:
     float Crossfade() const { return static_cast<float>(mCrossfade.mCurrent); }
     bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
+    // Off: idle blocks take no shortcut (the voice sums are cleared every block), for tests.
+    void SetIdleShortcutsAllowed(bool allowed)
+    {
+        mIdleShortcuts = allowed;
+        mClearSumFrames = 0;
+    }
     // The voice random values (filter spread) come from a generator seeded from the clock at
     // construction; a render that must repeat exactly seeds it here first.
     void SeedRandom(std::uint32_t seed);
@@ -157,6 +163,8 @@ private:
     float mPreviousSpread = 0.0f;
     bool mSpreadChanged = false;
     std::uint32_t mDisplayCounter = 0;
+    bool mIdleShortcuts = true;
+    std::uint32_t mClearSumFrames = 0; // the voice sums hold +0 in their first this many frames
 
     dsp::EventQueue mArpOutput;
     dsp::EventQueue mNoInput; // stands in when the block brings no MIDI queue

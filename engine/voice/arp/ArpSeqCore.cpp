@@ -4,6 +4,7 @@
 #include "engine/framework/Clock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Kestova::dsp {
@@ -341,11 +342,22 @@ std::uint32_t ArpSeqCore::RunClock(const ProcessContext& context)
 void ArpSeqCore::WriteIdleOutputs()
 {
     for (std::uint32_t lane = 0; lane < kLaneCount; ++lane)
-        WritePlain(kCurrentStep1 + lane, 0.0f);
-    WritePlain(kRealignFeedback, 0.0f);
-    WritePlain(kRandomFeedback, 0.0f);
-    WritePlain(kGateClockOut, 0.0f);
-    WritePlain(kGateStartOut, 0.0f);
+        WriteIdleZero(kCurrentStep1 + lane);
+    WriteIdleZero(kRealignFeedback);
+    WriteIdleZero(kRandomFeedback);
+    WriteIdleZero(kGateClockOut);
+    WriteIdleZero(kGateStartOut);
+}
+
+void ArpSeqCore::WriteIdleZero(std::uint32_t index)
+{
+    // An output that already holds a written +0 (plain newer, no links) would take the write
+    // unchanged: same value, same state, no changed mark.
+    const ModuleParameter& output = Own(index);
+    if (output.mSyncState == ModuleParameter::kPlainNewer && std::bit_cast<std::uint32_t>(output.mPlain) == 0u &&
+        GetParameterLinks(index - IGenerator::kParameterCount).empty())
+        return;
+    WritePlain(index, 0.0f);
 }
 
 bool ArpSeqCore::AdvanceSteps(std::uint32_t ticks, const ProcessContext& context)

@@ -128,6 +128,8 @@ private:
     // A discrete plain value as an integer in lowest..highest (NaN gives lowest).
     std::int32_t PlainInt(std::uint32_t index, std::int32_t lowest, std::int32_t highest);
     void WritePlain(std::uint32_t index, float plain) { SetPlainParameter(index, plain); }
+    // WritePlain(index, 0) for an idle block's output, skipped where it would change nothing.
+    void WriteIdleZero(std::uint32_t index);
     void WriteNormalized(std::uint32_t index, float normalized) { SetParameter(index, normalized); }
 
     // --- notes and lists

@@ -39,6 +39,8 @@ public:
     void NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t writes);
     void Unpark() { mParked = false; }
     bool IsParked() const { return mParked; }
+    // The first-sample bits of amount input k (4 + k) that the parked voice was parked with.
+    std::uint32_t ParkedAmountBits(std::uint32_t k) const { return mParkedAmountBits[k]; }
     // Function index's unscaled curve of the last block (first value).
     const float* GetUnscaled(std::uint32_t index) const { return mSlices[index]; }
 

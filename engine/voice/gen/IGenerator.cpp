@@ -157,6 +157,7 @@ void IGenerator::LayOutWorkBuffers(std::uint32_t length)
         return;
     mBlockLength = length;
     mWork.assign(4 * static_cast<std::size_t>(length), 0.0f);
+    mTriggerSpan = 0;
     mRate = mWork.data();
     mPhase = mRate + length;
     mTrigger = mPhase + length;
@@ -499,7 +500,10 @@ bool IGenerator::DoProcess(const ProcessContext& context)
     if (!fits)
         return frames == 0; // a block longer than the set-up block size is refused, silent
     const double f = static_cast<double>(frames) / steps;
-    std::fill(mTrigger, mTrigger + frames, 0.0f);
+    // Entries from mTriggerSpan on are +0 already: only the ones the steps may have set are cleared.
+    std::fill(mTrigger, mTrigger + std::min(frames, mTriggerSpan), 0.0f);
+    if (frames >= mTriggerSpan)
+        mTriggerSpan = 0;
 
     if (context.mTempo != mTempo && std::isfinite(context.mTempo) && context.mTempo >= 0.0f) {
         mTempo = context.mTempo;
@@ -519,6 +523,7 @@ bool IGenerator::DoProcess(const ProcessContext& context)
     if (mResyncPending)
         Resync(context.mPlaying, playingChanged, e, f, k, w);
     RunSteps(steps, f, k, e);
+    mTriggerSpan = std::max(mTriggerSpan, steps);
 
     ProcessContext stepContext = context;
     stepContext.mFrames = steps;

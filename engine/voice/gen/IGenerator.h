@@ -112,6 +112,10 @@ public:
         const double f = static_cast<double>(frames);
         mReferencePosition = mReferencePosition + f * mBeatsPerSample;
     }
+    // StepHeldReference's increment (the same product), and the position it moves, for an owner
+    // that steps many held generators from a compact copy and writes each result back.
+    double HeldReferenceStep(std::uint32_t frames) const { return static_cast<double>(frames) * mBeatsPerSample; }
+    void SetHeldReferencePosition(double position) { mReferencePosition = position; }
 
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
@@ -213,6 +217,7 @@ private:
     float* mRate = nullptr;
     float* mPhase = nullptr;
     float* mTrigger = nullptr;
+    std::uint32_t mTriggerSpan = 0; // every trigger entry from here on is +0
     float* mCycle = nullptr;
 };
 

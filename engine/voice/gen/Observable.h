@@ -48,6 +48,8 @@ public:
         }
     }
 
+    bool HasObservers() const { return mFirst != nullptr; }
+
     // Appends `observer`, first detaching it from any list it is in.
     void AddObserver(Observer& observer)
     {

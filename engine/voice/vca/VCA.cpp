@@ -76,18 +76,18 @@ bool VCA::DoProcess(const ProcessContext& context)
     for (std::uint32_t start = 0; start < frames; start += capacity) {
         const std::uint32_t count = std::min(capacity, frames - start);
         const bool steady = mGain.mTarget == mGain.mCurrent;
+        // A silent piece (all +0, as an idle voice bus is) at a steady gain: every sample is the
+        // same curve value, and the gain buffer (read only below) need not be filled.
+        if (steady && (in == nullptr || IsSilentPiece(in + start, count))) {
+            const float silent = mCurve.Apply(kInputScale * static_cast<float>(mGain.mTarget) * 0.0f);
+            std::fill(out + start, out + start + count, silent);
+            continue;
+        }
         if (!steady) {
             for (std::uint32_t i = 0; i < count; ++i)
                 gains[i] = mGain.Next();
         } else {
             std::fill(gains, gains + count, static_cast<float>(mGain.mTarget));
-        }
-        // A silent piece (all +0, as an idle voice bus is) at a steady gain: every sample is the
-        // same curve value.
-        if (steady && (in == nullptr || IsSilentPiece(in + start, count))) {
-            const float silent = mCurve.Apply(kInputScale * gains[0] * 0.0f);
-            std::fill(out + start, out + start + count, silent);
-            continue;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             const float sample = in != nullptr ? in[start + i] : 0.0f;

@@ -278,4 +278,54 @@ TEST(ModuleCloner, SetUpAndResetsReachEveryCopy)
     EXPECT_TRUE(section.IsChanged(3));
 }
 
+// The section's changed flags: set by every kind of write that changes a value (and only by
+// those), seen by the block's parameter update, and all clear after each block, also after
+// blocks in which nothing was written.
+TEST(ModuleCloner, ChangedFlagsLastExactlyUntilTheNextBlock)
+{
+    OscSection section;
+    SectionBlock block;
+    const auto noneChanged = [&section] {
+        for (std::uint32_t j = 0; j < section.GetParameterCount(); ++j)
+            if (section.IsChanged(j))
+                return false;
+        return true;
+    };
+    struct Step
+    {
+        const char* name;
+        void (*write)(OscSection&, int round);
+        int changed; // the index marked, -1 none, 4 all
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [](OscSection&, int) {}, -1},
+        {"normalized write",
+         [](OscSection& s, int r) { s.SetParameter(1, 0.25f + 0.125f * static_cast<float>(r)); }, 1},
+        {"the same normalized value",
+         [](OscSection& s, int r) { s.SetParameter(1, 0.25f + 0.125f * static_cast<float>(r)); }, -1},
+        {"plain write", [](OscSection& s, int r) { s.SetPlainParameter(2, 7.0f - static_cast<float>(r)); }, 2},
+        {"the same plain value",
+         [](OscSection& s, int r) { s.SetPlainParameter(2, 7.0f - static_cast<float>(r)); }, -1},
+        {"mapping", [](OscSection& s, int) { s.InitParameter(3, 1, 0.0f, 2.0f, 1.0f, 0.5f, false); }, 3},
+        {"discrete range", [](OscSection& s, int) { s.SetParameterDiscreteRange(0, 4, 0.0f, 1.0f); }, 0},
+        {"reset marking all", [](OscSection& s, int) { s.Reset(true); }, 4},
+        {"reset marking none", [](OscSection& s, int) { s.Reset(false); }, -1},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.write(section, round);
+            for (std::uint32_t j = 0; j < section.GetParameterCount(); ++j)
+                EXPECT_EQ(section.IsChanged(j), step.changed == 4 || step.changed == static_cast<int>(j))
+                    << "parameter " << j;
+            const std::array<std::uint32_t, 2> voices{2, 7};
+            if (round == 1)
+                section.ProcessVoices(block.context, voices);
+            else
+                section.Process(block.context);
+            EXPECT_TRUE(noneChanged()) << "after the block";
+        }
+    }
+}
+
 } // namespace

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -454,6 +457,40 @@ TEST(Generator, AnObserverThatDiesFirstLeavesTheList)
     observed.SetParameter(LFO::kAmp, 0.25f);
     EXPECT_EQ(kept.calls, 1);
     EXPECT_EQ(kept.GetObserved(), &observed);
+}
+
+} // namespace
+
+namespace {
+
+// The trigger buffer through control-rate switches and shorter blocks: after each block every
+// entry between the steps it ran and its frame count is +0 (as a full clear leaves it), cycle
+// starts show at per-sample positions, and the entries past a shorter block are untouched.
+TEST(Generator, TriggerBufferIsClearPastTheStepsOfEveryBlock)
+{
+    auto lfo = RampLfo(1, 700.0f); // a cycle start every 68.6 samples
+    lfo->SetSampleRate(kRate);
+    GenRig rig(*lfo, kRate, LFO::kInputCount, LFO::kOutputCount);
+    const std::uint32_t length = rig.Frames();
+    std::uint32_t perSampleStarts = 0;
+    for (std::uint32_t block = 0; block < 600; ++block) {
+        const bool controlRate = (block / 7) % 3 == 0;
+        const std::uint32_t frames = block % 5 == 4 ? length / 2 : length;
+        lfo->SetPlainParameter(IGenerator::kControlRate, controlRate ? 1.0f : 0.0f);
+        rig.context.mFrames = frames;
+        const float* trigger = lfo->TriggerBuffer();
+        const std::vector<float> before(trigger, trigger + length);
+        rig.Render(1);
+        const std::uint32_t steps = lfo->IsControlRate() ? 1 : frames;
+        for (std::uint32_t i = steps; i < frames; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(trigger[i]), 0u) << "block " << block << " entry " << i;
+        for (std::uint32_t i = frames; i < length; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(trigger[i]), std::bit_cast<std::uint32_t>(before[i]))
+                << "block " << block << " entry " << i << " lies past the block";
+        for (std::uint32_t i = 1; i < steps; ++i)
+            perSampleStarts += trigger[i] == 1.0f ? 1u : 0u;
+    }
+    EXPECT_GT(perSampleStarts, 100u) << "per-sample blocks start cycles inside the block";
 }
 
 } // namespace

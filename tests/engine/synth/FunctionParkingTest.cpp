@@ -137,3 +137,114 @@ TEST(FunctionParking, ParkedVoicesMatchVoicesThatAlwaysRun)
 }
 
 } // namespace
+
+namespace {
+
+// The whole-section pass against the same section going voice by voice: both park, only one
+// takes the compact pass. Through key retriggers (a note waking voices), writes, a function
+// rate change, a sample-rate change, amount inputs, tempo, transport, a shorter voice list and
+// a block length change, outputs and every function's state stay bit for bit the same.
+TEST(FunctionParking, SectionPassMatchesVoiceByVoiceBlocks)
+{
+    struct Event
+    {
+        std::uint32_t block;
+        std::function<void(Lane&)> apply;
+    };
+    const auto keyTrigger = [](Lane& l) {
+        l.section->SetParameter(ZephFunction::kKeyTrig, 1.0f);
+        l.section->SetParameter(2 * Functions::kParametersPerFunction + ZephFunction::kKeyTrig, 1.0f);
+    };
+    const std::vector<Event> events = {
+        {0, keyTrigger},
+        {400, [](Lane& l) { l.section->GetCopy(5).RetriggerFunction(-1); }},
+        {700, [](Lane& l) { l.Amount(9, 2, 0.125f); }},
+        {900, [](Lane& l) { l.section->SetPlainParameter(Generator::kRateUnSynced, 9.0f); }},
+        {1300, [](Lane& l) { l.context.mTempo = 97.0f; }},
+        {1600, [](Lane& l) { l.section->SetSampleRate(kRate); }},
+        {2000, [](Lane& l) { l.context.mPlaying = true; }},
+        {2010, [](Lane& l) { l.context.mPlaying = false; }},
+        {2300, [](Lane& l) { l.context.mSongPosition = 8.0f; }},
+        {2600, [](Lane& l) { l.section->GetCopy(0).RetriggerFunction(0); }},
+        {2900, [](Lane& l) { l.context.mFrames = l.frames / 2; }},
+        {3300, [](Lane& l) { l.Amount(15, 0, -0.75f); }},
+    };
+    Lane pass;
+    Lane voiceByVoice;
+    voiceByVoice.section->SetSectionPassAllowed(false);
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<std::uint32_t> some = {3, 1, 4, 9, 15};
+    std::size_t next = 0;
+    for (std::uint32_t block = 0; block < 3800; ++block) {
+        for (; next < events.size() && events[next].block == block; ++next) {
+            events[next].apply(pass);
+            events[next].apply(voiceByVoice);
+        }
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::vector<std::uint32_t>& voices = block >= 1000 && block < 1200 ? some : all;
+        ASSERT_TRUE(pass.section->ProcessVoices(pass.context, voices));
+        ASSERT_TRUE(voiceByVoice.section->ProcessVoices(voiceByVoice.context, voices));
+        const std::string difference = Difference(pass, voiceByVoice);
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+    EXPECT_EQ(voiceByVoice.section->SectionPassBlocks(), 0u);
+    EXPECT_GT(pass.section->SectionPassBlocks(), 2500u) << "most blocks take the section pass";
+}
+
+} // namespace
+
+namespace {
+
+// A write that changes no record (as the display's periodic hand-back of the focus voice's
+// feedback mostly is) leaves the voices parked; against a section whose voices run every
+// block, every output, state and written record stays bit for bit the same, also when the
+// written value does change.
+TEST(FunctionParking, WritesThatChangeNothingKeepVoicesParked)
+{
+    Lane parked;
+    Lane running;
+    std::vector<std::uint32_t> voices(kVoices);
+    std::iota(voices.begin(), voices.end(), 0u);
+    const std::uint32_t feedback = Functions::kParametersPerFunction * 2 + Generator::kFeedbackNextPoint;
+    using Record = Kestova::dsp::ModuleParameter;
+    const auto sameRecord = [](Record& a, Record& b) {
+        return std::bit_cast<std::uint32_t>(a.mNormalized) == std::bit_cast<std::uint32_t>(b.mNormalized) &&
+               std::bit_cast<std::uint32_t>(a.mPlain) == std::bit_cast<std::uint32_t>(b.mPlain) &&
+               a.mSyncState == b.mSyncState;
+    };
+    std::uint32_t parkedVoiceBlocks = 0;
+    for (std::uint32_t block = 0; block < 2500; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        if (block % 31 == 0) {
+            // Read back from voice 0 and written to every voice, now and then a new value.
+            const float value = block % 620 == 0 ? 0.25f + 0.001f * static_cast<float>(block % 7)
+                                                 : parked.section->PeekCopy(0).GetParameter(feedback);
+            parked.section->SetParameter(feedback, value);
+            running.section->SetParameter(feedback, value);
+            ASSERT_TRUE(
+                sameRecord(*parked.section->FindParameter(feedback), *running.section->FindParameter(feedback)));
+            ASSERT_EQ(parked.section->IsChanged(feedback), running.section->IsChanged(feedback));
+        }
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            running.section->GetCopy(v);
+        ASSERT_TRUE(parked.section->ProcessVoices(parked.context, voices));
+        ASSERT_TRUE(running.section->ProcessVoices(running.context, voices));
+        const std::string difference = Difference(parked, running);
+        ASSERT_TRUE(difference.empty()) << difference;
+        auto& parkedCopies = static_cast<FunctionSection::ModuleCloner&>(*parked.section);
+        auto& runningCopies = static_cast<FunctionSection::ModuleCloner&>(*running.section);
+        for (std::uint32_t v = 0; v < kVoices; ++v) {
+            Generator& a = parkedCopies.GetCopy(v).GetFunction(2).GetGenerator();
+            Generator& b = runningCopies.GetCopy(v).GetFunction(2).GetGenerator();
+            ASSERT_TRUE(
+                sameRecord(a.Parameter(Generator::kFeedbackNextPoint), b.Parameter(Generator::kFeedbackNextPoint)))
+                << "voice " << v;
+            parkedVoiceBlocks += parkedCopies.GetCopy(v).IsParked() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(parkedVoiceBlocks, 16u * 2250u);
+    EXPECT_GT(parked.section->SectionPassBlocks(), 2200u) << "repeated writes do not wake the parked voices";
+}
+
+} // namespace

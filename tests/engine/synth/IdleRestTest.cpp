@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -86,6 +87,96 @@ TEST(SynthIdleRest, RestingChangesNoBitOfTheRender)
     EXPECT_GT(restedBlocks, firstRest) << "rests again after the second tail";
     both([&](SynthRig& r) { for (auto n : chord) r.NoteOn(static_cast<std::uint8_t>(n + 2)); });
     ASSERT_TRUE(run(2.0));
+}
+
+// The idle shortcuts (voice sums left +0 instead of cleared, the function section's pass)
+// against a synthesizer that takes none: through chords, single notes waking silence, shorter
+// blocks, a sample-rate change and writes, every output bit is the same.
+TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
+{
+    // With the running functions the voices never park; with only the key-triggered one-shot
+    // they do.
+    for (const bool looping : {true, false}) {
+        SCOPED_TRACE(looping ? "running functions" : "a one-shot only");
+        SynthRig fast(48000.0f);
+        SynthRig full(48000.0f);
+        ApplyRestPatch(fast);
+        ApplyRestPatch(full);
+        full.synth->SetIdleShortcutsAllowed(false);
+        full.synth->VoiceFunctions().SetSectionPassAllowed(false);
+        if (!looping) {
+            for (SynthRig* r : {&fast, &full}) {
+                r->Set("Func2_Enable", 0.0f);
+                r->Set("Func3_Enable", 0.0f);
+                r->Set("Func3_Loop", 0.0f);
+                for (const char* rate : {"Func2_RateUnSynced", "Func3_RateUnSynced", "Func4_RateUnSynced"})
+                    r->Set(rate, 0.9f);
+            }
+        }
+
+        std::uint32_t frames = fast.frames;
+        std::uint32_t block = 0;
+        auto run = [&](std::uint32_t blocks) -> ::testing::AssertionResult {
+            for (; blocks > 0; --blocks, ++block) {
+                for (SynthRig* r : {&fast, &full}) {
+                    std::fill(r->left.begin(), r->left.end(), -1.0f);
+                    std::fill(r->right.begin(), r->right.end(), -1.0f);
+                    float* outs[2] = {r->left.data(), r->right.data()};
+                    Kestova::dsp::ProcessContext context;
+                    context.mOutputs = outs;
+                    context.mOutputsNb = 2;
+                    context.mFrames = frames;
+                    context.mTempo = 120.0f;
+                    context.mMidiInput = &r->midi;
+                    r->synth->Process(context);
+                    r->midi.Clear();
+                }
+                for (std::uint32_t f = 0; f < frames; ++f)
+                    if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
+                        std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
+                        return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+            }
+            return ::testing::AssertionSuccess();
+        };
+        auto both = [&](auto&& f) {
+            f(fast);
+            f(full);
+        };
+        // 20 s with no note: the functions' load-time one-shots end and the voices park.
+        ASSERT_TRUE(run(20000));
+        const std::uint8_t chord[] = {48, 55, 60, 64};
+        both([&](SynthRig& r) { for (auto n : chord) r.NoteOn(n); });
+        ASSERT_TRUE(run(1000));
+        both([&](SynthRig& r) { for (auto n : chord) r.NoteOff(n); });
+        ASSERT_TRUE(run(6000));
+        // Shorter blocks, then full ones again: the sums past the short block were never cleared.
+        frames = fast.frames / 2;
+        ASSERT_TRUE(run(300));
+        frames = fast.frames;
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.NoteOn(72); });
+        ASSERT_TRUE(run(200));
+        both([](SynthRig& r) { r.NoteOff(72); });
+        ASSERT_TRUE(run(3000));
+        both([](SynthRig& r) { r.Set("Filter_Freq", 0.3f); });
+        ASSERT_TRUE(run(500));
+        // A rate change lays the signals out anew.
+        both([](SynthRig& r) { r.synth->SetSampleRate(44100.0f); });
+        frames = fast.synth->GetBlockSize();
+        ASSERT_TRUE(run(500));
+        both([](SynthRig& r) { r.NoteOn(60); });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.NoteOff(60); });
+        ASSERT_TRUE(run(3000));
+        both([](SynthRig& r) { r.synth->SetSampleRate(48000.0f); });
+        frames = fast.synth->GetBlockSize();
+        ASSERT_TRUE(run(500));
+        both([&](SynthRig& r) { for (auto n : chord) r.NoteOn(static_cast<std::uint8_t>(n + 5)); });
+        ASSERT_TRUE(run(500));
+        if (!looping) {
+            EXPECT_GT(fast.synth->VoiceFunctions().SectionPassBlocks(), 1000u);
+        }
+    }
 }
 
 } // namespace
