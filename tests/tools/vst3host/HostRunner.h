@@ -81,8 +81,8 @@ struct StereoTake
     bool ok = false;
     int rate = 0;
     int channels = 0;
-    std::vector<double> left;
-    std::vector<double> right;
+    std::vector<float> left;
+    std::vector<float> right;
 };
 
 inline StereoTake ReadWav(const std::string& path)

@@ -3,8 +3,8 @@
 // filter parameter automated through the host, measured in the spectrum.
 
 #include "HostRunner.h"
-#include "SoundMeasure.h"
 
+#include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,16 @@ namespace {
 
 using namespace ZephTest::Host;
 using namespace ZephTest::Sound;
+
+// Mean square of the part of x[offset .. offset + n) above `hz` (n a power of two).
+double PowerAbove(const Signal& x, double rate, std::size_t offset, std::size_t n, double hz)
+{
+    const Spectrum spectrum = PowerSpectrum(x, rate, offset, n, Window::Hann);
+    double above = 0.0;
+    for (std::size_t k = spectrum.BinOf(hz) + 1; k < spectrum.power.size(); ++k)
+        above += spectrum.power[k];
+    return above;
+}
 
 constexpr double kA4 = 440.0;
 constexpr double kHeld = 1.3; // seconds the note is held
@@ -74,15 +84,15 @@ TEST_P(HeldA4, InTuneAtASensibleLevelWithoutNaNAndSilentAfterRelease)
         // One default voice: well above the noise floor, well below full scale.
         EXPECT_GT(Db(rms), -40.0) << "too quiet";
         EXPECT_LT(Db(rms), -6.0) << "too loud";
-        EXPECT_LT(Peak(*channel, 0, channel->size()), 1.0) << "clipping";
+        EXPECT_LT(Peak(*channel), 1.0) << "clipping";
 
-        const double hz = StrongestPartial(*channel, c.rate, steadyStart, steadyLength, kA4 * 0.95, kA4 * 1.05);
+        const double hz = EstimateFrequency(*channel, c.rate, steadyStart, PowerOfTwoAtMost(steadyLength), kA4 * 0.95, kA4 * 1.05);
         EXPECT_NEAR(Cents(hz, kA4), 0.0, 1.2) << "measured " << hz << " Hz";
 
         // The release has ended 0.5 s after the note-off: the last 0.2 s lie 80 dB under the
         // held level (below 24-bit quantisation noise for a quiet note).
         const auto tail = static_cast<std::size_t>(0.2 * c.rate);
-        EXPECT_LT(Db(Peak(*channel, channel->size() - tail, tail) / rms), -80.0) << "not silent after release";
+        EXPECT_LT(Db(Peak(*channel, channel->size() - tail) / rms), -80.0) << "not silent after release";
     }
 }
 
@@ -116,8 +126,8 @@ TEST(EveryVoice, PlaysA4InTune)
     for (int i = 0; i < 8; ++i) {
         // 0.15 .. 0.40 s into each note: past the attack, before the note-off (110 periods).
         const auto start = static_cast<std::size_t>((i * kNote + 0.15) * kRate);
-        const double hz = StrongestPartial(take.left, kRate, start, static_cast<std::size_t>(0.25 * kRate), kA4 * 0.95,
-                                           kA4 * 1.05);
+        const double hz = EstimateFrequency(take.left, kRate, start, PowerOfTwoAtMost(static_cast<std::size_t>(0.25 * kRate)),
+                                            kA4 * 0.95, kA4 * 1.05);
         EXPECT_NEAR(Cents(hz, kA4), 0.0, 1.2) << "note " << i << ": " << hz << " Hz";
     }
 }

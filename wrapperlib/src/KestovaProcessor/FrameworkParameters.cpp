@@ -5,6 +5,7 @@
 #include "basictools/resources/Paths.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoaderForms.h"
+#include "wrapperlib/src/KestovaProcessor/HostTypeNames.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
@@ -49,19 +50,6 @@ constexpr PresetRow kPresetRows[] = {
     {"Oct Minus", nullptr, 0.0f, false},
     {"Oct Plus", nullptr, 0.0f, false},
 };
-
-// The order matters: item i is host kind i.
-constexpr const char* kHostTypes[] = {
-    "Unknown Host", "Ableton Live 6", "Ableton Live 7", "Ableton Live 8", "Ableton Live", "Adobe Audition",
-    "Adobe Premiere", "Apple Logic", "Ardour", "Kestova Standalone", "Bitwig Studio", "Cakewalk Sonar 8",
-    "Cakewalk Sonar", "ProTools", "DigitalPerformer", "FruityLoops", "Garage Band", "Magix Samplitude", "Main Stage",
-    "Pyramix", "Muse Receptor", "Reaper", "Steinberg Cubase 4", "Steinberg Cubase 5", "Steinberg Cubase 5 Bridged",
-    "Steinberg Cubase 6", "Steinberg Cubase 7", "Steinberg Cubase", "Steinberg Nuendo 3", "Steinberg Nuendo 4",
-    "Steinberg Nuendo 5", "Steinberg Nuendo", "Steinberg Wavelab 5", "Steinberg Wavelab 6", "Steinberg Wavelab 7",
-    "Steinberg Wavelab 8", "Steinberg Wavelab", "Steinberg TestHost", "Studio One", "Tracktion 3", "Tracktion",
-    "WaveBurner", "VBVSTScanner", "Mixbus", "Reason", "Komplete Kontrol", "Maschine",
-};
-static_assert(std::size(kHostTypes) == 47);
 
 // A descriptor with everything the framework's parameters share: nothing stored unless said,
 // not sent to the engine, no processor.
@@ -271,7 +259,7 @@ void ContentLoader::AddFrameworkInternalParameters(ParametersParsingHelper& help
     helper.AddFrameworkDescriptor(minimal, false);
 
     ParamDescriptor hostType = WithItems(Framework("PluginHostType", 0, kNotSetModified, 0.0f), set,
-                                         std::vector<std::string>(std::begin(kHostTypes), std::end(kHostTypes)));
+                                         std::vector<std::string>(kHostTypeNames.begin(), kHostTypeNames.end()));
     hostType.mEngineParamName = "PluginHostType";
     helper.AddFrameworkDescriptor(hostType, false);
 }

@@ -1,5 +1,7 @@
 #include "wrapperlib/src/VST3/HostDetection.h"
 
+#include "wrapperlib/src/KestovaProcessor/HostTypeNames.h"
+
 #include "basictools/resources/Paths.h"
 
 #include <array>
@@ -66,17 +68,7 @@ constexpr HostRule kHostRules[] = {
     {"Zeph V", Subject::Name, kHostKestovaStandalone}, // the product's own stand-alone application
 };
 
-// Indexed by kind.
-constexpr std::array<const char*, kHostKindCount> kHostDisplayNames = {
-    "Unknown Host", "Ableton Live 6", "Ableton Live 7", "Ableton Live 8", "Ableton Live", "Adobe Audition",
-    "Adobe Premiere", "Apple Logic", "Ardour", "Kestova Standalone", "Bitwig Studio", "Cakewalk Sonar 8",
-    "Cakewalk Sonar", "ProTools", "DigitalPerformer", "FruityLoops", "Garage Band", "Magix Samplitude", "Main Stage",
-    "Pyramix", "Muse Receptor", "Reaper", "Steinberg Cubase 4", "Steinberg Cubase 5", "Steinberg Cubase 5 Bridged",
-    "Steinberg Cubase 6", "Steinberg Cubase 7", "Steinberg Cubase", "Steinberg Nuendo 3", "Steinberg Nuendo 4",
-    "Steinberg Nuendo 5", "Steinberg Nuendo", "Steinberg Wavelab 5", "Steinberg Wavelab 6", "Steinberg Wavelab 7",
-    "Steinberg Wavelab 8", "Steinberg Wavelab", "Steinberg TestHost", "Studio One", "Tracktion 3", "Tracktion",
-    "WaveBurner", "VBVSTScanner", "Mixbus", "Reason", "Komplete Kontrol", "Maschine",
-};
+static_assert(kHostTypeNames.size() == static_cast<std::size_t>(kHostKindCount));
 
 // ASCII letters only: other bytes (UTF-8 sequences included) must match exactly.
 constexpr char FoldCase(char c)
@@ -126,8 +118,8 @@ std::int32_t DetectHostType()
 const char* GetHostTypeDisplayName(std::int32_t kind)
 {
     if (kind < 0 || kind >= kHostKindCount)
-        return kHostDisplayNames[kHostUnknown];
-    return kHostDisplayNames[static_cast<std::size_t>(kind)];
+        return kHostTypeNames[kHostUnknown];
+    return kHostTypeNames[static_cast<std::size_t>(kind)];
 }
 
 float HostKindToNormalized(std::int32_t kind)
