@@ -387,6 +387,8 @@ private:
     void JoinGuiUsers();
     void LeaveGuiUsers();
     void ReleaseHostRunLoop();
+    // Every reserved-id table entry back to "none".
+    void ClearReservedParamTables();
     // Runs `call` on JUCE's message thread and waits (at once when already there).
     static void OnMessageThread(const std::function<void()>& call);
     bool mInGuiUsers = false;

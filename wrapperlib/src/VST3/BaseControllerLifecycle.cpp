@@ -89,12 +89,7 @@ BaseController::BaseController()
     : mParamMappingMgr(std::make_unique<ParamMappingMgr>())
     , mOutputMidiManager(std::make_unique<OutputMidiManager>(*this))
 {
-    for (auto& row : mMandatoryParamIds)
-        row.fill(kNoParamId);
-    for (auto& row : mReservedVstParamIds)
-        row.fill(kNoParamId);
-    for (auto& row : mReservedInternalParamIds)
-        row.fill(kNoParamId);
+    ClearReservedParamTables();
 
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));
     {
@@ -532,6 +527,11 @@ void BaseController::TerminateSteps()
     programIndexMap.clear();
     if (mMessageListener)
         mMessageListener->DetachController();
+    ClearReservedParamTables();
+}
+
+void BaseController::ClearReservedParamTables()
+{
     for (auto& row : mMandatoryParamIds)
         row.fill(kNoParamId);
     for (auto& row : mReservedVstParamIds)
