@@ -98,8 +98,17 @@ public:
             linked = found->second;
     }
     IMidiAssignmentSource* GetMidiAssignmentSource() override { return &assignments; }
+    bool GetTransferTargets(std::uint32_t id, SlotTransferTable::Targets& targets) override
+    {
+        targets.clear();
+        if (transfer != nullptr)
+            transfer->GetTransferTargets(id, targets, *this);
+        return !targets.empty();
+    }
 
     std::map<std::uint32_t, std::vector<std::int32_t>> links;
+    // Slot 0's forwarding into slots 1 and 2, its gates read from this double; null: none.
+    const SlotTransferTable* transfer = nullptr;
     Assignments assignments;
 };
 
@@ -164,7 +173,7 @@ protected:
             Processors(),
             "<param name=\"Cutoff\" defaultvalnorm=\"0.25\"/><param name=\"Reso\"/><param name=\"Gone\"/>"
             "<param name=\"Macro1\" mappable=\"1\" mapping_param=\"Macro1\" map_assignable=\"1\" "
-            "transmittedtoprocessor=\"0\"/>",
+            "transmittedtoprocessor=\"0\"/>" + ExtraVst(),
             internal)))
             << log.All();
         controller.proxy.SetInstrumentIndexForSlot(1, 0);
@@ -179,6 +188,8 @@ protected:
         pdm->InitParamCache(0);
         pdm->InitParamCache(1);
     }
+    // More host-visible parameters of slot 0, after the common ones.
+    virtual std::string ExtraVst() const { return {}; }
     // One processor gives one engine slot; a second one gives three.
     virtual std::string Processors() const
     {

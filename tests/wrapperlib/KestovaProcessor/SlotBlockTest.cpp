@@ -247,6 +247,116 @@ TEST_F(SharedEngineSlots, AHostChangeOfSlot0ReachesOnlySlot0sList)
     EXPECT_EQ(main.Parameters()[0].mSampleOffset, 5);
 }
 
+// Slots 1 and 2 run the same engine as slot 0; slot 0's mod wheel forwards to slot 1's
+// "Cutoff" while its gate "SlotTransfer1_..." is on.
+class TransferSlots : public SharedEngineSlots
+{
+protected:
+    void SetUp() override
+    {
+        SharedEngineSlots::SetUp();
+        if (HasFatalFailure())
+            return;
+        controller.proxy.SetInstrumentIndexForSlot(2, 0);
+        for (std::int32_t slot = 1; slot <= 2; ++slot)
+        {
+            ASSERT_TRUE(manager->InitSlot(0, slot, 0)) << log.All();
+            ASSERT_TRUE(manager->BindParameters(slot, 1)) << log.All();
+        }
+        pdm->InitParamCache(2);
+        const auto lookup = [this](std::int32_t slot, const std::string& name) {
+            return controller.proxy.FindParamIndex(slot, name);
+        };
+        transfer.GetPerformanceControllerTable(1)[kModWheel] = {Id("Cutoff", 1), true};
+        transfer.BuildSlotTransfer(1, true, lookup);
+        transfer.BuildSlotTransfer(2, true, lookup); // slot 2's table resolves nothing
+        pdmController.transfer = &transfer;
+    }
+    std::string ExtraVst() const override
+    {
+        return "<param name=\"VST3_CtrlModWheel\" transmittedtoprocessor=\"0\"/>"
+               "<param name=\"SlotTransfer1_VST3_CtrlModWheel\" transmittedtoprocessor=\"0\"/>";
+    }
+
+    static constexpr std::size_t kModWheel = 6;
+    SlotTransferTable transfer;
+};
+
+TEST_F(TransferSlots, ASlot0ControllerReachesItsSlot1TargetOnlyWhileTheGateIsOn)
+{
+    ASSERT_STREQ(kPerformanceControllerNames[kModWheel], "VST3_CtrlModWheel");
+    struct Case
+    {
+        float gate;
+        bool forwarded;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{0.0f, false}, Case{0.3f, true}})
+    {
+        SCOPED_TRACE(c.gate);
+        controller.values[Id("SlotTransfer1_VST3_CtrlModWheel")] = ParamValue(c.gate);
+        host.inputChanges.Clear();
+        host.inputChanges.Set(Id("VST3_CtrlModWheel"), 3, 0.25);
+        host.inputChanges.Set(Id("VST3_CtrlModWheel"), 40, 0.75);
+        SlotRecord layered;
+        SlotRecord third;
+        ASSERT_TRUE(SetUpBlock(layered, 1)) << log.All();
+        ASSERT_TRUE(SetUpBlock(third, 2)) << log.All();
+        EXPECT_EQ(third.record.mParameterChangesNb, 0u) << Describe(third.Parameters());
+        const auto packets = layered.Parameters();
+        if (!c.forwarded)
+        {
+            EXPECT_TRUE(packets.empty()) << Describe(packets);
+            continue;
+        }
+        ASSERT_EQ(packets.size(), 2u) << Describe(packets);
+        const ParameterPacket expected[] = {{EngineIndex("Cutoff"), 3, 0.25f}, {EngineIndex("Cutoff"), 40, 0.75f}};
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(packets[i].mIndex, expected[i].mIndex) << i;
+            EXPECT_EQ(packets[i].mSampleOffset, expected[i].mSampleOffset) << i;
+            EXPECT_FLOAT_EQ(packets[i].mValue, expected[i].mValue) << i;
+        }
+        EXPECT_FLOAT_EQ(pdm->GetValueCache(1).mVst[Id("Cutoff") & ~kInternalParamBit], 0.75f);
+    }
+}
+
+TEST_F(TransferSlots, AnInactiveTransferForwardsNothing)
+{
+    controller.values[Id("SlotTransfer1_VST3_CtrlModWheel")] = ParamValue(1.0f);
+    // Slot 1 losing its instrument turns its entries off.
+    transfer.BuildSlotTransfer(1, false, {});
+    host.inputChanges.Set(Id("VST3_CtrlModWheel"), 3, 0.25);
+    SlotRecord layered;
+    ASSERT_TRUE(SetUpBlock(layered, 1)) << log.All();
+    EXPECT_EQ(layered.record.mParameterChangesNb, 0u) << Describe(layered.Parameters());
+}
+
+TEST_F(TransferSlots, ForwardingAllocatesNothing)
+{
+    controller.values[Id("SlotTransfer1_VST3_CtrlModWheel")] = ParamValue(1.0f);
+    for (int i = 0; i < 4; ++i)
+        host.inputChanges.Set(Id("VST3_CtrlModWheel"), i * 8, 0.2 * i);
+    SlotRecord layered;
+    SlotRecord third;
+    ASSERT_TRUE(SetUpBlock(layered, 1)); // warms the host objects and the log up
+    Kestova::CLog::DestroyInstance();
+    Kestova::CLog::GetInstance();
+    std::size_t allocations = 0;
+    std::uint32_t packets = 0;
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        for (int block = 0; block < 20; ++block)
+        {
+            ASSERT_TRUE(SetUpBlock(layered, 1));
+            ASSERT_TRUE(SetUpBlock(third, 2));
+            packets += layered.record.mParameterChangesNb + third.record.mParameterChangesNb;
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(packets, 20u * 4u);
+}
+
 // ---- MIDI towards the engine -----------------------------------------------------------------------------
 
 TEST_F(SlotBlock, TheInstrumentChannelFiltersHostNotesButNotTheEditorKeyboard)

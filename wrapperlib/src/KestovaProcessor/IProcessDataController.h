@@ -10,6 +10,7 @@
 
 #include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/VST3/SlotTransferTable.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,13 @@ public:
     virtual void GetLinkedParameters(std::uint32_t /*paramId*/, std::vector<std::int32_t>& linkedIds)
     {
         linkedIds.clear();
+    }
+    // Audio thread, no lock, no allocation: the slot-1/2 parameters that a change of slot-0
+    // parameter `paramId` is forwarded to (gates read now). False, with `targets` empty, for none.
+    virtual bool GetTransferTargets(std::uint32_t /*paramId*/, SlotTransferTable::Targets& targets)
+    {
+        targets.clear();
+        return false;
     }
     // Audio thread: MIDI learn's assignments of the MIDI-controller helpers, or null without.
     virtual IMidiAssignmentSource* GetMidiAssignmentSource() { return nullptr; }

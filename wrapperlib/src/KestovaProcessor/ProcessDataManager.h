@@ -24,6 +24,7 @@
 
 #include <juce_events/juce_events.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <array>
 #include <atomic>
@@ -34,6 +35,8 @@
 namespace Kestova::WrapperLib {
 
 class PlugInsManager;
+class IMidiAssignmentSource;
+struct MidiControllerAssignment;
 
 // The value cache of one slot, controller scale (normalised), by VST and by internal index.
 struct SlotValueCache
@@ -196,6 +199,11 @@ protected:
     // Set-up pieces (audio thread).
     bool ForwardHostParameterChanges(Steinberg::Vst::IParameterChanges& changes, Processor::KestovaProcessData& record,
                                      std::uint32_t slot, PlugInsManager& engineHost, bool offline);
+    // Queues the points of slot-0 parameter `paramId` for each of mTransferTargets in `slot`;
+    // `assignment` is set when the points come through a MIDI-CC helper.
+    void ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, Processor::KestovaProcessData& record,
+                               PlugInsManager& engineHost, std::uint32_t slot, std::uint32_t paramId,
+                               const MidiControllerAssignment* assignment, IMidiAssignmentSource* assignments);
     // The macro `paramId`'s packets for this slot's targets at every collected point.
     void WriteMacroTargetPackets(Processor::KestovaProcessData& record, PlugInsManager& engineHost,
                                  std::uint32_t slot, std::uint32_t paramId, const ParamDescriptor& desc,
@@ -226,6 +234,7 @@ protected:
     MappedTargetList mMappedTargets;
     MappedTargetList mMappingScratch;
     std::vector<std::int32_t> mLinkedParamIds;
+    SlotTransferTable::Targets mTransferTargets; // fixed size: filled on the audio thread
 
     std::array<SlotValueCache, kCacheSlots> mValueCache;
     // Slot 0's parameter indices (bit 31 for internal ones); -1 when absent.

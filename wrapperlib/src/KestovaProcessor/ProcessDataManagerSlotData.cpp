@@ -147,6 +147,12 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             result = false;
             continue;
         }
+        // Slot 0's performance controllers also drive their transfer targets in this slot's
+        // engine, point for point (the gates are read now, on this thread).
+        if (slot != 0 && (paramId & ~kInternalParamBit) < kParamIdsPerSlot
+            && mController->GetTransferTargets(paramId, mTransferTargets))
+            ForwardTransferPoints(*queue, record, engineHost, slot, paramId, cc ? &assignment : nullptr, assignments);
+
         if (desc.mSentToEngine)
         {
             // Its packet would land in another slot's list while this record counted it.
@@ -211,6 +217,35 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             WriteMacroTargetPackets(record, engineHost, slot, paramId, desc, *mapping);
     }
     return result;
+}
+
+void ProcessDataManager::ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, KestovaProcessData& record,
+                                               PlugInsManager& engineHost, std::uint32_t slot, std::uint32_t paramId,
+                                               const MidiControllerAssignment* assignment,
+                                               IMidiAssignmentSource* assignments)
+{
+    const Steinberg::int32 pointCount = queue.getPointCount();
+    for (const std::uint32_t target : mTransferTargets)
+    {
+        // Only this record's slot: the other slot's targets are queued in its own pass.
+        if ((target & ~kInternalParamBit) / kParamIdsPerSlot != slot)
+            continue;
+        for (Steinberg::int32 j = 0; j < pointCount; ++j)
+        {
+            Steinberg::int32 offset = 0;
+            Steinberg::Vst::ParamValue x = 0.0;
+            if (queue.getPoint(j, offset, x) != Steinberg::kResultOk || std::isnan(x))
+                continue; // logged by slot 0's own pass
+            float v = static_cast<float>(x);
+            if (assignment != nullptr
+                && (assignments == nullptr
+                    || !SlotProcessData::MidiControllerPointValue(*assignment, *assignments, x,
+                                                                  ReadValueCache(paramId, 0.0f), v)))
+                continue;
+            AddParameterPacketOnAudioEngineQueue(record, engineHost, static_cast<std::int32_t>(target), v, offset,
+                                                 false);
+        }
+    }
 }
 
 void ProcessDataManager::ComputeSlotMacroTargets(IParamMappingMgr& mapping, std::uint32_t paramId, float value,

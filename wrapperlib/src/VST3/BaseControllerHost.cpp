@@ -1,6 +1,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "basictools/resources/Paths.h"
+#include "basictools/resources/Resources.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
@@ -12,6 +13,7 @@
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/VST3/SlotControllerTable.h"
 
 
 namespace Kestova::WrapperLib {
@@ -21,6 +23,8 @@ using namespace Steinberg;
 namespace {
 
 constexpr std::int32_t kProgramCount = 128;
+// The multi-instrument host whose resources folder also holds per-instrument MIDI-learn files.
+constexpr unsigned kHostInstrumentIndex = 60;
 
 std::vector<std::string> SplitAtCommas(const std::string& text)
 {
@@ -293,8 +297,15 @@ void BaseController::BuildSlotTransfer(std::int32_t slot)
 {
     if (slot < 1 || slot >= kSlotCount)
         return;
-    const bool hasInstrument = mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex > 0 &&
-                               mParamDescProxy.GetInstrumentIndexForSlot(slot) >= 0;
+    const SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    const bool hasInstrument = data.mInstrumentIndex > 0 && mParamDescProxy.GetInstrumentIndexForSlot(slot) >= 0;
+    // The slot's performance-controller table must be current before the entries are
+    // re-targeted from it; otherwise every controller target stays unresolved.
+    if (hasInstrument && !data.mInstrumentName.empty())
+        ReadSlotControllerTable(slot, data.mInstrumentName,
+                                MakeSlotControllerSources(mParamDescProxy, Resources::GetInstance()->GetResourcesFolder(),
+                                                          JuceKestovaLib::GetInstrumentFullName(kHostInstrumentIndex)),
+                                mSlotTransfer.GetPerformanceControllerTable(slot));
     mSlotTransfer.BuildSlotTransfer(slot, hasInstrument, [this](std::int32_t inSlot, const std::string& name) {
         return mParamDescProxy.FindParamIndex(inSlot, name);
     });
@@ -305,6 +316,14 @@ void BaseController::GetTransferTargets(std::uint32_t paramId, std::vector<std::
     targets.clear();
     if (mSlotTransfer.IsBuilt())
         mSlotTransfer.GetTransferTargets(paramId, targets, *this);
+}
+
+bool BaseController::GetTransferTargets(std::uint32_t paramId, SlotTransferTable::Targets& targets)
+{
+    targets.clear();
+    if (mSlotTransfer.IsBuilt())
+        mSlotTransfer.GetTransferTargets(paramId, targets, *this);
+    return !targets.empty();
 }
 
 void BaseController::SetHardwareDisplayText(const std::string& text)

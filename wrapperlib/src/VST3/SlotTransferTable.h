@@ -79,6 +79,7 @@ public:
     public:
         std::size_t size() const { return mCount; }
         bool empty() const { return mCount == 0; }
+        void clear() { mCount = 0; }
         std::uint32_t operator[](std::size_t i) const { return mIds[i]; }
         const std::uint32_t* begin() const { return mIds.data(); }
         const std::uint32_t* end() const { return mIds.data() + mCount; }
