@@ -9,6 +9,7 @@
 #include "wrapperlib/KestovaProcessor/ProcessDataSupport.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VST3/SlotTransferTable.h"
 
 #include <array>
 #include <map>
@@ -98,7 +99,7 @@ public:
             linked = found->second;
     }
     IMidiAssignmentSource* GetMidiAssignmentSource() override { return &assignments; }
-    bool GetTransferTargets(std::uint32_t id, SlotTransferTable::Targets& targets) override
+    bool GetTransferTargets(std::uint32_t id, TransferTargets& targets) override
     {
         targets.clear();
         if (transfer != nullptr)

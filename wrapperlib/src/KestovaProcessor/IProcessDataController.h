@@ -9,8 +9,8 @@
 // and the IParametersModifier reads also on the audio thread.
 
 #include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
+#include "wrapperlib/src/KestovaProcessor/TransferTargets.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
-#include "wrapperlib/src/VST3/SlotTransferTable.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,7 +42,7 @@ public:
     }
     // Audio thread, no lock, no allocation: the slot-1/2 parameters that a change of slot-0
     // parameter `paramId` is forwarded to (gates read now). False, with `targets` empty, for none.
-    virtual bool GetTransferTargets(std::uint32_t /*paramId*/, SlotTransferTable::Targets& targets)
+    virtual bool GetTransferTargets(std::uint32_t /*paramId*/, TransferTargets& targets)
     {
         targets.clear();
         return false;

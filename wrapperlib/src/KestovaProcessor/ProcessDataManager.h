@@ -234,7 +234,7 @@ protected:
     MappedTargetList mMappedTargets;
     MappedTargetList mMappingScratch;
     std::vector<std::int32_t> mLinkedParamIds;
-    SlotTransferTable::Targets mTransferTargets; // fixed size: filled on the audio thread
+    TransferTargets mTransferTargets; // fixed size: filled on the audio thread
 
     std::array<SlotValueCache, kCacheSlots> mValueCache;
     // Slot 0's parameter indices (bit 31 for internal ones); -1 when absent.

@@ -266,7 +266,7 @@ public:
     bool IsDeferredDelivery() const override;
     IParamMappingMgr* GetParamMappingMgr() override;
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
-    bool GetTransferTargets(std::uint32_t paramId, SlotTransferTable::Targets& targets) override;
+    bool GetTransferTargets(std::uint32_t paramId, TransferTargets& targets) override;
     // IProcessingOwner
     bool IsControllerInitialised() const override { return mInitialised.load(std::memory_order_acquire); }
     bool IsStateRestoring() const override { return mStateRestoring.load(std::memory_order_acquire); }

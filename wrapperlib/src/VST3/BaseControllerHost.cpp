@@ -318,7 +318,7 @@ void BaseController::GetTransferTargets(std::uint32_t paramId, std::vector<std::
         mSlotTransfer.GetTransferTargets(paramId, targets, *this);
 }
 
-bool BaseController::GetTransferTargets(std::uint32_t paramId, SlotTransferTable::Targets& targets)
+bool BaseController::GetTransferTargets(std::uint32_t paramId, TransferTargets& targets)
 {
     targets.clear();
     if (mSlotTransfer.IsBuilt())

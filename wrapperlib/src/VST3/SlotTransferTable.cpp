@@ -208,7 +208,7 @@ bool SlotTransferTable::GateIsOpen(std::uint32_t condition, IParametersModifier&
 
 void SlotTransferTable::GetTransferTargets(std::uint32_t paramId, Targets& out, IParametersModifier& values) const
 {
-    out.mCount = 0;
+    out.clear();
     const Layout* layout = mPublished.load(std::memory_order_acquire);
     if (layout == nullptr)
         return;
@@ -223,7 +223,7 @@ void SlotTransferTable::GetTransferTargets(std::uint32_t paramId, Targets& out, 
             continue;
         if (entry.hasCondition && !GateIsOpen(entry.condition, values))
             continue;
-        out.mIds[out.mCount++] = static_cast<std::uint32_t>(state);
+        out.push_back(static_cast<std::uint32_t>(state));
     }
 }
 

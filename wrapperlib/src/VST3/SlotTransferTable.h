@@ -15,6 +15,8 @@
 // change, and those two live in one atomic 64-bit word, so a reader sees either the old or the
 // new pair, never a mix.
 
+#include "wrapperlib/src/KestovaProcessor/TransferTargets.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -74,21 +76,8 @@ public:
     };
 
     // Room for every target one parameter can have, filled without allocating.
-    class Targets
-    {
-    public:
-        std::size_t size() const { return mCount; }
-        bool empty() const { return mCount == 0; }
-        void clear() { mCount = 0; }
-        std::uint32_t operator[](std::size_t i) const { return mIds[i]; }
-        const std::uint32_t* begin() const { return mIds.data(); }
-        const std::uint32_t* end() const { return mIds.data() + mCount; }
-
-    private:
-        friend class SlotTransferTable;
-        std::array<std::uint32_t, kMaxEntries> mIds{};
-        std::size_t mCount = 0;
-    };
+    using Targets = TransferTargets;
+    static_assert(kMaxEntries <= TransferTargets::kCapacity);
 
     SlotTransferTable();
     ~SlotTransferTable();
