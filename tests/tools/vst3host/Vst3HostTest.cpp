@@ -169,6 +169,22 @@ protected:
     std::filesystem::path Module() const { return Installed() / "Contents" / "x86_64-linux" / "zeph_vst3.so"; }
 };
 
+// The user's preferences and MIDI learn live in the installed bundle's Contents/tmp: a reinstall
+// keeps them, and the files tests leave in the build's bundle are never installed.
+TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesAndInstallsNoneOfTheBuilds)
+{
+    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    EXPECT_FALSE(std::filesystem::exists(Installed() / "Contents" / "tmp"));
+    EXPECT_FALSE(std::filesystem::exists(Installed() / "Contents" / "preset"));
+    std::filesystem::create_directories(Installed() / "Contents" / "tmp");
+    std::filesystem::create_directories(Installed() / "Contents" / "preset");
+    ZephTest::WriteFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml", "<learned/>");
+    ZephTest::WriteFile(Installed() / "Contents" / "preset" / "mine.txt", "user preset");
+    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    EXPECT_EQ(ZephTest::ReadFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml"), "<learned/>");
+    EXPECT_EQ(ZephTest::ReadFile(Installed() / "Contents" / "preset" / "mine.txt"), "user preset");
+}
+
 TEST_F(PluginInstall, CopiesIdempotentlyReplacesOlderInstallsAndHostsFindIt)
 {
     // An older install with a file the new bundle does not have.
