@@ -311,11 +311,12 @@ TEST(ModulationManager, DepthTargetsFollowTheCurveThroughEveryChange)
                            {0.9f, 0.8f, 1.0f, 9.0f, 2},  {0.0f, 0.0f, -1.0f, 0.0f, 3}, {0.2f, 0.3f, 0.4f, 6.5f, 3}};
     int block = 0;
     for (const Step& step : script) {
-        rig.SetOwn(Manager::kFrequencyDepth, step.pitch);
-        rig.SetOwn(Manager::kLfoModulationDepth, step.lfo);
+        // A new curve first, then the normalised values again: the same input on another curve.
         if (step.curve != 0.0f)
             for (const Manager::OwnIndex p : {Manager::kFrequencyDepth, Manager::kLfoModulationDepth})
                 manager.OwnParameterAt(kOwn + p).SetMapping(4, 0.0f, 1.0f, step.curve, 0.5f, false);
+        rig.SetOwn(Manager::kFrequencyDepth, step.pitch);
+        rig.SetOwn(Manager::kLfoModulationDepth, step.lfo);
         *m.GlobalSourceSlot(7) = step.source;
         m.MarkSourcesChanged(1u << 7);
         for (int b = 0; b < step.blocks; ++b, ++block) {
