@@ -4,6 +4,7 @@
 #include "engine/voice/gen/IGenerator.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Kestova::Processor {
 
@@ -140,11 +141,24 @@ const float* ModulationManager::ConnectedGlobal(std::uint32_t d)
     return matrix.IsDestinationModulated(d) ? matrix.GlobalDestinationValue(d) : nullptr;
 }
 
-void ModulationManager::UpdateDepthTarget(dsp::SmootherLPF& smoother, OwnIndex depth, std::uint32_t destination)
+void ModulationManager::UpdateDepthTarget(dsp::SmootherLPF& smoother, DepthMemo& memo, OwnIndex depth,
+                                           std::uint32_t destination)
 {
     dsp::ModuleParameter& parameter = OwnParameter(depth);
     const float y = Clamp(parameter.GetNormalized() + *Matrix().GlobalDestinationValue(destination), 0.0f, 1.0f);
-    smoother.SetTarget(parameter.ToPlain(y)); // keeps the glide's threshold when unchanged
+    const std::uint32_t yBits = std::bit_cast<std::uint32_t>(y);
+    const std::uint32_t minBits = std::bit_cast<std::uint32_t>(parameter.mRangeMin);
+    const std::uint32_t maxBits = std::bit_cast<std::uint32_t>(parameter.mRangeMax);
+    if (parameter.mMappingKind == dsp::ModuleParameter::kKindDiscrete) {
+        smoother.SetTarget(parameter.ToPlain(y));
+        return;
+    }
+    if (!(memo.valid && memo.normalizedBits == yBits && memo.mapping == parameter.mMapping &&
+          memo.kind == parameter.mMappingKind && memo.minBits == minBits && memo.maxBits == maxBits &&
+          memo.inverted == parameter.mInverted))
+        memo = DepthMemo{yBits,   parameter.mMapping,  parameter.mMappingKind, minBits, maxBits,
+                         parameter.mInverted, true, parameter.ToPlain(y)};
+    smoother.SetTarget(memo.plain); // keeps the glide's threshold when unchanged
 }
 
 bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
@@ -184,8 +198,8 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     mMovementLeft = OwnNormalized(kMovementAmountLeft) * sL;
     mMovementRight = OwnNormalized(kMovementAmountRight) * mSpreadOutputs[1][0];
 
-    UpdateDepthTarget(mPitchDepth, kFrequencyDepth, kDestinationFrequencyDepth);
-    UpdateDepthTarget(mLfoDepth, kLfoModulationDepth, kDestinationLfoModulationDepth);
+    UpdateDepthTarget(mPitchDepth, mPitchDepthMemo, kFrequencyDepth, kDestinationFrequencyDepth);
+    UpdateDepthTarget(mLfoDepth, mLfoDepthMemo, kLfoModulationDepth, kDestinationLfoModulationDepth);
     const float n = mPitchDepth.Next();
     const float o = mLfoDepth.Next();
 

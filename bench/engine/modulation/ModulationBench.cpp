@@ -6,7 +6,7 @@
 
 // Block cost of the modulation matrix when idle (no routes, nothing edited) against a block in
 // which all 50 destinations of 16 voices are dirty with every cell live, and the whole
-// modulation manager's block; the reference is a plain loop computing the same 16 x 50 ten-term
+// modulation manager's block with 16 voices and with none; the reference is a plain loop computing the same 16 x 50 ten-term
 // sums from flat arrays. Read the ratios: idle / dirty is what the bitmask schedule saves.
 namespace {
 
@@ -106,9 +106,26 @@ void BM_ManagerBlock16Voices(benchmark::State& state)
     }
 }
 
+// The manager with no voice sounding at 48 kHz and its load-time settings: what it costs the
+// engine at idle (the three LFOs, the depth mapping and smoothing, the volume values).
+void BM_ManagerIdle(benchmark::State& state)
+{
+    Kestova::Processor::VoiceList voices;
+    Kestova::Processor::ModulationManager manager(&voices);
+    manager.SetSampleRate(48000.0f);
+    Kestova::dsp::ProcessContext context = BlockContext();
+    context.mFrames = manager.GetBlockSize();
+    context.mTempo = 120.0f;
+    for (auto _ : state) {
+        manager.Process(context);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ReferenceFlatSums);
 BENCHMARK(BM_MatrixIdle);
 BENCHMARK(BM_Matrix16VoicesAllDestinationsDirty);
 BENCHMARK(BM_ManagerBlock16Voices);
+BENCHMARK(BM_ManagerIdle);

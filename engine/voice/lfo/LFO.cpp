@@ -156,8 +156,16 @@ float LFO::Finish(float v, float amp, SmootherLPF& smoother)
 // per-sample shape switch.
 template <typename ShapeFunction>
 void LFO::RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
-                      SmootherLPF& smoother, ShapeFunction shape)
+                      SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape)
 {
+    if (steps == 1) {
+        const float g = lfo::Wrap01(phase[0] + offset);
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(g);
+        if (memo.shape != mShape || memo.phaseBits != bits)
+            memo = ShapeMemo{mShape, bits, shape(g)};
+        out[0] = Finish(memo.value, amp, smoother);
+        return;
+    }
     for (std::uint32_t j = 0; j < steps; ++j)
         out[j] = Finish(shape(lfo::Wrap01(phase[j] + offset)), amp, smoother);
 }
@@ -184,19 +192,19 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
         } else {
             switch (mShape) {
             case kTriangle:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::Triangle);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::Triangle);
                 break;
             case kRampDown:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::FallingRamp);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::FallingRamp);
                 break;
             case kRampUp:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::RisingRamp);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::RisingRamp);
                 break;
             case kSquare:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::Square);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::Square);
                 break;
             default:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], lfo::PlainSine);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::PlainSine);
                 break;
             }
         }

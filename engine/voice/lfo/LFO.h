@@ -2,6 +2,7 @@
 
 #include "engine/voice/lfo/LfoCommon.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,14 @@ protected:
     void RenderOutput(const ProcessContext& stepContext) override;
 
 private:
+    // Each channel's last control-rate shape value and the wrapped phase it came from: a phase
+    // that has not moved (a stopped LFO) gives the same value without the shape call.
+    struct ShapeMemo
+    {
+        std::int32_t shape = -1;
+        std::uint32_t phaseBits = 0;
+        float value = 0.0f;
+    };
     float SampleAndHoldChannel0(float trigger);
     float SampleAndHoldChannel1(float trigger, float phase, float offset);
     void UpdateRateLinkedSmoothing();
@@ -53,8 +62,9 @@ private:
     float Finish(float v, float amp, SmootherLPF& smoother);
     template <typename ShapeFunction>
     void RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
-                     SmootherLPF& smoother, ShapeFunction shape);
+                     SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape);
 
+    ShapeMemo mShapeMemo[2];
     std::int32_t mShape = kSine;
     bool mRateLinked = false;
     bool mInvertedCopy = false;

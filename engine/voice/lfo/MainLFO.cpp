@@ -1,6 +1,7 @@
 #include "engine/voice/lfo/MainLFO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -156,31 +157,40 @@ void LFO::RenderOutput(const dsp::ProcessContext& stepContext)
             offset = offset >= 1.0f ? offset - 1.0f : 1.0f - offset;
         for (std::uint32_t j = 0; j < steps; ++j) {
             const float g = dsp::lfo::Wrap01(phase[j] + offset);
+            const std::uint32_t gBits = std::bit_cast<std::uint32_t>(g);
+            ShapeMemo& memo = mShapeMemo[c];
+            const bool phaseOnly = steps == 1 && !IsRandomShape() && mShape != kRoundedSquare;
             float v;
-            switch (mShape) {
-            case kSineTriangle:
-                v = dsp::lfo::SineTriangle(g);
-                break;
-            case kSineRamp:
-                v = dsp::lfo::SineRamp(g);
-                break;
-            case kLogRamp:
-                v = dsp::lfo::LogRamp(g);
-                break;
-            case kRoundedSquare:
-                v = square(g);
-                break;
-            case kSampleAndHold:
-            case kSmoothedRandom:
-                v = c == 0 ? RandomChannel0(trigger[j]) : RandomChannel1(trigger[j], phase[j], offset);
-                if (mShape == kSmoothedRandom) {
-                    mRandomSmoothers[c].SetTarget(v);
-                    v = mRandomSmoothers[c].Next();
+            if (phaseOnly && memo.shape == mShape && memo.phaseBits == gBits) {
+                v = memo.value;
+            } else {
+                switch (mShape) {
+                case kSineTriangle:
+                    v = dsp::lfo::SineTriangle(g);
+                    break;
+                case kSineRamp:
+                    v = dsp::lfo::SineRamp(g);
+                    break;
+                case kLogRamp:
+                    v = dsp::lfo::LogRamp(g);
+                    break;
+                case kRoundedSquare:
+                    v = square(g);
+                    break;
+                case kSampleAndHold:
+                case kSmoothedRandom:
+                    v = c == 0 ? RandomChannel0(trigger[j]) : RandomChannel1(trigger[j], phase[j], offset);
+                    if (mShape == kSmoothedRandom) {
+                        mRandomSmoothers[c].SetTarget(v);
+                        v = mRandomSmoothers[c].Next();
+                    }
+                    break;
+                default:
+                    v = dsp::lfo::SkewedSine(g);
+                    break;
                 }
-                break;
-            default:
-                v = dsp::lfo::SkewedSine(g);
-                break;
+                if (phaseOnly)
+                    memo = ShapeMemo{mShape, gBits, v};
             }
             v *= amp;
             if (mSmoothing && IsSmoothedShape()) {

@@ -60,6 +60,15 @@ private:
     float RandomChannel0(float trigger);
     float RandomChannel1(float trigger, float phase, float offset);
 
+    // Each channel's last control-rate value of a phase-only shape and the wrapped phase it came
+    // from: a phase that has not moved (a stopped LFO) gives it again without the shape call.
+    struct ShapeMemo
+    {
+        std::int32_t shape = -1;
+        std::uint32_t phaseBits = 0;
+        float value = 0.0f;
+    };
+    ShapeMemo mShapeMemo[2];
     std::int32_t mShape = kSkewedSine;
     dsp::SmootherLPF mRandomSmoothers[2]{dsp::SmootherLPF(0.0f), dsp::SmootherLPF(0.0f)};
     float mLastRateHz = -1.0f; // what the random smoothers' times were computed from

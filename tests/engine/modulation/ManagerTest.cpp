@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -286,6 +287,58 @@ TEST(ModulationManager, DepthSmoothersJumpOnResetAndGlideFiveMilliseconds)
     rig.Block();
     EXPECT_FLOAT_EQ(static_cast<float>(manager.PitchDepthSmoother().mTarget),
                     manager.OwnParameterAt(kOwn + Manager::kFrequencyDepth).ToPlain(0.7f));
+}
+
+// The mapped depth is reused while its input and curve hold: each block's targets must still be
+// exactly the curve at the clamped sum, through parameter writes, matrix changes and a new curve.
+TEST(ModulationManager, DepthTargetsFollowTheCurveThroughEveryChange)
+{
+    Rig rig;
+    Manager& manager = *rig.manager;
+    Modulations& m = manager.Matrix();
+    m.SetAmount(Kestova::Processor::kDestinationFrequencyDepth * 10 + 7, 0.5f);
+    m.SetAmount(Kestova::Processor::kDestinationLfoModulationDepth * 10 + 7, -0.25f);
+    struct Step
+    {
+        float pitch;
+        float lfo;
+        float source;
+        float curve; // the exponential curve's argument; 0 leaves the mapping alone
+        int blocks;
+    };
+    const Step script[] = {{0.7f, 0.3f, 0.0f, 0.0f, 4},  {0.2f, 0.3f, 0.0f, 0.0f, 3}, {0.2f, 0.3f, 0.4f, 0.0f, 3},
+                           {0.2f, 0.3f, 0.4f, 3.0f, 3},  {0.2f, 0.3f, 0.4f, 0.0f, 2}, {0.9f, 0.8f, 1.0f, 0.0f, 3},
+                           {0.9f, 0.8f, 1.0f, 9.0f, 2},  {0.0f, 0.0f, -1.0f, 0.0f, 3}, {0.2f, 0.3f, 0.4f, 6.5f, 3}};
+    int block = 0;
+    for (const Step& step : script) {
+        // A new curve first, then the normalised values again: the same input on another curve.
+        if (step.curve != 0.0f)
+            for (const Manager::OwnIndex p : {Manager::kFrequencyDepth, Manager::kLfoModulationDepth})
+                manager.OwnParameterAt(kOwn + p).SetMapping(4, 0.0f, 1.0f, step.curve, 0.5f, false);
+        rig.SetOwn(Manager::kFrequencyDepth, step.pitch);
+        rig.SetOwn(Manager::kLfoModulationDepth, step.lfo);
+        *m.GlobalSourceSlot(7) = step.source;
+        m.MarkSourcesChanged(1u << 7);
+        for (int b = 0; b < step.blocks; ++b, ++block) {
+            rig.Block();
+            const struct
+            {
+                Manager::OwnIndex own;
+                std::uint32_t destination;
+                const Kestova::dsp::SmootherLPF& smoother;
+            } depths[] = {{Manager::kFrequencyDepth, Kestova::Processor::kDestinationFrequencyDepth,
+                           manager.PitchDepthSmoother()},
+                          {Manager::kLfoModulationDepth, Kestova::Processor::kDestinationLfoModulationDepth,
+                           manager.LfoDepthSmoother()}};
+            for (const auto& d : depths) {
+                Kestova::dsp::ModuleParameter& parameter = manager.OwnParameterAt(kOwn + d.own);
+                const float y = std::clamp(parameter.GetNormalized() + *m.GlobalDestinationValue(d.destination),
+                                           0.0f, 1.0f);
+                ASSERT_EQ(static_cast<float>(d.smoother.mTarget), parameter.ToPlain(y))
+                    << "block " << block << ", depth " << d.own;
+            }
+        }
+    }
 }
 
 TEST(ModulationManager, FilterSpreadDestinationIsRebuiltEachBlock)
