@@ -21,7 +21,6 @@ std::string Text(const Steinberg::Vst::String128 text)
 class ParamObjectFactory : public ::testing::Test
 {
 protected:
-    void SetUp() override { InstrumentParamDescArray::DestroyInstance(); }
     void TearDown() override { InstrumentParamDescArray::DestroyInstance(); }
 
     ParamDescriptor Descriptor(const std::string& name, const std::string& unit, std::vector<std::string> items,
@@ -43,7 +42,14 @@ protected:
         return d;
     }
 
-    InstrumentParamDesc& set = InstrumentParamDescArray::GetInstance()->GetOrCreate(0);
+    // A registry of its own for each test, made before the member that points into it.
+    static InstrumentParamDesc& FreshSet()
+    {
+        InstrumentParamDescArray::DestroyInstance();
+        return InstrumentParamDescArray::GetInstance()->GetOrCreate(0);
+    }
+
+    InstrumentParamDesc& set = FreshSet();
 };
 
 TEST_F(ParamObjectFactory, HostInfoFollowsTheDescriptor)
