@@ -325,6 +325,10 @@ public:
 
 protected:
     Steinberg::Vst::ParamID GetProgramChangeParamId(std::int32_t channel) const;
+    // What terminate would have released, for a host that destroys the object without it. The
+    // most-derived destructor calls it first, so no timer or message reaches a half-destroyed
+    // object; later calls do nothing.
+    void ReleaseBeforeDestruction();
 
     // Data-file paths, filled by InitDataFilePaths.
     std::string mParamXML;
@@ -388,6 +392,7 @@ private:
     void JoinGuiUsers();
     void LeaveGuiUsers();
     void ReleaseHostRunLoop();
+    bool mReleasedForDestruction = false;
     // Every reserved-id table entry back to "none".
     void ClearReservedParamTables();
     // Runs `call` on JUCE's message thread and waits (at once when already there).

@@ -120,10 +120,36 @@ BaseController::~BaseController()
         LogAssertion("internal", "mPlugView == 0", "PlugView should have been reset in terminate");
     mPlugView = nullptr;
 
+    ReleaseBeforeDestruction();
+    mProcessing.reset();
+    mPresetManager.reset();
+    mMessageListener.reset();
+
+    bool last = false;
+    {
+        std::lock_guard lock(InstanceMutex());
+        last = --gInstanceCount == 0;
+    }
+    // The last controller shuts JUCE's GUI support down, and only then the log goes, so that
+    // nothing JUCE's shutdown logs reaches a deleted log.
+    mJuceUser.reset();
+    if (last)
+    {
+        std::lock_guard lock(InstanceMutex());
+        if (gInstanceCount == 0)
+            CLog::DestroyInstance();
+    }
+}
+
+void BaseController::ReleaseBeforeDestruction()
+{
+    if (mReleasedForDestruction)
+        return;
+    mReleasedForDestruction = true;
     // A host that skipped terminate still gets everything released in the safe order: the audio
     // side first, then whatever listens to parameters, then the parameters.
-    // On the message thread: a message being handled there finishes first, and later ones find
-    // no controller.
+    // On the message thread: a message or timer being handled there finishes first, and later
+    // ones find no controller.
     OnMessageThread([this] {
         try
         {
@@ -143,24 +169,6 @@ BaseController::~BaseController()
         }
     });
     ReleaseHostRunLoop();
-    mProcessing.reset();
-    mPresetManager.reset();
-    mMessageListener.reset();
-
-    bool last = false;
-    {
-        std::lock_guard lock(InstanceMutex());
-        last = --gInstanceCount == 0;
-    }
-    // The last controller shuts JUCE's GUI support down, and only then the log goes, so that
-    // nothing JUCE's shutdown logs reaches a deleted log.
-    mJuceUser.reset();
-    if (last)
-    {
-        std::lock_guard lock(InstanceMutex());
-        if (gInstanceCount == 0)
-            CLog::DestroyInstance();
-    }
 }
 
 void BaseController::InitDataFilePaths(const std::string& moduleBaseName)

@@ -11,7 +11,11 @@ using namespace Steinberg::Vst;
 
 ZephController::ZephController() = default;
 
-ZephController::~ZephController() = default;
+ZephController::~ZephController()
+{
+    // Before this object stops being a ZephController: the engine host's timers call into it.
+    ReleaseBeforeDestruction();
+}
 
 FUnknown* ZephController::CreateInstance(void*)
 {
