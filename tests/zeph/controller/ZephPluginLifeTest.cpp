@@ -70,20 +70,38 @@ private:
     ZephTest::ScopedEnv mDataHome;
 };
 
+// One instance in one host session: the module loaded from a bundle copy, the host's context and
+// the component (released first, the module last).
+struct Session
+{
+    explicit Session(const BundleCopy& bundle) : module(bundle.Module().string()) {}
+
+    PluginModule module;
+    HostContext host;
+    IPtr<IComponent> component;
+};
+
 class ZephPlugin : public ::testing::Test
 {
 protected:
     IPtr<IComponent> Create(PluginModule& module) { return module.Create<IComponent>(kClassId); }
+
+    // Loads the module, creates the component and initialises it.
+    void Start(Session& session)
+    {
+        ASSERT_TRUE(session.module.IsLoaded()) << session.module.Error();
+        session.component = Create(session.module);
+        ASSERT_TRUE(session.component);
+        ASSERT_EQ(session.component->initialize(&session.host), kResultOk);
+    }
 };
 
 TEST_F(ZephPlugin, InitializeDeclaresTheUnitsAndTheProgramList)
 {
     BundleCopy bundle;
-    PluginModule module(bundle.Module().string());
-    ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    HostContext host;
-    auto component = Create(module);
-    ASSERT_EQ(component->initialize(&host), kResultOk);
+    Session session(bundle);
+    ASSERT_NO_FATAL_FAILURE(Start(session));
+    auto& component = session.component;
     auto units = Query<IUnitInfo>(component);
     ASSERT_TRUE(units);
 
@@ -118,12 +136,12 @@ TEST_F(ZephPlugin, InitializeDeclaresTheUnitsAndTheProgramList)
     EXPECT_EQ(units->getUnitByBus(kAudio, kOutput, 0, 0, unit), kResultOk);
     EXPECT_EQ(unit, 1);
 
-    EXPECT_EQ(component->initialize(&host), kResultFalse) << "a second initialize is refused";
+    EXPECT_EQ(component->initialize(&session.host), kResultFalse) << "a second initialize is refused";
     ASSERT_EQ(component->terminate(), kResultOk);
     EXPECT_EQ(units->getUnitCount(), 0) << "terminate empties the units";
     EXPECT_EQ(units->getProgramListCount(), 0);
     // A terminated controller initialises again.
-    ASSERT_EQ(component->initialize(&host), kResultOk);
+    ASSERT_EQ(component->initialize(&session.host), kResultOk);
     EXPECT_EQ(units->getProgramListCount(), 1);
     ASSERT_EQ(component->terminate(), kResultOk);
 }
@@ -133,11 +151,9 @@ TEST_F(ZephPlugin, InitializeDeclaresTheUnitsAndTheProgramList)
 TEST_F(ZephPlugin, AProgramChangeIsTakenFromTheFirstSession)
 {
     BundleCopy bundle;
-    PluginModule module(bundle.Module().string());
-    ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    HostContext host;
-    auto component = Create(module);
-    ASSERT_EQ(component->initialize(&host), kResultOk);
+    Session session(bundle);
+    ASSERT_NO_FATAL_FAILURE(Start(session));
+    auto& component = session.component;
     auto controller = Query<IEditController>(component);
     ParamID programChange = kNoParamId;
     for (int32 index = 0; index < controller->getParameterCount() && programChange == kNoParamId; ++index)
@@ -197,11 +213,9 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
     const fs::path midi = bundle.UserFolder() / "plugin.prefmidi.xml";
     const fs::path prefs = bundle.UserFolder() / "plugin.pref.xml";
     {
-        PluginModule module(bundle.Module().string());
-        ASSERT_TRUE(module.IsLoaded()) << module.Error();
-        HostContext host;
-        auto component = Create(module);
-        ASSERT_EQ(component->initialize(&host), kResultOk);
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        auto& component = session.component;
         EXPECT_TRUE(fs::is_directory(bundle.UserFolder())) << "initialize creates the user folder";
         EXPECT_FALSE(fs::exists(midi));
         ASSERT_EQ(component->terminate(), kResultOk);
@@ -233,11 +247,9 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
     edited.insert(at, "<midiconfig name=\"Kept By The User\"/>\n");
     ZephTest::WriteFile(midi, edited);
     {
-        PluginModule module(bundle.Module().string());
-        HostContext host;
-        auto component = Create(module);
-        ASSERT_EQ(component->initialize(&host), kResultOk);
-        ASSERT_EQ(component->terminate(), kResultOk);
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_EQ(session.component->terminate(), kResultOk);
     }
     EXPECT_NE(ZephTest::ReadFile(midi).find("Kept By The User"), std::string::npos) << ZephTest::ReadFile(midi);
     const std::string again = ZephTest::ReadFile(prefs);
@@ -252,11 +264,9 @@ TEST_F(ZephPlugin, AnUnwritableBundleSendsTheUserFilesToThePerUserFolder)
     // A plain file where the folder would be: nobody, not even root, can create the folder.
     ZephTest::WriteFile(bundle.UserFolder(), "in the way");
     {
-        PluginModule module(bundle.Module().string());
-        ASSERT_TRUE(module.IsLoaded()) << module.Error();
-        HostContext host;
-        auto component = Create(module);
-        ASSERT_EQ(component->initialize(&host), kResultOk);
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        auto& component = session.component;
         ASSERT_EQ(component->terminate(), kResultOk);
     }
     EXPECT_TRUE(fs::is_regular_file(bundle.UserFolder()));
@@ -282,11 +292,9 @@ double Rms(const std::vector<float>& samples)
 TEST_F(ZephPlugin, ANoteOnPlaysTheEngine)
 {
     BundleCopy bundle;
-    PluginModule module(bundle.Module().string());
-    ASSERT_TRUE(module.IsLoaded()) << module.Error();
-    HostContext host;
-    auto component = Create(module);
-    ASSERT_EQ(component->initialize(&host), kResultOk);
+    Session session(bundle);
+    ASSERT_NO_FATAL_FAILURE(Start(session));
+    auto& component = session.component;
     auto processor = Query<IAudioProcessor>(component);
     constexpr double kRate = 48000.0;
     constexpr int32 kBlock = 512;
