@@ -141,24 +141,12 @@ const float* ModulationManager::ConnectedGlobal(std::uint32_t d)
     return matrix.IsDestinationModulated(d) ? matrix.GlobalDestinationValue(d) : nullptr;
 }
 
-void ModulationManager::UpdateDepthTarget(dsp::SmootherLPF& smoother, DepthMemo& memo, OwnIndex depth,
+void ModulationManager::UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::PlainValueMemo& memo, OwnIndex depth,
                                            std::uint32_t destination)
 {
     dsp::ModuleParameter& parameter = OwnParameter(depth);
     const float y = Clamp(parameter.GetNormalized() + *Matrix().GlobalDestinationValue(destination), 0.0f, 1.0f);
-    const std::uint32_t yBits = std::bit_cast<std::uint32_t>(y);
-    const std::uint32_t minBits = std::bit_cast<std::uint32_t>(parameter.mRangeMin);
-    const std::uint32_t maxBits = std::bit_cast<std::uint32_t>(parameter.mRangeMax);
-    if (parameter.mMappingKind == dsp::ModuleParameter::kKindDiscrete) {
-        smoother.SetTarget(parameter.ToPlain(y));
-        return;
-    }
-    if (!(memo.valid && memo.normalizedBits == yBits && memo.mapping == parameter.mMapping &&
-          memo.kind == parameter.mMappingKind && memo.minBits == minBits && memo.maxBits == maxBits &&
-          memo.inverted == parameter.mInverted))
-        memo = DepthMemo{yBits,   parameter.mMapping,  parameter.mMappingKind, minBits, maxBits,
-                         parameter.mInverted, true, parameter.ToPlain(y)};
-    smoother.SetTarget(memo.plain); // keeps the glide's threshold when unchanged
+    smoother.SetTarget(memo.ToPlain(parameter, y)); // keeps the glide's threshold when unchanged
 }
 
 bool ModulationManager::DoProcess(const dsp::ProcessContext& context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/compose/ModuleContainer.h"
+#include "engine/framework/PlainValueMemo.h"
 #include "engine/framework/Smoother.h"
 #include "engine/modulation/AlignedFloats.h"
 #include "engine/modulation/ModulationSources.h"
@@ -110,20 +111,7 @@ private:
     bool OwnSwitch(OwnIndex p) { return OwnNormalized(p) >= 0.5f; }
     // The matrix value of global destination d when the matrix flags it, else null.
     const float* ConnectedGlobal(std::uint32_t d);
-    // The last mapped depth and what it was mapped from: the curves are shared and never change,
-    // so the same normalised input on the same mapping gives the same plain value.
-    struct DepthMemo
-    {
-        std::uint32_t normalizedBits = 0;
-        const MappingTools::IPotardMapping* mapping = nullptr;
-        std::int32_t kind = 0;
-        std::uint32_t minBits = 0;
-        std::uint32_t maxBits = 0;
-        bool inverted = false;
-        bool valid = false;
-        float plain = 0.0f;
-    };
-    void UpdateDepthTarget(dsp::SmootherLPF& smoother, DepthMemo& memo, OwnIndex depth, std::uint32_t destination);
+    void UpdateDepthTarget(dsp::SmootherLPF& smoother, dsp::PlainValueMemo& memo, OwnIndex depth, std::uint32_t destination);
     void SetUpMembers();
 
     const VoiceList* mVoices;
@@ -136,8 +124,9 @@ private:
     dsp::AlignedFloats mLfoBuffer;
     dsp::SmootherLPF mLfoDepth{kDepthSmoothingSeconds};
     dsp::SmootherLPF mPitchDepth{kDepthSmoothingSeconds};
-    DepthMemo mLfoDepthMemo;
-    DepthMemo mPitchDepthMemo;
+    // The last mapped depths: each mapping costs an exp.
+    dsp::PlainValueMemo mLfoDepthMemo;
+    dsp::PlainValueMemo mPitchDepthMemo;
     std::array<float, kOutputCount> mOutputs{};
     std::uint32_t mBlockSize = 0;
 };

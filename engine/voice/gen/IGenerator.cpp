@@ -211,19 +211,7 @@ float IGenerator::PlainAt(std::uint32_t index, float modulation)
 {
     ModuleParameter& parameter = Parameter(index);
     const float normalized = SanitizeNormalized(parameter.GetNormalized() + modulation);
-    if (parameter.mMappingKind == ModuleParameter::kKindDiscrete)
-        return parameter.ToPlain(normalized);
-    PlainMemo& memo = mPlainMemo;
-    const std::uint32_t normalizedBits = std::bit_cast<std::uint32_t>(normalized);
-    const std::uint32_t minBits = std::bit_cast<std::uint32_t>(parameter.mRangeMin);
-    const std::uint32_t maxBits = std::bit_cast<std::uint32_t>(parameter.mRangeMax);
-    if (memo.index == index && memo.normalizedBits == normalizedBits && memo.mapping == parameter.mMapping &&
-        memo.kind == parameter.mMappingKind && memo.minBits == minBits && memo.maxBits == maxBits &&
-        memo.inverted == parameter.mInverted)
-        return memo.plain;
-    memo = PlainMemo{index,     normalizedBits, parameter.mMapping, parameter.mMappingKind, minBits, maxBits,
-                     parameter.mInverted, parameter.ToPlain(normalized)};
-    return memo.plain;
+    return mPlainMemo.ToPlain(parameter, normalized);
 }
 
 void IGenerator::FillRateBuffer(const ProcessContext& context, std::uint32_t frames, std::uint32_t steps)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/framework/PlainValueMemo.h"
 #include "engine/framework/UnitModule.h"
 
 #include <cstdint>
@@ -200,20 +201,7 @@ private:
     // length is a multiple of 4, so each part starts 16-byte aligned for block conversion.
     std::vector<float> mWork;
     std::uint32_t mBlockLength = 0;
-    // PlainAt's last answer and what it was computed from: the curves are shared and never
-    // change, so an equal input on the same mapping gives the same plain value.
-    struct PlainMemo
-    {
-        std::uint32_t index = ~0u;
-        std::uint32_t normalizedBits = 0;
-        const MappingTools::IPotardMapping* mapping = nullptr;
-        std::int32_t kind = 0;
-        std::uint32_t minBits = 0;
-        std::uint32_t maxBits = 0;
-        bool inverted = false;
-        float plain = 0.0f;
-    };
-    PlainMemo mPlainMemo;
+    dsp::PlainValueMemo mPlainMemo; // PlainAt's last answer
     float* mRate = nullptr;
     float* mPhase = nullptr;
     float* mTrigger = nullptr;
