@@ -548,4 +548,34 @@ TEST_F(PresetParamWrapperTest, TheManagersLoadRefusesARecordWithoutNameOrPack)
     EXPECT_FALSE(Manager().IsModified());
 }
 
+TEST_F(PresetParamWrapperTest, CopyingAPartCollectsItsValuesAndAppliesThemUnderTheSlotsNames)
+{
+    // Slot 1's parameters all belong to the whole sound (part 0): copying part 0 onto itself
+    // writes the values back through the slot's prefix, with the part-load origin.
+    const std::uint32_t cutoff = Id("Cutoff", 1);
+    const std::uint32_t level = MakeParamId(1, kInternalParamBit);
+    Set(cutoff, ParamValue(0.7f));
+    Set(level, ParamValue(0.2f));
+    Recorder recorder;
+    OnMessageThread([&] { controller->AddParamListener(cutoff, &recorder); });
+    bool copied = false;
+    Wrapper().SelectParamsForPart();
+    OnMessageThread([&] { copied = Wrapper().CopyPartValues(0, 0, 1); });
+    EXPECT_TRUE(copied);
+    EXPECT_FLOAT_EQ(Float(cutoff), 0.7f);
+    EXPECT_FLOAT_EQ(Float(level), 0.2f);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].origin, 2);
+    OnMessageThread([&] { controller->RemoveParamListener(cutoff, &recorder); });
+
+    // In slot 0, part 1 holds "Upper" alone; copying the whole sound onto part 1 finds no value
+    // of that name and resets it, and leaves part 0 alone.
+    Set(Id("Upper"), ParamValue(0.9f));
+    Set(Id("Cutoff"), ParamValue(0.8f));
+    OnMessageThread([&] { copied = Wrapper().CopyPartValues(0, 1, 0); });
+    EXPECT_TRUE(copied);
+    EXPECT_FLOAT_EQ(Float(Id("Upper")), 0.5f);
+    EXPECT_FLOAT_EQ(Float(Id("Cutoff")), 0.8f);
+}
+
 } // namespace

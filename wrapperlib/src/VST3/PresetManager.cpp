@@ -141,7 +141,8 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         LogError("preset", "can not load a preset that has no bank nor preset name : " + IdentityText(preset.mId) + "\n");
         return false;
     }
-    if (IsRestoringState())
+    const bool restoring = IsRestoringState();
+    if (restoring)
         mWrapper->SelectStateParams();
     else
         mWrapper->SelectParamsForLoad();
@@ -150,8 +151,9 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     SetPresetLoading(slot, true);
 
     // Hold the slot: the audio thread releases it after 50 ms of processed audio, so a running
-    // host has let the slot's voices fade before its values change under them.
-    if (processing != nullptr && processing->WasProcessCalled())
+    // host has let the slot's voices fade before its values change under them. A state restore
+    // claims nothing: the audio side answers silence for its whole length.
+    if (processing != nullptr && processing->WasProcessCalled() && !restoring)
     {
         processing->SetHoldState(slot, ControllerProcessing::kHoldWaiting);
         for (int step = 0; step < kHoldWaitSteps; ++step)
