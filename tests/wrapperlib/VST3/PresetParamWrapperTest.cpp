@@ -578,4 +578,52 @@ TEST_F(PresetParamWrapperTest, CopyingAPartCollectsItsValuesAndAppliesThemUnderT
     EXPECT_FLOAT_EQ(Float(Id("Cutoff")), 0.8f);
 }
 
+TEST_F(PresetParamWrapperTest, LoadingIntoAPartKeepsTheOtherPartOfTheEditedMultiPreset)
+{
+    auto multi = [](std::int32_t slot, const std::string& partName, float cutoff) {
+        PresetData preset = Named();
+        preset.mId.mInstrumentId = 60;
+        preset.mId.mMode = 1;
+        preset.mParts.resize(2);
+        PresetDataId& part = preset.mParts[static_cast<std::size_t>(slot - 1)];
+        part.mName = partName;
+        part.mPackName = "Parts";
+        part.mInstrumentId = slot == 1 ? kSlot1Instrument : kSlot2Instrument;
+        part.mVariationIndex = slot;
+        preset.mValues["_Slot" + std::to_string(slot) + "_Cutoff"] = cutoff;
+        return preset;
+    };
+    Manager().SetModified(true);
+    bool loaded = false;
+    PresetData first = multi(1, "Bass", 0.25f);
+    OnMessageThread([&] { loaded = Manager().Load(first, 1); });
+    ASSERT_TRUE(loaded);
+    PresetData second = multi(2, "Pad", 0.75f);
+    OnMessageThread([&] { loaded = Manager().Load(second, 2); });
+    ASSERT_TRUE(loaded);
+
+    const PresetData& edited = Manager().GetEditedPreset();
+    ASSERT_EQ(edited.mParts.size(), 2u);
+    EXPECT_EQ(edited.mParts[0].mName, "Bass") << "slot 1's part stays";
+    EXPECT_EQ(edited.mParts[1].mName, "Pad");
+    EXPECT_EQ(edited.mPartChildren.size(), 2u);
+    EXPECT_EQ(edited.mId.mInstrumentPart1, kSlot1Instrument);
+    EXPECT_EQ(edited.mId.mInstrumentPart2, kSlot2Instrument);
+    EXPECT_EQ(edited.mId.mInstrumentPart2VariationIdx, 2);
+    EXPECT_FLOAT_EQ(edited.mValues.at("_Slot1_Cutoff"), 0.25f);
+    EXPECT_FLOAT_EQ(edited.mValues.at("_Slot2_Cutoff"), 0.75f);
+    EXPECT_FLOAT_EQ(Float(Id("Cutoff", 1)), 0.25f);
+    EXPECT_FLOAT_EQ(Float(Id("Cutoff", 2)), 0.75f);
+    EXPECT_TRUE(Manager().IsModified()) << "a part load leaves the flag as it was";
+
+    // A single preset into slot 1 replaces the whole edited preset.
+    PresetData single = Named();
+    single.mId.mName = "Single";
+    OnMessageThread([&] { loaded = Manager().Load(single, 1); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(Manager().GetEditedPresetId().mName, "Single");
+    EXPECT_TRUE(Manager().GetEditedParts().empty());
+    EXPECT_FALSE(Manager().IsModified());
+}
+
 } // namespace
