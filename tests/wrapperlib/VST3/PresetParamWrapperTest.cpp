@@ -9,6 +9,9 @@
 #include "wrapperlib/src/VST3/PresetParamWrapper.h"
 
 #include <cmath>
+#include <cstring>
+#include <sstream>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -241,6 +244,13 @@ TEST_F(PresetParamWrapperTest, MissingValuesTakeTheirDefaultsUnlessOptimisedLoad
     same.mValues["Reso"] = 0.75f;
     Apply(same);
     EXPECT_FLOAT_EQ(Float(reso), 0.75f);
+
+    // A stored value that is no number counts as missing, with a log line.
+    Set(cutoff, ParamValue(0.9f));
+    same.mValues["Cutoff"] = std::numeric_limits<float>::quiet_NaN();
+    Apply(same);
+    EXPECT_FLOAT_EQ(Float(cutoff), 0.5f);
+    EXPECT_EQ(presetLog.Count("Preset [Bright Pad] holds no number for parameter Cutoff: its default is used"), 1u);
     OnMessageThread([&] {
         controller->RemoveParamListener(cutoff, &recorder);
         controller->RemoveParamListener(reso, &recorder);
@@ -624,6 +634,82 @@ TEST_F(PresetParamWrapperTest, LoadingIntoAPartKeepsTheOtherPartOfTheEditedMulti
     EXPECT_EQ(Manager().GetEditedPresetId().mName, "Single");
     EXPECT_TRUE(Manager().GetEditedParts().empty());
     EXPECT_FALSE(Manager().IsModified());
+}
+
+TEST_F(PresetParamWrapperTest, APresetSavedThroughTheArchiveLoadsEqualIntoAFreshController)
+{
+    // Every preset parameter of the three slots off its default, data blocks with awkward bytes.
+    Wrapper().SelectParamsForSave();
+    std::vector<std::uint32_t> ids;
+    Wrapper().GetParamIds(ids, 0);
+    ASSERT_GT(ids.size(), 10u);
+    const std::uint32_t blob = MakeParamId(0, 1 | kInternalParamBit);
+    const std::uint32_t text = MakeParamId(0, 2 | kInternalParamBit);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+    {
+        if (ids[i] != blob && ids[i] != text)
+            Set(ids[i], ParamValue(0.013f + 0.061f * static_cast<float>(i)));
+    }
+    ParamValue bytes;
+    bytes.SetData("\x00\x0A\xFF\x20", 4);
+    Set(blob, bytes);
+    bytes.SetData("line\none\0\r\n\x7F tail", 17);
+    Set(text, bytes);
+    Set(MakeParamId(0, 3 | kInternalParamBit), ParamValue(0.9f)); // "Session": saved in state only
+    Wrapper().SetMacroUserChangeQuery([] { return true; });
+
+    PresetData saved;
+    OnMessageThread([&] { Wrapper().CollectPresetData(saved, 0); });
+    saved.mId = Named().mId;
+    std::stringstream archive;
+    saved.SaveToStream(archive);
+
+    auto* fresh = new TestController();
+    PresetData read;
+    std::string error;
+    ASSERT_TRUE(PresetData::TryLoadFromStream(archive, read, error)) << error;
+    bool loaded = false;
+    OnMessageThread([&] {
+        fresh->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex);
+        fresh->CreateAndAddAllParameters(1, kSlot1Instrument);
+        fresh->CreateAndAddAllParameters(2, kSlot2Instrument);
+        fresh->Start(false, false);
+        loaded = fresh->GetPresetManager()->Load(read, 0);
+    });
+    ASSERT_TRUE(loaded);
+
+    const std::uint32_t env = Id("Env");
+    for (const std::uint32_t id : ids)
+    {
+        std::string before, after;
+        OnMessageThread([&] {
+            for (auto [owner, out] : {std::pair<TestController*, std::string*>{controller, &before}, {fresh, &after}})
+            {
+                std::uint64_t count = 0;
+                const std::uint8_t* data = nullptr;
+                owner->GetParamValueBytes(id, count, data);
+                out->assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(count));
+            }
+        });
+        if (id == env)
+        {
+            EXPECT_EQ(read.mValues.count("Env"), 0u) << "reset on load: never saved";
+            continue;
+        }
+        if (id == blob || id == text)
+        {
+            EXPECT_EQ(after, before) << "data blocks come back byte-equal";
+            continue;
+        }
+        float a = 0.0f, b = 0.0f;
+        std::memcpy(&a, before.data(), sizeof a);
+        std::memcpy(&b, after.data(), sizeof b);
+        EXPECT_NEAR(b, a, 1e-6f) << Wrapper().GetParamName(id) << " of slot " << (id & ~kInternalParamBit) / 60000;
+    }
+    float session = 0.0f;
+    OnMessageThread([&] { session = fresh->GetParamFloat(MakeParamId(0, 3 | kInternalParamBit)); });
+    EXPECT_FLOAT_EQ(session, 0.5f) << "not saved in presets: the fresh controller keeps its default";
+    OnMessageThread([&] { fresh->release(); });
 }
 
 } // namespace

@@ -150,11 +150,17 @@ void PresetParamWrapper::ApplyParamValue(const PresetData& preset, std::uint32_t
     if (IsFloatParam(d))
     {
         const auto found = preset.mValues.find(name);
-        float value = 0.0f;
+        float value = d.mDefaultValue.GetFloat();
         if (found != preset.mValues.end())
-            value = d.HasStorageFlag(kResetOnLoad) ? d.mResetValue : found->second;
-        else
-            value = d.mDefaultValue.GetFloat();
+        {
+            if (d.HasStorageFlag(kResetOnLoad))
+                value = d.mResetValue;
+            else if (std::isfinite(found->second))
+                value = found->second;
+            else
+                LogError("preset", "Preset [" + preset.mId.mName + "] holds no number for parameter " + name
+                                       + ": its default is used\n");
+        }
         if (optimizeLoad && mController.GetParamFloat(paramId) == value)
             return;
         mController.SetParamValue(mOrigin, paramId, ParamValue(value));
