@@ -210,6 +210,15 @@ TEST_F(PresetParamWrapperTest, SelectionsTakeTheParametersCarryingEveryBitOfTheM
 
     Wrapper().SelectParamsForPart();
     EXPECT_EQ(Wrapper().GetPartParamIds(1, 0), std::vector<std::uint32_t>{Id("Upper")});
+
+    // The manager's id lists and names go through its wrapper.
+    std::vector<std::uint32_t> assignable;
+    Manager().GetMidiAssignableParamIds(assignable, 2);
+    EXPECT_EQ(assignable, slot2);
+    EXPECT_EQ(Wrapper().GetSelectionMask(), kMidiAssignable);
+    Descriptor("Cutoff").mDisplayName = "Filter Cutoff";
+    EXPECT_EQ(Manager().GetParamName(Id("Cutoff")), "Cutoff");
+    EXPECT_EQ(Manager().GetParamDisplayName(Id("Cutoff")), "Filter Cutoff");
 }
 
 TEST_F(PresetParamWrapperTest, MissingValuesTakeTheirDefaultsUnlessOptimisedLoadFindsThemThere)
