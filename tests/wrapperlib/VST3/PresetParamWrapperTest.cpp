@@ -668,7 +668,9 @@ TEST_F(PresetParamWrapperTest, APresetSavedThroughTheArchiveLoadsEqualIntoAFresh
     Wrapper().SetMacroUserChangeQuery([] { return true; });
 
     PresetData saved;
-    OnMessageThread([&] { Wrapper().CollectPresetData(saved, 0); });
+    Wrapper().SelectStateParams();
+    OnMessageThread([&] { Manager().GetCurrentPresetData(saved); });
+    EXPECT_EQ(Wrapper().GetSelectionMask(), kSavedInPreset) << "the current preset data is the save set";
     saved.mId = Named().mId;
     std::stringstream archive;
     saved.SaveToStream(archive);

@@ -38,6 +38,9 @@ public:
     // The wrapper between records and parameters; owned by the manager, never null.
     virtual IPresetParamWrapper* GetPresetParamWrapper() const = 0;
 
+    // The current sound: the edited preset with the values selected for saving stored over it.
+    virtual void GetCurrentPresetData(JuceKestovaLib::PresetData& preset) = 0;
+
     // Parameter names and id lists through the wrapper; empty without one.
     std::string GetParamDisplayName(std::uint32_t paramId) const
     {
