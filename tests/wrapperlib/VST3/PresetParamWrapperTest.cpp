@@ -723,4 +723,37 @@ TEST_F(PresetParamWrapperTest, APresetSavedThroughTheArchiveLoadsEqualIntoAFresh
     OnMessageThread([&] { fresh->release(); });
 }
 
+// The interface's own version text: the instrument table's major version.
+class BareWrapper : public IPresetParamWrapper
+{
+public:
+    using IPresetParamWrapper::IPresetParamWrapper;
+    void ApplyParamValue(const PresetData&, std::uint32_t) override {}
+    void StoreParamValue(PresetData&, std::uint32_t) override {}
+    std::string GetParamDisplayName(std::uint32_t) const override { return {}; }
+    std::string GetParamName(std::uint32_t) const override { return {}; }
+    std::int32_t GetParamPart(std::uint32_t) const override { return 0; }
+    void GetParamIds(std::vector<std::uint32_t>&, std::int32_t) const override {}
+};
+
+TEST_F(PresetParamWrapperTest, InstrumentVersionTexts)
+{
+    BareWrapper bare(Manager());
+    Descriptors(kSlot1Instrument).SetGeneratedVersion("2.4.1");
+    struct Case
+    {
+        std::int32_t instrument;
+        std::string wrapper, base;
+    };
+    const std::vector<Case> cases = {
+        {51, "1.1.1.1263", "1"}, {kSlot1Instrument, "2.4.1", "1"}, {61, "", "1"}, {62, "", "0"}, {500, "", "0"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Wrapper().GetInstrumentVersion(c.instrument), c.wrapper) << c.instrument;
+        EXPECT_EQ(bare.GetInstrumentVersion(c.instrument), c.base) << c.instrument;
+    }
+    EXPECT_FALSE(bare.RunVersionedConverter(Manager().GetEditedPreset(), 0));
+}
+
 } // namespace
