@@ -6,6 +6,8 @@
 // Threads: message thread, except the hold-state wait of Load, which sleeps on the caller's
 // thread while the audio thread releases the slot.
 
+#include "jucekestovalib/src/Preset/IUndoSystem.h"
+
 #include <cstdint>
 #include <string>
 
@@ -47,6 +49,18 @@ public:
     // Null until a browser controller was handed over.
     virtual PresetBrowserController* GetBrowserController() const = 0;
     virtual void SetHardwareFilterDisplay(std::int32_t item) = 0;
+
+    // ---- Undo of preset loads ---------------------------------------------------------------
+    // The controller's edit history; null while the manager has no controller.
+    using IUndoSystem = JuceKestovaLib::IUndoSystem;
+    virtual IUndoSystem* GetUndoSystem() const = 0;
+    // The bracket around a load that makes it one undo step (part 0 = the whole preset); Cancel
+    // drops an open bracket without recording it.
+    virtual void BeginPresetUndoStep(std::int32_t part) = 0;
+    virtual void EndPresetUndoStep() = 0;
+    virtual void CancelPresetUndoStep() = 0;
+    // The edited preset as the parameters hold it now, with the identity of the last load.
+    virtual JuceKestovaLib::PresetData GetCurrentPresetData() const = 0;
 };
 
 } // namespace Kestova::WrapperLib

@@ -6,6 +6,7 @@
 //
 // Threads: message thread; Load waits on the caller's thread for the audio thread's release.
 
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
 #include <array>
@@ -50,6 +51,13 @@ public:
     void SetBrowserController(std::unique_ptr<PresetBrowserController> browser);
     void SetHardwareFilterDisplay(std::int32_t item) override;
 
+    // ---- Undo of preset loads: the controller's history and bracket -------------------------
+    IUndoSystem* GetUndoSystem() const override;
+    void BeginPresetUndoStep(std::int32_t part) override;
+    void EndPresetUndoStep() override;
+    void CancelPresetUndoStep() override;
+    JuceKestovaLib::PresetData GetCurrentPresetData() const override;
+
     // How long Load waits for the audio thread to release a held slot: 100 x 1 ms.
     static constexpr int kHoldWaitSteps = 100;
 
@@ -62,6 +70,9 @@ private:
     std::string mRootFolder;
     std::int32_t mCurrentPart = 0;
     bool mModified = false;
+    // Identity, parts and part children of the last whole-preset load (values live in the
+    // parameters).
+    JuceKestovaLib::PresetData mCurrentIdentity;
 };
 
 } // namespace Kestova::WrapperLib
