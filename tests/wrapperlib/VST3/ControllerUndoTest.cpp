@@ -181,6 +181,54 @@ TEST_F(ControllerUndo, UndoAndRedoPutValuesBackAndNameWhatChanged)
     EXPECT_EQ(Size(), 4) << "replaying records nothing";
 }
 
+TEST_F(ControllerUndo, EditsCloseInTimeShareOneStepNamedByBoth)
+{
+    const std::uint32_t wave = Id("Wave"), gain = Id("Gain");
+    ASSERT_TRUE(Edit(1, wave, 0.0f));
+    ASSERT_TRUE(Edit(1, gain, 0.25f));
+    ASSERT_TRUE(EditApart(10, wave, 0.9f));
+    Advance(50);
+    ASSERT_TRUE(Edit(10, gain, 0.6f));
+    ASSERT_EQ(Size(), 1);
+    EXPECT_EQ(Text(1), "Wave : Sine --> Square | Gain : 0.250 --> 0.600");
+    Advance(200);
+    ASSERT_TRUE(Edit(10, gain, 0.7f));
+    EXPECT_EQ(Size(), 2);
+    EXPECT_EQ(Text(0), "Initial State");
+}
+
+TEST_F(ControllerUndo, ByteBlocksAreComparedByLengthAndBytes)
+{
+    const std::uint32_t var = Id("Var");
+    ASSERT_TRUE(Edit(1, var, Bytes(16, 3)));
+    ASSERT_TRUE(EditApart(10, var, Bytes(16, 3)));
+    EXPECT_EQ(Size(), 0) << "the same bytes";
+    ASSERT_TRUE(EditApart(10, var, Bytes(12, 3)));
+    ASSERT_EQ(Size(), 1);
+    EXPECT_EQ(Text(1), "Var modified");
+    ParamValue missing;
+    OnMessageThread([&] { EXPECT_FALSE(controller->GetBaselineValue(Id("Gain"), missing)); });
+}
+
+TEST_F(ControllerUndo, ASecondBeginCapturesNothingNew)
+{
+    const std::uint32_t cutoff = Id("Cutoff");
+    ASSERT_TRUE(Edit(1, cutoff, 0.2f));
+    Advance(500);
+    OnMessageThread([&] {
+        controller->BeginPresetUndoStep(0);
+        EXPECT_FALSE(controller->GetUndoSystem().IsEnabled());
+        controller->SetParamValue(1, cutoff, 0.7f);
+        controller->BeginPresetUndoStep(0);
+        controller->EndPresetUndoStep();
+        EXPECT_FALSE(controller->IsPresetUndoStepOpen());
+        EXPECT_TRUE(controller->GetUndoSystem().IsEnabled());
+    });
+    ASSERT_EQ(Size(), 1);
+    GoTo(0);
+    EXPECT_FLOAT_EQ(Value(cutoff).GetFloat(), 0.2f) << "the state before the first begin";
+}
+
 TEST_F(ControllerUndo, AGestureThatReturnsToItsStartLeavesNoStep)
 {
     const std::uint32_t cutoff = Id("Cutoff");
