@@ -8,6 +8,8 @@
 #include "wrapperlib/src/Params/InternalParam.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <limits>
 
@@ -349,6 +351,33 @@ TEST_F(ControllerUndo, AFailingPresetStepEndsTheReplayAndRecordingGoesOn)
     EXPECT_FALSE(controller->IsApplyingUndoRedo());
     ASSERT_TRUE(EditApart(10, cutoff, 0.1f));
     EXPECT_EQ(Size(), 2);
+}
+
+TEST_F(ControllerUndo, AStepNotDoneYetResumesOnTheMessageLoop)
+{
+    std::atomic<int> notDoneAnswers{3};
+    std::atomic<int> undoCalls{0};
+    Advance(500);
+    OnMessageThread([&] {
+        // Through the interface the preset manager hands out.
+        IPresetManager::IUndoSystem* history = controller->GetPresetManager()->GetUndoSystem();
+        ASSERT_NE(history, nullptr);
+        history->AddLambdaChange([] { return true; },
+                                 [&] {
+                                     ++undoCalls;
+                                     return --notDoneAnswers < 0;
+                                 },
+                                 "slow step");
+        history->Undo();
+    });
+    bool navigating = true;
+    for (int wait = 0; wait < 500 && navigating; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        OnMessageThread([&] { navigating = controller->GetUndoSystem().IsNavigating(); });
+    }
+    EXPECT_FALSE(navigating);
+    EXPECT_EQ(undoCalls.load(), 4) << "three answers of not done yet, then done";
+    OnMessageThread([&] { EXPECT_EQ(controller->GetUndoSystem().GetCurrentIndex(), 0); });
 }
 
 TEST_F(ControllerUndo, ALoadBeforeTheControllerRunsStartsANewHistory)
