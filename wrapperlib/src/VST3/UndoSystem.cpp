@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -139,7 +140,8 @@ void UndoSystem::AddChange(std::unique_ptr<UndoableChange> change)
 
 void UndoSystem::PurgeEmptyTransactions()
 {
-    if (!mGestures.empty())
+    // Not under a replay either: its positions must keep pointing at the same transactions.
+    if (!mGestures.empty() || mReplaying)
         return;
     for (std::int32_t i = 0; i < mCurrent && i < GetSize(); ++i)
         if (mHistory[static_cast<std::size_t>(i)]->changes.empty())
@@ -328,6 +330,12 @@ void UndoSystem::ContinueReplay(std::uint64_t generation)
 {
     if (generation != mReplayGeneration || !mReplaying)
         return;
+    if (mCurrent < 0 || mCurrent > GetSize() || mTarget < 0 || mTarget > GetSize()) {
+        LogError("undo", "undo/redo stopped: the history changed under the replay\n");
+        mCurrent = std::clamp(mCurrent, 0, GetSize());
+        FinishReplay();
+        return;
+    }
     try {
         while (mCurrent > mTarget) {
             Transaction& t = *mHistory[static_cast<std::size_t>(mCurrent - 1)];
@@ -358,14 +366,14 @@ void UndoSystem::ContinueReplay(std::uint64_t generation)
         }
     } catch (const std::exception& error) {
         LogError("undo", std::string("undo/redo stopped: a change failed: ") + error.what() + "\n");
-        FinishReplay(true);
+        FinishReplay();
         return;
     } catch (...) {
         LogError("undo", "undo/redo stopped: a change failed\n");
-        FinishReplay(true);
+        FinishReplay();
         return;
     }
-    FinishReplay(true);
+    FinishReplay();
 }
 
 void UndoSystem::PostRetry(std::uint64_t generation)
@@ -374,7 +382,7 @@ void UndoSystem::PostRetry(std::uint64_t generation)
     if (++mRetries > kMaxReplayRetries) {
         LogError("undo", "undo/redo stopped: a change was still not done after " + std::to_string(kMaxReplayRetries)
                              + " retries\n");
-        FinishReplay(true);
+        FinishReplay();
         return;
     }
     std::weak_ptr<UndoSystem*> alive = mAlive;
@@ -385,18 +393,17 @@ void UndoSystem::PostRetry(std::uint64_t generation)
         });
     } catch (const std::exception& error) {
         LogError("undo", std::string("undo/redo stopped: cannot resume: ") + error.what() + "\n");
-        FinishReplay(true);
+        FinishReplay();
     }
 }
 
-void UndoSystem::FinishReplay(bool notify)
+void UndoSystem::FinishReplay()
 {
     // Whatever stopped the replay, recording works again and the widgets show where it stands.
     mReplaying = false;
     mTarget = mCurrent;
     mRetries = 0;
-    if (notify)
-        NotifyListeners();
+    NotifyListeners();
 }
 
 } // namespace Kestova::WrapperLib

@@ -115,7 +115,7 @@ private:
     void SkipToNearestPresetLoad();
     // Runs changes until the target is reached, a change is not done yet (posted again) or fails.
     void ContinueReplay(std::uint64_t generation);
-    void FinishReplay(bool notify);
+    void FinishReplay();
     void PostRetry(std::uint64_t generation);
 
     Clock mClock;
