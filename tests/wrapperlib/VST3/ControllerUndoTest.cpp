@@ -331,6 +331,9 @@ TEST_F(ControllerUndo, APresetLoadIsOneStepAndUndoAcrossItSkipsTheLaterSteps)
     EXPECT_EQ(controller->GetUndoSystem().GetCurrentIndex(), 1);
     EXPECT_FLOAT_EQ(Value(cutoff).GetFloat(), 0.3f);
     EXPECT_FLOAT_EQ(Value(wave).GetFloat(), 0.0f);
+    bool modified = false;
+    OnMessageThread([&] { modified = controller->GetPresetManager()->IsModified(); });
+    EXPECT_TRUE(modified) << "the preset was edited before the load, and shows so again";
 
     GoTo(4);
     EXPECT_FLOAT_EQ(Value(cutoff).GetFloat(), 0.5f);
