@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VST3/UndoableChanges.h"
 
+#include "basictools/log/Log.h"
 #include "platform/Utf16.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
@@ -138,7 +139,8 @@ void PresetUndoableChange::Load(const JuceKestovaLib::PresetData& preset, const 
 {
     // Part k of a multi preset lives in engine slot k; the whole preset in slot 0.
     const std::int32_t slot = mPart > 0 && mPart < kSlotCount ? mPart : 0;
-    mPresetManager.Load(preset, slot);
+    if (!mPresetManager.Load(preset, slot))
+        LogWarning("undo", "preset \"" + preset.mId.mName + "\" restored with no value applied\n");
     PresetBrowserController* browser = mPresetManager.GetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
