@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,8 @@ class TestController : public BaseController
 {
 public:
     using BaseController::mDontMarkModified;
-    using BaseController::mGestureOpen;
     using BaseController::mInitialised;
     using BaseController::mMessageListener;
-    using BaseController::mOpenGestures;
     using BaseController::mPresetManager;
     using BaseController::mSlots;
 
@@ -132,6 +131,15 @@ public:
         mInitialised.store(initialised);
     }
     Steinberg::Vst::ParameterContainer& Container() { return parameters; }
+
+    // The macro engine's answer for a host edit, when a test sets one: the follower it moves.
+    std::function<bool(std::uint32_t, std::uint32_t&)> macroFollower;
+
+protected:
+    bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower) override
+    {
+        return macroFollower ? macroFollower(paramId, follower) : BaseController::GetMacroFollower(paramId, follower);
+    }
 };
 
 // Runs `call` on JUCE's message thread and waits for it.

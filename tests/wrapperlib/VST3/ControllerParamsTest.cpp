@@ -515,9 +515,9 @@ TEST_F(ControllerParams, EditGesturesOpenOnlyForUndoableEdits)
         const std::uint32_t id = Id(c.name);
         const auto edits = handler.edits.size();
         OnMessageThread([&] { controller->BeginEdit(c.origin, id); });
-        EXPECT_EQ(controller->mOpenGestures.count(id), c.opens ? 1u : 0u);
+        EXPECT_EQ(controller->GetUndoSystem().IsInGesture(id), c.opens);
         OnMessageThread([&] { controller->EndEdit(c.origin, id); });
-        EXPECT_EQ(controller->mOpenGestures.count(id), 0u);
+        EXPECT_FALSE(controller->GetUndoSystem().IsInGesture(id));
         EXPECT_EQ(handler.edits.size() - edits, 2u) << "the host always hears the gesture";
     }
 }

@@ -14,7 +14,8 @@
 // Source files: BaseControllerLifecycle.cpp (construction, initialize, terminate, GUI users),
 // BaseControllerHost.cpp (host tests, units, program list, preferences, slot activity),
 // BaseControllerMessages.cpp (message queue), BaseControllerParams.cpp (parameters),
-// BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing).
+// BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing),
+// BaseControllerUndo.cpp (what is undoable, recording edits, preset loads as undo steps).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
@@ -25,6 +26,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/SlotTransferTable.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -249,7 +251,7 @@ public:
     InstrumentParamDescProxy& GetParamDescProxy() override { return mParamDescProxy; }
     bool IsPresetLoading() const override;
     bool IsSlotGuiBeingBuilt(std::int32_t slot) const override;
-    bool IsApplyingUndoRedo() const override { return false; }
+    bool IsApplyingUndoRedo() const override;
 
     // IParametersModifier (engine host)
     float GetParamFloat(std::uint32_t paramId, bool& changed) override;
@@ -302,6 +304,24 @@ public:
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
     void ForgetPlugView() { mPlugView = nullptr; }
 
+    // ---- Undo (BaseControllerUndo.cpp) -------------------------------------------------------
+    // The edit history, for the controller's whole life.
+    UndoSystem& GetUndoSystem() { return *mUndoSystem; }
+    // Whether an edit of `paramId` by `origin` belongs in the history: not while replaying,
+    // disabled or applying a state; the descriptor saved in presets (or a sample path) and not a
+    // file indexer or stream; origin 3 unless "historyignorefromprocessor", origins from 10 up
+    // unless "historyignorefromUI". Every other origin never.
+    bool IsParamChangeUndoable(std::int32_t origin, std::uint32_t paramId);
+    // The value the history knows for the parameter (by its name); false when it knows none.
+    bool GetBaselineValue(std::uint32_t paramId, ParamValue& value) const;
+    const JuceKestovaLib::PresetData& GetUndoBaseline() const { return mUndoBaseline; }
+    // The bracket the preset manager puts around a load so that it becomes one undo step
+    // (part 0 = the whole preset). Cancel closes an open bracket without recording it.
+    void BeginPresetUndoStep(std::int32_t part);
+    void EndPresetUndoStep();
+    void CancelPresetUndoStep();
+    bool IsPresetUndoStepOpen() const { return mPresetUndoStepOpen; }
+
     // IMidiAssignmentManager (the MIDI-learn tables are a base; answers until MIDI learn lands)
     bool IsAftertouchController(std::int32_t controller) const override { return controller == 128; }
     bool IsPitchBendController(std::int32_t controller) const override { return controller == 129; }
@@ -329,6 +349,14 @@ protected:
     // most-derived destructor calls it first, so no timer or message reaches a half-destroyed
     // object; later calls do nothing.
     void ReleaseBeforeDestruction();
+
+    // Undo hooks: called after an edit was recorded (nothing here), and the parameter whose next
+    // edit a macro causes after a host edit of `paramId` (false: none).
+    virtual void OnUndoableParamChangeRecorded(std::int32_t /*origin*/, std::uint32_t /*paramId*/,
+                                               const ParamValue& /*value*/)
+    {
+    }
+    virtual bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower);
 
     // Data-file paths, filled by InitDataFilePaths.
     std::string mParamXML;
@@ -360,14 +388,22 @@ protected:
 
     // Parameter bookkeeping (message thread).
     std::uint32_t mNextListenerOrigin = 10;
-    std::set<std::uint32_t> mOpenGestures;
-    bool mGestureOpen = false;
-    std::uint64_t mLastGestureEndNs = 0;
     std::int64_t mPerformedParamId = -1;
     bool mDontMarkModified = false;
     bool mEngineOff = false;
     bool mMidiLearnOn = false;
     std::int32_t mLearnTarget = -1;
+
+    // Undo state (message thread). The baseline is the current preset as the history knows it.
+    std::unique_ptr<UndoSystem> mUndoSystem;
+    JuceKestovaLib::PresetData mUndoBaseline;
+    JuceKestovaLib::PresetData mPresetBeforeLoad;
+    std::set<std::uint32_t> mMacroFollowUps;
+    bool mPresetUndoStepOpen = false;
+    bool mUndoEnabledBeforeLoad = true;
+    std::int32_t mPresetUndoPart = 0;
+    bool mPresetModifiedBeforeLoad = false;
+    std::string mPlaylistKeyBeforeLoad;
 
     std::int32_t mInitialPresetResult = 1;
     std::atomic<bool> mInitialised{false};

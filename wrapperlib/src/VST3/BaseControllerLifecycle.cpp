@@ -88,6 +88,7 @@ SlotData::~SlotData() = default;
 BaseController::BaseController()
     : mParamMappingMgr(std::make_unique<ParamMappingMgr>())
     , mOutputMidiManager(std::make_unique<OutputMidiManager>(*this))
+    , mUndoSystem(std::make_unique<UndoSystem>())
 {
     ClearReservedParamTables();
 
@@ -530,6 +531,9 @@ void BaseController::TerminateSteps()
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
         StoreSlotPreferences(slot, kNoParamId);
     ReleaseSlots();
+    // The history names parameters and presets of this session only.
+    mUndoSystem->Clear();
+    mUndoBaseline = {};
     units.clear();
     programLists.clear();
     programIndexMap.clear();

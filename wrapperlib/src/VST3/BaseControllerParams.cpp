@@ -14,7 +14,6 @@
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -65,19 +64,6 @@ float StoredFloat(const ParamValue& value)
     float result = 0.0f;
     std::memcpy(&result, value.GetDataBytes(), sizeof(float));
     return result;
-}
-
-// Whether an edit by `origin` belongs in the undo history (the undo system itself is not there
-// yet: never replaying, always enabled). Stream parameters hold buffer addresses: never.
-bool IsEditUndoable(std::int32_t origin, const ParamDescriptor& d, bool engineOff)
-{
-    if (engineOff || d.mStream || d.HasStorageFlag(kIsFileIndexer))
-        return false;
-    if (!d.HasStorageFlag(kSavedInPreset) && !d.HasStorageFlag(kIsAudioSamplePath))
-        return false;
-    if (origin == static_cast<std::int32_t>(kChangeFromEngine))
-        return !d.HasStorageFlag(kHistoryIgnoreFromProcessor);
-    return static_cast<std::uint32_t>(origin) >= kFirstListenerOrigin && !d.HasStorageFlag(kHistoryIgnoreFromUI);
 }
 
 std::string ValueText(const ParamValue& value)
@@ -351,6 +337,15 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
                           " bytes for a parameter of ", d.mDefaultValue.GetByteCount());
         return false;
     }
+    if (!value.HoldsData() && !IsInternalId(paramId)) {
+        // What the host parameter would refuse or clamp, settled before the history sees it.
+        if (std::isnan(value.GetFloat())) {
+            KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "SetParamValue(", d.mName, ") refused: not a number");
+            return false;
+        }
+        if (static_cast<std::uint32_t>(origin) > kChangeStoreSilently)
+            value.SetFloat(std::clamp(value.GetFloat(), 0.0f, 1.0f));
+    }
     RecordUndoableParamChange(origin, paramId, value, false);
 
     if (!d.mEngineListener && d.mName != "CPU" && d.mName != "TOOLTIP_TEXT" && d.mName != "TOOLTIP_UPDATE")
@@ -451,35 +446,21 @@ void BaseController::PushParamDataToEngine(std::uint32_t paramId, const ParamVal
         KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "Processor: could not process internal paramdata (id:", paramId, ")");
 }
 
-void BaseController::RecordUndoableParamChange(std::int32_t origin, std::uint32_t paramId, const ParamValue&, bool)
-{
-    // The undo history itself is not kept yet; the check already decides what it would record.
-    if (IsTerminating() || !IsEditUndoable(origin, mParamDescProxy.GetDescriptor(paramId), mEngineOff))
-        return;
-}
-
 // ---- Edit gestures ----------------------------------------------------------------------------
 
 void BaseController::BeginEdit(std::int32_t origin, std::uint32_t paramId)
 {
     beginEdit(paramId);
-    if (!IsEditUndoable(origin, mParamDescProxy.GetDescriptor(paramId), mEngineOff))
-        return;
-    if (mOpenGestures.empty())
-        mGestureOpen = true;
-    mOpenGestures.insert(paramId);
+    if (IsParamChangeUndoable(origin, paramId))
+        mUndoSystem->BeginGesture(paramId);
 }
 
 void BaseController::EndEdit(std::int32_t origin, std::uint32_t paramId)
 {
     endEdit(paramId);
-    if (!IsEditUndoable(origin, mParamDescProxy.GetDescriptor(paramId), mEngineOff))
-        return;
-    mOpenGestures.erase(paramId);
-    if (!mGestureOpen)
-        mLastGestureEndNs = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
+    // Also when the check changed its answer since the gesture began: no gesture stays open.
+    if (IsParamChangeUndoable(origin, paramId) || mUndoSystem->IsInGesture(paramId))
+        mUndoSystem->EndGesture(paramId);
 }
 
 // ---- Metadata ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // Threads: message thread, except the hold-state wait of Load, which sleeps on the caller's
 // thread while the audio thread releases the slot.
 
+#include "jucekestovalib/src/Preset/IUndoSystem.h"
 #include "wrapperlib/src/VST3/IPresetParamWrapper.h"
 
 #include <cstdint>
@@ -108,6 +109,19 @@ public:
     // Null until a browser controller was handed over.
     virtual PresetBrowserController* GetBrowserController() const = 0;
     virtual void SetHardwareFilterDisplay(std::int32_t item) = 0;
+
+    // ---- Undo of preset loads ---------------------------------------------------------------
+    // The controller's edit history; null while the manager has no controller.
+    using IUndoSystem = JuceKestovaLib::IUndoSystem;
+    virtual IUndoSystem* GetUndoSystem() const = 0;
+    // The bracket around a load that makes it one undo step (part 0 = the whole preset); Cancel
+    // drops an open bracket without recording it.
+    virtual void BeginPresetUndoStep(std::int32_t part) = 0;
+    virtual void EndPresetUndoStep() = 0;
+    virtual void CancelPresetUndoStep() = 0;
+    // Every preset value as the parameters hold it now (defaults included), with the edited
+    // preset's identity and parts: what an undo of a load goes back to.
+    virtual JuceKestovaLib::PresetData GetUndoSnapshot() const = 0;
 };
 
 } // namespace Kestova::WrapperLib

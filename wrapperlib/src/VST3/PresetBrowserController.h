@@ -18,9 +18,15 @@ class PlaylistController
 {
 public:
     std::size_t GetEntryCount() const { return 0; }
-    std::string GetCurrentKey() const { return {}; }
+    std::string GetCurrentKey() const { return mCurrentKey; }
     // Selects program `program` of the current bank; false while there is no entry.
     bool SelectProgramInCurrentBank(std::int32_t program);
+    // Makes `key` the current entry (undo of a preset load re-selects what was selected); with
+    // no entries there is nothing to ask or load, whatever the two flags say.
+    void SelectItem(const std::string& key, bool /*withoutSaveQuestion*/, bool /*withoutLoading*/) { mCurrentKey = key; }
+
+private:
+    std::string mCurrentKey;
 };
 
 class PresetBrowserController

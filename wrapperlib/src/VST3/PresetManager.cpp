@@ -5,8 +5,10 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/ReservedParamTables.h"
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace Kestova::WrapperLib {
@@ -86,6 +88,16 @@ void PresetManager::SetPresetLoading(std::int32_t slot, bool loading)
 {
     if (slot >= 0 && slot < 3)
         mLoading[static_cast<std::size_t>(slot)].store(loading, std::memory_order_release);
+    // A load is one undo step: opened when it starts, recorded when it ended. Without a browser
+    // the load goes on without a step.
+    try {
+        if (loading)
+            BeginPresetUndoStep(slot);
+        else
+            EndPresetUndoStep();
+    } catch (const std::exception& error) {
+        LogError("preset", std::string("preset load not undoable: ") + error.what() + "\n");
+    }
 }
 
 void PresetManager::CurrentPresetChanged(std::int32_t part, std::int32_t)
@@ -259,6 +271,67 @@ void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset,
     edited.mId.mInstrumentVersion = mWrapper->GetInstrumentVersion(edited.mId.mInstrumentId);
     for (PresetDataId& part : edited.mParts)
         part.mInstrumentVersion = mWrapper->GetInstrumentVersion(part.mInstrumentId);
+}
+
+// ---- Undo of preset loads ------------------------------------------------------------------------
+
+IPresetManager::IUndoSystem* PresetManager::GetUndoSystem() const
+{
+    return &mController.GetUndoSystem();
+}
+
+void PresetManager::BeginPresetUndoStep(std::int32_t part)
+{
+    mController.BeginPresetUndoStep(part);
+}
+
+void PresetManager::EndPresetUndoStep()
+{
+    mController.EndPresetUndoStep();
+}
+
+void PresetManager::CancelPresetUndoStep()
+{
+    mController.CancelPresetUndoStep();
+}
+
+JuceKestovaLib::PresetData PresetManager::GetUndoSnapshot() const
+{
+    // Slot 0 by plain name, the parts' slots under "_Slot<n>_" (the names Load reads back).
+    JuceKestovaLib::PresetData data = mState.mPreset;
+    // Load refuses a nameless record, so a start without any preset still undoes back to itself.
+    if (data.mId.mName.empty() || data.mId.mPackName.empty())
+        data.mId.mName = data.mId.mPackName = "STATE";
+    data.mValues.clear();
+    data.mStringValues.clear();
+    InstrumentParamDescProxy& registry = mController.GetParamDescProxy();
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (!SlotHasDescriptorSet(registry, slot))
+            continue;
+        const std::string prefix = slot == 0 ? std::string() : "_Slot" + std::to_string(slot) + "_";
+        auto capture = [&](std::uint32_t index) {
+            const std::uint32_t id = MakeParamId(slot, index);
+            const ParamDescriptor& descriptor = registry.GetDescriptor(id);
+            if (!descriptor.HasStorageFlag(kSavedInPreset) || descriptor.mStream || descriptor.mName.empty())
+                return;
+            BaseParameter* param = mController.FindBaseParameter(id);
+            if (param == nullptr)
+                return;
+            const ParamValue& value = param->GetValue();
+            if (value.HoldsData())
+                data.mStringValues[prefix + descriptor.mName].assign(
+                    reinterpret_cast<const char*>(value.GetDataBytes()), static_cast<std::size_t>(value.GetByteCount()));
+            else
+                data.mValues[prefix + descriptor.mName] = value.GetFloat();
+        };
+        const auto vstCount = static_cast<std::uint32_t>(registry.GetVstParamCount(slot));
+        for (std::uint32_t index = 0; index < vstCount; ++index)
+            capture(index);
+        const auto internalCount = static_cast<std::uint32_t>(registry.GetInternalParamCount(slot));
+        for (std::uint32_t index = 0; index < internalCount; ++index)
+            capture(index | kInternalParamBit);
+    }
+    return data;
 }
 
 } // namespace Kestova::WrapperLib

@@ -81,6 +81,13 @@ public:
     void SetBrowserController(std::unique_ptr<PresetBrowserController> browser);
     void SetHardwareFilterDisplay(std::int32_t item) override;
 
+    // ---- Undo of preset loads: the controller's history and bracket -------------------------
+    IUndoSystem* GetUndoSystem() const override;
+    void BeginPresetUndoStep(std::int32_t part) override;
+    void EndPresetUndoStep() override;
+    void CancelPresetUndoStep() override;
+    JuceKestovaLib::PresetData GetUndoSnapshot() const override;
+
     // How long Load waits for the audio thread to release a held slot: 100 x 1 ms.
     static constexpr int kHoldWaitSteps = 100;
 
