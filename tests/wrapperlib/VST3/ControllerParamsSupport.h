@@ -117,6 +117,8 @@ public:
     using BaseController::mInitialised;
     using BaseController::mMessageListener;
     using BaseController::mOpenGestures;
+    using BaseController::mOutputMidiManager;
+    using BaseController::mParamMappingMgr;
     using BaseController::mPresetManager;
     using BaseController::mSlots;
 
@@ -132,6 +134,10 @@ public:
         mInitialised.store(initialised);
     }
     Steinberg::Vst::ParameterContainer& Container() { return parameters; }
+
+    // The host kind the reactions see; -1: detected from the test program.
+    std::int32_t GetHostKind() const override { return hostKind >= 0 ? hostKind : BaseController::GetHostKind(); }
+    std::int32_t hostKind = -1;
 };
 
 // Runs `call` on JUCE's message thread and waits for it.

@@ -358,8 +358,9 @@ bool BaseController::SetMIDICCAssigned(std::int32_t paramId, std::int32_t contro
         record.max = config.GetAssignmentMax(controller, channel);
         record.relative = config.IsAssignmentFlagSet(controller, channel) ? 1 : 0;
     }
+    // Internal ids read as negative numbers; -1 alone means "none".
     const std::int32_t recordId = GetAssignmentDataParamId();
-    if (recordId >= 0) {
+    if (recordId != -1) {
         ParamValue bytes;
         bytes.SetData(&record, sizeof(record));
         SetParamValue(static_cast<std::int32_t>(kChangeFromController), static_cast<std::uint32_t>(recordId), bytes);
@@ -381,7 +382,8 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool clear
         ClearLastSelectedParameterId();
         return;
     }
-    if (paramId < 0)
+    // -1 is "none"; internal ids read as negative numbers and are refused below.
+    if (paramId == -1)
         return;
     const auto id = static_cast<std::uint32_t>(paramId);
     const ParamDescriptor& d = mParamDescProxy.GetDescriptor(id);

@@ -395,11 +395,23 @@ void BaseController::ShiftPartOctave(std::int32_t part, std::int32_t step)
         return;
     const std::size_t count = param->GetItemCount();
     const float current = param->GetValue().HoldsData() ? -1.0f : param->GetValue().GetFloat();
-    const std::int32_t last = count > 0 ? static_cast<std::int32_t>(count) - 1 : 0;
-    const std::int32_t index = std::clamp(ItemIndex(current, count) + step, 0, last);
-    SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(ItemValue(index, count)));
-    const std::vector<std::string>& items = param->GetItemNames();
-    const std::string text = static_cast<std::size_t>(index) < items.size() ? items[static_cast<std::size_t>(index)] : "";
+    std::string text;
+    float shifted = 0.0f;
+    if (count > 0) {
+        const std::int32_t index = std::clamp(ItemIndex(current, count) + step, 0, static_cast<std::int32_t>(count) - 1);
+        shifted = ItemValue(index, count);
+        const std::vector<std::string>& items = param->GetItemNames();
+        text = static_cast<std::size_t>(index) < items.size() ? items[static_cast<std::size_t>(index)] : "";
+    } else {
+        // An octave given as a plain range (-3 .. 3) instead of items: whole octaves of it.
+        const MappingTools::MappedRange& range = mParamDescProxy.GetDescriptor(id).mValueMapping;
+        const float low = std::min(range.minimum, range.maximum);
+        const float high = std::max(range.minimum, range.maximum);
+        const float octave = std::clamp(std::round(range.NormalizedToValue(std::max(current, 0.0f))) + static_cast<float>(step), low, high);
+        shifted = range.ValueToNormalized(octave);
+        text = std::to_string(static_cast<int>(octave));
+    }
+    SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(shifted));
     SetHardwareDisplayText("Part " + std::to_string(part) + " Oct:\n" + text);
 }
 
