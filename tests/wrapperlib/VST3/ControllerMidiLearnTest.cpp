@@ -288,6 +288,18 @@ TEST_F(MidiNrpn, IncompleteOrForeignMessagesAreOrdinaryControllers)
     EXPECT_EQ(Move127(3, 6, 1), kResultFalse);
 }
 
+TEST_F(MidiNrpn, ControllersFromAHostThreadAreHandledInOrderOnTheMessageThread)
+{
+    // The test's own thread stands for the host's: every value is read back at once, and the
+    // message is assembled on the message thread in the order the host sent its parts.
+    for (const auto& [number, value] : {std::pair{99, 1}, {98, 2}, {38, 5}, {6, 3}}) {
+        const std::uint32_t helper = Helper(3, number);
+        EXPECT_EQ(controller->setParamNormalized(helper, value / 127.0), kResultOk);
+        EXPECT_FLOAT_EQ(static_cast<float>(controller->getParamNormalized(helper)), static_cast<float>(value / 127.0));
+    }
+    EXPECT_NEAR(Float(cutoff), expected, 1e-6f);
+}
+
 TEST_F(MidiLearn, BankSelectPicksTheRoundedBankOnTheFilteredChannel)
 {
     PlaylistController* playlist = controller->mPresetManager->GetBrowserController()->GetPlaylistController();

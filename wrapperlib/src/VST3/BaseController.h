@@ -109,6 +109,7 @@ public:
         eRefreshSlotParams = 2,
         eShowSampleRateWarning = 3,
         eLoadMonoStereoDefaultPreset = 4,
+        eMidiHelperChange = 5, // first: helper id, second: "MIDI Channel" item, value: 0..1
     };
     // Notification reasons of a slot refresh with a meaning of their own.
     static constexpr std::int32_t kRefreshReasonState = 1;

@@ -245,6 +245,15 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         const std::int32_t firstHelper = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
         if (firstHelper >= 0 && !IsInternalId(id)
             && InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)) {
+            // Learn and the RPN assembly keep state: a host thread's change is handled on the
+            // message thread in arrival order; the host reads its value back at once.
+            if (!IsOnMessageThread() && mMessageListener) {
+                if (auto* helper = dynamic_cast<VstParam*>(getParameterObject(id)))
+                    helper->setNormalized(value);
+                mMessageListener->Post(eMidiHelperChange, static_cast<std::int32_t>(id), channelFilter,
+                                       ParamValue(static_cast<float>(value)));
+                return kResultOk;
+            }
             return HandleMidiHelperChange(id, static_cast<float>(value), channelFilter);
         }
 
