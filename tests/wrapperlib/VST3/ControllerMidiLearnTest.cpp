@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +30,7 @@ protected:
         Fixture::SetUp();
         const std::string path = folder / "zeph_vst3.xml";
         ZephTest::WriteFile(path, ZephTest::ReadFile(std::string(ZEPH_PRODUCT_DATA_DIR) + "/zeph_vst3.xml"));
-        ContentLoader loader(0, {}, false);
+        ContentLoader loader(0, ControllerNames(), false);
         ASSERT_NE(loader.Load(path, nullptr), Kestova::MultiThreadLoader::kFailed);
         bool created = false;
         OnMessageThread([&] { created = controller->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex); });
@@ -39,6 +41,9 @@ protected:
         recordId = static_cast<std::uint32_t>(controller->GetAssignmentDataParamId());
         ASSERT_EQ(Listen(recordId, records), 10);
     }
+
+    // The hardware controllers the "MIDI Controller" parameter lists.
+    virtual std::vector<std::string> ControllerNames() const { return {}; }
 
     std::uint32_t Helper(int channel, int number) const
     {
@@ -451,6 +456,74 @@ TEST_F(MidiLearn, RelativeEncoderBrowsesAndIsSetBackToItsCentre)
     ASSERT_TRUE(Change(5, browse, 0.503937f));
     EXPECT_EQ(calls.mBrowsePresets, 1);
     EXPECT_EQ(controller->mPresetManager->GetUsageCount("HW", "Browse Preset"), 1);
+}
+
+class HardwareControllers : public MidiLearn
+{
+protected:
+    std::vector<std::string> ControllerNames() const override
+    {
+        return {"Generic MIDI Controller", "Tessel mkII", "Vindle"};
+    }
+    void Choose(float value)
+    {
+        const std::uint32_t choice = controller->GetReservedInternalParamId(0, kReservedInternalMidiController);
+        React(choice);
+        ASSERT_TRUE(Change(2, choice, value));
+    }
+    const BrowserHardwareCalls& Calls() const
+    {
+        return controller->mPresetManager->GetBrowserController()->GetHardwareCalls();
+    }
+    BrowserHardwareFlags& Flags() { return controller->mPresetManager->GetBrowserController()->GetHardwareFlags(); }
+};
+
+TEST_F(HardwareControllers, ChoosingTheMakersKeyboardNamesItAndSetsItsFilterMode)
+{
+    Choose(0.5f);
+    EXPECT_EQ(controller->mOutputMidiManager->GetCurrentControllerName(), "Tessel mkII");
+    EXPECT_TRUE(controller->IsTesselKeyboard());
+    EXPECT_TRUE(Flags().mMakerKeyboardAttached);
+    EXPECT_EQ(Float(controller->GetReservedInternalParamId(0, 11)), 1.0f);
+    std::uint64_t count = 0;
+    const std::uint8_t* bytes = nullptr;
+    OnMessageThread([&] { controller->GetParamValueBytes(controller->GetReservedInternalParamId(0, 8), count, bytes); });
+    ASSERT_EQ(count, 32u) << "the name is padded to the parameter's size";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes)), "Tessel mkII");
+    EXPECT_EQ(bytes[31], 0);
+
+    Choose(1.0f);
+    EXPECT_EQ(controller->mOutputMidiManager->GetCurrentControllerName(), "Vindle");
+    EXPECT_FALSE(Flags().mMakerKeyboardAttached);
+}
+
+TEST_F(HardwareControllers, TheMakersKeyboardBrowsesFiltersInFilterMode)
+{
+    Choose(0.5f);
+    const std::uint32_t browse = Vst(5);
+    React(browse);
+    Flags().mFilterBrowsing = true;
+    ASSERT_TRUE(Change(5, browse, 65.0f / 127.0f));
+    EXPECT_EQ(Calls().mBrowseFilters, 1);
+    EXPECT_EQ(Calls().mBrowsePresets, 0);
+    Flags().mFilterBrowsing = false;
+    ASSERT_TRUE(Change(5, browse, 63.0f / 127.0f));
+    EXPECT_EQ(Calls().mBrowsePresets, 1);
+}
+
+TEST_F(HardwareControllers, AGenericControllersKnobBrowsesByItsDirection)
+{
+    Choose(0.0f);
+    const std::uint32_t browse = Vst(5);
+    React(browse);
+    struct Press { float value; std::int32_t browses; };
+    // The first value only sets where the knob is; equal values go by the half they are in.
+    const Press presses[] = {{0.3f, 0}, {0.4f, 1}, {0.2f, 2}, {0.2f, 3}, {0.2f, 4}};
+    for (const Press& p : presses) {
+        ASSERT_TRUE(Change(5, browse, p.value));
+        EXPECT_EQ(Calls().mBrowsePresets, p.browses) << p.value;
+        EXPECT_EQ(Float(browse), p.value) << "an absolute knob is not set back";
+    }
 }
 
 } // namespace
