@@ -14,7 +14,9 @@
 // Source files: BaseControllerLifecycle.cpp (construction, initialize, terminate, GUI users),
 // BaseControllerHost.cpp (host tests, units, program list, preferences, slot activity),
 // BaseControllerMessages.cpp (message queue), BaseControllerParams.cpp (parameters),
-// BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing).
+// BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing),
+// BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
+// BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
@@ -385,6 +387,13 @@ public:
     float ApplyToggleQuirk(std::uint32_t paramId, float value);
     // The host kind the reactions depend on (detected once from the host program).
     virtual std::int32_t GetHostKind() const;
+    // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
+    void ResetSplitLearning()
+    {
+        mSplitLearnSet = false;
+        mSplitLearnNote = 255;
+        mSplitLearnValue = 0.0f;
+    }
     // The note name a display shows: "C-2" for 0 .. "G8" for 127, empty above.
     static std::string MidiNoteName(std::int32_t note);
 
