@@ -11,7 +11,11 @@
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
 
 #include <cmath>
+#include <array>
 #include <cstring>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -456,6 +460,142 @@ TEST_F(MidiLearn, RelativeEncoderBrowsesAndIsSetBackToItsCentre)
     ASSERT_TRUE(Change(5, browse, 0.503937f));
     EXPECT_EQ(calls.mBrowsePresets, 1);
     EXPECT_EQ(controller->mPresetManager->GetUsageCount("HW", "Browse Preset"), 1);
+}
+
+// The host keyboard's side: the last colour each key was sent and how many messages came.
+class KeyRecorder : public BaseController::IHostKeyNotifier
+{
+public:
+    KeyRecorder() { Clear(); }
+    void SendKeyColour(std::int32_t note, std::int32_t colour) override
+    {
+        ASSERT_TRUE(note >= 0 && note < 128) << note;
+        colours[static_cast<std::size_t>(note)] = colour;
+        ++messages;
+    }
+    void SendKeyState(std::int32_t note, bool on) override { states.emplace_back(note, on); }
+    void Clear()
+    {
+        colours.fill(-1);
+        messages = 0;
+    }
+    // The keys [from, to] all hold `colour`.
+    ::testing::AssertionResult Keys(int from, int to, int colour) const
+    {
+        for (int note = from; note <= to; ++note) {
+            if (colours[static_cast<std::size_t>(note)] != colour)
+                return ::testing::AssertionFailure() << "key " << note << " is " << colours[static_cast<std::size_t>(note)]
+                                                     << ", not " << colour;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::array<int, 128> colours{};
+    int messages = 0;
+    std::vector<std::pair<int, bool>> states;
+};
+
+class KeyColours : public MidiLearn
+{
+protected:
+    void SetUp() override
+    {
+        MidiLearn::SetUp();
+        controller->SetHostKeyNotifier(&keys);
+    }
+    void TearDown() override
+    {
+        controller->SetHostKeyNotifier(nullptr);
+        MidiLearn::TearDown();
+    }
+    std::uint32_t Named(const std::string& name)
+    {
+        const std::uint32_t id = Id(name);
+        if (listened.insert(id).second)
+            React(id);
+        return id;
+    }
+    void Set(const std::string& name, float value)
+    {
+        keys.Clear();
+        ASSERT_TRUE(Change(2, Named(name), value)) << name;
+    }
+
+    KeyRecorder keys;
+    std::set<std::uint32_t> listened;
+};
+
+TEST_F(KeyColours, SplitColoursBothSidesOfTheSplitKey)
+{
+    Named("Split Point");
+    Set("Split Mode", 1.0f);
+    Set("Split Point", 0.5f);
+    EXPECT_TRUE(keys.Keys(0, 63, 1));
+    EXPECT_TRUE(keys.Keys(64, 127, 6)) << "the split key is sent 1, then 6";
+    EXPECT_EQ(keys.messages, 65 + 64);
+    Set("Split Mode", 0.0f);
+    EXPECT_TRUE(keys.Keys(0, 127, 16));
+    EXPECT_EQ(keys.messages, 128);
+}
+
+TEST_F(KeyColours, BassKeysAndGreyKeys)
+{
+    Named("Grey Keys");
+    Set("Bass On/Off", 1.0f);
+    EXPECT_TRUE(keys.Keys(0, 20, 17));
+    EXPECT_TRUE(keys.Keys(21, 47, 1));
+    EXPECT_TRUE(keys.Keys(48, 108, 6));
+    EXPECT_TRUE(keys.Keys(109, 127, 17));
+    Set("Grey Keys", 1.0f);
+    EXPECT_TRUE(keys.Keys(21, 59, 1));
+    EXPECT_TRUE(keys.Keys(60, 108, 6));
+    Set("Bass On/Off", 0.0f);
+    EXPECT_TRUE(keys.Keys(21, 108, 16));
+    EXPECT_TRUE(keys.Keys(0, 20, 17));
+}
+
+TEST_F(KeyColours, MidiModesColourTheirZones)
+{
+    Named("Lower Split");
+    Named("Upper Split");
+    ASSERT_TRUE(Change(2, Id("Lower Split"), 0.3f)); // key 38
+    ASSERT_TRUE(Change(2, Id("Upper Split"), 0.5f)); // key 64
+    struct Case { float value; std::vector<std::tuple<int, int, int>> zones; };
+    const Case cases[] = {
+        {0.0f, {{0, 35, 17}, {36, 84, 6}, {85, 127, 17}}},
+        {0.25f, {{0, 35, 17}, {36, 37, 10}, {38, 63, 1}, {64, 84, 6}, {85, 127, 17}}},
+        {0.5f, {{0, 35, 17}, {36, 48, 10}, {49, 127, 17}}},
+        {0.75f, {{0, 35, 17}, {36, 84, 1}, {85, 127, 17}}},
+        {1.0f, {{0, 35, 17}, {36, 84, 6}, {85, 127, 17}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Set("MIDI Mode", c.value);
+        for (const auto& [from, to, colour] : c.zones)
+            EXPECT_TRUE(keys.Keys(from, to, colour));
+    }
+    // The split parameters recolour only in the split mode.
+    Set("Upper Split", 0.6f);
+    EXPECT_EQ(keys.messages, 0);
+    ASSERT_TRUE(Change(2, Id("MIDI Mode"), 0.25f));
+    Set("Upper Split", 0.5f);
+    EXPECT_GT(keys.messages, 0);
+}
+
+TEST_F(KeyColours, FirstPlayableNoteNoteColoursAndKeyStates)
+{
+    Set("FirstPlayableNote", 21.5f / 128.0f);
+    EXPECT_TRUE(keys.Keys(0, 20, 17));
+    EXPECT_EQ(keys.messages, 21);
+    Set("NoteColor6", 1.0f);
+    EXPECT_EQ(keys.colours[5], 1);
+    EXPECT_EQ(keys.messages, 1);
+    Set("KeyboardNote61", 0.7f);
+    Set("KeyboardNote61", 0.0f);
+    ASSERT_EQ(keys.states.size(), 2u);
+    EXPECT_EQ(keys.states[0], std::make_pair(60, true));
+    EXPECT_EQ(keys.states[1], std::make_pair(60, false));
+    EXPECT_EQ(keys.messages, 0) << "a key press sends no colours";
 }
 
 class HardwareControllers : public MidiLearn

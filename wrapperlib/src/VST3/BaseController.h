@@ -387,6 +387,18 @@ public:
     float ApplyToggleQuirk(std::uint32_t paramId, float value);
     // The host kind the reactions depend on (detected once from the host program).
     virtual std::int32_t GetHostKind() const;
+    // A host keyboard that takes vendor key colours (codes 1, 6, 10, 16, 17) and key states.
+    class IHostKeyNotifier
+    {
+    public:
+        virtual ~IHostKeyNotifier() = default;
+        virtual void SendKeyColour(std::int32_t note, std::int32_t colour) = 0;
+        virtual void SendKeyState(std::int32_t note, bool on) = 0;
+    };
+    // Not owned; null (the default) sends nothing. Message thread.
+    void SetHostKeyNotifier(IHostKeyNotifier* notifier) { mKeyNotifier = notifier; }
+    // Sends the key colours that a change of `paramId` decides (split, bass keys, MIDI mode, ...).
+    void SendKeyColours(std::uint32_t paramId);
     // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
     void ResetSplitLearning()
     {
@@ -472,6 +484,7 @@ protected:
     float mMpeEnabledValue = 0.0f;
     bool mLatencyUpdated = false;
     mutable std::int32_t mHostKind = -1;
+    IHostKeyNotifier* mKeyNotifier = nullptr;
 
     std::int32_t mInitialPresetResult = 1;
     std::atomic<bool> mInitialised{false};

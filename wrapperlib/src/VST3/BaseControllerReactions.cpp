@@ -28,6 +28,15 @@ namespace {
 
 // Mandatory table positions.
 constexpr std::int32_t kKeyboardNote1 = 0;
+constexpr std::int32_t kNoteColor1 = 1;
+constexpr std::int32_t kFirstPlayableNote = 19;
+constexpr std::int32_t kSplitMode = 22;
+constexpr std::int32_t kSplitPoint = 23;
+constexpr std::int32_t kBassOnOff = 24;
+constexpr std::int32_t kGreyKeys = 25;
+constexpr std::int32_t kLowerSplit = 26;
+constexpr std::int32_t kUpperSplit = 27;
+constexpr std::int32_t kMidiMode = 28;
 constexpr std::int32_t kControllerTabSelect1 = 3;
 constexpr std::int32_t kTakeOverMode = 20;
 constexpr std::int32_t kSlot1LowNote = 29;
@@ -63,6 +72,12 @@ constexpr std::int32_t kInternalFilterMode = 11;
 constexpr std::int32_t kInternalFilterDisplay = 12;
 
 constexpr std::uint32_t kKeyboardNotes = 128;
+// Vendor key colour codes (how each shows is the host keyboard's).
+constexpr std::int32_t kKeyColourLower = 1;
+constexpr std::int32_t kKeyColourUpper = 6;
+constexpr std::int32_t kKeyColourBass = 10;
+constexpr std::int32_t kKeyColourPlain = 16;
+constexpr std::int32_t kKeyColourGrey = 17;
 constexpr float kRelativeCentre = 0.503937f;
 constexpr float kPressedKey = 100.0f / 127.0f;
 
@@ -141,9 +156,11 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
 
     if (id == GetReservedInternalParamId(0, kReservedInternalMidiController)) {
         ReactToControllerChoice(value, origin);
+        SendKeyColours(id);
         return;
     }
 
+    // (No button decides key colours, so a handled button goes straight out.)
     if (origin == static_cast<std::int32_t>(kChangeFromMidiController) && ReactToHardwareButton(id, FloatOf(value)))
         return;
 
@@ -162,6 +179,93 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
         if (updated && !mLatencyUpdated && componentHandler != nullptr)
             componentHandler->restartComponent(Vst::kLatencyChanged);
         mLatencyUpdated = updated;
+    }
+    SendKeyColours(id);
+}
+
+void BaseController::SendKeyColours(std::uint32_t id)
+{
+    if (mKeyNotifier == nullptr || id == kNoParamId)
+        return;
+    IHostKeyNotifier& keys = *mKeyNotifier;
+    const auto paint = [&keys](std::int32_t from, std::int32_t to, std::int32_t colour) {
+        for (std::int32_t note = std::max(from, 0); note <= std::min(to, 127); ++note)
+            keys.SendKeyColour(note, colour);
+    };
+    const auto mandatory = [this](std::int32_t index) { return GetMandatoryParamId(0, index); };
+    // A parameter's value, 0 for a missing one or one that holds bytes (logged).
+    const auto value = [this](std::uint32_t paramId) {
+        const BaseParameter* param = paramId != kNoParamId ? FindBaseParameter(paramId) : nullptr;
+        return param != nullptr ? FloatOf(param->GetValue()) : 0.0f;
+    };
+
+    const std::uint32_t firstPlayable = mandatory(kFirstPlayableNote);
+    if (id == firstPlayable) {
+        const BaseParameter* param = FindBaseParameter(id);
+        const std::int32_t first = param != nullptr ? ItemIndex(value(id), param->GetItemCount()) : 0;
+        paint(0, first - 1, kKeyColourGrey);
+        return;
+    }
+    const std::uint32_t firstColour = mandatory(kNoteColor1);
+    if (firstColour != kNoParamId && id >= firstColour && id < firstColour + kKeyboardNotes) {
+        keys.SendKeyColour(static_cast<std::int32_t>(id - firstColour), static_cast<std::int32_t>(value(id)));
+        return;
+    }
+    const std::uint32_t splitMode = mandatory(kSplitMode);
+    const std::uint32_t splitPoint = mandatory(kSplitPoint);
+    if ((id == splitMode || id == splitPoint) && splitPoint != kNoParamId) {
+        if (splitMode == kNoParamId || value(splitMode) != 0.0f) {
+            const std::int32_t p = std::clamp(static_cast<std::int32_t>(value(splitPoint) * 128.0f), 0, 127);
+            paint(0, p, kKeyColourLower);
+            paint(p, 127, kKeyColourUpper);
+        } else {
+            paint(0, 127, kKeyColourPlain);
+        }
+        return;
+    }
+    const std::uint32_t bass = mandatory(kBassOnOff);
+    const std::uint32_t grey = mandatory(kGreyKeys);
+    if ((id == bass || id == grey) && bass != kNoParamId && grey != kNoParamId) {
+        paint(0, 20, kKeyColourGrey);
+        if (value(bass) != 0.0f) {
+            const std::int32_t top = value(grey) != 0.0f ? 60 : 48;
+            paint(21, top - 1, kKeyColourLower);
+            paint(top, 108, kKeyColourUpper);
+        } else {
+            paint(21, 108, kKeyColourPlain);
+        }
+        paint(109, 127, kKeyColourGrey);
+        return;
+    }
+    const std::uint32_t mode = mandatory(kMidiMode);
+    const std::uint32_t lower = mandatory(kLowerSplit);
+    const std::uint32_t upper = mandatory(kUpperSplit);
+    if (mode == kNoParamId || (id != mode && id != lower && id != upper))
+        return;
+    const auto m = static_cast<std::int32_t>(std::lround(value(mode) * 4.0f));
+    if (m == 1) {
+        if (lower == kNoParamId || upper == kNoParamId)
+            return;
+        paint(0, 127, kKeyColourGrey);
+        // Split keys as the keyboard counts them (1 .. 128 over 0..1), taken as bytes.
+        std::int32_t a = static_cast<std::uint8_t>(std::lround(value(lower) * 129.0f) - 1);
+        a = std::max(a, 36);
+        paint(36, std::min(a, 49) - 1, kKeyColourBass);
+        std::int32_t b = static_cast<std::uint8_t>(std::lround(value(upper) * 129.0f) - 1);
+        b = std::clamp(b, 36, 85);
+        paint(a, b - 1, kKeyColourLower);
+        paint(b, 84, kKeyColourUpper);
+        return;
+    }
+    if (id != mode)
+        return;
+    paint(0, 127, kKeyColourGrey);
+    switch (m) {
+    case 0:
+    case 4: paint(36, 84, kKeyColourUpper); break;
+    case 2: paint(36, 48, kKeyColourBass); break;
+    case 3: paint(36, 84, kKeyColourLower); break;
+    default: paint(0, 127, kKeyColourPlain); break;
     }
 }
 
@@ -316,6 +420,8 @@ bool BaseController::ReactToHardwareButton(std::uint32_t id, float value)
 
 void BaseController::ReactToKeyboardNote(std::int32_t note, float value)
 {
+    if (mKeyNotifier != nullptr)
+        mKeyNotifier->SendKeyState(note, value > 0.0f);
     if (!mParamMappingMgr || !mParamMappingMgr->IsHardwareSelected(0) || !(value > 0.0f))
         return;
     const std::uint32_t low1 = GetMandatoryParamId(0, kSlot1LowNote);
