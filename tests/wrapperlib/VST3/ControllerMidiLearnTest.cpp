@@ -13,6 +13,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -460,6 +461,47 @@ TEST_F(MidiLearn, RelativeEncoderBrowsesAndIsSetBackToItsCentre)
     ASSERT_TRUE(Change(5, browse, 0.503937f));
     EXPECT_EQ(calls.mBrowsePresets, 1);
     EXPECT_EQ(controller->mPresetManager->GetUsageCount("HW", "Browse Preset"), 1);
+}
+
+TEST_F(MidiLearn, HardwareButtonsCallTheBrowserForTheirValues)
+{
+    const BrowserHardwareCalls& calls = controller->mPresetManager->GetBrowserController()->GetHardwareCalls();
+    struct Case
+    {
+        std::int32_t button;
+        float value;
+        const char* what;
+        std::function<int()> observed;
+        int expected;
+    };
+    const Case cases[] = {
+        {4, 0.503937f, "the timeout knob at its centre", [&] { return calls.mBrowsePresets; }, 0},
+        {4, 0.0f, "the timeout knob at 0", [&] { return calls.mBrowsePresets; }, 0},
+        {4, 65.0f / 127.0f, "the timeout knob one step up", [&] { return calls.mBrowsePresets; }, 1},
+        {14, 0.0f, "previous released", [&] { return calls.mSelectPrevious; }, 0},
+        {14, 1.0f, "previous pressed", [&] { return calls.mSelectPrevious; }, 1},
+        {15, 1.0f, "next pressed", [&] { return calls.mSelectNext; }, 1},
+        {10, 0.4f, "clear filters below half", [&] { return calls.mClearFilters; }, 0},
+        {10, 1.0f, "clear filters", [&] { return calls.mClearFilters; }, 1},
+        {18, 2.0f / 128.0f, "an even snapshot button", [&] { return calls.mSelectHardwareFilter; }, 0},
+        {18, 5.0f / 128.0f, "snapshot 3", [&] { return calls.mLastHardwareSnapshot; }, 3},
+        {13, 1.0f, "send values", [&] { return controller->mOutputMidiManager->GetSendAllValuesCount(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        React(Vst(c.button));
+        ASSERT_TRUE(Change(5, Vst(c.button), c.value));
+        EXPECT_EQ(c.observed(), c.expected);
+    }
+    // The timeout knob was set back to its centre and its timer toggled once.
+    EXPECT_EQ(Float(Vst(4)), 0.503937f);
+    EXPECT_EQ(calls.mTimerToggles, 1);
+    EXPECT_EQ(controller->mPresetManager->GetUsageCount("HW", "Previous"), 1);
+    EXPECT_EQ(controller->mPresetManager->GetUsageCount("HW", "Snapshot_3"), 1);
+    // While the browser's view is busy the browsing buttons wait.
+    controller->mPresetManager->GetBrowserController()->SetViewBusy(true);
+    ASSERT_TRUE(Change(5, Vst(15), 1.0f));
+    EXPECT_EQ(calls.mSelectNext, 1);
 }
 
 // The host keyboard's side: the last colour each key was sent and how many messages came.
