@@ -116,6 +116,8 @@ public:
     using BaseController::mDontMarkModified;
     using BaseController::mInitialised;
     using BaseController::mMessageListener;
+    using BaseController::mOutputMidiManager;
+    using BaseController::mParamMappingMgr;
     using BaseController::mPresetManager;
     using BaseController::mSlots;
 
@@ -134,6 +136,10 @@ public:
 
     // The macro engine's answer for a host edit, when a test sets one: the follower it moves.
     std::function<bool(std::uint32_t, std::uint32_t&)> macroFollower;
+
+    // The host kind the reactions see; -1: detected from the test program.
+    std::int32_t GetHostKind() const override { return hostKind >= 0 ? hostKind : BaseController::GetHostKind(); }
+    std::int32_t hostKind = -1;
 
 protected:
     bool GetMacroFollower(std::uint32_t paramId, std::uint32_t& follower) override

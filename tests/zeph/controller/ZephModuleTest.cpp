@@ -195,7 +195,11 @@ TEST_F(ZephModule, InstanceDeclaresStereoOutAndMidiIn)
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(info.name)), std::u16string(u"Midi In"));
     auto mapping = Query<IMidiMapping>(component);
     ParamID id = 0;
-    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, kPitchBend, id), kResultFalse);
+    // Pitch bend goes to the description's own pitch-bend parameter, not to a MIDI-CC helper;
+    // a controller number past pitch bend is not mapped.
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, kPitchBend, id), kResultOk);
+    EXPECT_LT(id, static_cast<ParamID>(Query<IEditController>(component)->getParameterCount() - 2080));
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, kCountCtrlNumber, id), kResultFalse);
     EXPECT_EQ(component->terminate(), kResultOk);
 }
 

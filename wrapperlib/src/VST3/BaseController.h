@@ -15,7 +15,9 @@
 // BaseControllerHost.cpp (host tests, units, program list, preferences, slot activity),
 // BaseControllerMessages.cpp (message queue), BaseControllerParams.cpp (parameters),
 // BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing),
-// BaseControllerUndo.cpp (what is undoable, recording edits, preset loads as undo steps).
+// BaseControllerUndo.cpp (what is undoable, recording edits, preset loads as undo steps),
+// BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
+// BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
@@ -47,6 +49,7 @@ namespace Kestova::WrapperLib {
 class BaseControllerMessageListener;
 class OutputMidiManager;
 class ParamMappingMgr;
+class PresetBrowserController;
 class PresetManager;
 class VstParam;
 
@@ -110,6 +113,7 @@ public:
         eRefreshSlotParams = 2,
         eShowSampleRateWarning = 3,
         eLoadMonoStereoDefaultPreset = 4,
+        eMidiHelperChange = 5, // first: helper id, second: "MIDI Channel" item, value: 0..1
     };
     // Notification reasons of a slot refresh with a meaning of their own.
     static constexpr std::int32_t kRefreshReasonState = 1;
@@ -288,11 +292,6 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
-    // IMidiMapping: the MIDI-CC helper parameters (none assigned until MIDI learn lands).
-    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
-                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
-                                                              Steinberg::Vst::ParamID& id) override;
-
     // IEditController2 / IUnitInfo answers fixed by the controller.
     Steinberg::tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode mode) override;
     Steinberg::tresult PLUGIN_API openHelp(Steinberg::TBool onlyCheck) override;
@@ -323,16 +322,74 @@ public:
     bool IsPresetUndoStepOpen() const { return mPresetUndoStepOpen; }
 
     // IMidiAssignmentManager (the MIDI-learn tables are a base; answers until MIDI learn lands)
+    // ---- MIDI controllers and MIDI learn (BaseControllerMidi.cpp) ------------------------------
+    // IMidiMapping: every (channel, controller) of bus 0 maps onto its MIDI-CC helper parameter,
+    // except the host controllers the description binds to parameters of its own.
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+    // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
+    // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
+    // item (0 = every channel). Message thread; may throw when the browser is missing.
+    Steinberg::tresult HandleMidiHelperChange(std::uint32_t helperId, float value, std::int32_t channelFilter);
+    // A completed RPN or NRPN: 14-bit number and value.
+    struct RpnMessage
+    {
+        std::int32_t number = 0;
+        std::int32_t value = 0;
+        bool nrpn = false;
+        std::int32_t channel = 0;
+    };
+    // Finds the parameter the selected controller's default configuration assigns to the message
+    // and its normalised value; resets the assembly bytes when found.
+    bool HandleRpnMessage(std::int32_t& paramId, float& value, const RpnMessage& message);
+    // The parameter assigned to (controller, channel): selector 0 reads the user's configuration,
+    // any other the selected controller's default configuration. -1 when none.
+    std::int32_t GetAssignedParamForController(std::int32_t controller, std::int32_t channel,
+                                               std::int32_t selector) const;
+    virtual bool IsControllerLearnable(std::int32_t /*controller*/, std::int32_t /*channel*/) const { return true; }
+    // Binds the learn target to (controller, channel); false when nothing changed.
+    bool LearnController(std::int32_t controller, std::int32_t channel);
+    // -1, 0 or +1 for a hardware encoder's value (relative encoders are set back to 64/127).
+    std::int32_t HostEncoderStep(std::uint32_t paramId, float value);
+    // The editor selected a parameter: learn target, unassignment (clear) or learn switch (toggle).
+    void SetLastSelectedParameterId(std::int32_t paramId, bool clear, bool toggleLearn);
+    void ClearLastSelectedParameterId();
+    // The learn target held in "CurrentParamIdSelectedForMidiCCAssignment"; -1 for none.
+    std::int32_t MIDICCAssignmentParamChanged() const;
+    // The base assignment, then the 24-byte change record in "ParamIdMidiAssignmentChanged" and,
+    // with `notifyHost`, the host's MIDI mapping restarted. Controller -1 unassigns.
+    bool SetMIDICCAssigned(std::int32_t paramId, std::int32_t controller, std::int32_t channel, std::int32_t selector,
+                           bool notifyHost);
+    // Byte layout of the change record.
+    struct AssignmentChangeRecord
+    {
+        std::int32_t paramId;
+        std::int32_t controller;
+        std::int32_t channel;
+        float min;
+        float max;
+        std::uint8_t relative;
+        std::uint8_t selector;
+        std::uint8_t padding[2];
+    };
+    static_assert(sizeof(AssignmentChangeRecord) == 24);
+
+    // MidiConfigManager, with the controller's additions.
+    int DeleteConfig(const std::string& name) override;
+    bool SetMIDICCAssigned(std::int32_t paramId, std::int32_t controller, std::int32_t channel) override;
+    // IMidiAssignmentManager
     bool IsAftertouchController(std::int32_t controller) const override { return controller == 128; }
     bool IsPitchBendController(std::int32_t controller) const override { return controller == 129; }
     bool CheckAssignmentDimensions(std::int32_t channels, std::int32_t controllersPerChannel) const override
     {
         return channels == 16 && controllersPerChannel == static_cast<std::int32_t>(kMidiCCHelperControllers);
     }
-    bool IsMIDILearnOn() const override { return mMidiLearnOn; }
-    void SetMIDILearn(bool on) override { mMidiLearnOn = on; }
-    std::int32_t GetLearnTarget() const override { return mLearnTarget; }
-    void SetLearnTarget(std::int32_t paramId) override { mLearnTarget = paramId; }
+    // Learn is on while "MIDI Assign" is above 0.
+    bool IsMIDILearnOn() const override;
+    void SetMIDILearn(bool on) override;
+    std::int32_t GetLearnTarget() const override { return MIDICCAssignmentParamChanged(); }
+    void SetLearnTarget(std::int32_t paramId) override;
     std::int32_t GetMIDILearnParamId() const override;
     std::int32_t GetAssignmentDataParamId() const override;
     std::string GetParamName(std::int32_t paramId) const override;
@@ -340,6 +397,51 @@ public:
     // Slot 0 parameter name -> slot x 60000 + index, -1 when none.
     std::int32_t ResolveParamName(const std::string& name) const;
 
+    // ---- Parameter reactions and hardware controls (BaseControllerReactions.cpp) -------------
+    // Shifts part 1's or 2's transpose octave by `step` and shows it on the keyboard's display.
+    void ShiftPartOctave(std::int32_t part, std::int32_t step);
+    // Presses (100/127) or releases the on-screen keyboard's note.
+    void PlayKeyboardNote(std::int32_t note, bool on);
+    // The maker's own keyboards.
+    bool IsTesselKeyboard() const;
+    // Under one host a "Vindle" keyboard's buttons send the same value each press: toggled here.
+    float ApplyToggleQuirk(std::uint32_t paramId, float value);
+    // The host kind the reactions depend on (detected once from the host program).
+    virtual std::int32_t GetHostKind() const;
+    // A host keyboard that takes vendor key colours (codes 1, 6, 10, 16, 17) and key states.
+    class IHostKeyNotifier
+    {
+    public:
+        virtual ~IHostKeyNotifier() = default;
+        virtual void SendKeyColour(std::int32_t note, std::int32_t colour) = 0;
+        virtual void SendKeyState(std::int32_t note, bool on) = 0;
+    };
+    // Not owned; null (the default) sends nothing. Message thread.
+    void SetHostKeyNotifier(IHostKeyNotifier* notifier) { mKeyNotifier = notifier; }
+    // Sends the key colours that a change of `paramId` decides (split, bass keys, MIDI mode, ...).
+    void SendKeyColours(std::uint32_t paramId);
+    // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
+    void ResetSplitLearning()
+    {
+        mSplitLearnSet = false;
+        mSplitLearnNote = 255;
+        mSplitLearnValue = 0.0f;
+    }
+    // The note name a display shows: "C-2" for 0 .. "G8" for 127, empty above.
+    static std::string MidiNoteName(std::int32_t note);
+
+protected:
+    // The reactions once origin and learn are checked; these may throw when the browser is missing
+    // (OnParamChanged catches and logs, so nothing reaches the host).
+    void ReactToParamChange(std::uint32_t paramId, const ParamValue& value, std::int32_t origin);
+    void ReactToKeyboardNote(std::int32_t note, float value);
+    void ReactToControllerChoice(const ParamValue& value, std::int32_t origin);
+    // The hardware buttons (origin 5 only); false when `paramId` is none of them.
+    bool ReactToHardwareButton(std::uint32_t paramId, float value);
+    // The browser, or std::runtime_error.
+    PresetBrowserController& RequireBrowser() const;
+
+public:
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(SingleComponentEffect)
 
@@ -391,8 +493,24 @@ protected:
     std::int64_t mPerformedParamId = -1;
     bool mDontMarkModified = false;
     bool mEngineOff = false;
+    // MIDI learn without its reserved parameters (a description that lacks them).
     bool mMidiLearnOn = false;
     std::int32_t mLearnTarget = -1;
+    // RPN/NRPN assembly (0xFF: byte not received).
+    std::uint8_t mRpnNumberMsb = 0xFF;
+    std::uint8_t mRpnNumberLsb = 0xFF;
+    std::uint8_t mRpnDataMsb = 0xFF;
+    std::uint8_t mRpnDataLsb = 0xFF;
+    std::int32_t mRpnChannel = 0;
+    std::uint8_t mRpnIsNrpn = 0;
+    // Reactions: split-point learning, remembered MPE and latency switches.
+    bool mSplitLearnSet = false;
+    std::uint8_t mSplitLearnNote = 255;
+    float mSplitLearnValue = 0.0f;
+    float mMpeEnabledValue = 0.0f;
+    bool mLatencyUpdated = false;
+    mutable std::int32_t mHostKind = -1;
+    IHostKeyNotifier* mKeyNotifier = nullptr;
 
     // Undo state (message thread). The baseline is the current preset as the history knows it.
     std::unique_ptr<UndoSystem> mUndoSystem;

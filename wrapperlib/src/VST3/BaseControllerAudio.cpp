@@ -184,18 +184,6 @@ bool BaseController::IsSlotGuiVisible(std::int32_t slot)
     return mProcessing && mProcessing->IsSlotGuiVisible(slot);
 }
 
-void BaseController::OnParamChanged(std::uint32_t, const ParamValue&, std::int32_t)
-{
-    // The reactions to the reserved parameters (preset browsing from hardware, octave buttons,
-    // MIDI channel changes) come with the hardware support; listening already runs.
-}
-
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32, int16, Vst::CtrlNumber, Vst::ParamID& id)
-{
-    id = Vst::kNoParamId;
-    return kResultFalse;
-}
-
 tresult PLUGIN_API BaseController::setKnobMode(Vst::KnobMode)
 {
     return kResultOk;
@@ -215,18 +203,6 @@ tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType, Vst::BusDirectio
 {
     unitId = 1;
     return kResultOk;
-}
-
-std::int32_t BaseController::GetMIDILearnParamId() const
-{
-    const std::uint32_t id = GetReservedInternalParamId(0, 2);
-    return id == kNoParamId ? -1 : static_cast<std::int32_t>(id);
-}
-
-std::int32_t BaseController::GetAssignmentDataParamId() const
-{
-    const std::uint32_t id = GetReservedInternalParamId(0, 4);
-    return id == kNoParamId ? -1 : static_cast<std::int32_t>(id);
 }
 
 std::string BaseController::GetParamName(std::int32_t paramId) const

@@ -93,6 +93,9 @@ void BaseController::HandleControllerMessage(std::int32_t kind, std::int32_t fir
     case eApplyStoredState:
         ApplyStoredState();
         break;
+    case eMidiHelperChange:
+        HandleMidiHelperChange(static_cast<std::uint32_t>(first), value.GetFloat(), second);
+        break;
     case eRefreshSlotParams:
     {
         const std::int32_t reason = first;

@@ -231,16 +231,16 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         const std::int32_t firstHelper = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
         if (firstHelper >= 0 && !IsInternalId(id)
             && InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)) {
-            // The helper only records the controller's value; what it drives comes with MIDI learn.
-            if (auto* helper = dynamic_cast<VstParam*>(getParameterObject(id)))
-                helper->setNormalized(value);
-            const std::uint32_t offset = id - static_cast<std::uint32_t>(firstHelper);
-            KLOG_WHEN_ENABLED("midi", LOG_INFO,
-                              "Kestova::WrapperLib::BaseController::setParamNormalized[1753] MidiAssignment Parameter: "
-                              "midi cc ",
-                              offset % kMidiCCHelperControllers, " chan ", offset / kMidiCCHelperControllers, " val ",
-                              value);
-            return kResultOk;
+            // Learn and the RPN assembly keep state: a host thread's change is handled on the
+            // message thread in arrival order; the host reads its value back at once.
+            if (!IsOnMessageThread() && mMessageListener) {
+                if (auto* helper = dynamic_cast<VstParam*>(getParameterObject(id)))
+                    helper->setNormalized(value);
+                mMessageListener->Post(eMidiHelperChange, static_cast<std::int32_t>(id), channelFilter,
+                                       ParamValue(static_cast<float>(value)));
+                return kResultOk;
+            }
+            return HandleMidiHelperChange(id, static_cast<float>(value), channelFilter);
         }
 
         if (HandleProgramChange(id, static_cast<float>(value), channelFilter))

@@ -26,6 +26,13 @@ public:
     // The connected controller's name; empty when none was found.
     std::string FindControllerDevices();
     const std::string& GetCurrentControllerName() const { return mCurrentControllerName; }
+    // The hardware controller chosen in "MIDI Controller" (any name is taken: no device list yet).
+    void SetCurrentControllerByName(const std::string& name) { mCurrentControllerName = name; }
+    // Whether the chosen controller shows the moved parameter on its display: none does yet.
+    bool ShowsParamDisplay() const { return false; }
+    // Sends every assigned parameter's value to the controller; counted, nothing to send to.
+    void SendAllValues() { ++mSendAllValuesCount; }
+    std::int32_t GetSendAllValuesCount() const { return mSendAllValuesCount; }
     void StartListening() {}
     void StopListening() {}
     IParamManager& GetOwner() const { return mOwner; }
@@ -33,6 +40,7 @@ public:
 private:
     IParamManager& mOwner;
     std::string mCurrentControllerName;
+    std::int32_t mSendAllValuesCount = 0;
 };
 
 } // namespace Kestova::WrapperLib

@@ -23,6 +23,16 @@ public:
     void SetSuspended(std::int32_t slot, bool suspended);
     // True when any of the three per-slot suspend flags is set.
     bool IsAnySuspended() const;
+    // Which parts (slot 0 = live, 1, 2) the controller keyboard has selected.
+    void SetHardwareSelected(std::int32_t slot, bool selected)
+    {
+        if (slot >= 0 && slot < 3)
+            mHardwareSelected[static_cast<std::size_t>(slot)] = selected;
+    }
+    bool IsHardwareSelected(std::int32_t slot) const
+    {
+        return slot >= 0 && slot < 3 && mHardwareSelected[static_cast<std::size_t>(slot)];
+    }
     void SetInitialised(bool initialised) { mInitialised = initialised; }
     bool IsInitialised() const { return mInitialised; }
     // Re-applies the mappings of the whole preset: nothing is mapped.
@@ -46,6 +56,7 @@ public:
 
 private:
     std::array<std::atomic<bool>, 3> mSuspended{};
+    std::array<bool, 3> mHardwareSelected{};
     bool mInitialised = false;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestova::WrapperLib {
@@ -24,9 +25,65 @@ public:
     // Makes `key` the current entry (undo of a preset load re-selects what was selected); with
     // no entries there is nothing to ask or load, whatever the two flags say.
     void SelectItem(const std::string& key, bool /*withoutSaveQuestion*/, bool /*withoutLoading*/) { mCurrentKey = key; }
+    // Banks of 128 programs; none until playlists exist (a test may give some).
+    std::int32_t GetBankCount() const { return mBankCount; }
+    void SetBankCount(std::int32_t count) { mBankCount = count; }
+    std::int32_t GetCurrentBank() const { return mCurrentBank; }
+    // Ignored outside 0 .. bank count - 1.
+    void SetCurrentBank(std::int32_t bank);
 
 private:
     std::string mCurrentKey;
+    std::int32_t mBankCount = 0;
+    std::int32_t mCurrentBank = 0;
+};
+
+// What the controller keyboard's display shows for a browsing position: a name, a bank or
+// category text and the modified mark.
+struct PresetDisplayInfo
+{
+    std::string mName;
+    std::string mBank;
+    bool mModified = false;
+
+    // Two display lines: the bank (or category) as the title, the name (with '*' when modified).
+    std::string GetHardwareDisplayText() const;
+};
+
+// A preset's identity as the browser hands it out: name and bank.
+struct PresetIdentity
+{
+    std::string mName;
+    std::string mBank;
+};
+
+// The browser's state that the controller keyboard's buttons set.
+struct BrowserHardwareFlags
+{
+    bool mPreviousPressed = false;
+    bool mNextPressed = false;
+    bool mPart1 = false;
+    bool mPart2 = false;
+    bool mLive = false;
+    bool mFilterBrowsing = false;
+    bool mMakerKeyboardAttached = false;
+};
+
+// How often each hardware operation of the browser was asked for (the browser has nothing to
+// browse yet, so this is all that shows).
+struct BrowserHardwareCalls
+{
+    std::int32_t mBrowsePresets = 0;
+    std::int32_t mLoadSelectedPreset = 0;
+    std::int32_t mCurrentPresetText = 0;
+    std::int32_t mBrowseFilters = 0;
+    std::int32_t mValidateFilter = 0;
+    std::int32_t mSelectPrevious = 0;
+    std::int32_t mSelectNext = 0;
+    std::int32_t mClearFilters = 0;
+    std::int32_t mSelectHardwareFilter = 0;
+    std::int32_t mLastHardwareSnapshot = 0;
+    std::int32_t mTimerToggles = 0;
 };
 
 class PresetBrowserController
@@ -41,6 +98,32 @@ public:
     // Declares the browser's filters; nothing to declare without a database.
     void InitFilters(std::int32_t kind, bool withTestFilters, std::int32_t flags);
 
+    // Hardware browsing. Without a database every position is empty.
+    bool IsViewBusy() const { return mViewBusy; }
+    void SetViewBusy(bool busy) { mViewBusy = busy; }
+    PresetIdentity BrowsePresets(std::int32_t step);
+    std::string GetPresetDisplayText(const PresetIdentity& preset) const;
+    std::string GetCurrentPresetDisplayText();
+    void LoadSelectedPreset();
+    PresetDisplayInfo BrowseFilters(std::int32_t step);
+    PresetDisplayInfo ValidateFilter(bool validate);
+    PresetDisplayInfo GetCurrentFilterEntry() const;
+    // False: nothing to select.
+    bool SelectMultiFilter(bool on);
+    void SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot);
+    void SelectPreviousPreset(bool wrap);
+    void SelectNextPreset(bool wrap);
+    void ClearFilters(bool notify);
+    // (name, value) of the activated filter preset; empty name when none.
+    std::pair<std::string, std::string> ActivateFilterPreset();
+    PresetDisplayInfo ActivateFilterCategory();
+    std::string GetDisplayTitle(const std::string& name) const { return name; }
+    // The browse timer: stopped when running, else started for `milliseconds`.
+    void ToggleTimer(std::int32_t timer, std::int32_t milliseconds);
+    bool IsTimerRunning() const { return mTimerRunning; }
+    BrowserHardwareFlags& GetHardwareFlags() { return mHardware; }
+    const BrowserHardwareCalls& GetHardwareCalls() const { return mCalls; }
+
     IPresetManager& GetPresetManager() const { return mPresetManager; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
     const std::vector<std::string>& GetInstrumentNames() const { return mInstrumentNames; }
@@ -50,6 +133,10 @@ private:
     IPresetManager& mPresetManager;
     std::vector<std::string> mInstrumentNames;
     std::unique_ptr<PlaylistController> mPlaylist;
+    BrowserHardwareFlags mHardware;
+    BrowserHardwareCalls mCalls;
+    bool mViewBusy = false;
+    bool mTimerRunning = false;
 };
 
 } // namespace Kestova::WrapperLib
