@@ -60,7 +60,7 @@ protected:
         std::string failure;
         OnMessageThread([&] {
             try {
-                controller->CreateAndAddAllParamActions(0, (scratch.Path() / "main_actions.xml").string());
+                controller->ReadParamActionsFile(0, (scratch.Path() / "main_actions.xml").string());
             } catch (const std::exception& e) {
                 failure = e.what();
             }
@@ -218,4 +218,40 @@ TEST(SamplesConfigRecord, MovesLeaveTheSourceEmpty)
     const SamplesConfig copy = target.Clone();
     EXPECT_EQ(copy.mProcessorParams, target.mProcessorParams);
     EXPECT_FALSE(target.IsEmpty());
+}
+
+// A part slot reads "<instrument>_actions.xml" from the resource folders; without one it simply
+// has no actions.
+TEST_F(SamplesDeclarations, APartSlotReadsTheActionsFileNamedAfterItsInstrument)
+{
+    InstrumentParamDesc& keys = Descriptors(kDualSynth);
+    for (const char* name : {"Index", "SampleA", "PathA"}) {
+        ParamDescriptor d;
+        d.mName = name;
+        keys.AddDescriptor(d, false);
+    }
+    bool created = false;
+    OnMessageThread([&] {
+        SlotData& part = controller->GetSlot(1);
+        part.mInstrumentIndex = kDualSynth;
+        part.mInstrumentName = "Keys";
+        created = controller->CreateAndAddAllParameters(1, kDualSynth);
+    });
+    ASSERT_TRUE(created);
+    descriptionLog.Clear();
+    OnMessageThread([&] { controller->CreateAndAddAllParamActions(1, "Keys"); });
+    EXPECT_TRUE(controller->GetSlot(1).mParamActions.empty());
+    EXPECT_EQ(controller->GetSlot(1).mSamplesConfig, nullptr);
+    EXPECT_TRUE(descriptionLog.Messages("description", "error").empty()) << descriptionLog.All();
+    EXPECT_TRUE(descriptionLog.Messages("description", "warning").empty()) << "a part without an actions file is no fault";
+
+    ZephTest::WriteFile(scratch.Path() / "Keys_actions.xml",
+                        "<rootnode><samplesmanager><indexer param=\"Index\"/>"
+                        "<sample param=\"SampleA\" processor_param=\"PathA\"/></samplesmanager>"
+                        "<param_linked><param name=\"SampleA\"/><param name=\"PathA\"/></param_linked></rootnode>");
+    OnMessageThread([&] { controller->CreateAndAddAllParamActions(1, "Keys"); });
+    EXPECT_EQ(controller->GetSlot(1).mParamActions.size(), 1u);
+    SamplesConfig config;
+    ASSERT_TRUE(Lookup(kDualSynth, config)) << "the slot holding the kind answers";
+    EXPECT_EQ(config.mSampleParams, (std::vector<std::string>{"SampleA"}));
 }

@@ -250,3 +250,23 @@ TEST_F(Constrainer, ObjectsByTypeNameAndTheirRemoval)
     controller->Change("Unison", 1.0f);
     EXPECT_TRUE(Sets().empty());
 }
+
+// A write keeps its change's origin, except that the host's own changes (direct or through its
+// MIDI mapping) are answered as the controller's, which the controller forwards to the host.
+TEST_F(Constrainer, WritesAnswerTheHostAsTheController)
+{
+    Make();
+    controller->Change("Unison", 1.0f);
+    struct Case { std::int32_t origin; std::int32_t written; };
+    const Case cases[] = {{0, 2}, {5, 2}, {2, 2}, {3, 3}, {12, 12}};
+    for (const Case& c : cases) {
+        controller->calls.clear();
+        controller->Change("Voices", 1.0f, c.origin);
+        controller->Change("Unison", 1.0f, c.origin);
+        controller->Change("Voices", 0.0f, c.origin);
+        const auto sets = Sets();
+        ASSERT_EQ(sets.size(), 1u) << c.origin;
+        EXPECT_EQ(sets[0].id, controller->Id("Unison")) << c.origin;
+        EXPECT_EQ(sets[0].origin, c.written) << c.origin;
+    }
+}

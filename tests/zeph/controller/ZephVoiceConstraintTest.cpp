@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,38 @@ std::string Title(const TChar* text)
     return out;
 }
 
+// The host's side: what the plug-in reports through performEdit, kept as the host's value of
+// each parameter (the plug-in calls it on its message thread).
+class HostHandler : public IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        std::lock_guard lock(mutex);
+        values[id] = value;
+        ++performs[id];
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IComponentHandler::iid)) {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::mutex mutex;
+    std::map<ParamID, ParamValue> values;
+    std::map<ParamID, int> performs;
+};
+
 class VoiceConstraint : public ::testing::Test
 {
 protected:
@@ -63,6 +96,7 @@ protected:
         ASSERT_EQ(component->initialize(&host), kResultOk);
         controller = Query<IEditController>(component);
         ASSERT_TRUE(controller);
+        ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
         for (int32 i = 0; i < controller->getParameterCount(); ++i) {
             ParameterInfo info{};
             if (controller->getParameterInfo(i, info) == kResultOk)
@@ -73,6 +107,8 @@ protected:
     }
     void TearDown() override
     {
+        if (controller)
+            controller->setComponentHandler(nullptr);
         if (component)
             component->terminate();
         controller = nullptr;
@@ -80,7 +116,30 @@ protected:
         module.reset();
     }
 
-    void Set(const std::string& title, double value) { ASSERT_EQ(controller->setParamNormalized(ids.at(title), value), kResultOk); }
+    // The host's own change: the controller's value, and the host's.
+    void Set(const std::string& title, double value)
+    {
+        ASSERT_EQ(controller->setParamNormalized(ids.at(title), value), kResultOk);
+        std::lock_guard lock(handler.mutex);
+        handler.values[ids.at(title)] = value;
+    }
+    // The host's value of `title` once the plug-in reported `expected` for it (bounded wait);
+    // -1 when it never reported anything.
+    double AwaitHostValue(const std::string& title, double expected)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(handler.mutex);
+                const auto found = handler.values.find(ids.at(title));
+                if (found != handler.values.end() && std::abs(found->second - expected) <= 1e-6)
+                    return found->second;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard lock(handler.mutex);
+        const auto found = handler.values.find(ids.at(title));
+        return found != handler.values.end() ? found->second : -1.0;
+    }
     double Get(const std::string& title) { return controller->getParamNormalized(ids.at(title)); }
     // Changes from the host's thread reach the parameters through the controller's message
     // queue: wait (bounded) for `title` to read `expected`, and answer what it reads.
@@ -91,7 +150,7 @@ protected:
         return Get(title);
     }
 
-    // The controller's unison and polyphony sent to the audio side, a C4-E4-G4 chord held, then how many of its three fundamentals sound (each within 20 dB
+    // The host's values sent to the audio side, a C4-E4-G4 chord held, then how many of its three fundamentals sound (each within 20 dB
     // of the strongest).
     int SoundingFundamentals()
     {
@@ -102,11 +161,13 @@ protected:
         for (int block = 0; block < blocks + 40; ++block) {
             data.inputEvents.Clear();
             data.inputChanges.Clear();
-            // What a host sends the audio side: the values the controller holds now, the
-            // partner the constraint wrote included.
-            if (block == 0)
-                for (const char* title : {"Polyphony", "Unison Voices"})
-                    data.inputChanges.Set(ids.at(title), 0, Get(title));
+            // What the host sends the audio side: its own values, the partner the plug-in
+            // reported through performEdit included.
+            if (block == 0) {
+                std::lock_guard lock(handler.mutex);
+                for (const auto& [id, value] : handler.values)
+                    data.inputChanges.Set(id, 0, value);
+            }
             if (block == 10) {
                 data.inputEvents.AddNoteOn(0, 60, 0.8f);
                 data.inputEvents.AddNoteOn(1, 64, 0.8f);
@@ -141,6 +202,7 @@ protected:
     ZephTest::ScopedEnv programData{"ZEPH_PROGRAMDATA", nullptr};
     ZephTest::ScopedEnv dataHome{"XDG_DATA_HOME", (scratch.Path() / "datahome").c_str()};
     HostContext host;
+    HostHandler handler;
     std::unique_ptr<PluginModule> module;
     IPtr<IComponent> component;
     IPtr<IEditController> controller;
@@ -164,18 +226,20 @@ TEST_F(VoiceConstraint, UnisonAndPolyphonyFollowEachOtherThroughTheHost)
     EXPECT_DOUBLE_EQ(Await("Unison Voices", 1.0), 1.0);
     EXPECT_DOUBLE_EQ(Await("Polyphony", 1.0), 1.0);
 
-    // Polyphony down to 1 voice takes the unison down to 1 voice.
+    // Polyphony down to 1 voice takes the unison down to 1 voice, and the host hears of it.
     Set("Polyphony", 0.0);
     EXPECT_NEAR(Await("Unison Voices", 0.0), 0.0, 1e-6);
+    EXPECT_NEAR(AwaitHostValue("Unison Voices", 0.0), 0.0, 1e-6);
 
     // 8 unison voices lift the polyphony to its "8" item, step 7 of 9.
     Set("Unison Voices", 1.0);
     EXPECT_NEAR(Await("Polyphony", 7.0 / 9.0), 7.0 / 9.0, 1e-6);
+    EXPECT_NEAR(AwaitHostValue("Polyphony", 7.0 / 9.0), 7.0 / 9.0, 1e-6);
     EXPECT_EQ(SoundingFundamentals(), 3) << "8 voices play the whole chord";
 
     // Back to one voice of polyphony: the unison follows, and the chord plays one note.
     Set("Polyphony", 0.0);
-    EXPECT_NEAR(Await("Unison Voices", 0.0), 0.0, 1e-6);
+    EXPECT_NEAR(AwaitHostValue("Unison Voices", 0.0), 0.0, 1e-6);
     EXPECT_EQ(SoundingFundamentals(), 1) << "1 voice plays one note of the chord";
 
     ASSERT_EQ(processor->setProcessing(false), kResultOk);

@@ -191,9 +191,13 @@ public:
     virtual void LoadMonoStereoDefaultPreset(float /*variation*/) {}
 
     // ---- Parameter actions and samples declarations (BaseControllerActions.cpp) --------------
-    // Reads `path` as the slot's actions file into its action list and samples declaration.
-    // Errors are logged and passed on; the actions made before them stay.
-    void CreateAndAddAllParamActions(std::int32_t slot, const std::string& path);
+    // The slot's actions file into its action list and samples declaration: slot 0's found at
+    // initialisation, a part slot's "<instrumentName>_actions.xml" in the resource folders (none
+    // found: no actions, no message). Errors are logged and passed on; the actions made before
+    // them stay.
+    void CreateAndAddAllParamActions(std::int32_t slot, const std::string& instrumentName);
+    // The same for the file at `path`.
+    void ReadParamActionsFile(std::int32_t slot, const std::string& path);
     // The product's action for an element name the framework does not know; null: none.
     virtual std::unique_ptr<IParamAction> CreateControllerObject(std::int32_t slot, const XmlNode* element,
                                                                  const JuceKestovaLib::DeclarativeUI::ConstantTables& constants,

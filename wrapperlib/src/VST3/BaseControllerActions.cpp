@@ -26,7 +26,26 @@ void CheckSamplesParams(const SamplesConfig& config, const ParamNameResolver& re
 
 } // namespace
 
-void BaseController::CreateAndAddAllParamActions(std::int32_t slot, const std::string& path)
+void BaseController::CreateAndAddAllParamActions(std::int32_t slot, const std::string& instrumentName)
+{
+    if (slot < 0 || slot >= kSlotCount) {
+        LogError("internal", "Bad slot id " + std::to_string(slot) + "\n");
+        return;
+    }
+    std::string path;
+    if (slot == 0) {
+        path = mActionsXML;
+    } else if (!instrumentName.empty()) {
+        const std::string name = instrumentName + "_actions.xml";
+        std::string folder;
+        if (Resources::GetInstance()->FindResourceFile(name, folder, false))
+            path = folder + name;
+    }
+    if (!path.empty())
+        ReadParamActionsFile(slot, path);
+}
+
+void BaseController::ReadParamActionsFile(std::int32_t slot, const std::string& path)
 {
     if (slot < 0 || slot >= kSlotCount) {
         LogError("internal", "Bad slot id " + std::to_string(slot) + "\n");

@@ -310,7 +310,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
     }
     CreateUnitsAndProgramList();
     if (!mActionsXML.empty())
-        CreateAndAddAllParamActions(0, mActionsXML);
+        CreateAndAddAllParamActions(0, mSlots[0].mInstrumentName);
 
     if (!mProcessing->InitProcessing(*this))
         return false;

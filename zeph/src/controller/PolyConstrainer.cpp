@@ -1,5 +1,6 @@
 #include "zeph/src/controller/PolyConstrainer.h"
 
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/actions/ActionForms.h"
 
 #include <algorithm>
@@ -43,6 +44,16 @@ float Normalised(std::int32_t count, std::size_t steps)
         return 0.0f;
     const float value = static_cast<float>(count - 1) / static_cast<float>(steps - 1);
     return std::clamp(value, 0.0f, 1.0f);
+}
+
+// The origin of a write made for a change of origin `origin`. A change the host (or its MIDI
+// mapping) made is answered as the controller's own, so the host hears of the partner it did not
+// set and sends it to the audio side; every other origin is kept.
+std::int32_t WriteOrigin(std::int32_t origin)
+{
+    if (origin == static_cast<std::int32_t>(kChangeFromHost) || origin == static_cast<std::int32_t>(kChangeFromMidiController))
+        return static_cast<std::int32_t>(kChangeFromController);
+    return origin;
 }
 
 // Leading blanks, an optional sign and digits, like atoi; false when no digit follows.
@@ -174,7 +185,7 @@ void PolyConstrainer::ParamChangedNotification(std::uint32_t paramId, const Para
         mPolyphonyCount = mVoiceTable[Step(v, mVoiceTable.size())];
         if (!mSuspended && mPolyphonyCount < mUnisonCount) {
             mUnisonCount = mPolyphonyCount;
-            mController.SetParamValue(origin, mParamIds[kUnison],
+            mController.SetParamValue(WriteOrigin(origin), mParamIds[kUnison],
                                       ParamValue(Normalised(mPolyphonyCount, static_cast<std::size_t>(mMaxUnisonVoices))));
         }
     }
@@ -185,7 +196,7 @@ void PolyConstrainer::RaisePolyphony(std::int32_t origin)
     if (mPolyphonyCount >= mUnisonCount)
         return;
     mPolyphonyCount = mUnisonCount;
-    mController.SetParamValue(origin, mParamIds[kPolyphony], ParamValue(Normalised(mUnisonCount, mVoiceTable.size())));
+    mController.SetParamValue(WriteOrigin(origin), mParamIds[kPolyphony], ParamValue(Normalised(mUnisonCount, mVoiceTable.size())));
 }
 
 } // namespace Kestova::WrapperLib::Zeph

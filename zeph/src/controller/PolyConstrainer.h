@@ -3,7 +3,9 @@
 // Keeps the unison and polyphony parameters consistent: raising the unison voice count above the
 // polyphony raises the polyphony with it, lowering the polyphony below the unison lowers the
 // unison. A third parameter suspends both rules while it is above 0.5 (the preset-loading switch
-// in the product's actions file), and releasing it raises the polyphony once.
+// in the product's actions file), and releasing it raises the polyphony once. A write keeps the
+// origin of the change behind it, except that a host's change is answered as the controller's own
+// so that the host learns the partner's new value.
 //
 // Threads: created and notified on the controller's message thread, like every parameter action.
 
