@@ -270,3 +270,23 @@ TEST_F(Constrainer, WritesAnswerTheHostAsTheController)
         EXPECT_EQ(sets[0].origin, c.written) << c.origin;
     }
 }
+
+// A preset's values arrive in any order while it loads: the counts follow them, nothing is
+// written into the preset, and the rules act again on the next change after the load.
+TEST_F(Constrainer, APresetBeingAppliedIsNeverRewritten)
+{
+    PolyConstrainer& rule = Make();
+    controller->Change("Unison", 1.0f);
+    controller->presetLoading = true;
+    controller->Change("Voices", 3.0f / 9.0f); // 4 voices under 8 unison voices
+    controller->Change("Unison", 1.0f / 7.0f); // then the preset's own 2
+    controller->Change("Hold", 0.0f);
+    EXPECT_TRUE(Sets().empty());
+    EXPECT_EQ(rule.GetPolyphonyCount(), 4);
+    EXPECT_EQ(rule.GetUnisonCount(), 2);
+
+    controller->presetLoading = false;
+    controller->Change("Unison", 6.0f / 7.0f);
+    ASSERT_EQ(Sets().size(), 1u) << "7 unison voices over the loaded 4 voices";
+    EXPECT_FLOAT_EQ(controller->Float("Voices"), 6.0f / 9.0f);
+}

@@ -170,20 +170,23 @@ void PolyConstrainer::ParamChangedNotification(std::uint32_t paramId, const Para
     if (value.HoldsData())
         return;
     const float v = value.GetFloat();
+    // While a preset is applied its values arrive one by one in any order: the counts follow
+    // them, but nothing is written back into the preset being loaded.
+    const bool loading = mController.IsPresetLoading();
     if (paramId == mParamIds[kSuspend]) {
         mSuspended = v > 0.5f;
-        if (!mSuspended)
+        if (!mSuspended && !loading)
             RaisePolyphony(origin);
     }
     if (paramId == mParamIds[kUnison]) {
         mUnisonCount = mVoiceTable[Step(v, static_cast<std::size_t>(mMaxUnisonVoices))];
-        if (mFirstUnisonChange || mSuspended)
+        if (mFirstUnisonChange || mSuspended || loading)
             mFirstUnisonChange = false;
         else
             RaisePolyphony(origin);
     } else if (paramId == mParamIds[kPolyphony]) {
         mPolyphonyCount = mVoiceTable[Step(v, mVoiceTable.size())];
-        if (!mSuspended && mPolyphonyCount < mUnisonCount) {
+        if (!mSuspended && !loading && mPolyphonyCount < mUnisonCount) {
             mUnisonCount = mPolyphonyCount;
             mController.SetParamValue(WriteOrigin(origin), mParamIds[kUnison],
                                       ParamValue(Normalised(mPolyphonyCount, static_cast<std::size_t>(mMaxUnisonVoices))));

@@ -5,7 +5,8 @@
 // unison. A third parameter suspends both rules while it is above 0.5 (the preset-loading switch
 // in the product's actions file), and releasing it raises the polyphony once. A write keeps the
 // origin of the change behind it, except that a host's change is answered as the controller's own
-// so that the host learns the partner's new value.
+// so that the host learns the partner's new value. While the controller applies a preset the
+// counts follow its values but nothing is written.
 //
 // Threads: created and notified on the controller's message thread, like every parameter action.
 
