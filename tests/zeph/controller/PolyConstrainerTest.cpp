@@ -10,6 +10,7 @@
 #include "wrapperlib/support/FakeController.h"
 #include "zeph/src/controller/ModMatrixInitializer.h"
 #include "zeph/src/controller/PolyConstrainer.h"
+#include "zeph/src/controller/ZephController.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +290,29 @@ TEST_F(Constrainer, APresetBeingAppliedIsNeverRewritten)
     controller->Change("Unison", 6.0f / 7.0f);
     ASSERT_EQ(Sets().size(), 1u) << "7 unison voices over the loaded 4 voices";
     EXPECT_FLOAT_EQ(controller->Float("Voices"), 6.0f / 9.0f);
+}
+
+// The product controller answers the framework's question with its own objects, and nothing for
+// a name it does not know (the framework then reports the unknown action).
+TEST(ZephControllerObjects, TheProductAnswersItsTwoTypeNamesOnly)
+{
+    Steinberg::FUnknown* created = Kestova::Zeph::ZephController::CreateInstance(nullptr);
+    ASSERT_NE(created, nullptr);
+    auto* product = static_cast<Kestova::Zeph::ZephController*>(static_cast<Steinberg::Vst::IEditController*>(created));
+    Kestova::WrapperLib::BaseController& framework = *product;
+    std::string text = "<rootnode><foo/><modmatrixinitializer/><polyconstrainer><param name=\"a\"/></polyconstrainer></rootnode>";
+    Kestova::XmlDocument document;
+    document.parse<0>(text.data());
+    const Kestova::XmlNode* root = document.first_node();
+    const Kestova::JuceKestovaLib::DeclarativeUI::ConstantTables constants;
+    const ParamNameResolver unknown = [](const std::string&) { return kUnknownParamId; };
+
+    EXPECT_EQ(framework.CreateControllerObject(0, root->first_node("foo"), constants, unknown), nullptr);
+    EXPECT_NE(dynamic_cast<Kestova::Zeph::ModMatrixInitializer*>(
+                  framework.CreateControllerObject(0, root->first_node("modmatrixinitializer"), constants, unknown).get()),
+              nullptr);
+    EXPECT_THROW(framework.CreateControllerObject(0, root->first_node("polyconstrainer"), constants, unknown),
+                 Kestova::CException)
+        << "the object's own refusal reaches the reader";
+    EXPECT_EQ(created->release(), 0u);
 }
