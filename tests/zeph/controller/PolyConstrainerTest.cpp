@@ -199,6 +199,14 @@ TEST_F(Constrainer, VoiceTablesAreReadLikeIntegersAndSorted)
     EXPECT_EQ(rule.GetVoiceTable(), (std::vector<std::int32_t>{4, 8, 16}));
     controller->Change("Unison", 1.0f);
     EXPECT_EQ(rule.GetUnisonCount(), 16);
+
+    // With a table whose steps are not the counts, the writes are the steps of the counts.
+    controller->Change("Voices", 0.0f); // 4 voices: unison 16 comes down to 4, its step 0
+    EXPECT_EQ(rule.GetUnisonCount(), 4);
+    EXPECT_FLOAT_EQ(controller->Float("Unison"), 0.0f);
+    controller->Change("Unison", 0.5f); // 8 unison voices: polyphony up to 8, step 1 of 2
+    EXPECT_FLOAT_EQ(controller->Float("Voices"), 0.5f);
+    EXPECT_EQ(rule.GetPolyphonyCount(), 8);
 }
 
 // Data the rules would index outside their table never makes an action.

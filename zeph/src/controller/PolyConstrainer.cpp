@@ -37,13 +37,12 @@ std::size_t Step(float value, std::size_t count)
     return static_cast<std::size_t>(scaled);
 }
 
-// The normalised value of a voice count on a parameter of `steps` steps, kept inside 0..1.
-float Normalised(std::int32_t count, std::size_t steps)
+// The normalised value of step `step` among `steps`.
+float StepValue(std::size_t step, std::size_t steps)
 {
     if (steps <= 1)
         return 0.0f;
-    const float value = static_cast<float>(count - 1) / static_cast<float>(steps - 1);
-    return std::clamp(value, 0.0f, 1.0f);
+    return std::clamp(static_cast<float>(step) / static_cast<float>(steps - 1), 0.0f, 1.0f);
 }
 
 // The origin of a write made for a change of origin `origin`. A change the host (or its MIDI
@@ -186,20 +185,31 @@ void PolyConstrainer::ParamChangedNotification(std::uint32_t paramId, const Para
             RaisePolyphony(origin);
     } else if (paramId == mParamIds[kPolyphony]) {
         mPolyphonyCount = mVoiceTable[Step(v, mVoiceTable.size())];
-        if (!mSuspended && !loading && mPolyphonyCount < mUnisonCount) {
-            mUnisonCount = mPolyphonyCount;
-            mController.SetParamValue(WriteOrigin(origin), mParamIds[kUnison],
-                                      ParamValue(Normalised(mPolyphonyCount, static_cast<std::size_t>(mMaxUnisonVoices))));
-        }
+        if (!mSuspended && !loading && mPolyphonyCount < mUnisonCount)
+            LowerUnison(origin);
     }
 }
 
+// Written as table steps, which are the counts themselves with the default table (count c at
+// step c - 1) and stay right with any other: the value read back is the count written.
 void PolyConstrainer::RaisePolyphony(std::int32_t origin)
 {
     if (mPolyphonyCount >= mUnisonCount)
         return;
-    mPolyphonyCount = mUnisonCount;
-    mController.SetParamValue(WriteOrigin(origin), mParamIds[kPolyphony], ParamValue(Normalised(mUnisonCount, mVoiceTable.size())));
+    const auto at = std::lower_bound(mVoiceTable.begin(), mVoiceTable.end(), mUnisonCount);
+    const std::size_t step = at == mVoiceTable.end() ? mVoiceTable.size() - 1 : static_cast<std::size_t>(at - mVoiceTable.begin());
+    mPolyphonyCount = mVoiceTable[step];
+    mController.SetParamValue(WriteOrigin(origin), mParamIds[kPolyphony], ParamValue(StepValue(step, mVoiceTable.size())));
+}
+
+void PolyConstrainer::LowerUnison(std::int32_t origin)
+{
+    const auto steps = static_cast<std::size_t>(mMaxUnisonVoices);
+    std::size_t step = 0;
+    while (step + 1 < steps && mVoiceTable[step + 1] <= mPolyphonyCount)
+        ++step;
+    mUnisonCount = mVoiceTable[step];
+    mController.SetParamValue(WriteOrigin(origin), mParamIds[kUnison], ParamValue(StepValue(step, steps)));
 }
 
 } // namespace Kestova::WrapperLib::Zeph

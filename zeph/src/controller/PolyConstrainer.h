@@ -53,7 +53,10 @@ public:
     const std::vector<std::uint32_t>& GetParamIds() const { return mParamIds; }
 
 private:
+    // Polyphony up to the first table count that holds the unison; unison down to the last of
+    // its counts the polyphony holds.
     void RaisePolyphony(std::int32_t origin);
+    void LowerUnison(std::int32_t origin);
 
     IParamActionController& mController;
     std::vector<std::uint32_t> mParamIds;
