@@ -7,6 +7,7 @@
 #include "productdata/ProductData.h"
 #include "wrapperlib/src/actions/ParamActionsReader.h"
 #include "wrapperlib/support/FakeController.h"
+#include "zeph/src/controller/ZephControllerObjects.h"
 
 #include <filesystem>
 #include <set>
@@ -179,10 +180,14 @@ TEST_F(Description, ActionsFileLoadsAndRoutesTheModulationGrid)
 {
     ASSERT_EQ(loadResult, 1) << log.All();
     ParamsTest::FakeController params(controller.proxy);
-    ParamActionsReader reader(params);
+    ParamActionsReader reader(params, [&params](const Kestova::XmlNode* element, std::int32_t, auto& constants,
+                                                const ParamNameResolver& resolve) {
+        return Kestova::Zeph::CreateZephControllerObject(params, element, constants, resolve);
+    });
     ParamActionList actions;
     ASSERT_NO_THROW(reader.CreateAndAddAllParamActions(0, CommittedFile("zeph_vst3_actions.xml"), actions)) << log.All();
-    EXPECT_EQ(actions.size(), 1u + 8u + 1u) << "the matrix manager, one reset per grid row, the pan link";
+    EXPECT_EQ(actions.size(), 1u + 8u + 1u + 1u)
+        << "the matrix manager, one reset per grid row, the pan link, the unison/polyphony constraint";
 
     // Row 1 takes "Velocity" (item 5 of 11), column 1 "Filter Cutoff" (item 9 of 51), the cell
     // +0.5: the engine's velocity-to-cutoff amount becomes (0.5 + 1) / 2.
@@ -199,6 +204,15 @@ TEST_F(Description, ActionsFileLoadsAndRoutesTheModulationGrid)
     params.Change("Pan_Link", 1.0f);
     params.Change("Pan_Voice1", 0.25f);
     EXPECT_FLOAT_EQ(params.Float("Pan_Voice8"), 0.25f);
+
+    // Eight unison voices (after the first, recording change) lift a 1-voice polyphony to its
+    // "8" item; polyphony back to 1 voice takes the unison down to 1 voice.
+    params.Change("Polyphony", 0.0f);
+    params.Change("UnisonNb", 1.0f);
+    params.Change("UnisonNb", 1.0f);
+    EXPECT_FLOAT_EQ(params.Float("Polyphony"), 7.0f / 9.0f);
+    params.Change("Polyphony", 0.0f);
+    EXPECT_FLOAT_EQ(params.Float("UnisonNb"), 0.0f);
 }
 
 // The committed files are what the generator writes from the table and this engine.

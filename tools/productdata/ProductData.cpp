@@ -43,6 +43,7 @@ struct Table
     std::vector<Line> internal;
     std::vector<Line> modMatrix;
     std::vector<Line> links;
+    std::vector<Line> constrainers;
 };
 
 [[noreturn]] void Fail(int line, const std::string& text)
@@ -116,7 +117,8 @@ Table ReadTable(const std::string& path)
                                                                       {"[vst]", &Table::vst},
                                                                       {"[internal]", &Table::internal},
                                                                       {"[modmatrix]", &Table::modMatrix},
-                                                                      {"[link]", &Table::links}};
+                                                                      {"[link]", &Table::links},
+                                                                      {"[polyconstrainer]", &Table::constrainers}};
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const std::string line = Trim(raw[i].second);
         const int number = raw[i].first;
@@ -295,6 +297,8 @@ public:
             ModMatrix(grid, out, actions);
         for (const Line& link : mTable.links)
             Link(link, actions);
+        for (const Line& constrainer : mTable.constrainers)
+            PolyConstrainer(constrainer, actions);
         out << "  </internal>\n</rootnode>\n";
         actions << "</rootnode>\n";
         return {out.str(), actions.str()};
@@ -548,6 +552,38 @@ private:
         actions << "  </param_linked>\n";
         if (mNames.count(link.name) == 0)
             Fail(link.number, "link switch " + link.name + " is not in the description");
+    }
+
+    // The voice counts come from the two parameters' own items, so the action's steps always
+    // match theirs: the unison items must be the first entries of the polyphony items.
+    void PolyConstrainer(const Line& constrainer, std::ostringstream& actions) const
+    {
+        const auto itemsOf = [&](const std::string& key) {
+            const std::string name = constrainer.Get(key);
+            for (const std::vector<Line>* section : {&mTable.vst, &mTable.internal}) {
+                for (const Line& line : *section) {
+                    if (line.name == name && line.Has("items")) {
+                        std::string listReference, series;
+                        return Items(line, listReference, series);
+                    }
+                }
+            }
+            Fail(constrainer.number, key + " parameter '" + name + "' is not a parameter with items");
+        };
+        const std::vector<std::string> unison = itemsOf("unison");
+        const std::vector<std::string> polyphony = itemsOf("polyphony");
+        if (mNames.count(constrainer.Get("suspend")) == 0)
+            Fail(constrainer.number, "suspend parameter '" + constrainer.Get("suspend") + "' is not in the description");
+        if (unison.size() > polyphony.size() || !std::equal(unison.begin(), unison.end(), polyphony.begin()))
+            Fail(constrainer.number, "the unison items must be the first items of the polyphony");
+        std::string voices;
+        for (const std::string& item : polyphony)
+            voices += (voices.empty() ? "" : ",") + item;
+        actions << "  <polyconstrainer" << Attribute("max-unison-voices", std::to_string(unison.size()))
+                << Attribute("poly-voices", voices) << ">\n";
+        for (const char* key : {"unison", "polyphony", "suspend"})
+            actions << "    <param" << Attribute("name", constrainer.Get(key)) << "/>\n";
+        actions << "  </polyconstrainer>\n";
     }
 
     const Table& mTable;

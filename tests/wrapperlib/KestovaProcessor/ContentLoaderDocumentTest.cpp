@@ -417,6 +417,22 @@ TEST_F(Loader, IncludedFiles)
     log.Clear();
     EXPECT_EQ(Load(Description("<xmlfile_parameters filename=\"" + loop + "\"/>")), 2);
     EXPECT_EQ(log.Count("includes itself."), 1u) << log.All();
+
+    // A chain of distinct files: ten levels load, forty are refused before the stack suffers.
+    const auto chain = [&](const std::string& stem, int length) {
+        for (int i = 0; i < length; ++i) {
+            const std::string next = i + 1 < length ? "<xmlfile_parameters filename=\"" + (folder / (stem + std::to_string(i + 1) + ".xml")) + "\"/>"
+                                                    : "<param name=\"" + stem + "Last\"/>";
+            Write(stem + std::to_string(i) + ".xml", "<params>" + next + "</params>");
+        }
+        return "<xmlfile_parameters filename=\"" + (folder / (stem + "0.xml")) + "\"/>";
+    };
+    Reset();
+    EXPECT_EQ(Load(Description(chain("short", 10))), 1) << log.All();
+    Reset();
+    log.Clear();
+    EXPECT_EQ(Load(Description(chain("deep", 40))), 2);
+    EXPECT_EQ(log.Count("includes nested too deep."), 1u) << log.All();
 }
 
 // A stream parameter carries a buffer address of this process: whatever the description asks,

@@ -1,6 +1,8 @@
 #include "ActionsTestSupport.h"
 
 #include "wrapperlib/src/actions/ParamLinked.h"
+#include "wrapperlib/src/actions/ParamReseter.h"
+#include "wrapperlib/src/actions/XMLDataLoader.h"
 
 using namespace ActionsTest;
 
@@ -47,6 +49,9 @@ TEST_F(Reader, FailuresAndWhatTheyLeave)
     };
     const Case cases[] = {
         {"unknown element", "<param_linked><param name=\"A\"/></param_linked><foo/>", "Unknown action: foo", 1},
+        {"names compare exactly", "<param_linked><param name=\"A\"/></param_linked><param_linked><param name=\"B\"/>"
+         "</param_linked><paramreseter src=\"Mode\"/><param_linked><param name=\"C\"/></param_linked>",
+         "Unknown action: paramreseter", 2},
         {"misspelt source", "<param_reseter src=\"Wav\"/>", "ParamInterface 4294967295 not found", 0},
         {"include without filename", "<xmlfile_actions/>", "Attribute (filename) required not defined", 0},
         {"arrays refused", "<array><replace var=\"X\" values=\"1,2\"/></array>",
@@ -85,6 +90,65 @@ TEST_F(Reader, IncludesAndTheirRefusals)
                         "<rootnode><xmlfile_actions filename=\"" + (folder / "a_actions.xml") + "\"/></rootnode>");
     const std::string failure = Failure("<xmlfile_actions filename=\"" + (folder / "a_actions.xml") + "\"/>");
     EXPECT_NE(failure.find("includes itself."), std::string::npos) << failure;
+}
+
+// The framework's own elements and an include, in the order the file gives them.
+TEST_F(Reader, ResetIncludedLinksAndDataLoaderInFileOrder)
+{
+    ZephTest::WriteFile(folder.Path() / "algo.xml", "<rootnode><dest id=\"0\"><src id=\"1\"/></dest></rootnode>");
+    std::string algorithms; // one file per item of "Algo"
+    for (int i = 0; i < 4; ++i)
+        algorithms += "<child path=\"" + (folder / "algo.xml") + "\"/>";
+    ZephTest::WriteFile(folder.Path() / "links_actions.xml",
+                        "<rootnode><param_linked><param name=\"A\"/><param name=\"B\"/></param_linked>"
+                        "<param_linked><param name=\"P0\"/><param name=\"P1\"/></param_linked></rootnode>");
+    Read("<param_reseter src=\"Mode\"><child name=\"A\"/><child name=\"B\"/><child name=\"C\"/></param_reseter>"
+         "<xmlfile_actions filename=\"" + (folder / "links_actions.xml") + "\"/>"
+         "<xml_data_loader src=\"Algo\" dest=\"Connections\">" + algorithms + "</xml_data_loader>");
+    ASSERT_EQ(actions.size(), 4u) << log.All();
+    EXPECT_NE(dynamic_cast<ParamReseter*>(actions[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<ParamLinked*>(actions[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<ParamLinked*>(actions[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<XMLDataLoader*>(actions[3].get()), nullptr);
+    // The included links work: they are the same slot's actions.
+    controller->Change("P0", 0.3f);
+    EXPECT_FLOAT_EQ(controller->Float("P1"), 0.3f);
+}
+
+// Includes nest, but neither a loop nor a chain deeper than the cap is followed: both end the
+// read with a clear error instead of exhausting the stack.
+TEST_F(Reader, IncludeChainsAreCappedAndLoopsRefused)
+{
+    const auto chain = [&](const std::string& stem, int length) {
+        for (int i = 0; i < length; ++i) {
+            const std::string next = i + 1 < length
+                ? "<xmlfile_actions filename=\"" + (folder / (stem + std::to_string(i + 1) + ".xml")) + "\"/>"
+                : "<param_linked><param name=\"P2\"/><param name=\"P3\"/></param_linked>";
+            ZephTest::WriteFile(folder.Path() / (stem + std::to_string(i) + ".xml"), "<rootnode>" + next + "</rootnode>");
+        }
+        return "<xmlfile_actions filename=\"" + (folder / (stem + "0.xml")) + "\"/>";
+    };
+    Read(chain("short", 10));
+    EXPECT_EQ(actions.size(), 1u) << "ten nested includes reach the last file";
+
+    actions.clear();
+    const std::string deep = Failure(chain("deep", 40));
+    EXPECT_NE(deep.find("includes nested too deep"), std::string::npos) << deep;
+    EXPECT_TRUE(actions.empty());
+
+    actions.clear();
+    ZephTest::WriteFile(folder.Path() / "self_actions.xml",
+                        "<rootnode><param_linked><param name=\"A\"/><param name=\"B\"/></param_linked>"
+                        "<xmlfile_actions filename=\"" + (folder / "self_actions.xml") + "\"/></rootnode>");
+    const std::string self = Failure("<xmlfile_actions filename=\"" + (folder / "self_actions.xml") + "\"/>");
+    EXPECT_NE(self.find("includes itself."), std::string::npos) << self;
+    EXPECT_EQ(actions.size(), 1u) << "the actions read before the loop stay";
+
+    // The same file twice side by side is no loop.
+    actions.clear();
+    Read("<xmlfile_actions filename=\"" + (folder / "short9.xml") + "\"/>"
+         "<xmlfile_actions filename=\"" + (folder / "short9.xml") + "\"/>");
+    EXPECT_EQ(actions.size(), 2u);
 }
 
 TEST_F(Reader, SlotsAndPaths)

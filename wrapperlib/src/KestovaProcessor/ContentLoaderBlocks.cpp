@@ -34,13 +34,17 @@ std::int32_t BlockCount(const XmlNode* block, const std::map<std::string, double
 
 } // namespace
 
-// A file that includes itself, directly or through others, would be walked for ever.
+// A file that includes itself, directly or through others, would be walked for ever; a chain
+// of distinct files nests no deeper than the actions reader allows either.
 ContentLoader::IncludeScope::IncludeScope(ContentLoader& loader, const IncludedDocument& document)
     : mLoader(loader)
 {
+    constexpr std::size_t kMaxIncludeDepth = 16;
     const auto& open = loader.mOpenIncludes;
     if (std::find(open.begin(), open.end(), document.root) != open.end())
         LOADER_FAIL("xml file '" + document.path + "' includes itself.");
+    if (open.size() >= kMaxIncludeDepth)
+        LOADER_FAIL("xml file '" + document.path + "': includes nested too deep.");
     loader.mOpenIncludes.push_back(document.root);
 }
 

@@ -30,6 +30,8 @@
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 #include "wrapperlib/src/actions/IParamAction.h"
+#include "wrapperlib/src/actions/SamplesConfig.h"
+#include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -90,6 +92,8 @@ struct SlotData
     std::vector<std::unique_ptr<BaseParameter>> mInternalParameters;
     std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
     ParamActionList mParamActions;
+    // The slot's samples declaration ("samplesmanager" of its actions file); null when none.
+    std::unique_ptr<SamplesConfig> mSamplesConfig;
     Preferences mPreferences;
     // Set by a slot-refresh post, cleared when the slot's parameters are notified again.
     std::atomic<bool> mParamsDirty{false};
@@ -191,6 +195,28 @@ public:
     virtual void OnSlotPresetLoaded(std::int32_t /*slot*/) {}
     virtual void ShowSampleRateWarning() {}
     virtual void LoadMonoStereoDefaultPreset(float /*variation*/) {}
+
+    // ---- Parameter actions and samples declarations (BaseControllerActions.cpp) --------------
+    // The slot's actions file into its action list and samples declaration: slot 0's found at
+    // initialisation, a part slot's "<instrumentName>_actions.xml" in the resource folders (none
+    // found: no actions, no message). Errors are logged and passed on; the actions made before
+    // them stay.
+    void CreateAndAddAllParamActions(std::int32_t slot, const std::string& instrumentName);
+    // The same for the file at `path`.
+    void ReadParamActionsFile(std::int32_t slot, const std::string& path);
+    // The product's action for an element name the framework does not know; null: none.
+    virtual std::unique_ptr<IParamAction> CreateControllerObject(std::int32_t slot, const XmlNode* element,
+                                                                 const JuceKestovaLib::DeclarativeUI::ConstantTables& constants,
+                                                                 const WrapperLib::ParamNameResolver& resolve);
+    // The samples declaration of instrument `kind`: the live one of the slot holding it (the
+    // product's own kind: slot 0), else the "samplesmanager" of "<full name>_actions.xml". False
+    // (logged on a read error, `config` untouched) when there is none.
+    bool GetSamplesConfigForInstrument(std::int32_t kind, SamplesConfig& config);
+    // The preset archive hooks: the declaration for the preset's instrument kind handed to the
+    // samples service's export or import routine; nothing happens (false) without one.
+    using PresetSamplesRoutine = std::function<void(const SamplesConfig&)>;
+    bool ExportPresetSamples(std::int32_t presetKind, const PresetSamplesRoutine& exportRoutine);
+    bool ImportPresetSamples(std::int32_t presetKind, const PresetSamplesRoutine& importRoutine);
 
     // ---- Parameters (BaseControllerParams.cpp) -----------------------------------------------
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;

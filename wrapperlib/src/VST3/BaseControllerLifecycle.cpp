@@ -14,7 +14,6 @@
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
-#include "wrapperlib/src/actions/ParamActionsReader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -312,7 +311,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
     }
     CreateUnitsAndProgramList();
     if (!mActionsXML.empty())
-        ParamActionsReader(*this).CreateAndAddAllParamActions(0, mActionsXML, mSlots[0].mParamActions);
+        CreateAndAddAllParamActions(0, mSlots[0].mInstrumentName);
 
     if (!mProcessing->InitProcessing(*this))
         return false;
@@ -466,7 +465,10 @@ void BaseController::ReleaseSlots()
     // Actions leave the parameters they watch, so they go first; then the preset manager with
     // its browser; then the parameters themselves.
     for (SlotData& data : mSlots)
+    {
         data.mParamActions.clear();
+        data.mSamplesConfig.reset();
+    }
     mPresetManager.reset();
     for (SlotData& data : mSlots)
     {

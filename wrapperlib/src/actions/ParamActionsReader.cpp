@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kSource = "wrapperlib/src/VST3/BaseController";
 // Includes nest no deeper than this, loops or not.
-constexpr std::size_t kMaxIncludeDepth = 32;
+constexpr std::size_t kMaxIncludeDepth = 16;
 
 struct ActionsDocument
 {

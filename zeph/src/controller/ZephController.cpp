@@ -1,6 +1,7 @@
 #include "zeph/src/controller/ZephController.h"
 
 #include "basictools/log/Log.h"
+#include "zeph/src/controller/ZephControllerObjects.h"
 
 #include <exception>
 
@@ -35,6 +36,13 @@ FUnknown* ZephController::CreateInstance(void*)
         return nullptr;
     }
     return static_cast<IEditController*>(controller);
+}
+
+std::unique_ptr<WrapperLib::IParamAction> ZephController::CreateControllerObject(
+    std::int32_t, const XmlNode* element, const JuceKestovaLib::DeclarativeUI::ConstantTables& constants,
+    const WrapperLib::ParamNameResolver& resolve)
+{
+    return CreateZephControllerObject(*this, element, constants, resolve);
 }
 
 } // namespace Kestova::Zeph

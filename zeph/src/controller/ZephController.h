@@ -20,6 +20,11 @@ public:
     static Steinberg::FUnknown* CreateInstance(void* context);
     // Class-name tests answer "SingleComponentEffect", as the single-component base declares.
 
+    // The product's own actions-file objects ("modmatrixinitializer", "polyconstrainer").
+    std::unique_ptr<WrapperLib::IParamAction> CreateControllerObject(
+        std::int32_t slot, const XmlNode* element, const JuceKestovaLib::DeclarativeUI::ConstantTables& constants,
+        const WrapperLib::ParamNameResolver& resolve) override;
+
 };
 
 } // namespace Kestova::Zeph

@@ -1,0 +1,151 @@
+// The controller's parameter actions and samples declarations: reading a slot's actions file with
+// the product's own objects, and finding an instrument's samples declaration. Message thread.
+
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "wrapperlib/src/actions/ParamActionsReader.h"
+
+namespace Kestova::WrapperLib {
+
+namespace {
+
+// A declaration naming a parameter the slot lacks is refused like any other bad action.
+void CheckSamplesParams(const SamplesConfig& config, const ParamNameResolver& resolve)
+{
+    for (const auto* list : {&config.mIndexerParams, &config.mSampleParams, &config.mProcessorParams}) {
+        for (const std::string& name : *list) {
+            if (resolve(name) == kUnknownParamId)
+                throw CException("[SAMPLES MANAGER] unknown parameter " + name, "SamplesManager::Create", __LINE__);
+        }
+    }
+}
+
+} // namespace
+
+void BaseController::CreateAndAddAllParamActions(std::int32_t slot, const std::string& instrumentName)
+{
+    if (slot < 0 || slot >= kSlotCount) {
+        LogError("internal", "Bad slot id " + std::to_string(slot) + "\n");
+        return;
+    }
+    std::string path;
+    if (slot == 0) {
+        path = mActionsXML;
+    } else if (!instrumentName.empty()) {
+        const std::string name = instrumentName + "_actions.xml";
+        std::string folder;
+        if (Resources::GetInstance()->FindResourceFile(name, folder, false))
+            path = folder + name;
+    }
+    if (!path.empty())
+        ReadParamActionsFile(slot, path);
+}
+
+void BaseController::ReadParamActionsFile(std::int32_t slot, const std::string& path)
+{
+    if (slot < 0 || slot >= kSlotCount) {
+        LogError("internal", "Bad slot id " + std::to_string(slot) + "\n");
+        return;
+    }
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    const auto product = [this](const XmlNode* element, std::int32_t actionSlot,
+                                JuceKestovaLib::DeclarativeUI::ConstantTables& constants,
+                                const WrapperLib::ParamNameResolver& resolve) {
+        return CreateControllerObject(actionSlot, element, constants, resolve);
+    };
+    const auto samples = [this](const XmlNode* element, std::int32_t actionSlot) {
+        auto config = std::make_unique<SamplesConfig>();
+        GetAllParametersAndExtensions(element, *config);
+        CheckSamplesParams(*config, MakeParamNameResolver(mParamDescProxy, actionSlot));
+        // A second declaration replaces the first.
+        mSlots[static_cast<std::size_t>(actionSlot)].mSamplesConfig = std::move(config);
+    };
+    ParamActionsReader(*this, product, samples).CreateAndAddAllParamActions(slot, path, data.mParamActions);
+}
+
+std::unique_ptr<IParamAction> BaseController::CreateControllerObject(std::int32_t, const XmlNode*,
+                                                                     const JuceKestovaLib::DeclarativeUI::ConstantTables&,
+                                                                     const WrapperLib::ParamNameResolver&)
+{
+    return nullptr;
+}
+
+bool BaseController::GetSamplesConfigForInstrument(std::int32_t kind, SamplesConfig& config)
+{
+    // An instrument a slot holds answers with that slot's live declaration (the product's own
+    // kind always with slot 0's), and reads no file.
+    const SlotData* holder = nullptr;
+    if (kind == kProductInstrumentIndex) {
+        holder = &mSlots[0];
+    } else {
+        for (const SlotData& data : mSlots) {
+            if (data.mInstrumentIndex == kind && kind != 0) {
+                holder = &data;
+                break;
+            }
+        }
+    }
+    if (holder != nullptr) {
+        if (holder->mSamplesConfig == nullptr)
+            return false;
+        config = holder->mSamplesConfig->Clone();
+        return true;
+    }
+
+    if (kind < 0)
+        return false;
+    const std::string fullName = JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(kind));
+    if (fullName.empty())
+        return false;
+    const std::string name = fullName + "_actions.xml";
+    std::string path = name;
+    try {
+        std::string folder;
+        if (!Resources::GetInstance()->FindResourceFile(name, folder, false))
+            return false;
+        path = folder + name;
+        XmlDocument document;
+        std::string text;
+        const XmlNode* root = xml_tools::ReadXMLFileRoot(path, document, text, false);
+        if (root == nullptr)
+            return false;
+        const XmlNode* element = root->first_node("samplesmanager");
+        if (element == nullptr)
+            return false;
+        SamplesConfig read;
+        GetAllParametersAndExtensions(element, read);
+        config = std::move(read);
+        return true;
+    } catch (const std::exception& error) {
+        LogError("description", "[XML] Error on parse file " + path + " : " + error.what() + "\n");
+    } catch (...) {
+        LogError("description", "[XML] Error on parse file " + path + "\n");
+    }
+    return false;
+}
+
+bool BaseController::ExportPresetSamples(std::int32_t presetKind, const PresetSamplesRoutine& exportRoutine)
+{
+    SamplesConfig config;
+    if (!GetSamplesConfigForInstrument(presetKind, config))
+        return false;
+    if (exportRoutine)
+        exportRoutine(config);
+    return true;
+}
+
+bool BaseController::ImportPresetSamples(std::int32_t presetKind, const PresetSamplesRoutine& importRoutine)
+{
+    SamplesConfig config;
+    if (!GetSamplesConfigForInstrument(presetKind, config))
+        return false;
+    if (importRoutine)
+        importRoutine(config);
+    return true;
+}
+
+} // namespace Kestova::WrapperLib
