@@ -313,11 +313,17 @@ bool BaseController::InitializeSteps(FUnknown* context)
     if (!mActionsXML.empty())
         ParamActionsReader(*this).CreateAndAddAllParamActions(0, mActionsXML, mSlots[0].mParamActions);
 
+    // The default preset (the featured list's, else the first factory file) is read now and
+    // applied once the engine runs; without one the engine takes the description's defaults.
+    LoadFeaturedPreset(std::string());
     if (!mProcessing->InitProcessing(*this))
         return false;
-    mPresetLoading.store(true);
-    mProcessing->BindSlotParameters(0);
-    mPresetLoading.store(false);
+    if (!ApplyDefaultPreset())
+    {
+        mPresetLoading.store(true);
+        mProcessing->BindSlotParameters(0);
+        mPresetLoading.store(false);
+    }
     ApplySlotPreferences(0);
     ListenToReservedParams(true);
     LoadMidiLearnFiles();

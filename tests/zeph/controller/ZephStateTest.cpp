@@ -1,0 +1,314 @@
+// The built plug-in's state through the prober: a state saved by one instance and loaded into a
+// fresh one gives back the same record and the same sound, a .vstpreset file written and read
+// with the SDK's preset file restores it too, and a damaged stream is refused while the sound
+// stays as it was.
+
+#include "support/TestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "support/vst3/PluginModule.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/vstpresetfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace fs = std::filesystem;
+using Kestova::JuceKestovaLib::PresetData;
+using ZephTest::Vst3::HostContext;
+using ZephTest::Vst3::PluginModule;
+using ZephTest::Vst3::ProcessDataBuilder;
+using ZephTest::Vst3::Query;
+
+const char kClassId[] = "vtsKVASIZephProc";
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+// A private copy of the built bundle with a per-user data folder of its own.
+class BundleCopy
+{
+public:
+    BundleCopy()
+        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
+        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
+    {
+        fs::copy(ZEPH_VST3_BUNDLE, Bundle(), fs::copy_options::recursive);
+        fs::remove_all(Bundle() / "Contents" / "tmp");
+    }
+    fs::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
+    fs::path Module() const { return Bundle() / "Contents" / "x86_64-linux" / "zeph_vst3.so"; }
+
+private:
+    ZephTest::ScratchFolder mScratch;
+    ZephTest::ScopedEnv mProgramData;
+    ZephTest::ScopedEnv mDataHome;
+};
+
+// One initialised, processing instance.
+struct Instance
+{
+    explicit Instance(PluginModule& module, HostContext& host)
+    {
+        component = module.Create<IComponent>(kClassId);
+        if (!component || component->initialize(&host) != kResultOk)
+            return;
+        controller = Query<IEditController>(component);
+        processor = Query<IAudioProcessor>(component);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
+                component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
+    }
+    ~Instance()
+    {
+        if (processor)
+            processor->setProcessing(false);
+        if (component)
+        {
+            component->setActive(false);
+            component->terminate();
+        }
+    }
+
+    std::string SaveState()
+    {
+        MemoryStream stream;
+        EXPECT_EQ(component->getState(&stream), kResultOk);
+        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+    }
+    tresult LoadState(const std::string& bytes)
+    {
+        MemoryStream stream(const_cast<char*>(bytes.data()), static_cast<TSize>(bytes.size()));
+        const tresult result = component->setState(&stream);
+        // getState is served on the message thread after the state applied there.
+        SaveState();
+        return result;
+    }
+
+    // The RMS of a held chord of one second (the first blocks left out), then released.
+    double ChordRms()
+    {
+        ProcessDataBuilder data(kBlock);
+        double sum = 0.0;
+        std::size_t count = 0;
+        const int held = static_cast<int>(kRate / kBlock);
+        const int total = held + static_cast<int>(3 * kRate / kBlock);
+        for (int block = 0; block < total; ++block)
+        {
+            data.inputEvents.Clear();
+            for (int16 pitch : {57, 64, 69})
+            {
+                if (block == 0)
+                    data.inputEvents.AddNoteOn(0, pitch, 0.8f);
+                if (block == held)
+                    data.inputEvents.AddNoteOff(0, pitch);
+            }
+            EXPECT_EQ(processor->process(data.Block(kBlock, true, kRate)), kResultOk);
+            if (block < 4 || block >= held)
+                continue;
+            for (int32 frame = 0; frame < kBlock; ++frame)
+            {
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                {
+                    const double sample = data.OutputSample(0, channel, static_cast<std::size_t>(frame));
+                    if (!std::isfinite(sample))
+                        return -1.0;
+                    sum += sample * sample;
+                    ++count;
+                }
+            }
+        }
+        return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    }
+
+    IPtr<IComponent> component;
+    IPtr<IEditController> controller;
+    IPtr<IAudioProcessor> processor;
+    bool ready = false;
+};
+
+PresetData Parse(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    PresetData record;
+    std::string error;
+    EXPECT_TRUE(PresetData::TryLoadFromStream(in, record, error)) << error;
+    return record;
+}
+
+// Every value of `expected` is in `actual`: floats within 1e-6, texts byte-equal.
+void ExpectSameValues(const PresetData& expected, const PresetData& actual)
+{
+    ASSERT_GT(expected.mValues.size(), 100u);
+    for (const auto& [name, value] : expected.mValues)
+    {
+        const auto found = actual.mValues.find(name);
+        ASSERT_NE(found, actual.mValues.end()) << name;
+        EXPECT_NEAR(found->second, value, 1e-6) << name;
+    }
+    for (const auto& [name, bytes] : expected.mStringValues)
+    {
+        const auto found = actual.mStringValues.find(name);
+        ASSERT_NE(found, actual.mStringValues.end()) << name;
+        EXPECT_EQ(found->second, bytes) << name;
+    }
+}
+
+// Moves the visible, automatable parameters (not the program changes) to seeded values.
+void Scramble(IEditController& controller, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32 count = controller.getParameterCount();
+    for (int32 index = 0; index < count; ++index)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != kResultOk)
+            continue;
+        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
+            (info.flags & ParameterInfo::kCanAutomate) == 0)
+            continue;
+        controller.setParamNormalized(info.id, unit(random));
+    }
+}
+
+class ZephState : public ::testing::Test
+{
+protected:
+    BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    HostContext host;
+};
+
+TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameValuesAndSound)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::string state;
+    double soundA = 0.0;
+    {
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        Scramble(*a.controller, 7);
+        state = a.SaveState();
+        soundA = a.ChordRms();
+    }
+    const PresetData saved = Parse(state);
+    EXPECT_EQ(saved.mId.mName, "STATE");
+
+    Instance b(module, host);
+    ASSERT_TRUE(b.ready);
+    const double fresh = b.ChordRms();
+    ASSERT_EQ(b.LoadState(state), kResultOk);
+    ExpectSameValues(saved, Parse(b.SaveState()));
+    const double soundB = b.ChordRms();
+    ASSERT_GT(soundA, 1e-3);
+    EXPECT_NEAR(soundB, soundA, 0.05 * soundA) << "the restored sound (a fresh instance played " << fresh << ")";
+}
+
+TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    Scramble(*a.controller, 11);
+    const PresetData expected = Parse(a.SaveState());
+    const FUID classId = FUID::fromTUID(reinterpret_cast<const TUID&>(kClassId));
+    MemoryStream file;
+    ASSERT_TRUE(PresetFile::savePreset(&file, classId, a.component, a.controller));
+
+    Scramble(*a.controller, 12);
+    file.seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_TRUE(PresetFile::loadPreset(&file, classId, a.component, a.controller));
+    a.SaveState();
+    ExpectSameValues(expected, Parse(a.SaveState()));
+}
+
+TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    Scramble(*a.controller, 21);
+    const std::string before = a.SaveState();
+    const double soundBefore = a.ChordRms();
+
+    std::mt19937 random(99);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::string bytes = before;
+        if (round % 2 == 0)
+            bytes.resize(random() % (bytes.size() - 16));
+        else
+            bytes.insert(random() % bytes.size(), "\x01\xff 123456789012345 ");
+        EXPECT_EQ(a.LoadState(bytes), kResultFalse) << "round " << round;
+    }
+    const PresetData after = Parse(a.SaveState());
+    ExpectSameValues(Parse(before), after);
+    const double soundAfter = a.ChordRms();
+    ASSERT_GT(soundBefore, 1e-3);
+    EXPECT_NEAR(soundAfter, soundBefore, 0.05 * soundBefore);
+}
+
+// The host's thread gives states while the audio thread keeps processing: every block answers,
+// nothing is left non-finite, and the audio thread goes on after the last state.
+TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    std::vector<std::string> states;
+    for (unsigned seed : {31u, 32u})
+    {
+        Scramble(*a.controller, seed);
+        states.push_back(a.SaveState());
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> failures{0};
+    std::thread audio([&] {
+        ProcessDataBuilder data(kBlock);
+        data.inputEvents.AddNoteOn(0, 60, 0.8f);
+        while (!stop.load())
+        {
+            if (a.processor->process(data.Block(kBlock, true, kRate)) != kResultOk)
+                ++failures;
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                if (!std::isfinite(data.OutputSample(0, channel, 0)))
+                    ++failures;
+            data.inputEvents.Clear();
+            ++blocks;
+        }
+    });
+    for (int round = 0; round < 12; ++round)
+        EXPECT_EQ(a.LoadState(states[static_cast<std::size_t>(round) % 2]), kResultOk);
+    const int afterLoads = blocks.load();
+    while (blocks.load() < afterLoads + 20)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
+    ExpectSameValues(Parse(states[1]), Parse(a.SaveState()));
+}
+
+} // namespace
