@@ -77,8 +77,11 @@ int StateRoundTrip(const StateOptions& options)
 
     Scramble(*instance, options.seed + 1000);
     instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    // Whatever the plug-in posted to its message thread is served before the values are read.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // A plug-in may apply the state on a thread of its own and then ask the host to read the
+    // values again: taking the state waits for the apply, the dispatch loop serves the request.
+    juce::MemoryBlock applied;
+    instance->getStateInformation(applied);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
 
     int compared = 0;
     int mismatches = 0;

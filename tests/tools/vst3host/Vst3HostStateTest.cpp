@@ -55,27 +55,30 @@ TEST_F(JuceHostState, EveryParameterComesBackAfterTheStateIsGivenBack)
     }
 }
 
+// A render saves its state after playing; later renders that load a state sound like each other
+// when the states agree and differ when they do not (a low master volume against the defaults).
 TEST_F(JuceHostState, AStateFileCarriesTheSoundToALaterRender)
 {
-    const std::string state = (work.Path() / "closed.state").string();
-    const std::string wav = Quote((work.Path() / "take.wav").string());
-    const HostRun closed =
-        RunHost(work.Path(), "render " + Bundle() + " " + wav + " 48000 512 2 --param 'Filter Cutoff=20' --save-state " +
-                                 Quote(state));
+    const auto path = [&](const char* name) { return Quote((work.Path() / name).string()); };
+    const std::string render = "render " + Bundle() + " " + path("take.wav") + " 48000 512 2 ";
+    const HostRun closing = RunHost(work.Path(), render + "--param-norm 'Master Volume=0.3' --save-state " + path("closed1"));
+    ASSERT_EQ(closing.status, 0) << closing.output;
+    const HostRun defaults = RunHost(work.Path(), render + "--save-state " + path("defaults"));
+    ASSERT_EQ(defaults.status, 0) << defaults.output;
+
+    const HostRun closed = RunHost(work.Path(), render + "--load-state " + path("closed1") + " --save-state " + path("closed2"));
     ASSERT_EQ(closed.status, 0) << closed.output;
-    ASSERT_TRUE(std::filesystem::exists(state));
-    const HostRun restored = RunHost(work.Path(), "render " + Bundle() + " " + wav + " 48000 512 2 --load-state " + Quote(state));
-    ASSERT_EQ(restored.status, 0) << restored.output;
-    ASSERT_EQ(restored.All("state-loaded").size(), 1u) << restored.output;
-    const HostRun plain = RunHost(work.Path(), "render " + Bundle() + " " + wav + " 48000 512 2");
-    ASSERT_EQ(plain.status, 0) << plain.output;
+    ASSERT_EQ(closed.All("state-loaded").size(), 1u) << closed.output;
+    const HostRun closedAgain = RunHost(work.Path(), render + "--load-state " + path("closed2"));
+    ASSERT_EQ(closedAgain.status, 0) << closedAgain.output;
+    const HostRun open = RunHost(work.Path(), render + "--load-state " + path("defaults"));
+    ASSERT_EQ(open.status, 0) << open.output;
 
     const double closedRms = Rms(closed);
-    const double restoredRms = Rms(restored);
-    const double plainRms = Rms(plain);
-    ASSERT_GT(plainRms, 1e-3);
-    EXPECT_NEAR(restoredRms, closedRms, 0.05 * closedRms + 1e-6) << "the restored render sounds like the saved one";
-    EXPECT_GT(std::fabs(plainRms - closedRms), 0.1 * plainRms) << "the saved state changed the sound to begin with";
+    const double openRms = Rms(open);
+    ASSERT_GT(openRms, 1e-3);
+    EXPECT_NEAR(Rms(closedAgain), closedRms, 0.05 * closedRms + 1e-6) << "the state saved after a load is the same";
+    EXPECT_LT(closedRms, 0.5 * openRms) << "the low volume came back with its state";
 }
 
 TEST_F(JuceHostState, AMissingStateFileIsAnError)

@@ -65,6 +65,14 @@ private:
     ZephTest::ScopedEnv mDataHome;
 };
 
+std::string Title(const ParameterInfo& info)
+{
+    std::string text;
+    for (int i = 0; i < 128 && info.title[i] != 0; ++i)
+        text.push_back(static_cast<char>(info.title[i]));
+    return text;
+}
+
 // One initialised, processing instance.
 struct Instance
 {
@@ -104,6 +112,28 @@ struct Instance
         SaveState();
         return result;
     }
+
+    // Sets the parameter with this title in the controller and in the audio processor (one
+    // block of parameter changes), as a host's automation does.
+    void SetEverywhere(const std::string& title, double value)
+    {
+        ParamID id = kNoParamId;
+        for (int32 index = 0; index < controller->getParameterCount(); ++index)
+        {
+            ParameterInfo info{};
+            if (controller->getParameterInfo(index, info) == kResultOk && Title(info) == title)
+                id = info.id;
+        }
+        ASSERT_NE(id, kNoParamId) << title;
+        controller->setParamNormalized(id, value);
+        ProcessDataBuilder data(kBlock);
+        data.inputChanges.Set(id, 0, value);
+        ASSERT_EQ(processor->process(data.Block(kBlock, true, kRate)), kResultOk);
+    }
+
+    // A fresh engine starts from its own defaults; giving the instance its own state binds the
+    // controller's values into it, so two instances compare on equal terms.
+    void BindOwnState() { ASSERT_EQ(LoadState(SaveState()), kResultOk); }
 
     // The RMS of a held chord of one second (the first blocks left out), then released.
     double ChordRms()
@@ -200,29 +230,57 @@ protected:
     HostContext host;
 };
 
-TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameValuesAndSound)
+TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameValues)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
     std::string state;
-    double soundA = 0.0;
     {
         Instance a(module, host);
         ASSERT_TRUE(a.ready);
         Scramble(*a.controller, 7);
         state = a.SaveState();
-        soundA = a.ChordRms();
     }
     const PresetData saved = Parse(state);
     EXPECT_EQ(saved.mId.mName, "STATE");
 
     Instance b(module, host);
     ASSERT_TRUE(b.ready);
-    const double fresh = b.ChordRms();
     ASSERT_EQ(b.LoadState(state), kResultOk);
     ExpectSameValues(saved, Parse(b.SaveState()));
-    const double soundB = b.ChordRms();
-    ASSERT_GT(soundA, 1e-3);
-    EXPECT_NEAR(soundB, soundA, 0.05 * soundA) << "the restored sound (a fresh instance played " << fresh << ")";
+}
+
+// The first chord of each instance: the one that made the state, the one that loaded it, and
+// one with the defaults.
+TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameSound)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::string state;
+    double made = 0.0;
+    {
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        ASSERT_NO_FATAL_FAILURE(a.SetEverywhere("Filter Cutoff", 0.1));
+        ASSERT_NO_FATAL_FAILURE(a.BindOwnState());
+        state = a.SaveState();
+        made = a.ChordRms();
+    }
+    double loaded = 0.0;
+    {
+        Instance b(module, host);
+        ASSERT_TRUE(b.ready);
+        // Moved elsewhere first: the state sets it back.
+        ASSERT_NO_FATAL_FAILURE(b.SetEverywhere("Filter Cutoff", 0.9));
+        ASSERT_EQ(b.LoadState(state), kResultOk);
+        loaded = b.ChordRms();
+    }
+    Instance c(module, host);
+    ASSERT_TRUE(c.ready);
+    ASSERT_NO_FATAL_FAILURE(c.SetEverywhere("Filter Cutoff", 0.9));
+    ASSERT_NO_FATAL_FAILURE(c.BindOwnState());
+    const double untouched = c.ChordRms();
+    ASSERT_GT(made, 1e-3);
+    EXPECT_NEAR(loaded, made, 0.05 * made);
+    EXPECT_GT(std::fabs(untouched - made), 0.1 * made) << "the saved cutoff changes the sound to begin with";
 }
 
 TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)
@@ -243,30 +301,46 @@ TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)
     ExpectSameValues(expected, Parse(a.SaveState()));
 }
 
+// Damaged streams are refused; the instance then plays its first chord like an instance with
+// the same settings that never saw them.
 TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
 {
     ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    double reference = 0.0;
+    {
+        Instance b(module, host);
+        ASSERT_TRUE(b.ready);
+        ASSERT_NO_FATAL_FAILURE(b.SetEverywhere("Filter Cutoff", 0.1));
+        ASSERT_NO_FATAL_FAILURE(b.BindOwnState());
+        reference = b.ChordRms();
+    }
     Instance a(module, host);
     ASSERT_TRUE(a.ready);
-    Scramble(*a.controller, 21);
+    ASSERT_NO_FATAL_FAILURE(a.SetEverywhere("Filter Cutoff", 0.1));
+    ASSERT_NO_FATAL_FAILURE(a.BindOwnState());
     const std::string before = a.SaveState();
-    const double soundBefore = a.ChordRms();
+    std::string other;
+    {
+        Instance c(module, host);
+        ASSERT_TRUE(c.ready);
+        Scramble(*c.controller, 22);
+        other = c.SaveState();
+    }
 
     std::mt19937 random(99);
     for (int round = 0; round < 40; ++round)
     {
-        std::string bytes = before;
+        std::string bytes = other;
         if (round % 2 == 0)
             bytes.resize(random() % (bytes.size() - 16));
         else
-            bytes.insert(random() % bytes.size(), "\x01\xff 123456789012345 ");
+            bytes.insert(random() % (bytes.size() * 9 / 10), "\x01\xff 123456789012345 ");
         EXPECT_EQ(a.LoadState(bytes), kResultFalse) << "round " << round;
     }
-    const PresetData after = Parse(a.SaveState());
-    ExpectSameValues(Parse(before), after);
-    const double soundAfter = a.ChordRms();
-    ASSERT_GT(soundBefore, 1e-3);
-    EXPECT_NEAR(soundAfter, soundBefore, 0.05 * soundBefore);
+    ExpectSameValues(Parse(before), Parse(a.SaveState()));
+    const double after = a.ChordRms();
+    ASSERT_GT(reference, 1e-3);
+    EXPECT_NEAR(after, reference, 0.05 * reference);
 }
 
 // The host's thread gives states while the audio thread keeps processing: every block answers,

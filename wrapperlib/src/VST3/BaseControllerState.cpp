@@ -474,6 +474,9 @@ bool BaseController::ApplyStoredState()
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
         mParamMappingMgr->SetSuspended(slot, false);
     mParamMappingMgr->ApplyAllMappings();
+    // The host read its parameter values when it gave the state; it reads them again now.
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
     return result;
 }
 
