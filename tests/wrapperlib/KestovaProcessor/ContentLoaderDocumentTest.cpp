@@ -248,7 +248,7 @@ TEST_F(Loader, ParameterAttributes)
         "<param name=\"Helper\" midicc=\"x\" transmittedtoprocessor=\"0\"/>"
         "<param name=\"Meter\" ismetervalue=\"1\"/>"
         "<param name=\"Prog\" isprogramchange=\"1\"/>"
-        "<param name=\"Locked\" automatable=\"0\"/>";
+        "<param name=\"Locked\" automatable=\"0\" part=\"2\"/>";
     const std::string internal =
         "<param name=\"Floats\" datasize=\"8\" datainitval=\"1.5\"/>"
         "<param name=\"Bytes\" datasize=\"3\" datainittype=\"byte\" datainitval=\"7\"/>"
@@ -290,6 +290,8 @@ TEST_F(Loader, ParameterAttributes)
     EXPECT_EQ(Named("Meter").mStorageFlags, 0x10008u);
     EXPECT_EQ(Named("Prog").mHostFlags, 0x8000u);
     EXPECT_EQ(Named("Locked").mHostFlags, 2u);
+    EXPECT_EQ(Named("Locked").mPart, 2);
+    EXPECT_EQ(cutoff.mPart, 0) << "without the attribute: the whole sound";
 
     const ParamValue& floats = Named("Floats").mDefaultValue;
     ASSERT_EQ(floats.GetByteCount(), 8u);

@@ -213,14 +213,16 @@ TEST_F(ControllerMessages, MessagesAfterTerminateAreDropped)
 
 namespace {
 
-// The preset manager's load: values by parameter name into the slot, what presets do not hold
-// left alone, the slot bound and enabled again, and the load ended by the slot refresh.
+// The preset manager's load: values by parameter name into the slot, parameters not saved in
+// presets left alone, the slot bound and enabled again, and the load ended by the slot refresh.
 TEST_F(ControllerMessages, ThePresetManagerLoadsValuesByName)
 {
     const std::uint32_t volume = Id("Master_Volume");
     const std::uint32_t mode = Id("PresetMode"); // not saved in presets
     const float modeBefore = Value(mode);
     Kestova::JuceKestovaLib::PresetData preset;
+    preset.mId.mName = "Init";
+    preset.mId.mPackName = "User";
     preset.mValues["Master_Volume"] = 0.25f;
     preset.mValues["PresetMode"] = 1.0f;
     preset.mValues["No Such Parameter"] = 0.5f;
@@ -273,6 +275,8 @@ TEST_F(ControllerMessages, APresetLoadWaitsForTheAudioThreadToReleaseTheSlot)
         std::this_thread::yield();
 
     Kestova::JuceKestovaLib::PresetData preset;
+    preset.mId.mName = "Init";
+    preset.mId.mPackName = "User";
     preset.mValues["Master_Volume"] = 0.5f;
     bool loaded = false;
     JuceMessageThread::CallOnMessageThread([&] { loaded = controller->GetPresetManager()->Load(preset, 0); });

@@ -157,6 +157,9 @@ void ContentLoader::ReadParam(ParamDescriptor& d, const XmlNode* param, ParsingC
 
     if (const XmlAttribute* unitId = Attr(param, "vstunitid"))
         d.mVstUnitId = LenientInt(Text(unitId));
+    // The part of the sound a parameter belongs to (part loads and copies select by it).
+    if (const XmlAttribute* part = Attr(param, "part"))
+        d.mPart = LenientInt(Text(part));
 
     ReadParamMappings(param, d, context);
 

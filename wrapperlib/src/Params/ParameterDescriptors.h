@@ -130,6 +130,8 @@ struct ParamDescriptor
     bool mSentToEngine = true;
     // In slots 1 and 2: the parameter a reversed linked parameter stands in front of.
     std::int32_t mMasterParamId = -1;
+    // The part of the sound the parameter belongs to (0: the whole sound).
+    std::int32_t mPart = 0;
 
     std::size_t GetItemCount() const { return mItemList != nullptr ? mItemList->GetCount() : 0; }
     const std::vector<std::string>& GetItemTexts() const

@@ -8,13 +8,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
 class PresetData;
-}
+class PresetDataId;
+struct SPresetState;
+} // namespace Kestova::JuceKestovaLib
 
 namespace Kestova::WrapperLib {
 
+class IPresetParamWrapper;
 class PresetBrowserController;
 
 class IPresetManager
@@ -22,9 +26,34 @@ class IPresetManager
 public:
     virtual ~IPresetManager() = default;
 
-    // Applies the record's values to the slot's parameters (by name), then binds the slot's
-    // engine parameters and enables the slot. False when nothing could be applied.
+    // Applies the record's values through the parameter wrapper (the state selection while a
+    // host state is restored, else the preset-load selection), then binds the slot's engine
+    // parameters and enables the slot. False for a record without name or pack, or a bad slot.
     virtual bool Load(const JuceKestovaLib::PresetData& preset, std::int32_t slot) = 0;
+    // True while the controller applies a host state.
+    virtual bool IsRestoringState() const = 0;
+
+    // The wrapper between records and parameters; owned by the manager, never null.
+    virtual IPresetParamWrapper* GetPresetParamWrapper() const = 0;
+
+    // The edited preset (the sound being edited, with its identity, parts and part children)
+    // and its modified flag, as the host's saved state stores them.
+    virtual JuceKestovaLib::SPresetState& GetPresetState() = 0;
+    virtual const JuceKestovaLib::PresetData& GetEditedPreset() const = 0;
+    virtual JuceKestovaLib::PresetData& GetEditedPreset() = 0;
+    virtual const JuceKestovaLib::PresetDataId& GetEditedPresetId() const = 0;
+    virtual void SetEditedPresetId(const JuceKestovaLib::PresetDataId& identity) = 0;
+    // Part n of a multi preset is element n - 1; the children of part n are element n - 1.
+    virtual const std::vector<JuceKestovaLib::PresetDataId>& GetEditedParts() const = 0;
+    virtual void SetEditedParts(const std::vector<JuceKestovaLib::PresetDataId>& parts) = 0;
+    virtual const std::vector<std::vector<JuceKestovaLib::PresetDataId>>& GetEditedPartChildren() const = 0;
+    virtual void SetEditedPartChildren(const std::vector<std::vector<JuceKestovaLib::PresetDataId>>& children) = 0;
+    // The identity listeners show: the whole preset, one of its parts or a child of a part.
+    virtual const JuceKestovaLib::PresetDataId& GetCurrentPresetId() const = 0;
+    virtual void SetCurrentPresetIdentity(const JuceKestovaLib::PresetDataId& identity) = 0;
+    // The instrument slot being edited: 0 the plug-in itself, 1 and 2 parts of a host preset.
+    virtual std::int32_t GetEditedSlot() const = 0;
+    virtual void SetEditedSlot(std::int32_t slot) = 0;
 
     virtual bool IsPresetLoading() const = 0;
     virtual bool IsSlotPresetLoading(std::int32_t slot) const = 0;

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include "basictools/log/Log.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
@@ -10,7 +11,53 @@
 
 namespace Kestova::WrapperLib {
 
-PresetManager::PresetManager(BaseController& controller) : mController(controller) {}
+namespace {
+
+using JuceKestovaLib::PresetData;
+using JuceKestovaLib::PresetDataId;
+
+// The identity as log lines show it.
+std::string IdentityText(const PresetDataId& id)
+{
+    const std::string mode = id.mMode == 1 ? "Multi" : "Single";
+    std::string text = mode + "p : " + id.mName + " sd : " + id.mSoundDesigner + " pk : " + id.mPackName + " i : "
+                       + JuceKestovaLib::GetInstrumentName(static_cast<unsigned>(id.mInstrumentId)) + " "
+                       + std::to_string(id.mVariationIndex) + " t : " + id.mType + " st : " + id.mSubtype
+                       + " m : " + mode + " c : [";
+    for (const auto& [category, values] : id.mCharacteristics)
+    {
+        std::string joined;
+        for (const std::string& value : values)
+            joined += (joined.empty() ? "" : ", ") + value;
+        text += " [" + category + ", " + joined + "] ";
+    }
+    return text + "] (" + (id.mIsFactory ? "Factory" : "User") + ")";
+}
+
+// Drops every value whose name carries part `slot`'s prefix.
+void RemovePartValues(PresetData& preset, std::int32_t slot)
+{
+    const std::string prefix = InstrumentParamDescProxy::MakeSlotParamName(slot, "");
+    auto erase = [&](auto& map) {
+        for (auto it = map.begin(); it != map.end();)
+            it = it->first.compare(0, prefix.size(), prefix) == 0 ? map.erase(it) : std::next(it);
+    };
+    erase(preset.mValues);
+    erase(preset.mStringValues);
+}
+
+} // namespace
+
+PresetManager::PresetManager(BaseController& controller)
+    : mController(controller), mWrapper(std::make_unique<PresetParamWrapper>(*this, controller))
+{
+    mState.mPreset.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+}
+
+bool PresetManager::IsRestoringState() const
+{
+    return mController.IsStateRestoring();
+}
 
 PresetManager::~PresetManager() = default;
 
@@ -37,7 +84,7 @@ void PresetManager::SetPresetLoading(std::int32_t slot, bool loading)
 
 void PresetManager::CurrentPresetChanged(std::int32_t part, std::int32_t)
 {
-    mModified = true;
+    mState.mIsModified = true;
     mCurrentPart = part;
 }
 
@@ -89,12 +136,24 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         LogError("preset", "preset load into a slot out of range\n");
         return false;
     }
+    if (preset.mId.mName.empty() || preset.mId.mPackName.empty())
+    {
+        LogError("preset", "can not load a preset that has no bank nor preset name : " + IdentityText(preset.mId) + "\n");
+        return false;
+    }
+    const bool restoring = IsRestoringState();
+    if (restoring)
+        mWrapper->SelectStateParams();
+    else
+        mWrapper->SelectParamsForLoad();
+
     ControllerProcessing* processing = mController.GetProcessing();
     SetPresetLoading(slot, true);
 
     // Hold the slot: the audio thread releases it after 50 ms of processed audio, so a running
-    // host has let the slot's voices fade before its values change under them.
-    if (processing != nullptr && processing->WasProcessCalled())
+    // host has let the slot's voices fade before its values change under them. A state restore
+    // claims nothing: the audio side answers silence for its whole length.
+    if (processing != nullptr && processing->WasProcessCalled() && !restoring)
     {
         processing->SetHoldState(slot, ControllerProcessing::kHoldWaiting);
         for (int step = 0; step < kHoldWaitSteps; ++step)
@@ -107,38 +166,17 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     if (processing != nullptr)
         processing->SetSlotDisabled(true, slot);
 
-    InstrumentParamDescProxy& registry = mController.GetParamDescProxy();
-    const std::string prefix = slot == 0 ? std::string() : "_Slot" + std::to_string(slot) + "_";
-    std::size_t applied = 0;
-    auto apply = [&](const std::string& name, const ParamValue& value) {
-        std::string plain = name;
-        if (!prefix.empty())
-        {
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                return;
-            plain = name.substr(prefix.size());
-        }
-        std::uint32_t index = 0;
-        if (!registry.GetParamIndexFromName(slot, plain, index))
-            return;
-        const std::uint32_t id = MakeParamId(slot, index);
-        const ParamDescriptor& descriptor = registry.GetDescriptor(id);
-        if (descriptor.HasStorageFlag(kIgnoreOnLoad) || !descriptor.HasStorageFlag(kSavedInPreset) || descriptor.mStream)
-            return;
-        // Stored without notifying: the slot refresh after the load notifies once per parameter.
-        if (mController.SetParamValue(kOriginHostDirectSilent, id, value))
-            ++applied;
-    };
+    // A single preset of the multi-instrument host addresses its values without part prefixes.
+    const bool hostSingle = JuceKestovaLib::IsHostInstrument(preset.mId.mInstrumentId) && preset.mId.mMode == 0;
+    const std::int32_t applySlot = hostSingle ? 0 : slot;
+    // The record is converted and stamped on its way in; the caller's copy stays as it was.
+    PresetData working = preset;
+    bool applied = false;
     try
     {
-        for (const auto& [name, value] : preset.mValues)
-            apply(name, ParamValue(value));
-        for (const auto& [name, bytes] : preset.mStringValues)
-        {
-            ParamValue value;
-            value.SetData(bytes.data(), bytes.size());
-            apply(name, value);
-        }
+        std::vector<std::uint32_t> ids;
+        mWrapper->GetParamIds(ids, applySlot);
+        applied = mWrapper->ApplyValues(ids, working, slot);
     }
     catch (const std::exception& error)
     {
@@ -151,11 +189,70 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         processing->SetSlotDisabled(false, slot);
         processing->SetHoldState(slot, ControllerProcessing::kHoldIdle);
     }
-    mModified = false;
+    if (applied)
+        LoadPresetIntoSlot(working, slot);
     mCurrentPart = slot;
     // The refresh notifies the slot's parameters and then ends the load.
     mController.PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, slot);
-    return applied > 0 || (preset.mValues.empty() && preset.mStringValues.empty());
+    return applied;
+}
+
+void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot)
+{
+    PresetData& edited = mState.mPreset;
+    if (slot == 0 || preset.mId.mMode == 0)
+    {
+        edited = preset;
+        edited.mPartChildren.resize(edited.mParts.size());
+        mState.mIsModified = false;
+    }
+    else
+    {
+        const auto part = static_cast<std::size_t>(slot - 1);
+        if (edited.mParts.empty())
+        {
+            // The edited single becomes part `slot` of a host preset.
+            PresetDataId single = edited.mId;
+            PresetData converted;
+            converted.mId = single;
+            converted.mParts.resize(2);
+            converted.mPartChildren.resize(2);
+            converted.mParts[part] = single;
+            converted.mId.mInstrumentId = JuceKestovaLib::kInstrumentHostV5;
+            converted.mId.mMode = preset.mId.mMode;
+            const std::string prefix = InstrumentParamDescProxy::MakeSlotParamName(slot, "");
+            for (const auto& [name, value] : edited.mValues)
+                converted.mValues[prefix + name] = value;
+            for (const auto& [name, bytes] : edited.mStringValues)
+                converted.mStringValues[prefix + name] = bytes;
+            edited = std::move(converted);
+        }
+        if (edited.mParts.size() <= part)
+            edited.mParts.resize(part + 1);
+        edited.mPartChildren.resize(edited.mParts.size());
+        RemovePartValues(edited, slot);
+        edited.mParts[part] = part < preset.mParts.size() ? preset.mParts[part] : PresetDataId();
+        edited.mPartChildren[part] =
+            part < preset.mPartChildren.size() ? preset.mPartChildren[part] : std::vector<PresetDataId>();
+        const PresetDataId& incoming = edited.mParts[part];
+        if (slot == 1)
+        {
+            edited.mId.mInstrumentPart1 = incoming.mInstrumentId;
+            edited.mId.mInstrumentPart1VariationIdx = incoming.mVariationIndex;
+        }
+        else
+        {
+            edited.mId.mInstrumentPart2 = incoming.mInstrumentId;
+            edited.mId.mInstrumentPart2VariationIdx = incoming.mVariationIndex;
+        }
+        for (const auto& [name, value] : preset.mValues)
+            edited.mValues[name] = value;
+        for (const auto& [name, bytes] : preset.mStringValues)
+            edited.mStringValues[name] = bytes;
+    }
+    edited.mId.mInstrumentVersion = mWrapper->GetInstrumentVersion(edited.mId.mInstrumentId);
+    for (PresetDataId& part : edited.mParts)
+        part.mInstrumentVersion = mWrapper->GetInstrumentVersion(part.mInstrumentId);
 }
 
 } // namespace Kestova::WrapperLib

@@ -1,12 +1,15 @@
 #pragma once
 
-// The preset manager until preset management lands: it applies a preset record to one slot (by
-// parameter name, around the audio side's hold state), keeps the session values, the modified
-// flag, the current part and the usage counts, and owns the browser controller.
+// The preset manager until preset management lands: it keeps the edited preset and the current
+// identity, applies a preset record to one slot through its parameter wrapper (around the audio
+// side's hold state), keeps the session values, the modified flag, the current part and the
+// usage counts, and owns the wrapper and the browser controller.
 //
 // Threads: message thread; Load waits on the caller's thread for the audio thread's release.
 
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
+#include "wrapperlib/src/VST3/PresetParamWrapper.h"
 
 #include <array>
 #include <atomic>
@@ -26,13 +29,40 @@ public:
     ~PresetManager() override;
 
     bool Load(const JuceKestovaLib::PresetData& preset, std::int32_t slot) override;
+    bool IsRestoringState() const override;
+
+    IPresetParamWrapper* GetPresetParamWrapper() const override { return mWrapper.get(); }
+    PresetParamWrapper& GetParamWrapper() const { return *mWrapper; }
+
+    JuceKestovaLib::SPresetState& GetPresetState() override { return mState; }
+    const JuceKestovaLib::PresetData& GetEditedPreset() const override { return mState.mPreset; }
+    JuceKestovaLib::PresetData& GetEditedPreset() override { return mState.mPreset; }
+    const JuceKestovaLib::PresetDataId& GetEditedPresetId() const override { return mState.mPreset.mId; }
+    void SetEditedPresetId(const JuceKestovaLib::PresetDataId& identity) override { mState.mPreset.mId = identity; }
+    const std::vector<JuceKestovaLib::PresetDataId>& GetEditedParts() const override { return mState.mPreset.mParts; }
+    void SetEditedParts(const std::vector<JuceKestovaLib::PresetDataId>& parts) override
+    {
+        mState.mPreset.mParts = parts;
+    }
+    const std::vector<std::vector<JuceKestovaLib::PresetDataId>>& GetEditedPartChildren() const override
+    {
+        return mState.mPreset.mPartChildren;
+    }
+    void SetEditedPartChildren(const std::vector<std::vector<JuceKestovaLib::PresetDataId>>& children) override
+    {
+        mState.mPreset.mPartChildren = children;
+    }
+    const JuceKestovaLib::PresetDataId& GetCurrentPresetId() const override { return mCurrentId; }
+    void SetCurrentPresetIdentity(const JuceKestovaLib::PresetDataId& identity) override { mCurrentId = identity; }
+    std::int32_t GetEditedSlot() const override { return mEditedSlot; }
+    void SetEditedSlot(std::int32_t slot) override { mEditedSlot = slot; }
 
     bool IsPresetLoading() const override;
     bool IsSlotPresetLoading(std::int32_t slot) const override;
     void SetPresetLoading(std::int32_t slot, bool loading) override;
 
-    bool IsModified() const override { return mModified; }
-    void SetModified(bool modified) override { mModified = modified; }
+    bool IsModified() const override { return mState.mIsModified; }
+    void SetModified(bool modified) override { mState.mIsModified = modified; }
     void CurrentPresetChanged(std::int32_t part, std::int32_t variationIndex) override;
     void SetCurrentPart(std::int32_t part) override { mCurrentPart = part; }
     std::int32_t GetCurrentPart() const override { return mCurrentPart; }
@@ -54,14 +84,21 @@ public:
     static constexpr int kHoldWaitSteps = 100;
 
 private:
+    // The edited preset after values were applied to `slot`: a whole copy for slot 0 or a single
+    // preset, else the incoming part merged into the edited multi preset; versions stamped.
+    void LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);
+
     BaseController& mController;
+    std::unique_ptr<PresetParamWrapper> mWrapper;
+    JuceKestovaLib::SPresetState mState;
+    JuceKestovaLib::PresetDataId mCurrentId;
     std::unique_ptr<PresetBrowserController> mBrowser;
     std::map<std::pair<std::string, std::string>, std::string> mSession;
     std::map<std::pair<std::string, std::string>, std::int32_t> mUsage;
     std::array<std::atomic<bool>, 3> mLoading{};
     std::string mRootFolder;
     std::int32_t mCurrentPart = 0;
-    bool mModified = false;
+    std::int32_t mEditedSlot = 0;
 };
 
 } // namespace Kestova::WrapperLib
