@@ -39,8 +39,30 @@ struct Snapshot
 {
     std::map<std::uint32_t, float> floats;
     std::map<std::uint32_t, std::string> data;
-    bool operator==(const Snapshot& other) const { return floats == other.floats && data == other.data; }
+    // Floats within 1e-6: a versioned value goes through its plain form on the way back.
+    bool operator==(const Snapshot& other) const
+    {
+        if (data != other.data || floats.size() != other.floats.size())
+            return false;
+        for (const auto& [id, value] : floats)
+            if (other.floats.count(id) == 0 || std::fabs(other.floats.at(id) - value) > 1e-6f)
+                return false;
+        return true;
+    }
 };
+
+// The ids whose values differ, for failure messages.
+std::string Differences(const Snapshot& a, const Snapshot& b)
+{
+    std::ostringstream out;
+    for (const auto& [id, value] : a.floats)
+        if (b.floats.count(id) == 0 || std::fabs(b.floats.at(id) - value) > 1e-6f)
+            out << id << ":" << value << "/" << (b.floats.count(id) ? b.floats.at(id) : -9.0f) << " ";
+    for (const auto& [id, bytes] : a.data)
+        if (b.data.count(id) == 0 || b.data.at(id) != bytes)
+            out << id << ":data(" << bytes.size() << "/" << (b.data.count(id) ? b.data.at(id).size() : 0) << ") ";
+    return out.str();
+}
 
 std::string StreamBytes(MemoryStream& stream)
 {
@@ -119,6 +141,9 @@ protected:
         Snapshot shot;
         OnMessageThread([&] {
             ForEachParam([&](std::uint32_t id, const ParamDescriptor& d) {
+                // The keyboard display shows the name of each applied state.
+                if (d.mName == "Hardware Display")
+                    return;
                 if (d.mDefaultValue.HoldsData()) {
                     std::uint64_t count = 0;
                     const std::uint8_t* bytes = nullptr;
@@ -328,7 +353,8 @@ TEST_F(ControllerState, ALaterStateReplacesOneNotYetApplied)
     }
     release.set_value();
     Flush();
-    EXPECT_TRUE(Take() == second);
+    const Snapshot now = Take();
+    EXPECT_TRUE(now == second) << Differences(second, now);
 }
 
 TEST_F(ControllerState, DebugDumpsCopyTheStreamsAndRecords)
@@ -414,7 +440,8 @@ TEST_F(ControllerState, DamagedStreamsChangeNothingOrApplyWhole)
         // Back to the baseline for the next round.
         ASSERT_EQ(LoadState(good), kResultOk);
         Scramble(saved, 41);
-        ASSERT_TRUE(Take() == baseline);
+        const Snapshot back = Take();
+        ASSERT_TRUE(back == baseline) << Differences(baseline, back);
     }
     EXPECT_GT(rejected, 1000u);
     EXPECT_GT(accepted, 10u);

@@ -6,6 +6,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/HostName.h"
+#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
@@ -287,40 +288,20 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 
 bool BaseController::CollectStateRecord(PresetData& record)
 {
-    if (!mPresetManager)
+    IPresetParamWrapper* wrapper = mPresetManager ? mPresetManager->GetPresetParamWrapper() : nullptr;
+    if (wrapper == nullptr)
         return false;
-    // Every "savedinstate" value of every slot that holds an instrument, by its preset name.
-    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
-    {
-        if (mParamDescProxy.GetInstrumentIndexForSlot(slot) < 0)
-            continue;
-        const std::size_t counts[2] = {mParamDescProxy.GetInternalParamCount(slot), mParamDescProxy.GetVstParamCount(slot)};
-        for (int kind = 0; kind < 2; ++kind)
-        {
-            for (std::uint32_t index = 0; index < counts[kind]; ++index)
-            {
-                const std::uint32_t id = MakeParamId(slot, kind == 0 ? (index | kInternalParamBit) : index);
-                const ParamDescriptor& d = mParamDescProxy.GetDescriptor(id);
-                if (!d.HasStorageFlag(kSavedInState) || d.mStream)
-                    continue;
-                BaseParameter* param = FindExistingParameter(id);
-                if (param == nullptr)
-                    continue;
-                const std::string name = InstrumentParamDescProxy::MakeSlotParamName(slot, d.mName);
-                const ParamValue& value = param->GetValue();
-                if (value.HoldsData())
-                    record.mStringValues[name].assign(reinterpret_cast<const char*>(value.GetDataBytes()),
-                                                      static_cast<std::size_t>(value.GetByteCount()));
-                else
-                    record.mValues[name] = value.GetFloat();
-            }
-        }
-    }
+    // The edited preset with every "savedinstate" value of every slot that holds an instrument.
+    wrapper->SelectStateParams();
+    wrapper->CollectPresetData(record, 0);
+    record.mId = mPresetManager->GetCurrentPresetId();
     if (record.mId.mName.empty() || record.mId.mPackName.empty())
     {
         record.mId.mName = kStateIdentity;
         record.mId.mPackName = kStateIdentity;
     }
+    record.mParts = mPresetManager->GetEditedParts();
+    record.mPartChildren = mPresetManager->GetEditedPartChildren();
     record.mStringValues[kModifiedKey] = mPresetManager->IsModified() ? "1" : "0";
     return true;
 }
@@ -518,6 +499,10 @@ bool BaseController::setStateFromPresetData(const PresetData& record, bool apply
     {
         StateRestoreGuard guard(mEngineOff, mStateRestoring);
         result = mPresetManager->Load(record, 0);
+        if (result)
+            mPresetManager->SetCurrentPresetIdentity(record.mId);
+        mPresetManager->SetEditedParts(record.mParts);
+        mPresetManager->SetEditedPartChildren(record.mPartChildren);
         SetHardwareDisplayText("Preset:\n" + record.mId.mName);
         const auto modified = record.mStringValues.find(kModifiedKey);
         if (applyModified && modified != record.mStringValues.end() && modified->second == "1")
