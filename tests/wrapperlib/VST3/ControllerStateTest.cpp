@@ -281,6 +281,43 @@ TEST_F(ControllerState, TheModifiedMarkAndTheStateIdentityTravelWithTheState)
     }
 }
 
+TEST_F(ControllerState, ARestoredIdentityIsSavedAgainAndShownOnTheKeyboardDisplay)
+{
+    PresetData record = Parse(SaveState());
+    record.mId.mName = "Bright Lead";
+    record.mId.mPackName = "Factory";
+    std::ostringstream archive;
+    record.SaveToStream(archive);
+    ASSERT_EQ(LoadState(archive.str()), kResultOk);
+
+    const PresetData again = Parse(SaveState());
+    EXPECT_EQ(again.mId.mName, "Bright Lead");
+    EXPECT_EQ(again.mId.mPackName, "Factory");
+    std::string display;
+    OnMessageThread([&] {
+        std::uint64_t count = 0;
+        const std::uint8_t* bytes = nullptr;
+        controller->GetParamValueBytes(Id("Hardware Display") | kInternalParamBit, count, bytes);
+        display.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    });
+    EXPECT_EQ(display.substr(0, display.find('\0')), "Preset:\nBright Lead");
+}
+
+TEST_F(ControllerState, AComponentStateOutsideTheAuWrapperIsNotRead)
+{
+    Scramble(saved, 60);
+    const std::string state = SaveState();
+    Scramble(saved, 61);
+    const Snapshot before = Take();
+    MemoryStream stream(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(controller->setComponentState(&stream), kResultOk);
+    int64 position = -1;
+    stream.tell(&position);
+    EXPECT_EQ(position, 0) << "nothing read";
+    Flush();
+    EXPECT_TRUE(Take() == before);
+}
+
 TEST_F(ControllerState, EmptyStreamsAnswerOkWithoutALoad)
 {
     Scramble(saved, 5);

@@ -343,6 +343,59 @@ TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
     EXPECT_NEAR(after, reference, 0.05 * reference);
 }
 
+// With presets installed, initialize applies the default preset: the first visible factory file
+// without a featured list, the list's item with one.
+TEST_F(ZephState, InitializeAppliesTheDefaultPreset)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    ZephTest::ScratchFolder programData;
+    ZephTest::ScopedEnv useIt("ZEPH_PROGRAMDATA", programData.Path().c_str());
+    const fs::path product = programData.Path() / "Kestova" / "Presets" / "Zeph V";
+    std::string defaults;
+    {
+        Instance fresh(module, host);
+        ASSERT_TRUE(fresh.ready);
+        defaults = fresh.SaveState();
+    }
+    // Presets made from the default values with another master volume (parameter 0).
+    const auto write = [&](const fs::path& path, const std::string& name, float volume) {
+        PresetData record = Parse(defaults);
+        record.mId.mName = name;
+        record.mId.mPackName = "Factory";
+        record.mValues["Master_Volume"] = volume;
+        record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
+        fs::create_directories(path.parent_path());
+        std::ostringstream archive;
+        record.SaveToStream(archive);
+        ZephTest::WriteFile(path, archive.str());
+    };
+    write(product / "Factory" / "Factory" / "B Second.kpreset", "B Second", 0.25f);
+    write(product / "Factory" / "Factory" / "A First.kpreset", "A First", 0.125f);
+    ZephTest::WriteFile(product / "Factory" / "Factory" / ".A hidden", "not a preset");
+
+    struct Case
+    {
+        const char* featured; // the list's text; null: no list
+        const char* name;
+        double volume;
+    };
+    const Case cases[] = {
+        {nullptr, "A First", 0.125},
+        {"<rootnode><item path=\"Zeph V/Factory/Factory/B Second.kpreset\"/></rootnode>", "B Second", 0.25},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.featured != nullptr)
+            ZephTest::WriteFile(product / "presets.featured.xml", c.featured);
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        EXPECT_NEAR(a.controller->getParamNormalized(0), c.volume, 1e-6) << c.name;
+        const PresetData state = Parse(a.SaveState());
+        EXPECT_EQ(state.mId.mName, c.name);
+        EXPECT_EQ(state.mStringValues.at("__STATE__RESERVED__MODIFIED"), "0");
+    }
+}
+
 // The host's thread gives states while the audio thread keeps processing: every block answers,
 // nothing is left non-finite, and the audio thread goes on after the last state.
 TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
