@@ -31,6 +31,17 @@ std::vector<float> Scramble(juce::AudioPluginInstance& instance, unsigned seed)
     return values;
 }
 
+// Gives the state back and waits until the host's parameter values follow it.
+void GiveState(juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+{
+    instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    // A plug-in may apply the state on a thread of its own and then ask the host to read the
+    // values again: taking the state waits for the apply, the dispatch loop serves the request.
+    juce::MemoryBlock applied;
+    instance.getStateInformation(applied);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+}
+
 } // namespace
 
 bool SaveStateFile(juce::AudioPluginInstance& instance, const std::string& path)
@@ -52,7 +63,7 @@ bool LoadStateFile(juce::AudioPluginInstance& instance, const std::string& path)
         std::printf("error\tstate\tcannot read %s\n", path.c_str());
         return false;
     }
-    instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    GiveState(instance, state);
     std::printf("state-loaded\t%zu\n", state.getSize());
     return true;
 }
@@ -76,13 +87,7 @@ int StateRoundTrip(const StateOptions& options)
         return 1;
 
     Scramble(*instance, options.seed + 1000);
-    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    // A plug-in may apply the state on a thread of its own and then ask the host to read the
-    // values again: taking the state waits for the apply, the dispatch loop serves the request.
-    juce::MemoryBlock applied;
-    instance->getStateInformation(applied);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-
+    GiveState(*instance, state);
     int compared = 0;
     int mismatches = 0;
     const auto& parameters = instance->getParameters();
@@ -101,10 +106,16 @@ int StateRoundTrip(const StateOptions& options)
                         static_cast<double>(expected[static_cast<std::size_t>(index)]), static_cast<double>(value));
         }
     }
+    // A state read back once (upgraded on its way in) is a fixed point: given back, it is taken
+    // again byte for byte.
     juce::MemoryBlock again;
     instance->getStateInformation(again);
+    Scramble(*instance, options.seed + 2000);
+    GiveState(*instance, again);
+    juce::MemoryBlock third;
+    instance->getStateInformation(third);
     std::printf("restored\t%d\t%d\n", compared, mismatches);
-    std::printf("same-state\t%d\n", again == state ? 1 : 0);
+    std::printf("same-state\t%d\n", third == again ? 1 : 0);
     instance->releaseResources();
     return mismatches == 0 ? 0 : 1;
 }

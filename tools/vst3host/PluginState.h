@@ -20,8 +20,8 @@ struct StateOptions
 
 // Sets every automatable parameter to seeded values, takes the state, moves every parameter
 // elsewhere and gives the state back; prints "saved", one "mismatch" record per parameter that
-// did not come back, "restored <compared> <mismatches>" and "same-state 0|1" (the state taken
-// again is byte-equal). Message thread only. Returns the exit status (1 on any mismatch).
+// did not come back, "restored <compared> <mismatches>" and "same-state 0|1" (a state read back
+// once is taken again byte for byte after it was given back). Message thread only. Returns the exit status (1 on any mismatch).
 int StateRoundTrip(const StateOptions& options);
 
 // The instance's state written to / read from a file; false with an "error" record.

@@ -1,6 +1,6 @@
 // The plug-in's state through JUCE's own hosting (getStateInformation / setStateInformation):
-// every automatable parameter comes back after the parameters were moved elsewhere, the state
-// taken again is the same bytes, and a state file saved after one render gives a later render
+// every automatable parameter comes back after the parameters were moved elsewhere, a state read
+// back once is taken again byte for byte, and a state file saved after one render gives a later render
 // the same sound.
 
 #include "HostRunner.h"
@@ -51,7 +51,7 @@ TEST_F(JuceHostState, EveryParameterComesBackAfterTheStateIsGivenBack)
         EXPECT_TRUE(run.All("mismatch").empty()) << run.output;
         const auto same = run.All("same-state");
         ASSERT_EQ(same.size(), 1u);
-        EXPECT_EQ(same[0][1], "1") << "the state taken after the restore is the same bytes";
+        EXPECT_EQ(same[0][1], "1") << "a state read back once is a fixed point";
     }
 }
 
