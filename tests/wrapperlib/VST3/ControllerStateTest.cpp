@@ -318,6 +318,41 @@ TEST_F(ControllerState, AComponentStateOutsideTheAuWrapperIsNotRead)
     EXPECT_TRUE(Take() == before);
 }
 
+TEST_F(ControllerState, TheBusLayoutDefaultPresetComesFromItsPackUntilAStateWasRead)
+{
+    ZephTest::ScratchFolder root;
+    const auto write = [&](const std::string& pack, float volume) {
+        PresetData record;
+        record.mId.mName = pack + " Init";
+        record.mId.mPackName = pack;
+        record.mValues["Master_Volume"] = volume;
+        std::ostringstream archive;
+        record.SaveToStream(archive);
+        const std::filesystem::path path = root.Path() / "Zeph V" / "Factory" / pack / (pack + " Init.kpreset");
+        std::filesystem::create_directories(path.parent_path());
+        ZephTest::WriteFile(path.string(), archive.str());
+    };
+    write("Mono", 0.125f);
+    write("Factory", 0.25f);
+    OnMessageThread([&] { controller->GetPresetManager()->SetPresetRootFolder(root.Path().string()); });
+    const std::uint32_t volume = Id("Master_Volume");
+
+    struct Case
+    {
+        float variation;
+        float volume; // the pack's: "Mono" for 1.0; "MonoToStereo", "Stereo", then "Factory" for 0.5
+    };
+    for (const Case c : {Case{1.0f, 0.125f}, Case{0.5f, 0.25f}, Case{1.0f, 0.125f}}) {
+        controller->PostControllerMessage(BaseController::eLoadMonoStereoDefaultPreset, 0, c.variation);
+        Flush();
+        EXPECT_FLOAT_EQ(Float(volume), c.volume) << c.variation;
+    }
+    ASSERT_EQ(LoadState(SaveState()), kResultOk);
+    controller->PostControllerMessage(BaseController::eLoadMonoStereoDefaultPreset, 0, 0.5f);
+    Flush();
+    EXPECT_FLOAT_EQ(Float(volume), 0.125f) << "a restored state stays";
+}
+
 TEST_F(ControllerState, EmptyStreamsAnswerOkWithoutALoad)
 {
     Scramble(saved, 5);
