@@ -210,6 +210,15 @@ TEST_F(PresetParamWrapperTest, SelectionsTakeTheParametersCarryingEveryBitOfTheM
 
     Wrapper().SelectParamsForPart();
     EXPECT_EQ(Wrapper().GetPartParamIds(1, 0), std::vector<std::uint32_t>{Id("Upper")});
+
+    // The manager's id lists and names go through its wrapper.
+    std::vector<std::uint32_t> assignable;
+    Manager().GetMidiAssignableParamIds(assignable, 2);
+    EXPECT_EQ(assignable, slot2);
+    EXPECT_EQ(Wrapper().GetSelectionMask(), kMidiAssignable);
+    Descriptor("Cutoff").mDisplayName = "Filter Cutoff";
+    EXPECT_EQ(Manager().GetParamName(Id("Cutoff")), "Cutoff");
+    EXPECT_EQ(Manager().GetParamDisplayName(Id("Cutoff")), "Filter Cutoff");
 }
 
 TEST_F(PresetParamWrapperTest, MissingValuesTakeTheirDefaultsUnlessOptimisedLoadFindsThemThere)
@@ -659,7 +668,9 @@ TEST_F(PresetParamWrapperTest, APresetSavedThroughTheArchiveLoadsEqualIntoAFresh
     Wrapper().SetMacroUserChangeQuery([] { return true; });
 
     PresetData saved;
-    OnMessageThread([&] { Wrapper().CollectPresetData(saved, 0); });
+    Wrapper().SelectStateParams();
+    OnMessageThread([&] { Manager().GetCurrentPresetData(saved); });
+    EXPECT_EQ(Wrapper().GetSelectionMask(), kSavedInPreset) << "the current preset data is the save set";
     saved.mId = Named().mId;
     std::stringstream archive;
     saved.SaveToStream(archive);
@@ -710,6 +721,39 @@ TEST_F(PresetParamWrapperTest, APresetSavedThroughTheArchiveLoadsEqualIntoAFresh
     OnMessageThread([&] { session = fresh->GetParamFloat(MakeParamId(0, 3 | kInternalParamBit)); });
     EXPECT_FLOAT_EQ(session, 0.5f) << "not saved in presets: the fresh controller keeps its default";
     OnMessageThread([&] { fresh->release(); });
+}
+
+// The interface's own version text: the instrument table's major version.
+class BareWrapper : public IPresetParamWrapper
+{
+public:
+    using IPresetParamWrapper::IPresetParamWrapper;
+    void ApplyParamValue(const PresetData&, std::uint32_t) override {}
+    void StoreParamValue(PresetData&, std::uint32_t) override {}
+    std::string GetParamDisplayName(std::uint32_t) const override { return {}; }
+    std::string GetParamName(std::uint32_t) const override { return {}; }
+    std::int32_t GetParamPart(std::uint32_t) const override { return 0; }
+    void GetParamIds(std::vector<std::uint32_t>&, std::int32_t) const override {}
+};
+
+TEST_F(PresetParamWrapperTest, InstrumentVersionTexts)
+{
+    BareWrapper bare(Manager());
+    Descriptors(kSlot1Instrument).SetGeneratedVersion("2.4.1");
+    struct Case
+    {
+        std::int32_t instrument;
+        std::string wrapper, base;
+    };
+    const std::vector<Case> cases = {
+        {51, "1.1.1.1263", "1"}, {kSlot1Instrument, "2.4.1", "1"}, {61, "", "1"}, {62, "", "0"}, {500, "", "0"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Wrapper().GetInstrumentVersion(c.instrument), c.wrapper) << c.instrument;
+        EXPECT_EQ(bare.GetInstrumentVersion(c.instrument), c.base) << c.instrument;
+    }
+    EXPECT_FALSE(bare.RunVersionedConverter(Manager().GetEditedPreset(), 0));
 }
 
 } // namespace

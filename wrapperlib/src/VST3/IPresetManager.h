@@ -6,6 +6,8 @@
 // Threads: message thread, except the hold-state wait of Load, which sleeps on the caller's
 // thread while the audio thread releases the slot.
 
+#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +37,36 @@ public:
 
     // The wrapper between records and parameters; owned by the manager, never null.
     virtual IPresetParamWrapper* GetPresetParamWrapper() const = 0;
+
+    // The current sound: the edited preset with the values selected for saving stored over it.
+    virtual void GetCurrentPresetData(JuceKestovaLib::PresetData& preset) = 0;
+
+    // Parameter names and id lists through the wrapper; empty without one.
+    std::string GetParamDisplayName(std::uint32_t paramId) const
+    {
+        const IPresetParamWrapper* wrapper = GetPresetParamWrapper();
+        return wrapper != nullptr ? wrapper->GetParamDisplayName(paramId) : std::string();
+    }
+    std::string GetParamName(std::uint32_t paramId) const
+    {
+        const IPresetParamWrapper* wrapper = GetPresetParamWrapper();
+        return wrapper != nullptr ? wrapper->GetParamName(paramId) : std::string();
+    }
+    // The wrapper's ids of `slot` under its current selection.
+    void GetPresetParamIds(std::vector<std::uint32_t>& ids, std::int32_t slot) const
+    {
+        if (const IPresetParamWrapper* wrapper = GetPresetParamWrapper())
+            wrapper->GetParamIds(ids, slot);
+    }
+    // Switches the wrapper to the MIDI-assignable selection first.
+    void GetMidiAssignableParamIds(std::vector<std::uint32_t>& ids, std::int32_t slot) const
+    {
+        if (IPresetParamWrapper* wrapper = GetPresetParamWrapper())
+        {
+            wrapper->SelectMidiAssignableParams();
+            wrapper->GetParamIds(ids, slot);
+        }
+    }
 
     // The edited preset (the sound being edited, with its identity, parts and part children)
     // and its modified flag, as the host's saved state stores them.

@@ -54,6 +54,12 @@ PresetManager::PresetManager(BaseController& controller)
     mState.mPreset.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
 }
 
+void PresetManager::GetCurrentPresetData(PresetData& preset)
+{
+    mWrapper->SelectParamsForSave();
+    mWrapper->CollectPresetData(preset, 0);
+}
+
 bool PresetManager::IsRestoringState() const
 {
     return mController.IsStateRestoring();

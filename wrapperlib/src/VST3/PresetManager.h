@@ -32,6 +32,7 @@ public:
     bool IsRestoringState() const override;
 
     IPresetParamWrapper* GetPresetParamWrapper() const override { return mWrapper.get(); }
+    void GetCurrentPresetData(JuceKestovaLib::PresetData& preset) override;
     PresetParamWrapper& GetParamWrapper() const { return *mWrapper; }
 
     JuceKestovaLib::SPresetState& GetPresetState() override { return mState; }
