@@ -343,6 +343,54 @@ TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
     EXPECT_NEAR(after, reference, 0.05 * reference);
 }
 
+// The bridge host gives each state twice, through the component and then the controller: only the
+// second of each pair is read, so one pair restores the state once.
+TEST_F(ZephState, TheBridgeHostsPairOfCallsRestoresOnce)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostContext bridge("Kestova Host Bridge");
+    Instance a(module, bridge);
+    ASSERT_TRUE(a.ready);
+    Scramble(*a.controller, 41);
+    const std::string state = a.SaveState();
+    Scramble(*a.controller, 42);
+    const std::string moved = a.SaveState();
+
+    MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(a.component->setState(&first), kResultOk);
+    int64 position = -1;
+    first.tell(&position);
+    EXPECT_EQ(position, 0) << "the first call of a pair is not read";
+    ExpectSameValues(Parse(moved), Parse(a.SaveState()));
+
+    MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(a.controller->setState(&second), kResultOk);
+    ExpectSameValues(Parse(state), Parse(a.SaveState()));
+}
+
+// A host that gives the state before initialize (against the rules) finds it applied once the
+// instance runs.
+TEST_F(ZephState, AStateGivenBeforeInitializeIsAppliedByIt)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::string state;
+    {
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        Scramble(*a.controller, 51);
+        state = a.SaveState();
+    }
+    auto component = module.Create<IComponent>(kClassId);
+    ASSERT_TRUE(component);
+    MemoryStream stream(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(component->setState(&stream), kResultOk);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    MemoryStream taken;
+    ASSERT_EQ(component->getState(&taken), kResultOk);
+    ExpectSameValues(Parse(state), Parse(std::string(taken.getData(), static_cast<std::size_t>(taken.getSize()))));
+    EXPECT_EQ(component->terminate(), kResultOk);
+}
+
 // With presets installed, initialize applies the default preset: the first visible factory file
 // without a featured list, the list's item with one.
 TEST_F(ZephState, InitializeAppliesTheDefaultPreset)

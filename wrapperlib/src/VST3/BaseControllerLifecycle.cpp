@@ -369,6 +369,8 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager->SetSessionValue("Session", "HostDescription", GetHostDescription());
     mPresetManager->SetSessionValue("Session", "Controller", connectedController);
     mPresetManager->SetSessionValue("Session", "Version_Id", "1.1.1.1263");
+    // A state given before the controller ran (no message queue yet) is applied now.
+    ApplyStoredState();
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize done");
     return true;
 }
