@@ -1,5 +1,7 @@
 #include "PluginRender.h"
 
+#include "PluginState.h"
+
 #include "render/ListenChecks.h"
 #include "render/WavFile.h"
 
@@ -191,6 +193,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
     auto instance = CreatePlugin(format, *description, options.rate, options.block);
     if (instance == nullptr)
         return 1;
+    if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
+        return 1;
     const double tempo = options.tempo > 0.0 ? options.tempo : score.tempo.value_or(120.0);
     SteadyPlayHead playHead(options.rate, tempo);
     instance->setPlayHead(&playHead);
@@ -210,6 +214,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
     while (!done.load())
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     audio.join();
+    if (!options.saveStatePath.empty() && !SaveStateFile(*instance, options.saveStatePath))
+        return 1;
     instance->releaseResources();
     instance->setPlayHead(nullptr);
     instance.reset();

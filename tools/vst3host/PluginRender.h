@@ -25,6 +25,8 @@ struct RenderOptions
     bool defaultChord = true;
     bool check = false;
     bool requireSound = false;
+    std::string loadStatePath; // a state file given to the plug-in before playing
+    std::string saveStatePath; // the plug-in's state written after playing
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

@@ -6,6 +6,7 @@
 //   zeph-vst3-host cycle <folder> <count>          create, play one block and destroy, count times
 //   zeph-vst3-host render <where> <out.wav> [rate] [block] [seconds] [options]
 //   zeph-vst3-host params <where>                  every parameter: index, title, value, text
+//   zeph-vst3-host state <where> [options]          state round trip through the host's state calls
 //   zeph-vst3-host write-demo <out.mid> <out.params> [seconds]
 //
 // <where> is a folder to scan or a .vst3 bundle. Lines are tab-separated "key<TAB>value..." records
@@ -13,6 +14,7 @@
 
 #include "HostScore.h"
 #include "PluginRender.h"
+#include "PluginState.h"
 
 #include "render/DemoPatch.h"
 
@@ -98,6 +100,7 @@ int Usage()
                  "       zeph-vst3-host cycle <folder> <count>\n"
                  "       zeph-vst3-host render <folder|bundle.vst3> <out.wav> [rate] [block] [seconds] [options]\n"
                  "       zeph-vst3-host params <folder|bundle.vst3> [--plugin NAME]\n"
+                 "       zeph-vst3-host state <folder|bundle.vst3> [--plugin NAME] [--seed N] [--save FILE]\n"
                  "       zeph-vst3-host write-demo <out.mid> <out.params> [seconds]\n"
                  "render options (without notes or a MIDI file it plays a C major chord for half the render):\n"
                  "  --note N:V:ON:OFF       a note on MIDI channel 1: number, velocity 1-127, start and end in s\n"
@@ -108,7 +111,9 @@ int Usage()
                  "  --tempo BPM             the host's tempo (default 120, or the MIDI file's)\n"
                  "  --plugin NAME           the plug-in class to play (default: the first found)\n"
                  "  --check                 run the listening checks; exit 1 when one fails\n"
-                 "  --require-sound         with --check, a silent render fails too\n");
+                 "  --require-sound         with --check, a silent render fails too\n"
+                 "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
+                 "  --save-state FILE       write the plug-in's state after playing\n");
     return 2;
 }
 
@@ -159,6 +164,10 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.tempo = tempo;
         } else if (arg == "--plugin" && hasValue) {
             options.plugin = argv[++i];
+        } else if (arg == "--load-state" && hasValue) {
+            options.loadStatePath = argv[++i];
+        } else if (arg == "--save-state" && hasValue) {
+            options.saveStatePath = argv[++i];
         } else {
             ok = false;
             error = "unknown or incomplete option \"" + arg + "\"";
@@ -194,6 +203,23 @@ int main(int argc, char** argv)
         result = Cycle(where, std::atoi(argv[3]));
     } else if (command == "params") {
         result = Params(where, argc >= 5 && std::string(argv[3]) == "--plugin" ? argv[4] : "");
+    } else if (command == "state") {
+        StateOptions options;
+        options.where = where;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            const std::string arg = argv[i];
+            if (arg == "--plugin")
+                options.plugin = argv[i + 1];
+            else if (arg == "--seed")
+                options.seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+            else if (arg == "--save")
+                options.savePath = argv[i + 1];
+            else
+                return Usage();
+        }
+        if (argc % 2 == 0)
+            return Usage();
+        result = StateRoundTrip(options);
     } else if (command == "render" && argc >= 4) {
         RenderOptions options;
         options.where = where;

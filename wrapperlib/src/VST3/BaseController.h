@@ -17,9 +17,11 @@
 // BaseControllerAudio.cpp (the IAudioProcessor calls handed to ControllerProcessing),
 // BaseControllerUndo.cpp (what is undoable, recording edits, preset loads as undo steps),
 // BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
-// BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls).
+// BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls),
+// BaseControllerState.cpp (state stream, stored state, default preset).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
@@ -42,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +71,7 @@ enum ReservedInternalParam : std::int32_t
     kReservedInternalMidiChannel = 5,
     kReservedInternalCpu = 6,
     kReservedInternalMidiController = 7,
+    kReservedInternalMidiControllerName = 8,
     kReservedInternalHardwareDisplay = 9,
     kReservedInternalHardwareFilterDisplay = 12,
 };
@@ -189,12 +193,47 @@ public:
     void HandleControllerMessage(std::int32_t kind, std::int32_t first, std::int32_t second, const ParamValue& value);
     // True on JUCE's message thread, and while no JUCE message manager exists.
     static bool IsOnMessageThread();
-    // State restoring and the default preset for a bus layout belong to the state code; these
-    // are the hooks the queue calls.
-    virtual void ApplyStoredState() {}
+    // Hooks the queue calls; ApplyStoredState and LoadMonoStereoDefaultPreset are the state
+    // code's (BaseControllerState.cpp).
     virtual void OnSlotPresetLoaded(std::int32_t /*slot*/) {}
     virtual void ShowSampleRateWarning() {}
-    virtual void LoadMonoStereoDefaultPreset(float /*variation*/) {}
+
+    // ---- State save and restore, the default preset (BaseControllerState.cpp) ---------------
+    // The state stream of both roles is one preset archive. setState parses on the host's
+    // thread into a record of its own and hands only a complete record over; the message thread
+    // applies the latest one (message 1) while the audio side renders silence.
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    // Reads one record from the stream's position to its end into `target` (replaced only on
+    // success): 0 read, kInvalidArgument for a null or empty stream, 1 for a damaged one.
+    Steinberg::tresult readState(Steinberg::IBStream* state, JuceKestovaLib::PresetData& target);
+    // Message thread: applies the record the latest successful setState handed over.
+    virtual bool ApplyStoredState();
+    // Message thread: loads the record into the preset manager with the engine held off.
+    bool setStateFromPresetData(const JuceKestovaLib::PresetData& record, bool applyModified);
+    // Message thread: the default preset of a bus layout (1.0 mono, 0.5 mono to stereo).
+    virtual void LoadMonoStereoDefaultPreset(float variation);
+    // Whole-record transfer; false (logged) on a short write or a record that does not parse.
+    static bool WritePresetDataToStream(Steinberg::IBStream* stream, JuceKestovaLib::PresetData& record);
+    static bool ReadPresetDataFromStream(JuceKestovaLib::PresetData& record, Steinberg::IBStream* stream);
+    // The default preset: the featured list's item for the pack, else the first visible file of
+    // the pack's factory folder; a path relative to the root, empty when none.
+    static std::string FindDefaultPresetPath(const std::string& productName, const std::string& presetRoot,
+                                             const std::string& listFileName, const std::string& packName);
+    static bool LoadPresetFile(const std::string& relativePath, const std::string& presetRoot,
+                               JuceKestovaLib::PresetData& target);
+    // Reads the pack's default preset into the default-preset record.
+    bool LoadFeaturedPreset(const std::string& packName);
+    // Debug copies of state streams and records into the resources folder ("state" at debug).
+    static void DumpStateStream(Steinberg::IBStream* stream, const std::string& fileName);
+    static void DumpPresetData(JuceKestovaLib::PresetData& record, const std::string& fileName);
+    virtual void OnStateWritten(const JuceKestovaLib::PresetData& /*record*/) {}
+    bool HasReadState() const { return mStateRead.load(std::memory_order_acquire); }
+    std::uint32_t GetSetStateCount() const { return mSetStateCount.load(std::memory_order_acquire); }
+    const JuceKestovaLib::PresetData& GetDefaultPresetRecord() const { return mDefaultPresetRecord; }
+    // Streams longer than this are refused before anything is read.
+    static constexpr std::int64_t kMaxStateStreamBytes = std::int64_t(64) << 20;
 
     // ---- Parameter actions and samples declarations (BaseControllerActions.cpp) --------------
     // The slot's actions file into its action list and samples declaration: slot 0's found at
@@ -314,9 +353,6 @@ public:
     Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getLatencySamples() override;
-    // The state stream belongs to the state code; until then an empty stream is read and written.
-    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
     // IEditController2 / IUnitInfo answers fixed by the controller.
     Steinberg::tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode mode) override;
@@ -555,6 +591,23 @@ protected:
     std::atomic<bool> mStateRestoring{false};
     std::atomic<bool> mPresetLoading{false};
     std::atomic<bool> mActive{false};
+
+    // State records (BaseControllerState.cpp). The default preset and the applied stored state
+    // belong to the message thread; the latest parsed state and the pending component state
+    // are handed between threads under mStateHandoverLock.
+    JuceKestovaLib::PresetData mDefaultPresetRecord;
+    JuceKestovaLib::PresetData mStoredStateRecord;
+    std::mutex mStateHandoverLock;
+    std::unique_ptr<JuceKestovaLib::PresetData> mLatestStateRecord;
+    std::unique_ptr<JuceKestovaLib::PresetData> mPendingComponentState;
+    std::atomic<bool> mStateRead{false};
+    std::atomic<std::uint32_t> mSetStateCount{0};
+    // Message thread: the values that getState saves; false without a preset manager.
+    bool CollectStateRecord(JuceKestovaLib::PresetData& record);
+    // Message thread: the MIDI configuration the restored "MidiControllerName" names.
+    void ResetMidiControllerAfterState();
+    // initialize: applies the default-preset record when it holds a preset; false otherwise.
+    bool ApplyDefaultPreset();
 
 private:
     // Life-cycle steps (BaseControllerLifecycle.cpp).

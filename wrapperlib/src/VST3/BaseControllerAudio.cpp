@@ -107,17 +107,6 @@ uint32 PLUGIN_API BaseController::getLatencySamples()
     return mProcessing ? mProcessing->GetLatencySamples() : 0;
 }
 
-// No state of its own yet: an empty stream, read and written whole.
-tresult PLUGIN_API BaseController::setState(IBStream* state)
-{
-    return state != nullptr ? kResultOk : kInvalidArgument;
-}
-
-tresult PLUGIN_API BaseController::getState(IBStream* state)
-{
-    return state != nullptr ? kResultOk : kInvalidArgument;
-}
-
 void BaseController::ClearProcessCalled()
 {
     if (mProcessing)

@@ -313,11 +313,17 @@ bool BaseController::InitializeSteps(FUnknown* context)
     if (!mActionsXML.empty())
         CreateAndAddAllParamActions(0, mSlots[0].mInstrumentName);
 
+    // The default preset (the featured list's, else the first factory file) is read now and
+    // applied once the engine runs; without one the engine takes the description's defaults.
+    LoadFeaturedPreset(std::string());
     if (!mProcessing->InitProcessing(*this))
         return false;
-    mPresetLoading.store(true);
-    mProcessing->BindSlotParameters(0);
-    mPresetLoading.store(false);
+    if (!ApplyDefaultPreset())
+    {
+        mPresetLoading.store(true);
+        mProcessing->BindSlotParameters(0);
+        mPresetLoading.store(false);
+    }
     ApplySlotPreferences(0);
     ListenToReservedParams(true);
     LoadMidiLearnFiles();
@@ -363,6 +369,8 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager->SetSessionValue("Session", "HostDescription", GetHostDescription());
     mPresetManager->SetSessionValue("Session", "Controller", connectedController);
     mPresetManager->SetSessionValue("Session", "Version_Id", "1.1.1.1263");
+    // A state given before the controller ran (no message queue yet) is applied now.
+    ApplyStoredState();
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize done");
     return true;
 }

@@ -1,0 +1,92 @@
+// The plug-in's state through JUCE's own hosting (getStateInformation / setStateInformation):
+// every automatable parameter comes back after the parameters were moved elsewhere, a state read
+// back once is taken again byte for byte, and a state file saved after one render gives a later render
+// the same sound.
+
+#include "HostRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+
+class JuceHostState : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder work;
+
+    std::string Bundle() const { return Quote(ZEPH_VST3_BUNDLE); }
+
+    double Rms(const HostRun& run)
+    {
+        const auto found = run.All("rms");
+        EXPECT_EQ(found.size(), 1u) << run.output;
+        return found.empty() || found[0].size() < 2 ? -1.0 : std::atof(found[0][1].c_str());
+    }
+};
+
+TEST_F(JuceHostState, EveryParameterComesBackAfterTheStateIsGivenBack)
+{
+    for (const char* seed : {"1", "2"})
+    {
+        const HostRun run = RunHost(work.Path(), "state " + Bundle() + " --seed " + seed);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto restored = run.All("restored");
+        ASSERT_EQ(restored.size(), 1u) << run.output;
+        ASSERT_EQ(restored[0].size(), 3u);
+        EXPECT_GT(std::atoi(restored[0][1].c_str()), 100) << "parameters compared";
+        EXPECT_EQ(restored[0][2], "0") << run.output;
+        EXPECT_TRUE(run.All("mismatch").empty()) << run.output;
+        const auto same = run.All("same-state");
+        ASSERT_EQ(same.size(), 1u);
+        EXPECT_EQ(same[0][1], "1") << "a state read back once is a fixed point";
+    }
+}
+
+// A render saves its state after playing; later renders that load a state sound like each other
+// when the states agree and differ when they do not (a low master volume against the defaults).
+TEST_F(JuceHostState, AStateFileCarriesTheSoundToALaterRender)
+{
+    const auto path = [&](const char* name) { return Quote((work.Path() / name).string()); };
+    const std::string render = "render " + Bundle() + " " + path("take.wav") + " 48000 512 2 ";
+    const HostRun closing = RunHost(work.Path(), render + "--param-norm 'Master Volume=0.3' --save-state " + path("closed1"));
+    ASSERT_EQ(closing.status, 0) << closing.output;
+    const HostRun defaults = RunHost(work.Path(), render + "--save-state " + path("defaults"));
+    ASSERT_EQ(defaults.status, 0) << defaults.output;
+
+    const HostRun closed = RunHost(work.Path(), render + "--load-state " + path("closed1") + " --save-state " + path("closed2"));
+    ASSERT_EQ(closed.status, 0) << closed.output;
+    ASSERT_EQ(closed.All("state-loaded").size(), 1u) << closed.output;
+    const HostRun closedAgain = RunHost(work.Path(), render + "--load-state " + path("closed2"));
+    ASSERT_EQ(closedAgain.status, 0) << closedAgain.output;
+    const HostRun open = RunHost(work.Path(), render + "--load-state " + path("defaults"));
+    ASSERT_EQ(open.status, 0) << open.output;
+
+    const double closedRms = Rms(closed);
+    const double openRms = Rms(open);
+    ASSERT_GT(openRms, 1e-3);
+    EXPECT_NEAR(Rms(closedAgain), closedRms, 0.05 * closedRms + 1e-6) << "the state saved after a load is the same";
+    EXPECT_LT(closedRms, 0.5 * openRms) << "the low volume came back with its state";
+}
+
+TEST_F(JuceHostState, AMissingStateFileIsAnError)
+{
+    const HostRun run = RunHost(work.Path(), "render " + Bundle() + " " + Quote((work.Path() / "x.wav").string()) +
+                                                 " 48000 512 1 --load-state " + Quote((work.Path() / "none").string()));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_FALSE(run.All("error").empty()) << run.output;
+}
+
+} // namespace

@@ -1,0 +1,489 @@
+// The built plug-in's state through the prober: a state saved by one instance and loaded into a
+// fresh one gives back the same record and the same sound, a .vstpreset file written and read
+// with the SDK's preset file restores it too, and a damaged stream is refused while the sound
+// stays as it was.
+
+#include "support/TestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "support/vst3/PluginModule.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/vstpresetfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace fs = std::filesystem;
+using Kestova::JuceKestovaLib::PresetData;
+using ZephTest::Vst3::HostContext;
+using ZephTest::Vst3::PluginModule;
+using ZephTest::Vst3::ProcessDataBuilder;
+using ZephTest::Vst3::Query;
+
+const char kClassId[] = "vtsKVASIZephProc";
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+// A private copy of the built bundle with a per-user data folder of its own.
+class BundleCopy
+{
+public:
+    BundleCopy()
+        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
+        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
+    {
+        fs::copy(ZEPH_VST3_BUNDLE, Bundle(), fs::copy_options::recursive);
+        fs::remove_all(Bundle() / "Contents" / "tmp");
+    }
+    fs::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
+    fs::path Module() const { return Bundle() / "Contents" / "x86_64-linux" / "zeph_vst3.so"; }
+
+private:
+    ZephTest::ScratchFolder mScratch;
+    ZephTest::ScopedEnv mProgramData;
+    ZephTest::ScopedEnv mDataHome;
+};
+
+std::string Title(const ParameterInfo& info)
+{
+    std::string text;
+    for (int i = 0; i < 128 && info.title[i] != 0; ++i)
+        text.push_back(static_cast<char>(info.title[i]));
+    return text;
+}
+
+// One initialised, processing instance.
+struct Instance
+{
+    explicit Instance(PluginModule& module, HostContext& host)
+    {
+        component = module.Create<IComponent>(kClassId);
+        if (!component || component->initialize(&host) != kResultOk)
+            return;
+        controller = Query<IEditController>(component);
+        processor = Query<IAudioProcessor>(component);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
+                component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
+    }
+    ~Instance()
+    {
+        if (processor)
+            processor->setProcessing(false);
+        if (component)
+        {
+            component->setActive(false);
+            component->terminate();
+        }
+    }
+
+    std::string SaveState()
+    {
+        MemoryStream stream;
+        EXPECT_EQ(component->getState(&stream), kResultOk);
+        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+    }
+    tresult LoadState(const std::string& bytes)
+    {
+        MemoryStream stream(const_cast<char*>(bytes.data()), static_cast<TSize>(bytes.size()));
+        const tresult result = component->setState(&stream);
+        // getState is served on the message thread after the state applied there.
+        SaveState();
+        return result;
+    }
+
+    // Sets the parameter with this title in the controller and in the audio processor (one
+    // block of parameter changes), as a host's automation does.
+    void SetEverywhere(const std::string& title, double value)
+    {
+        ParamID id = kNoParamId;
+        for (int32 index = 0; index < controller->getParameterCount(); ++index)
+        {
+            ParameterInfo info{};
+            if (controller->getParameterInfo(index, info) == kResultOk && Title(info) == title)
+                id = info.id;
+        }
+        ASSERT_NE(id, kNoParamId) << title;
+        controller->setParamNormalized(id, value);
+        ProcessDataBuilder data(kBlock);
+        data.inputChanges.Set(id, 0, value);
+        ASSERT_EQ(processor->process(data.Block(kBlock, true, kRate)), kResultOk);
+    }
+
+    // A fresh engine starts from its own defaults; giving the instance its own state binds the
+    // controller's values into it, so two instances compare on equal terms.
+    void BindOwnState() { ASSERT_EQ(LoadState(SaveState()), kResultOk); }
+
+    // The RMS of a held chord of one second (the first blocks left out), then released.
+    double ChordRms()
+    {
+        ProcessDataBuilder data(kBlock);
+        double sum = 0.0;
+        std::size_t count = 0;
+        const int held = static_cast<int>(kRate / kBlock);
+        const int total = held + static_cast<int>(3 * kRate / kBlock);
+        for (int block = 0; block < total; ++block)
+        {
+            data.inputEvents.Clear();
+            for (int16 pitch : {57, 64, 69})
+            {
+                if (block == 0)
+                    data.inputEvents.AddNoteOn(0, pitch, 0.8f);
+                if (block == held)
+                    data.inputEvents.AddNoteOff(0, pitch);
+            }
+            EXPECT_EQ(processor->process(data.Block(kBlock, true, kRate)), kResultOk);
+            if (block < 4 || block >= held)
+                continue;
+            for (int32 frame = 0; frame < kBlock; ++frame)
+            {
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                {
+                    const double sample = data.OutputSample(0, channel, static_cast<std::size_t>(frame));
+                    if (!std::isfinite(sample))
+                        return -1.0;
+                    sum += sample * sample;
+                    ++count;
+                }
+            }
+        }
+        return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    }
+
+    IPtr<IComponent> component;
+    IPtr<IEditController> controller;
+    IPtr<IAudioProcessor> processor;
+    bool ready = false;
+};
+
+PresetData Parse(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    PresetData record;
+    std::string error;
+    EXPECT_TRUE(PresetData::TryLoadFromStream(in, record, error)) << error;
+    return record;
+}
+
+// Every value of `expected` is in `actual`: floats within 1e-6, texts byte-equal.
+void ExpectSameValues(const PresetData& expected, const PresetData& actual)
+{
+    ASSERT_GT(expected.mValues.size(), 100u);
+    for (const auto& [name, value] : expected.mValues)
+    {
+        const auto found = actual.mValues.find(name);
+        ASSERT_NE(found, actual.mValues.end()) << name;
+        EXPECT_NEAR(found->second, value, 1e-6) << name;
+    }
+    for (const auto& [name, bytes] : expected.mStringValues)
+    {
+        const auto found = actual.mStringValues.find(name);
+        ASSERT_NE(found, actual.mStringValues.end()) << name;
+        EXPECT_EQ(found->second, bytes) << name;
+    }
+}
+
+// Moves the visible, automatable parameters (not the program changes) to seeded values.
+void Scramble(IEditController& controller, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32 count = controller.getParameterCount();
+    for (int32 index = 0; index < count; ++index)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != kResultOk)
+            continue;
+        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
+            (info.flags & ParameterInfo::kCanAutomate) == 0)
+            continue;
+        controller.setParamNormalized(info.id, unit(random));
+    }
+}
+
+class ZephState : public ::testing::Test
+{
+protected:
+    BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    HostContext host;
+};
+
+TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameValues)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::string state;
+    {
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        Scramble(*a.controller, 7);
+        state = a.SaveState();
+    }
+    const PresetData saved = Parse(state);
+    EXPECT_EQ(saved.mId.mName, "STATE");
+
+    Instance b(module, host);
+    ASSERT_TRUE(b.ready);
+    ASSERT_EQ(b.LoadState(state), kResultOk);
+    ExpectSameValues(saved, Parse(b.SaveState()));
+}
+
+// The first chord of each instance: the one that made the state, the one that loaded it, and
+// one with the defaults.
+TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameSound)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::string state;
+    double made = 0.0;
+    {
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        ASSERT_NO_FATAL_FAILURE(a.SetEverywhere("Filter Cutoff", 0.1));
+        ASSERT_NO_FATAL_FAILURE(a.BindOwnState());
+        state = a.SaveState();
+        made = a.ChordRms();
+    }
+    double loaded = 0.0;
+    {
+        Instance b(module, host);
+        ASSERT_TRUE(b.ready);
+        // Moved elsewhere first: the state sets it back.
+        ASSERT_NO_FATAL_FAILURE(b.SetEverywhere("Filter Cutoff", 0.9));
+        ASSERT_EQ(b.LoadState(state), kResultOk);
+        loaded = b.ChordRms();
+    }
+    Instance c(module, host);
+    ASSERT_TRUE(c.ready);
+    ASSERT_NO_FATAL_FAILURE(c.SetEverywhere("Filter Cutoff", 0.9));
+    ASSERT_NO_FATAL_FAILURE(c.BindOwnState());
+    const double untouched = c.ChordRms();
+    ASSERT_GT(made, 1e-3);
+    EXPECT_NEAR(loaded, made, 0.05 * made);
+    EXPECT_GT(std::fabs(untouched - made), 0.1 * made) << "the saved cutoff changes the sound to begin with";
+}
+
+TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    Scramble(*a.controller, 11);
+    const PresetData expected = Parse(a.SaveState());
+    const FUID classId = FUID::fromTUID(reinterpret_cast<const TUID&>(kClassId));
+    MemoryStream file;
+    ASSERT_TRUE(PresetFile::savePreset(&file, classId, a.component, a.controller));
+
+    Scramble(*a.controller, 12);
+    file.seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_TRUE(PresetFile::loadPreset(&file, classId, a.component, a.controller));
+    a.SaveState();
+    ExpectSameValues(expected, Parse(a.SaveState()));
+}
+
+// Damaged streams are refused; the instance then plays its first chord like an instance with
+// the same settings that never saw them.
+TEST_F(ZephState, ADamagedStreamIsRefusedAndTheSoundStays)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    double reference = 0.0;
+    {
+        Instance b(module, host);
+        ASSERT_TRUE(b.ready);
+        ASSERT_NO_FATAL_FAILURE(b.SetEverywhere("Filter Cutoff", 0.1));
+        ASSERT_NO_FATAL_FAILURE(b.BindOwnState());
+        reference = b.ChordRms();
+    }
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    ASSERT_NO_FATAL_FAILURE(a.SetEverywhere("Filter Cutoff", 0.1));
+    ASSERT_NO_FATAL_FAILURE(a.BindOwnState());
+    const std::string before = a.SaveState();
+    std::string other;
+    {
+        Instance c(module, host);
+        ASSERT_TRUE(c.ready);
+        Scramble(*c.controller, 22);
+        other = c.SaveState();
+    }
+
+    std::mt19937 random(99);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::string bytes = other;
+        if (round % 2 == 0)
+            bytes.resize(random() % (bytes.size() - 16));
+        else
+            bytes.insert(random() % (bytes.size() * 9 / 10), "\x01\xff 123456789012345 ");
+        EXPECT_EQ(a.LoadState(bytes), kResultFalse) << "round " << round;
+    }
+    ExpectSameValues(Parse(before), Parse(a.SaveState()));
+    const double after = a.ChordRms();
+    ASSERT_GT(reference, 1e-3);
+    EXPECT_NEAR(after, reference, 0.05 * reference);
+}
+
+// The bridge host gives each state twice, through the component and then the controller: only the
+// second of each pair is read, so one pair restores the state once.
+TEST_F(ZephState, TheBridgeHostsPairOfCallsRestoresOnce)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostContext bridge("Kestova Host Bridge");
+    Instance a(module, bridge);
+    ASSERT_TRUE(a.ready);
+    Scramble(*a.controller, 41);
+    const std::string state = a.SaveState();
+    Scramble(*a.controller, 42);
+    const std::string moved = a.SaveState();
+
+    MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(a.component->setState(&first), kResultOk);
+    int64 position = -1;
+    first.tell(&position);
+    EXPECT_EQ(position, 0) << "the first call of a pair is not read";
+    ExpectSameValues(Parse(moved), Parse(a.SaveState()));
+
+    MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(a.controller->setState(&second), kResultOk);
+    ExpectSameValues(Parse(state), Parse(a.SaveState()));
+}
+
+// A host that gives the state before initialize (against the rules) finds it applied once the
+// instance runs.
+TEST_F(ZephState, AStateGivenBeforeInitializeIsAppliedByIt)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::string state;
+    {
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        Scramble(*a.controller, 51);
+        state = a.SaveState();
+    }
+    auto component = module.Create<IComponent>(kClassId);
+    ASSERT_TRUE(component);
+    MemoryStream stream(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(component->setState(&stream), kResultOk);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    MemoryStream taken;
+    ASSERT_EQ(component->getState(&taken), kResultOk);
+    ExpectSameValues(Parse(state), Parse(std::string(taken.getData(), static_cast<std::size_t>(taken.getSize()))));
+    EXPECT_EQ(component->terminate(), kResultOk);
+}
+
+// With presets installed, initialize applies the default preset: the first visible factory file
+// without a featured list, the list's item with one.
+TEST_F(ZephState, InitializeAppliesTheDefaultPreset)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    ZephTest::ScratchFolder programData;
+    ZephTest::ScopedEnv useIt("ZEPH_PROGRAMDATA", programData.Path().c_str());
+    const fs::path product = programData.Path() / "Kestova" / "Presets" / "Zeph V";
+    std::string defaults;
+    {
+        Instance fresh(module, host);
+        ASSERT_TRUE(fresh.ready);
+        defaults = fresh.SaveState();
+    }
+    // Presets made from the default values with another master volume (parameter 0).
+    const auto write = [&](const fs::path& path, const std::string& name, float volume) {
+        PresetData record = Parse(defaults);
+        record.mId.mName = name;
+        record.mId.mPackName = "Factory";
+        record.mValues["Master_Volume"] = volume;
+        record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
+        fs::create_directories(path.parent_path());
+        std::ostringstream archive;
+        record.SaveToStream(archive);
+        ZephTest::WriteFile(path, archive.str());
+    };
+    write(product / "Factory" / "Factory" / "B Second.kpreset", "B Second", 0.25f);
+    write(product / "Factory" / "Factory" / "A First.kpreset", "A First", 0.125f);
+    ZephTest::WriteFile(product / "Factory" / "Factory" / ".A hidden", "not a preset");
+
+    struct Case
+    {
+        const char* featured; // the list's text; null: no list
+        const char* name;
+        double volume;
+    };
+    const Case cases[] = {
+        {nullptr, "A First", 0.125},
+        {"<rootnode><item path=\"Zeph V/Factory/Factory/B Second.kpreset\"/></rootnode>", "B Second", 0.25},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.featured != nullptr)
+            ZephTest::WriteFile(product / "presets.featured.xml", c.featured);
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        EXPECT_NEAR(a.controller->getParamNormalized(0), c.volume, 1e-6) << c.name;
+        const PresetData state = Parse(a.SaveState());
+        EXPECT_EQ(state.mId.mName, c.name);
+        EXPECT_EQ(state.mStringValues.at("__STATE__RESERVED__MODIFIED"), "0");
+    }
+}
+
+// The host's thread gives states while the audio thread keeps processing: every block answers,
+// nothing is left non-finite, and the audio thread goes on after the last state.
+TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    std::vector<std::string> states;
+    for (unsigned seed : {31u, 32u})
+    {
+        Scramble(*a.controller, seed);
+        states.push_back(a.SaveState());
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> failures{0};
+    std::thread audio([&] {
+        ProcessDataBuilder data(kBlock);
+        data.inputEvents.AddNoteOn(0, 60, 0.8f);
+        while (!stop.load())
+        {
+            if (a.processor->process(data.Block(kBlock, true, kRate)) != kResultOk)
+                ++failures;
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                if (!std::isfinite(data.OutputSample(0, channel, 0)))
+                    ++failures;
+            data.inputEvents.Clear();
+            ++blocks;
+        }
+    });
+    for (int round = 0; round < 12; ++round)
+        EXPECT_EQ(a.LoadState(states[static_cast<std::size_t>(round) % 2]), kResultOk);
+    const int afterLoads = blocks.load();
+    while (blocks.load() < afterLoads + 20)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
+    ExpectSameValues(Parse(states[1]), Parse(a.SaveState()));
+}
+
+} // namespace
