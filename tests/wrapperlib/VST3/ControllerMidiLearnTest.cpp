@@ -373,6 +373,22 @@ TEST_F(MidiLearn, SplitPointIsLearnedFromTheKeyboardAndShownOnItsDisplay)
     EXPECT_EQ(DisplayText(), "Split Point:\nOff");
 }
 
+TEST_F(MidiLearn, APresetLoadedIntoSlotZeroForgetsTheLearnedSplitPoint)
+{
+    const std::uint32_t note60 = Mandatory(0) + 60;
+    React(note60);
+    const std::uint32_t high1 = Mandatory(30);
+    controller->mParamMappingMgr->SetHardwareSelected(0, true);
+    ASSERT_TRUE(Change(0, note60, 0.6f));
+    ASSERT_EQ(Float(high1), 59.0f / 127.0f);
+
+    // Without the reset, the same key with another value would turn the split off.
+    OnMessageThread([&] { controller->OnSlotPresetLoaded(0); });
+    ASSERT_TRUE(Change(0, note60, 0.8f));
+    EXPECT_EQ(Float(high1), 59.0f / 127.0f) << "learned again, not switched off";
+    EXPECT_EQ(DisplayText(), "Split Point:\nC3");
+}
+
 TEST_F(MidiLearn, NoteNamesRunFromCMinus2ToG8)
 {
     struct Case { std::int32_t note; const char* name; };

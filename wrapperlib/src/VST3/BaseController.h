@@ -195,7 +195,9 @@ public:
     static bool IsOnMessageThread();
     // Hooks the queue calls; ApplyStoredState and LoadMonoStereoDefaultPreset are the state
     // code's (BaseControllerState.cpp).
-    virtual void OnSlotPresetLoaded(std::int32_t /*slot*/) {}
+    // A preset was loaded into `slot`: a part slot takes its preferences again; slot 0 forgets
+    // the incoming controllers' take-over positions and the learned split point.
+    virtual void OnSlotPresetLoaded(std::int32_t slot);
     virtual void ShowSampleRateWarning() {}
 
     // ---- State save and restore, the default preset (BaseControllerState.cpp) ---------------

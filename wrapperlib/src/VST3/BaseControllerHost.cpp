@@ -282,6 +282,20 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
     return data.mPreferences.Save();
 }
 
+void BaseController::OnSlotPresetLoaded(std::int32_t slot)
+{
+    if (slot == 1 || slot == 2)
+    {
+        ApplySlotPreferences(slot);
+        return;
+    }
+    if (slot != 0)
+        return;
+    // The new preset's values are where the hardware's knobs must catch up again.
+    ResetAllTakeoverStates();
+    ResetSplitLearning();
+}
+
 void BaseController::SetSlotActive(std::int32_t slot, std::int32_t active)
 {
     // "SlotActive1" is slot 0's first switch; the switch of part n follows it.
