@@ -71,7 +71,7 @@ VstParam::~VstParam() = default;
 
 const ParamValue& VstParam::GetValue() const
 {
-    mValue.SetFloat(static_cast<float>(valueNormalized));
+    mValue.SetFloat(static_cast<float>(LoadNormalized()));
     return mValue;
 }
 
@@ -84,9 +84,19 @@ void VstParam::OnValueStored(const ParamValue& value, std::int32_t controllerId)
         return;
     }
     if (static_cast<std::uint32_t>(controllerId) <= 1u)
-        valueNormalized = normalized;
+        StoreNormalized(normalized);
     else
         setNormalized(normalized);
+}
+
+bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
+{
+    value = std::clamp(value, 0.0, 1.0);
+    if (value == LoadNormalized())
+        return false;
+    StoreNormalized(value);
+    changed();
+    return true;
 }
 
 void VstParam::SetName(const std::string& name)

@@ -5,6 +5,7 @@
 
 #include "public.sdk/source/vst/vstparameters.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ public:
     ~VstParam() override;
 
     const ParamValue& GetValue() const override;
+    // The stored normalised value. The message thread writes it while the host's UI thread reads
+    // it (on Linux the two differ), so both go through one atomic word.
+    double LoadNormalized() const
+    {
+        return std::atomic_ref<double>(const_cast<double&>(valueNormalized)).load(std::memory_order_relaxed);
+    }
+    // The SDK's setter with the same clamping, its store atomic.
+    bool setNormalized(Steinberg::Vst::ParamValue value) override;
     void OnValueStored(const ParamValue& value, std::int32_t controllerId) override;
     void SetName(const std::string& name) override;
 
@@ -37,6 +46,10 @@ public:
     void SetUnitText(const std::string& unit);
 
 private:
+    void StoreNormalized(double value)
+    {
+        std::atomic_ref<double>(valueNormalized).store(value, std::memory_order_relaxed);
+    }
     bool IsDiscrete() const { return GetType() != 0; }
 
     MappingTools::MappedRange mValueMapping;

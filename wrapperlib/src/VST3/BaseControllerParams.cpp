@@ -196,7 +196,8 @@ void BaseController::BindReservedParams(std::int32_t slot)
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
 {
     const VstParam* param = GetVstParam(id);
-    return param != nullptr ? static_cast<double>(param->GetValue().GetFloat()) : 0.0;
+    // The value as the float it is stored as, read without touching the parameter's shared copy.
+    return param != nullptr ? static_cast<double>(static_cast<float>(param->LoadNormalized())) : 0.0;
 }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
