@@ -1,5 +1,6 @@
 #include "engine/synth/ZephProcessor.h"
 
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/Clock.h"
 #include "engine/modulation/ModulationSources.h"
 #include "engine/synth/ParameterLayout.h"
@@ -914,13 +915,7 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
         std::copy(outLeft, outLeft + frames, monoCopy);
     if (mWidth.mCurrent == mWidth.mTarget) {
         // A settled width: the same per-sample arithmetic with one w, free of the ramp's branch.
-        const auto w = static_cast<float>(mWidth.mCurrent);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const float sum = outLeft[f] + outRight[f];
-            const float difference = outLeft[f] - outRight[f];
-            outLeft[f] = sum * (1.0f - w) + difference * w;
-            outRight[f] = sum * (1.0f - w) - difference * w;
-        }
+        dsp::WidenStereo(outLeft, outRight, frames, static_cast<float>(mWidth.mCurrent));
     } else {
         for (std::uint32_t f = 0; f < frames; ++f) {
             const float w = mWidth.Next();
@@ -972,11 +967,7 @@ void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t fra
     }
     mMasterVolume.SetTarget(mMasterGainTarget);
     if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
-        const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            left[f] *= gain;
-            right[f] *= gain;
-        }
+        dsp::ScaleStereo(left, right, frames, kOutputGain * static_cast<float>(mMasterVolume.mCurrent));
         return;
     }
     for (std::uint32_t f = 0; f < frames; ++f) {
