@@ -1,6 +1,6 @@
 #pragma once
 
-// Per-sample stereo loops with one constant factor, four samples at a time where SSE2 is there.
+// Per-sample block loops with one constant value, four samples at a time where SSE2 is there.
 // Each lane does the scalar formula's operations in the scalar order (no fused or reordered
 // arithmetic), so the results are the scalar loop's bit for bit.
 
@@ -11,6 +11,21 @@
 #endif
 
 namespace Kestova::dsp {
+
+// samples[i] = value for i < n (what std::fill does, without its one-store-at-a-time loop).
+inline void FillBlock(float* samples, std::uint32_t n, float value)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(value);
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_ps(samples + i, v);
+        _mm_storeu_ps(samples + i + 4, v);
+    }
+#endif
+    for (; i < n; ++i)
+        samples[i] = value;
+}
 
 // left[i] *= gain and right[i] *= gain.
 inline void ScaleStereo(float* left, float* right, std::uint32_t n, float gain)

@@ -63,11 +63,13 @@ public:
     float Crossfade() const { return static_cast<float>(mCrossfade.mCurrent); }
     bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
-    // Off: idle blocks take no shortcut (the voice sums are cleared every block), for tests.
+    // Off: idle blocks take no shortcut (the voice sums are cleared every block, the main LFO
+    // renders unheard values), for tests.
     void SetIdleShortcutsAllowed(bool allowed)
     {
         mIdleShortcuts = allowed;
         mClearSumFrames = 0;
+        Modulation().SetIdleShortcutsAllowed(allowed);
     }
     // The voice random values (filter spread) come from a generator seeded from the clock at
     // construction; a render that must repeat exactly seeds it here first.

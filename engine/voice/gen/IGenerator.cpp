@@ -1,6 +1,7 @@
 #include "engine/voice/gen/IGenerator.h"
 
 #include "basictools/Exception.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
@@ -484,12 +485,12 @@ bool IGenerator::DoProcess(const ProcessContext& context)
     const bool fits = frames > 0 && frames <= mBlockLength;
     for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
         if (float* out = context.mOutputs[c])
-            std::fill(out, out + (fits ? steps : frames), 0.0f);
+            FillBlock(out, fits ? steps : frames, 0.0f);
     if (!fits)
         return frames == 0; // a block longer than the set-up block size is refused, silent
     const double f = static_cast<double>(frames) / steps;
     // Entries from mTriggerSpan on are +0 already: only the ones the steps may have set are cleared.
-    std::fill(mTrigger, mTrigger + std::min(frames, mTriggerSpan), 0.0f);
+    FillBlock(mTrigger, std::min(frames, mTriggerSpan), 0.0f);
     if (frames >= mTriggerSpan)
         mTriggerSpan = 0;
 

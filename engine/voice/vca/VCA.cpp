@@ -1,6 +1,7 @@
 #include "engine/voice/vca/VCA.h"
 
 #include "engine/dsp/PositiveZero.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ bool VCA::DoProcess(const ProcessContext& context)
         // same curve value, and the gain buffer (read only below) need not be filled.
         if (steady && (in == nullptr || IsPositiveZero(in + start, count))) {
             const float silent = mCurve.Apply(kInputScale * static_cast<float>(mGain.mTarget) * 0.0f);
-            std::fill(out + start, out + start + count, silent);
+            FillBlock(out + start, count, silent);
             continue;
         }
         if (!steady) {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using Kestova::dsp::FillBlock;
 using Kestova::dsp::IsPositiveZero;
 using Kestova::dsp::ScaleStereo;
 using Kestova::dsp::WidenStereo;
@@ -75,6 +76,17 @@ TEST(BlockHelpers, StereoLoopsEqualTheirScalarFormulas)
                 ASSERT_EQ(Bits(l[i]), Bits(sum * (1.0f - factor) + difference * factor)) << n << " " << i;
                 ASSERT_EQ(Bits(r[i]), Bits(sum * (1.0f - factor) - difference * factor)) << n << " " << i;
             }
+        }
+}
+
+TEST(BlockHelpers, FillWritesExactlyTheRange)
+{
+    for (std::uint32_t n = 0; n <= 40; ++n)
+        for (const float value : {0.0f, -0.0f, 0.5f, std::numeric_limits<float>::denorm_min()}) {
+            std::vector<float> block(n + 4, 7.0f);
+            FillBlock(block.data() + 2, n, value);
+            for (std::uint32_t i = 0; i < block.size(); ++i)
+                ASSERT_EQ(Bits(block[i]), i >= 2 && i < n + 2 ? Bits(value) : Bits(7.0f)) << n << " " << i;
         }
 }
 
