@@ -32,10 +32,12 @@ TEST(MainLfoUnheard, SkippingChangesNoBit)
     };
     both([](SynthRig& r) {
         r.synth->SeedRandom(99);
+        r.synth->Modulation().MainLfo().SeedRandom(1234); // otherwise seeded from the clock
         r.Set("LFO_RateUnSynced", 0.75f); // a few hertz: the phase moves every block
         r.Set("LFO_Fade", 0.3f);
         r.Set("LFO_KeyRetrig", 1.0f);
-        r.Set("LFO_Modulation_Depth", 0.8f);
+        r.Set("Frequency_Depth", 0.5f); // the LFO on oscillator 1's pitch while a note plays
+        r.Set("LFO_Modulation_Depth", 0.8f); // and on the volume rows when switched there
         r.Set("Osc1_FreqMod", 1.0f);
     });
 
@@ -70,7 +72,8 @@ TEST(MainLfoUnheard, SkippingChangesNoBit)
         {"released", [](SynthRig& r) { r.NoteOff(60); }},
         {"volume switch on", [](SynthRig& r) { r.Set("LFO_VolumeMod", 1.0f); }},
         {"volume switch off", [](SynthRig& r) { r.Set("LFO_VolumeMod", 0.0f); }},
-        {"output smoothing", [](SynthRig& r) { r.Set("LFO_Smooth", 0.4f); }},
+        // Without the key restart, whatever the smoother gathered while unheard reaches the note.
+        {"output smoothing", [](SynthRig& r) { r.Set("LFO_Smooth", 0.4f); r.Set("LFO_KeyRetrig", 0.0f); }},
         {"note with smoothing", [](SynthRig& r) { r.NoteOn(64); }},
         {"released with smoothing", [](SynthRig& r) { r.NoteOff(64); }},
         {"no smoothing, stereo", [](SynthRig& r) { r.Set("LFO_Smooth", 0.0f); r.Set("LFO_Stereo", 1.0f); }},
