@@ -74,6 +74,9 @@ std::string Difference(Lane& a, Lane& b)
     for (std::size_t c = 0; c < a.outputs.size(); ++c)
         if (std::bit_cast<std::uint32_t>(a.outputs[c][0]) != std::bit_cast<std::uint32_t>(b.outputs[c][0]))
             return "output " + std::to_string(c);
+    // The positions the whole-section pass keeps, written back without unparking anything.
+    a.section->WriteBackReferences();
+    b.section->WriteBackReferences();
     for (std::uint32_t v = 0; v < kVoices; ++v)
         for (std::uint32_t k = 0; k < 4; ++k) {
             // Reads through the base cloner: the parked lane must stay parked.
