@@ -147,6 +147,7 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
     };
     for (BlockSmoother& glide : mGlide)
         setUp(glide, block);
+    mGlidesSettled = false;
     for (BlockSmoother& pan : mPan)
         setUp(pan, block);
     setUp(mSpread, block);
@@ -586,6 +587,7 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
             for (BlockSmoother& glide : mGlide)
                 glide.mTarget = glide.mCurrent = note;
         }
+        mGlidesSettled = false;
         dsp::SmootherSRL& glide = mGlide[v];
         glide.SetTarget(note);
         glide.mTime = std::max(static_cast<double>(Finite(Plain(SynthParam::kPortamento))), dsp::Smoother::kMinTime);
@@ -739,6 +741,9 @@ void ZephProcessor::ApplyGlide()
     Modulations& matrix = Modulation().Matrix();
     dsp::ModuleParameter& portamento = OwnParameterAt(SynthParam::kPortamento);
     const bool modulated = matrix.IsDestinationModulated(kGlideTimeDestination);
+    // Every glide on its target with an unchanged time: the loop below would change nothing.
+    if (mGlidesSettled && !modulated && !mGlideTimeChanged && mIdleShortcuts)
+        return;
     for (std::uint32_t k = 0; k < mVoiceCount; ++k) {
         const std::uint32_t v = mPool[k];
         dsp::SmootherSRL& glide = mGlide[v];
@@ -757,6 +762,8 @@ void ZephProcessor::ApplyGlide()
         }
     }
     mGlideTimeChanged = false;
+    mGlidesSettled = std::all_of(mGlide.begin(), mGlide.end(),
+                                 [](const BlockSmoother& glide) { return glide.mCurrent == glide.mTarget; });
 }
 
 // ---- the block ----------------------------------------------------------------------------

@@ -141,6 +141,7 @@ private:
     std::array<std::uint32_t, kVoices> mPool{};
     float mLastNote = -1.0f;
     bool mGlideTimeChanged = false;
+    bool mGlidesSettled = false; // every glide sat on its target after the last update
     std::array<float, kVoices> mRandomValues{};
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;

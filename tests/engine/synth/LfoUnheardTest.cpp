@@ -1,7 +1,8 @@
-// The main LFO skips its values while nothing can hear them (no voice, volume switch off): the
-// synthesizer that skips against one that never does, bit for bit in the output and in the
-// volume rows, through notes that start hearing it, the volume switch, output smoothing, the
-// random shapes, a fade that runs on while unheard, stereo and rate changes.
+// Idle shortcuts of the modulation and pitch paths against a synthesizer that takes none, bit for
+// bit: the main LFO skips its values while nothing can hear them (no voice, volume switch off),
+// through notes that start hearing it, the volume switch, output smoothing, the random shapes, a
+// fade that runs on while unheard, stereo and rate changes; the glide update is skipped while
+// every glide sits on its target, through glides started, interrupted and retimed.
 #include "SynthRig.h"
 
 #include "engine/modulation/ModulationManager.h"
@@ -94,6 +95,49 @@ TEST(MainLfoUnheard, SkippingChangesNoBit)
         ASSERT_TRUE(run(fast.BlocksFor(1.3)));
     }
     EXPECT_GT(skipped, 1000u) << "the idle stretches skip the LFO's values";
+}
+
+TEST(GlideSettled, SkippingChangesNoBit)
+{
+    SynthRig fast(48000.0f);
+    SynthRig full(48000.0f);
+    full.synth->SetIdleShortcutsAllowed(false);
+    auto both = [&](const std::function<void(SynthRig&)>& f) {
+        f(fast);
+        f(full);
+    };
+    both([](SynthRig& r) {
+        r.synth->SeedRandom(5);
+        r.Set("Portamento", 0.55f);
+    });
+    std::uint32_t block = 0;
+    auto run = [&](double seconds) -> ::testing::AssertionResult {
+        for (std::uint32_t b = fast.BlocksFor(seconds); b > 0; --b, ++block) {
+            fast.Block(false);
+            full.Block(false);
+            for (std::uint32_t f = 0; f < fast.frames; ++f)
+                if (Bits(fast.left[f]) != Bits(full.left[f]) || Bits(fast.right[f]) != Bits(full.right[f]))
+                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+            for (std::uint32_t v = 0; v < 8; ++v)
+                if (Bits(fast.synth->GlidePitch(v)) != Bits(full.synth->GlidePitch(v)))
+                    return ::testing::AssertionFailure() << "block " << block << " voice " << v << " glide differs";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    both([](SynthRig& r) { r.NoteOn(48); });
+    ASSERT_TRUE(run(0.5));
+    both([](SynthRig& r) { r.NoteOn(60); }); // glides from 48
+    ASSERT_TRUE(run(2.0));
+    both([](SynthRig& r) { r.NoteOff(48); r.NoteOff(60); });
+    ASSERT_TRUE(run(3.0)); // settled and silent
+    both([](SynthRig& r) { r.NoteOn(72); });
+    ASSERT_TRUE(run(0.05)); // interrupted mid-glide
+    both([](SynthRig& r) { r.NoteOn(41); r.Set("Portamento", 0.3f); });
+    ASSERT_TRUE(run(0.4));
+    both([](SynthRig& r) { r.Set("Portamento", 0.7f); });
+    ASSERT_TRUE(run(4.0));
+    both([](SynthRig& r) { r.NoteOff(72); r.NoteOff(41); r.NoteOn(65); });
+    ASSERT_TRUE(run(3.0));
 }
 
 } // namespace
