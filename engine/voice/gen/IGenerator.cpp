@@ -324,10 +324,11 @@ double IGenerator::SwingWarpWith(double position, double s)
 void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
 {
     const double offset = mPhaseOffset;
-    const double evenSwing = 0.5 / mSwingAmount;
-    const double oddSwing = 0.5 / (1.0 - mSwingAmount);
     const bool oneShot = mMode == 0;
     const bool swing = mSwing;
+    // The swing factors and the held phase only where they are used (two divisions and a trunc).
+    const double evenSwing = swing ? 0.5 / mSwingAmount : 1.0;
+    const double oddSwing = swing ? 0.5 / (1.0 - mSwingAmount) : 1.0;
     const float sampleRate = mSampleRate;
     const float* rate = mRate;
     float* phaseOut = mPhase;
@@ -340,7 +341,7 @@ void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
     // The increment depends on the previous step's rate only: recomputed when that changes.
     float incrementRate = previousRate;
     double baseIncrement = std::min(static_cast<double>(incrementRate / sampleRate) * f * k, kMaxCyclesPerStep);
-    const double heldPhase = Frac(offset + 0.999999);
+    const double heldPhase = oneShot ? Frac(offset + 0.999999) : 0.0;
     for (std::uint32_t i = 0; i < steps; ++i) {
         if (oneShot && done) {
             phaseOut[i] = static_cast<float>(phase);
