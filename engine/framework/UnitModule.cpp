@@ -32,8 +32,10 @@ UnitModule::UnitModule(std::string name, std::uint32_t maxInputs, std::uint32_t 
 void UnitModule::Reset(bool markAllChanged)
 {
     Module::Reset(markAllChanged);
-    if (markAllChanged)
+    if (markAllChanged) {
         std::fill(mChanged.begin(), mChanged.end(), 1);
+        mAnyChanged = true;
+    }
 }
 
 bool UnitModule::SetParameter(std::uint32_t index, float normalized)
@@ -43,7 +45,7 @@ bool UnitModule::SetParameter(std::uint32_t index, float normalized)
     ModuleParameter& parameter = mParameters[index];
     const float value = SanitizeNormalized(normalized);
     if (value != parameter.GetNormalized())
-        mChanged[index] = 1;
+        MarkChanged(index);
     parameter.mNormalized = value;
     parameter.mSyncState = ModuleParameter::kNormalizedNewer;
     return true;
@@ -86,7 +88,7 @@ bool UnitModule::SetPlainParameter(std::uint32_t index, float plain)
     ModuleParameter& parameter = mParameters[index];
     const float value = SanitizePlain(parameter, plain);
     if (mChanged[index] == 0 && value != parameter.GetPlain())
-        mChanged[index] = 1;
+        MarkChanged(index);
     parameter.mPlain = value;
     parameter.mSyncState = ModuleParameter::kPlainNewer;
     return true;
@@ -98,7 +100,7 @@ void UnitModule::InitParameter(std::uint32_t index, std::int32_t kind, float min
     if (index >= mParameters.size())
         KESTOVA_THROW("InitParameter: parameter index out of range");
     mParameters[index].SetMapping(kind, min, max, argument1, argument2, inverted);
-    mChanged[index] = 1;
+    MarkChanged(index);
 }
 
 void UnitModule::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
@@ -106,12 +108,15 @@ void UnitModule::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t co
     if (index >= mParameters.size())
         KESTOVA_THROW("SetParameterDiscreteRange: parameter index out of range");
     mParameters[index].SetDiscreteRange(count, start, step);
-    mChanged[index] = 1;
+    MarkChanged(index);
 }
 
 void UnitModule::ClearChangedFlags()
 {
+    if (!mAnyChanged)
+        return;
     std::fill(mChanged.begin(), mChanged.end(), 0);
+    mAnyChanged = false;
 }
 
 } // namespace Kestova::dsp

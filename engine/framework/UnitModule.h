@@ -70,12 +70,17 @@ protected:
     // Applies the changed parameters before a block; answers whether the block runs.
     virtual bool UpdateParameters(const ProcessContext& context) = 0;
 
-    void MarkChanged(std::uint32_t index) { mChanged[index] = 1; }
+    void MarkChanged(std::uint32_t index)
+    {
+        mChanged[index] = 1;
+        mAnyChanged = true;
+    }
     void ClearChangedFlags();
 
 private:
     std::vector<ModuleParameter> mParameters;
     std::vector<std::uint8_t> mChanged;
+    bool mAnyChanged = false; // some flag may be set: cleared flags need no clearing again
 };
 
 } // namespace Kestova::dsp

@@ -1,7 +1,8 @@
 #include "engine/fx/DelayLine.h"
 
+#include "engine/dsp/PositiveZero.h"
+
 #include <algorithm>
-#include <bit>
 
 namespace Kestova::dsp {
 
@@ -40,12 +41,9 @@ void DelayLine::NoteQuietWrites(std::uint32_t n)
     const auto end = static_cast<std::uint32_t>(mWritePosition);
     // The newest samples sit just below the write position, possibly wrapped to the end.
     const std::uint32_t tail = std::min(count, end);
-    std::uint32_t bits = 0;
-    for (std::uint32_t i = end - tail; i < end; ++i)
-        bits |= std::bit_cast<std::uint32_t>(mData[i]);
-    for (std::uint32_t i = mLength - (count - tail); i < mLength; ++i)
-        bits |= std::bit_cast<std::uint32_t>(mData[i]);
-    mQuietRun = bits != 0 ? 0 : std::min(mLength, mQuietRun + count);
+    const bool quiet = IsPositiveZero(mData + (end - tail), tail) &&
+                       IsPositiveZero(mData + (mLength - (count - tail)), count - tail);
+    mQuietRun = quiet ? std::min(mLength, mQuietRun + count) : 0;
 }
 
 float DelayLine::Read(std::int32_t delayInt, float fraction, std::int32_t type)

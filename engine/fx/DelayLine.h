@@ -59,8 +59,15 @@ public:
     // Stands for n writes of +0 into a silent line: only the write position moves.
     void SkipSilent(std::uint32_t n)
     {
-        if (mLength != 0)
-            mWritePosition = static_cast<std::int32_t>((static_cast<std::uint64_t>(mWritePosition) + n) % mLength);
+        if (mLength == 0)
+            return;
+        // One subtraction wraps a block shorter than the line; the modulo only for longer ones.
+        std::uint64_t position = static_cast<std::uint64_t>(mWritePosition) + n;
+        if (position >= mLength)
+            position -= mLength;
+        if (position >= mLength)
+            position %= mLength;
+        mWritePosition = static_cast<std::int32_t>(position);
     }
 
     std::uint32_t GetLength() const { return mLength; }

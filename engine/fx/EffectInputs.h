@@ -7,7 +7,7 @@
 
 #include "engine/framework/ModuleParameter.h"
 #include "engine/framework/ProcessContext.h"
-#include "engine/fx/PositiveZero.h"
+#include "engine/dsp/PositiveZero.h"
 
 #include <algorithm>
 #include <array>

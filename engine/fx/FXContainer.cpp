@@ -1,5 +1,6 @@
 #include "engine/fx/FXContainer.h"
 
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/fx/EffectInputs.h"
 
@@ -161,8 +162,8 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
     if (mRestAllowed && quietInput && !mTouched && sameTransport && mQuietBlocks >= 2) {
         for (std::uint32_t s = 0; s < kSlotCount; ++s)
             GetSlot(s).Rest(n);
-        std::memset(context.mOutputs[0], 0, sizeof(float) * n);
-        std::memset(context.mOutputs[1], 0, sizeof(float) * n);
+        dsp::FillBlock(context.mOutputs[0], n, 0.0f);
+        dsp::FillBlock(context.mOutputs[1], n, 0.0f);
         mResting = true;
         return true;
     }

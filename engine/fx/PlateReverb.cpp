@@ -1,7 +1,7 @@
 #include "engine/fx/PlateReverb.h"
 
 #include "basictools/math/mapping/PotardMapping.h"
-#include "engine/fx/PositiveZero.h"
+#include "engine/dsp/PositiveZero.h"
 #include "engine/fx/PassThrough.h"
 
 #include <algorithm>

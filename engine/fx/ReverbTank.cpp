@@ -1,9 +1,12 @@
 #include "engine/fx/ReverbTank.h"
 
-#include "engine/fx/PositiveZero.h"
+#include "engine/dsp/PositiveZero.h"
+#include "engine/fx/ReverbPhase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace Kestova::dsp {
@@ -15,7 +18,7 @@ using reverb::FlushTiny;
 // Lengths in samples at 29761 Hz.
 constexpr std::array<float, 8> kAllpassLengths{142.0f, 407.0f, 379.0f, 277.0f, 908.0f, 2656.0f, 672.0f, 1800.0f};
 constexpr std::array<float, 4> kDelayLengths{4217.0f, 3163.0f, 4453.0f, 3720.0f};
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kTwoPi = reverb::kPhaseWrap;
 
 std::int32_t Truncate(double v)
 {
@@ -248,30 +251,9 @@ void ReverbTank::RenderModulators(std::uint32_t n)
     mModulationPending = false;
 }
 
-// fmod(p, 2 pi) for the sums the loop above forms, without the library call: below 2 pi it is p
-// itself, and below 4 pi the subtraction is exact (Sterbenz), as fmod's result always is.
-static double WrapPhase(double p)
-{
-    if (p >= 0.0 && p < kTwoPi)
-        return p;
-    if (p >= kTwoPi && p < 2.0 * kTwoPi)
-        return p - kTwoPi;
-    return std::fmod(p, kTwoPi);
-}
-
 void ReverbTank::AdvanceModulators(std::uint32_t n)
 {
-    // The two phases side by side: each still takes its own additions in order, and the two
-    // dependency chains overlap.
-    double phase0 = mPhase[0];
-    double phase1 = mPhase[1];
-    const double increment0 = mIncrement[0];
-    const double increment1 = mIncrement[1];
-    for (std::uint32_t i = 0; i < n; ++i) {
-        phase0 = WrapPhase(phase0 + increment0);
-        phase1 = WrapPhase(phase1 + increment1);
-    }
-    mPhase = {phase0, phase1};
+    mPhase = {reverb::AdvancePhase(mPhase[0], mIncrement[0], n), reverb::AdvancePhase(mPhase[1], mIncrement[1], n)};
     // The last modulation values are read only when a frozen block starts; they are computed
     // from these phases and this depth when one does.
     mPendingDepth = mExcursion;

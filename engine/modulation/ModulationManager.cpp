@@ -176,6 +176,13 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
     const float* mainInputs[3] = {ConnectedGlobal(kDestinationMainLfoRate), nullptr,
                                   ConnectedGlobal(kDestinationMainLfoStereoSpread)};
     Processor::LFO& main = MainLfo();
+    // The main LFO reaches the outputs through the voices' rows and the volume rows only. With
+    // no voice and the volume switch off, its finite value times 0 is a zero whose sign shows
+    // only when added to a -0 volume: otherwise nothing hears this block's values.
+    const float volume = *matrix.GlobalDestinationValue(kDestinationVolume);
+    const bool anyVoice = std::any_of(voices.begin(), voices.end(), [](std::uint8_t v) { return v < kVoices; });
+    main.SetOutputHeard(!mIdleShortcuts || anyVoice || OwnSwitch(kLfoVolumeMod) ||
+                        std::bit_cast<std::uint32_t>(volume) == std::bit_cast<std::uint32_t>(-0.0f));
     main.Process(MemberContext(context, mainInputs, 3, mLfoOutputs.data(), 2));
     const float stereo = main.Parameter(Processor::LFO::kStereo).GetNormalized();
 
@@ -222,7 +229,6 @@ bool ModulationManager::DoProcess(const dsp::ProcessContext& context)
         float* spread = matrix.VoiceDestinationValue(v, kDestinationFilterSpread);
         *spread = (a * sL + *spread) * g;
     }
-    const float volume = *matrix.GlobalDestinationValue(kDestinationVolume);
     r[kLeftVolume] = Clamp(sv * e * o + volume, -1.0f, 1.0f);
     r[kRightVolume] = Clamp(sv * f * o + volume, -1.0f, 1.0f);
     return true;

@@ -99,6 +99,9 @@ public:
     std::uint32_t GetBlockSize() const { return mBlockSize; }
     // The main LFO's two output halves (B values each).
     const float* MainLfoOutput(std::uint32_t channel) const { return mLfoOutputs[channel]; }
+    // Off: the main LFO renders its values even when no voice or volume row can hear them (the
+    // full path, for comparisons).
+    void SetIdleShortcutsAllowed(bool allowed) { mIdleShortcuts = allowed; }
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;
@@ -129,6 +132,7 @@ private:
     dsp::PlainValueMemo mPitchDepthMemo;
     std::array<float, kOutputCount> mOutputs{};
     std::uint32_t mBlockSize = 0;
+    bool mIdleShortcuts = true;
 };
 
 } // namespace Kestova::Processor

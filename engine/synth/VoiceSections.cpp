@@ -3,6 +3,10 @@
 #include <bit>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kestova::Processor {
 
 Osc::Osc(std::string name) : ModuleCloner(std::move(name))
@@ -15,24 +19,28 @@ Osc::Osc(std::string name) : ModuleCloner(std::move(name))
 
 void FunctionSection::SetSampleRate(float sampleRate)
 {
+    WriteBackReferences();
     ++mWrites;
     Cloner::SetSampleRate(sampleRate);
 }
 
 void FunctionSection::Clear()
 {
+    WriteBackReferences();
     ++mWrites;
     Cloner::Clear();
 }
 
 void FunctionSection::Reset(bool markAllChanged)
 {
+    WriteBackReferences();
     ++mWrites;
     Cloner::Reset(markAllChanged);
 }
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
+    WriteBackReferences();
     // A repeated write (the display hands the focus voice's feedback back every few blocks)
     // changes no record, so the parked voices need not run.
     if (WriteChangesNothing(index, normalized))
@@ -65,6 +73,7 @@ bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
 
 bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 {
+    WriteBackReferences();
     ++mWrites;
     return Cloner::SetPlainParameter(index, plain);
 }
@@ -72,18 +81,21 @@ bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 void FunctionSection::InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
                                     float argument2, bool inverted)
 {
+    WriteBackReferences();
     ++mWrites;
     Cloner::InitParameter(index, kind, min, max, argument1, argument2, inverted);
 }
 
 void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
 {
+    WriteBackReferences();
     ++mWrites;
     Cloner::SetParameterDiscreteRange(index, count, start, step);
 }
 
 Functions& FunctionSection::GetCopy(std::uint32_t voice)
 {
+    WriteBackReferences();
     Functions& copy = Cloner::GetCopy(voice);
     copy.Unpark();
     mAllParked = false;
@@ -128,6 +140,7 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
         ClearChangedFlags();
         return true;
     }
+    WriteBackReferences();
     mAllParked = false;
     mParkedInBlock = 0;
     bool allProcessed = true;
@@ -169,18 +182,33 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
             if (AmountBits(amounts[k]) != mAmountBits[i * functions + k])
                 return false;
     }
-    // Each voice's parked block: the same additions in the same order, the same held outputs.
+    // Each voice's parked block: the same addition to each reference position (kept here until
+    // something reads or changes a generator), the same held outputs.
+    const std::uint32_t lanes = mAllCount * functions;
+    std::uint32_t lane = 0;
+#if defined(__SSE2__)
+    for (; lane + 2 <= lanes; lane += 2)
+        _mm_storeu_pd(&mReference[lane], _mm_add_pd(_mm_loadu_pd(&mReference[lane]), _mm_loadu_pd(&mStep[lane])));
+#endif
+    for (; lane < lanes; ++lane)
+        mReference[lane] = mReference[lane] + mStep[lane];
+    mReferencesPending = true;
     for (std::uint32_t i = 0; i < mAllCount; ++i) {
         float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
-        for (std::uint32_t k = 0; k < functions; ++k) {
-            const std::uint32_t lane = i * functions + k;
-            mReference[lane] = mReference[lane] + mStep[lane];
-            mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
-            outputs[k][0] = mHeld[lane];
-        }
+        for (std::uint32_t k = 0; k < functions; ++k)
+            outputs[k][0] = mHeld[i * functions + k];
     }
     ++mSectionPassBlocks;
     return true;
+}
+
+void FunctionSection::WriteBackReferences()
+{
+    if (!mReferencesPending)
+        return;
+    for (std::uint32_t lane = 0; lane < mAllCount * Functions::kFunctionCount; ++lane)
+        mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
+    mReferencesPending = false;
 }
 
 void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)

@@ -82,7 +82,8 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // Every write, reset and copy access counts, so a parked voice never misses a change.
 // When a block parked every listed voice, the next blocks with the same list, context, writes
 // and amount inputs take one pass over a compact copy of the held values and reference
-// positions (each position still moved by its own addition, then written back).
+// positions (each position still moved by its own addition; written back into the generators
+// before anything reads or changes a copy).
 class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
@@ -102,7 +103,14 @@ public:
     Functions& GetCopy(std::uint32_t voice);
     // A copy for reading its parameters only (a read converts at most a stale normalized value,
     // which no block reads): it stays parked.
-    Functions& PeekCopy(std::uint32_t voice) { return Cloner::GetCopy(voice); }
+    Functions& PeekCopy(std::uint32_t voice)
+    {
+        WriteBackReferences();
+        return Cloner::GetCopy(voice);
+    }
+    // Writes the reference positions the whole-section pass keeps into their generators (every
+    // entry above does so first); for readers that reach the copies through the base cloner.
+    void WriteBackReferences();
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
     bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
     // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
@@ -151,6 +159,7 @@ private:
     std::array<ZephFunction::Generator*, kLanes> mGenerators{};
     std::array<float, kLanes> mHeld{};
     std::array<std::uint32_t, kLanes> mAmountBits{};
+    bool mReferencesPending = false; // mReference holds positions not yet written back
 };
 using VoiceKillerSection = engine::ModuleCloner<VoiceKillerCopy, kSynthVoices>;
 

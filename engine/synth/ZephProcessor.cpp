@@ -1,5 +1,6 @@
 #include "engine/synth/ZephProcessor.h"
 
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/Clock.h"
 #include "engine/modulation/ModulationSources.h"
 #include "engine/synth/ParameterLayout.h"
@@ -146,6 +147,7 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
     };
     for (BlockSmoother& glide : mGlide)
         setUp(glide, block);
+    mGlidesSettled = false;
     for (BlockSmoother& pan : mPan)
         setUp(pan, block);
     setUp(mSpread, block);
@@ -585,6 +587,7 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
             for (BlockSmoother& glide : mGlide)
                 glide.mTarget = glide.mCurrent = note;
         }
+        mGlidesSettled = false;
         dsp::SmootherSRL& glide = mGlide[v];
         glide.SetTarget(note);
         glide.mTime = std::max(static_cast<double>(Finite(Plain(SynthParam::kPortamento))), dsp::Smoother::kMinTime);
@@ -738,6 +741,9 @@ void ZephProcessor::ApplyGlide()
     Modulations& matrix = Modulation().Matrix();
     dsp::ModuleParameter& portamento = OwnParameterAt(SynthParam::kPortamento);
     const bool modulated = matrix.IsDestinationModulated(kGlideTimeDestination);
+    // Every glide on its target with an unchanged time: the loop below would change nothing.
+    if (mGlidesSettled && !modulated && !mGlideTimeChanged && mIdleShortcuts)
+        return;
     for (std::uint32_t k = 0; k < mVoiceCount; ++k) {
         const std::uint32_t v = mPool[k];
         dsp::SmootherSRL& glide = mGlide[v];
@@ -756,6 +762,8 @@ void ZephProcessor::ApplyGlide()
         }
     }
     mGlideTimeChanged = false;
+    mGlidesSettled = std::all_of(mGlide.begin(), mGlide.end(),
+                                 [](const BlockSmoother& glide) { return glide.mCurrent == glide.mTarget; });
 }
 
 // ---- the block ----------------------------------------------------------------------------
@@ -914,13 +922,7 @@ void ZephProcessor::MixSpreadMode(std::uint32_t frames, const dsp::ProcessContex
         std::copy(outLeft, outLeft + frames, monoCopy);
     if (mWidth.mCurrent == mWidth.mTarget) {
         // A settled width: the same per-sample arithmetic with one w, free of the ramp's branch.
-        const auto w = static_cast<float>(mWidth.mCurrent);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const float sum = outLeft[f] + outRight[f];
-            const float difference = outLeft[f] - outRight[f];
-            outLeft[f] = sum * (1.0f - w) + difference * w;
-            outRight[f] = sum * (1.0f - w) - difference * w;
-        }
+        dsp::WidenStereo(outLeft, outRight, frames, static_cast<float>(mWidth.mCurrent));
     } else {
         for (std::uint32_t f = 0; f < frames; ++f) {
             const float w = mWidth.Next();
@@ -972,11 +974,7 @@ void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t fra
     }
     mMasterVolume.SetTarget(mMasterGainTarget);
     if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
-        const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            left[f] *= gain;
-            right[f] *= gain;
-        }
+        dsp::ScaleStereo(left, right, frames, kOutputGain * static_cast<float>(mMasterVolume.mCurrent));
         return;
     }
     for (std::uint32_t f = 0; f < frames; ++f) {

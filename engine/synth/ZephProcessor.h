@@ -63,11 +63,13 @@ public:
     float Crossfade() const { return static_cast<float>(mCrossfade.mCurrent); }
     bool IsCrossfadeRunning() const { return mCrossfadeRunning; }
     float VoiceRandomValue(std::uint32_t v) const { return mRandomValues[v]; }
-    // Off: idle blocks take no shortcut (the voice sums are cleared every block), for tests.
+    // Off: idle blocks take no shortcut (the voice sums are cleared every block, the main LFO
+    // renders unheard values), for tests.
     void SetIdleShortcutsAllowed(bool allowed)
     {
         mIdleShortcuts = allowed;
         mClearSumFrames = 0;
+        Modulation().SetIdleShortcutsAllowed(allowed);
     }
     // The voice random values (filter spread) come from a generator seeded from the clock at
     // construction; a render that must repeat exactly seeds it here first.
@@ -139,6 +141,7 @@ private:
     std::array<std::uint32_t, kVoices> mPool{};
     float mLastNote = -1.0f;
     bool mGlideTimeChanged = false;
+    bool mGlidesSettled = false; // every glide sat on its target after the last update
     std::array<float, kVoices> mRandomValues{};
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;

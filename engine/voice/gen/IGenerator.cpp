@@ -1,6 +1,7 @@
 #include "engine/voice/gen/IGenerator.h"
 
 #include "basictools/Exception.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
@@ -323,10 +324,11 @@ double IGenerator::SwingWarpWith(double position, double s)
 void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
 {
     const double offset = mPhaseOffset;
-    const double evenSwing = 0.5 / mSwingAmount;
-    const double oddSwing = 0.5 / (1.0 - mSwingAmount);
     const bool oneShot = mMode == 0;
     const bool swing = mSwing;
+    // The swing factors and the held phase only where they are used (two divisions and a trunc).
+    const double evenSwing = swing ? 0.5 / mSwingAmount : 1.0;
+    const double oddSwing = swing ? 0.5 / (1.0 - mSwingAmount) : 1.0;
     const float sampleRate = mSampleRate;
     const float* rate = mRate;
     float* phaseOut = mPhase;
@@ -339,7 +341,7 @@ void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
     // The increment depends on the previous step's rate only: recomputed when that changes.
     float incrementRate = previousRate;
     double baseIncrement = std::min(static_cast<double>(incrementRate / sampleRate) * f * k, kMaxCyclesPerStep);
-    const double heldPhase = Frac(offset + 0.999999);
+    const double heldPhase = oneShot ? Frac(offset + 0.999999) : 0.0;
     for (std::uint32_t i = 0; i < steps; ++i) {
         if (oneShot && done) {
             phaseOut[i] = static_cast<float>(phase);
@@ -484,12 +486,12 @@ bool IGenerator::DoProcess(const ProcessContext& context)
     const bool fits = frames > 0 && frames <= mBlockLength;
     for (std::uint32_t c = 0; context.mOutputs != nullptr && c < context.mOutputsNb; ++c)
         if (float* out = context.mOutputs[c])
-            std::fill(out, out + (fits ? steps : frames), 0.0f);
+            FillBlock(out, fits ? steps : frames, 0.0f);
     if (!fits)
         return frames == 0; // a block longer than the set-up block size is refused, silent
     const double f = static_cast<double>(frames) / steps;
     // Entries from mTriggerSpan on are +0 already: only the ones the steps may have set are cleared.
-    std::fill(mTrigger, mTrigger + std::min(frames, mTriggerSpan), 0.0f);
+    FillBlock(mTrigger, std::min(frames, mTriggerSpan), 0.0f);
     if (frames >= mTriggerSpan)
         mTriggerSpan = 0;
 

@@ -1,9 +1,10 @@
 #include "engine/voice/vca/VCA.h"
 
+#include "engine/dsp/PositiveZero.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace Kestova::dsp {
@@ -11,15 +12,6 @@ namespace Kestova::dsp {
 namespace {
 
 constexpr std::int32_t kKindExponential = 4;
-
-// Whether every sample is +0 (bit pattern 0).
-bool IsSilentPiece(const float* samples, std::uint32_t n)
-{
-    std::uint32_t bits = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        bits |= std::bit_cast<std::uint32_t>(samples[i]);
-    return bits == 0;
-}
 
 } // namespace
 
@@ -78,9 +70,9 @@ bool VCA::DoProcess(const ProcessContext& context)
         const bool steady = mGain.mTarget == mGain.mCurrent;
         // A silent piece (all +0, as an idle voice bus is) at a steady gain: every sample is the
         // same curve value, and the gain buffer (read only below) need not be filled.
-        if (steady && (in == nullptr || IsSilentPiece(in + start, count))) {
+        if (steady && (in == nullptr || IsPositiveZero(in + start, count))) {
             const float silent = mCurve.Apply(kInputScale * static_cast<float>(mGain.mTarget) * 0.0f);
-            std::fill(out + start, out + start + count, silent);
+            FillBlock(out + start, count, silent);
             continue;
         }
         if (!steady) {

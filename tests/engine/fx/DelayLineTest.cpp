@@ -141,3 +141,32 @@ TEST(FxDelayLine, EmptyAndNegativeSizesAreHarmless)
 }
 
 } // namespace
+
+namespace {
+
+// A skipped silent stretch moves the write position exactly as that many writes of +0 do, for
+// stretches shorter, as long as and longer than the line.
+TEST(FxDelayLine, SkipSilentMovesLikeWrites)
+{
+    for (const std::int32_t length : {1, 7, 48, 1000}) {
+        for (const std::uint32_t start : {0u, 1u, 6u, 47u, 999u}) {
+            for (const std::uint32_t n : {0u, 1u, 47u, 48u, 49u, 999u, 1000u, 2001u, 100000u}) {
+                Kestova::dsp::DelayLine skipped;
+                Kestova::dsp::DelayLine written;
+                skipped.Resize(length);
+                written.Resize(length);
+                for (std::uint32_t i = 0; i < start; ++i) {
+                    skipped.Write(0.0f);
+                    written.Write(0.0f);
+                }
+                skipped.SkipSilent(n);
+                for (std::uint32_t i = 0; i < n; ++i)
+                    written.Write(0.0f);
+                ASSERT_EQ(skipped.GetWritePosition(), written.GetWritePosition())
+                    << "length " << length << " start " << start << " skip " << n;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -69,11 +69,18 @@ struct Lane
     }
 };
 
-std::string Difference(Lane& a, Lane& b)
+// Outputs, and with `states` every function's state (which first writes back the positions the
+// section pass keeps: comparing states every block would hide a missing write-back).
+std::string Difference(Lane& a, Lane& b, bool states = true)
 {
     for (std::size_t c = 0; c < a.outputs.size(); ++c)
         if (std::bit_cast<std::uint32_t>(a.outputs[c][0]) != std::bit_cast<std::uint32_t>(b.outputs[c][0]))
             return "output " + std::to_string(c);
+    if (!states)
+        return {};
+    // The positions the whole-section pass keeps, written back without unparking anything.
+    a.section->WriteBackReferences();
+    b.section->WriteBackReferences();
     for (std::uint32_t v = 0; v < kVoices; ++v)
         for (std::uint32_t k = 0; k < 4; ++k) {
             // Reads through the base cloner: the parked lane must stay parked.
@@ -185,7 +192,7 @@ TEST(FunctionParking, SectionPassMatchesVoiceByVoiceBlocks)
         const std::vector<std::uint32_t>& voices = block >= 1000 && block < 1200 ? some : all;
         ASSERT_TRUE(pass.section->ProcessVoices(pass.context, voices));
         ASSERT_TRUE(voiceByVoice.section->ProcessVoices(voiceByVoice.context, voices));
-        const std::string difference = Difference(pass, voiceByVoice);
+        const std::string difference = Difference(pass, voiceByVoice, block % 64 == 63);
         ASSERT_TRUE(difference.empty()) << difference;
     }
     EXPECT_EQ(voiceByVoice.section->SectionPassBlocks(), 0u);

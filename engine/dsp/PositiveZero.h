@@ -1,0 +1,42 @@
+#pragma once
+
+// The one test of silence the resting rack, its effects and the idle paths use: a sample is
+// silent only when its bit pattern is 0 (+0). -0 and the smallest subnormal count as sound, so
+// that a shortcut taken on silence never changes a single output bit.
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Kestova::dsp {
+
+// Whether all n samples are +0 (an OR of their bit patterns, eight at a time where it can).
+inline bool IsPositiveZero(const float* samples, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+    std::uint32_t bits = 0;
+#if defined(__SSE2__)
+    __m128i a = _mm_setzero_si128();
+    __m128i b = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        a = _mm_or_si128(a, _mm_castps_si128(_mm_loadu_ps(samples + i)));
+        b = _mm_or_si128(b, _mm_castps_si128(_mm_loadu_ps(samples + i + 4)));
+    }
+    const __m128i zero = _mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128());
+    bits = _mm_movemask_epi8(zero) == 0xFFFF ? 0u : 1u;
+#endif
+    for (; i < n; ++i)
+        bits |= std::bit_cast<std::uint32_t>(samples[i]);
+    return bits == 0;
+}
+
+// A recursive state (float or double) holding exactly +0.
+inline bool IsPositiveZero(double v)
+{
+    return std::bit_cast<std::uint64_t>(v) == 0;
+}
+
+} // namespace Kestova::dsp

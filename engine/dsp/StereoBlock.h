@@ -1,0 +1,72 @@
+#pragma once
+
+// Per-sample block loops with one constant value, four samples at a time where SSE2 is there.
+// Each lane does the scalar formula's operations in the scalar order (no fused or reordered
+// arithmetic), so the results are the scalar loop's bit for bit.
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace Kestova::dsp {
+
+// samples[i] = value for i < n (what std::fill does, without its one-store-at-a-time loop).
+inline void FillBlock(float* samples, std::uint32_t n, float value)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(value);
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_ps(samples + i, v);
+        _mm_storeu_ps(samples + i + 4, v);
+    }
+#endif
+    for (; i < n; ++i)
+        samples[i] = value;
+}
+
+// left[i] *= gain and right[i] *= gain.
+inline void ScaleStereo(float* left, float* right, std::uint32_t n, float gain)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (; i + 4 <= n; i += 4) {
+        _mm_storeu_ps(left + i, _mm_mul_ps(_mm_loadu_ps(left + i), g));
+        _mm_storeu_ps(right + i, _mm_mul_ps(_mm_loadu_ps(right + i), g));
+    }
+#endif
+    for (; i < n; ++i) {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+// Mid/side width w: with s = l + r and d = l - r, l = s (1 - w) + d w and r = s (1 - w) - d w.
+inline void WidenStereo(float* left, float* right, std::uint32_t n, float w)
+{
+    const float keep = 1.0f - w;
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 k = _mm_set1_ps(keep);
+    const __m128 wv = _mm_set1_ps(w);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        const __m128 sum = _mm_mul_ps(_mm_add_ps(l, r), k);
+        const __m128 difference = _mm_mul_ps(_mm_sub_ps(l, r), wv);
+        _mm_storeu_ps(left + i, _mm_add_ps(sum, difference));
+        _mm_storeu_ps(right + i, _mm_sub_ps(sum, difference));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float sum = left[i] + right[i];
+        const float difference = left[i] - right[i];
+        left[i] = sum * keep + difference * w;
+        right[i] = sum * keep - difference * w;
+    }
+}
+
+} // namespace Kestova::dsp
