@@ -28,6 +28,9 @@ std::vector<float> Scramble(juce::AudioPluginInstance& instance, unsigned seed)
             parameter->setValue(value);
         values.push_back(parameter->getValue());
     }
+    // JUCE hands host-set values to the edit controller from a timer: let them all arrive, or a
+    // late one (and what the plug-in derives from it) lands after the state given next.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     return values;
 }
 
