@@ -2,6 +2,7 @@
 // units and program list, JUCE shared by two instances, the user's files written at terminate
 // and read back, and sound from the real engine.
 
+#include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
@@ -34,41 +35,8 @@ using ZephTest::Vst3::Query;
 
 const char kClassId[] = "vtsKVASIZephProc";
 
-std::string Text(const TChar* text)
-{
-    std::string out;
-    for (int i = 0; i < 128 && text[i] != 0; ++i)
-        out.push_back(static_cast<char>(text[i]));
-    return out;
-}
-
-// A copy of the built bundle in a scratch folder, with a per-user data folder of its own
-// ($XDG_DATA_HOME), so that what the plug-in writes stays in the test; `logConf` (when given) goes into its resources folder.
-class BundleCopy
-{
-public:
-    explicit BundleCopy(const std::string& logConf = {})
-        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
-        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
-    {
-        fs::copy(ZEPH_VST3_BUNDLE, Bundle(), fs::copy_options::recursive);
-        // The copy may carry files an earlier run of the build bundle wrote.
-        fs::remove_all(Contents() / "tmp");
-        if (!logConf.empty())
-            ZephTest::WriteFile(Contents() / "resources" / "log.conf", logConf);
-    }
-
-    fs::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
-    fs::path Contents() const { return Bundle() / "Contents"; }
-    fs::path Module() const { return Contents() / "x86_64-linux" / "zeph_vst3.so"; }
-    fs::path UserFolder() const { return Contents() / "tmp"; }
-    fs::path DataHome() const { return mScratch.Path() / "datahome"; }
-
-private:
-    ZephTest::ScratchFolder mScratch;
-    ZephTest::ScopedEnv mProgramData;
-    ZephTest::ScopedEnv mDataHome;
-};
+using ZephTest::BundleCopy;
+const auto Text = ZephTest::HostText;
 
 // One instance in one host session: the module loaded from a bundle copy, the host's context and
 // the component (released first, the module last).

@@ -3,6 +3,7 @@
 // with the SDK's preset file restores it too, and a damaged stream is refused while the sound
 // stays as it was.
 
+#include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
@@ -45,32 +46,11 @@ const char kClassId[] = "vtsKVASIZephProc";
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 
-// A private copy of the built bundle with a per-user data folder of its own.
-class BundleCopy
-{
-public:
-    BundleCopy()
-        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
-        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
-    {
-        fs::copy(ZEPH_VST3_BUNDLE, Bundle(), fs::copy_options::recursive);
-        fs::remove_all(Bundle() / "Contents" / "tmp");
-    }
-    fs::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
-    fs::path Module() const { return Bundle() / "Contents" / "x86_64-linux" / "zeph_vst3.so"; }
-
-private:
-    ZephTest::ScratchFolder mScratch;
-    ZephTest::ScopedEnv mProgramData;
-    ZephTest::ScopedEnv mDataHome;
-};
+using ZephTest::BundleCopy;
 
 std::string Title(const ParameterInfo& info)
 {
-    std::string text;
-    for (int i = 0; i < 128 && info.title[i] != 0; ++i)
-        text.push_back(static_cast<char>(info.title[i]));
-    return text;
+    return ZephTest::HostText(info.title);
 }
 
 // One initialised, processing instance.

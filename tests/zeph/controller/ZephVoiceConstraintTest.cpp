@@ -3,6 +3,7 @@
 // engine plays (a three-note chord sounds three fundamentals, or one).
 
 #include "support/SoundAnalysis.h"
+#include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
@@ -41,13 +42,7 @@ const char kClassId[] = "vtsKVASIZephProc";
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 
-std::string Title(const TChar* text)
-{
-    std::string out;
-    for (int i = 0; i < 128 && text[i] != 0; ++i)
-        out.push_back(static_cast<char>(text[i]));
-    return out;
-}
+const auto Title = ZephTest::HostText;
 
 // The host's side: what the plug-in reports through performEdit, kept as the host's value of
 // each parameter (the plug-in calls it on its message thread).

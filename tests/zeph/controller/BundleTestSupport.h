@@ -1,0 +1,57 @@
+#pragma once
+
+// What the tests that load the built bundle as a host does share: a private copy of the bundle
+// and the host's reading of the plug-in's UTF-16 texts.
+
+#include "support/TestSupport.h"
+
+#include <pluginterfaces/vst/vsttypes.h>
+
+#include <filesystem>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace ZephTest {
+
+// A copy of the built bundle in a scratch folder, with a per-user data folder of its own
+// ($XDG_DATA_HOME), so that what the plug-in writes stays in the test; `logConf` (when given)
+// goes into its resources folder.
+class BundleCopy
+{
+public:
+    explicit BundleCopy(const std::string& logConf = {})
+        : mProgramData("ZEPH_PROGRAMDATA", nullptr)
+        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
+    {
+        std::filesystem::copy(ZEPH_VST3_BUNDLE, Bundle(), std::filesystem::copy_options::recursive);
+        // The copy may carry files an earlier run of the build bundle wrote.
+        std::filesystem::remove_all(Contents() / "tmp");
+        if (!logConf.empty())
+            WriteFile(Contents() / "resources" / "log.conf", logConf);
+    }
+
+    std::filesystem::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
+    std::filesystem::path Contents() const { return Bundle() / "Contents"; }
+    std::filesystem::path Module() const { return Contents() / "x86_64-linux" / "zeph_vst3.so"; }
+    std::filesystem::path UserFolder() const { return Contents() / "tmp"; }
+    std::filesystem::path DataHome() const { return mScratch.Path() / "datahome"; }
+
+private:
+    ScratchFolder mScratch;
+    ScopedEnv mProgramData;
+    ScopedEnv mDataHome;
+};
+
+// A host string (names, titles) as the ASCII text these tests compare it with.
+inline std::string HostText(const Steinberg::Vst::TChar* text)
+{
+    std::string out;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        out.push_back(static_cast<char>(text[i]));
+    return out;
+}
+
+} // namespace ZephTest
