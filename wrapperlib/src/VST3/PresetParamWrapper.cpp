@@ -49,9 +49,10 @@ bool VersionnedPresetConverter::Convert(JuceKestovaLib::PresetSlotView&)
 
 VersionnedPresetConverter& VersionnedPresetConverter::Get()
 {
-    // Never destroyed: converters may be asked for during static destruction.
-    static VersionnedPresetConverter* const instance = new VersionnedPresetConverter();
-    return *instance;
+    // A static object, not a heap one: the plug-in module is unloaded by its host, and a heap
+    // instance would outlive (and leak past) the module's own memory.
+    static VersionnedPresetConverter instance;
+    return instance;
 }
 
 PresetParamWrapper::PresetParamWrapper(IPresetManager& manager, BaseController& controller)
