@@ -40,17 +40,7 @@ protected:
 
     ParamDescriptor& Add(const std::string& name, std::vector<std::string> items, bool internal)
     {
-        InstrumentParamDesc& set = Descriptors(0);
-        ParamDescriptor d;
-        d.mName = name;
-        d.mDefaultValue.SetFloat(0.0f);
-        if (!items.empty()) {
-            ItemList& list = set.AddItemList();
-            list.texts = std::move(items);
-            d.mItemList = &list;
-            d.mDiscrete = 1;
-        }
-        return set.GetDescriptor(set.AddDescriptor(d, internal));
+        return Fixture::Add(name, std::move(items), internal, 0.0f);
     }
 
     // Item k of a 17-item channel list (0 = all channels, k = channel k).

@@ -181,6 +181,23 @@ protected:
         return InstrumentParamDescArray::GetInstance()->GetOrCreate(instrument);
     }
 
+    // A slot-0 descriptor: discrete with `items` when there are any, internal or for the host.
+    ParamDescriptor& Add(const std::string& name, std::vector<std::string> items, bool internal,
+                         float defaultValue = 0.5f)
+    {
+        InstrumentParamDesc& set = Descriptors(0);
+        ParamDescriptor d;
+        d.mName = name;
+        d.mDefaultValue.SetFloat(defaultValue);
+        if (!items.empty()) {
+            ItemList& list = set.AddItemList();
+            list.texts = std::move(items);
+            d.mItemList = &list;
+            d.mDiscrete = 1;
+        }
+        return set.GetDescriptor(set.AddDescriptor(d, internal));
+    }
+
     std::uint32_t Id(const std::string& name, std::int32_t slot = 0)
     {
         const std::optional<std::uint32_t> index = controller->GetParamDescProxy().FindParamIndex(slot, name);

@@ -86,19 +86,6 @@ protected:
     {
         return Add(name, std::move(items), true);
     }
-    ParamDescriptor& Add(const std::string& name, std::vector<std::string> items, bool internal)
-    {
-        InstrumentParamDesc& set = Descriptors(0);
-        ParamDescriptor d;
-        d.mName = name;
-        if (!items.empty()) {
-            ItemList& list = set.AddItemList();
-            list.texts = std::move(items);
-            d.mItemList = &list;
-            d.mDiscrete = 1;
-        }
-        return set.GetDescriptor(set.AddDescriptor(d, internal));
-    }
 
     tresult SetNormalized(std::uint32_t id, double value)
     {

@@ -51,20 +51,6 @@ protected:
         controller->GetPresetManager()->GetBrowserController()->CreatePlaylistController();
     }
 
-    ParamDescriptor& Add(const std::string& name, std::vector<std::string> items, bool internal)
-    {
-        InstrumentParamDesc& set = Descriptors(0);
-        ParamDescriptor d;
-        d.mName = name;
-        if (!items.empty()) {
-            ItemList& list = set.AddItemList();
-            list.texts = std::move(items);
-            d.mItemList = &list;
-            d.mDiscrete = 1;
-        }
-        return set.GetDescriptor(set.AddDescriptor(d, internal));
-    }
-
     void Advance(std::int64_t ms) { now += ms * kMs; }
     bool Edit(std::int32_t origin, std::uint32_t id, const ParamValue& value)
     {

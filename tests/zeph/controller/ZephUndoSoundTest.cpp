@@ -46,30 +46,15 @@ public:
 
 // The host's side of the edit controller: edits it performs reach the processor in the next
 // block's parameter changes, as a host sends them back.
-class EchoingHandler : public IComponentHandler
+class EchoingHandler : public ZephTest::Vst3::ComponentHandlerBase
 {
 public:
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit(ParamID id, Steinberg::Vst::ParamValue value) override
     {
         std::lock_guard lock(mutex);
         pending.emplace_back(id, value);
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IComponentHandler::iid)) {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    // Lives on the fixture, longer than the controller's use of it.
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
     std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> Take()
     {

@@ -46,10 +46,9 @@ const auto Title = ZephTest::HostText;
 
 // The host's side: what the plug-in reports through performEdit, kept as the host's value of
 // each parameter (the plug-in calls it on its message thread).
-class HostHandler : public IComponentHandler
+class HostHandler : public ZephTest::Vst3::ComponentHandlerBase
 {
 public:
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
     {
         std::lock_guard lock(mutex);
@@ -57,19 +56,6 @@ public:
         ++performs[id];
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IComponentHandler::iid)) {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
     std::mutex mutex;
     std::map<ParamID, ParamValue> values;
