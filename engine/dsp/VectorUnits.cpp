@@ -7,6 +7,7 @@ namespace Kestova::dsp {
 namespace {
 
 std::atomic<bool> gAvxAllowed{true};
+std::atomic<bool> gAvx512Allowed{true};
 
 // The processor's AVX bit and the system's XSAVE support of the wide registers both count.
 // Read once when the module loads, so no kernel call ever waits on a first-use guard.
@@ -18,6 +19,15 @@ bool DetectAvx()
 
 const bool gProcessorHasAvx = DetectAvx();
 
+// The library's check includes the system's support of the 512-bit registers.
+bool DetectAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}
+
+const bool gProcessorHasAvx512 = DetectAvx512();
+
 } // namespace
 
 bool UseAvx()
@@ -28,6 +38,16 @@ bool UseAvx()
 void AllowAvx(bool allowed)
 {
     gAvxAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool UseAvx512()
+{
+    return UseAvx() && gAvx512Allowed.load(std::memory_order_relaxed) && gProcessorHasAvx512;
+}
+
+void AllowAvx512(bool allowed)
+{
+    gAvx512Allowed.store(allowed, std::memory_order_relaxed);
 }
 
 } // namespace Kestova::dsp

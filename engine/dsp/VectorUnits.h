@@ -10,4 +10,9 @@ namespace Kestova::dsp {
 bool UseAvx();
 void AllowAvx(bool allowed);
 
+// The same for the 512-bit forms (AVX-512 F): 16 lanes per vector and 32 registers, so more
+// filters share a pass without their states leaving the registers. Off whenever AVX is off.
+bool UseAvx512();
+void AllowAvx512(bool allowed);
+
 } // namespace Kestova::dsp

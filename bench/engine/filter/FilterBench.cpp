@@ -65,7 +65,8 @@ void BM_Filter(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Arguments: rate in Hz, four-pole (0/1), level (0..2), instances, AVX kernels allowed (0/1).
+// Arguments: rate in Hz, four-pole (0/1), level (0..2), instances, widest vector units allowed
+// (0 SSE2, 1 AVX, 2 AVX-512).
 // All instances go through one Filter::ProcessGroup call per block, each with its own block of
 // inputs and its own cutoff; "ns/sample" is per output sample per instance, comparable with
 // BM_Filter's.
@@ -73,9 +74,12 @@ void BM_FilterGroup(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
     const auto count = static_cast<int>(state.range(3));
-    Kestova::dsp::AllowAvx(state.range(4) != 0);
-    if (state.range(4) != 0 && !Kestova::dsp::UseAvx())
+    Kestova::dsp::AllowAvx(state.range(4) >= 1);
+    Kestova::dsp::AllowAvx512(state.range(4) >= 2);
+    if (state.range(4) >= 1 && !Kestova::dsp::UseAvx())
         state.SkipWithError("this processor has no AVX");
+    if (state.range(4) >= 2 && !Kestova::dsp::UseAvx512())
+        state.SkipWithError("this processor has no AVX-512");
     std::vector<std::unique_ptr<Filter>> filters;
     std::vector<std::unique_ptr<Block>> blocks;
     std::vector<Filter*> pointers;
@@ -102,6 +106,7 @@ void BM_FilterGroup(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * blocks[0]->frames * count,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Kestova::dsp::AllowAvx(true);
+    Kestova::dsp::AllowAvx512(true);
 }
 
 // Reference: a linear TPT state-variable low-pass at the output rate.
@@ -136,10 +141,10 @@ void BM_ReferenceTptSvf(benchmark::State& state)
 
 BENCHMARK(BM_ReferenceTptSvf)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(BM_Filter)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}});
-BENCHMARK(BM_FilterGroup)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}, {4, 8, 16}, {1}});
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}, {4, 8, 16}, {2}});
 // The engine's speed-bar layout: 16 voices with a unison partner each at 48 kHz, with the SSE2
-// kernels alone and with the AVX ones.
-BENCHMARK(BM_FilterGroup)->ArgsProduct({{48000}, {0, 1}, {0, 1, 2}, {2, 4, 8, 16, 32}, {0, 1}});
+// kernels alone, with the AVX ones and with the AVX-512 ones.
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{48000}, {0, 1}, {0, 1, 2}, {2, 4, 8, 16, 32}, {0, 1, 2}});
 
 } // namespace
 

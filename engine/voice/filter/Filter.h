@@ -43,13 +43,13 @@ public:
     // Processes one block for each of `count` filters, filters[i] with contexts[i], exactly as
     // filters[i]->Process(*contexts[i]) would, output for output, bit for bit. Filters with the
     // same topology, "OptimLevel", oversampling factor and block length run side by side in the
-    // lanes of one vector kernel (up to kMaxLanes at once with AVX, see dsp::UseAvx, half as
-    // many with SSE2); any other filter runs alone. Meant for the voice cloner: pass the
+    // lanes of one vector kernel (up to kMaxLanes at once with AVX-512, half as many with AVX,
+    // a quarter with SSE2; see dsp::UseAvx); any other filter runs alone. Meant for the voice cloner: pass the
     // sounding voices' filters of one block in one call (a voice with a unison partner brings
     // two). The filters must be distinct. Audio thread only; no allocation.
     static void ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts);
-    // The most filters one kernel pass runs side by side.
-    static constexpr int kMaxLanes = 16;
+    // The most filters one kernel pass runs side by side (with AVX-512; 16 with AVX, 8 with SSE2).
+    static constexpr int kMaxLanes = 32;
 
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
@@ -118,9 +118,16 @@ private:
     template <bool FourPole, int Level, int W>
     [[gnu::target("avx")]] static void RunLanesAvx(Filter* const* filters, const BlockValues* blocks,
                                                    const dsp::ProcessContext* const* contexts, int count);
-    // One kernel pass over `count` filters of kind 3 x four-pole + level: 2..kMaxLanes / 2
-    // with SSE2, 2..kMaxLanes with AVX (`wide`).
-    static void RunPass(bool wide, int kind, Filter* const* filters, const BlockValues* blocks,
+    // And with AVX-512 (W vectors of 16 lanes; call only where the processor has AVX-512 F).
+    template <bool FourPole, int Level, int W>
+    [[gnu::target("avx512f")]] static void RunLanesAvx512(Filter* const* filters, const BlockValues* blocks,
+                                                          const dsp::ProcessContext* const* contexts, int count);
+    // The vector units a pass uses, and the most filters one pass of each runs side by side.
+    enum class Units { kSse2, kAvx, kAvx512 };
+    static Units ChosenUnits();
+    static int MaxLanesOf(Units units);
+    // One kernel pass over `count` (2..MaxLanesOf(units)) filters of kind 3 x four-pole + level.
+    static void RunPass(Units units, int kind, Filter* const* filters, const BlockValues* blocks,
                         const dsp::ProcessContext* const* contexts, int count);
     void FlushTinyStates();
 

@@ -1,6 +1,6 @@
-// Several voice filters processed side by side, one per vector lane (SSE2, or AVX where the
-// processor has it). The circuit step is one long serial chain per filter, so a single filter
-// cannot use the vector units across time; across filters it can. Every lane repeats the
+// Several voice filters processed side by side, one per vector lane (SSE2, or AVX or AVX-512
+// where the processor has it). The circuit step is one long serial chain per filter, so a
+// single filter cannot use the vector units across time; across filters it can. Every lane repeats the
 // scalar path's operations in the scalar order (FilterLanes.h), so each filter's output and
 // state equal what Process gives, bit for bit.
 #include "engine/voice/filter/Filter.h"
@@ -16,6 +16,7 @@ namespace {
 using FilterLanes::Pack;
 using FilterLanes::Vec4;
 using FilterLanes::Vec8;
+using FilterLanes::Vec16;
 
 // Output samples per pass of the three stages (and per pointing of the inputs): the chunk's
 // steps and controls stay within the first-level cache.
@@ -475,7 +476,26 @@ void Filter::RunLanesAvx(Filter* const* filters, const BlockValues* blocks, cons
     RunLanes<Vec8, FourPole, Level, W>(filters, blocks, contexts, count);
 }
 
-void Filter::RunPass(bool wide, int kind, Filter* const* filters, const BlockValues* blocks,
+// The same code on sixteen lanes per vector, with 32 vector registers: two vectors (32 filters)
+// stay in registers where two AVX vectors of eight could not be four.
+template <bool FourPole, int Level, int W>
+void Filter::RunLanesAvx512(Filter* const* filters, const BlockValues* blocks,
+                            const dsp::ProcessContext* const* contexts, int count)
+{
+    RunLanes<Vec16, FourPole, Level, W>(filters, blocks, contexts, count);
+}
+
+Filter::Units Filter::ChosenUnits()
+{
+    return dsp::UseAvx512() ? Units::kAvx512 : (dsp::UseAvx() ? Units::kAvx : Units::kSse2);
+}
+
+int Filter::MaxLanesOf(Units units)
+{
+    return units == Units::kAvx512 ? kMaxLanes : (units == Units::kAvx ? kMaxLanes / 2 : kMaxLanes / 4);
+}
+
+void Filter::RunPass(Units units, int kind, Filter* const* filters, const BlockValues* blocks,
                      const dsp::ProcessContext* const* contexts, int count)
 {
     using Kernel = void (*)(Filter* const*, const BlockValues*, const dsp::ProcessContext* const*, int);
@@ -483,16 +503,18 @@ void Filter::RunPass(bool wide, int kind, Filter* const* filters, const BlockVal
     // not stay in registers (the compiler keeps packs that large in memory) and run far slower
     // than two passes of two.
 #define ZEPH_KERNELS(Run, fourPole, level) {&Run<fourPole, level, 1>, &Run<fourPole, level, 2>}
-    static constexpr Kernel kSse2[6][2] = {
-        ZEPH_KERNELS(RunLanesSse2, false, 0), ZEPH_KERNELS(RunLanesSse2, false, 1), ZEPH_KERNELS(RunLanesSse2, false, 2),
-        ZEPH_KERNELS(RunLanesSse2, true, 0),  ZEPH_KERNELS(RunLanesSse2, true, 1),  ZEPH_KERNELS(RunLanesSse2, true, 2)};
-    static constexpr Kernel kAvx[6][2] = {
-        ZEPH_KERNELS(RunLanesAvx, false, 0), ZEPH_KERNELS(RunLanesAvx, false, 1), ZEPH_KERNELS(RunLanesAvx, false, 2),
-        ZEPH_KERNELS(RunLanesAvx, true, 0),  ZEPH_KERNELS(RunLanesAvx, true, 1),  ZEPH_KERNELS(RunLanesAvx, true, 2)};
+#define ZEPH_KINDS(Run)                                                                                                \
+    {ZEPH_KERNELS(Run, false, 0), ZEPH_KERNELS(Run, false, 1), ZEPH_KERNELS(Run, false, 2),                            \
+     ZEPH_KERNELS(Run, true, 0),  ZEPH_KERNELS(Run, true, 1),  ZEPH_KERNELS(Run, true, 2)}
+    static constexpr Kernel kSse2[6][2] = ZEPH_KINDS(RunLanesSse2);
+    static constexpr Kernel kAvx[6][2] = ZEPH_KINDS(RunLanesAvx);
+    static constexpr Kernel kAvx512[6][2] = ZEPH_KINDS(RunLanesAvx512);
+#undef ZEPH_KINDS
 #undef ZEPH_KERNELS
-    const int lanesPerVector = wide ? 8 : 4;
+    const int lanesPerVector = MaxLanesOf(units) / 2;
     const int vectors = count <= lanesPerVector ? 0 : 1;
-    (wide ? kAvx : kSse2)[kind][vectors](filters, blocks, contexts, count);
+    const auto& kernels = units == Units::kAvx512 ? kAvx512 : (units == Units::kAvx ? kAvx : kSse2);
+    kernels[kind][vectors](filters, blocks, contexts, count);
 }
 
 void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessContext* const* contexts)
@@ -500,8 +522,8 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
     // Buckets of filters that can share a kernel pass; everything else runs alone. A window of
     // filters at a time keeps the bookkeeping on the stack.
     constexpr int kWindow = 32;
-    const bool wide = dsp::UseAvx();
-    const int maxLanes = wide ? kMaxLanes : kMaxLanes / 2;
+    const Units units = ChosenUnits();
+    const int maxLanes = MaxLanesOf(units);
     for (int first = 0; first < count; first += kWindow) {
         const int size = std::min(kWindow, count - first);
         Filter* runnable[kWindow];
@@ -563,7 +585,7 @@ void Filter::ProcessGroup(Filter* const* filters, int count, const dsp::ProcessC
                     continue;
                 }
                 const int kind = (lead.mFourPole ? 3 : 0) + lead.mLevel;
-                RunPass(wide, kind, group, groupBlocks, groupContexts, lanes);
+                RunPass(units, kind, group, groupBlocks, groupContexts, lanes);
                 for (int l = 0; l < lanes; ++l)
                     group[l]->FlushTinyStates();
             }

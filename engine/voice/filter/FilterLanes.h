@@ -4,14 +4,16 @@
 #include <cstring>
 
 // Lane-parallel forms of the filter's arithmetic: a Pack holds W vectors of V (4 floats for
-// SSE2, 8 for AVX), so W x lanes-per-vector independent filters, one per lane. Every
+// SSE2, 8 for AVX, 16 for AVX-512), so W x lanes-per-vector independent filters, one per lane. Every
 // operation is the scalar operation of the same name, lane by lane, in the same order and with
 // the same rounding, and every select has the scalar ternary's semantics (NaNs and signed
 // zeros included): a lane's results equal the scalar filter's bit for bit. Nothing here may be
-// contracted or reassociated; the build enables neither FMA nor fast-math.
+// contracted or reassociated; the engine is built without fast-math and with contraction off
+// (the AVX-512 kernels' instruction set has FMA).
 //
 // The vectors are the compiler's generic vector types, so the same code compiles to SSE2 in
-// an ordinary function and to AVX in one marked target("avx") (FilterGroup.cpp). Every helper
+// an ordinary function, to AVX in one marked target("avx") and to AVX-512 in one marked
+// target("avx512f") (FilterGroup.cpp). Every helper
 // is forced inline: it must take on the instruction set of the kernel that uses it, and an
 // out-of-line call would pass its packs through memory.
 #define ZEPH_LANE_INLINE [[gnu::always_inline]] inline
@@ -20,10 +22,13 @@ namespace Kestova::Processor::FilterLanes {
 
 using Vec4 = float __attribute__((vector_size(16)));
 using Vec8 = float __attribute__((vector_size(32)));
+using Vec16 = float __attribute__((vector_size(64)));
 using Bits4 = std::int32_t __attribute__((vector_size(16)));
 using Bits8 = std::int32_t __attribute__((vector_size(32)));
 using UBits4 = std::uint32_t __attribute__((vector_size(16)));
 using UBits8 = std::uint32_t __attribute__((vector_size(32)));
+using Bits16 = std::int32_t __attribute__((vector_size(64)));
+using UBits16 = std::uint32_t __attribute__((vector_size(64)));
 
 // The integer vectors of the same width as a float vector.
 template <class V>
@@ -39,6 +44,12 @@ struct BitsOf<Vec8>
 {
     using Signed = Bits8;
     using Unsigned = UBits8;
+};
+template <>
+struct BitsOf<Vec16>
+{
+    using Signed = Bits16;
+    using Unsigned = UBits16;
 };
 
 template <class V, int W>

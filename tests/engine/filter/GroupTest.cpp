@@ -61,32 +61,42 @@ void ExpectGroupMatchesAlone(const std::vector<Member>& members, const std::stri
     }
 }
 
-// Allows or forbids the AVX kernels for one scope; the SSE2 kernels run on every processor.
-class AvxScope
+// Allows the widest kernels of one set for one scope; the SSE2 kernels run on every processor.
+class UnitsScope
 {
 public:
-    explicit AvxScope(bool allowed) { Kestova::dsp::AllowAvx(allowed); }
-    ~AvxScope() { Kestova::dsp::AllowAvx(true); }
-    AvxScope(const AvxScope&) = delete;
-    AvxScope& operator=(const AvxScope&) = delete;
+    UnitsScope(bool avx, bool avx512)
+    {
+        Kestova::dsp::AllowAvx(avx);
+        Kestova::dsp::AllowAvx512(avx512);
+    }
+    ~UnitsScope()
+    {
+        Kestova::dsp::AllowAvx(true);
+        Kestova::dsp::AllowAvx512(true);
+    }
+    UnitsScope(const UnitsScope&) = delete;
+    UnitsScope& operator=(const UnitsScope&) = delete;
 };
 
 struct KernelSet
 {
     const char* name;
-    bool wide;
+    bool avx;
+    bool avx512;
 };
-constexpr KernelSet kKernelSets[] = {{"SSE2", false}, {"AVX", true}};
+constexpr KernelSet kKernelSets[] = {{"SSE2", false, false}, {"AVX", true, false}, {"AVX-512", true, true}};
 
-// Groups of 1 to 16 of every set-up with different cutoff, resonance, key and input level per
-// lane; the set-up itself sits in a different lane each time. Both kernel sets: the SSE2 one
-// splits groups above 8 into two passes, the AVX one runs 8 lanes per vector.
+// Groups of 1 to 32 of every set-up with different cutoff, resonance, key and input level per
+// lane; the set-up itself sits in a different lane each time. Every kernel set: SSE2 runs 4
+// lanes per vector and splits groups above 8 into passes, AVX 8 lanes (passes of up to 16),
+// AVX-512 16 lanes (one pass of up to 32).
 TEST(FilterGroup, EveryLaneMatchesTheFilterAloneBitForBit)
 {
     for (const KernelSet& kernels : kKernelSets) {
-        const AvxScope scope(kernels.wide);
-        if (kernels.wide && !Kestova::dsp::UseAvx()) {
-            std::printf("no AVX on this processor: %s kernels not tested\n", kernels.name);
+        const UnitsScope scope(kernels.avx, kernels.avx512);
+        if ((kernels.avx && !Kestova::dsp::UseAvx()) || (kernels.avx512 && !Kestova::dsp::UseAvx512())) {
+            std::printf("not on this processor: %s kernels not tested\n", kernels.name);
             continue;
         }
         for (const RenderCase& c : RenderCases())
@@ -100,13 +110,19 @@ TEST(FilterGroup, EveryLaneMatchesTheFilterAloneBitForBit)
     }
 }
 
-TEST(FilterGroup, AvxCanBeTurnedOff)
+TEST(FilterGroup, WideUnitsCanBeTurnedOff)
 {
     {
-        const AvxScope scope(false);
+        const UnitsScope scope(false, true);
         EXPECT_FALSE(Kestova::dsp::UseAvx());
+        EXPECT_FALSE(Kestova::dsp::UseAvx512()) << "the AVX-512 forms stay off whenever AVX is off";
+    }
+    {
+        const UnitsScope scope(true, false);
+        EXPECT_FALSE(Kestova::dsp::UseAvx512());
     }
     EXPECT_EQ(Kestova::dsp::UseAvx(), __builtin_cpu_supports("avx") != 0);
+    EXPECT_EQ(Kestova::dsp::UseAvx512(), __builtin_cpu_supports("avx512f") != 0);
 }
 
 // One call with all set-ups at once (different topologies, levels, factors and block sizes)
@@ -125,7 +141,7 @@ TEST(FilterGroup, MixedCallMatchesEachFilterAlone)
 TEST(FilterGroup, ThirtyTwoFiltersOfOneKind)
 {
     for (const KernelSet& kernels : kKernelSets) {
-        const AvxScope scope(kernels.wide);
+        const UnitsScope scope(kernels.avx, kernels.avx512);
         const RenderCase& c = RenderCases()[1];
         std::vector<Member> members;
         for (int l = 0; l < 32; ++l)
