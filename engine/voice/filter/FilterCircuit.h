@@ -57,7 +57,11 @@ inline float TwoPoleStep(const TwoPoleConstants& k, const TwoPoleControl& c, Two
     float m = ((k.g4 * p + s.sB) * k.g5 + s.sA) * k.g16 + k.g17 * s.va + k.g19;
     const float d = k.g20 * m + k.g4 * q + s.sB + k.g21;
     const float sigma = d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f);
-    const float diode = (Omega<Level>(21.952932f * sigma * d + k.g23) * k.g22 - 2.52e-9f) * sigma;
+    // The diode's argument 21.952932 sigma d, computed as 21.952932 |d|: equal to the bit, as
+    // (21.952932 sigma) is exact and rounding is symmetric (d = -0 gives -0 either way, Abs
+    // keeping the zero's sign; NaN stays NaN), and it need not wait for sigma.
+    const float diode =
+        (Omega<Level>(21.952932f * FilterNonlinearities::Abs(d) + k.g23) * k.g22 - 2.52e-9f) * sigma;
     m += k.g18 * diode;
     const float n = m + 0.65f;
     const float t = (k.g14 * n + k.g13 * diode + q) * k.g4 + k.g3 * n + s.sB;

@@ -120,7 +120,9 @@ struct TwoPoleLanes
         const P d = g20 * m + g4 * q + sB + g21;
         const P sigma =
             Select(Greater(d, zero), P::Splat(1.0f), Select(Less(d, zero), P::Splat(-1.0f), zero));
-        const P diode = (Omega<Level>(21.952932f * sigma * d + g23) * g22 - 2.52e-9f) * sigma;
+        // 21.952932 sigma d is 21.952932 |d| to the bit (see FilterCircuit::TwoPoleStep), and
+        // without the wait for sigma.
+        const P diode = (Omega<Level>(21.952932f * FilterLanes::Abs(d) + g23) * g22 - 2.52e-9f) * sigma;
         m = m + g18 * diode;
         const P n = m + 0.65f;
         const P t = (g14 * n + g13 * diode + q) * g4 + g3 * n + sB;

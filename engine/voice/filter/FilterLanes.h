@@ -113,6 +113,30 @@ ZEPH_LANE_BINARY(GreaterEqual, (V)(x >= y))
 
 #undef ZEPH_LANE_BINARY
 
+// With AVX-512 the comparisons above give mask registers, and a compare with its masked blend
+// costs this processor family about four times the latency of MINPS/MAXPS, which compute
+// a < b ? a : b and a > b ? a : b exactly (the second operand for NaNs and for two zeros). Min
+// and Max sit on the core's serial chain, so the 512-bit forms use the instructions directly.
+// Written as assembly: the kernels' target attribute does not reach the helpers they inline
+// before the compiler settles those helpers' own calls.
+template <int W>
+ZEPH_LANE_INLINE Pack<Vec16, W> Min(const Pack<Vec16, W>& a, const Pack<Vec16, W>& b)
+{
+    Pack<Vec16, W> r;
+    for (int w = 0; w < W; ++w)
+        asm("vminps %2, %1, %0" : "=v"(r.v[w]) : "v"(a.v[w]), "v"(b.v[w]));
+    return r;
+}
+
+template <int W>
+ZEPH_LANE_INLINE Pack<Vec16, W> Max(const Pack<Vec16, W>& a, const Pack<Vec16, W>& b)
+{
+    Pack<Vec16, W> r;
+    for (int w = 0; w < W; ++w)
+        asm("vmaxps %2, %1, %0" : "=v"(r.v[w]) : "v"(a.v[w]), "v"(b.v[w]));
+    return r;
+}
+
 template <class V, int W>
 ZEPH_LANE_INLINE Pack<V, W> operator+(const Pack<V, W>& a, float b)
 {
@@ -184,11 +208,13 @@ ZEPH_LANE_INLINE Pack<V, W> Zero()
     return Pack<V, W>::Splat(0.0f);
 }
 
-// x < 0 ? -x : x (keeps -0, as the scalar Abs does).
+// x < 0 ? -x : x (keeps -0, as the scalar Abs does), computed as -x > x ? -x : x: the same value
+// for every x (negative: -x; positive, either zero or NaN: x), with one Max instead of a
+// comparison and a select.
 template <class V, int W>
 ZEPH_LANE_INLINE Pack<V, W> Abs(const Pack<V, W>& x)
 {
-    return Select(Less(x, Zero<V, W>()), Negate(x), x);
+    return Max(Negate(x), x);
 }
 
 template <class V, int W>
