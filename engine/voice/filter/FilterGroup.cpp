@@ -305,15 +305,24 @@ template <class V, bool FourPole, int Level, int W>
     enum { kOsc1, kOsc2, kNoise, kExpMod, kSources };
     // Copied in per chunk, lane by lane, before the sample loop reads them as vectors.
     alignas(32) float inputs[kSources][kChunk][kLanes];
+    // Each lane's channels, read once per block; a missing one is null.
+    const float* channels[kSources][kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        const ChunkSources sources(*contexts[std::min(l, count - 1)]);
+        channels[kOsc1][l] = sources.osc1;
+        channels[kOsc2][l] = sources.osc2;
+        channels[kNoise][l] = sources.noise;
+        channels[kExpMod][l] = sources.expMod;
+    }
+    // Lane by lane within each sample, so that the stores are consecutive.
     const auto pointSources = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
-        for (int l = 0; l < kLanes; ++l) {
-            const ChunkSources channels(*contexts[std::min(l, count - 1)]);
-            const float* const from[kSources] = {channels.osc1, channels.osc2, channels.noise, channels.expMod};
-            for (int k = 0; k < kSources; ++k) {
-                const float* samples = from[k] != nullptr ? from[k] + start : kSilence;
-                for (std::uint32_t i = 0; i < n; ++i)
-                    inputs[k][i][l] = samples[i];
-            }
+        for (int k = 0; k < kSources; ++k) {
+            const float* samples[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+                samples[l] = channels[k][l] != nullptr ? channels[k][l] + start : kSilence;
+            for (std::uint32_t i = 0; i < n; ++i)
+                for (int l = 0; l < kLanes; ++l)
+                    inputs[k][i][l] = samples[l][i];
         }
     };
     const auto source = [&](int k, std::uint32_t i) __attribute__((always_inline)) { return P::Load(inputs[k][i]); };

@@ -191,6 +191,40 @@ ZEPH_LANE_INLINE Pack<V, W> Select(const Pack<V, W>& mask, const Pack<V, W>& whe
     return r;
 }
 
+// Whether a select's rarely taken side is needed by any lane: some lane has a >= b, or some lane
+// is not a <= b (NaN included). A false answer lets the caller skip that side, whose lanes the
+// select would not take anyway; the answer "true" is always safe, and the forms without a
+// cheap test give it. With AVX-512 the test is a compare into a mask register and a branch
+// the processor predicts, which takes the skipped side off the core's serial chain.
+template <class V, int W>
+ZEPH_LANE_INLINE bool AnyLaneAtLeast(const Pack<V, W>&, const Pack<V, W>&)
+{
+    return true;
+}
+
+template <class V, int W>
+ZEPH_LANE_INLINE bool AnyLaneNotAtMost(const Pack<V, W>&, const Pack<V, W>&)
+{
+    return true;
+}
+
+// vcmpps predicates 0x1d (greater or equal, ordered) and 0x06 (not less or equal, unordered).
+#define ZEPH_LANE_ANY16(name, predicate)                                                                               \
+    template <int W>                                                                                                   \
+    ZEPH_LANE_INLINE bool name(const Pack<Vec16, W>& a, const Pack<Vec16, W>& b)                                       \
+    {                                                                                                                  \
+        unsigned any = 0;                                                                                              \
+        for (int w = 0; w < W; ++w) {                                                                                  \
+            std::uint16_t mask;                                                                                        \
+            asm("vcmpps $" predicate ", %2, %1, %0" : "=k"(mask) : "v"(a.v[w]), "v"(b.v[w]));                          \
+            any |= mask;                                                                                               \
+        }                                                                                                              \
+        return any != 0;                                                                                               \
+    }
+ZEPH_LANE_ANY16(AnyLaneAtLeast, "0x1d")
+ZEPH_LANE_ANY16(AnyLaneNotAtMost, "0x06")
+#undef ZEPH_LANE_ANY16
+
 // The scalar unary minus: the sign bit flipped.
 template <class V, int W>
 ZEPH_LANE_INLINE Pack<V, W> Negate(const Pack<V, W>& a)
@@ -232,6 +266,8 @@ ZEPH_LANE_INLINE Pack<V, W> Saturate(const Pack<V, W>& x)
         const P a = Abs(x);
         const P inner = Min(a, knee);
         const P polynomial = inner - 0.22682866f * inner * inner - 0.025534883f * inner * inner * inner;
+        if (!AnyLaneNotAtMost(a, knee))
+            return WithSignOf(polynomial, x);
         const P tail = 1.0f - 0.061421216f / (Max(a, knee) - 0.8642894f);
         return WithSignOf(Select(LessEqual(a, knee), polynomial, tail), x);
     } else if constexpr (Level == 1) {
@@ -266,9 +302,12 @@ ZEPH_LANE_INLINE Pack<V, W> Omega(const Pack<V, W>& x)
         const P highKnee = P::Splat(8.0f);
         const P mid = Max(low, Min(x, highKnee));
         const P cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
+        const P belowHigh = Select(GreaterEqual(x, low), cubic, Zero<V, W>());
+        if (!AnyLaneAtLeast(x, highKnee))
+            return belowHigh;
         const P high = Max(x, highKnee);
         const P asymptote = high - LogFromBits(high);
-        return Select(GreaterEqual(x, highKnee), asymptote, Select(GreaterEqual(x, low), cubic, Zero<V, W>()));
+        return Select(GreaterEqual(x, highKnee), asymptote, belowHigh);
     } else {
         return Max(x, Zero<V, W>());
     }
