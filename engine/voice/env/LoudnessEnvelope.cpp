@@ -266,6 +266,21 @@ bool LoudnessEnvelope::DoProcess(const ProcessContext& context)
         for (std::uint32_t start = 0; start < frames; start += capacity) {
             const std::uint32_t count = std::min(capacity, frames - start);
             FillSustain(sustain, count);
+            if (mSegment == kSustainSegment && mVolumeSmoother.mCurrent == mVolumeSmoother.mTarget) {
+                // Held at a settled volume: only a note event, between blocks, leaves the sustain
+                // segment, and a smoother on its target stays there and answers its value, so
+                // these are Step's and Next's results without the serial chain per frame.
+                mLevel = in.plainSustain;
+                mVolume = static_cast<float>(mVolumeSmoother.mCurrent);
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const float value = FlushTiny(sustain[i]);
+                    if (start + i == 0 && firstValue != nullptr)
+                        firstValue[0] = value;
+                    if (out != nullptr)
+                        out[start + i] = FlushTiny(SanitizeNormalized(value) * mVolume);
+                }
+                continue;
+            }
             for (std::uint32_t i = 0; i < count; ++i) {
                 in.sustainValue = sustain[i];
                 mVolume = mVolumeSmoother.Next();
