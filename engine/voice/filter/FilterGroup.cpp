@@ -8,6 +8,7 @@
 #include "engine/dsp/VectorUnits.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kestova::Processor {
 
@@ -314,12 +315,26 @@ template <class V, bool FourPole, int Level, int W>
         channels[kNoise][l] = sources.noise;
         channels[kExpMod][l] = sources.expMod;
     }
-    // Lane by lane within each sample, so that the stores are consecutive.
+    // Lane by lane within each sample, so that the stores are consecutive; a whole chunk of a
+    // 16-lane vector as one transpose of sixteen channels' sixteen samples.
     const auto pointSources = [&](std::uint32_t start, std::uint32_t n) __attribute__((always_inline)) {
         for (int k = 0; k < kSources; ++k) {
             const float* samples[kLanes];
             for (int l = 0; l < kLanes; ++l)
                 samples[l] = channels[k][l] != nullptr ? channels[k][l] + start : kSilence;
+            if constexpr (P::kLanesPerVector == 16) {
+                if (n == kChunk) {
+                    for (int w = 0; w < W; ++w) {
+                        Vec16 rows[16];
+                        for (int r = 0; r < 16; ++r)
+                            std::memcpy(&rows[r], samples[16 * w + r], sizeof(Vec16));
+                        FilterLanes::Transpose16(rows);
+                        for (std::uint32_t i = 0; i < kChunk; ++i)
+                            std::memcpy(&inputs[k][i][16 * w], &rows[i], sizeof(Vec16));
+                    }
+                    continue;
+                }
+            }
             for (std::uint32_t i = 0; i < n; ++i)
                 for (int l = 0; l < kLanes; ++l)
                     inputs[k][i][l] = samples[l][i];

@@ -332,6 +332,42 @@ ZEPH_LANE_INLINE Pack<V, W> Exp2InRange(const Pack<V, W>& e)
     return r;
 }
 
+// ---- Moving samples between channels and lanes --------------------------------------------
+
+// One step of a 16 x 16 transpose on rows a (index bit K clear) and b (bit K set): the elements
+// whose row and column differ in bit K change places.
+template <int K>
+ZEPH_LANE_INLINE void TransposeStage(Vec16& a, Vec16& b)
+{
+#define ZEPH_LO(j) (((j) & K) != 0 ? 16 + ((j) ^ K) : (j))
+#define ZEPH_HI(j) (((j) & K) != 0 ? 16 + (j) : ((j) ^ K))
+    constexpr Bits16 kLow = {ZEPH_LO(0), ZEPH_LO(1), ZEPH_LO(2), ZEPH_LO(3), ZEPH_LO(4), ZEPH_LO(5), ZEPH_LO(6), ZEPH_LO(7), ZEPH_LO(8), ZEPH_LO(9), ZEPH_LO(10), ZEPH_LO(11), ZEPH_LO(12), ZEPH_LO(13), ZEPH_LO(14), ZEPH_LO(15)};
+    constexpr Bits16 kHigh = {ZEPH_HI(0), ZEPH_HI(1), ZEPH_HI(2), ZEPH_HI(3), ZEPH_HI(4), ZEPH_HI(5), ZEPH_HI(6), ZEPH_HI(7), ZEPH_HI(8), ZEPH_HI(9), ZEPH_HI(10), ZEPH_HI(11), ZEPH_HI(12), ZEPH_HI(13), ZEPH_HI(14), ZEPH_HI(15)};
+#undef ZEPH_LO
+#undef ZEPH_HI
+    const Vec16 low = __builtin_shuffle(a, b, kLow);
+    const Vec16 high = __builtin_shuffle(a, b, kHigh);
+    a = low;
+    b = high;
+}
+
+template <int K>
+ZEPH_LANE_INLINE void TransposeStages(Vec16 (&rows)[16])
+{
+    for (int r = 0; r < 16; ++r)
+        if ((r & K) == 0)
+            TransposeStage<K>(rows[r], rows[r + K]);
+}
+
+// rows[r][c] becomes rows[c][r]: sixteen channels' sixteen samples into sixteen samples' lanes.
+ZEPH_LANE_INLINE void Transpose16(Vec16 (&rows)[16])
+{
+    TransposeStages<8>(rows);
+    TransposeStages<4>(rows);
+    TransposeStages<2>(rows);
+    TransposeStages<1>(rows);
+}
+
 // ---- Control values of the circuits, from the smoothed cutoff and resonance --------------
 
 // The cutoff control 0.9 x 2^E, E clamped to [-40, 20] (above, the cap holds anyway; below,
