@@ -72,6 +72,25 @@ public:
     // non-finite values start at 0.
     void SetStartPhases(float phase1, float phase2);
 
+    // Grouped processing (OscGroup): the decimators of many oscillators run side by side.
+    // Oversampled steps per channel of a block of `frames` that can run in a group (a rate with a
+    // decimator and a block of at most one render pass); 0 when only Process can run it.
+    std::uint32_t GroupSteps(std::uint32_t frames) const
+    {
+        return mDecimator != nullptr && frames <= kMaxStepsPerPass / mFactor ? frames * mFactor : 0;
+    }
+    const dsp::DecimatorCoefficients* GetDecimatorRow() const { return mDecimator; }
+    dsp::DecimatorState& GetDecimatorState1() { return mDecimator1; }
+    dsp::DecimatorState& GetDecimatorState2() { return mDecimator2; }
+    // Process up to the decimation: everything of the block happens (parameters, phases, noise
+    // output, smoothing), except that both oscillators' steps go undecimated to steps1 and
+    // steps2 (step s at [s x stride]) and their outputs are not written. Only for a context
+    // whose frames GroupSteps accepts. Answers as Process; on false FinishGroup must not run.
+    bool ProcessUndecimated(const dsp::ProcessContext& context, float* steps1, float* steps2,
+                            std::uint32_t stride);
+    // The rest of that block, once the group has decimated both channels' steps in place.
+    void FinishGroup(const float* steps1, const float* steps2, std::uint32_t stride);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -79,17 +98,26 @@ protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
 
 private:
+    static constexpr std::uint32_t kMaxStepsPerPass = 256;
+
     float Normalized(Param index) { return Parameter(index).GetNormalized(); }
     bool Switch(Param index) { return Normalized(index) >= 0.5f; }
     // Per output frame: the smoothed widths and gains and the pitch modulation factor.
     struct FrameValues;
     void SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count);
-    // Oversampled steps of both oscillators for `count` frames, decimated, into the outputs.
-    // kSwitches holds the block's switches as bits: 1 saw 1, 2 pulse 1, 4 saw 2, 8 pulse 2,
-    // 16 sync.
+    // The block: set-up, render passes, noise and smoothing. With `groupSteps` the oscillators'
+    // steps stay undecimated there (one pass; see ProcessUndecimated), else they are decimated
+    // and written to the outputs.
+    void RenderBlock(const dsp::ProcessContext& context, float* groupSteps1, float* groupSteps2,
+                     std::uint32_t groupStride);
+    // Oversampled steps of both oscillators for `count` frames into steps1 and steps2 (step s
+    // at [s x stride]), undecimated. kSwitches holds the block's switches as bits: 1 saw 1,
+    // 2 pulse 1, 4 saw 2, 8 pulse 2, 16 sync.
     template <unsigned kSwitches>
-    void RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1, float* out2);
-    using OscillatorPass = void (ZephOsc::*)(OscPair&, const FrameValues&, std::uint32_t, float*, float*);
+    void RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* steps1,
+                           float* steps2, std::uint32_t stride);
+    using OscillatorPass = void (ZephOsc::*)(OscPair&, const FrameValues&, std::uint32_t, float*, float*,
+                                             std::uint32_t);
     static OscillatorPass PassFor(const OscPair& pair);
     template <std::size_t... kSwitches>
     static constexpr std::array<OscillatorPass, sizeof...(kSwitches)> Passes(std::index_sequence<kSwitches...>);
@@ -123,6 +151,15 @@ private:
     float mPending = 0.0f; // osc 2's phase predicted at the coming reset
     dsp::DecimatorState mDecimator1;
     dsp::DecimatorState mDecimator2;
+
+    // A grouped block between ProcessUndecimated and FinishGroup: its frames, output channels
+    // and per-frame gains (element 0 only when the gain mask is 0).
+    std::uint32_t mGroupFrames = 0;
+    std::uint32_t mGroupGainMask = 0;
+    float* mGroupOut1 = nullptr;
+    float* mGroupOut2 = nullptr;
+    float mGroupGain1[kMaxStepsPerPass / 2] = {};
+    float mGroupGain2[kMaxStepsPerPass / 2] = {};
 };
 
 } // namespace Kestova::Processor

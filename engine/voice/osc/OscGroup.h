@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/dsp/Decimator.h"
+#include "engine/framework/ProcessContext.h"
+
+#include <cstdint>
+
+namespace Kestova::Processor {
+
+class ZephOsc;
+
+// Runs the blocks of many oscillators with their decimators side by side: each oscillator's
+// block renders its undecimated steps into one shared buffer (a channel per oscillator and
+// shape pair), all channels are decimated together in vector lanes, then every oscillator writes
+// its outputs. Results equal each oscillator's Process bit for bit. Between Begin and Finish the
+// grouped oscillators' output channels must not be read or shared with another oscillator's.
+// Audio thread only; nothing allocates.
+class OscGroup
+{
+public:
+    static constexpr std::uint32_t kMaxOscillators = 32;
+    static constexpr std::uint32_t kStride = 2 * kMaxOscillators; // floats per buffered step
+    static constexpr std::uint32_t kMaxSteps = 256;
+
+    void Begin() { mCount = 0; }
+    // Process of `osc` for this group: its block is grouped when it can be (a decimating rate, a
+    // block of one render pass, the decimator row and step count of the oscillators grouped
+    // already, room left), else processed in full at once. Answers as Process.
+    bool Add(ZephOsc& osc, const dsp::ProcessContext& context);
+    // Decimates every grouped channel and finishes the grouped blocks, in the order added.
+    void Finish();
+    std::uint32_t GroupedCount() const { return mCount; }
+
+private:
+    std::uint32_t mCount = 0;
+    std::uint32_t mSteps = 0;
+    const dsp::DecimatorCoefficients* mRow = nullptr;
+    ZephOsc* mOscillators[kMaxOscillators] = {};
+    dsp::DecimatorState* mStates[kStride] = {};
+    alignas(32) float mBuffer[kMaxSteps * kStride] = {};
+};
+
+} // namespace Kestova::Processor
