@@ -73,6 +73,7 @@ bool Osc::ProcessGroup(const dsp::ProcessContext& context, std::span<const std::
         slice.mOutputsNb = out;
         allProcessed = GetCopy(voice).ProcessInGroup(slice, mGroup) && allProcessed;
     }
+    mGroupedBlocks += mGroup.GroupedCount();
     mGroup.Finish();
     return allProcessed;
 }

@@ -36,6 +36,8 @@ public:
     // Whether blocks may run grouped (on by default; off: voice by voice, for tests and
     // benchmarks).
     void SetGroupingAllowed(bool allowed) { mGroupingAllowed = allowed; }
+    // Oscillator blocks decimated in a group since construction.
+    std::uint64_t GroupedBlocks() const { return mGroupedBlocks; }
 
 protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
@@ -46,6 +48,7 @@ private:
 
     dsp::NoiseWords mNoise;
     bool mGroupingAllowed = true;
+    std::uint64_t mGroupedBlocks = 0;
     OscGroup mGroup;
 };
 
