@@ -244,6 +244,38 @@ TEST(OscSectionGrouping, GroupsTheListedVoicesOnly)
     CompareStates(*pair.grouped, *pair.single);
 }
 
+// The end of a grouped block flushes the decimator states as the end of Process does.
+TEST(OscSectionGrouping, FinishFlushesTinyDecimatorStates)
+{
+    ZephOsc osc("Osc");
+    osc.SetSampleRate(48000.0f);
+    osc.Reset(true);
+    std::array<std::array<float, 48>, ZephOsc::kInputCount> inputs{};
+    std::array<std::array<float, 48>, ZephOsc::kOutputCount> outputs{};
+    std::array<float*, ZephOsc::kInputCount> in{};
+    std::array<float*, ZephOsc::kOutputCount> out{};
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = inputs[i].data();
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = outputs[i].data();
+    Kestova::dsp::ProcessContext context;
+    context.mInputs = in.data();
+    context.mOutputs = out.data();
+    context.mInputsNb = ZephOsc::kInputCount;
+    context.mOutputsNb = ZephOsc::kOutputCount;
+    context.mFrames = 48;
+    ASSERT_EQ(osc.GroupSteps(48), 96u);
+    std::array<float, 2 * 96> steps{};
+    ASSERT_TRUE(osc.ProcessUndecimated(context, steps.data(), steps.data() + 1, 2));
+    osc.GetDecimatorState1().p[3] = 1e-30f;
+    osc.GetDecimatorState2().q[5] = -1e-25f;
+    osc.GetDecimatorState1().q[0] = 0.5f;
+    osc.FinishGroup(steps.data(), steps.data() + 1, 2);
+    EXPECT_EQ(Bits(osc.GetDecimatorState1().p[3]), 0u);
+    EXPECT_EQ(Bits(osc.GetDecimatorState2().q[5]), 0u);
+    EXPECT_EQ(osc.GetDecimatorState1().q[0], 0.5f);
+}
+
 // The whole synthesizer: chords, releases and silences with spreading switched, at three rates.
 TEST(OscSectionGrouping, WholeSynthRendersTheSameBits)
 {
