@@ -13,8 +13,7 @@ bool OscGroup::Add(ZephOsc& osc, const dsp::ProcessContext& context)
                       (mCount == 0 || (steps == mSteps && osc.GetDecimatorRow() == mRow));
     if (!fits)
         return osc.Process(context);
-    float* column = mBuffer + 2 * mCount;
-    if (!osc.ProcessUndecimated(context, column, column + 1, kStride))
+    if (!osc.ProcessUndecimated(context))
         return false;
     mSteps = steps;
     mRow = osc.GetDecimatorRow();
@@ -28,6 +27,8 @@ void OscGroup::Finish()
 {
     if (mCount == 0)
         return;
+    for (std::uint32_t i = 0; i < mCount; ++i)
+        mOscillators[i]->RenderGroupSteps(mBuffer + 2 * i, mBuffer + 2 * i + 1, kStride);
     dsp::DecimateLanes(*mRow, mStates, 2 * mCount, mBuffer, kStride, mSteps);
     for (std::uint32_t i = 0; i < mCount; ++i)
         mOscillators[i]->FinishGroup(mBuffer + 2 * i, mBuffer + 2 * i + 1, kStride);

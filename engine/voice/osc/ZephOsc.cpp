@@ -120,30 +120,6 @@ bool ZephOsc::UpdateParameters(const dsp::ProcessContext&)
     return true;
 }
 
-struct ZephOsc::FrameValues
-{
-    static constexpr std::uint32_t kSteps = kMaxStepsPerPass; // oversampled steps per pass, a multiple of 8
-
-    float width1[kSteps];
-    float width2[kSteps];
-    float gain1[kSteps];
-    float gain2[kSteps];
-    float modulation[kSteps];
-    // Block inputs, read once.
-    float pwTarget;
-    float widthInput1;
-    float widthInput2;
-    float level1Target;
-    float level2Target;
-    float level1Input;
-    float level2Input;
-    const float* pitchModulation; // nullptr: no per-sample modulation
-    // Indices are ANDed with these: 0 when the pass's widths and gains (or modulation factors)
-    // are the same for every frame and only element 0 is filled.
-    std::uint32_t smoothedIndexMask;
-    std::uint32_t modulationIndexMask;
-};
-
 namespace {
 
 // Each frame keeps the last of its `factor` steps (decimated): out[n] = gain[n] x that step.
@@ -162,19 +138,18 @@ void WriteFrames(const float* steps, std::uint32_t stride, std::uint32_t factor,
 
 bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
 {
-    RenderBlock(context, nullptr, nullptr, 0);
+    RenderBlock(context, false);
     return true;
 }
 
-bool ZephOsc::ProcessUndecimated(const dsp::ProcessContext& context, float* steps1, float* steps2,
-                                 std::uint32_t stride)
+bool ZephOsc::ProcessUndecimated(const dsp::ProcessContext& context)
 {
-    // Process, step for step, with the render stopped before the decimation.
+    // Process, step for step, with the oscillators' steps left for later.
     if (!UpdateParameters(context))
         return false;
     bool processed = false;
     if (AcceptsChannels(context)) {
-        RenderBlock(context, steps1, steps2, stride);
+        RenderBlock(context, true);
         processed = true;
         SetNeedsUpdate(false);
     }
@@ -182,16 +157,30 @@ bool ZephOsc::ProcessUndecimated(const dsp::ProcessContext& context, float* step
     return processed;
 }
 
+void ZephOsc::RenderGroupSteps(float* steps1, float* steps2, std::uint32_t stride)
+{
+    (this->*PassFor(mGroupPair))(mGroupPair, mGroupValues, mGroupFrames, steps1, steps2, stride);
+    KeepGroupPair();
+}
+
+void ZephOsc::KeepGroupPair()
+{
+    mPhase1 = mGroupPair.phase1;
+    mPhase2 = mGroupPair.phase2;
+    mLastJump = mGroupPair.lastJump;
+    mPending = mGroupPair.pending;
+}
+
 void ZephOsc::FinishGroup(const float* steps1, const float* steps2, std::uint32_t stride)
 {
-    WriteFrames(steps1, stride, mFactor, mGroupGain1, mGroupGainMask, mGroupFrames, mGroupOut1);
-    WriteFrames(steps2, stride, mFactor, mGroupGain2, mGroupGainMask, mGroupFrames, mGroupOut2);
+    const FrameValues& frames = mGroupValues;
+    WriteFrames(steps1, stride, mFactor, frames.gain1, frames.smoothedIndexMask, mGroupFrames, mGroupOut1);
+    WriteFrames(steps2, stride, mFactor, frames.gain2, frames.smoothedIndexMask, mGroupFrames, mGroupOut2);
     mDecimator1.FlushTiny();
     mDecimator2.FlushTiny();
 }
 
-void ZephOsc::RenderBlock(const dsp::ProcessContext& context, float* groupSteps1, float* groupSteps2,
-                          std::uint32_t groupStride)
+void ZephOsc::RenderBlock(const dsp::ProcessContext& context, bool grouped)
 {
     // Block set-up: pitches, switches and modulation depths.
     const float f1 = Normalized(kFreq1) + 0.25f * Clamp(FirstSample(context, 0), -1.0f, 1.0f);
@@ -225,7 +214,8 @@ void ZephOsc::RenderBlock(const dsp::ProcessContext& context, float* groupSteps1
     pair.lastJump = mLastJump;
     pair.pending = mPending;
 
-    FrameValues frames;
+    FrameValues local;
+    FrameValues& frames = grouped ? mGroupValues : local;
     frames.pwTarget = Normalized(kPW);
     frames.widthInput1 = 0.5f * FirstSample(context, 2);
     frames.widthInput2 = 0.5f * FirstSample(context, 3);
@@ -239,20 +229,15 @@ void ZephOsc::RenderBlock(const dsp::ProcessContext& context, float* groupSteps1
 
     float* out1 = OutputChannel(context, 0);
     float* out2 = OutputChannel(context, 1);
-    const OscillatorPass renderOscillators = PassFor(pair);
-    if (groupSteps1 != nullptr) {
-        // One pass (GroupSteps); the group decimates the steps and FinishGroup applies the gains.
-        const std::uint32_t count = context.mFrames;
-        SmoothFrames(frames, 0, count);
-        (this->*renderOscillators)(pair, frames, count, groupSteps1, groupSteps2, groupStride);
-        mGroupFrames = count;
-        mGroupGainMask = frames.smoothedIndexMask;
-        const std::uint32_t gains = mGroupGainMask != 0 ? count : 1;
-        std::copy(frames.gain1, frames.gain1 + gains, mGroupGain1);
-        std::copy(frames.gain2, frames.gain2 + gains, mGroupGain2);
+    if (grouped) {
+        // One pass (GroupSteps); the steps, their decimation and the outputs come later.
+        SmoothFrames(frames, 0, context.mFrames);
+        mGroupFrames = context.mFrames;
+        mGroupPair = pair;
         mGroupOut1 = out1;
         mGroupOut2 = out2;
     } else {
+        const OscillatorPass renderOscillators = PassFor(pair);
         const std::uint32_t framesPerPass = FrameValues::kSteps / mFactor;
         alignas(16) float steps1[FrameValues::kSteps];
         alignas(16) float steps2[FrameValues::kSteps];
@@ -267,11 +252,11 @@ void ZephOsc::RenderBlock(const dsp::ProcessContext& context, float* groupSteps1
             WriteFrames(steps2, 1, mFactor, frames.gain2, frames.smoothedIndexMask, count,
                         out2 != nullptr ? out2 + first : nullptr);
         }
+        mPhase1 = pair.phase1;
+        mPhase2 = pair.phase2;
+        mLastJump = pair.lastJump;
+        mPending = pair.pending;
     }
-    mPhase1 = pair.phase1;
-    mPhase2 = pair.phase2;
-    mLastJump = pair.lastJump;
-    mPending = pair.pending;
 
     const float noiseTarget = Normalized(kNoiseLevel);
     RenderNoise(context.mFrames, noiseTarget, FirstSample(context, 10), OutputChannel(context, 2));
@@ -281,7 +266,7 @@ void ZephOsc::RenderBlock(const dsp::ProcessContext& context, float* groupSteps1
     SnapGlide(mLevel2, frames.level2Target);
     SnapGlide(mNoiseLevel, noiseTarget);
     mNoiseFilter.FlushTiny();
-    if (groupSteps1 == nullptr) {
+    if (!grouped) {
         mDecimator1.FlushTiny();
         mDecimator2.FlushTiny();
     }

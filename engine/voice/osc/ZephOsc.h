@@ -82,12 +82,14 @@ public:
     const dsp::DecimatorCoefficients* GetDecimatorRow() const { return mDecimator; }
     dsp::DecimatorState& GetDecimatorState1() { return mDecimator1; }
     dsp::DecimatorState& GetDecimatorState2() { return mDecimator2; }
-    // Process up to the decimation: everything of the block happens (parameters, phases, noise
-    // output, smoothing), except that both oscillators' steps go undecimated to steps1 and
-    // steps2 (step s at [s x stride]) and their outputs are not written. Only for a context
-    // whose frames GroupSteps accepts. Answers as Process; on false FinishGroup must not run.
-    bool ProcessUndecimated(const dsp::ProcessContext& context, float* steps1, float* steps2,
-                            std::uint32_t stride);
+    // Process up to the oscillators' steps: everything of the block happens (parameters, noise
+    // output, smoothing) except the steps, their decimation and the oscillator outputs. Only for
+    // a context whose frames GroupSteps accepts. Answers as Process; on false the two calls
+    // below must not run.
+    bool ProcessUndecimated(const dsp::ProcessContext& context);
+    // Renders that block's steps of both oscillators, undecimated, into steps1 and steps2 (step
+    // s at [s x stride]) and keeps the phases they end on (OscGroup may render them in lanes).
+    void RenderGroupSteps(float* steps1, float* steps2, std::uint32_t stride);
     // The rest of that block, once the group has decimated both channels' steps in place.
     void FinishGroup(const float* steps1, const float* steps2, std::uint32_t stride);
 
@@ -98,18 +100,43 @@ protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
 
 private:
+    friend class OscGroup; // renders the deferred steps of several oscillators in lanes
+
     static constexpr std::uint32_t kMaxStepsPerPass = 256;
 
     float Normalized(Param index) { return Parameter(index).GetNormalized(); }
     bool Switch(Param index) { return Normalized(index) >= 0.5f; }
     // Per output frame: the smoothed widths and gains and the pitch modulation factor.
-    struct FrameValues;
+    struct FrameValues
+    {
+        static constexpr std::uint32_t kSteps = kMaxStepsPerPass; // oversampled steps per pass, a multiple of 8
+
+        float width1[kSteps];
+        float width2[kSteps];
+        float gain1[kSteps];
+        float gain2[kSteps];
+        float modulation[kSteps];
+        // Block inputs, read once.
+        float pwTarget;
+        float widthInput1;
+        float widthInput2;
+        float level1Target;
+        float level2Target;
+        float level1Input;
+        float level2Input;
+        const float* pitchModulation; // nullptr: no per-sample modulation
+        // Indices are ANDed with these: 0 when the pass's widths and gains (or modulation
+        // factors) are the same for every frame and only element 0 is filled.
+        std::uint32_t smoothedIndexMask;
+        std::uint32_t modulationIndexMask;
+    };
     void SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count);
-    // The block: set-up, render passes, noise and smoothing. With `groupSteps` the oscillators'
-    // steps stay undecimated there (one pass; see ProcessUndecimated), else they are decimated
-    // and written to the outputs.
-    void RenderBlock(const dsp::ProcessContext& context, float* groupSteps1, float* groupSteps2,
-                     std::uint32_t groupStride);
+    // The block: set-up, render passes, noise and smoothing. `grouped`: the oscillators' steps
+    // wait for RenderGroupSteps or the group's lanes (one pass, see ProcessUndecimated), else
+    // they are rendered, decimated and written to the outputs here.
+    void RenderBlock(const dsp::ProcessContext& context, bool grouped);
+    // The phases and sync values a rendered group block ends on, kept.
+    void KeepGroupPair();
     // Oversampled steps of both oscillators for `count` frames into steps1 and steps2 (step s
     // at [s x stride]), undecimated. kSwitches holds the block's switches as bits: 1 saw 1,
     // 2 pulse 1, 4 saw 2, 8 pulse 2, 16 sync.
@@ -152,14 +179,13 @@ private:
     dsp::DecimatorState mDecimator1;
     dsp::DecimatorState mDecimator2;
 
-    // A grouped block between ProcessUndecimated and FinishGroup: its frames, output channels
-    // and per-frame gains (element 0 only when the gain mask is 0).
+    // A grouped block between ProcessUndecimated and FinishGroup: its frames, output channels,
+    // oscillator pair (block constants and the state the steps start from) and frame values.
     std::uint32_t mGroupFrames = 0;
-    std::uint32_t mGroupGainMask = 0;
     float* mGroupOut1 = nullptr;
     float* mGroupOut2 = nullptr;
-    float mGroupGain1[kMaxStepsPerPass / 2] = {};
-    float mGroupGain2[kMaxStepsPerPass / 2] = {};
+    OscPair mGroupPair;
+    FrameValues mGroupValues;
 };
 
 } // namespace Kestova::Processor

@@ -266,7 +266,8 @@ TEST(OscSectionGrouping, FinishFlushesTinyDecimatorStates)
     context.mFrames = 48;
     ASSERT_EQ(osc.GroupSteps(48), 96u);
     std::array<float, 2 * 96> steps{};
-    ASSERT_TRUE(osc.ProcessUndecimated(context, steps.data(), steps.data() + 1, 2));
+    ASSERT_TRUE(osc.ProcessUndecimated(context));
+    osc.RenderGroupSteps(steps.data(), steps.data() + 1, 2);
     osc.GetDecimatorState1().p[3] = 1e-30f;
     osc.GetDecimatorState2().q[5] = -1e-25f;
     osc.GetDecimatorState1().q[0] = 0.5f;
