@@ -9,10 +9,10 @@ namespace Kestova::Processor {
 
 class ZephOsc;
 
-// Runs the blocks of many oscillators with their decimators side by side: each oscillator's
-// block renders its undecimated steps into one shared buffer (a channel per oscillator and
-// shape pair), all channels are decimated together in vector lanes, then every oscillator writes
-// its outputs. Results equal each oscillator's Process bit for bit. Between Begin and Finish the
+// Runs the blocks of many oscillators side by side: each oscillator's block is set up (its
+// steps deferred), then the steps of oscillators with the same switches render together in
+// vector lanes into one shared buffer (a channel per oscillator of each pair), all channels are
+// decimated together in vector lanes, then every oscillator writes its outputs. Results equal each oscillator's Process bit for bit. Between Begin and Finish the
 // grouped oscillators' output channels must not be read or shared with another oscillator's.
 // Audio thread only; nothing allocates.
 class OscGroup
@@ -30,8 +30,22 @@ public:
     // Decimates every grouped channel and finishes the grouped blocks, in the order added.
     void Finish();
     std::uint32_t GroupedCount() const { return mCount; }
+    // Whether steps may render in lanes (on by default; off: each oscillator's own loop).
+    void SetLanesAllowed(bool allowed) { mLanesAllowed = allowed; }
+    // Oscillator blocks whose steps rendered in lanes since construction.
+    std::uint64_t LaneRenderedBlocks() const { return mLaneRendered; }
 
 private:
+    static unsigned SwitchesOf(const ZephOsc& osc);
+    // Oscillator i's two channels: all the oscs 1 side by side, then all the oscs 2, so that the
+    // lanes of neighbouring oscillators store their steps with one vector write.
+    float* Column1(std::uint32_t i) { return mBuffer + i; }
+    float* Column2(std::uint32_t i) { return mBuffer + mCount + i; }
+    // Every grouped oscillator's steps into its two columns, its phases kept.
+    void RenderSteps();
+
+    bool mLanesAllowed = true;
+    std::uint64_t mLaneRendered = 0;
     std::uint32_t mCount = 0;
     std::uint32_t mSteps = 0;
     const dsp::DecimatorCoefficients* mRow = nullptr;

@@ -1,5 +1,5 @@
-// The oscillator section run grouped (decimators of all voices side by side in vector lanes)
-// against the same section run voice by voice, bit for bit, over long seeded runs with the
+// The oscillator section run grouped (steps and decimators of the voices side by side in vector
+// lanes) against the same section run voice by voice, bit for bit, over long seeded runs with the
 // transitions that matter: voices starting and stopping, shapes, sync and cross-modulation
 // switched, levels and modulation inputs moving, spreading on and off, rate changes, blocks
 // longer than one render pass, both vector widths. Then the whole synthesizer, grouped against
@@ -204,6 +204,8 @@ void RunSeeded(std::uint32_t seed, bool avx, int blocks)
     CompareStates(*pair.grouped, *pair.single);
     // Both paths were taken: grouped blocks, and blocks that had to run whole.
     EXPECT_GT(pair.grouped->section.GroupedBlocks(), static_cast<std::uint64_t>(blocks));
+    EXPECT_GT(pair.grouped->section.LaneRenderedBlocks(), static_cast<std::uint64_t>(blocks));
+    EXPECT_LT(pair.grouped->section.LaneRenderedBlocks(), pair.grouped->section.GroupedBlocks());
     EXPECT_GT(ungroupable, 0);
     EXPECT_EQ(pair.single->section.GroupedBlocks(), 0u);
 }
