@@ -17,9 +17,12 @@ Osc::Osc(std::string name) : ModuleCloner(std::move(name))
     }
 }
 
-bool Osc::Groupable(std::span<const std::uint32_t> voices) const
+bool Osc::Groupable(std::span<const std::uint32_t> voices)
 {
     if (!mGroupingAllowed)
+        return false;
+    // A lone oscillator gains nothing from a group.
+    if (voices.size() == 1 && voices[0] < kSynthVoices && !GetCopy(voices[0]).IsActive())
         return false;
     std::uint32_t seen = 0;
     for (const std::uint32_t voice : voices) {

@@ -48,7 +48,7 @@ protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
 
 private:
-    bool Groupable(std::span<const std::uint32_t> voices) const;
+    bool Groupable(std::span<const std::uint32_t> voices);
     bool ProcessGroup(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
 
     dsp::NoiseWords mNoise;
