@@ -10,8 +10,9 @@
 #include <numeric>
 #include <vector>
 
-// The oscillator section's decimation grouped across voices (lanes) against voice by voice, in
-// the same program: read the ratio of each grouped case to its one-by-one twin.
+// The oscillator section grouped across voices (steps and decimators in vector lanes) against
+// voice by voice, and the decimators alone in lanes against two channels at a time, in the same
+// program: read the ratio of each grouped case to its one-by-one twin.
 namespace {
 
 using Kestova::Processor::Osc;

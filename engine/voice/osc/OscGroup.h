@@ -12,9 +12,10 @@ class ZephOsc;
 // Runs the blocks of many oscillators side by side: each oscillator's block is set up (its
 // steps deferred), then the steps of oscillators with the same switches render together in
 // vector lanes into one shared buffer (a channel per oscillator of each pair), all channels are
-// decimated together in vector lanes, then every oscillator writes its outputs. Results equal each oscillator's Process bit for bit. Between Begin and Finish the
-// grouped oscillators' output channels must not be read or shared with another oscillator's.
-// Audio thread only; nothing allocates.
+// decimated together in vector lanes, then every oscillator writes its outputs. Results equal
+// each oscillator's Process bit for bit. Between Begin and Finish the grouped oscillators'
+// output channels must not be read or shared with another oscillator's. Audio thread only;
+// nothing allocates.
 class OscGroup
 {
 public:
@@ -27,7 +28,7 @@ public:
     // block of one render pass, the decimator row and step count of the oscillators grouped
     // already, room left), else processed in full at once. Answers as Process.
     bool Add(ZephOsc& osc, const dsp::ProcessContext& context);
-    // Decimates every grouped channel and finishes the grouped blocks, in the order added.
+    // Renders and decimates every grouped channel and finishes the grouped blocks.
     void Finish();
     std::uint32_t GroupedCount() const { return mCount; }
     // Whether steps may render in lanes (on by default; off: each oscillator's own loop).

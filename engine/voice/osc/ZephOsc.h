@@ -72,7 +72,8 @@ public:
     // non-finite values start at 0.
     void SetStartPhases(float phase1, float phase2);
 
-    // Grouped processing (OscGroup): the decimators of many oscillators run side by side.
+    // Grouped processing (OscGroup): the steps and decimators of many oscillators run side by
+    // side.
     // Oversampled steps per channel of a block of `frames` that can run in a group (a rate with a
     // decimator and a block of at most one render pass); 0 when only Process can run it.
     std::uint32_t GroupSteps(std::uint32_t frames) const
