@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Lane forms of OscPair::Step without sync. The vectors are the compiler's generic ones, so the
 // same code compiles to SSE2 here and to AVX in the function marked target("avx"); every helper
 // is forced inline to take on the instruction set of its kernel. Each scalar branch becomes a
@@ -40,6 +44,23 @@ struct LaneTypes<Vec8>
 template <class V>
 constexpr std::uint32_t kWidth = sizeof(V) / sizeof(float);
 
+// Whether any lane of a comparison mask is set (the wide mask folded to four lanes first).
+ZEPH_OSC_LANE bool AnyLane(Bits4 mask)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+ZEPH_OSC_LANE bool AnyLane(Bits8 mask)
+{
+    const Bits4 low = __builtin_shufflevector(mask, mask, 0, 1, 2, 3);
+    const Bits4 high = __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
+    return AnyLane(low | high);
+}
+
 template <class V>
 ZEPH_OSC_LANE void Fill(V& v, float value)
 {
@@ -74,10 +95,13 @@ struct Lanes
                          t * (0.055166792f + t * (-0.37618575f + t * (0.15199174f - t * (0.019251801f + 0.00012455643f * t)))))) +
                0.9934698f;
     }
-    // OscResiduals::Near::StepAt and RampAt: the residual where the event is near, else 0.
+    // OscResiduals::Near::StepAt and RampAt: the residual where the event is near, else 0. Most
+    // steps have no lane near an event: the polynomial is skipped, the result is 0 either way.
     ZEPH_OSC_LANE V StepAt(V distance, V increment, V inverse) const
     {
         const B near = (distance >= zero) & (distance < two * increment);
+        if (!AnyLane(near))
+            return zero;
         V r;
         Select(r, near, Step(distance * inverse), zero);
         return r;
@@ -85,6 +109,8 @@ struct Lanes
     ZEPH_OSC_LANE V RampAt(V distance, V increment, V inverse) const
     {
         const B near = (distance >= zero) & (distance < two * increment);
+        if (!AnyLane(near))
+            return zero;
         V r;
         Select(r, near, Ramp(distance * inverse), zero);
         return r;
