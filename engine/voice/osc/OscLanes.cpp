@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-// Lane forms of OscPair::Step without sync. The vectors are the compiler's generic ones, so the
+// Lane forms of OscPair::Step. The vectors are the compiler's generic ones, so the
 // same code compiles to SSE2 here and to AVX in the function marked target("avx"); every helper
 // is forced inline to take on the instruction set of its kernel. Each scalar branch becomes a
 // select between both results; nothing is contracted or reassociated (the build enables
@@ -73,6 +73,18 @@ template <class V, class B>
 ZEPH_OSC_LANE void Select(V& result, B mask, V whenSet, V otherwise)
 {
     result = (V)(((B)whenSet & mask) | ((B)otherwise & ~mask));
+}
+
+// x op= y only in the lanes where the mask is set, as a scalar `if (condition) x op= y`.
+template <class V, class B>
+ZEPH_OSC_LANE void AddWhere(V& x, B mask, V y)
+{
+    Select(x, mask, x + y, x);
+}
+template <class V, class B>
+ZEPH_OSC_LANE void SubtractWhere(V& x, B mask, V y)
+{
+    Select(x, mask, x - y, x);
 }
 
 template <class V>
@@ -213,7 +225,129 @@ struct Lanes
         }
         return value;
     }
+    // Osc 2 with sync: OscPair::Osc2Value's upcoming and past parts in their plain or sync form
+    // per lane. Updates `pending` where a reset comes within two steps.
+    template <bool kSaw, bool kPulse>
+    ZEPH_OSC_LANE V Osc2Sync(V phase, V increment, V inverse, V width, V ahead, V since, V lastJump,
+                             V& pending) const
+    {
+        const B up = ahead < two; // an upcoming reset by osc 1
+        V advance = zero;
+        B wrapsFirst = up & (zero != zero);
+        if (AnyLane(up)) {
+            Select(advance, up, ahead * increment, zero);
+            wrapsFirst = up & (advance > 1.0f - phase);
+            V predicted;
+            Select(predicted, wrapsFirst, advance - (1.0f - phase), phase + advance);
+            Select(pending, up, predicted, pending);
+        }
+        const B past = since < two; // a reset within the last two steps
+        const V j = lastJump + phase;
+        const bool anyUp = AnyLane(up);
+        const bool anyPast = AnyLane(past);
+        // The unconditional residuals at the reset, only where some lane uses them.
+        const V stepAhead = anyUp ? Step(ahead) : zero;
+        const V stepSince = anyPast ? Step(since) : zero;
+
+        V value = zero;
+        if constexpr (kSaw) {
+            V saw = 2.0f * phase - 1.0f;
+            V upcoming = saw;
+            if (anyUp) {
+                AddWhere(upcoming, wrapsFirst, StepAt(1.0f - phase, increment, inverse));
+                upcoming += StepAt(advance + 1.0f, increment, inverse) + pending * stepAhead;
+            }
+            V plain = saw + StepAt(1.0f - phase, increment, inverse);
+            Select(saw, up, upcoming, plain);
+            V pastPart = saw;
+            if (anyPast)
+                pastPart = saw - (StepAt(j, increment, inverse) + lastJump * stepSince);
+            Select(saw, past, pastPart, saw - StepAt(phase, increment, inverse));
+            value = 5.0f * saw;
+        }
+        if constexpr (kPulse) {
+            const B high = phase >= width;
+            V pulse;
+            V minusOne;
+            Fill(minusOne, -1.0f);
+            Select(pulse, high, one, minusOne);
+            V sinceRise;
+            Select(sinceRise, high, phase - width, phase + (1.0f - width));
+            V upcoming = pulse;
+            if (anyUp) {
+                AddWhere(upcoming, wrapsFirst, StepAt(1.0f - phase, increment, inverse));
+                SubtractWhere(upcoming, up & (1.0f - sinceRise < advance), StepAt(1.0f - sinceRise, increment, inverse));
+                upcoming -= StepAt(width + advance, increment, inverse);
+                AddWhere(upcoming, up & (width < pending), stepAhead);
+            }
+            const V plain =
+                pulse + (StepAt(1.0f - phase, increment, inverse) - StepAt(1.0f - sinceRise, increment, inverse));
+            Select(pulse, up, upcoming, plain);
+            V pastPart = pulse;
+            if (anyPast) {
+                V sinceVirtualRise;
+                Select(sinceVirtualRise, width <= lastJump, j - width, j + (1.0f - width));
+                pastPart += StepAt(sinceVirtualRise, increment, inverse) - StepAt(j, increment, inverse);
+                AddWhere(pastPart, past & (sinceRise <= 1.0f - width), StepAt(sinceRise, increment, inverse));
+                SubtractWhere(pastPart, past & (width < lastJump), stepSince);
+            }
+            const V plainPast =
+                pulse + (StepAt(sinceRise, increment, inverse) - StepAt(phase, increment, inverse));
+            Select(pulse, past, pastPart, plainPast);
+            value += 4.0f * pulse;
+        }
+        if constexpr (!kSaw && !kPulse) {
+            const B falling = phase >= half;
+            V triangle;
+            Select(triangle, falling, 2.0f * (1.0f - phase) - 0.5f, 2.0f * phase - 0.5f);
+            V sinceTop;
+            Select(sinceTop, falling, phase - 0.5f, phase + 0.5f);
+            V ramps = zero;
+            V jumps = zero;
+            V upRamps = ramps;
+            V upJumps = jumps;
+            if (anyUp) {
+                SubtractWhere(upRamps, wrapsFirst, RampAt(1.0f - phase, increment, inverse));
+                upRamps -= RampAt(advance + 1.0f, increment, inverse);
+                AddWhere(upRamps, up & (1.0f - sinceTop < advance), RampAt(1.0f - sinceTop, increment, inverse));
+                upRamps += RampAt(advance + 0.5f, increment, inverse);
+                const B above = pending > half;
+                V jump;
+                Select(jump, above, 2.0f * pending - 2.0f, -2.0f * pending);
+                SubtractWhere(upRamps, up & above, Ramp(ahead));
+                upJumps += jump * stepAhead;
+            }
+            const V plainRamps =
+                ramps + (RampAt(1.0f - sinceTop, increment, inverse) - RampAt(1.0f - phase, increment, inverse));
+            Select(ramps, up, upRamps, plainRamps);
+            Select(jumps, up, upJumps, jumps);
+            V pastRamps = ramps;
+            V pastJumps = jumps;
+            if (anyPast) {
+                V virtualWrap = j;
+                const B atStart = past & (phase <= zero);
+                AddWhere(virtualWrap, atStart, one);
+                SubtractWhere(pastRamps, atStart, RampAt(phase, increment, inverse));
+                pastRamps -= RampAt(virtualWrap, increment, inverse);
+                V corner;
+                Select(corner, lastJump >= half, virtualWrap - 0.5f, virtualWrap + 0.5f);
+                pastRamps += RampAt(corner, increment, inverse);
+                AddWhere(pastRamps, past & (sinceTop <= half), RampAt(sinceTop, increment, inverse));
+                const B above = lastJump > half;
+                V jump;
+                Select(jump, above, 2.0f - 2.0f * lastJump, 2.0f * lastJump);
+                SubtractWhere(pastRamps, past & above, Ramp(since));
+                pastJumps += jump * stepSince;
+            }
+            const V plainPast = ramps + (RampAt(sinceTop, increment, inverse) - RampAt(phase, increment, inverse));
+            Select(ramps, past, pastRamps, plainPast);
+            Select(jumps, past, pastJumps, jumps);
+            value = 8.0f * (triangle - (ramps * increment + 0.5f * jumps));
+        }
+        return value;
+    }
 };
+
 
 // Up to kWidth<V> pairs, lane l = sources[l]; spare lanes repeat lane 0 and are not stored.
 // kContiguous: every lane is used and lane l's columns follow lane 0's by l.
@@ -226,12 +360,14 @@ ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, st
     constexpr bool kPulse1 = (kSwitches & 2) != 0;
     constexpr bool kSaw2 = (kSwitches & 4) != 0;
     constexpr bool kPulse2 = (kSwitches & 8) != 0;
+    constexpr bool kSync = (kSwitches & 16) != 0;
     Lanes<V> k;
     Fill(k.zero, 0.0f);
     Fill(k.one, 1.0f);
     Fill(k.two, 2.0f);
     Fill(k.half, 0.5f);
-    V base1, base2, maxIncrement, xmodDepth, phase1, phase2;
+    V base1, base2, maxIncrement, xmodDepth, phase1, phase2, lastJump, pending, never;
+    Fill(never, OscPair::kNeverSteps);
     bool anyXmod = false;
     for (std::uint32_t l = 0; l < kWidth<V>; ++l) {
         const OscPair& pair = *sources[l < used ? l : 0].pair;
@@ -241,6 +377,8 @@ ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, st
         xmodDepth[l] = pair.xmodDepth;
         phase1[l] = pair.phase1;
         phase2[l] = pair.phase2;
+        lastJump[l] = pair.lastJump;
+        pending[l] = pair.pending;
         anyXmod = anyXmod || pair.xmodDepth != 0.0f;
     }
     const B xmodOn = xmodDepth != k.zero;
@@ -265,11 +403,27 @@ ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, st
             Select(inverse1, increment1 > k.zero, k.one / increment1, k.zero);
             Select(inverse2, increment2 > k.zero, k.one / increment2, k.zero);
             phase1 += increment1;
+            const B wrapped = phase1 >= k.one;
             k.Wrap(phase1);
-            phase2 += increment2;
-            k.Wrap(phase2);
+            V value2;
+            if constexpr (kSync) {
+                // Steps since osc 1 wrapped and until it wraps again; osc 2 restarts at the wrap.
+                const B moving = increment1 > k.zero;
+                V since, ahead;
+                Select(since, moving, phase1 * inverse1, never);
+                Select(ahead, moving, (1.0f - phase1) * inverse1, never);
+                V free = phase2 + increment2;
+                k.Wrap(free);
+                Select(phase2, wrapped, since * increment2, free);
+                Select(lastJump, wrapped, pending, lastJump);
+                value2 = k.template Osc2Sync<kSaw2, kPulse2>(phase2, increment2, inverse2, width2, ahead, since,
+                                                             lastJump, pending);
+            } else {
+                phase2 += increment2;
+                k.Wrap(phase2);
+                value2 = k.template Osc2<kSaw2, kPulse2>(phase2, increment2, inverse2, width2);
+            }
             const V value1 = k.template Osc1<kSaw1, kPulse1>(phase1, increment1, inverse1, width1);
-            const V value2 = k.template Osc2<kSaw2, kPulse2>(phase2, increment2, inverse2, width2);
             if constexpr (kContiguous) {
                 std::memcpy(sources[0].steps1 + at, &value1, sizeof(V));
                 std::memcpy(sources[0].steps2 + at, &value2, sizeof(V));
@@ -284,6 +438,8 @@ ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, st
     for (std::uint32_t l = 0; l < used; ++l) {
         sources[l].pair->phase1 = phase1[l];
         sources[l].pair->phase2 = phase2[l];
+        sources[l].pair->lastJump = lastJump[l];
+        sources[l].pair->pending = pending[l];
     }
 }
 
@@ -329,6 +485,22 @@ ZEPH_OSC_LANE void RenderSwitches(const LaneSource* sources, std::uint32_t count
         ZEPH_OSC_CASE(13)
         ZEPH_OSC_CASE(14)
         ZEPH_OSC_CASE(15)
+        ZEPH_OSC_CASE(16)
+        ZEPH_OSC_CASE(17)
+        ZEPH_OSC_CASE(18)
+        ZEPH_OSC_CASE(19)
+        ZEPH_OSC_CASE(20)
+        ZEPH_OSC_CASE(21)
+        ZEPH_OSC_CASE(22)
+        ZEPH_OSC_CASE(23)
+        ZEPH_OSC_CASE(24)
+        ZEPH_OSC_CASE(25)
+        ZEPH_OSC_CASE(26)
+        ZEPH_OSC_CASE(27)
+        ZEPH_OSC_CASE(28)
+        ZEPH_OSC_CASE(29)
+        ZEPH_OSC_CASE(30)
+        ZEPH_OSC_CASE(31)
 #undef ZEPH_OSC_CASE
     default:
         break;

@@ -21,10 +21,10 @@ struct LaneSource
 };
 
 // Whether RenderLanes renders pairs with these switches (OscPair's order: 1 saw 1, 2 pulse 1,
-// 4 saw 2, 8 pulse 2, 16 sync): every combination without sync.
+// 4 saw 2, 8 pulse 2, 16 sync): every combination.
 inline bool LanesRender(unsigned switches)
 {
-    return (switches & 16u) == 0;
+    return switches < 32u;
 }
 
 // Renders the steps of `count` pairs that share the switches, the frame count and the

@@ -205,7 +205,6 @@ void RunSeeded(std::uint32_t seed, bool avx, int blocks)
     // Both paths were taken: grouped blocks, and blocks that had to run whole.
     EXPECT_GT(pair.grouped->section.GroupedBlocks(), static_cast<std::uint64_t>(blocks));
     EXPECT_GT(pair.grouped->section.LaneRenderedBlocks(), static_cast<std::uint64_t>(blocks));
-    EXPECT_LT(pair.grouped->section.LaneRenderedBlocks(), pair.grouped->section.GroupedBlocks());
     EXPECT_GT(ungroupable, 0);
     EXPECT_EQ(pair.single->section.GroupedBlocks(), 0u);
 }
