@@ -62,9 +62,10 @@ void BM_Decimators(benchmark::State& state)
 
 struct SectionRig
 {
-    explicit SectionRig(std::uint32_t voices, bool spread) : list(voices)
+    SectionRig(std::uint32_t voices, bool spread, bool sync) : list(voices)
     {
         std::iota(list.begin(), list.end(), 0u);
+        section.SetParameter(ZephOsc::kSync, sync ? 1.0f : 0.0f);
         section.SetParameter(ZephOsc::kSaw1, 1.0f);
         section.SetParameter(ZephOsc::kLevel1, 1.0f);
         section.SetParameter(ZephOsc::kFreq1, 0.5f);
@@ -101,10 +102,12 @@ struct SectionRig
     Kestova::dsp::ProcessContext context;
 };
 
-// Args: voices, spread (1/0), grouped (1/0). The whole oscillator section, 48-frame blocks.
+// Args: voices, spread (1/0), grouped (1/0), osc 2 synced (1/0). The whole oscillator section,
+// 48-frame blocks at 48 kHz: osc 1 a saw, osc 2 a triangle (unheard).
 void BM_OscSection(benchmark::State& state)
 {
-    auto rig = std::make_unique<SectionRig>(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0);
+    auto rig = std::make_unique<SectionRig>(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0,
+                                            state.range(3) != 0);
     rig->section.SetGroupingAllowed(state.range(2) != 0);
     for (auto _ : state) {
         rig->section.ProcessVoices(rig->context, rig->list);
@@ -114,6 +117,7 @@ void BM_OscSection(benchmark::State& state)
 }
 
 BENCHMARK(BM_Decimators)->ArgsProduct({{1, 4, 16, 32}, {0, 1}, {0, 1}});
-BENCHMARK(BM_OscSection)->ArgsProduct({{1, 2, 4, 16}, {0, 1}, {0, 1}});
+BENCHMARK(BM_OscSection)->ArgsProduct({{1, 2, 4, 16}, {0, 1}, {0, 1}, {0}});
+BENCHMARK(BM_OscSection)->ArgsProduct({{16}, {1}, {0, 1}, {1}});
 
 } // namespace
