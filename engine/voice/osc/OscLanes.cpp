@@ -382,10 +382,14 @@ ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, st
         anyXmod = anyXmod || pair.xmodDepth != 0.0f;
     }
     const B xmodOn = xmodDepth != k.zero;
+    // Per-frame values are gathered once when no lane's values move within the block.
+    bool moving = false;
+    for (std::uint32_t l = 0; l < used; ++l)
+        moving = moving || sources[l].modulationMask != 0 || sources[l].widthMask != 0;
+    V m, width1, width2;
     std::uint32_t at = 0;
     for (std::uint32_t n = 0; n < frames; ++n) {
-        V m, width1, width2;
-        for (std::uint32_t l = 0; l < kWidth<V>; ++l) {
+        for (std::uint32_t l = 0; l < kWidth<V> && (moving || n == 0); ++l) {
             const LaneSource& source = sources[l < used ? l : 0];
             m[l] = source.modulation[n & source.modulationMask];
             width1[l] = source.width1[n & source.widthMask];
