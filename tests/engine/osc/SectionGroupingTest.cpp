@@ -20,6 +20,10 @@
 #include <random>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 using Kestova::Processor::kSynthVoices;
@@ -218,6 +222,18 @@ TEST(OscSectionGrouping, EqualsVoiceByVoiceOverLongSeededRuns)
                 return;
         }
 }
+
+#if defined(__SSE2__)
+// Flush-to-zero and denormals-are-zero on (as hosts often set them): still the same bits.
+TEST(OscSectionGrouping, EqualsVoiceByVoiceWithFlushToZero)
+{
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u);
+    for (const bool avx : {true, false})
+        RunSeeded(4u, avx, 2000);
+    _mm_setcsr(saved);
+}
+#endif
 
 TEST(OscSectionGrouping, GroupsTheListedVoicesOnly)
 {
