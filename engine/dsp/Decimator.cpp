@@ -1,6 +1,9 @@
 #include "engine/dsp/Decimator.h"
 
+#include "engine/dsp/VectorUnits.h"
+
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -190,7 +193,138 @@ void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels
 
 #endif
 
+// One channel per lane, the scalar cascade's operations in the scalar order on every lane. The
+// vectors are the compiler's generic ones, so the same code is SSE2 here and AVX in the
+// function marked target("avx") below; the helpers are forced inline to take on either.
+using Vec4 = float __attribute__((vector_size(16)));
+using Vec8 = float __attribute__((vector_size(32)));
+
+// Every lane of v set to `value` (filled in place: a vector return value would change the
+// calling convention between the SSE2 and AVX kernels).
+template <class V>
+[[gnu::always_inline]] inline void Fill(V& v, float value)
+{
+    for (std::size_t l = 0; l < sizeof(V) / sizeof(float); ++l)
+        v[l] = value;
+}
+
+// Channels [first, first + used) of the lane group; lanes past `used` filter scratch zeros.
+template <class V>
+[[gnu::always_inline]] inline void RunLaneGroup(const DecimatorCoefficients& coefficients,
+                                                DecimatorState* const* states, std::uint32_t used, float* samples,
+                                                std::uint32_t stride, std::uint32_t count)
+{
+    constexpr std::uint32_t kWidth = sizeof(V) / sizeof(float);
+    constexpr int kSections = DecimatorCoefficients::kSections;
+    V p[kSections];
+    V q[kSections];
+    for (int k = 0; k < kSections; ++k) {
+        Fill(p[k], 0.0f);
+        Fill(q[k], 0.0f);
+        for (std::uint32_t l = 0; l < used; ++l) {
+            p[k][l] = states[l]->p[k];
+            q[k][l] = states[l]->q[k];
+        }
+    }
+    if (used < kWidth) {
+        for (std::uint32_t s = 0; s < count; ++s)
+            for (std::uint32_t l = used; l < kWidth; ++l)
+                samples[s * stride + l] = 0.0f;
+    }
+    V g;
+    Fill(g, coefficients.g);
+    V b[kSections];
+    V c[kSections];
+    V d[kSections];
+    for (int k = 0; k < kSections; ++k) {
+        Fill(b[k], coefficients.b[k]);
+        Fill(c[k], coefficients.c[k]);
+        Fill(d[k], coefficients.d[k]);
+    }
+    // Fully unrolled, so that the sixteen state vectors stay in registers.
+    float* row = samples;
+    for (std::uint32_t s = 0; s < count; ++s, row += stride) {
+        V input;
+        std::memcpy(&input, row, sizeof(V));
+        V x = input * g;
+#pragma GCC unroll 8
+        for (int k = 0; k < kSections; ++k) {
+            const V y = x + p[k];
+            p[k] = b[k] * x + c[k] * y + q[k];
+            q[k] = x + d[k] * y;
+            x = y;
+        }
+        std::memcpy(row, &x, sizeof(V));
+    }
+    for (std::uint32_t l = 0; l < used; ++l) {
+        for (int k = 0; k < kSections; ++k) {
+            states[l]->p[k] = p[k][l];
+            states[l]->q[k] = q[k][l];
+        }
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void RunLanes(const DecimatorCoefficients& coefficients, DecimatorState* const* states,
+                                            std::uint32_t channels, float* samples, std::uint32_t stride,
+                                            std::uint32_t count)
+{
+    constexpr std::uint32_t kWidth = sizeof(V) / sizeof(float);
+    for (std::uint32_t first = 0; first < channels; first += kWidth) {
+        const std::uint32_t used = channels - first < kWidth ? channels - first : kWidth;
+        RunLaneGroup<V>(coefficients, states + first, used, samples + first, stride, count);
+    }
+}
+
+void RunLanesSse2(const DecimatorCoefficients& coefficients, DecimatorState* const* states, std::uint32_t channels,
+                  float* samples, std::uint32_t stride, std::uint32_t count)
+{
+    RunLanes<Vec4>(coefficients, states, channels, samples, stride, count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void RunLanesAvx(const DecimatorCoefficients& coefficients, DecimatorState* const* states,
+                                        std::uint32_t channels, float* samples, std::uint32_t stride,
+                                        std::uint32_t count)
+{
+    RunLanes<Vec8>(coefficients, states, channels, samples, stride, count);
+}
+#endif
+
 } // namespace
+
+void DecimateLanes(const DecimatorCoefficients& coefficients, DecimatorState* const* states, std::uint32_t channels,
+                   float* samples, std::uint32_t stride, std::uint32_t count)
+{
+    constexpr std::uint32_t kMaxSmallCount = 256;
+    if (channels == 0 || count == 0)
+        return;
+    if (channels <= 2 && count <= kMaxSmallCount) {
+        // Too few channels to fill a vector: the two-channel cascade on contiguous copies.
+        float first[kMaxSmallCount];
+        float second[kMaxSmallCount];
+        for (std::uint32_t s = 0; s < count; ++s) {
+            first[s] = samples[s * stride];
+            second[s] = channels == 2 ? samples[s * stride + 1] : 0.0f;
+        }
+        DecimatorState scratch;
+        DecimateBlock(coefficients, *states[0], first, channels == 2 ? *states[1] : scratch, second, count);
+        for (std::uint32_t s = 0; s < count; ++s) {
+            samples[s * stride] = first[s];
+            if (channels == 2)
+                samples[s * stride + 1] = second[s];
+        }
+        return;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    // Half a wide vector or less: the narrow kernel wastes fewer lanes.
+    if (UseAvx() && channels > 4) {
+        RunLanesAvx(coefficients, states, channels, samples, stride, count);
+        return;
+    }
+#endif
+    RunLanesSse2(coefficients, states, channels, samples, stride, count);
+}
 
 void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& state, float* samples,
                    std::uint32_t count)

@@ -68,4 +68,15 @@ void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& st
 void DecimateBlock(const DecimatorCoefficients& coefficients, DecimatorState& state1, float* samples1,
                    DecimatorState& state2, float* samples2, std::uint32_t count);
 
+// Lanes one vector kernel fills (AVX); the stride of DecimateLanes is a multiple of this.
+inline constexpr std::uint32_t kDecimatorLaneWidth = 8;
+
+// Filters `channels` independent channels side by side, one channel per vector lane (eight
+// with AVX, see dsp::UseAvx, else four): sample s of channel c is samples[s x stride + c] and
+// its state is *states[c]. Every channel ends exactly as `count` calls of Decimate leave it,
+// bit for bit. `stride` is a multiple of kDecimatorLaneWidth of at least `channels`; the columns
+// from `channels` up to the next multiple of kDecimatorLaneWidth are scratch (overwritten).
+void DecimateLanes(const DecimatorCoefficients& coefficients, DecimatorState* const* states,
+                   std::uint32_t channels, float* samples, std::uint32_t stride, std::uint32_t count);
+
 } // namespace Kestova::dsp

@@ -17,6 +17,70 @@ Osc::Osc(std::string name) : ModuleCloner(std::move(name))
     }
 }
 
+bool Osc::Groupable(std::span<const std::uint32_t> voices)
+{
+    if (!mGroupingAllowed)
+        return false;
+    // A lone oscillator gains nothing from a group.
+    if (voices.size() == 1 && voices[0] < kSynthVoices && !GetCopy(voices[0]).IsActive())
+        return false;
+    std::uint32_t seen = 0;
+    for (const std::uint32_t voice : voices) {
+        if (voice < kSynthVoices) {
+            if ((seen >> voice) & 1u)
+                return false;
+            seen |= 1u << voice;
+        }
+    }
+    return true;
+}
+
+bool Osc::ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    if (!Groupable(voices))
+        return Cloner::ProcessVoices(context, voices);
+    if (!UpdateParameters(context))
+        return false;
+    const bool processed = ProcessGroup(context, voices);
+    ClearChangedFlags();
+    return processed;
+}
+
+bool Osc::DoProcess(const dsp::ProcessContext& context)
+{
+    if (!mGroupingAllowed)
+        return Cloner::DoProcess(context);
+    std::array<std::uint32_t, kSynthVoices> all{};
+    std::iota(all.begin(), all.end(), 0u);
+    return ProcessGroup(context, all);
+}
+
+bool Osc::ProcessGroup(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices)
+{
+    constexpr std::uint32_t in = ZephOscSpreaded::kInputCount;
+    constexpr std::uint32_t out = ZephOscSpreaded::kOutputCount;
+    if (context.mInputsNb != kSynthVoices * in || context.mOutputsNb != kSynthVoices * out ||
+        context.mInputs == nullptr || context.mOutputs == nullptr)
+        return false;
+    bool allProcessed = true;
+    mGroup.Begin();
+    for (const std::uint32_t voice : voices) {
+        if (voice >= kSynthVoices) {
+            allProcessed = false;
+            continue;
+        }
+        dsp::ProcessContext slice = context;
+        slice.mInputs = context.mInputs + voice * in;
+        slice.mInputsNb = in;
+        slice.mOutputs = context.mOutputs + voice * out;
+        slice.mOutputsNb = out;
+        allProcessed = GetCopy(voice).ProcessInGroup(slice, mGroup) && allProcessed;
+    }
+    mGroupedBlocks += mGroup.GroupedCount();
+    mGroup.Finish();
+    return allProcessed;
+}
+
 void FunctionSection::SetSampleRate(float sampleRate)
 {
     WriteBackReferences();

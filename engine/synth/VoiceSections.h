@@ -19,15 +19,42 @@ inline constexpr std::uint32_t kSynthVoices = 16;
 
 // The oscillator section: 16 voices of two oscillators each, all 32 drawing noise and start
 // phases from one pair of noise words, in processing order. The words are never reset.
+// Processing runs the oscillators' steps and decimators of all the voices it runs side by side
+// in vector lanes (OscGroup); every output and state is what voice-by-voice processing gives, bit
+// for bit.
+// The voices' channel slices must not overlap (the tree gives each voice its own buffers).
 class Osc : public engine::ModuleCloner<ZephOscSpreaded, kSynthVoices>
 {
+    using Cloner = engine::ModuleCloner<ZephOscSpreaded, kSynthVoices>;
+
 public:
     explicit Osc(std::string name = {});
 
     dsp::NoiseWords& GetNoiseWords() { return mNoise; }
 
+    // As ModuleCloner::ProcessVoices, grouped. A list naming a voice twice runs voice by voice.
+    bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+    // Whether blocks may run grouped (on by default; off: voice by voice, for tests and
+    // benchmarks).
+    void SetGroupingAllowed(bool allowed) { mGroupingAllowed = allowed; }
+    // Whether grouped blocks render their steps in lanes too (on by default).
+    void SetLaneRenderAllowed(bool allowed) { mGroup.SetLanesAllowed(allowed); }
+    // Oscillator blocks decimated in a group since construction.
+    std::uint64_t GroupedBlocks() const { return mGroupedBlocks; }
+    // Of those, blocks whose steps rendered in lanes.
+    std::uint64_t LaneRenderedBlocks() const { return mGroup.LaneRenderedBlocks(); }
+
+protected:
+    bool DoProcess(const dsp::ProcessContext& context) override;
+
 private:
+    bool Groupable(std::span<const std::uint32_t> voices);
+    bool ProcessGroup(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
+
     dsp::NoiseWords mNoise;
+    bool mGroupingAllowed = true;
+    std::uint64_t mGroupedBlocks = 0;
+    OscGroup mGroup;
 };
 
 // The filter section: 16 voices of two filters each. Processing gathers the filters of all the

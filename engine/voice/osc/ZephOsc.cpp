@@ -120,31 +120,67 @@ bool ZephOsc::UpdateParameters(const dsp::ProcessContext&)
     return true;
 }
 
-struct ZephOsc::FrameValues
-{
-    static constexpr std::uint32_t kSteps = 256; // oversampled steps per pass, a multiple of 8
+namespace {
 
-    float width1[kSteps];
-    float width2[kSteps];
-    float gain1[kSteps];
-    float gain2[kSteps];
-    float modulation[kSteps];
-    // Block inputs, read once.
-    float pwTarget;
-    float widthInput1;
-    float widthInput2;
-    float level1Target;
-    float level2Target;
-    float level1Input;
-    float level2Input;
-    const float* pitchModulation; // nullptr: no per-sample modulation
-    // Indices are ANDed with these: 0 when the pass's widths and gains (or modulation factors)
-    // are the same for every frame and only element 0 is filled.
-    std::uint32_t smoothedIndexMask;
-    std::uint32_t modulationIndexMask;
-};
+// Each frame keeps the last of its `factor` steps (decimated): out[n] = gain[n] x that step.
+void WriteFrames(const float* steps, std::uint32_t stride, std::uint32_t factor, const float* gains,
+                 std::uint32_t gainMask, std::uint32_t count, float* out)
+{
+    if (out == nullptr)
+        return;
+    const float* last = steps + (factor - 1) * stride;
+    const std::uint32_t frameStride = factor * stride;
+    for (std::uint32_t n = 0; n < count; ++n)
+        out[n] = gains[n & gainMask] * last[n * frameStride];
+}
+
+} // namespace
 
 bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
+{
+    RenderBlock(context, false);
+    return true;
+}
+
+bool ZephOsc::ProcessUndecimated(const dsp::ProcessContext& context)
+{
+    // Process, step for step, with the oscillators' steps left for later.
+    if (!UpdateParameters(context))
+        return false;
+    bool processed = false;
+    if (AcceptsChannels(context)) {
+        RenderBlock(context, true);
+        processed = true;
+        SetNeedsUpdate(false);
+    }
+    ClearChangedFlags();
+    return processed;
+}
+
+void ZephOsc::RenderGroupSteps(float* steps1, float* steps2, std::uint32_t stride)
+{
+    (this->*PassFor(mGroupPair))(mGroupPair, mGroupValues, mGroupFrames, steps1, steps2, stride);
+    KeepGroupPair();
+}
+
+void ZephOsc::KeepGroupPair()
+{
+    mPhase1 = mGroupPair.phase1;
+    mPhase2 = mGroupPair.phase2;
+    mLastJump = mGroupPair.lastJump;
+    mPending = mGroupPair.pending;
+}
+
+void ZephOsc::FinishGroup(const float* steps1, const float* steps2, std::uint32_t stride)
+{
+    const FrameValues& frames = mGroupValues;
+    WriteFrames(steps1, stride, mFactor, frames.gain1, frames.smoothedIndexMask, mGroupFrames, mGroupOut1);
+    WriteFrames(steps2, stride, mFactor, frames.gain2, frames.smoothedIndexMask, mGroupFrames, mGroupOut2);
+    mDecimator1.FlushTiny();
+    mDecimator2.FlushTiny();
+}
+
+void ZephOsc::RenderBlock(const dsp::ProcessContext& context, bool grouped)
 {
     // Block set-up: pitches, switches and modulation depths.
     const float f1 = Normalized(kFreq1) + 0.25f * Clamp(FirstSample(context, 0), -1.0f, 1.0f);
@@ -178,7 +214,8 @@ bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
     pair.lastJump = mLastJump;
     pair.pending = mPending;
 
-    FrameValues frames;
+    FrameValues local;
+    FrameValues& frames = grouped ? mGroupValues : local;
     frames.pwTarget = Normalized(kPW);
     frames.widthInput1 = 0.5f * FirstSample(context, 2);
     frames.widthInput2 = 0.5f * FirstSample(context, 3);
@@ -192,18 +229,34 @@ bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
 
     float* out1 = OutputChannel(context, 0);
     float* out2 = OutputChannel(context, 1);
-    const OscillatorPass renderOscillators = PassFor(pair);
-    const std::uint32_t framesPerPass = FrameValues::kSteps / mFactor;
-    for (std::uint32_t first = 0; first < context.mFrames; first += framesPerPass) {
-        const std::uint32_t count = std::min(framesPerPass, context.mFrames - first);
-        SmoothFrames(frames, first, count);
-        (this->*renderOscillators)(pair, frames, count, out1 != nullptr ? out1 + first : nullptr,
-                          out2 != nullptr ? out2 + first : nullptr);
+    if (grouped) {
+        // One pass (GroupSteps); the steps, their decimation and the outputs come later.
+        SmoothFrames(frames, 0, context.mFrames);
+        mGroupFrames = context.mFrames;
+        mGroupPair = pair;
+        mGroupOut1 = out1;
+        mGroupOut2 = out2;
+    } else {
+        const OscillatorPass renderOscillators = PassFor(pair);
+        const std::uint32_t framesPerPass = FrameValues::kSteps / mFactor;
+        alignas(16) float steps1[FrameValues::kSteps];
+        alignas(16) float steps2[FrameValues::kSteps];
+        for (std::uint32_t first = 0; first < context.mFrames; first += framesPerPass) {
+            const std::uint32_t count = std::min(framesPerPass, context.mFrames - first);
+            SmoothFrames(frames, first, count);
+            (this->*renderOscillators)(pair, frames, count, steps1, steps2, 1);
+            if (mDecimator != nullptr)
+                dsp::DecimateBlock(*mDecimator, mDecimator1, steps1, mDecimator2, steps2, count * mFactor);
+            WriteFrames(steps1, 1, mFactor, frames.gain1, frames.smoothedIndexMask, count,
+                        out1 != nullptr ? out1 + first : nullptr);
+            WriteFrames(steps2, 1, mFactor, frames.gain2, frames.smoothedIndexMask, count,
+                        out2 != nullptr ? out2 + first : nullptr);
+        }
+        mPhase1 = pair.phase1;
+        mPhase2 = pair.phase2;
+        mLastJump = pair.lastJump;
+        mPending = pair.pending;
     }
-    mPhase1 = pair.phase1;
-    mPhase2 = pair.phase2;
-    mLastJump = pair.lastJump;
-    mPending = pair.pending;
 
     const float noiseTarget = Normalized(kNoiseLevel);
     RenderNoise(context.mFrames, noiseTarget, FirstSample(context, 10), OutputChannel(context, 2));
@@ -213,9 +266,10 @@ bool ZephOsc::DoProcess(const dsp::ProcessContext& context)
     SnapGlide(mLevel2, frames.level2Target);
     SnapGlide(mNoiseLevel, noiseTarget);
     mNoiseFilter.FlushTiny();
-    mDecimator1.FlushTiny();
-    mDecimator2.FlushTiny();
-    return true;
+    if (!grouped) {
+        mDecimator1.FlushTiny();
+        mDecimator2.FlushTiny();
+    }
 }
 
 void ZephOsc::SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count)
@@ -276,39 +330,24 @@ ZephOsc::OscillatorPass ZephOsc::PassFor(const OscPair& pair)
 }
 
 template <unsigned kSwitches>
-void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1,
-                                float* out2)
+void ZephOsc::RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* steps1,
+                                float* steps2, std::uint32_t stride)
 {
     const std::uint32_t factor = mFactor;
-    alignas(16) float steps1[FrameValues::kSteps];
-    alignas(16) float steps2[FrameValues::kSteps];
     OscPair local = pair; // a local copy lives in registers across the loop
-    std::uint32_t step = 0;
+    std::uint32_t at = 0;
     for (std::uint32_t n = 0; n < count; ++n) {
-        for (std::uint32_t run = 0; run < factor; ++run, ++step) {
+        for (std::uint32_t run = 0; run < factor; ++run, at += stride) {
             const OscPair::Values values =
                 local.Step<(kSwitches & 1) != 0, (kSwitches & 2) != 0, (kSwitches & 4) != 0, (kSwitches & 8) != 0,
                            (kSwitches & 16) != 0>(frames.modulation[n & frames.modulationIndexMask],
                                                   frames.width1[n & frames.smoothedIndexMask],
                                                   frames.width2[n & frames.smoothedIndexMask]);
-            steps1[step] = values.osc1;
-            steps2[step] = values.osc2;
+            steps1[at] = values.osc1;
+            steps2[at] = values.osc2;
         }
     }
     pair = local;
-    if (mDecimator != nullptr)
-        dsp::DecimateBlock(*mDecimator, mDecimator1, steps1, mDecimator2, steps2, step);
-    // Each frame keeps the last step's (decimated) value.
-    const float* last1 = steps1 + (factor - 1);
-    const float* last2 = steps2 + (factor - 1);
-    if (out1 != nullptr) {
-        for (std::uint32_t n = 0; n < count; ++n)
-            out1[n] = frames.gain1[n & frames.smoothedIndexMask] * last1[n * factor];
-    }
-    if (out2 != nullptr) {
-        for (std::uint32_t n = 0; n < count; ++n)
-            out2[n] = frames.gain2[n & frames.smoothedIndexMask] * last2[n * factor];
-    }
 }
 
 void ZephOsc::RenderNoise(std::uint32_t frames, float target, float input, float* out)

@@ -72,6 +72,28 @@ public:
     // non-finite values start at 0.
     void SetStartPhases(float phase1, float phase2);
 
+    // Grouped processing (OscGroup): the steps and decimators of many oscillators run side by
+    // side.
+    // Oversampled steps per channel of a block of `frames` that can run in a group (a rate with a
+    // decimator and a block of at most one render pass); 0 when only Process can run it.
+    std::uint32_t GroupSteps(std::uint32_t frames) const
+    {
+        return mDecimator != nullptr && frames <= kMaxStepsPerPass / mFactor ? frames * mFactor : 0;
+    }
+    const dsp::DecimatorCoefficients* GetDecimatorRow() const { return mDecimator; }
+    dsp::DecimatorState& GetDecimatorState1() { return mDecimator1; }
+    dsp::DecimatorState& GetDecimatorState2() { return mDecimator2; }
+    // Process up to the oscillators' steps: everything of the block happens (parameters, noise
+    // output, smoothing) except the steps, their decimation and the oscillator outputs. Only for
+    // a context whose frames GroupSteps accepts. Answers as Process; on false the two calls
+    // below must not run.
+    bool ProcessUndecimated(const dsp::ProcessContext& context);
+    // Renders that block's steps of both oscillators, undecimated, into steps1 and steps2 (step
+    // s at [s x stride]) and keeps the phases they end on (OscGroup may render them in lanes).
+    void RenderGroupSteps(float* steps1, float* steps2, std::uint32_t stride);
+    // The rest of that block, once the group has decimated both channels' steps in place.
+    void FinishGroup(const float* steps1, const float* steps2, std::uint32_t stride);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -79,17 +101,51 @@ protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
 
 private:
+    friend class OscGroup; // renders the deferred steps of several oscillators in lanes
+
+    static constexpr std::uint32_t kMaxStepsPerPass = 256;
+
     float Normalized(Param index) { return Parameter(index).GetNormalized(); }
     bool Switch(Param index) { return Normalized(index) >= 0.5f; }
     // Per output frame: the smoothed widths and gains and the pitch modulation factor.
-    struct FrameValues;
+    struct FrameValues
+    {
+        static constexpr std::uint32_t kSteps = kMaxStepsPerPass; // oversampled steps per pass, a multiple of 8
+
+        float width1[kSteps];
+        float width2[kSteps];
+        float gain1[kSteps];
+        float gain2[kSteps];
+        float modulation[kSteps];
+        // Block inputs, read once.
+        float pwTarget;
+        float widthInput1;
+        float widthInput2;
+        float level1Target;
+        float level2Target;
+        float level1Input;
+        float level2Input;
+        const float* pitchModulation; // nullptr: no per-sample modulation
+        // Indices are ANDed with these: 0 when the pass's widths and gains (or modulation
+        // factors) are the same for every frame and only element 0 is filled.
+        std::uint32_t smoothedIndexMask;
+        std::uint32_t modulationIndexMask;
+    };
     void SmoothFrames(FrameValues& frames, std::uint32_t first, std::uint32_t count);
-    // Oversampled steps of both oscillators for `count` frames, decimated, into the outputs.
-    // kSwitches holds the block's switches as bits: 1 saw 1, 2 pulse 1, 4 saw 2, 8 pulse 2,
-    // 16 sync.
+    // The block: set-up, render passes, noise and smoothing. `grouped`: the oscillators' steps
+    // wait for RenderGroupSteps or the group's lanes (one pass, see ProcessUndecimated), else
+    // they are rendered, decimated and written to the outputs here.
+    void RenderBlock(const dsp::ProcessContext& context, bool grouped);
+    // The phases and sync values a rendered group block ends on, kept.
+    void KeepGroupPair();
+    // Oversampled steps of both oscillators for `count` frames into steps1 and steps2 (step s
+    // at [s x stride]), undecimated. kSwitches holds the block's switches as bits: 1 saw 1,
+    // 2 pulse 1, 4 saw 2, 8 pulse 2, 16 sync.
     template <unsigned kSwitches>
-    void RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* out1, float* out2);
-    using OscillatorPass = void (ZephOsc::*)(OscPair&, const FrameValues&, std::uint32_t, float*, float*);
+    void RenderOscillators(OscPair& pair, const FrameValues& frames, std::uint32_t count, float* steps1,
+                           float* steps2, std::uint32_t stride);
+    using OscillatorPass = void (ZephOsc::*)(OscPair&, const FrameValues&, std::uint32_t, float*, float*,
+                                             std::uint32_t);
     static OscillatorPass PassFor(const OscPair& pair);
     template <std::size_t... kSwitches>
     static constexpr std::array<OscillatorPass, sizeof...(kSwitches)> Passes(std::index_sequence<kSwitches...>);
@@ -123,6 +179,14 @@ private:
     float mPending = 0.0f; // osc 2's phase predicted at the coming reset
     dsp::DecimatorState mDecimator1;
     dsp::DecimatorState mDecimator2;
+
+    // A grouped block between ProcessUndecimated and FinishGroup: its frames, output channels,
+    // oscillator pair (block constants and the state the steps start from) and frame values.
+    std::uint32_t mGroupFrames = 0;
+    float* mGroupOut1 = nullptr;
+    float* mGroupOut2 = nullptr;
+    OscPair mGroupPair;
+    FrameValues mGroupValues;
 };
 
 } // namespace Kestova::Processor

@@ -32,4 +32,31 @@ void ZephOscSpreaded::SetVoiceIndex(std::uint32_t index)
     SetPlainParameter(ZephOsc::kVoiceIndex, static_cast<float>(index % kUnisonVoices));
 }
 
+bool ZephOscSpreaded::ProcessInGroup(const dsp::ProcessContext& context, OscGroup& group)
+{
+    // Module::Process around the spreader's block, as for Process.
+    if (!AcceptsChannels(context))
+        return false;
+    bool processed = false;
+    if (context.mInputsNb == GetMaxInputs() && context.mOutputsNb == GetMaxOutputs() && context.mInputs != nullptr &&
+        context.mOutputs != nullptr) {
+        dsp::ProcessContext forA = context;
+        forA.mInputsNb = ZephOsc::kInputCount;
+        forA.mOutputsNb = ZephOsc::kOutputCount;
+        if (!IsActive()) {
+            processed = group.Add(GetCopyA(), forA);
+        } else {
+            // The excesses ride on the shared inputs only until both copies have read them.
+            dsp::ProcessContext forB;
+            BeginActiveBlock(context, forA, forB);
+            group.Add(GetCopyA(), forA);
+            group.Add(GetCopyB(), forB);
+            EndActiveBlock();
+            processed = true;
+        }
+    }
+    SetNeedsUpdate(false);
+    return processed;
+}
+
 } // namespace Kestova::Processor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/compose/ModuleSpreader.h"
+#include "engine/voice/osc/OscGroup.h"
 #include "engine/voice/osc/ZephOsc.h"
 
 #include <cstdint>
@@ -30,6 +31,11 @@ public:
     // The unison voice index of this voice's two oscillators (0..7), written past any cloner
     // table: both copies and the own record, as a plain value.
     void SetVoiceIndex(std::uint32_t index);
+
+    // Process with each copy's block run through group.Add, in the same order (A, then B when
+    // spreading is on) and with the same inputs: the copies the group takes are finished by
+    // group.Finish, which must run before their outputs are read.
+    bool ProcessInGroup(const dsp::ProcessContext& context, OscGroup& group);
 };
 
 } // namespace Kestova::Processor
