@@ -1,5 +1,6 @@
 #include "engine/dsp/Decimator.h"
 
+#include "engine/dsp/LaneVectors.h"
 #include "engine/dsp/VectorUnits.h"
 
 #include <cstddef>
@@ -196,8 +197,8 @@ void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels
 // One channel per lane, the scalar cascade's operations in the scalar order on every lane. The
 // vectors are the compiler's generic ones, so the same code is SSE2 here and AVX in the
 // function marked target("avx") below; the helpers are forced inline to take on either.
-using Vec4 = float __attribute__((vector_size(16)));
-using Vec8 = float __attribute__((vector_size(32)));
+using LaneVectors::Vec4;
+using LaneVectors::Vec8;
 
 // Every lane of v set to `value` (filled in place: a vector return value would change the
 // calling convention between the SSE2 and AVX kernels).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/LaneVectors.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -20,37 +22,13 @@
 
 namespace Kestova::Processor::FilterLanes {
 
-using Vec4 = float __attribute__((vector_size(16)));
-using Vec8 = float __attribute__((vector_size(32)));
-using Vec16 = float __attribute__((vector_size(64)));
-using Bits4 = std::int32_t __attribute__((vector_size(16)));
-using Bits8 = std::int32_t __attribute__((vector_size(32)));
-using UBits4 = std::uint32_t __attribute__((vector_size(16)));
-using UBits8 = std::uint32_t __attribute__((vector_size(32)));
-using Bits16 = std::int32_t __attribute__((vector_size(64)));
-using UBits16 = std::uint32_t __attribute__((vector_size(64)));
-
-// The integer vectors of the same width as a float vector.
-template <class V>
-struct BitsOf;
-template <>
-struct BitsOf<Vec4>
-{
-    using Signed = Bits4;
-    using Unsigned = UBits4;
-};
-template <>
-struct BitsOf<Vec8>
-{
-    using Signed = Bits8;
-    using Unsigned = UBits8;
-};
-template <>
-struct BitsOf<Vec16>
-{
-    using Signed = Bits16;
-    using Unsigned = UBits16;
-};
+using dsp::LaneVectors::Bits16;
+using dsp::LaneVectors::Bits4;
+using dsp::LaneVectors::Bits8;
+using dsp::LaneVectors::BitsOf;
+using dsp::LaneVectors::Vec16;
+using dsp::LaneVectors::Vec4;
+using dsp::LaneVectors::Vec8;
 
 template <class V, int W>
 struct Pack
@@ -119,23 +97,18 @@ ZEPH_LANE_BINARY(GreaterEqual, (V)(x >= y))
 // and Max sit on the core's serial chain, so the 512-bit forms use the instructions directly.
 // Written as assembly: the kernels' target attribute does not reach the helpers they inline
 // before the compiler settles those helpers' own calls.
-template <int W>
-ZEPH_LANE_INLINE Pack<Vec16, W> Min(const Pack<Vec16, W>& a, const Pack<Vec16, W>& b)
-{
-    Pack<Vec16, W> r;
-    for (int w = 0; w < W; ++w)
-        asm("vminps %2, %1, %0" : "=v"(r.v[w]) : "v"(a.v[w]), "v"(b.v[w]));
-    return r;
-}
-
-template <int W>
-ZEPH_LANE_INLINE Pack<Vec16, W> Max(const Pack<Vec16, W>& a, const Pack<Vec16, W>& b)
-{
-    Pack<Vec16, W> r;
-    for (int w = 0; w < W; ++w)
-        asm("vmaxps %2, %1, %0" : "=v"(r.v[w]) : "v"(a.v[w]), "v"(b.v[w]));
-    return r;
-}
+#define ZEPH_LANE_ASM16(op, instruction)                                                                               \
+    template <int W>                                                                                                   \
+    ZEPH_LANE_INLINE Pack<Vec16, W> op(const Pack<Vec16, W>& a, const Pack<Vec16, W>& b)                               \
+    {                                                                                                                  \
+        Pack<Vec16, W> r;                                                                                              \
+        for (int w = 0; w < W; ++w)                                                                                    \
+            asm(instruction " %2, %1, %0" : "=v"(r.v[w]) : "v"(a.v[w]), "v"(b.v[w]));                                  \
+        return r;                                                                                                      \
+    }
+ZEPH_LANE_ASM16(Min, "vminps")
+ZEPH_LANE_ASM16(Max, "vmaxps")
+#undef ZEPH_LANE_ASM16
 
 template <class V, int W>
 ZEPH_LANE_INLINE Pack<V, W> operator+(const Pack<V, W>& a, float b)

@@ -1,5 +1,6 @@
 #include "engine/voice/osc/OscLanes.h"
 
+#include "engine/dsp/LaneVectors.h"
 #include "engine/dsp/VectorUnits.h"
 
 #include <cstring>
@@ -23,23 +24,10 @@ namespace Kestova::Processor {
 
 namespace {
 
-using Vec4 = float __attribute__((vector_size(16)));
-using Vec8 = float __attribute__((vector_size(32)));
-using Bits4 = std::int32_t __attribute__((vector_size(16)));
-using Bits8 = std::int32_t __attribute__((vector_size(32)));
-
-template <class V>
-struct LaneTypes;
-template <>
-struct LaneTypes<Vec4>
-{
-    using Bits = Bits4;
-};
-template <>
-struct LaneTypes<Vec8>
-{
-    using Bits = Bits8;
-};
+using dsp::LaneVectors::Bits4;
+using dsp::LaneVectors::Bits8;
+using dsp::LaneVectors::Vec4;
+using dsp::LaneVectors::Vec8;
 
 template <class V>
 constexpr std::uint32_t kWidth = sizeof(V) / sizeof(float);
@@ -90,7 +78,7 @@ ZEPH_OSC_LANE void SubtractWhere(V& x, B mask, V y)
 template <class V>
 struct Lanes
 {
-    using B = typename LaneTypes<V>::Bits;
+    using B = typename dsp::LaneVectors::BitsOf<V>::Signed;
 
     V zero, one, two, half;
 
@@ -355,7 +343,7 @@ template <class V, unsigned kSwitches, bool kContiguous>
 ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, std::uint32_t frames,
                                std::uint32_t factor, std::uint32_t stride)
 {
-    using B = typename LaneTypes<V>::Bits;
+    using B = typename dsp::LaneVectors::BitsOf<V>::Signed;
     constexpr bool kSaw1 = (kSwitches & 1) != 0;
     constexpr bool kPulse1 = (kSwitches & 2) != 0;
     constexpr bool kSaw2 = (kSwitches & 4) != 0;
