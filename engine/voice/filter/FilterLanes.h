@@ -314,8 +314,16 @@ ZEPH_LANE_INLINE void TransposeStage(Vec16& a, Vec16& b)
 {
 #define ZEPH_LO(j) (((j) & K) != 0 ? 16 + ((j) ^ K) : (j))
 #define ZEPH_HI(j) (((j) & K) != 0 ? 16 + (j) : ((j) ^ K))
-    constexpr Bits16 kLow = {ZEPH_LO(0), ZEPH_LO(1), ZEPH_LO(2), ZEPH_LO(3), ZEPH_LO(4), ZEPH_LO(5), ZEPH_LO(6), ZEPH_LO(7), ZEPH_LO(8), ZEPH_LO(9), ZEPH_LO(10), ZEPH_LO(11), ZEPH_LO(12), ZEPH_LO(13), ZEPH_LO(14), ZEPH_LO(15)};
-    constexpr Bits16 kHigh = {ZEPH_HI(0), ZEPH_HI(1), ZEPH_HI(2), ZEPH_HI(3), ZEPH_HI(4), ZEPH_HI(5), ZEPH_HI(6), ZEPH_HI(7), ZEPH_HI(8), ZEPH_HI(9), ZEPH_HI(10), ZEPH_HI(11), ZEPH_HI(12), ZEPH_HI(13), ZEPH_HI(14), ZEPH_HI(15)};
+    constexpr Bits16 kLow = {
+        ZEPH_LO(0), ZEPH_LO(1), ZEPH_LO(2), ZEPH_LO(3),
+        ZEPH_LO(4), ZEPH_LO(5), ZEPH_LO(6), ZEPH_LO(7),
+        ZEPH_LO(8), ZEPH_LO(9), ZEPH_LO(10), ZEPH_LO(11),
+        ZEPH_LO(12), ZEPH_LO(13), ZEPH_LO(14), ZEPH_LO(15)};
+    constexpr Bits16 kHigh = {
+        ZEPH_HI(0), ZEPH_HI(1), ZEPH_HI(2), ZEPH_HI(3),
+        ZEPH_HI(4), ZEPH_HI(5), ZEPH_HI(6), ZEPH_HI(7),
+        ZEPH_HI(8), ZEPH_HI(9), ZEPH_HI(10), ZEPH_HI(11),
+        ZEPH_HI(12), ZEPH_HI(13), ZEPH_HI(14), ZEPH_HI(15)};
 #undef ZEPH_LO
 #undef ZEPH_HI
     const Vec16 low = __builtin_shuffle(a, b, kLow);
