@@ -2,6 +2,7 @@
 // scalar cascade, bit for bit: outputs and states, every lane count (full, partial and the
 // small-count path), both vector widths, every factor's row, signed zeros, subnormals, large
 // values and NaN.
+#include "../support/VectorUnitsScope.h"
 #include "engine/dsp/Decimator.h"
 #include "engine/dsp/VectorUnits.h"
 
@@ -18,13 +19,6 @@ namespace {
 using Kestova::dsp::DecimatorState;
 
 std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
-
-// Restores AVX use however a test ends.
-struct AvxSetting
-{
-    explicit AvxSetting(bool allowed) { Kestova::dsp::AllowAvx(allowed); }
-    ~AvxSetting() { Kestova::dsp::AllowAvx(true); }
-};
 
 // A mix of ordinary values and the special ones that take other paths through the arithmetic.
 float Sample(std::mt19937& rng, std::uint32_t s, std::uint32_t c)
@@ -49,7 +43,7 @@ struct Case
 
 void Check(const Case& c, bool avx, bool withNaN)
 {
-    const AvxSetting setting(avx);
+    const ZephTest::VectorUnitsScope setting(avx);
     const auto& row = *Kestova::dsp::GetDecimatorCoefficients(c.factor);
     const std::uint32_t stride = (c.channels + 7) / 8 * 8;
     std::mt19937 rng(c.channels * 1000 + c.factor * 10 + c.steps);

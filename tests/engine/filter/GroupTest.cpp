@@ -3,6 +3,7 @@
 // with its own parameters and inputs, also when the group mixes topologies, levels and rates
 // and when one member switches topology while playing.
 #include "FilterRenders.h"
+#include "../support/VectorUnitsScope.h"
 
 #include "engine/dsp/VectorUnits.h"
 
@@ -61,24 +62,6 @@ void ExpectGroupMatchesAlone(const std::vector<Member>& members, const std::stri
     }
 }
 
-// Allows the widest kernels of one set for one scope; the SSE2 kernels run on every processor.
-class UnitsScope
-{
-public:
-    UnitsScope(bool avx, bool avx512)
-    {
-        Kestova::dsp::AllowAvx(avx);
-        Kestova::dsp::AllowAvx512(avx512);
-    }
-    ~UnitsScope()
-    {
-        Kestova::dsp::AllowAvx(true);
-        Kestova::dsp::AllowAvx512(true);
-    }
-    UnitsScope(const UnitsScope&) = delete;
-    UnitsScope& operator=(const UnitsScope&) = delete;
-};
-
 struct KernelSet
 {
     const char* name;
@@ -94,7 +77,7 @@ constexpr KernelSet kKernelSets[] = {{"SSE2", false, false}, {"AVX", true, false
 TEST(FilterGroup, EveryLaneMatchesTheFilterAloneBitForBit)
 {
     for (const KernelSet& kernels : kKernelSets) {
-        const UnitsScope scope(kernels.avx, kernels.avx512);
+        const VectorUnitsScope scope(kernels.avx, kernels.avx512);
         if ((kernels.avx && !Kestova::dsp::UseAvx()) || (kernels.avx512 && !Kestova::dsp::UseAvx512())) {
             std::printf("not on this processor: %s kernels not tested\n", kernels.name);
             continue;
@@ -113,12 +96,12 @@ TEST(FilterGroup, EveryLaneMatchesTheFilterAloneBitForBit)
 TEST(FilterGroup, WideUnitsCanBeTurnedOff)
 {
     {
-        const UnitsScope scope(false, true);
+        const VectorUnitsScope scope(false, true);
         EXPECT_FALSE(Kestova::dsp::UseAvx());
         EXPECT_FALSE(Kestova::dsp::UseAvx512()) << "the AVX-512 forms stay off whenever AVX is off";
     }
     {
-        const UnitsScope scope(true, false);
+        const VectorUnitsScope scope(true, false);
         EXPECT_FALSE(Kestova::dsp::UseAvx512());
     }
     EXPECT_EQ(Kestova::dsp::UseAvx(), __builtin_cpu_supports("avx") != 0);
@@ -141,7 +124,7 @@ TEST(FilterGroup, MixedCallMatchesEachFilterAlone)
 TEST(FilterGroup, ThirtyTwoFiltersOfOneKind)
 {
     for (const KernelSet& kernels : kKernelSets) {
-        const UnitsScope scope(kernels.avx, kernels.avx512);
+        const VectorUnitsScope scope(kernels.avx, kernels.avx512);
         const RenderCase& c = RenderCases()[1];
         std::vector<Member> members;
         for (int l = 0; l < 32; ++l)

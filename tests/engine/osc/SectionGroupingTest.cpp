@@ -4,6 +4,7 @@
 // switched, levels and modulation inputs moving, spreading on and off, rate changes, blocks
 // longer than one render pass, both vector widths. Then the whole synthesizer, grouped against
 // voice by voice.
+#include "../support/VectorUnitsScope.h"
 #include "engine/dsp/VectorUnits.h"
 #include "engine/synth/VoiceSections.h"
 #include "tests/engine/synth/SynthRig.h"
@@ -32,12 +33,6 @@ using Kestova::Processor::ZephOsc;
 using Kestova::Processor::ZephOscSpreaded;
 
 std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
-
-struct AvxSetting
-{
-    explicit AvxSetting(bool allowed) { Kestova::dsp::AllowAvx(allowed); }
-    ~AvxSetting() { Kestova::dsp::AllowAvx(true); }
-};
 
 constexpr std::uint32_t kMaxFrames = 128;
 constexpr std::uint32_t kIn = kSynthVoices * ZephOscSpreaded::kInputCount;
@@ -106,7 +101,7 @@ void CompareStates(SectionRig& a, SectionRig& b)
 
 void RunSeeded(std::uint32_t seed, bool avx, int blocks)
 {
-    const AvxSetting setting(avx);
+    const ZephTest::VectorUnitsScope setting(avx);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float rates[] = {48000.0f, 44100.0f, 96000.0f, 22050.0f, 32000.0f};
