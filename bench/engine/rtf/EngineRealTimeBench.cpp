@@ -408,15 +408,19 @@ std::vector<Write> IdleWrites(bool rackOn)
 }
 
 constexpr double kReleaseTailSeconds = 30.0;
+// The voice slots' function generators run their first cycle from the reset (20 s at their
+// slowest rate) before they hold: the first seconds after a load cost more than the rest.
+constexpr int kSinceLoadBlocks = 20000; // 20 s of 48-frame blocks at 48 kHz
 
-// args: sample rate in Hz, effect rack on (1) or off (0), and whether a chord was played first
-// (1: four notes held for kWarmUpSeconds, then timed from kReleaseTailSeconds after their
-// release; 0: no note since the patch was loaded).
+// args: sample rate in Hz, effect rack on (1) or off (0), and what came first: 0 no note since
+// the patch was loaded, timed for as long as the library chooses (mostly after the first 20 s);
+// 1 four notes held for kWarmUpSeconds, timed from kReleaseTailSeconds after their release;
+// 2 no note, timed over exactly the first kSinceLoadBlocks blocks after the load.
 void BM_EngineIdle(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
     const bool rackOn = state.range(1) != 0;
-    const bool afterRelease = state.range(2) != 0;
+    const bool afterRelease = state.range(2) == 1;
     EngineHost host(rate);
     std::string error = ApplyPatch(host, IdleWrites(rackOn));
     if (error.empty() && afterRelease) {
@@ -456,6 +460,11 @@ void BM_EngineIdle(benchmark::State& state)
 BENCHMARK(BM_EngineIdle)
     ->ArgsProduct({{44100, 48000}, {0, 1}, {0, 1}})
     ->ArgNames({"rate", "rack", "released"})
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineIdle)
+    ->Args({48000, 1, 2})
+    ->ArgNames({"rate", "rack", "since_load"})
+    ->Iterations(kSinceLoadBlocks)
     ->MeasureProcessCPUTime();
 
 // Reference (a): copying one stereo engine block.

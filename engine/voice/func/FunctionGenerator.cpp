@@ -103,7 +103,9 @@ bool FunctionGenerator<N>::RunHeldBlock(const ProcessContext& context, float* ou
 {
     // The rendered block would re-write "GateOut" 0 and "OutputValue" with the values they hold
     // and keep the slew where it is; anything else runs in full.
-    if (context.mFrames != mBlockFrames)
+    // A one-shot still in its cycle (every generator for its first cycle after a reset) fails
+    // the first test that can fail it.
+    if (GetMode() != 0 || !IsOneShotDone() || context.mFrames != mBlockFrames)
         return false;
     if (!mHeldChecked &&
         (mSlew.mCurrent != mSlew.mTarget || mLastValueCount != 1 || mSamplesPerValue != std::max(mBlockFrames, 1u) ||

@@ -85,7 +85,10 @@ bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float*
                                 float* scaled)
 {
     const std::uint32_t frames = context.mFrames;
-    if (frames == 0 || NeedsUpdate() || (unscaled == nullptr && frames > mUnscaledFallback.size()))
+    // Only a finished one-shot holds (the generator's own test, taken first: it is the one that
+    // fails while the cycle runs).
+    if (!GetGenerator().IsOneShotDone() || frames == 0 || NeedsUpdate() ||
+        (unscaled == nullptr && frames > mUnscaledFallback.size()))
         return false;
     for (std::uint32_t j = 0; j < kParameterCount - kOwnFirst; ++j)
         if (IsOwnChanged(j))
