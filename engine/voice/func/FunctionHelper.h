@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -102,7 +103,11 @@ public:
             const float pointX = Unit(owner.GetPlain(kPointX + i));
             mX[i] = i == 0 ? 0.0f : std::max(pointX, mX[i - 1]);
             mY[i] = Unit(owner.GetPlain(kPointY + i));
-            mT[i] = std::clamp(owner.GetPlain(kTension + i), -kMaxTension, kMaxTension);
+            const float tension = std::clamp(owner.GetPlain(kTension + i), -kMaxTension, kMaxTension);
+            if (std::bit_cast<std::uint32_t>(tension) != std::bit_cast<std::uint32_t>(mT[i])) {
+                mT[i] = tension;
+                mCurveScale[i] = std::expm1(tension); // the curved segment's denominator
+            }
             const float dX = Unit(owner.GetPlain(kPointX + i + 1)) - pointX;
             const float dY = Unit(owner.GetPlain(kPointY + i + 1)) - mY[i];
             if (dX != mDX[i] || dY != mDY[i]) {
@@ -144,7 +149,7 @@ public:
             value = start + offset * mSlope[s];
             value = std::clamp(value, std::min(start, target), std::max(start, target));
         } else {
-            value = start + (target - start) * (std::expm1(mT[s] * u) / std::expm1(mT[s]));
+            value = start + (target - start) * (std::expm1(mT[s] * u) / mCurveScale[s]);
             if (std::isnan(value)) // both exponentials overflowed
                 value = mT[s] > 0.0f ? start : target;
         }
@@ -170,6 +175,7 @@ private:
     float mX[N] = {};
     float mY[N] = {};
     float mT[N] = {};
+    float mCurveScale[N] = {}; // expm1(T), set with T (both start at 0)
     float mDX[N - 1] = {};
     float mDY[N - 1] = {};
     float mInverseLength[N - 1] = {};

@@ -180,6 +180,20 @@ TEST(FunctionCurve, TensionBendsTheSegment)
     }
 }
 
+// One generator, its tension rewritten between cycles: each cycle bends as its own tension says
+// (the curve's denominator follows every new tension, a sign flip and a return included).
+TEST(FunctionCurve, RewrittenTensionBendsTheNextCycle)
+{
+    FuncRig rig;
+    rig.SetCurve(0, {{0.0f, 0.0f}, {1.0f, 1.0f}}, 5.0f);
+    for (const float tension : {5.0f, -5.0f, 2.0f, 0.0f, -0.0f, 5.0f, -1000.0f, 3.0f}) {
+        rig.SetPlain(0, Generator::kTension, tension);
+        const auto cycle = RenderCycle(rig);
+        const double expected = std::fabs(tension) < 1e-4f ? 0.5 : (tension < -100.0f ? 1.0 : TensionCurve(tension, 0.5));
+        EXPECT_NEAR(At(cycle, 0.5), expected, 2e-4) << "tension " << tension;
+    }
+}
+
 TEST(FunctionCurve, FeedbackFollowsThePosition)
 {
     FuncRig rig;
