@@ -79,8 +79,9 @@ public:
         if (index >= GetParameterCount())
             return false;
         const float value = dsp::SanitizeNormalized(normalized);
-        for (T& copy : mCopies)
-            copy.SetParameter(index, value);
+        for (std::uint32_t voice = 0; voice < kVoices; ++voice)
+            if (!IsStandIn(voice))
+                mCopies[voice].SetParameter(index, value);
         dsp::detail::StoreNormalized(mOwn[index], mChanged[index], value);
         mAnyChanged = mAnyChanged || mChanged[index] != 0;
         return true;
@@ -141,8 +142,9 @@ public:
         if (index >= GetParameterCount())
             return false;
         const float value = dsp::detail::SanitizePlainValue(mOwn[index], plain);
-        for (T& copy : mCopies)
-            copy.SetPlainParameter(index, value);
+        for (std::uint32_t voice = 0; voice < kVoices; ++voice)
+            if (!IsStandIn(voice))
+                mCopies[voice].SetPlainParameter(index, value);
         dsp::detail::StorePlain(mOwn[index], mChanged[index], value);
         mAnyChanged = mAnyChanged || mChanged[index] != 0;
         return true;
@@ -154,8 +156,9 @@ public:
     {
         if (index >= GetParameterCount())
             return;
-        for (T& copy : mCopies)
-            copy.InitParameter(index, kind, min, max, argument1, argument2, inverted);
+        for (std::uint32_t voice = 0; voice < kVoices; ++voice)
+            if (!IsStandIn(voice))
+                mCopies[voice].InitParameter(index, kind, min, max, argument1, argument2, inverted);
         mOwn[index].SetMapping(kind, min, max, argument1, argument2, inverted);
         mChanged[index] = 1;
         mAnyChanged = true;
@@ -165,8 +168,9 @@ public:
     {
         if (index >= GetParameterCount())
             return;
-        for (T& copy : mCopies)
-            copy.SetParameterDiscreteRange(index, count, start, step);
+        for (std::uint32_t voice = 0; voice < kVoices; ++voice)
+            if (!IsStandIn(voice))
+                mCopies[voice].SetParameterDiscreteRange(index, count, start, step);
         mOwn[index].SetDiscreteRange(count, start, step);
         mChanged[index] = 1;
         mAnyChanged = true;
@@ -195,6 +199,14 @@ protected:
         std::fill(mChanged.begin(), mChanged.end(), 0);
         mAnyChanged = false;
     }
+
+    // Copies whose state another copy carries for the time being (their owner brings them up to
+    // date before anything reads or runs them): the parameter writes above pass them by, since
+    // the carrying copy takes the write for them. Sample-rate changes, resets and clears are for
+    // the owner to handle (it brings them up to date first).
+    void SetStandIns(std::uint32_t mask) { mStandIns = mask; }
+    std::uint32_t GetStandIns() const { return mStandIns; }
+    bool IsStandIn(std::uint32_t voice) const { return ((mStandIns >> voice) & 1u) != 0; }
 
     // All copies run even after one answered false; the answer is true only if all did.
     bool DoProcess(const dsp::ProcessContext& context) override
@@ -232,6 +244,8 @@ private:
     std::vector<dsp::ModuleParameter> mOwn; // what was last written through the cloner
     std::vector<std::uint8_t> mChanged;
     bool mAnyChanged = false; // some entry of mChanged is set (every setter of mChanged sets it)
+    std::uint32_t mStandIns = 0; // bit v: copy v is a stand-in (see SetStandIns)
+    static_assert(kVoices <= 32, "one bit per copy");
 };
 
 } // namespace Kestova::engine

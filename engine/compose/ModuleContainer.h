@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -234,6 +235,17 @@ protected:
     ModuleParameter& OwnParameter(std::uint32_t ownIndex) { return mOwn[ownIndex]; }
     float GetOwnPlain(std::uint32_t ownIndex) { return mOwn[ownIndex].GetPlain(); }
 
+    // Takes the running state of a container of the same type and set-up: each member's (its
+    // CopyStateFrom), the own records and changed flags, the update flag. Links are set-up.
+    void CopyContainerState(const ModuleContainer& other)
+    {
+        CopyMembersFrom(other, std::index_sequence_for<Members...>{});
+        assert(mOwn.size() == other.mOwn.size()); // same type: same own table
+        std::copy(other.mOwn.begin(), other.mOwn.end(), mOwn.begin());
+        std::copy(other.mOwnChanged.begin(), other.mOwnChanged.end(), mOwnChanged.begin());
+        CopyModuleState(other);
+    }
+
     template <typename F>
     void ForEachMember(F&& f)
     {
@@ -267,6 +279,12 @@ private:
                      ? (f(std::get<I>(mMembers), index - mBase[I]), true)
                      : false) ||
                 ...);
+    }
+
+    template <std::size_t... I>
+    void CopyMembersFrom(const ModuleContainer& other, std::index_sequence<I...>)
+    {
+        (std::get<I>(mMembers).CopyStateFrom(std::get<I>(other.mMembers)), ...);
     }
 
     template <typename F, std::size_t... I>

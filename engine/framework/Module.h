@@ -49,6 +49,9 @@ protected:
         return context.mInputsNb <= mMaxInputs && context.mOutputsNb <= mMaxOutputs;
     }
     void SetNeedsUpdate(bool needsUpdate) { mNeedsUpdate = needsUpdate; }
+    // The running state of a module of the same type and set-up (see the subclasses' state
+    // copies): here the update flag; name and channel limits are set-up.
+    void CopyModuleState(const Module& other) { mNeedsUpdate = other.mNeedsUpdate; }
     // For composites whose limits follow from members built after this base part.
     void SetChannelLimits(std::uint32_t maxInputs, std::uint32_t maxOutputs)
     {

@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace Kestova::dsp {
@@ -79,6 +80,15 @@ bool UnitModule::Process(const ProcessContext& context)
     }
     ClearChangedFlags();
     return processed;
+}
+
+void UnitModule::CopyUnitState(const UnitModule& other)
+{
+    CopyModuleState(other);
+    assert(mParameters.size() == other.mParameters.size()); // same type: same table
+    std::copy(other.mParameters.begin(), other.mParameters.end(), mParameters.begin());
+    std::copy(other.mChanged.begin(), other.mChanged.end(), mChanged.begin());
+    mAnyChanged = other.mAnyChanged;
 }
 
 bool UnitModule::SetPlainParameter(std::uint32_t index, float plain)

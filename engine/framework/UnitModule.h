@@ -76,6 +76,9 @@ protected:
         mAnyChanged = true;
     }
     void ClearChangedFlags();
+    // Takes every parameter record and changed flag of a module of the same type and set-up (the
+    // records' names are equal, so the copy allocates nothing), and the module's update flag.
+    void CopyUnitState(const UnitModule& other);
 
 private:
     std::vector<ModuleParameter> mParameters;

@@ -104,7 +104,7 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
-    WriteBackReferences();
+    WriteBackParkedReferences();
     // A repeated write (the display hands the focus voice's feedback back every few blocks)
     // changes no record, so the parked voices need not run.
     if (WriteChangesNothing(index, normalized))
@@ -129,7 +129,8 @@ bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
         return false;
     for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
         ZephFunction::Generator& generator = Cloner::GetCopy(voice).GetFunction(function).GetGenerator();
-        if (generator.HasObservers() || !holds(generator.Parameter(local)))
+        // A stand-in's records are the leader's, checked there.
+        if (generator.HasObservers() || (!IsStandIn(voice) && !holds(generator.Parameter(local))))
             return false;
     }
     return true;
@@ -137,7 +138,7 @@ bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
 
 bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 {
-    WriteBackReferences();
+    WriteBackParkedReferences();
     ++mWrites;
     return Cloner::SetPlainParameter(index, plain);
 }
@@ -145,21 +146,22 @@ bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 void FunctionSection::InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
                                     float argument2, bool inverted)
 {
-    WriteBackReferences();
+    WriteBackParkedReferences();
     ++mWrites;
     Cloner::InitParameter(index, kind, min, max, argument1, argument2, inverted);
 }
 
 void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
 {
-    WriteBackReferences();
+    WriteBackParkedReferences();
     ++mWrites;
     Cloner::SetParameterDiscreteRange(index, count, start, step);
 }
 
 Functions& FunctionSection::GetCopy(std::uint32_t voice)
 {
-    WriteBackReferences();
+    WriteBackParkedReferences();
+    LeaveTwins(voice);
     Functions& copy = Cloner::GetCopy(voice);
     copy.Unpark();
     mAllParked = false;
@@ -200,11 +202,16 @@ bool FunctionSection::ProcessVoices(const dsp::ProcessContext& context, std::spa
         context.mOutputsNb != kSynthVoices * Functions::kOutputCount || context.mInputs == nullptr ||
         context.mOutputs == nullptr)
         return false;
+    if (bool allProcessed = true; TryTwinPass(context, voices, allProcessed)) {
+        ClearChangedFlags();
+        return allProcessed;
+    }
     if (TrySectionPass(context, voices)) {
         ClearChangedFlags();
         return true;
     }
-    WriteBackReferences();
+    // Listed voices are no stand-ins here (the twins' pass took them, or none is listed).
+    WriteBackParkedReferences();
     mAllParked = false;
     mParkedInBlock = 0;
     bool allProcessed = true;
@@ -266,7 +273,7 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
     return true;
 }
 
-void FunctionSection::WriteBackReferences()
+void FunctionSection::WriteBackParkedReferences()
 {
     if (!mReferencesPending)
         return;
@@ -308,6 +315,126 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
     mAllInputs = context.mInputs;
     mAllOutputs = context.mOutputs;
     mAllParked = true;
+}
+
+void FunctionSection::BringUpToDate(std::uint32_t voice)
+{
+    if (voice >= kSynthVoices || !IsStandIn(voice))
+        return;
+    Cloner::GetCopy(voice).CopyStateFrom(Cloner::GetCopy(mLeader));
+    SetStandIns(GetStandIns() & ~(1u << voice));
+}
+
+void FunctionSection::BringAllUpToDate()
+{
+    for (std::uint32_t voice = 0; GetStandIns() != 0 && voice < kSynthVoices; ++voice)
+        BringUpToDate(voice);
+}
+
+void FunctionSection::LeaveTwins(std::uint32_t voice)
+{
+    if (voice >= kSynthVoices || ((mTwins >> voice) & 1u) == 0)
+        return;
+    if (voice == mLeader)
+        BringAllUpToDate(); // the others are copies of the leader's state: they take it first
+    else
+        BringUpToDate(voice);
+    mTwins &= ~(1u << voice);
+    if (std::popcount(mTwins) < 2) {
+        EndTwins();
+        return;
+    }
+    mLeader = static_cast<std::uint32_t>(std::countr_zero(mTwins));
+}
+
+void FunctionSection::EndTwins()
+{
+    BringAllUpToDate();
+    mTwins = 0;
+}
+
+bool FunctionSection::SeesLeadersBlock(const dsp::ProcessContext& context, std::uint32_t voice)
+{
+    const auto sameFirst = [](const float* a, const float* b) {
+        return (a == nullptr) == (b == nullptr) &&
+               (a == nullptr || std::bit_cast<std::uint32_t>(a[0]) == std::bit_cast<std::uint32_t>(b[0]));
+    };
+    float* const* in = context.mInputs + voice * Functions::kInputCount;
+    float* const* leaderIn = context.mInputs + mLeader * Functions::kInputCount;
+    for (std::uint32_t c = 0; c < Functions::kInputCount; ++c)
+        if (!sameFirst(in[c], leaderIn[c]))
+            return false;
+    float* const* out = context.mOutputs + voice * Functions::kOutputCount;
+    float* const* leaderOut = context.mOutputs + mLeader * Functions::kOutputCount;
+    for (std::uint32_t c = 0; c < Functions::kOutputCount; ++c)
+        if ((out[c] == nullptr) != (leaderOut[c] == nullptr))
+            return false;
+    Functions& copy = Cloner::GetCopy(voice);
+    for (std::uint32_t k = 0; k < Functions::kFunctionCount; ++k)
+        if (copy.GetFunction(k).GetGenerator().HasObservers())
+            return false;
+    return true;
+}
+
+bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices,
+                                  bool& allProcessed)
+{
+    if (mTwins == 0)
+        return false;
+    // A copy listed twice, a voice outside the section, an empty block or one longer than the
+    // functions' scratch: voice by voice, as separate copies from now on.
+    std::uint32_t listed = 0;
+    bool plain = mTwinsAllowed && context.mFrames > 0 &&
+                 context.mFrames <= Cloner::GetCopy(mLeader).GetBlockLength();
+    for (const std::uint32_t voice : voices) {
+        plain = plain && voice < kSynthVoices && ((listed >> voice) & 1u) == 0;
+        if (voice < kSynthVoices)
+            listed |= 1u << voice;
+    }
+    if (!plain) {
+        EndTwins();
+        return false;
+    }
+    // Twins left out keep their state while the listed ones move on: the larger part stays
+    // twins, the other leaves (the voice pool is often one voice, or a few, before a patch sets
+    // the polyphony). With no twin listed, nothing here moves.
+    const std::uint32_t listedTwins = mTwins & listed;
+    const std::uint32_t leftOut = mTwins & ~listed;
+    if (listedTwins != 0 && leftOut != 0) {
+        const std::uint32_t leaving = std::popcount(listedTwins) >= std::popcount(leftOut) ? leftOut : listedTwins;
+        for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
+            if (((leaving >> voice) & 1u) != 0)
+                LeaveTwins(voice);
+    }
+    if ((mTwins & listed) == 0)
+        return false;
+    // A follower that would see another block than the leader runs its own from now on.
+    for (std::uint32_t voice = 0; voice < kSynthVoices && mTwins != 0; ++voice)
+        if (((mTwins >> voice) & 1u) != 0 && voice != mLeader && !SeesLeadersBlock(context, voice))
+            LeaveTwins(voice);
+    if (mTwins == 0)
+        return false;
+
+    const std::uint32_t leader = mLeader;
+    allProcessed = true;
+    for (const std::uint32_t voice : voices)
+        if (voice == leader || ((mTwins >> voice) & 1u) == 0)
+            allProcessed = RunVoice(context, voice) && allProcessed;
+    float* const* leaderOut = context.mOutputs + leader * Functions::kOutputCount;
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
+        if (voice == leader || ((mTwins >> voice) & 1u) == 0)
+            continue;
+        float* const* out = context.mOutputs + voice * Functions::kOutputCount;
+        for (std::uint32_t c = 0; c < Functions::kOutputCount; ++c)
+            if (out[c] != nullptr)
+                out[c][0] = leaderOut[c][0];
+    }
+    SetStandIns(mTwins & ~(1u << leader));
+    ++mTwinBlocks;
+    // A parked leader parks them all: the whole-section pass does better from here on.
+    if (Cloner::GetCopy(leader).IsParked())
+        EndTwins();
+    return true;
 }
 
 bool FunctionSection::DoProcess(const dsp::ProcessContext& context)

@@ -111,6 +111,13 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // and amount inputs take one pass over a compact copy of the held values and reference
 // positions (each position still moved by its own addition; written back into the generators
 // before anything reads or changes a copy).
+// Twins: the copies start out alike, and while nothing has told them apart (no copy handed out,
+// the same amount and rate inputs, all listed each block, no observer on a follower) they go on
+// alike. Such blocks run the lowest twin (the leader) alone; the other twins take its outputs and
+// stand in for its state (the cloner's writes pass them by), and each is brought up to date, a
+// copy of the leader's state, before anything reads, runs or hands it out. This is the voice
+// slots' state from a load until their first notes: every function's first cycle (20 s at the
+// slowest rate) costs one voice instead of sixteen.
 class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
@@ -129,15 +136,20 @@ public:
     // Direct access to a copy: the copy may be written through it, so it runs its next block.
     Functions& GetCopy(std::uint32_t voice);
     // A copy for reading its parameters only (a read converts at most a stale normalized value,
-    // which no block reads): it stays parked.
+    // which no block reads): it stays parked, and a twin.
     Functions& PeekCopy(std::uint32_t voice)
     {
-        WriteBackReferences();
+        WriteBackParkedReferences();
+        BringUpToDate(voice);
         return Cloner::GetCopy(voice);
     }
-    // Writes the reference positions the whole-section pass keeps into their generators (every
-    // entry above does so first); for readers that reach the copies through the base cloner.
-    void WriteBackReferences();
+    // Writes the reference positions the whole-section pass keeps into their generators and
+    // brings every twin up to date; for readers that reach the copies through the base cloner.
+    void WriteBackReferences()
+    {
+        WriteBackParkedReferences();
+        BringAllUpToDate();
+    }
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
     bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);
     // Whether the whole-section pass may be taken (on by default; off: voice by voice, for tests).
@@ -148,6 +160,17 @@ public:
     }
     // Blocks that took the whole-section pass since construction.
     std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
+    // Whether twins may run as one (on by default; off: every copy runs, for tests). Turning it
+    // off brings every twin up to date and ends the twins for good.
+    void SetTwinsAllowed(bool allowed)
+    {
+        mTwinsAllowed = allowed;
+        if (!allowed)
+            EndTwins();
+    }
+    // Blocks that ran the twins as one, and the twins (bit v: copy v) at present.
+    std::uint64_t TwinBlocks() const { return mTwinBlocks; }
+    std::uint32_t Twins() const { return mTwins; }
 
 protected:
     bool DoProcess(const dsp::ProcessContext& context) override;
@@ -155,6 +178,20 @@ protected:
 private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
+    void WriteBackParkedReferences();
+    // Twins: a stand-in becomes a copy of the leader's state; `voice` leaves the twins (brought
+    // up to date first; a leaving leader first brings every twin up to date); the twins end.
+    void BringUpToDate(std::uint32_t voice);
+    void BringAllUpToDate();
+    void LeaveTwins(std::uint32_t voice);
+    void EndTwins();
+    // The twins' block: answers false, with the twins still standing or not (each brought up to
+    // date when it leaves), when the block must go voice by voice; `allProcessed` then untouched.
+    bool TryTwinPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices, bool& allProcessed);
+    // Whether follower `voice` would see this block as the leader does: the same first values
+    // (the only ones a block of functions reads) and connections on its inputs and outputs, and
+    // no observer on its generators.
+    bool SeesLeadersBlock(const dsp::ProcessContext& context, std::uint32_t voice);
     // Whether writing `normalized` to curve parameter `index` would leave every record as it is:
     // the section's entry and every copy's hold exactly that newer normalized value, and no
     // copy's generator has observers to tell.
@@ -173,6 +210,10 @@ private:
     bool mSectionPassAllowed = true;
     bool mAllParked = false;
     std::uint64_t mSectionPassBlocks = 0;
+    bool mTwinsAllowed = true;
+    std::uint32_t mTwins = (kSynthVoices < 32 ? (1u << kSynthVoices) : 0u) - 1u; // all copies, built alike
+    std::uint32_t mLeader = 0;
+    std::uint64_t mTwinBlocks = 0;
     std::uint64_t mAllWrites = 0;
     std::uint32_t mAllFrames = 0;
     std::uint32_t mAllTempoBits = 0;

@@ -122,6 +122,20 @@ bool FunctionGenerator<N>::RunHeldBlock(const ProcessContext& context, float* ou
 }
 
 template <std::uint32_t N>
+void FunctionGenerator<N>::CopyStateFrom(const FunctionGenerator& other)
+{
+    CopyGeneratorState(other);
+    Helper::operator=(other);
+    mCurrentOutput = other.mCurrentOutput;
+    mLastValueCount = other.mLastValueCount;
+    mSamplesPerValue = other.mSamplesPerValue;
+    mBlockFrames = other.mBlockFrames;
+    mRate = other.mRate;
+    mSlew = other.mSlew;
+    mHeldChecked = other.mHeldChecked;
+}
+
+template <std::uint32_t N>
 void FunctionGenerator<N>::ResetPhase()
 {
     IGenerator::ResetPhase();

@@ -58,6 +58,10 @@ public:
     // when the block would do anything else (see IGenerator::AdvanceHeldOneShot).
     bool RunHeldBlock(const ProcessContext& context, float* out);
 
+    // Becomes a copy of `other`'s running state (a generator of the same set-up): the base's
+    // state, the point table, the slew and the block memory. Observers stay where they are.
+    void CopyStateFrom(const FunctionGenerator& other);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

@@ -63,6 +63,21 @@ std::uint32_t FirstSampleBits(const float* channel)
 
 } // namespace
 
+void Functions::CopyStateFrom(const Functions& other)
+{
+    CopyContainerState(other);
+    // Each scratch has its own alignment skip: slice by slice.
+    const std::uint32_t length = std::min(mSliceLength, other.mSliceLength);
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
+        std::copy_n(other.mSlices[k], length, mSlices[k]);
+    mParked = other.mParked;
+    mParkedWrites = other.mParkedWrites;
+    mParkedFrames = other.mParkedFrames;
+    mParkedTempo = other.mParkedTempo;
+    mParkedSongPosition = other.mParkedSongPosition;
+    mParkedAmountBits = other.mParkedAmountBits;
+}
+
 bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t writes)
 {
     if (!mParked || writes != mParkedWrites || context.mFrames != mParkedFrames || context.mPlaying ||

@@ -43,6 +43,11 @@ public:
     std::uint32_t ParkedAmountBits(std::uint32_t k) const { return mParkedAmountBits[k]; }
     // Function index's unscaled curve of the last block (first value).
     const float* GetUnscaled(std::uint32_t index) const { return mSlices[index]; }
+    // The longest block the scratch holds (a longer one is refused).
+    std::uint32_t GetBlockLength() const { return mSliceLength; }
+    // Becomes a copy of `other`'s running state (another voice's functions, same set-up): every
+    // function's state, the last block's curves and the parking record. Allocates nothing.
+    void CopyStateFrom(const Functions& other);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

@@ -117,6 +117,19 @@ bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float*
     return true;
 }
 
+void ZephFunction::CopyStateFrom(const ZephFunction& other)
+{
+    CopyContainerState(other);
+    mAmount = other.mAmount;
+    mAmountModulationBits = other.mAmountModulationBits;
+    mAmountPlain = other.mAmountPlain;
+    mAmountKnown = other.mAmountKnown;
+    mSteadyHeld = other.mSteadyHeld;
+    mHeldScaled = other.mHeldScaled;
+    std::copy_n(other.mUnscaledFallback.begin(), std::min(mUnscaledFallback.size(), other.mUnscaledFallback.size()),
+                mUnscaledFallback.begin());
+}
+
 float ZephFunction::AmountFor(float modulation)
 {
     // The normalized amount changes only by a write, which marks it changed until the block's

@@ -51,6 +51,8 @@ public:
     float HeldScaled() const { return mHeldScaled; }
     // The smoothed amount the last enabled block used.
     float GetCurrentAmount() const { return static_cast<float>(mAmount.mCurrent); }
+    // Becomes a copy of `other`'s running state (a function of the same number and set-up).
+    void CopyStateFrom(const ZephFunction& other);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

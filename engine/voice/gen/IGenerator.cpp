@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace Kestova::dsp {
@@ -477,6 +478,43 @@ bool IGenerator::AdvanceHeldOneShot(const ProcessContext& context)
     // FollowSongPosition's answer for a stopped transport, then RunSteps' one step.
     StepHeldReference(frames);
     return true;
+}
+
+void IGenerator::CopyGeneratorState(const IGenerator& other)
+{
+    CopyUnitState(other);
+    assert(mSyncedRates.size() == other.mSyncedRates.size() && mWork.size() == other.mWork.size());
+    std::copy(other.mSyncedRates.begin(), other.mSyncedRates.end(), mSyncedRates.begin());
+    mMode = other.mMode;
+    mSync = other.mSync;
+    mControlRate = other.mControlRate;
+    mSongFollow = other.mSongFollow;
+    mSwing = other.mSwing;
+    mSwingAmount = other.mSwingAmount;
+    mTypeFactor = other.mTypeFactor;
+    mCurrentRate = other.mCurrentRate;
+    mSampleRate = other.mSampleRate;
+    mTempo = other.mTempo;
+    mMinutesPerSample = other.mMinutesPerSample;
+    mBeatsPerSample = other.mBeatsPerSample;
+    mFreePhase = other.mFreePhase;
+    mSyncedPhase = other.mSyncedPhase;
+    mPhaseOffset = other.mPhaseOffset;
+    mCycleCounter = other.mCycleCounter;
+    mOneShotDone = other.mOneShotDone;
+    mResyncPending = other.mResyncPending;
+    mPreviousStepRate = other.mPreviousStepRate;
+    mReferencePosition = other.mReferencePosition;
+    mPositionOffset = other.mPositionOffset;
+    mLastSongPosition = other.mLastSongPosition;
+    mLastPlaying = other.mLastPlaying;
+    mRateInputMode = other.mRateInputMode;
+    mRateInputIndex = other.mRateInputIndex;
+    mKbAmountInputEnabled = other.mKbAmountInputEnabled;
+    mKbAmountInputIndex = other.mKbAmountInputIndex;
+    std::copy(other.mWork.begin(), other.mWork.end(), mWork.begin()); // same layout: the pointers stay
+    mPlainMemo = other.mPlainMemo;
+    mTriggerSpan = other.mTriggerSpan;
 }
 
 bool IGenerator::DoProcess(const ProcessContext& context)

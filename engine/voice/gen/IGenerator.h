@@ -145,6 +145,10 @@ protected:
         mKbAmountInputIndex = inputIndex;
     }
     void ClearLastPlaying() { mLastPlaying = false; }
+    // Takes the whole running state of a generator of the same type and set-up (same block
+    // length and rate table): phases, counters, flags, rate, tempo and transport memory, the work
+    // buffers' contents and the parameter records. Allocates nothing.
+    void CopyGeneratorState(const IGenerator& other);
 
 private:
     void LayOutWorkBuffers(std::uint32_t length);

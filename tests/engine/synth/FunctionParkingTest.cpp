@@ -255,3 +255,137 @@ TEST(FunctionParking, WritesThatChangeNothingKeepVoicesParked)
 }
 
 } // namespace
+
+namespace {
+
+// Every running value of every function of every voice, bit for bit: phase, counters, flags,
+// outputs, amounts, parking and all the generator's parameter values and changed flags. Reads through the base
+// cloner after WriteBackReferences (which brings every stand-in up to date).
+std::string FullStateDifference(Lane& a, Lane& b)
+{
+    a.section->WriteBackReferences();
+    b.section->WriteBackReferences();
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (std::uint32_t v = 0; v < kVoices; ++v) {
+        Functions& ca = static_cast<FunctionSection::ModuleCloner&>(*a.section).GetCopy(v);
+        Functions& cb = static_cast<FunctionSection::ModuleCloner&>(*b.section).GetCopy(v);
+        const std::string where = "voice " + std::to_string(v);
+        if (ca.IsParked() != cb.IsParked())
+            return where + " parking";
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            ZephFunction& fa = ca.GetFunction(k);
+            ZephFunction& fb = cb.GetFunction(k);
+            Generator& ga = fa.GetGenerator();
+            Generator& gb = fb.GetGenerator();
+            const std::string here = where + " function " + std::to_string(k);
+            if (std::bit_cast<std::uint64_t>(ga.GetReferencePosition()) !=
+                    std::bit_cast<std::uint64_t>(gb.GetReferencePosition()) ||
+                bits(ga.GetCurrentOutput()) != bits(gb.GetCurrentOutput()) ||
+                bits(ga.PhaseBuffer()[0]) != bits(gb.PhaseBuffer()[0]) ||
+                bits(ga.GetCycleCounter()) != bits(gb.GetCycleCounter()) || ga.IsOneShotDone() != gb.IsOneShotDone() ||
+                std::bit_cast<std::uint64_t>(ga.GetSlewTime()) != std::bit_cast<std::uint64_t>(gb.GetSlewTime()) ||
+                bits(fa.GetCurrentAmount()) != bits(fb.GetCurrentAmount()) ||
+                bits(fa.HeldScaled()) != bits(fb.HeldScaled()) || fa.IsSteadyHeld() != fb.IsSteadyHeld() ||
+                bits(ca.GetUnscaled(k)[0]) != bits(cb.GetUnscaled(k)[0]))
+                return here;
+            // Values as read (a record keeps a stale side until it is read: that side is no state).
+            for (std::uint32_t i = 0; i < ga.GetParameterCount(); ++i) {
+                auto& ra = ga.Parameter(i);
+                auto& rb = gb.Parameter(i);
+                if (bits(ra.GetNormalized()) != bits(rb.GetNormalized()) || bits(ra.GetPlain()) != bits(rb.GetPlain()) ||
+                    ga.IsChanged(i) != gb.IsChanged(i))
+                    return here + " parameter " + std::to_string(i);
+            }
+        }
+    }
+    return {};
+}
+
+class WriteCount : public Kestova::dsp::GeneratorObserver<Kestova::dsp::IGenerator>
+{
+public:
+    void OnParameterWritten(std::uint32_t, float) override { ++writes; }
+    std::uint64_t writes = 0;
+};
+
+// Twin voices run as one against the same section whose copies all run: from construction
+// (a one-voice pool first, as before a patch sets the polyphony) through a follower read, writes
+// that change records (a level, a slew time) and writes that do not, a voice with its own
+// amount input, notes on a follower and on the leader, an observer on a follower, tempo and
+// transport, a voice pool that leaves twins out, a sample-rate change, a shorter block and a
+// reset, until the functions' first cycles end: every output each block and every state now and
+// then stay bit for bit the same, and the twins do run as one.
+TEST(FunctionTwins, TwinsMatchCopiesThatRunApart)
+{
+    struct Event
+    {
+        std::uint32_t block;
+        std::function<void(Lane&)> apply;
+    };
+    const std::uint32_t pointY = Generator::kPointY + 1;
+    const std::uint32_t feedback = Functions::kParametersPerFunction + Generator::kFeedbackNextPoint;
+    std::array<WriteCount, 2> counts;
+    std::size_t lane = 0; // which count the observer event attaches (0: twins, 1: apart)
+    const auto slow = [](Lane& l) {
+        // Slow first cycles (2 s to 10 s), two of them curved, so that the twins last.
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t base = Functions::kParametersPerFunction * k;
+            l.section->SetPlainParameter(base + Generator::kRateUnSynced, 0.1f + 0.15f * static_cast<float>(k));
+            l.section->SetPlainParameter(base + Generator::kTension, k % 2 == 0 ? 4.0f : 0.0f);
+        }
+    };
+    const std::vector<Event> events = {
+        {0, slow},
+        {800, [](Lane& l) { (void)l.section->PeekCopy(7).GetParameter(Generator::kOutputValue); }},
+        {1000, [pointY](Lane& l) { l.section->SetPlainParameter(pointY, 0.35f); }},
+        {1100, [](Lane& l) { l.section->SetPlainParameter(2 * Functions::kParametersPerFunction + Generator::kSmooth, 0.4f); }},
+        {1200, [feedback](Lane& l) { l.section->SetParameter(feedback, l.section->PeekCopy(1).GetParameter(feedback)); }},
+        {1500, [](Lane& l) { l.Amount(9, 0, 0.25f); }},
+        {1800, [](Lane& l) { l.section->GetCopy(4).RetriggerFunction(-1); }},
+        {2000, [](Lane& l) { l.section->GetCopy(1).RetriggerFunction(0); }},
+        {2300,
+         [&counts, &lane](Lane& l) {
+             l.section->PeekCopy(12).GetFunction(1).GetGenerator().AddObserver(counts[lane]);
+             lane = 1 - lane;
+         }},
+        {2600, [](Lane& l) { l.context.mTempo = 133.0f; }},
+        {2800, [](Lane& l) { l.context.mPlaying = true; }},
+        {2850, [](Lane& l) { l.context.mPlaying = false; }},
+        {3400, [](Lane& l) { l.section->SetSampleRate(kRate); }},
+        {3600, [](Lane& l) { l.context.mFrames = l.frames / 2; }},
+        {4200, [](Lane& l) { l.context.mFrames = l.frames; }},
+        {4400, [](Lane& l) { l.section->Reset(false); }},
+    };
+    Lane twins;
+    Lane apart;
+    apart.section->SetTwinsAllowed(false);
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<std::uint32_t> one = {0};
+    const std::vector<std::uint32_t> some = {2, 3, 5, 6, 8, 10, 11, 13, 14, 15, 7};
+    std::size_t next = 0;
+    std::uint64_t twinBlocksBeforeReset = 0;
+    for (std::uint32_t block = 0; block < 16000; ++block) {
+        for (; next < events.size() && events[next].block == block; ++next) {
+            events[next].apply(twins);
+            events[next].apply(apart);
+        }
+        if (block == 4400)
+            twinBlocksBeforeReset = twins.section->TwinBlocks();
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::vector<std::uint32_t>& voices = block < 300 ? one : (block >= 3000 && block < 3100 ? some : all);
+        ASSERT_EQ(twins.section->ProcessVoices(twins.context, voices), apart.section->ProcessVoices(apart.context, voices));
+        std::string difference = Difference(twins, apart, false);
+        if (difference.empty() && block % 250 == 249)
+            difference = FullStateDifference(twins, apart);
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+    EXPECT_EQ(apart.section->TwinBlocks(), 0u);
+    EXPECT_GT(twinBlocksBeforeReset, 4000u) << "the twins run as one until the reset";
+    EXPECT_EQ(twins.section->Twins(), 0u) << "the first cycles have ended: the section pass takes over";
+    EXPECT_GT(twins.section->SectionPassBlocks(), 1000u);
+    EXPECT_EQ(counts[0].writes, counts[1].writes) << "the observed follower is told every write";
+    EXPECT_GT(counts[0].writes, 0u);
+}
+
+} // namespace
