@@ -335,16 +335,17 @@ void FunctionSection::LeaveTwins(std::uint32_t voice)
 {
     if (voice >= kSynthVoices || ((mTwins >> voice) & 1u) == 0)
         return;
-    if (voice == mLeader)
-        BringAllUpToDate(); // the others are copies of the leader's state: they take it first
-    else
-        BringUpToDate(voice);
     mTwins &= ~(1u << voice);
-    if (std::popcount(mTwins) < 2) {
-        EndTwins();
-        return;
+    if (voice == mLeader && mTwins != 0) {
+        // The next twin takes the leader's state and role; the stand-ins stand in for it now.
+        const auto next = static_cast<std::uint32_t>(std::countr_zero(mTwins));
+        BringUpToDate(next);
+        mLeader = next;
+    } else {
+        BringUpToDate(voice);
     }
-    mLeader = static_cast<std::uint32_t>(std::countr_zero(mTwins));
+    if (std::popcount(mTwins) < 2)
+        EndTwins();
 }
 
 void FunctionSection::EndTwins()
