@@ -354,27 +354,42 @@ void FunctionSection::EndTwins()
     mTwins = 0;
 }
 
-bool FunctionSection::SeesLeadersBlock(const dsp::ProcessContext& context, std::uint32_t voice)
+std::uint32_t FunctionSection::FollowersSeeingOtherBlocks(const dsp::ProcessContext& context) const
 {
-    const auto sameFirst = [](const float* a, const float* b) {
-        return (a == nullptr) == (b == nullptr) &&
-               (a == nullptr || std::bit_cast<std::uint32_t>(a[0]) == std::bit_cast<std::uint32_t>(b[0]));
+    constexpr std::uint32_t inputs = Functions::kInputCount;
+    constexpr std::uint32_t outputs = Functions::kOutputCount;
+    static constexpr float kUnconnected = 0.0f; // read in place of a missing input (its bit tells)
+    // Each copy's inputs as a pattern of missing channels and first-value bits, branch-free.
+    const auto inputPattern = [](float* const* in, std::array<std::uint32_t, inputs>& bits) {
+        std::uint32_t missing = 0;
+        for (std::uint32_t c = 0; c < inputs; ++c) {
+            const float* channel = in[c] != nullptr ? in[c] : &kUnconnected;
+            missing |= (in[c] == nullptr ? 1u : 0u) << c;
+            bits[c] = std::bit_cast<std::uint32_t>(channel[0]);
+        }
+        return missing;
     };
-    float* const* in = context.mInputs + voice * Functions::kInputCount;
-    float* const* leaderIn = context.mInputs + mLeader * Functions::kInputCount;
-    for (std::uint32_t c = 0; c < Functions::kInputCount; ++c)
-        if (!sameFirst(in[c], leaderIn[c]))
-            return false;
-    float* const* out = context.mOutputs + voice * Functions::kOutputCount;
-    float* const* leaderOut = context.mOutputs + mLeader * Functions::kOutputCount;
-    for (std::uint32_t c = 0; c < Functions::kOutputCount; ++c)
-        if ((out[c] == nullptr) != (leaderOut[c] == nullptr))
-            return false;
-    Functions& copy = Cloner::GetCopy(voice);
-    for (std::uint32_t k = 0; k < Functions::kFunctionCount; ++k)
-        if (copy.GetFunction(k).GetGenerator().HasObservers())
-            return false;
-    return true;
+    const auto outputPattern = [](float* const* out) {
+        std::uint32_t missing = 0;
+        for (std::uint32_t c = 0; c < outputs; ++c)
+            missing |= (out[c] == nullptr ? 1u : 0u) << c;
+        return missing;
+    };
+    std::array<std::uint32_t, inputs> leaderBits{};
+    const std::uint32_t leaderInputs = inputPattern(context.mInputs + mLeader * inputs, leaderBits);
+    const std::uint32_t leaderOutputs = outputPattern(context.mOutputs + mLeader * outputs);
+    std::uint32_t others = 0;
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
+        if (((mTwins >> voice) & 1u) == 0 || voice == mLeader)
+            continue;
+        std::array<std::uint32_t, inputs> bits{};
+        std::uint32_t difference = inputPattern(context.mInputs + voice * inputs, bits) ^ leaderInputs;
+        for (std::uint32_t c = 0; c < inputs; ++c)
+            difference |= bits[c] ^ leaderBits[c];
+        difference |= outputPattern(context.mOutputs + voice * outputs) ^ leaderOutputs;
+        others |= (difference != 0 ? 1u : 0u) << voice;
+    }
+    return others;
 }
 
 bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices,
@@ -410,11 +425,13 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     if ((mTwins & listed) == 0)
         return false;
     // A follower that would see another block than the leader runs its own from now on.
-    for (std::uint32_t voice = 0; voice < kSynthVoices && mTwins != 0; ++voice)
-        if (((mTwins >> voice) & 1u) != 0 && voice != mLeader && !SeesLeadersBlock(context, voice))
-            LeaveTwins(voice);
-    if (mTwins == 0)
-        return false;
+    if (const std::uint32_t others = FollowersSeeingOtherBlocks(context); others != 0) {
+        for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
+            if (((others >> voice) & 1u) != 0)
+                LeaveTwins(voice);
+        if (mTwins == 0)
+            return false;
+    }
 
     const std::uint32_t leader = mLeader;
     allProcessed = true;

@@ -112,8 +112,7 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // positions (each position still moved by its own addition; written back into the generators
 // before anything reads or changes a copy).
 // Twins: the copies start out alike, and while nothing has told them apart (no copy handed out,
-// the same amount and rate inputs, all listed each block, no observer on a follower) they go on
-// alike. Such blocks run the lowest twin (the leader) alone; the other twins take its outputs and
+// the same amount and rate inputs, all listed each block) they go on alike. Such blocks run the lowest twin (the leader) alone; the other twins take its outputs and
 // stand in for its state (the cloner's writes pass them by), and each is brought up to date, a
 // copy of the leader's state, before anything reads, runs or hands it out. This is the voice
 // slots' state from a load until their first notes: every function's first cycle (20 s at the
@@ -136,11 +135,13 @@ public:
     // Direct access to a copy: the copy may be written through it, so it runs its next block.
     Functions& GetCopy(std::uint32_t voice);
     // A copy for reading its parameters only (a read converts at most a stale normalized value,
-    // which no block reads): it stays parked, and a twin.
+    // which no block reads): it stays parked. A follower leaves the twins (observers attach
+    // through this or GetCopy, and a follower runs no block to tell them of); the leader stays.
     Functions& PeekCopy(std::uint32_t voice)
     {
         WriteBackParkedReferences();
-        BringUpToDate(voice);
+        if (voice != mLeader)
+            LeaveTwins(voice);
         return Cloner::GetCopy(voice);
     }
     // Writes the reference positions the whole-section pass keeps into their generators and
@@ -188,10 +189,10 @@ private:
     // The twins' block: answers false, with the twins still standing or not (each brought up to
     // date when it leaves), when the block must go voice by voice; `allProcessed` then untouched.
     bool TryTwinPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices, bool& allProcessed);
-    // Whether follower `voice` would see this block as the leader does: the same first values
-    // (the only ones a block of functions reads) and connections on its inputs and outputs, and
-    // no observer on its generators.
-    bool SeesLeadersBlock(const dsp::ProcessContext& context, std::uint32_t voice);
+    // The followers that would not see this block as the leader does (bit v: copy v): another
+    // first value (the only one a block of functions reads) or connection on an input, or
+    // another connection on an output.
+    std::uint32_t FollowersSeeingOtherBlocks(const dsp::ProcessContext& context) const;
     // Whether writing `normalized` to curve parameter `index` would leave every record as it is:
     // the section's entry and every copy's hold exactly that newer normalized value, and no
     // copy's generator has observers to tell.
