@@ -76,6 +76,8 @@ protected:
         mAnyChanged = true;
     }
     void ClearChangedFlags();
+    // False when no changed flag is set (an update with nothing changed has nothing to apply).
+    bool AnyChangedFlag() const { return mAnyChanged; }
     // Takes every parameter record and changed flag of a module of the same type and set-up (the
     // records' names are equal, so the copy allocates nothing), and the module's update flag.
     void CopyUnitState(const UnitModule& other);

@@ -78,6 +78,8 @@ template <std::uint32_t N>
 bool FunctionGenerator<N>::UpdateParameters(const ProcessContext& context)
 {
     IGenerator::UpdateParameters(context);
+    if (!AnyChangedFlag())
+        return true; // every step below follows a changed flag
     // The table is a function of its parameters alone: rebuilt only when one of them changed.
     if (this->IsTableChanged())
         this->UpdatePointTable();

@@ -174,6 +174,8 @@ void IGenerator::OnReset(bool /*markAllChanged*/)
 
 bool IGenerator::UpdateParameters(const ProcessContext& /*context*/)
 {
+    if (!AnyChangedFlag())
+        return true; // every step below follows a changed flag
     if (IsChanged(kMode))
         mMode = PlainToIndex(GetPlain(kMode), 2);
     if (IsChanged(kMidiSync)) {
