@@ -120,4 +120,33 @@ TEST(FunctionRobustness, ProcessingNeverAllocates)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
+// A voice's functions taking another voice's running state (as a voice slot that stood in for
+// another is brought up to date) allocate nothing, and from then on render what the other renders.
+TEST(FunctionRobustness, TakingAnotherVoicesStateAllocatesNothingAndRendersAlike)
+{
+    FuncRig source;
+    FuncRig copy;
+    for (FuncRig* rig : {&source, &copy})
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            rig->SetCurve(k, {{0.0f, 0.1f}, {0.3f, 0.9f}, {0.7f, 0.4f}, {1.0f, 0.0f}}, 4.0f);
+            rig->SetRunning(k, 3.0f + static_cast<float>(k), k % 2 == 0, true);
+            rig->SetPlain(k, Generator::kSmooth, 0.2f);
+        }
+    source.SetInput(5, 0.3f);
+    source.Render(700); // the copy stays where it was built
+    copy.SetInput(5, 0.3f);
+    {
+        ZephTest::ScopedAllocationCounter counter;
+        copy.functions->CopyStateFrom(*source.functions);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    const auto a = source.Render(1500);
+    const auto b = copy.Render(1500);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(a[k].unscaled, b[k].unscaled) << "function " << k;
+        EXPECT_EQ(a[k].scaled, b[k].scaled) << "function " << k;
+        EXPECT_EQ(a[k].position, b[k].position) << "function " << k;
+    }
+}
+
 } // namespace
