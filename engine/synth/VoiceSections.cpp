@@ -433,6 +433,10 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
             return false;
     }
 
+    // The other listed voices run their own blocks: the whole-section pass's positions go back
+    // into their generators first, and that pass starts afresh.
+    WriteBackParkedReferences();
+    mAllParked = false;
     const std::uint32_t leader = mLeader;
     allProcessed = true;
     for (const std::uint32_t voice : voices)

@@ -389,3 +389,35 @@ TEST(FunctionTwins, TwinsMatchCopiesThatRunApart)
 }
 
 } // namespace
+
+namespace {
+
+// Twins left out of a short voice pool stay twins while the listed voices park and take the
+// whole-section pass; when the pool grows again, the twins' block must first write back the
+// positions that pass keeps. Against copies that run apart, bit for bit.
+TEST(FunctionTwins, TwinsListedAgainAfterTheSectionPass)
+{
+    Lane twins;
+    Lane apart;
+    apart.section->SetTwinsAllowed(false);
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<std::uint32_t> few = {0, 1, 2, 3};
+    for (std::uint32_t block = 0; block < 3000; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::vector<std::uint32_t>& voices = block < 1500 ? few : all;
+        ASSERT_EQ(twins.section->ProcessVoices(twins.context, voices), apart.section->ProcessVoices(apart.context, voices));
+        std::string difference = Difference(twins, apart, false);
+        // Not in the block before the pool grows: the check writes the positions back itself.
+        if (difference.empty() && (block % 250 == 100 || block == 1501))
+            difference = FullStateDifference(twins, apart);
+        ASSERT_TRUE(difference.empty()) << difference;
+        if (block == 1499) {
+            ASSERT_GT(twins.section->SectionPassBlocks(), 500u) << "the short pool takes the section pass";
+            ASSERT_NE(twins.section->Twins(), 0u) << "the voices left out are twins";
+        }
+    }
+    EXPECT_GT(twins.section->TwinBlocks(), 0u);
+}
+
+} // namespace
