@@ -112,11 +112,12 @@ using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 // positions (each position still moved by its own addition; written back into the generators
 // before anything reads or changes a copy).
 // Twins: the copies start out alike, and while nothing has told them apart (no copy handed out,
-// the same amount and rate inputs, all listed each block) they go on alike. Such blocks run the lowest twin (the leader) alone; the other twins take its outputs and
-// stand in for its state (the cloner's writes pass them by), and each is brought up to date, a
-// copy of the leader's state, before anything reads, runs or hands it out. This is the voice
-// slots' state from a load until their first notes: every function's first cycle (20 s at the
-// slowest rate) costs one voice instead of sixteen.
+// the same amount and rate inputs, all listed each block) they go on alike. Such blocks run the
+// lowest twin (the leader) alone; the other twins take its outputs and stand in for its state
+// (the cloner's writes pass them by), and each is brought up to date, a copy of the leader's
+// state, before anything reads, runs or hands it out. This is the voice slots' state from a load
+// until their first notes: a one-shot's first cycle (20 s at the slowest rate), or a looping
+// function for as long as its slot has not played, costs one voice instead of sixteen.
 class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
@@ -181,7 +182,8 @@ private:
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     void WriteBackParkedReferences();
     // Twins: a stand-in becomes a copy of the leader's state; `voice` leaves the twins (brought
-    // up to date first; a leaving leader first brings every twin up to date); the twins end.
+    // up to date; a leaving leader hands its state and role to the next twin); the twins end
+    // (every stand-in brought up to date).
     void BringUpToDate(std::uint32_t voice);
     void BringAllUpToDate();
     void LeaveTwins(std::uint32_t voice);
@@ -212,7 +214,8 @@ private:
     bool mAllParked = false;
     std::uint64_t mSectionPassBlocks = 0;
     bool mTwinsAllowed = true;
-    std::uint32_t mTwins = (kSynthVoices < 32 ? (1u << kSynthVoices) : 0u) - 1u; // all copies, built alike
+    static_assert(kSynthVoices < 32, "one bit per copy");
+    std::uint32_t mTwins = (1u << kSynthVoices) - 1u; // all copies, built alike
     std::uint32_t mLeader = 0;
     std::uint64_t mTwinBlocks = 0;
     std::uint64_t mAllWrites = 0;
