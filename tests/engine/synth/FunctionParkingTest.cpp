@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,92 @@ TEST(FunctionTwins, TwinsListedAgainAfterTheSectionPass)
         }
     }
     EXPECT_GT(twins.section->TwinBlocks(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Seeded random events against copies that run apart: notes on random voices, reads, writes to
+// curve and function parameters (some repeating the value held), per-voice amount inputs,
+// random voice pools, tempo, transport, block length, rate changes and resets. The functions'
+// first cycles are slow and the first 3000 blocks touch mostly voice 0, so that the twins run
+// long and break one by one.
+TEST(FunctionTwins, RandomEventsMatchCopiesThatRunApart)
+{
+    Lane twins;
+    Lane apart;
+    apart.section->SetTwinsAllowed(false);
+    for (Lane* lane : {&twins, &apart})
+        for (std::uint32_t k = 0; k < 4; ++k)
+            lane->section->SetPlainParameter(Functions::kParametersPerFunction * k + Generator::kRateUnSynced,
+                                             0.2f + 0.1f * static_cast<float>(k));
+    std::mt19937 random(20261217u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto pick = [&random](std::uint32_t count) {
+        return std::uniform_int_distribution<std::uint32_t>(0, count - 1)(random);
+    };
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    std::vector<std::uint32_t> voices = all;
+    std::uint64_t twinBlocks = 0;
+    for (std::uint32_t block = 0; block < 8000; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        // The first 3000 blocks only tell the copies apart now and then; the rest at random.
+        const bool gentle = block < 3000;
+        const float roll = unit(random);
+        const std::uint32_t v = gentle && unit(random) < 0.9f ? 0u : pick(kVoices);
+        const std::uint32_t k = pick(4);
+        const float value = unit(random);
+        const std::uint32_t base = Functions::kParametersPerFunction * k;
+        std::function<void(Lane&)> event;
+        if (roll < 0.004f)
+            event = [v, k](Lane& l) { l.section->GetCopy(v).RetriggerFunction(static_cast<std::int32_t>(k) - 1); };
+        else if (roll < 0.008f)
+            event = [v](Lane& l) { (void)l.section->PeekCopy(v).GetParameter(Generator::kOutputValue); };
+        else if (roll < 0.014f)
+            event = [base, value](Lane& l) { l.section->SetPlainParameter(base + Generator::kPointY + 1, value); };
+        else if (roll < 0.018f)
+            event = [base](Lane& l) {
+                const std::uint32_t index = base + Generator::kFeedbackNextPoint;
+                l.section->SetParameter(index, l.section->PeekCopy(0).GetParameter(index));
+            };
+        else if (roll < 0.021f)
+            event = [v, k, value](Lane& l) { l.Amount(v, k, value - 0.5f); };
+        else if (roll < 0.023f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + ZephFunction::kEnable, value); };
+        else if (roll < 0.025f)
+            event = [base, value](Lane& l) { l.section->SetPlainParameter(base + Generator::kSmooth, value); };
+        else if (roll < 0.027f)
+            event = [value](Lane& l) { l.context.mTempo = 60.0f + 120.0f * value; };
+        else if (roll < 0.029f)
+            event = [](Lane& l) { l.context.mPlaying = !l.context.mPlaying; };
+        else if (roll < 0.030f)
+            event = [value](Lane& l) { l.context.mFrames = value < 0.5f ? l.frames / 2 : l.frames; };
+        else if (roll < 0.0305f)
+            event = [](Lane& l) { l.section->SetSampleRate(kRate); };
+        else if (roll < 0.031f)
+            event = [](Lane& l) { l.section->Reset(false); };
+        if (event) {
+            event(twins);
+            event(apart);
+        }
+        if (roll > 0.995f && !gentle) {
+            voices.clear();
+            for (std::uint32_t voice = 0; voice < kVoices; ++voice)
+                if (unit(random) < 0.4f)
+                    voices.push_back(voice);
+        } else if (roll > 0.99f) {
+            voices = all;
+        }
+        ASSERT_EQ(twins.section->ProcessVoices(twins.context, voices), apart.section->ProcessVoices(apart.context, voices));
+        std::string difference = Difference(twins, apart, false);
+        if (difference.empty() && block % 97 == 96)
+            difference = FullStateDifference(twins, apart);
+        ASSERT_TRUE(difference.empty()) << difference;
+        twinBlocks = twins.section->TwinBlocks();
+    }
+    EXPECT_GT(twinBlocks, 500u) << "twins formed";
 }
 
 } // namespace
