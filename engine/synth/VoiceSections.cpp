@@ -348,6 +348,13 @@ void FunctionSection::LeaveTwins(std::uint32_t voice)
         EndTwins();
 }
 
+void FunctionSection::LeaveTwinsIn(std::uint32_t voices)
+{
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
+        if (((voices >> voice) & 1u) != 0)
+            LeaveTwins(voice);
+}
+
 void FunctionSection::EndTwins()
 {
     BringAllUpToDate();
@@ -400,7 +407,7 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     // A copy listed twice, a voice outside the section, an empty block or one longer than the
     // functions' scratch: voice by voice, as separate copies from now on.
     std::uint32_t listed = 0;
-    bool plain = mTwinsAllowed && context.mFrames > 0 &&
+    bool plain = context.mFrames > 0 &&
                  context.mFrames <= Cloner::GetCopy(mLeader).GetBlockLength();
     for (const std::uint32_t voice : voices) {
         plain = plain && voice < kSynthVoices && ((listed >> voice) & 1u) == 0;
@@ -416,22 +423,14 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     // the polyphony). With no twin listed, nothing here moves.
     const std::uint32_t listedTwins = mTwins & listed;
     const std::uint32_t leftOut = mTwins & ~listed;
-    if (listedTwins != 0 && leftOut != 0) {
-        const std::uint32_t leaving = std::popcount(listedTwins) >= std::popcount(leftOut) ? leftOut : listedTwins;
-        for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
-            if (((leaving >> voice) & 1u) != 0)
-                LeaveTwins(voice);
-    }
+    if (listedTwins != 0 && leftOut != 0)
+        LeaveTwinsIn(std::popcount(listedTwins) >= std::popcount(leftOut) ? leftOut : listedTwins);
     if ((mTwins & listed) == 0)
         return false;
     // A follower that would see another block than the leader runs its own from now on.
-    if (const std::uint32_t others = FollowersSeeingOtherBlocks(context); others != 0) {
-        for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
-            if (((others >> voice) & 1u) != 0)
-                LeaveTwins(voice);
-        if (mTwins == 0)
-            return false;
-    }
+    LeaveTwinsIn(FollowersSeeingOtherBlocks(context));
+    if (mTwins == 0)
+        return false;
 
     // The other listed voices run their own blocks: the whole-section pass's positions go back
     // into their generators first, and that pass starts afresh.

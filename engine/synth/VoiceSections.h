@@ -162,14 +162,9 @@ public:
     }
     // Blocks that took the whole-section pass since construction.
     std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
-    // Whether twins may run as one (on by default; off: every copy runs, for tests). Turning it
-    // off brings every twin up to date and ends the twins for good.
-    void SetTwinsAllowed(bool allowed)
-    {
-        mTwinsAllowed = allowed;
-        if (!allowed)
-            EndTwins();
-    }
+    // Brings every twin up to date and ends the twins for good: from here on every copy runs
+    // its own blocks (twins form only at construction; tests compare against this).
+    void EndTwins();
     // Blocks that ran the twins as one, and the twins (bit v: copy v) at present.
     std::uint64_t TwinBlocks() const { return mTwinBlocks; }
     std::uint32_t Twins() const { return mTwins; }
@@ -182,12 +177,11 @@ private:
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     void WriteBackParkedReferences();
     // Twins: a stand-in becomes a copy of the leader's state; `voice` leaves the twins (brought
-    // up to date; a leaving leader hands its state and role to the next twin); the twins end
-    // (every stand-in brought up to date).
+    // up to date; a leaving leader hands its state and role to the next twin).
     void BringUpToDate(std::uint32_t voice);
     void BringAllUpToDate();
     void LeaveTwins(std::uint32_t voice);
-    void EndTwins();
+    void LeaveTwinsIn(std::uint32_t voices); // each copy of the mask (bit v: copy v)
     // The twins' block: answers false, with the twins still standing or not (each brought up to
     // date when it leaves), when the block must go voice by voice; `allProcessed` then untouched.
     bool TryTwinPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices, bool& allProcessed);
@@ -213,7 +207,6 @@ private:
     bool mSectionPassAllowed = true;
     bool mAllParked = false;
     std::uint64_t mSectionPassBlocks = 0;
-    bool mTwinsAllowed = true;
     static_assert(kSynthVoices < 32, "one bit per copy");
     std::uint32_t mTwins = (1u << kSynthVoices) - 1u; // all copies, built alike
     std::uint32_t mLeader = 0;

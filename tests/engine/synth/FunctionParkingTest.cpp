@@ -359,7 +359,7 @@ TEST(FunctionTwins, TwinsMatchCopiesThatRunApart)
     };
     Lane twins;
     Lane apart;
-    apart.section->SetTwinsAllowed(false);
+    apart.section->EndTwins();
     std::vector<std::uint32_t> all(kVoices);
     std::iota(all.begin(), all.end(), 0u);
     const std::vector<std::uint32_t> one = {0};
@@ -400,7 +400,7 @@ TEST(FunctionTwins, TwinsListedAgainAfterTheSectionPass)
 {
     Lane twins;
     Lane apart;
-    apart.section->SetTwinsAllowed(false);
+    apart.section->EndTwins();
     std::vector<std::uint32_t> all(kVoices);
     std::iota(all.begin(), all.end(), 0u);
     const std::vector<std::uint32_t> few = {0, 1, 2, 3};
@@ -434,7 +434,7 @@ TEST(FunctionTwins, RandomEventsMatchCopiesThatRunApart)
 {
     Lane twins;
     Lane apart;
-    apart.section->SetTwinsAllowed(false);
+    apart.section->EndTwins();
     for (Lane* lane : {&twins, &apart})
         for (std::uint32_t k = 0; k < 4; ++k)
             lane->section->SetPlainParameter(Functions::kParametersPerFunction * k + Generator::kRateUnSynced,
