@@ -104,7 +104,7 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
-    WriteBackParkedReferences();
+    PrepareForWrites();
     // A repeated write (the display hands the focus voice's feedback back every few blocks)
     // changes no record, so the parked voices need not run.
     if (WriteChangesNothing(index, normalized))
@@ -138,7 +138,7 @@ bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
 
 bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 {
-    WriteBackParkedReferences();
+    PrepareForWrites();
     ++mWrites;
     return Cloner::SetPlainParameter(index, plain);
 }
@@ -146,14 +146,14 @@ bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 void FunctionSection::InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
                                     float argument2, bool inverted)
 {
-    WriteBackParkedReferences();
+    PrepareForWrites();
     ++mWrites;
     Cloner::InitParameter(index, kind, min, max, argument1, argument2, inverted);
 }
 
 void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
 {
-    WriteBackParkedReferences();
+    PrepareForWrites();
     ++mWrites;
     Cloner::SetParameterDiscreteRange(index, count, start, step);
 }
@@ -161,6 +161,8 @@ void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32
 Functions& FunctionSection::GetCopy(std::uint32_t voice)
 {
     WriteBackParkedReferences();
+    if (voice < kSynthVoices)
+        FinishCoasting(1u << voice);
     LeaveTwins(voice);
     Functions& copy = Cloner::GetCopy(voice);
     copy.Unpark();
@@ -184,8 +186,13 @@ bool FunctionSection::RunVoice(const dsp::ProcessContext& context, std::uint32_t
     const dsp::ProcessContext slice = SliceFor(context, voice);
     if (copy.TryParkedBlock(slice, mWrites)) {
         ++mParkedInBlock;
+        if (copy.IsCoasting()) {
+            mCoastPending |= 1u << voice;
+            ++mCoastedBlocks;
+        }
         return true;
     }
+    FinishCoasting(1u << voice);
     const bool ran = copy.Process(slice);
     if (ran)
         copy.NoteBlockRan(slice, mWrites);
@@ -294,6 +301,10 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
         seen |= 1u << voice;
     }
     constexpr std::uint32_t functions = Functions::kFunctionCount;
+    // The pass steps held functions only.
+    for (const std::uint32_t voice : voices)
+        if (Cloner::GetCopy(voice).IsCoasting())
+            return;
     mAllCount = static_cast<std::uint32_t>(voices.size());
     for (std::uint32_t i = 0; i < mAllCount; ++i) {
         Functions& copy = Cloner::GetCopy(voices[i]);
@@ -317,10 +328,19 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
     mAllParked = true;
 }
 
+void FunctionSection::FinishCoasting(std::uint32_t voices)
+{
+    voices &= mCoastPending;
+    mCoastPending &= ~voices;
+    for (; voices != 0; voices &= voices - 1)
+        Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(voices))).FinishCoasting();
+}
+
 void FunctionSection::BringUpToDate(std::uint32_t voice)
 {
     if (voice >= kSynthVoices || !IsStandIn(voice))
         return;
+    FinishCoasting(1u << mLeader);
     Cloner::GetCopy(voice).CopyStateFrom(Cloner::GetCopy(mLeader));
     SetStandIns(GetStandIns() & ~(1u << voice));
 }
@@ -452,8 +472,10 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     }
     SetStandIns(mTwins & ~(1u << leader));
     ++mTwinBlocks;
-    // A parked leader parks them all: the whole-section pass does better from here on.
-    if (Cloner::GetCopy(leader).IsParked())
+    // A leader whose functions all hold parks them all: the whole-section pass does better from
+    // here on. A coasting leader goes on leading (its steps cost as little as any copy's).
+    const Functions& leaderCopy = Cloner::GetCopy(leader);
+    if (leaderCopy.IsParked() && !leaderCopy.IsCoasting())
         EndTwins();
     return true;
 }

@@ -141,6 +141,8 @@ public:
     Functions& PeekCopy(std::uint32_t voice)
     {
         WriteBackParkedReferences();
+        if (voice < kSynthVoices)
+            FinishCoasting(1u << voice);
         if (voice != mLeader)
             LeaveTwins(voice);
         return Cloner::GetCopy(voice);
@@ -149,7 +151,7 @@ public:
     // brings every twin up to date; for readers that reach the copies through the base cloner.
     void WriteBackReferences()
     {
-        WriteBackParkedReferences();
+        PrepareForWrites();
         BringAllUpToDate();
     }
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
@@ -160,6 +162,16 @@ public:
         mSectionPassAllowed = allowed;
         mAllParked = false;
     }
+    // Whether the copies' functions may coast (on by default; off: every block of a function
+    // that does not hold runs, for tests and benchmarks).
+    void SetCoastingAllowed(bool allowed)
+    {
+        FinishCoasting(mCoastPending);
+        for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
+            Cloner::GetCopy(voice).SetCoastingAllowed(allowed);
+    }
+    // Voice blocks that coasted since construction.
+    std::uint64_t CoastedBlocks() const { return mCoastedBlocks; }
     // Blocks that took the whole-section pass since construction.
     std::uint64_t SectionPassBlocks() const { return mSectionPassBlocks; }
     // Brings every twin up to date and ends the twins for good: from here on every copy runs
@@ -176,6 +188,15 @@ private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     void WriteBackParkedReferences();
+    // Renders what the coasted blocks of these voices (bit v: copy v) left out.
+    void FinishCoasting(std::uint32_t voices);
+    // Before a write through the section: every record the blocks would have left is in place
+    // (stand-ins are passed by, so they may stay stand-ins).
+    void PrepareForWrites()
+    {
+        WriteBackParkedReferences();
+        FinishCoasting(mCoastPending);
+    }
     // Twins: a stand-in becomes a copy of the leader's state; `voice` leaves the twins (brought
     // up to date; a leaving leader hands its state and role to the next twin).
     void BringUpToDate(std::uint32_t voice);
@@ -225,6 +246,8 @@ private:
     std::array<float, kLanes> mHeld{};
     std::array<std::uint32_t, kLanes> mAmountBits{};
     bool mReferencesPending = false; // mReference holds positions not yet written back
+    std::uint32_t mCoastPending = 0; // copies whose coasted blocks wait for their render (bit v)
+    std::uint64_t mCoastedBlocks = 0;
 };
 using VoiceKillerSection = engine::ModuleCloner<VoiceKillerCopy, kSynthVoices>;
 

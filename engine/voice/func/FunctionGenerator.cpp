@@ -124,6 +124,34 @@ bool FunctionGenerator<N>::RunHeldBlock(const ProcessContext& context, float* ou
 }
 
 template <std::uint32_t N>
+bool FunctionGenerator<N>::CanCoast(std::uint32_t frames)
+{
+    // Every value a curve takes lies within -1..1, so a slew step that covers twice the
+    // largest jump always lands on its target.
+    constexpr double kJumpingIncrement = 4.0;
+    return !mCoastPending && IGenerator::CanCoast(frames) && !HasObservers() && frames == mBlockFrames &&
+           mLastValueCount == 1 && mSamplesPerValue == frames && mSlew.mIncrement > kJumpingIncrement &&
+           mSlew.mCurrent == mSlew.mTarget;
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::FinishCoasting(float* out)
+{
+    if (!mCoastPending)
+        return;
+    mCoastPending = false;
+    float* outputs[1] = {out};
+    ProcessContext stepContext;
+    stepContext.mFrames = 1;
+    stepContext.mOutputs = out != nullptr ? outputs : nullptr;
+    stepContext.mOutputsNb = out != nullptr ? 1u : 0u;
+    RenderOutput(stepContext);
+    // The last coasted block's end cleared every changed flag: the render's, and any a write
+    // before that block had set. (Its owner renders before anything writes to it again.)
+    ClearChangedFlags();
+}
+
+template <std::uint32_t N>
 void FunctionGenerator<N>::CopyStateFrom(const FunctionGenerator& other)
 {
     CopyGeneratorState(other);
@@ -135,6 +163,7 @@ void FunctionGenerator<N>::CopyStateFrom(const FunctionGenerator& other)
     mRate = other.mRate;
     mSlew = other.mSlew;
     mHeldChecked = other.mHeldChecked;
+    mCoastPending = other.mCoastPending;
 }
 
 template <std::uint32_t N>

@@ -58,6 +58,26 @@ public:
     // when the block would do anything else (see IGenerator::AdvanceHeldOneShot).
     bool RunHeldBlock(const ProcessContext& context, float* out);
 
+    // Coasting (see IGenerator::CanCoast): with no observer to tell of its writes and a slew
+    // that reaches every value at once, a block's rendered value depends on its phase alone, so
+    // the blocks that nothing reads need only their steps; the render of the last one is left
+    // until something reads. Whether the next block in the same context may coast.
+    bool CanCoast(std::uint32_t frames);
+    // Whether such a block steps without finishing a one-shot or telling an observer.
+    bool CoastsNext(std::uint32_t frames) const { return !HasObservers() && IGenerator::CoastsNext(frames); }
+    // That block's steps, for a generator that CanCoast and CoastsNext accepted; output 0 and
+    // the values the render writes wait for FinishCoasting.
+    void CoastBlock(std::uint32_t frames)
+    {
+        CoastStep(frames);
+        mCoastPending = true;
+    }
+    // The last coasted block's render: output 0 (`out`'s first value, may be null), the slew,
+    // "FeedbackNextPoint", "FeedbackPositionInSegment", "GateOut" and "OutputValue", exactly as
+    // that block would have left them. Nothing when no block coasted since the last render.
+    void FinishCoasting(float* out);
+    bool IsCoastPending() const { return mCoastPending; }
+
     // Becomes a copy of `other`'s running state (a generator of the same set-up): the base's
     // state, the point table, the slew and the block memory. Observers stay where they are.
     void CopyStateFrom(const FunctionGenerator& other);
@@ -87,6 +107,7 @@ private:
     // The held state was verified after the last block that ran in full; nothing but a full
     // block or a reset can change it while no parameter is marked changed.
     bool mHeldChecked = false;
+    bool mCoastPending = false; // blocks coasted since the last render
 };
 
 extern template class FunctionGenerator<16>;

@@ -76,6 +76,14 @@ void Functions::CopyStateFrom(const Functions& other)
     mParkedTempo = other.mParkedTempo;
     mParkedSongPosition = other.mParkedSongPosition;
     mParkedAmountBits = other.mParkedAmountBits;
+    mParkedRateBits = other.mParkedRateBits;
+    mCoasting = other.mCoasting;
+}
+
+void Functions::FinishCoasting()
+{
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
+        mFunctions[k]->GetGenerator().FinishCoasting(mSlices[k]);
 }
 
 bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t writes)
@@ -88,9 +96,19 @@ bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t
         if (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)) !=
             mParkedAmountBits[k])
             return false;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
+        if (((mCoasting >> k) & 1u) != 0 &&
+            (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k)) != mParkedRateBits[k] ||
+             !mFunctions[k]->GetGenerator().CoastsNext(context.mFrames)))
+            return false;
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
-        mFunctions[k]->GetGenerator().StepHeldReference(context.mFrames);
-        context.mOutputs[k][0] = mFunctions[k]->HeldScaled();
+        if (((mCoasting >> k) & 1u) != 0) {
+            mFunctions[k]->CoastBlock(context.mFrames);
+            context.mOutputs[k][0] = 0.0f;
+        } else {
+            mFunctions[k]->GetGenerator().StepHeldReference(context.mFrames);
+            context.mOutputs[k][0] = mFunctions[k]->HeldScaled();
+        }
     }
     return true;
 }
@@ -98,14 +116,23 @@ bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t
 void Functions::NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t writes)
 {
     mParked = false;
+    mCoasting = 0;
     if (context.mFrames == 0 || context.mPlaying || context.mOutputs == nullptr || context.mOutputsNb < kOutputCount)
         return;
+    std::uint32_t coasting = 0;
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
-        if (!mFunctions[k]->IsSteadyHeld() || context.mOutputs[k] == nullptr)
+        if (context.mOutputs[k] == nullptr)
             return;
+        if (!mFunctions[k]->IsSteadyHeld()) {
+            if (!mCoastingAllowed || !mFunctions[k]->CanCoast(context.mFrames))
+                return;
+            coasting |= 1u << k;
+        }
         mParkedAmountBits[k] = FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount));
+        mParkedRateBits[k] = FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k));
     }
     mParked = true;
+    mCoasting = coasting;
     mParkedWrites = writes;
     mParkedFrames = context.mFrames;
     mParkedTempo = context.mTempo;
@@ -114,6 +141,7 @@ void Functions::NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t w
 
 bool Functions::DoProcess(const dsp::ProcessContext& context)
 {
+    FinishCoasting(); // the blocks run on from the last coasted one's render
     const std::uint32_t frames = context.mFrames;
     if (frames > mSliceLength) {
         // Longer than the set-up block: the slices cannot hold it. Silent, like a refused member.

@@ -29,16 +29,34 @@ public:
 
     ZephFunction& GetFunction(std::uint32_t index) { return *mFunctions[index]; }
 
-    // Parking: after a block in which all four functions ran steady held blocks (see
-    // ZephFunction::IsSteadyHeld), a block with the same frames, tempo, transport, song position
-    // and amount inputs, and no write to this voice's functions since (`writes` unchanged: the
-    // owner counts them), is that held block again: only the reference positions move and the
-    // scaled outputs are re-written. Answers false, touching nothing, when the block must run.
+    // Parking: after a block in which each of the four functions ran a steady held block (see
+    // ZephFunction::IsSteadyHeld) or may coast (ZephFunction::CanCoast), a block with the same
+    // frames, tempo, transport, song position and amount inputs, the same rate inputs for the
+    // coasting functions, and no write to this voice's functions since (`writes` unchanged: the
+    // owner counts them), is that block again: a held function's reference position moves and
+    // its held scaled value is re-written; a coasting one steps, its scaled output 0, and its
+    // render waits for FinishCoasting. Answers false, touching nothing, when the block must run.
     bool TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t writes);
-    // After a block that ran: parks the voice when all four held steadily.
+    // After a block that ran: parks the voice when each function held steadily or may coast.
     void NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t writes);
     void Unpark() { mParked = false; }
     bool IsParked() const { return mParked; }
+    // Parked with at least one function coasting.
+    bool IsCoasting() const { return mParked && mCoasting != 0; }
+    // Renders what coasted blocks left out (each coasting function's last value, feedback
+    // parameters and unscaled curve), as the blocks would have; before anything reads, writes,
+    // runs or copies this voice's functions. Stays parked.
+    void FinishCoasting();
+    // Whether functions may coast (on by default; off: every block of a function that does not
+    // hold runs, for tests and benchmarks).
+    void SetCoastingAllowed(bool allowed)
+    {
+        if (!allowed && IsCoasting()) {
+            FinishCoasting();
+            Unpark();
+        }
+        mCoastingAllowed = allowed;
+    }
     // The first-sample bits of amount input k (4 + k) that the parked voice was parked with.
     std::uint32_t ParkedAmountBits(std::uint32_t k) const { return mParkedAmountBits[k]; }
     // Function index's unscaled curve of the last block (first value).
@@ -69,6 +87,9 @@ private:
     float mParkedTempo = 0.0f;
     float mParkedSongPosition = 0.0f;
     std::array<std::uint32_t, kFunctionCount> mParkedAmountBits{};
+    std::array<std::uint32_t, kFunctionCount> mParkedRateBits{};
+    std::uint32_t mCoasting = 0; // bit k: function k coasts while parked
+    bool mCoastingAllowed = true;
 };
 
 } // namespace Kestova::Processor

@@ -117,6 +117,14 @@ bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float*
     return true;
 }
 
+bool ZephFunction::CanCoast(std::uint32_t frames)
+{
+    // The amount's mapping answers from its memo for the same input, and the target already
+    // holds it: a disabled block then leaves the smoother as it is.
+    return OwnNormalized(kEnable) < 0.5f && mAmountKnown && static_cast<double>(mAmountPlain) == mAmount.mTarget &&
+           !NeedsUpdate() && GetGenerator().CanCoast(frames);
+}
+
 void ZephFunction::CopyStateFrom(const ZephFunction& other)
 {
     CopyContainerState(other);

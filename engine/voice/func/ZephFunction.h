@@ -51,6 +51,13 @@ public:
     float HeldScaled() const { return mHeldScaled; }
     // The smoothed amount the last enabled block used.
     float GetCurrentAmount() const { return static_cast<float>(mAmount.mCurrent); }
+    // Coasting (see FunctionGenerator::CanCoast): a disabled function's scaled output is 0
+    // whatever its curve does. Whether the next block, with the same inputs and context as the
+    // last one, may coast: disabled, the amount settled on its input, the generator able to.
+    bool CanCoast(std::uint32_t frames);
+    // Such a block, for a function that CanCoast accepted and whose generator CoastsNext; the
+    // scaled output of such a block is 0.
+    void CoastBlock(std::uint32_t frames) { GetGenerator().CoastBlock(frames); }
     // Becomes a copy of `other`'s running state (a function of the same number and set-up).
     void CopyStateFrom(const ZephFunction& other);
 

@@ -118,6 +118,18 @@ public:
     double HeldReferenceStep(std::uint32_t frames) const { return static_cast<double>(frames) * mBeatsPerSample; }
     void SetHeldReferencePosition(double position) { mReferencePosition = position; }
 
+    // Coasting: a block in the same context as the last one (same frames, tempo and song
+    // position, the transport stopped, the same rate input, no parameter changed) of a generator
+    // running free at control rate, without swing, key tracking or a pending resync, moves only
+    // the phase, the cycle counter, the step buffers' first entries and the reference position.
+    // Whether the generator is in such a state (a finished one-shot is not: it holds instead).
+    bool CanCoast(std::uint32_t frames);
+    // Whether the next such block steps without finishing a one-shot (that block must run).
+    bool CoastsNext(std::uint32_t frames) const;
+    // That block's steps, by RunFreeSteps' and RunSteps' arithmetic; for a generator that
+    // CanCoast and CoastsNext accepted. The step buffers hold what the block leaves there.
+    void CoastStep(std::uint32_t frames);
+
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
     const float* CycleBuffer() const { return mCycle; }

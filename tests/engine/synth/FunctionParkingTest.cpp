@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -260,9 +261,9 @@ TEST(FunctionParking, WritesThatChangeNothingKeepVoicesParked)
 namespace {
 
 // Every running value of every function of every voice, bit for bit: phase, counters, flags,
-// outputs, amounts, parking and all the generator's parameter values and changed flags. Reads through the base
+// outputs, amounts, parking (unless told not to) and all the generator's parameter values and changed flags. Reads through the base
 // cloner after WriteBackReferences (which brings every stand-in up to date).
-std::string FullStateDifference(Lane& a, Lane& b)
+std::string FullStateDifference(Lane& a, Lane& b, bool parking = true)
 {
     a.section->WriteBackReferences();
     b.section->WriteBackReferences();
@@ -271,7 +272,7 @@ std::string FullStateDifference(Lane& a, Lane& b)
         Functions& ca = static_cast<FunctionSection::ModuleCloner&>(*a.section).GetCopy(v);
         Functions& cb = static_cast<FunctionSection::ModuleCloner&>(*b.section).GetCopy(v);
         const std::string where = "voice " + std::to_string(v);
-        if (ca.IsParked() != cb.IsParked())
+        if (parking && ca.IsParked() != cb.IsParked())
             return where + " parking";
         for (std::uint32_t k = 0; k < 4; ++k) {
             ZephFunction& fa = ca.GetFunction(k);
@@ -505,6 +506,142 @@ TEST(FunctionTwins, RandomEventsMatchCopiesThatRunApart)
         twinBlocks = twins.section->TwinBlocks();
     }
     EXPECT_GT(twinBlocks, 500u) << "twins formed";
+}
+
+} // namespace
+
+namespace {
+
+// Disabled looping functions (as a patch that loops its functions but switches them off has in
+// every voice slot that has played) coast: against the same section whose functions never
+// coast, through seeded random events (the display's read and write-back, retriggers, reads,
+// observers, switching a function on and off, loop and one-shot, slew, swing, key tracking,
+// sync, phase, rate and amount inputs per voice, tempo, transport, block length, rate changes
+// and resets), every output each block, every value a read gets, and every state now and then
+// stay bit for bit the same, and the functions do coast.
+TEST(FunctionCoasting, CoastingMatchesFunctionsThatRun)
+{
+    Lane coasting;
+    Lane running;
+    running.section->SetCoastingAllowed(false);
+    for (Lane* lane : {&coasting, &running})
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t base = Functions::kParametersPerFunction * k;
+            lane->section->SetParameter(base + ZephFunction::kEnable, 0.0f);
+            lane->section->SetParameter(base + ZephFunction::kLoop, 1.0f);
+            lane->section->SetParameter(base + ZephFunction::kKeyTrig, 1.0f);
+            // 0.7 Hz to 40 Hz: some wrap every few blocks.
+            lane->section->SetPlainParameter(base + Generator::kRateUnSynced, 0.7f * std::pow(3.8f, float(k)));
+            lane->section->SetPlainParameter(base + Generator::kTension + 1, k % 2 == 0 ? -3.0f : 0.0f);
+        }
+    std::array<std::vector<std::unique_ptr<WriteCount>>, 2> observers; // coasting, running
+    std::mt19937 random(4412u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto pick = [&random](std::uint32_t count) {
+        return std::uniform_int_distribution<std::uint32_t>(0, count - 1)(random);
+    };
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<std::uint32_t> eight(all.begin(), all.begin() + 8);
+    std::vector<std::uint32_t> voices = eight;
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (std::uint32_t block = 0; block < 12000; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        if (block % 31 == 0) {
+            // The display: voice 0's feedback of one function, read and written back to all.
+            const std::uint32_t index = Functions::kParametersPerFunction * (block / 31 % 4) + Generator::kFeedbackNextPoint;
+            const float shown = coasting.section->PeekCopy(0).GetParameter(index);
+            const float position = coasting.section->PeekCopy(0).GetParameter(index + 1);
+            ASSERT_EQ(bits(shown), bits(running.section->PeekCopy(0).GetParameter(index)));
+            ASSERT_EQ(bits(position), bits(running.section->PeekCopy(0).GetParameter(index + 1)));
+            for (Lane* lane : {&coasting, &running}) {
+                lane->section->SetParameter(index, shown);
+                lane->section->SetParameter(index + 1, position);
+            }
+        }
+        const float roll = unit(random);
+        const std::uint32_t v = pick(kVoices);
+        const std::uint32_t k = pick(4);
+        const float value = unit(random);
+        const std::uint32_t base = Functions::kParametersPerFunction * k;
+        std::function<void(Lane&)> event;
+        if (roll < 0.01f)
+            event = [v, k](Lane& l) { l.section->GetCopy(v).RetriggerFunction(static_cast<std::int32_t>(k) - 1); };
+        else if (roll < 0.014f) {
+            const float a = coasting.section->PeekCopy(v).GetFunction(k).GetGenerator().GetParameter(Generator::kOutputValue);
+            const float b = running.section->PeekCopy(v).GetFunction(k).GetGenerator().GetParameter(Generator::kOutputValue);
+            ASSERT_EQ(bits(a), bits(b)) << "a read of voice " << v;
+        } else if (roll < 0.017f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + ZephFunction::kEnable, value < 0.3f ? 1.0f : 0.0f); };
+        else if (roll < 0.019f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + ZephFunction::kLoop, value < 0.3f ? 0.0f : 1.0f); };
+        else if (roll < 0.021f)
+            event = [base, value](Lane& l) {
+                l.section->SetPlainParameter(base + Generator::kSmooth, value < 0.4f ? 0.02f : 1e-5f);
+            };
+        else if (roll < 0.022f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + Generator::kSwing, value < 0.5f ? 0.3f : 0.0f); };
+        else if (roll < 0.023f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + Generator::kKbTracking, value < 0.5f ? 1.0f : 0.0f); };
+        else if (roll < 0.024f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + Generator::kMidiSync, value < 0.3f ? 1.0f : 0.0f); };
+        else if (roll < 0.025f)
+            event = [base, value](Lane& l) { l.section->SetParameter(base + Generator::kPhaseInit, value); };
+        else if (roll < 0.028f)
+            event = [v, k, value](Lane& l) {
+                std::fill(l.inputs[v * Functions::kInputCount + k].begin(), l.inputs[v * Functions::kInputCount + k].end(),
+                          value < 0.5f ? 0.0f : value - 0.75f);
+            };
+        else if (roll < 0.031f)
+            event = [v, k, value](Lane& l) { l.Amount(v, k, value < 0.5f ? 0.0f : value - 0.5f); };
+        else if (roll < 0.032f && observers[0].size() < 12)
+            event = [v, k, &observers, &coasting](Lane& l) {
+                auto& list = observers[&l == &coasting ? 0 : 1];
+                list.push_back(std::make_unique<WriteCount>());
+                l.section->PeekCopy(v).GetFunction(k).GetGenerator().AddObserver(*list.back());
+            };
+        else if (roll < 0.034f)
+            event = [value](Lane& l) { l.context.mTempo = 60.0f + 120.0f * value; };
+        else if (roll < 0.036f)
+            event = [value](Lane& l) { l.context.mPlaying = value < 0.2f; };
+        else if (roll < 0.037f)
+            event = [value](Lane& l) { l.context.mSongPosition = l.context.mPlaying ? 8.0f * value : l.context.mSongPosition; };
+        else if (roll < 0.038f)
+            event = [value](Lane& l) { l.context.mFrames = value < 0.5f ? l.frames / 2 : l.frames; };
+        else if (roll < 0.0385f)
+            event = [](Lane& l) { l.section->SetSampleRate(kRate); };
+        else if (roll < 0.039f)
+            event = [](Lane& l) { l.section->Reset(false); };
+        else if (roll < 0.045f)
+            event = [](Lane& l) {
+                // Back to functions that may coast, the slew, swing, key tracking and sync off.
+                for (std::uint32_t f = 0; f < 4; ++f) {
+                    const std::uint32_t first = Functions::kParametersPerFunction * f;
+                    l.section->SetParameter(first + ZephFunction::kEnable, 0.0f);
+                    l.section->SetPlainParameter(first + Generator::kSmooth, 1e-5f);
+                    l.section->SetParameter(first + Generator::kSwing, 0.0f);
+                    l.section->SetParameter(first + Generator::kKbTracking, 0.0f);
+                    l.section->SetParameter(first + Generator::kMidiSync, 0.0f);
+                }
+            };
+        else if (roll > 0.997f)
+            voices = value < 0.5f ? eight : all;
+        if (event) {
+            event(coasting);
+            event(running);
+        }
+        ASSERT_EQ(coasting.section->ProcessVoices(coasting.context, voices),
+                  running.section->ProcessVoices(running.context, voices));
+        std::string difference = Difference(coasting, running, false);
+        if (difference.empty() && block % 97 == 96)
+            difference = FullStateDifference(coasting, running, false); // the running lane parks less
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+    ASSERT_FALSE(observers[0].empty());
+    for (std::size_t i = 0; i < observers[0].size(); ++i)
+        EXPECT_EQ(observers[0][i]->writes, observers[1][i]->writes) << "observer " << i << " is told every write";
+    EXPECT_EQ(running.section->CoastedBlocks(), 0u);
+    EXPECT_GT(coasting.section->CoastedBlocks(), 8u * 5000u) << "the disabled functions coast";
 }
 
 } // namespace
