@@ -109,8 +109,27 @@ bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
     // changes no record, so the parked voices need not run.
     if (WriteChangesNothing(index, normalized))
         return true;
-    ++mWrites;
+    if (!OnlyRenderedOver(index))
+        ++mWrites;
     return Cloner::SetParameter(index, normalized);
+}
+
+bool FunctionSection::OnlyRenderedOver(std::uint32_t index)
+{
+    const std::uint32_t local = index % Functions::kParametersPerFunction;
+    const std::uint32_t function = index / Functions::kParametersPerFunction;
+    if (index >= GetParameterCount() ||
+        (local != ZephFunction::Generator::kFeedbackNextPoint && local != ZephFunction::Generator::kFeedbackPositionInSegment))
+        return false;
+    // No block reads these records; every block of a running curve writes them again, and a
+    // coasted block's render does. A held block leaves them, so a parked voice whose function
+    // holds must run its next block in full (as the write's changed flag makes it).
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
+        const Functions& copy = Cloner::GetCopy(voice);
+        if (copy.IsParked() && !IsStandIn(voice) && !copy.IsCoasting(function))
+            return false;
+    }
+    return true;
 }
 
 bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)

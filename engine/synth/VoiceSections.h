@@ -214,6 +214,10 @@ private:
     // the section's entry and every copy's hold exactly that newer normalized value, and no
     // copy's generator has observers to tell.
     bool WriteChangesNothing(std::uint32_t index, float normalized);
+    // Whether a write to curve parameter `index` changes only records that the parked voices'
+    // next blocks write again before anything reads them (a function's feedback, where each
+    // parked voice's function coasts): those voices may stay parked.
+    bool OnlyRenderedOver(std::uint32_t index);
     // The whole-section pass: answers false, touching nothing, when the block must go voice by
     // voice.
     bool TrySectionPass(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);

@@ -43,6 +43,8 @@ public:
     bool IsParked() const { return mParked; }
     // Parked with at least one function coasting.
     bool IsCoasting() const { return mParked && mCoasting != 0; }
+    // Parked with function k (0..3) coasting.
+    bool IsCoasting(std::uint32_t k) const { return mParked && ((mCoasting >> k) & 1u) != 0; }
     // Renders what coasted blocks left out (each coasting function's last value, feedback
     // parameters and unscaled curve), as the blocks would have; before anything reads, writes,
     // runs or copies this voice's functions. Stays parked.
