@@ -355,13 +355,29 @@ void FunctionSection::FinishCoasting(std::uint32_t voices)
         Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(voices))).FinishCoasting();
 }
 
+std::uint32_t FunctionSection::LeaderOf(std::uint32_t voice) const
+{
+    for (std::uint32_t leaders = mLeaders; leaders != 0; leaders &= leaders - 1) {
+        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+        if (((mGroup[leader] >> voice) & 1u) != 0)
+            return leader;
+    }
+    return voice;
+}
+
+void FunctionSection::BringUpToDateFrom(std::uint32_t voice, std::uint32_t leader)
+{
+    if (!IsStandIn(voice))
+        return;
+    FinishCoasting(1u << leader);
+    Cloner::GetCopy(voice).CopyStateFrom(Cloner::GetCopy(leader));
+    SetStandIns(GetStandIns() & ~(1u << voice));
+}
+
 void FunctionSection::BringUpToDate(std::uint32_t voice)
 {
-    if (voice >= kSynthVoices || !IsStandIn(voice))
-        return;
-    FinishCoasting(1u << mLeader);
-    Cloner::GetCopy(voice).CopyStateFrom(Cloner::GetCopy(mLeader));
-    SetStandIns(GetStandIns() & ~(1u << voice));
+    if (voice < kSynthVoices)
+        BringUpToDateFrom(voice, LeaderOf(voice));
 }
 
 void FunctionSection::BringAllUpToDate()
@@ -370,21 +386,54 @@ void FunctionSection::BringAllUpToDate()
         BringUpToDate(voice);
 }
 
+void FunctionSection::MakeGroup(std::uint32_t members)
+{
+    if (members == 0)
+        return;
+    // The lowest member leads; it stands in for nothing, so it is brought up to date first.
+    const auto leader = static_cast<std::uint32_t>(std::countr_zero(members));
+    BringUpToDate(leader);
+    if (std::popcount(members) < 2) {
+        mTwins &= ~members; // one copy alone is no twin
+        return;
+    }
+    mGroup[leader] = members;
+    mLeaders |= 1u << leader;
+}
+
+void FunctionSection::SplitGroup(std::uint32_t leader, std::uint32_t part)
+{
+    const std::uint32_t group = mGroup[leader];
+    const std::uint32_t withLeader = ((part >> leader) & 1u) != 0 ? part & group : group & ~part;
+    const std::uint32_t other = group & ~withLeader;
+    // The other part's copies still stand in for this leader: its new leader takes the state
+    // from here, then the others stand in for that one (the same state).
+    mGroup[leader] = 0;
+    mLeaders &= ~(1u << leader);
+    if (other != 0) {
+        const auto next = static_cast<std::uint32_t>(std::countr_zero(other));
+        BringUpToDateFrom(next, leader);
+        MakeGroup(other);
+    }
+    MakeGroup(withLeader);
+}
+
+void FunctionSection::DissolveGroup(std::uint32_t leader)
+{
+    const std::uint32_t group = mGroup[leader];
+    for (std::uint32_t members = group; members != 0; members &= members - 1)
+        BringUpToDateFrom(static_cast<std::uint32_t>(std::countr_zero(members)), leader);
+    mGroup[leader] = 0;
+    mLeaders &= ~(1u << leader);
+    mTwins &= ~group;
+}
+
 void FunctionSection::LeaveTwins(std::uint32_t voice)
 {
     if (voice >= kSynthVoices || ((mTwins >> voice) & 1u) == 0)
         return;
-    mTwins &= ~(1u << voice);
-    if (voice == mLeader && mTwins != 0) {
-        // The next twin takes the leader's state and role; the stand-ins stand in for it now.
-        const auto next = static_cast<std::uint32_t>(std::countr_zero(mTwins));
-        BringUpToDate(next);
-        mLeader = next;
-    } else {
-        BringUpToDate(voice);
-    }
-    if (std::popcount(mTwins) < 2)
-        EndTwins();
+    // The group goes on without it: a leaving leader hands its state and role to the next twin.
+    SplitGroup(LeaderOf(voice), 1u << voice);
 }
 
 void FunctionSection::LeaveTwinsIn(std::uint32_t voices)
@@ -397,10 +446,13 @@ void FunctionSection::LeaveTwinsIn(std::uint32_t voices)
 void FunctionSection::EndTwins()
 {
     BringAllUpToDate();
+    mGroup = {};
+    mLeaders = 0;
     mTwins = 0;
 }
 
-std::uint32_t FunctionSection::FollowersSeeingOtherBlocks(const dsp::ProcessContext& context) const
+std::uint32_t FunctionSection::FollowersSeeingOtherBlocks(const dsp::ProcessContext& context,
+                                                          std::uint32_t leader) const
 {
     constexpr std::uint32_t inputs = Functions::kInputCount;
     constexpr std::uint32_t outputs = Functions::kOutputCount;
@@ -422,11 +474,11 @@ std::uint32_t FunctionSection::FollowersSeeingOtherBlocks(const dsp::ProcessCont
         return missing;
     };
     std::array<std::uint32_t, inputs> leaderBits{};
-    const std::uint32_t leaderInputs = inputPattern(context.mInputs + mLeader * inputs, leaderBits);
-    const std::uint32_t leaderOutputs = outputPattern(context.mOutputs + mLeader * outputs);
+    const std::uint32_t leaderInputs = inputPattern(context.mInputs + leader * inputs, leaderBits);
+    const std::uint32_t leaderOutputs = outputPattern(context.mOutputs + leader * outputs);
     std::uint32_t others = 0;
     for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
-        if (((mTwins >> voice) & 1u) == 0 || voice == mLeader)
+        if (((mGroup[leader] >> voice) & 1u) == 0 || voice == leader)
             continue;
         std::array<std::uint32_t, inputs> bits{};
         std::uint32_t difference = inputPattern(context.mInputs + voice * inputs, bits) ^ leaderInputs;
@@ -447,7 +499,7 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     // functions' scratch: voice by voice, as separate copies from now on.
     std::uint32_t listed = 0;
     bool plain = context.mFrames > 0 &&
-                 context.mFrames <= Cloner::GetCopy(mLeader).GetBlockLength();
+                 context.mFrames <= Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(mTwins))).GetBlockLength();
     for (const std::uint32_t voice : voices) {
         plain = plain && voice < kSynthVoices && ((listed >> voice) & 1u) == 0;
         if (voice < kSynthVoices)
@@ -457,45 +509,56 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
         EndTwins();
         return false;
     }
-    // Twins left out keep their state while the listed ones move on: the larger part stays
-    // twins, the other leaves (the voice pool is often one voice, or a few, before a patch sets
-    // the polyphony). With no twin listed, nothing here moves.
-    const std::uint32_t listedTwins = mTwins & listed;
-    const std::uint32_t leftOut = mTwins & ~listed;
-    if (listedTwins != 0 && leftOut != 0)
-        LeaveTwinsIn(std::popcount(listedTwins) >= std::popcount(leftOut) ? leftOut : listedTwins);
-    if ((mTwins & listed) == 0)
-        return false;
-    // A follower that would see another block than the leader runs its own from now on.
-    LeaveTwinsIn(FollowersSeeingOtherBlocks(context));
-    if (mTwins == 0)
+    // Twins left out keep their state while the listed ones move on: a group that is listed in
+    // part splits in two, each part a group of its own (a part of one copy is no group).
+    for (std::uint32_t leaders = mLeaders; leaders != 0; leaders &= leaders - 1) {
+        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+        const std::uint32_t group = mGroup[leader];
+        if ((group & listed) != 0 && (group & ~listed) != 0)
+            SplitGroup(leader, group & listed);
+    }
+    // A follower that would see another block than its leader runs its own from now on.
+    std::uint32_t others = 0;
+    for (std::uint32_t leaders = mLeaders; leaders != 0; leaders &= leaders - 1) {
+        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+        if ((mGroup[leader] & listed) != 0)
+            others |= FollowersSeeingOtherBlocks(context, leader);
+    }
+    LeaveTwinsIn(others);
+    const std::uint32_t listedLeaders = mLeaders & listed;
+    if (listedLeaders == 0)
         return false;
 
     // The other listed voices run their own blocks: the whole-section pass's positions go back
     // into their generators first, and that pass starts afresh.
     WriteBackParkedReferences();
     mAllParked = false;
-    const std::uint32_t leader = mLeader;
+    const std::uint32_t followers = mTwins & ~mLeaders;
     allProcessed = true;
     for (const std::uint32_t voice : voices)
-        if (voice == leader || ((mTwins >> voice) & 1u) == 0)
+        if (((followers >> voice) & 1u) == 0)
             allProcessed = RunVoice(context, voice) && allProcessed;
-    float* const* leaderOut = context.mOutputs + leader * Functions::kOutputCount;
-    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
-        if (voice == leader || ((mTwins >> voice) & 1u) == 0)
-            continue;
-        float* const* out = context.mOutputs + voice * Functions::kOutputCount;
-        for (std::uint32_t c = 0; c < Functions::kOutputCount; ++c)
-            if (out[c] != nullptr)
-                out[c][0] = leaderOut[c][0];
+    for (std::uint32_t leaders = listedLeaders; leaders != 0; leaders &= leaders - 1) {
+        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+        float* const* leaderOut = context.mOutputs + leader * Functions::kOutputCount;
+        for (std::uint32_t members = mGroup[leader] & ~(1u << leader); members != 0; members &= members - 1) {
+            const auto voice = static_cast<std::uint32_t>(std::countr_zero(members));
+            float* const* out = context.mOutputs + voice * Functions::kOutputCount;
+            for (std::uint32_t c = 0; c < Functions::kOutputCount; ++c)
+                if (out[c] != nullptr)
+                    out[c][0] = leaderOut[c][0];
+        }
     }
-    SetStandIns(mTwins & ~(1u << leader));
+    SetStandIns(followers);
     ++mTwinBlocks;
-    // A leader whose functions all hold parks them all: the whole-section pass does better from
+    // A leader whose functions all hold parks its group: the whole-section pass does better from
     // here on. A coasting leader goes on leading (its steps cost as little as any copy's).
-    const Functions& leaderCopy = Cloner::GetCopy(leader);
-    if (leaderCopy.IsParked() && !leaderCopy.IsCoasting())
-        EndTwins();
+    for (std::uint32_t leaders = listedLeaders; leaders != 0; leaders &= leaders - 1) {
+        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+        const Functions& leaderCopy = Cloner::GetCopy(leader);
+        if (leaderCopy.IsParked() && !leaderCopy.IsCoasting())
+            DissolveGroup(leader);
+    }
     return true;
 }
 

@@ -143,7 +143,7 @@ public:
         WriteBackParkedReferences();
         if (voice < kSynthVoices)
             FinishCoasting(1u << voice);
-        if (voice != mLeader)
+        if (((mLeaders >> voice) & 1u) == 0)
             LeaveTwins(voice);
         return Cloner::GetCopy(voice);
     }
@@ -197,10 +197,21 @@ private:
         WriteBackParkedReferences();
         FinishCoasting(mCoastPending);
     }
-    // Twins: a stand-in becomes a copy of the leader's state; `voice` leaves the twins (brought
-    // up to date; a leaving leader hands its state and role to the next twin).
+    // Twins: the leader of the group `voice` is in (`voice` itself when it is no twin).
+    std::uint32_t LeaderOf(std::uint32_t voice) const;
+    // A stand-in becomes a copy of its leader's state (another copy for nothing).
+    void BringUpToDateFrom(std::uint32_t voice, std::uint32_t leader);
     void BringUpToDate(std::uint32_t voice);
     void BringAllUpToDate();
+    // Copies alike (bit v: copy v, each up to date or standing in for the lowest) form a group
+    // led by the lowest; one copy alone leaves the twins.
+    void MakeGroup(std::uint32_t members);
+    // The group splits into `part` and the rest, each a group of its own.
+    void SplitGroup(std::uint32_t leader, std::uint32_t part);
+    // Every member brought up to date; none is a twin any more.
+    void DissolveGroup(std::uint32_t leader);
+    // `voice` leaves the twins (brought up to date; a leaving leader hands its state and role to
+    // the next twin of its group).
     void LeaveTwins(std::uint32_t voice);
     void LeaveTwinsIn(std::uint32_t voices); // each copy of the mask (bit v: copy v)
     // The twins' block: answers false, with the twins still standing or not (each brought up to
@@ -209,7 +220,7 @@ private:
     // The followers that would not see this block as the leader does (bit v: copy v): another
     // first value (the only one a block of functions reads) or connection on an input, or
     // another connection on an output.
-    std::uint32_t FollowersSeeingOtherBlocks(const dsp::ProcessContext& context) const;
+    std::uint32_t FollowersSeeingOtherBlocks(const dsp::ProcessContext& context, std::uint32_t leader) const;
     // Whether writing `normalized` to curve parameter `index` would leave every record as it is:
     // the section's entry and every copy's hold exactly that newer normalized value, and no
     // copy's generator has observers to tell.
@@ -234,7 +245,8 @@ private:
     std::uint64_t mSectionPassBlocks = 0;
     static_assert(kSynthVoices < 32, "one bit per copy");
     std::uint32_t mTwins = (1u << kSynthVoices) - 1u; // all copies, built alike
-    std::uint32_t mLeader = 0;
+    std::uint32_t mLeaders = 1u; // the groups' leaders (bit v: copy v)
+    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u}; // leader v's group, bit per copy
     std::uint64_t mTwinBlocks = 0;
     std::uint64_t mAllWrites = 0;
     std::uint32_t mAllFrames = 0;

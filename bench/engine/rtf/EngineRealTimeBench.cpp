@@ -412,24 +412,40 @@ constexpr double kReleaseTailSeconds = 30.0;
 // slowest rate) before they hold: the first seconds after a load cost more than the rest.
 constexpr int kSinceLoadBlocks = 20000; // 20 s of 48-frame blocks at 48 kHz
 
-// args: sample rate in Hz, effect rack on (1) or off (0), and what came first: 0 no note since
-// the patch was loaded, timed for as long as the library chooses (mostly after the first 20 s);
-// 1 four notes held for kWarmUpSeconds, timed from kReleaseTailSeconds after their release;
-// 2 no note, timed over exactly the first kSinceLoadBlocks blocks after the load.
-void BM_EngineIdle(benchmark::State& state)
+// The plug-in's default function settings: looping, key-triggered, switched off, one curve shared
+// by the voices, at 1 Hz; eight voice slots, the rack on. Every slot that has played keeps a
+// looping curve running (its functions coast while off and nothing reads them).
+std::vector<Write> LoopingOffWrites()
 {
-    const auto rate = static_cast<float>(state.range(0));
-    const bool rackOn = state.range(1) != 0;
-    const bool afterRelease = state.range(2) == 1;
+    std::vector<Write> writes = IdleWrites(true);
+    Put(writes, "Polyphony", 7.0f / 9.0f); // plain 7: eight voices
+    // "RateUnSynced" maps 0.05..200 Hz with the period linear in the normalized value.
+    const float oneHertz = (1.0f / 0.05f - 1.0f) / (1.0f / 0.05f - 1.0f / 200.0f);
+    for (int k = 1; k <= 4; ++k) {
+        const std::string func = "Func" + std::to_string(k) + "_";
+        Put(writes, func + "Enable", 0.0f);
+        Put(writes, func + "Loop", 1.0f);
+        Put(writes, func + "KeyTrig", 1.0f);
+        Put(writes, func + "Poly", 0.0f);
+        Put(writes, func + "RateUnSynced", oneHertz);
+    }
+    return writes;
+}
+
+// Times blocks with no note after `writes` were loaded; with `notes` > 0, a chord of that many
+// notes held for kWarmUpSeconds comes first and the timing starts kReleaseTailSeconds after its
+// release. Its ratio is to one reference voice.
+void RunIdle(benchmark::State& state, float rate, const std::vector<Write>& writes, std::uint8_t notes)
+{
     EngineHost host(rate);
-    std::string error = ApplyPatch(host, IdleWrites(rackOn));
-    if (error.empty() && afterRelease) {
-        for (std::uint8_t k = 0; k < 4; ++k)
+    std::string error = ApplyPatch(host, writes);
+    if (error.empty() && notes > 0) {
+        for (std::uint8_t k = 0; k < notes; ++k)
             host.NoteOn(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k), kVelocity);
         RunBlocks(host, kWarmUpSeconds);
-        if (host.Synthesizer().ActiveVoices().size() != 4)
+        if (host.Synthesizer().ActiveVoices().size() != notes)
             error = "the chord does not sound";
-        for (std::uint8_t k = 0; k < 4; ++k)
+        for (std::uint8_t k = 0; k < notes; ++k)
             host.NoteOff(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k));
         RunBlocks(host, kReleaseTailSeconds);
     }
@@ -457,6 +473,16 @@ void BM_EngineIdle(benchmark::State& state)
     SetRealTimeCounters(state, cpuSeconds, host.Frames(), rate, 0);
     SetRatioCounters(state, cpuSeconds, reference);
 }
+
+// args: sample rate in Hz, effect rack on (1) or off (0), and what came first: 0 no note since
+// the patch was loaded, timed for as long as the library chooses (mostly after the first 20 s);
+// 1 four notes held for kWarmUpSeconds, timed from kReleaseTailSeconds after their release;
+// 2 no note, timed over exactly the first kSinceLoadBlocks blocks after the load.
+void BM_EngineIdle(benchmark::State& state)
+{
+    const bool afterRelease = state.range(2) == 1;
+    RunIdle(state, static_cast<float>(state.range(0)), IdleWrites(state.range(1) != 0), afterRelease ? 4 : 0);
+}
 BENCHMARK(BM_EngineIdle)
     ->ArgsProduct({{44100, 48000}, {0, 1}, {0, 1}})
     ->ArgNames({"rate", "rack", "released"})
@@ -465,6 +491,18 @@ BENCHMARK(BM_EngineIdle)
     ->Args({48000, 1, 2})
     ->ArgNames({"rate", "rack", "since_load"})
     ->Iterations(kSinceLoadBlocks)
+    ->MeasureProcessCPUTime();
+
+// The plug-in's default functions (LoopingOffWrites). args: sample rate in Hz, and 0 no note
+// since the load, or 1 timed from kReleaseTailSeconds after the release of an eight-note chord
+// (every voice slot has played).
+void BM_EngineIdleLoopingOff(benchmark::State& state)
+{
+    RunIdle(state, static_cast<float>(state.range(0)), LoopingOffWrites(), state.range(1) == 1 ? 8 : 0);
+}
+BENCHMARK(BM_EngineIdleLoopingOff)
+    ->ArgsProduct({{48000}, {0, 1}})
+    ->ArgNames({"rate", "released"})
     ->MeasureProcessCPUTime();
 
 // Reference (a): copying one stereo engine block.

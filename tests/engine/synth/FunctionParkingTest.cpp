@@ -426,6 +426,51 @@ TEST(FunctionTwins, TwinsListedAgainAfterTheSectionPass)
 
 namespace {
 
+// A voice pool of one copy, then of eight, then of all: each part the pool leaves out goes on as
+// a group of twins of its own (copy 0 alone, 1-7, 8-15), and the groups, each led by one copy,
+// match copies that run apart, bit for bit, also when a member of either group gets an amount
+// input of its own or is read.
+TEST(FunctionTwins, EachPartOfTheVoicePoolRunsAsOne)
+{
+    Lane twins;
+    Lane apart;
+    apart.section->EndTwins();
+    for (Lane* lane : {&twins, &apart})
+        for (std::uint32_t k = 0; k < 4; ++k)
+            lane->section->SetPlainParameter(Functions::kParametersPerFunction * k + Generator::kRateUnSynced,
+                                             0.3f + 0.2f * static_cast<float>(k));
+    std::vector<std::uint32_t> all(kVoices);
+    std::iota(all.begin(), all.end(), 0u);
+    const std::vector<std::uint32_t> one = {0};
+    const std::vector<std::uint32_t> eight(all.begin(), all.begin() + 8);
+    for (std::uint32_t block = 0; block < 1200; ++block) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const std::vector<std::uint32_t>& voices = block < 2 ? one : (block < 400 ? eight : all);
+        for (Lane* lane : {&twins, &apart}) {
+            if (block == 600)
+                lane->Amount(10, 1, 0.3f);
+            if (block == 700)
+                (void)lane->section->PeekCopy(12).GetParameter(Generator::kOutputValue);
+            if (block == 800)
+                lane->Amount(3, 2, -0.2f);
+        }
+        ASSERT_EQ(twins.section->ProcessVoices(twins.context, voices), apart.section->ProcessVoices(apart.context, voices));
+        std::string difference = Difference(twins, apart, false);
+        if (difference.empty() && block % 100 == 99)
+            difference = FullStateDifference(twins, apart);
+        ASSERT_TRUE(difference.empty()) << difference;
+        if (block == 399) {
+            ASSERT_EQ(twins.section->Twins(), 0xFFFEu) << "1-7 and 8-15 are twins, copy 0 runs alone";
+        }
+    }
+    EXPECT_EQ(twins.section->Twins(), 0xFFFEu & ~(1u << 3) & ~(1u << 10) & ~(1u << 12)) << "told apart, three left";
+    EXPECT_GT(twins.section->TwinBlocks(), 1100u);
+}
+
+} // namespace
+
+namespace {
+
 // Seeded random events against copies that run apart: notes on random voices, reads, writes to
 // curve and function parameters (some repeating the value held), per-voice amount inputs,
 // random voice pools, tempo, transport, block length, rate changes and resets. The functions'
