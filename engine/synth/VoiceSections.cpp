@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <numeric>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -451,40 +452,49 @@ void FunctionSection::EndTwins()
     mTwins = 0;
 }
 
+namespace {
+
+// A channel as a block of functions sees it: a missing input as kMissingChannel (no first
+// value's bits), a present one as its first value's bits; an output as missing or not.
+constexpr std::uint64_t kMissingChannel = std::uint64_t{1} << 32;
+
+std::uint64_t InputKey(const float* channel)
+{
+    return channel != nullptr ? std::bit_cast<std::uint32_t>(channel[0]) : kMissingChannel;
+}
+
+// Written out channel by channel: a block of twins runs this for every follower.
+template <std::size_t... C>
+std::uint64_t InputDifference(float* const* in, const std::array<std::uint64_t, sizeof...(C)>& keys,
+                              std::index_sequence<C...>)
+{
+    return ((InputKey(in[C]) ^ keys[C]) | ...);
+}
+
+template <std::size_t... C>
+std::uint32_t MissingOutputs(float* const* out, std::index_sequence<C...>)
+{
+    return ((out[C] == nullptr ? 1u << C : 0u) | ...);
+}
+
+} // namespace
+
 std::uint32_t FunctionSection::FollowersSeeingOtherBlocks(const dsp::ProcessContext& context,
                                                           std::uint32_t leader) const
 {
-    constexpr std::uint32_t inputs = Functions::kInputCount;
-    constexpr std::uint32_t outputs = Functions::kOutputCount;
-    static constexpr float kUnconnected = 0.0f; // read in place of a missing input (its bit tells)
-    // Each copy's inputs as a pattern of missing channels and first-value bits, branch-free.
-    const auto inputPattern = [](float* const* in, std::array<std::uint32_t, inputs>& bits) {
-        std::uint32_t missing = 0;
-        for (std::uint32_t c = 0; c < inputs; ++c) {
-            const float* channel = in[c] != nullptr ? in[c] : &kUnconnected;
-            missing |= (in[c] == nullptr ? 1u : 0u) << c;
-            bits[c] = std::bit_cast<std::uint32_t>(channel[0]);
-        }
-        return missing;
-    };
-    const auto outputPattern = [](float* const* out) {
-        std::uint32_t missing = 0;
-        for (std::uint32_t c = 0; c < outputs; ++c)
-            missing |= (out[c] == nullptr ? 1u : 0u) << c;
-        return missing;
-    };
-    std::array<std::uint32_t, inputs> leaderBits{};
-    const std::uint32_t leaderInputs = inputPattern(context.mInputs + leader * inputs, leaderBits);
-    const std::uint32_t leaderOutputs = outputPattern(context.mOutputs + leader * outputs);
+    constexpr auto inputs = std::make_index_sequence<Functions::kInputCount>();
+    constexpr auto outputs = std::make_index_sequence<Functions::kOutputCount>();
+    std::array<std::uint64_t, Functions::kInputCount> leaderKeys{};
+    float* const* leaderIn = context.mInputs + leader * Functions::kInputCount;
+    for (std::uint32_t c = 0; c < Functions::kInputCount; ++c)
+        leaderKeys[c] = InputKey(leaderIn[c]);
+    const std::uint32_t leaderMissing = MissingOutputs(context.mOutputs + leader * Functions::kOutputCount, outputs);
     std::uint32_t others = 0;
-    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice) {
-        if (((mGroup[leader] >> voice) & 1u) == 0 || voice == leader)
-            continue;
-        std::array<std::uint32_t, inputs> bits{};
-        std::uint32_t difference = inputPattern(context.mInputs + voice * inputs, bits) ^ leaderInputs;
-        for (std::uint32_t c = 0; c < inputs; ++c)
-            difference |= bits[c] ^ leaderBits[c];
-        difference |= outputPattern(context.mOutputs + voice * outputs) ^ leaderOutputs;
+    for (std::uint32_t members = mGroup[leader] & ~(1u << leader); members != 0; members &= members - 1) {
+        const auto voice = static_cast<std::uint32_t>(std::countr_zero(members));
+        const std::uint64_t difference =
+            InputDifference(context.mInputs + voice * Functions::kInputCount, leaderKeys, inputs) |
+            (MissingOutputs(context.mOutputs + voice * Functions::kOutputCount, outputs) ^ leaderMissing);
         others |= (difference != 0 ? 1u : 0u) << voice;
     }
     return others;

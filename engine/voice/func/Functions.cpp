@@ -99,7 +99,7 @@ bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t
     for (std::uint32_t k = 0; k < kFunctionCount; ++k)
         if (((mCoasting >> k) & 1u) != 0 &&
             (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k)) != mParkedRateBits[k] ||
-             !mFunctions[k]->GetGenerator().CoastsNext(context.mFrames)))
+             !mFunctions[k]->GetGenerator().CoastsNext()))
             return false;
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
         if (((mCoasting >> k) & 1u) != 0) {

@@ -387,31 +387,23 @@ bool IGenerator::CanCoast(std::uint32_t frames)
     const bool stepping = mMode == 1 || mMode == 2 || (mMode == 0 && !mOneShotDone);
     // The trigger span is 1 after every control-rate block that covered it: the block clears
     // only the first entry.
-    return stepping && !mSync && mControlRate && !mSwing && !mResyncPending && !mLastPlaying && mTriggerSpan == 1 &&
-           frames > 0 && frames <= mBlockLength && !(Parameter(kKbTracking).GetNormalized() > 0.5f);
-}
-
-namespace {
-
-// RunFreeSteps' increment for one step of `frames` frames at `rate` with no key tracking.
-double CoastIncrement(float rate, float sampleRate, std::uint32_t frames)
-{
+    if (!stepping || mSync || !mControlRate || mSwing || mResyncPending || mLastPlaying || mTriggerSpan != 1 ||
+        frames == 0 || frames > mBlockLength || Parameter(kKbTracking).GetNormalized() > 0.5f)
+        return false;
+    // RunFreeSteps' increment for one step of these frames at the previous step's rate, with no
+    // key tracking: the same for every block that coasts from here.
     const double f = static_cast<double>(frames);
     const double k = 1.0;
-    return std::min(static_cast<double>(rate / sampleRate) * f * k, kMaxCyclesPerStep);
+    mCoastIncrement = std::min(static_cast<double>(mPreviousStepRate / mSampleRate) * f * k, kMaxCyclesPerStep);
+    return true;
 }
 
-} // namespace
-
-bool IGenerator::CoastsNext(std::uint32_t frames) const
+bool IGenerator::CoastsNext()
 {
-    if (mMode != 0)
-        return true;
-    const double inc = CoastIncrement(mPreviousStepRate, mSampleRate, frames);
     const double phase = mFreePhase;
     const double offset = mPhaseOffset;
-    const bool wraps = std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + inc - offset);
-    return !wraps || !(mCycleCounter + 1.0f > 0.0f);
+    mCoastWraps = std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + mCoastIncrement - offset);
+    return mMode != 0 || !mCoastWraps || !(mCycleCounter + 1.0f > 0.0f);
 }
 
 void IGenerator::CoastStep(std::uint32_t frames)
@@ -419,17 +411,14 @@ void IGenerator::CoastStep(std::uint32_t frames)
     // RunFreeSteps' single step with the previous step's rate (the rate buffer holds the same
     // rate again, so it stays the previous one), then RunSteps' reference position for a
     // stopped transport (FollowSongPosition's answer).
-    const double inc = CoastIncrement(mPreviousStepRate, mSampleRate, frames);
-    const double phase = mFreePhase;
-    const double offset = mPhaseOffset;
     float trigger = 0.0f;
-    if (std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + inc - offset)) {
+    if (mCoastWraps) {
         trigger = 1.0f;
         mCycleCounter += 1.0f;
         if (mCycleCounter > 0.0f)
             mOneShotDone = true; // in a looping mode too, where nothing reads it
     }
-    mFreePhase = FracFast(phase + 1.0 + inc);
+    mFreePhase = FracFast(mFreePhase + 1.0 + mCoastIncrement);
     mTrigger[0] = trigger;
     mPhase[0] = static_cast<float>(mFreePhase);
     mCycle[0] = mCycleCounter;
@@ -572,6 +561,8 @@ void IGenerator::CopyGeneratorState(const IGenerator& other)
     std::copy(other.mWork.begin(), other.mWork.end(), mWork.begin()); // same layout: the pointers stay
     mPlainMemo = other.mPlainMemo;
     mTriggerSpan = other.mTriggerSpan;
+    mCoastIncrement = other.mCoastIncrement;
+    mCoastWraps = other.mCoastWraps;
 }
 
 bool IGenerator::DoProcess(const ProcessContext& context)

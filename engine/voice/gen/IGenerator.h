@@ -122,12 +122,14 @@ public:
     // position, the transport stopped, the same rate input, no parameter changed) of a generator
     // running free at control rate, without swing, key tracking or a pending resync, moves only
     // the phase, the cycle counter, the step buffers' first entries and the reference position.
-    // Whether the generator is in such a state (a finished one-shot is not: it holds instead).
+    // Whether the generator is in such a state (a finished one-shot is not: it holds instead);
+    // asked after a block that ran, it keeps the step's increment for the blocks that coast.
     bool CanCoast(std::uint32_t frames);
     // Whether the next such block steps without finishing a one-shot (that block must run).
-    bool CoastsNext(std::uint32_t frames) const;
+    bool CoastsNext();
     // That block's steps, by RunFreeSteps' and RunSteps' arithmetic; for a generator that
-    // CanCoast and CoastsNext accepted. The step buffers hold what the block leaves there.
+    // CanCoast accepted before and CoastsNext just now. The step buffers hold what the block
+    // leaves there.
     void CoastStep(std::uint32_t frames);
 
     const float* PhaseBuffer() const { return mPhase; }
@@ -222,6 +224,8 @@ private:
     float* mPhase = nullptr;
     float* mTrigger = nullptr;
     std::uint32_t mTriggerSpan = 0; // every trigger entry from here on is +0
+    double mCoastIncrement = 0.0; // a coasting block's phase step (see CanCoast)
+    bool mCoastWraps = false; // whether the next coasting block starts a cycle (see CoastsNext)
     float* mCycle = nullptr;
 };
 
