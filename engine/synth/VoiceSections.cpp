@@ -105,7 +105,7 @@ void FunctionSection::Reset(bool markAllChanged)
 
 bool FunctionSection::SetParameter(std::uint32_t index, float normalized)
 {
-    PrepareForWrites();
+    PrepareForWrite(index);
     // A repeated write (the display hands the focus voice's feedback back every few blocks)
     // changes no record, so the parked voices need not run.
     if (WriteChangesNothing(index, normalized))
@@ -158,7 +158,7 @@ bool FunctionSection::WriteChangesNothing(std::uint32_t index, float normalized)
 
 bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 {
-    PrepareForWrites();
+    PrepareForWrite(index);
     ++mWrites;
     return Cloner::SetPlainParameter(index, plain);
 }
@@ -166,14 +166,14 @@ bool FunctionSection::SetPlainParameter(std::uint32_t index, float plain)
 void FunctionSection::InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
                                     float argument2, bool inverted)
 {
-    PrepareForWrites();
+    PrepareForWrite(index);
     ++mWrites;
     Cloner::InitParameter(index, kind, min, max, argument1, argument2, inverted);
 }
 
 void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step)
 {
-    PrepareForWrites();
+    PrepareForWrite(index);
     ++mWrites;
     Cloner::SetParameterDiscreteRange(index, count, start, step);
 }
@@ -354,6 +354,20 @@ void FunctionSection::FinishCoasting(std::uint32_t voices)
     mCoastPending &= ~voices;
     for (; voices != 0; voices &= voices - 1)
         Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(voices))).FinishCoasting();
+}
+
+void FunctionSection::PrepareForWrite(std::uint32_t index)
+{
+    WriteBackParkedReferences();
+    // A write reaches one function of each copy: only that function's render must come first
+    // (the others' wait on; the copies stay pending).
+    const std::uint32_t function = index / Functions::kParametersPerFunction;
+    if (index >= GetParameterCount() || function >= Functions::kFunctionCount) {
+        FinishCoasting(mCoastPending);
+        return;
+    }
+    for (std::uint32_t voices = mCoastPending; voices != 0; voices &= voices - 1)
+        Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(voices))).FinishCoasting(function);
 }
 
 std::uint32_t FunctionSection::LeaderOf(std::uint32_t voice) const

@@ -191,12 +191,14 @@ private:
     // Renders what the coasted blocks of these voices (bit v: copy v) left out.
     void FinishCoasting(std::uint32_t voices);
     // Before a write through the section: every record the blocks would have left is in place
-    // (stand-ins are passed by, so they may stay stand-ins).
+    // (stand-ins are passed by, so they may stay stand-ins); for a write to `index`, in the
+    // function it reaches.
     void PrepareForWrites()
     {
         WriteBackParkedReferences();
         FinishCoasting(mCoastPending);
     }
+    void PrepareForWrite(std::uint32_t index);
     // Twins: the leader of the group `voice` is in (`voice` itself when it is no twin).
     std::uint32_t LeaderOf(std::uint32_t voice) const;
     // A stand-in becomes a copy of its leader's state (another copy for nothing).

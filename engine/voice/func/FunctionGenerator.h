@@ -64,7 +64,7 @@ public:
     // until something reads. Whether the next block in the same context may coast.
     bool CanCoast(std::uint32_t frames);
     // Whether such a block steps without finishing a one-shot or telling an observer.
-    bool CoastsNext() { return !HasObservers() && IGenerator::CoastsNext(); }
+    bool CoastsNext() const { return !HasObservers() && IGenerator::CoastsNext(); }
     // That block's steps, for a generator that CanCoast and CoastsNext accepted; output 0 and
     // the values the render writes wait for FinishCoasting.
     void CoastBlock(std::uint32_t frames)

@@ -77,6 +77,7 @@ void Functions::CopyStateFrom(const Functions& other)
     mParkedSongPosition = other.mParkedSongPosition;
     mParkedAmountBits = other.mParkedAmountBits;
     mParkedRateBits = other.mParkedRateBits;
+    mRateMask = other.mRateMask;
     mCoasting = other.mCoasting;
 }
 
@@ -92,14 +93,18 @@ bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t
         std::bit_cast<std::uint32_t>(context.mTempo) != std::bit_cast<std::uint32_t>(mParkedTempo) ||
         std::bit_cast<std::uint32_t>(context.mSongPosition) != std::bit_cast<std::uint32_t>(mParkedSongPosition))
         return false;
-    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
-        if (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)) !=
-            mParkedAmountBits[k])
-            return false;
-    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
-        if (((mCoasting >> k) & 1u) != 0 &&
-            (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k)) != mParkedRateBits[k] ||
-             !mFunctions[k]->GetGenerator().CoastsNext()))
+    // The amount inputs, and the coasting functions' rate inputs, as they were.
+    std::uint32_t difference = 0;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
+        difference |= FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)) ^
+                      mParkedAmountBits[k];
+        difference |= (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k)) ^ mParkedRateBits[k]) &
+                      mRateMask[k];
+    }
+    if (difference != 0)
+        return false;
+    for (std::uint32_t coasting = mCoasting; coasting != 0; coasting &= coasting - 1)
+        if (!mFunctions[std::countr_zero(coasting)]->GetGenerator().CoastsNext())
             return false;
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
         if (((mCoasting >> k) & 1u) != 0) {
@@ -133,6 +138,8 @@ void Functions::NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t w
     }
     mParked = true;
     mCoasting = coasting;
+    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
+        mRateMask[k] = ((coasting >> k) & 1u) != 0 ? ~0u : 0u; // a holding function reads no rate
     mParkedWrites = writes;
     mParkedFrames = context.mFrames;
     mParkedTempo = context.mTempo;

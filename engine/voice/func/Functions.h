@@ -49,6 +49,8 @@ public:
     // parameters and unscaled curve), as the blocks would have; before anything reads, writes,
     // runs or copies this voice's functions. Stays parked.
     void FinishCoasting();
+    // The same for function k (0..3) alone.
+    void FinishCoasting(std::uint32_t k) { mFunctions[k]->GetGenerator().FinishCoasting(mSlices[k]); }
     // Whether functions may coast (on by default; off: every block of a function that does not
     // hold runs, for tests and benchmarks).
     void SetCoastingAllowed(bool allowed)
@@ -90,6 +92,7 @@ private:
     float mParkedSongPosition = 0.0f;
     std::array<std::uint32_t, kFunctionCount> mParkedAmountBits{};
     std::array<std::uint32_t, kFunctionCount> mParkedRateBits{};
+    std::array<std::uint32_t, kFunctionCount> mRateMask{}; // all bits for a coasting function, else none
     std::uint32_t mCoasting = 0; // bit k: function k coasts while parked
     bool mCoastingAllowed = true;
 };

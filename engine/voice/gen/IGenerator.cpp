@@ -398,12 +398,22 @@ bool IGenerator::CanCoast(std::uint32_t frames)
     return true;
 }
 
-bool IGenerator::CoastsNext()
+bool IGenerator::CoastWraps() const
 {
     const double phase = mFreePhase;
     const double offset = mPhaseOffset;
-    mCoastWraps = std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + mCoastIncrement - offset);
-    return mMode != 0 || !mCoastWraps || !(mCycleCounter + 1.0f > 0.0f);
+    const double before = phase + 1.0 - offset;
+    const double after = phase + 1.0 + mCoastIncrement - offset;
+    // Truncation toward zero: a conversion to an integer, where both fit (NaN does not).
+    constexpr double kFits = 9e18;
+    if (std::fabs(before) < kFits && std::fabs(after) < kFits)
+        return static_cast<std::int64_t>(before) != static_cast<std::int64_t>(after);
+    return std::trunc(before) != std::trunc(after);
+}
+
+bool IGenerator::CoastsNext() const
+{
+    return mMode != 0 || !(mCycleCounter + 1.0f > 0.0f) || !CoastWraps();
 }
 
 void IGenerator::CoastStep(std::uint32_t frames)
@@ -412,7 +422,7 @@ void IGenerator::CoastStep(std::uint32_t frames)
     // rate again, so it stays the previous one), then RunSteps' reference position for a
     // stopped transport (FollowSongPosition's answer).
     float trigger = 0.0f;
-    if (mCoastWraps) {
+    if (CoastWraps()) {
         trigger = 1.0f;
         mCycleCounter += 1.0f;
         if (mCycleCounter > 0.0f)
@@ -562,7 +572,6 @@ void IGenerator::CopyGeneratorState(const IGenerator& other)
     mPlainMemo = other.mPlainMemo;
     mTriggerSpan = other.mTriggerSpan;
     mCoastIncrement = other.mCoastIncrement;
-    mCoastWraps = other.mCoastWraps;
 }
 
 bool IGenerator::DoProcess(const ProcessContext& context)

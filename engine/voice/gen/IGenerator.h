@@ -126,10 +126,10 @@ public:
     // asked after a block that ran, it keeps the step's increment for the blocks that coast.
     bool CanCoast(std::uint32_t frames);
     // Whether the next such block steps without finishing a one-shot (that block must run).
-    bool CoastsNext();
+    bool CoastsNext() const;
     // That block's steps, by RunFreeSteps' and RunSteps' arithmetic; for a generator that
-    // CanCoast accepted before and CoastsNext just now. The step buffers hold what the block
-    // leaves there.
+    // CanCoast accepted before and CoastsNext now. The step buffers hold what the block leaves
+    // there.
     void CoastStep(std::uint32_t frames);
 
     const float* PhaseBuffer() const { return mPhase; }
@@ -165,6 +165,8 @@ protected:
     void CopyGeneratorState(const IGenerator& other);
 
 private:
+    // Whether the next coasting step starts a cycle (RunFreeSteps' test).
+    bool CoastWraps() const;
     void LayOutWorkBuffers(std::uint32_t length);
     // Plain value of `index` at its normalized value plus `modulation`, clamped to 0..1.
     float PlainAt(std::uint32_t index, float modulation);
@@ -225,7 +227,6 @@ private:
     float* mTrigger = nullptr;
     std::uint32_t mTriggerSpan = 0; // every trigger entry from here on is +0
     double mCoastIncrement = 0.0; // a coasting block's phase step (see CanCoast)
-    bool mCoastWraps = false; // whether the next coasting block starts a cycle (see CoastsNext)
     float* mCycle = nullptr;
 };
 
