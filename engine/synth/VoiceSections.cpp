@@ -280,6 +280,14 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
             if (AmountBits(amounts[k]) != mAmountBits[i * functions + k])
                 return false;
     }
+    // Coasting functions: the same rate inputs, and no step that would finish a one-shot.
+    for (std::uint64_t lanes = mCoastLanes; lanes != 0; lanes &= lanes - 1) {
+        const auto lane = static_cast<std::uint32_t>(std::countr_zero(lanes));
+        const std::uint32_t voice = mAllVoices[lane / functions];
+        if (AmountBits(context.mInputs[voice * Functions::kInputCount + lane % functions]) != mRateBits[lane] ||
+            !dsp::IGenerator::CoastsNext(mCoast[lane]))
+            return false;
+    }
     // Each voice's parked block: the same addition to each reference position (kept here until
     // something reads or changes a generator), the same held outputs.
     const std::uint32_t lanes = mAllCount * functions;
@@ -290,6 +298,9 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
 #endif
     for (; lane < lanes; ++lane)
         mReference[lane] = mReference[lane] + mStep[lane];
+    for (std::uint64_t coasting = mCoastLanes; coasting != 0; coasting &= coasting - 1)
+        dsp::IGenerator::StepCoastState(mCoast[static_cast<std::uint32_t>(std::countr_zero(coasting))]);
+    mCoastedBlocks += static_cast<std::uint64_t>(std::popcount(mCoastVoices));
     mReferencesPending = true;
     for (std::uint32_t i = 0; i < mAllCount; ++i) {
         float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
@@ -306,6 +317,12 @@ void FunctionSection::WriteBackParkedReferences()
         return;
     for (std::uint32_t lane = 0; lane < mAllCount * Functions::kFunctionCount; ++lane)
         mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
+    // Coasted steps: their renders wait, as after any coasted block.
+    for (std::uint64_t coasting = mCoastLanes; coasting != 0; coasting &= coasting - 1) {
+        const auto lane = static_cast<std::uint32_t>(std::countr_zero(coasting));
+        mGenerators[lane]->TakeCoastState(mCoast[lane]);
+    }
+    mCoastPending |= mCoastVoices;
     mReferencesPending = false;
 }
 
@@ -321,10 +338,9 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
         seen |= 1u << voice;
     }
     constexpr std::uint32_t functions = Functions::kFunctionCount;
-    // The pass steps held functions only.
-    for (const std::uint32_t voice : voices)
-        if (Cloner::GetCopy(voice).IsCoasting())
-            return;
+    static_assert(kLanes <= 64, "one bit per lane");
+    mCoastLanes = 0;
+    mCoastVoices = 0;
     mAllCount = static_cast<std::uint32_t>(voices.size());
     for (std::uint32_t i = 0; i < mAllCount; ++i) {
         Functions& copy = Cloner::GetCopy(voices[i]);
@@ -337,6 +353,14 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
             mStep[lane] = mGenerators[lane]->HeldReferenceStep(context.mFrames);
             mHeld[lane] = function.HeldScaled();
             mAmountBits[lane] = copy.ParkedAmountBits(k);
+            if (copy.IsCoasting(k)) {
+                // Disabled: its scaled output is 0.
+                mHeld[lane] = 0.0f;
+                mCoast[lane] = mGenerators[lane]->GetCoastState();
+                mRateBits[lane] = copy.ParkedRateBits(k);
+                mCoastLanes |= std::uint64_t{1} << lane;
+                mCoastVoices |= 1u << voices[i];
+            }
         }
     }
     mAllWrites = mWrites;
@@ -350,6 +374,7 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
 
 void FunctionSection::FinishCoasting(std::uint32_t voices)
 {
+    WriteBackParkedReferences(); // the steps the section pass keeps come first
     voices &= mCoastPending;
     mCoastPending &= ~voices;
     for (; voices != 0; voices &= voices - 1)

@@ -141,8 +141,12 @@ public:
     Functions& PeekCopy(std::uint32_t voice)
     {
         WriteBackParkedReferences();
-        if (voice < kSynthVoices)
+        if (voice < kSynthVoices) {
             FinishCoasting(1u << voice);
+            // An observer may attach: a coasting copy runs its blocks again (they tell it).
+            if (((mCoastVoices >> voice) & 1u) != 0)
+                mAllParked = false;
+        }
         if (((mLeaders >> voice) & 1u) == 0)
             LeaveTwins(voice);
         return Cloner::GetCopy(voice);
@@ -167,6 +171,7 @@ public:
     void SetCoastingAllowed(bool allowed)
     {
         FinishCoasting(mCoastPending);
+        mAllParked = false;
         for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
             Cloner::GetCopy(voice).SetCoastingAllowed(allowed);
     }
@@ -263,6 +268,10 @@ private:
     std::array<ZephFunction::Generator*, kLanes> mGenerators{};
     std::array<float, kLanes> mHeld{};
     std::array<std::uint32_t, kLanes> mAmountBits{};
+    std::array<dsp::IGenerator::CoastState, kLanes> mCoast{}; // coasting lanes' steps
+    std::array<std::uint32_t, kLanes> mRateBits{}; // coasting lanes' rate inputs
+    std::uint64_t mCoastLanes = 0; // bit per lane
+    std::uint32_t mCoastVoices = 0; // copies with a coasting lane (bit v: copy v)
     bool mReferencesPending = false; // mReference holds positions not yet written back
     std::uint32_t mCoastPending = 0; // copies whose coasted blocks wait for their render (bit v)
     std::uint64_t mCoastedBlocks = 0;

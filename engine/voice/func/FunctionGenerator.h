@@ -77,6 +77,12 @@ public:
     // that block would have left them. Nothing when no block coasted since the last render.
     void FinishCoasting(float* out);
     bool IsCoastPending() const { return mCoastPending; }
+    // A compact copy's coasted steps (see IGenerator::SetCoastState), their render pending.
+    void TakeCoastState(const CoastState& state)
+    {
+        SetCoastState(state);
+        mCoastPending = true;
+    }
 
     // Becomes a copy of `other`'s running state (a generator of the same set-up): the base's
     // state, the point table, the slew and the block memory. Observers stay where they are.

@@ -63,6 +63,8 @@ public:
     }
     // The first-sample bits of amount input k (4 + k) that the parked voice was parked with.
     std::uint32_t ParkedAmountBits(std::uint32_t k) const { return mParkedAmountBits[k]; }
+    // The same for rate input k (k), read only while function k coasts.
+    std::uint32_t ParkedRateBits(std::uint32_t k) const { return mParkedRateBits[k]; }
     // Function index's unscaled curve of the last block (first value).
     const float* GetUnscaled(std::uint32_t index) const { return mSlices[index]; }
     // The longest block the scratch holds (a longer one is refused).

@@ -19,23 +19,8 @@ constexpr float kDegreesToCycles = 0.0027777778f;
 // The highest rate any step accepts, in cycles per sample; keeps increments finite.
 constexpr double kMaxCyclesPerStep = 1e6;
 
-// Fractional part by truncation toward zero, as the phase rules use it.
-double Frac(double v)
-{
-    return v - std::trunc(v);
-}
-
-// Frac(v), bit for bit, without the truncation on the phase's dependency chain in the usual
-// cases: v in [1, 2) (the truncation is 1) and v in (0, 1) (it is 0). Zeros of either sign go
-// the long way, so the sign of a zero result stays what Frac gives.
-double FracFast(double v)
-{
-    if (v >= 1.0 && v < 2.0)
-        return v - 1.0;
-    if (v > 0.0 && v < 1.0)
-        return v;
-    return Frac(v);
-}
+using phase::Frac;
+using phase::FracFast;
 
 const float* InputOrNull(const ProcessContext& context, std::uint32_t index)
 {
@@ -360,7 +345,7 @@ void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
             const bool odd = 2.0 * Frac(counter * 0.5) >= 1.0;
             inc *= odd ? oddSwing : evenSwing;
         }
-        if (std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + inc - offset)) {
+        if (phase::TruncationsDiffer(phase + 1.0 - offset, phase + 1.0 + inc - offset)) {
             trigger[i] = 1.0f;
             counter += 1.0f;
             if (counter > 0.0f)
@@ -398,22 +383,19 @@ bool IGenerator::CanCoast(std::uint32_t frames)
     return true;
 }
 
-bool IGenerator::CoastWraps() const
+void IGenerator::SetCoastState(const CoastState& state)
 {
-    const double phase = mFreePhase;
-    const double offset = mPhaseOffset;
-    const double before = phase + 1.0 - offset;
-    const double after = phase + 1.0 + mCoastIncrement - offset;
-    // Truncation toward zero: a conversion to an integer, where both fit (NaN does not).
-    constexpr double kFits = 9e18;
-    if (std::fabs(before) < kFits && std::fabs(after) < kFits)
-        return static_cast<std::int64_t>(before) != static_cast<std::int64_t>(after);
-    return std::trunc(before) != std::trunc(after);
+    mFreePhase = state.phase;
+    mCycleCounter = state.counter;
+    mOneShotDone = state.done;
+    mTrigger[0] = state.wrapped ? 1.0f : 0.0f;
+    mPhase[0] = static_cast<float>(state.phase);
+    mCycle[0] = state.counter;
 }
 
 bool IGenerator::CoastsNext() const
 {
-    return mMode != 0 || !(mCycleCounter + 1.0f > 0.0f) || !CoastWraps();
+    return CoastsNext(GetCoastState());
 }
 
 void IGenerator::CoastStep(std::uint32_t frames)
@@ -421,17 +403,9 @@ void IGenerator::CoastStep(std::uint32_t frames)
     // RunFreeSteps' single step with the previous step's rate (the rate buffer holds the same
     // rate again, so it stays the previous one), then RunSteps' reference position for a
     // stopped transport (FollowSongPosition's answer).
-    float trigger = 0.0f;
-    if (CoastWraps()) {
-        trigger = 1.0f;
-        mCycleCounter += 1.0f;
-        if (mCycleCounter > 0.0f)
-            mOneShotDone = true; // in a looping mode too, where nothing reads it
-    }
-    mFreePhase = FracFast(mFreePhase + 1.0 + mCoastIncrement);
-    mTrigger[0] = trigger;
-    mPhase[0] = static_cast<float>(mFreePhase);
-    mCycle[0] = mCycleCounter;
+    CoastState state = GetCoastState();
+    StepCoastState(state);
+    SetCoastState(state);
     const double f = static_cast<double>(frames);
     mReferencePosition = mReferencePosition + f * mBeatsPerSample;
 }
@@ -466,7 +440,7 @@ void IGenerator::RunSyncedSteps(std::uint32_t steps, double f, double k, double 
             }
             const double inc = std::min(cyclesPerBeat * f * beatsPerSample, kMaxCyclesPerStep);
             if (mode == 0) {
-                if (std::trunc(phase + 1.0 - offset) != std::trunc(phase + 1.0 + inc - offset)) {
+                if (phase::TruncationsDiffer(phase + 1.0 - offset, phase + 1.0 + inc - offset)) {
                     trigger[i] = 1.0f;
                     counter += 1.0f;
                     if (counter > 0.0f)

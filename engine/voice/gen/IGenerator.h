@@ -2,6 +2,7 @@
 
 #include "engine/framework/PlainValueMemo.h"
 #include "engine/framework/UnitModule.h"
+#include "engine/voice/gen/PhaseMath.h"
 
 #include <cstdint>
 #include <string>
@@ -131,6 +132,48 @@ public:
     // CanCoast accepted before and CoastsNext now. The step buffers hold what the block leaves
     // there.
     void CoastStep(std::uint32_t frames);
+    // The running values a coasting step moves (besides the reference position), for an owner
+    // that steps many coasting generators from a compact copy and writes each result back.
+    struct CoastState
+    {
+        double phase = 0.0;
+        double increment = 0.0;
+        double offset = 0.0;
+        float counter = 0.0f;
+        bool done = false;
+        bool wrapped = false; // the last step started a cycle
+        bool oneShot = false; // mode 0: a step that would finish it must run in full instead
+    };
+    CoastState GetCoastState() const
+    {
+        return {mFreePhase, mCoastIncrement, static_cast<double>(mPhaseOffset), mCycleCounter, mOneShotDone,
+                mTrigger[0] > 0.5f, mMode == 0};
+    }
+    // Whether the step would start a cycle (RunFreeSteps' test, operand for operand), and
+    // whether it may be taken (see CoastsNext).
+    static bool CoastWraps(const CoastState& state)
+    {
+        return phase::TruncationsDiffer(state.phase + 1.0 - state.offset,
+                                        state.phase + 1.0 + state.increment - state.offset);
+    }
+    static bool CoastsNext(const CoastState& state)
+    {
+        return !state.oneShot || !(state.counter + 1.0f > 0.0f) || !CoastWraps(state);
+    }
+    // CoastStep's arithmetic on the compact copy (the reference position apart).
+    static void StepCoastState(CoastState& state)
+    {
+        state.wrapped = CoastWraps(state);
+        if (state.wrapped) {
+            state.counter += 1.0f;
+            if (state.counter > 0.0f)
+                state.done = true; // in a looping mode too, where nothing reads it
+        }
+        state.phase = phase::FracFast(state.phase + 1.0 + state.increment);
+    }
+    // Takes a compact copy's result: what CoastStep leaves in the running state and the step
+    // buffers.
+    void SetCoastState(const CoastState& state);
 
     const float* PhaseBuffer() const { return mPhase; }
     const float* TriggerBuffer() const { return mTrigger; }
@@ -165,8 +208,6 @@ protected:
     void CopyGeneratorState(const IGenerator& other);
 
 private:
-    // Whether the next coasting step starts a cycle (RunFreeSteps' test).
-    bool CoastWraps() const;
     void LayOutWorkBuffers(std::uint32_t length);
     // Plain value of `index` at its normalized value plus `modulation`, clamped to 0..1.
     float PlainAt(std::uint32_t index, float modulation);

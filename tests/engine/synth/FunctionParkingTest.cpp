@@ -564,11 +564,17 @@ namespace {
 // sync, phase, rate and amount inputs per voice, tempo, transport, block length, rate changes
 // and resets), every output each block, every value a read gets, and every state now and then
 // stay bit for bit the same, and the functions do coast.
-TEST(FunctionCoasting, CoastingMatchesFunctionsThatRun)
+// `twins`: the copies start as twins (else each runs its own blocks from the start, so that the
+// parked copies take the whole-section pass, which steps the coasting functions too).
+void CoastAgainstRunning(bool twins)
 {
     Lane coasting;
     Lane running;
     running.section->SetCoastingAllowed(false);
+    if (!twins) {
+        coasting.section->EndTwins();
+        running.section->EndTwins();
+    }
     for (Lane* lane : {&coasting, &running})
         for (std::uint32_t k = 0; k < 4; ++k) {
             const std::uint32_t base = Functions::kParametersPerFunction * k;
@@ -687,6 +693,46 @@ TEST(FunctionCoasting, CoastingMatchesFunctionsThatRun)
         EXPECT_EQ(observers[0][i]->writes, observers[1][i]->writes) << "observer " << i << " is told every write";
     EXPECT_EQ(running.section->CoastedBlocks(), 0u);
     EXPECT_GT(coasting.section->CoastedBlocks(), 8u * 5000u) << "the disabled functions coast";
+    if (!twins) {
+        EXPECT_GT(coasting.section->SectionPassBlocks(), 1000u) << "the section pass steps them";
+    }
 }
+
+TEST(FunctionCoasting, CoastingMatchesFunctionsThatRun) { CoastAgainstRunning(true); }
+
+// An observer attached through a read while the whole-section pass steps the coasting copies
+// is told every write the copy's blocks make from then on, as on a copy that never coasts.
+TEST(FunctionCoasting, ObserverOnACoastingCopyIsToldEveryWrite)
+{
+    Lane coasting;
+    Lane running;
+    running.section->SetCoastingAllowed(false);
+    std::array<WriteCount, 2> counts;
+    for (Lane* lane : {&coasting, &running}) {
+        lane->section->EndTwins();
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            lane->section->SetParameter(Functions::kParametersPerFunction * k + ZephFunction::kEnable, 0.0f);
+            lane->section->SetParameter(Functions::kParametersPerFunction * k + ZephFunction::kLoop, 1.0f);
+        }
+    }
+    std::vector<std::uint32_t> voices(kVoices);
+    std::iota(voices.begin(), voices.end(), 0u);
+    for (std::uint32_t block = 0; block < 400; ++block) {
+        if (block == 200) {
+            ASSERT_GT(coasting.section->SectionPassBlocks(), 150u) << "the section pass steps the copies";
+            coasting.section->PeekCopy(3).GetFunction(2).GetGenerator().AddObserver(counts[0]);
+            running.section->PeekCopy(3).GetFunction(2).GetGenerator().AddObserver(counts[1]);
+        }
+        ASSERT_TRUE(coasting.section->ProcessVoices(coasting.context, voices));
+        ASSERT_TRUE(running.section->ProcessVoices(running.context, voices));
+        const std::string difference = Difference(coasting, running, false);
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+    EXPECT_EQ(counts[0].writes, counts[1].writes);
+    EXPECT_GE(counts[1].writes, 200u * 4u) << "each block writes the feedback, the gate and the value";
+    EXPECT_EQ(FullStateDifference(coasting, running, false), "");
+}
+
+TEST(FunctionCoasting, SectionPassCoastingMatchesFunctionsThatRun) { CoastAgainstRunning(false); }
 
 } // namespace
