@@ -478,9 +478,8 @@ void FunctionSection::LeaveTwins(std::uint32_t voice)
 
 void FunctionSection::LeaveTwinsIn(std::uint32_t voices)
 {
-    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
-        if (((voices >> voice) & 1u) != 0)
-            LeaveTwins(voice);
+    for (voices &= (1u << kSynthVoices) - 1u; voices != 0; voices &= voices - 1)
+        LeaveTwins(static_cast<std::uint32_t>(std::countr_zero(voices)));
 }
 
 void FunctionSection::EndTwins()
