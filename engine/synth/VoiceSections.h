@@ -103,21 +103,25 @@ public:
 
 using EnvelopeSection = engine::ModuleCloner<VoiceEnvelopes, kSynthVoices>;
 
-// The function section: as the cloner, and a voice whose four functions all hold finished
-// one-shots steadily is parked (Functions::TryParkedBlock) until something is written to the
-// section, a copy is handed out, or the block's context or the voice's amount inputs change.
-// Every write, reset and copy access counts, so a parked voice never misses a change.
+// The function section: as the cloner, and a voice whose four functions each hold a finished
+// one-shot steadily or coast (switched off, nothing reads them: only their phases step, and the
+// values a block would render wait until something reads, writes or runs them) is parked
+// (Functions::TryParkedBlock) until something is written to the section, a copy is handed out,
+// or the block's context or the voice's inputs change. Every write, reset and copy access
+// counts, so a parked voice never misses a change; a write to a function's feedback that every
+// coasting copy renders over anyway lets them coast on.
 // When a block parked every listed voice, the next blocks with the same list, context, writes
-// and amount inputs take one pass over a compact copy of the held values and reference
-// positions (each position still moved by its own addition; written back into the generators
-// before anything reads or changes a copy).
+// and inputs take one pass over a compact copy of the held values, reference positions and
+// coasting phases (each moved by its own arithmetic; written back into the generators before
+// anything reads or changes a copy).
 // Twins: the copies start out alike, and while nothing has told them apart (no copy handed out,
-// the same amount and rate inputs, all listed each block) they go on alike. Such blocks run the
-// lowest twin (the leader) alone; the other twins take its outputs and stand in for its state
-// (the cloner's writes pass them by), and each is brought up to date, a copy of the leader's
-// state, before anything reads, runs or hands it out. This is the voice slots' state from a load
-// until their first notes: a one-shot's first cycle (20 s at the slowest rate), or a looping
-// function for as long as its slot has not played, costs one voice instead of sixteen.
+// the same amount and rate inputs, listed in the same blocks) they go on alike. A group of twins
+// runs its lowest copy (the leader) alone; the other twins take its outputs and stand in for its
+// state (the cloner's writes pass them by), and each is brought up to date, a copy of the
+// leader's state, before anything reads, runs or hands it out. A voice pool that lists part of a
+// group splits it into two groups. This is the voice slots' state from a load until their first
+// notes: a one-shot's first cycle (20 s at the slowest rate), or a looping function for as long
+// as its slot has not played, costs one voice per group instead of one per slot.
 class FunctionSection : public engine::ModuleCloner<Functions, kSynthVoices>
 {
     using Cloner = engine::ModuleCloner<Functions, kSynthVoices>;
@@ -146,9 +150,9 @@ public:
             // An observer may attach: a coasting copy runs its blocks again (they tell it).
             if (((mCoastVoices >> voice) & 1u) != 0)
                 mAllParked = false;
+            if (((mLeaders >> voice) & 1u) == 0)
+                LeaveTwins(voice);
         }
-        if (((mLeaders >> voice) & 1u) == 0)
-            LeaveTwins(voice);
         return Cloner::GetCopy(voice);
     }
     // Writes the reference positions the whole-section pass keeps into their generators and

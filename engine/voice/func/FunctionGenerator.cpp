@@ -44,6 +44,7 @@ FunctionGenerator<N>::FunctionGenerator()
 template <std::uint32_t N>
 void FunctionGenerator<N>::OnSampleRateChanged(float sampleRate)
 {
+    FinishCoasting(nullptr); // the coasted blocks came first (their owner renders its output)
     IGenerator::OnSampleRateChanged(sampleRate);
     mRate = sampleRate;
     mSamplesPerValue = 1;
@@ -57,6 +58,7 @@ void FunctionGenerator<N>::OnReset(bool markAllChanged)
 {
     // The table may be stale (parameters written since the last block): the reset level is
     // the curve the next block will run.
+    FinishCoasting(nullptr); // the coasted blocks came first (their owner renders its output)
     this->UpdatePointTable();
     mHeldChecked = false;
     IGenerator::OnReset(markAllChanged);

@@ -73,6 +73,23 @@ public:
     // function's state, the last block's curves and the parking record. Allocates nothing.
     void CopyStateFrom(const Functions& other);
 
+    // As the container's; the coasted blocks' renders come first.
+    void SetSampleRate(float sampleRate) override
+    {
+        FinishCoasting();
+        ModuleContainer::SetSampleRate(sampleRate);
+    }
+    void Reset(bool markAllChanged) override
+    {
+        FinishCoasting();
+        ModuleContainer::Reset(markAllChanged);
+    }
+    void Clear() override
+    {
+        FinishCoasting();
+        ModuleContainer::Clear();
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool /*markAllChanged*/) override {}
