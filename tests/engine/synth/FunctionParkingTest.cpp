@@ -303,6 +303,17 @@ std::string FullStateDifference(Lane& a, Lane& b, bool parking = true)
     return {};
 }
 
+// The twins' lane and the lane whose copies run apart (twins ended), with slow first cycles:
+// function k at base + step k Hz.
+void SlowTwinsAndApart(Lane& twins, Lane& apart, float base, float step)
+{
+    apart.section->EndTwins();
+    for (Lane* lane : {&twins, &apart})
+        for (std::uint32_t k = 0; k < 4; ++k)
+            lane->section->SetPlainParameter(Functions::kParametersPerFunction * k + Generator::kRateUnSynced,
+                                             base + step * static_cast<float>(k));
+}
+
 class WriteCount : public Kestova::dsp::GeneratorObserver<Kestova::dsp::IGenerator>
 {
 public:
@@ -434,11 +445,7 @@ TEST(FunctionTwins, EachPartOfTheVoicePoolRunsAsOne)
 {
     Lane twins;
     Lane apart;
-    apart.section->EndTwins();
-    for (Lane* lane : {&twins, &apart})
-        for (std::uint32_t k = 0; k < 4; ++k)
-            lane->section->SetPlainParameter(Functions::kParametersPerFunction * k + Generator::kRateUnSynced,
-                                             0.3f + 0.2f * static_cast<float>(k));
+    SlowTwinsAndApart(twins, apart, 0.3f, 0.2f);
     std::vector<std::uint32_t> all(kVoices);
     std::iota(all.begin(), all.end(), 0u);
     const std::vector<std::uint32_t> one = {0};
@@ -480,11 +487,7 @@ TEST(FunctionTwins, RandomEventsMatchCopiesThatRunApart)
 {
     Lane twins;
     Lane apart;
-    apart.section->EndTwins();
-    for (Lane* lane : {&twins, &apart})
-        for (std::uint32_t k = 0; k < 4; ++k)
-            lane->section->SetPlainParameter(Functions::kParametersPerFunction * k + Generator::kRateUnSynced,
-                                             0.2f + 0.1f * static_cast<float>(k));
+    SlowTwinsAndApart(twins, apart, 0.2f, 0.1f);
     std::mt19937 random(20261217u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const auto pick = [&random](std::uint32_t count) {
