@@ -126,12 +126,13 @@ bool FunctionGenerator<N>::RunHeldBlock(const ProcessContext& context, float* ou
 }
 
 template <std::uint32_t N>
-bool FunctionGenerator<N>::CanCoast(std::uint32_t frames)
+bool FunctionGenerator<N>::CanCoast(const ProcessContext& context)
 {
+    const std::uint32_t frames = context.mFrames;
     // Every value a curve takes lies within -1..1, so a slew step that covers twice the
     // largest jump always lands on its target.
     constexpr double kJumpingIncrement = 4.0;
-    return !mCoastPending && IGenerator::CanCoast(frames) && !HasObservers() && frames == mBlockFrames &&
+    return !mCoastPending && IGenerator::CanCoast(context) && !HasObservers() && frames == mBlockFrames &&
            mLastValueCount == 1 && mSamplesPerValue == frames && mSlew.mIncrement > kJumpingIncrement &&
            mSlew.mCurrent == mSlew.mTarget;
 }

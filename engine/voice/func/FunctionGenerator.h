@@ -62,7 +62,7 @@ public:
     // that reaches every value at once, a block's rendered value depends on its phase alone, so
     // the blocks that nothing reads need only their steps; the render of the last one is left
     // until something reads. Whether the next block in the same context may coast.
-    bool CanCoast(std::uint32_t frames);
+    bool CanCoast(const ProcessContext& context);
     // Whether such a block steps without finishing a one-shot or telling an observer.
     bool CoastsNext() const { return !HasObservers() && IGenerator::CoastsNext(); }
     // That block's steps, for a generator that CanCoast and CoastsNext accepted; output 0 and

@@ -129,7 +129,7 @@ void Functions::NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t w
         if (context.mOutputs[k] == nullptr)
             return;
         if (!mFunctions[k]->IsSteadyHeld()) {
-            if (!mCoastingAllowed || !mFunctions[k]->CanCoast(context.mFrames))
+            if (!mCoastingAllowed || !mFunctions[k]->CanCoast(context))
                 return;
             coasting |= 1u << k;
         }

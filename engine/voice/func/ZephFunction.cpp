@@ -117,12 +117,12 @@ bool ZephFunction::RunHeldBlock(const dsp::ProcessContext& context, const float*
     return true;
 }
 
-bool ZephFunction::CanCoast(std::uint32_t frames)
+bool ZephFunction::CanCoast(const dsp::ProcessContext& context)
 {
     // The amount's mapping answers from its memo for the same input, and the target already
     // holds it: a disabled block then leaves the smoother as it is.
     return OwnNormalized(kEnable) < 0.5f && mAmountKnown && static_cast<double>(mAmountPlain) == mAmount.mTarget &&
-           !NeedsUpdate() && GetGenerator().CanCoast(frames);
+           !NeedsUpdate() && GetGenerator().CanCoast(context);
 }
 
 void ZephFunction::CopyStateFrom(const ZephFunction& other)

@@ -54,7 +54,7 @@ public:
     // Coasting (see FunctionGenerator::CanCoast): a disabled function's scaled output is 0
     // whatever its curve does. Whether the next block, with the same inputs and context as the
     // last one, may coast: disabled, the amount settled on its input, the generator able to.
-    bool CanCoast(std::uint32_t frames);
+    bool CanCoast(const dsp::ProcessContext& context);
     // Such a block, for a function that CanCoast accepted and whose generator CoastsNext; the
     // scaled output of such a block is 0.
     void CoastBlock(std::uint32_t frames) { GetGenerator().CoastBlock(frames); }

@@ -123,9 +123,10 @@ public:
     // position, the transport stopped, the same rate input, no parameter changed) of a generator
     // running free at control rate, without swing, key tracking or a pending resync, moves only
     // the phase, the cycle counter, the step buffers' first entries and the reference position.
-    // Whether the generator is in such a state (a finished one-shot is not: it holds instead);
-    // asked after a block that ran, it keeps the step's increment for the blocks that coast.
-    bool CanCoast(std::uint32_t frames);
+    // Whether the generator is in such a state for blocks in this context, the last block's (a
+    // finished one-shot is not: it holds instead); asked after a block that ran, it keeps the
+    // step's increment for the blocks that coast.
+    bool CanCoast(const ProcessContext& context);
     // Whether the next such block steps without finishing a one-shot (that block must run).
     bool CoastsNext() const;
     // That block's steps, by RunFreeSteps' and RunSteps' arithmetic; for a generator that

@@ -659,7 +659,11 @@ void CoastAgainstRunning(bool twins)
         else if (roll < 0.036f)
             event = [value](Lane& l) { l.context.mPlaying = value < 0.2f; };
         else if (roll < 0.037f)
-            event = [value](Lane& l) { l.context.mSongPosition = l.context.mPlaying ? 8.0f * value : l.context.mSongPosition; };
+            event = [value](Lane& l) {
+                // Also a position before the song's start with the transport stopped (the
+                // generators clamp what they keep to 0, so each block sees it jump back).
+                l.context.mSongPosition = l.context.mPlaying ? 8.0f * value : (value < 0.5f ? -2.0f * value : 0.0f);
+            };
         else if (roll < 0.038f)
             event = [value](Lane& l) { l.context.mFrames = value < 0.5f ? l.frames / 2 : l.frames; };
         else if (roll < 0.0385f)
