@@ -159,7 +159,7 @@ public:
     // brings every twin up to date; for readers that reach the copies through the base cloner.
     void WriteBackReferences()
     {
-        PrepareForWrites();
+        FinishCoasting(mCoastPending);
         BringAllUpToDate();
     }
     // As ModuleCloner::ProcessVoices; parked voices take their parked block.
@@ -197,16 +197,11 @@ private:
     dsp::ProcessContext SliceFor(const dsp::ProcessContext& context, std::uint32_t voice) const;
     bool RunVoice(const dsp::ProcessContext& context, std::uint32_t voice);
     void WriteBackParkedReferences();
-    // Renders what the coasted blocks of these voices (bit v: copy v) left out.
+    // Writes back what the whole-section pass keeps, then renders what the coasted blocks of
+    // these voices (bit v: copy v) left out.
     void FinishCoasting(std::uint32_t voices);
-    // Before a write through the section: every record the blocks would have left is in place
-    // (stand-ins are passed by, so they may stay stand-ins); for a write to `index`, in the
-    // function it reaches.
-    void PrepareForWrites()
-    {
-        WriteBackParkedReferences();
-        FinishCoasting(mCoastPending);
-    }
+    // Before a write to `index` through the section: every record the blocks would have left in
+    // the function it reaches is in place (stand-ins are passed by, so they may stay stand-ins).
     void PrepareForWrite(std::uint32_t index);
     // Twins: the leader of the group `voice` is in (`voice` itself when it is no twin).
     std::uint32_t LeaderOf(std::uint32_t voice) const;

@@ -76,7 +76,6 @@ public:
     // "FeedbackNextPoint", "FeedbackPositionInSegment", "GateOut" and "OutputValue", exactly as
     // that block would have left them. Nothing when no block coasted since the last render.
     void FinishCoasting(float* out);
-    bool IsCoastPending() const { return mCoastPending; }
     // A compact copy's coasted steps (see IGenerator::SetCoastState), their render pending.
     void TakeCoastState(const CoastState& state)
     {
