@@ -55,4 +55,22 @@ void WriteFile(const std::filesystem::path& path, const std::string& content)
     out << content;
 }
 
+void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    const fs::path userFiles = fs::path("Contents") / "tmp";
+    fs::create_directories(to);
+    for (auto entry = fs::recursive_directory_iterator(from); entry != fs::recursive_directory_iterator(); ++entry) {
+        const fs::path relative = entry->path().lexically_relative(from);
+        if (relative == userFiles) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (fs::is_directory(entry->symlink_status()))
+            fs::create_directories(to / relative);
+        else
+            fs::copy(entry->path(), to / relative, fs::copy_options::copy_symlinks);
+    }
+}
+
 } // namespace ZephTest

@@ -40,4 +40,8 @@ private:
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
+// Copies a built plug-in bundle to `to` without its user files ("Contents/tmp"): other tests load
+// the built bundle in place and may write or remove them while the copy runs.
+void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& to);
+
 } // namespace ZephTest

@@ -76,7 +76,7 @@ protected:
     double RenderDrop(bool withAssignment, std::uint8_t cc)
     {
         const std::filesystem::path bundle = work.Path() / "zeph_vst3.vst3";
-        std::filesystem::copy(ZEPH_VST3_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
         std::filesystem::create_directories(bundle / "Contents" / "tmp");
         ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", LearnFile(withAssignment));
         WriteControllerScore(work / "score.mid", cc);

@@ -26,9 +26,7 @@ public:
         : mProgramData("ZEPH_PROGRAMDATA", nullptr)
         , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
     {
-        std::filesystem::copy(ZEPH_VST3_BUNDLE, Bundle(), std::filesystem::copy_options::recursive);
-        // The copy may carry files an earlier run of the build bundle wrote.
-        std::filesystem::remove_all(Contents() / "tmp");
+        CopyBundle(ZEPH_VST3_BUNDLE, Bundle());
         if (!logConf.empty())
             WriteFile(Contents() / "resources" / "log.conf", logConf);
     }
