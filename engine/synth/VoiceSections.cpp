@@ -180,9 +180,7 @@ void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32
 
 Functions& FunctionSection::GetCopy(std::uint32_t voice)
 {
-    WriteBackParkedReferences();
-    if (voice < kSynthVoices)
-        FinishCoasting(1u << voice);
+    FinishCoasting(VoiceBit(voice));
     LeaveTwins(voice);
     Functions& copy = Cloner::GetCopy(voice);
     copy.Unpark();
@@ -259,6 +257,14 @@ namespace {
 
 std::uint32_t FloatBits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
+// Calls f(i) for each set bit i of `mask`, lowest first.
+template <typename Mask, typename F>
+void ForEachBit(Mask mask, F&& f)
+{
+    for (; mask != 0; mask &= mask - 1)
+        f(static_cast<std::uint32_t>(std::countr_zero(mask)));
+}
+
 // As Functions::TryParkedBlock reads an amount input: a missing channel has no float's bits.
 std::uint32_t AmountBits(const float* channel) { return channel != nullptr ? FloatBits(channel[0]) : 0xFFFFFFFFu; }
 
@@ -281,13 +287,15 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
                 return false;
     }
     // Coasting functions: the same rate inputs, and no step that would finish a one-shot.
-    for (std::uint64_t lanes = mCoastLanes; lanes != 0; lanes &= lanes - 1) {
-        const auto lane = static_cast<std::uint32_t>(std::countr_zero(lanes));
+    bool coastOn = true;
+    ForEachBit(mCoastLanes, [&](std::uint32_t lane) {
         const std::uint32_t voice = mAllVoices[lane / functions];
-        if (AmountBits(context.mInputs[voice * Functions::kInputCount + lane % functions]) != mRateBits[lane] ||
-            !dsp::IGenerator::CoastsNext(mCoast[lane]))
-            return false;
-    }
+        coastOn = coastOn &&
+                  AmountBits(context.mInputs[voice * Functions::kInputCount + lane % functions]) == mRateBits[lane] &&
+                  dsp::IGenerator::CoastsNext(mCoast[lane]);
+    });
+    if (!coastOn)
+        return false;
     // Each voice's parked block: the same addition to each reference position (kept here until
     // something reads or changes a generator), the same held outputs.
     const std::uint32_t lanes = mAllCount * functions;
@@ -298,8 +306,7 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
 #endif
     for (; lane < lanes; ++lane)
         mReference[lane] = mReference[lane] + mStep[lane];
-    for (std::uint64_t coasting = mCoastLanes; coasting != 0; coasting &= coasting - 1)
-        dsp::IGenerator::StepCoastState(mCoast[static_cast<std::uint32_t>(std::countr_zero(coasting))]);
+    ForEachBit(mCoastLanes, [this](std::uint32_t lane) { dsp::IGenerator::StepCoastState(mCoast[lane]); });
     mCoastedBlocks += static_cast<std::uint64_t>(std::popcount(mCoastVoices));
     mReferencesPending = true;
     for (std::uint32_t i = 0; i < mAllCount; ++i) {
@@ -318,10 +325,7 @@ void FunctionSection::WriteBackParkedReferences()
     for (std::uint32_t lane = 0; lane < mAllCount * Functions::kFunctionCount; ++lane)
         mGenerators[lane]->SetHeldReferencePosition(mReference[lane]);
     // Coasted steps: their renders wait, as after any coasted block.
-    for (std::uint64_t coasting = mCoastLanes; coasting != 0; coasting &= coasting - 1) {
-        const auto lane = static_cast<std::uint32_t>(std::countr_zero(coasting));
-        mGenerators[lane]->TakeCoastState(mCoast[lane]);
-    }
+    ForEachBit(mCoastLanes, [this](std::uint32_t lane) { mGenerators[lane]->TakeCoastState(mCoast[lane]); });
     mCoastPending |= mCoastVoices;
     mReferencesPending = false;
 }
@@ -377,13 +381,11 @@ void FunctionSection::FinishCoasting(std::uint32_t voices)
     WriteBackParkedReferences(); // the steps the section pass keeps come first
     voices &= mCoastPending;
     mCoastPending &= ~voices;
-    for (; voices != 0; voices &= voices - 1)
-        Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(voices))).FinishCoasting();
+    ForEachBit(voices, [this](std::uint32_t voice) { Cloner::GetCopy(voice).FinishCoasting(); });
 }
 
 void FunctionSection::PrepareForWrite(std::uint32_t index)
 {
-    WriteBackParkedReferences();
     // A write reaches one function of each copy: only that function's render must come first
     // (the others' wait on; the copies stay pending).
     const std::uint32_t function = index / Functions::kParametersPerFunction;
@@ -391,18 +393,18 @@ void FunctionSection::PrepareForWrite(std::uint32_t index)
         FinishCoasting(mCoastPending);
         return;
     }
-    for (std::uint32_t voices = mCoastPending; voices != 0; voices &= voices - 1)
-        Cloner::GetCopy(static_cast<std::uint32_t>(std::countr_zero(voices))).FinishCoasting(function);
+    WriteBackParkedReferences();
+    ForEachBit(mCoastPending, [this, function](std::uint32_t voice) { Cloner::GetCopy(voice).FinishCoasting(function); });
 }
 
 std::uint32_t FunctionSection::LeaderOf(std::uint32_t voice) const
 {
-    for (std::uint32_t leaders = mLeaders; leaders != 0; leaders &= leaders - 1) {
-        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+    std::uint32_t found = voice;
+    ForEachBit(mLeaders, [&](std::uint32_t leader) {
         if (((mGroup[leader] >> voice) & 1u) != 0)
-            return leader;
-    }
-    return voice;
+            found = leader;
+    });
+    return found;
 }
 
 void FunctionSection::BringUpToDateFrom(std::uint32_t voice, std::uint32_t leader)
@@ -461,8 +463,7 @@ void FunctionSection::SplitGroup(std::uint32_t leader, std::uint32_t part)
 void FunctionSection::DissolveGroup(std::uint32_t leader)
 {
     const std::uint32_t group = mGroup[leader];
-    for (std::uint32_t members = group; members != 0; members &= members - 1)
-        BringUpToDateFrom(static_cast<std::uint32_t>(std::countr_zero(members)), leader);
+    ForEachBit(group, [this, leader](std::uint32_t voice) { BringUpToDateFrom(voice, leader); });
     mGroup[leader] = 0;
     mLeaders &= ~(1u << leader);
     mTwins &= ~group;
@@ -470,7 +471,7 @@ void FunctionSection::DissolveGroup(std::uint32_t leader)
 
 void FunctionSection::LeaveTwins(std::uint32_t voice)
 {
-    if (voice >= kSynthVoices || ((mTwins >> voice) & 1u) == 0)
+    if ((mTwins & VoiceBit(voice)) == 0)
         return;
     // The group goes on without it: a leaving leader hands its state and role to the next twin.
     SplitGroup(LeaderOf(voice), 1u << voice);
@@ -478,8 +479,7 @@ void FunctionSection::LeaveTwins(std::uint32_t voice)
 
 void FunctionSection::LeaveTwinsIn(std::uint32_t voices)
 {
-    for (voices &= (1u << kSynthVoices) - 1u; voices != 0; voices &= voices - 1)
-        LeaveTwins(static_cast<std::uint32_t>(std::countr_zero(voices)));
+    ForEachBit(voices & ((1u << kSynthVoices) - 1u), [this](std::uint32_t voice) { LeaveTwins(voice); });
 }
 
 void FunctionSection::EndTwins()
@@ -528,13 +528,12 @@ std::uint32_t FunctionSection::FollowersSeeingOtherBlocks(const dsp::ProcessCont
         leaderKeys[c] = InputKey(leaderIn[c]);
     const std::uint32_t leaderMissing = MissingOutputs(context.mOutputs + leader * Functions::kOutputCount, outputs);
     std::uint32_t others = 0;
-    for (std::uint32_t members = mGroup[leader] & ~(1u << leader); members != 0; members &= members - 1) {
-        const auto voice = static_cast<std::uint32_t>(std::countr_zero(members));
+    ForEachBit(mGroup[leader] & ~(1u << leader), [&](std::uint32_t voice) {
         const std::uint64_t difference =
             InputDifference(context.mInputs + voice * Functions::kInputCount, leaderKeys, inputs) |
             (MissingOutputs(context.mOutputs + voice * Functions::kOutputCount, outputs) ^ leaderMissing);
         others |= (difference != 0 ? 1u : 0u) << voice;
-    }
+    });
     return others;
 }
 
@@ -559,19 +558,14 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     }
     // Twins left out keep their state while the listed ones move on: a group that is listed in
     // part splits in two, each part a group of its own (a part of one copy is no group).
-    for (std::uint32_t leaders = mLeaders; leaders != 0; leaders &= leaders - 1) {
-        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+    ForEachBit(mLeaders, [this, listed](std::uint32_t leader) {
         const std::uint32_t group = mGroup[leader];
         if ((group & listed) != 0 && (group & ~listed) != 0)
             SplitGroup(leader, group & listed);
-    }
+    });
     // A follower that would see another block than its leader runs its own from now on.
     std::uint32_t others = 0;
-    for (std::uint32_t leaders = mLeaders; leaders != 0; leaders &= leaders - 1) {
-        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
-        if ((mGroup[leader] & listed) != 0)
-            others |= FollowersSeeingOtherBlocks(context, leader);
-    }
+    ForEachBit(mLeaders & listed, [&](std::uint32_t leader) { others |= FollowersSeeingOtherBlocks(context, leader); });
     LeaveTwinsIn(others);
     const std::uint32_t listedLeaders = mLeaders & listed;
     if (listedLeaders == 0)
@@ -586,27 +580,24 @@ bool FunctionSection::TryTwinPass(const dsp::ProcessContext& context, std::span<
     for (const std::uint32_t voice : voices)
         if (((followers >> voice) & 1u) == 0)
             allProcessed = RunVoice(context, voice) && allProcessed;
-    for (std::uint32_t leaders = listedLeaders; leaders != 0; leaders &= leaders - 1) {
-        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+    ForEachBit(listedLeaders, [&](std::uint32_t leader) {
         float* const* leaderOut = context.mOutputs + leader * Functions::kOutputCount;
-        for (std::uint32_t members = mGroup[leader] & ~(1u << leader); members != 0; members &= members - 1) {
-            const auto voice = static_cast<std::uint32_t>(std::countr_zero(members));
+        ForEachBit(mGroup[leader] & ~(1u << leader), [&](std::uint32_t voice) {
             float* const* out = context.mOutputs + voice * Functions::kOutputCount;
             for (std::uint32_t c = 0; c < Functions::kOutputCount; ++c)
                 if (out[c] != nullptr)
                     out[c][0] = leaderOut[c][0];
-        }
-    }
+        });
+    });
     SetStandIns(followers);
     ++mTwinBlocks;
     // A leader whose functions all hold parks its group: the whole-section pass does better from
     // here on. A coasting leader goes on leading (its steps cost as little as any copy's).
-    for (std::uint32_t leaders = listedLeaders; leaders != 0; leaders &= leaders - 1) {
-        const auto leader = static_cast<std::uint32_t>(std::countr_zero(leaders));
+    ForEachBit(listedLeaders, [this](std::uint32_t leader) {
         const Functions& leaderCopy = Cloner::GetCopy(leader);
         if (leaderCopy.IsParked() && !leaderCopy.IsCoasting())
             DissolveGroup(leader);
-    }
+    });
     return true;
 }
 

@@ -144,13 +144,12 @@ public:
     // through this or GetCopy, and a follower runs no block to tell them of); the leader stays.
     Functions& PeekCopy(std::uint32_t voice)
     {
-        WriteBackParkedReferences();
+        FinishCoasting(VoiceBit(voice));
         if (voice < kSynthVoices) {
-            FinishCoasting(1u << voice);
             // An observer may attach: a coasting copy runs its blocks again (they tell it).
             if (((mCoastVoices >> voice) & 1u) != 0)
                 mAllParked = false;
-            if (((mLeaders >> voice) & 1u) == 0)
+            if (((mLeaders >> voice) & 1u) == 0) // a leader stays
                 LeaveTwins(voice);
         }
         return Cloner::GetCopy(voice);
@@ -203,6 +202,8 @@ private:
     // Before a write to `index` through the section: every record the blocks would have left in
     // the function it reaches is in place (stand-ins are passed by, so they may stay stand-ins).
     void PrepareForWrite(std::uint32_t index);
+    // Bit v for copy v, none for a voice outside the section.
+    static std::uint32_t VoiceBit(std::uint32_t voice) { return voice < kSynthVoices ? 1u << voice : 0u; }
     // Twins: the leader of the group `voice` is in (`voice` itself when it is no twin).
     std::uint32_t LeaderOf(std::uint32_t voice) const;
     // A stand-in becomes a copy of its leader's state (another copy for nothing).
@@ -250,9 +251,12 @@ private:
     bool mAllParked = false;
     std::uint64_t mSectionPassBlocks = 0;
     static_assert(kSynthVoices < 32, "one bit per copy");
-    std::uint32_t mTwins = (1u << kSynthVoices) - 1u; // all copies, built alike
-    std::uint32_t mLeaders = 1u; // the groups' leaders (bit v: copy v)
-    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u}; // leader v's group, bit per copy
+    // Leader v's group of twins (bit per copy), 0 for a copy that leads none; all copies are
+    // built alike, one group led by copy 0. The twins and the leaders as masks (bit v: copy v),
+    // kept with the groups (the twins' pass reads them every block).
+    std::array<std::uint32_t, kSynthVoices> mGroup{(1u << kSynthVoices) - 1u};
+    std::uint32_t mTwins = (1u << kSynthVoices) - 1u;
+    std::uint32_t mLeaders = 1u;
     std::uint64_t mTwinBlocks = 0;
     std::uint64_t mAllWrites = 0;
     std::uint32_t mAllFrames = 0;

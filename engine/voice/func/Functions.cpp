@@ -77,7 +77,6 @@ void Functions::CopyStateFrom(const Functions& other)
     mParkedSongPosition = other.mParkedSongPosition;
     mParkedAmountBits = other.mParkedAmountBits;
     mParkedRateBits = other.mParkedRateBits;
-    mRateMask = other.mRateMask;
     mCoasting = other.mCoasting;
 }
 
@@ -98,8 +97,9 @@ bool Functions::TryParkedBlock(const dsp::ProcessContext& context, std::uint64_t
     for (std::uint32_t k = 0; k < kFunctionCount; ++k) {
         difference |= FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k + kFunctionCount)) ^
                       mParkedAmountBits[k];
+        const std::uint32_t rateMask = 0u - ((mCoasting >> k) & 1u); // a holding function reads no rate
         difference |= (FirstSampleBits(ChannelOrNull(context.mInputs, context.mInputsNb, k)) ^ mParkedRateBits[k]) &
-                      mRateMask[k];
+                      rateMask;
     }
     if (difference != 0)
         return false;
@@ -138,8 +138,6 @@ void Functions::NoteBlockRan(const dsp::ProcessContext& context, std::uint64_t w
     }
     mParked = true;
     mCoasting = coasting;
-    for (std::uint32_t k = 0; k < kFunctionCount; ++k)
-        mRateMask[k] = ((coasting >> k) & 1u) != 0 ? ~0u : 0u; // a holding function reads no rate
     mParkedWrites = writes;
     mParkedFrames = context.mFrames;
     mParkedTempo = context.mTempo;

@@ -111,7 +111,6 @@ private:
     float mParkedSongPosition = 0.0f;
     std::array<std::uint32_t, kFunctionCount> mParkedAmountBits{};
     std::array<std::uint32_t, kFunctionCount> mParkedRateBits{};
-    std::array<std::uint32_t, kFunctionCount> mRateMask{}; // all bits for a coasting function, else none
     std::uint32_t mCoasting = 0; // bit k: function k coasts while parked
     bool mCoastingAllowed = true;
 };
