@@ -1,9 +1,12 @@
 # Compiler set-up shared by every target of the project.
 
+# ccache, when present, with paths inside the source tree hashed relative to it: clones and
+# work trees at other paths (a CI run's fresh clone among them) share one warm cache.
 find_program(ZEPH_CCACHE ccache)
 if(ZEPH_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${ZEPH_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${ZEPH_CCACHE}")
+  set(launcher /usr/bin/env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${ZEPH_CCACHE}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 # Every module hides its symbols; deliverables export their entry points explicitly.
@@ -16,6 +19,15 @@ add_compile_options(-Wall -Wextra)
 if(ZEPH_SANITIZE AND ZEPH_TSAN)
   message(FATAL_ERROR "ZEPH_SANITIZE and ZEPH_TSAN cannot be combined")
 endif()
+# Options for the sources of JUCE and the VST 3 SDK: not ours to keep warning-free, line tables
+# only (full debug information of JUCE's unity sources dominates compile and link time), and
+# outside AddressSanitizer/UBSan (they check our code; instrumenting JUCE doubles the sanitizer
+# build). ThreadSanitizer keeps them instrumented: it must see every access to report races.
+set(ZEPH_THIRD_PARTY_OPTIONS -w -g1)
+if(ZEPH_SANITIZE)
+  list(APPEND ZEPH_THIRD_PARTY_OPTIONS -fno-sanitize=all)
+endif()
+
 if(ZEPH_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

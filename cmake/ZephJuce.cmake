@@ -41,8 +41,7 @@ function(zeph_add_juce)
   pkg_check_modules(ZEPH_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
   target_link_libraries(zeph_juce PUBLIC zeph_juce_config PkgConfig::ZEPH_JUCE_SYSTEM_LIBS ${CMAKE_DL_LIBS}
     Threads::Threads rt)
-  # JUCE's own sources are not ours to keep warning-free.
-  target_compile_options(zeph_juce PRIVATE -w)
+  target_compile_options(zeph_juce PRIVATE ${ZEPH_THIRD_PARTY_OPTIONS})
 endfunction()
 
 # zeph_add_juce_vst3_hosting(<target>): compiles juce_audio_processors with VST 3 hosting into
@@ -59,7 +58,7 @@ function(zeph_add_juce_vst3_hosting target)
     set(source "${module_dir}/juce_audio_processors.cpp")
   endif()
   target_sources(${target} PRIVATE "${source}")
-  set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "-w")
+  set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "${ZEPH_THIRD_PARTY_OPTIONS}")
   target_include_directories(${target} SYSTEM PRIVATE
     "$<TARGET_PROPERTY:juce::juce_audio_processors,INTERFACE_INCLUDE_DIRECTORIES>")
   target_compile_definitions(${target} PRIVATE

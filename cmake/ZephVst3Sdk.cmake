@@ -41,6 +41,5 @@ function(zeph_add_vst3sdk)
   set_target_properties(zeph_vst3sdk PROPERTIES POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(zeph_vst3sdk PUBLIC Threads::Threads)
-  # The SDK's own sources are not ours to keep warning-free.
-  target_compile_options(zeph_vst3sdk PRIVATE -w)
+  target_compile_options(zeph_vst3sdk PRIVATE ${ZEPH_THIRD_PARTY_OPTIONS})
 endfunction()
