@@ -4,7 +4,9 @@
 # work trees at other paths (a CI run's fresh clone among them) share one warm cache.
 find_program(ZEPH_CCACHE ccache)
 if(ZEPH_CCACHE)
-  set(launcher /usr/bin/env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${ZEPH_CCACHE}")
+  # The sloppiness lets it cache the compiles that use a precompiled header (see ZephTargets).
+  set(launcher /usr/bin/env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${ZEPH_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
@@ -29,12 +31,22 @@ if(ZEPH_SANITIZE)
 endif()
 
 if(ZEPH_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer's stack trace needs; full debug information only slows the
+  # build that CI makes a second time.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZEPH_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+
+# LLVM's linker when present: it links the test programs (each carries JUCE) several times
+# faster than the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZEPH_HAVE_LLD)
+if(ZEPH_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Shared libraries must not leave symbols undefined (a host would fail to load them).

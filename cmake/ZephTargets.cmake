@@ -11,6 +11,9 @@ function(zeph_glob_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+set(ZEPH_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <cmath>
+  <cstdint> <cstring> <functional> <map> <memory> <string> <thread> <vector>)
+
 # zeph_add_test_folder(<folder> LIBS <targets...> [GUI]): one GoogleTest program per folder of
 # tests/. GUI programs get the main that starts JUCE's GUI layer, need a display (tools/test runs
 # them under Xvfb) and carry the CTest label "gui".
@@ -23,14 +26,28 @@ function(zeph_add_test_folder folder)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
   set(properties ENVIRONMENT "ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # GoogleTest's and the standard library's headers are half of a test's compile time: parsed
+  # once per program. The other half is code generation for the assertion macros: the tests'
+  # own code is built at -O1 with line tables (the libraries they test keep their flags).
+  target_precompile_headers(${name} PRIVATE ${ZEPH_TEST_PCH_HEADERS})
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1>")
   if(ARG_GUI)
+    target_precompile_headers(${name} PRIVATE <juce_gui_basics/juce_gui_basics.h>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_gui_test_main zeph_test_support GTest::gtest GTest::gmock)
     list(APPEND properties LABELS gui)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # NO_PRETTY_VALUES: CTest names carry the case names the suites generate, never a dump of the
+  # parameter's bytes (which holds pointers and changes from build to build).
   gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" DISCOVERY_TIMEOUT 60
-                       PROPERTIES ${properties})
+                       NO_PRETTY_VALUES PROPERTIES ${properties})
+endfunction()
+
+# zeph_use_juce_pch(<target>): the target's sources are JUCE GUI code: JUCE's GUI headers are
+# parsed once for the target instead of once per source file.
+function(zeph_use_juce_pch target)
+  target_precompile_headers(${target} PRIVATE <juce_gui_basics/juce_gui_basics.h>)
 endfunction()
 
 # zeph_add_bench_folder(<folder> LIBS <targets...>): one benchmark program per folder of bench/.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <atomic>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -69,7 +70,8 @@ TEST_P(IdentityDelay, OutputIsInputDelayedByOneEngineBlock)
     EXPECT_EQ(rig.engine->v4Calls, static_cast<std::int64_t>(total / delay));
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, IdentityDelay, ::testing::Values(1, 44, 64, 441, 4095));
+INSTANTIATE_TEST_SUITE_P(BlockSizes, IdentityDelay, ::testing::Values(1, 44, 64, 441, 4095),
+                         [](const auto& info) { return "Block" + std::to_string(info.param); });
 
 TEST(Rebufferizer, FirstHostBlocksAndEngineCalls)
 {
