@@ -19,6 +19,8 @@ struct Level
     float peakDb = -200.0f;
     float rmsDb = -200.0f;
     double pitchHz = 0.0; // strongest partial between 100 and 400 Hz, from 0.25 s on
+    ZephTest::Sound::Signal left;
+    ZephTest::Sound::Signal right;
 };
 
 float ToDb(double value)
@@ -33,21 +35,28 @@ protected:
     static constexpr std::int32_t kBlock = 512;
 
     // Holds `keys` at `velocity` for `seconds` through the slot's handler, as the audio thread
-    // drives it, and measures both channels.
-    Level Play(const std::vector<std::uint8_t>& keys, std::uint8_t velocity, double seconds)
+    // drives it, and measures both channels; with `releaseAfter` the keys go up after that many
+    // seconds and the rest of the time is the release.
+    Level Play(const std::vector<std::uint8_t>& keys, std::uint8_t velocity, double seconds, double releaseAfter = -1.0)
     {
         // The engine takes no audio input.
         std::vector<std::vector<float>> channels(2, std::vector<float>(kBlock, 0.0f));
         float* outputs[2] = {channels[0].data(), channels[1].data()};
         std::vector<KestovaMIDIPacket> noteOns;
+        std::vector<KestovaMIDIPacket> noteOffs;
         for (std::uint8_t key : keys) {
             KestovaMIDIPacket packet;
             packet.mStatus = 0x90;
             packet.mData1 = key;
             packet.mData2 = velocity;
             noteOns.push_back(packet);
+            packet.mStatus = 0x80;
+            packet.mData2 = 0;
+            noteOffs.push_back(packet);
         }
+        const int releaseBlock = releaseAfter < 0.0 ? -1 : static_cast<int>(releaseAfter * kRate / kBlock);
         ZephTest::Sound::Signal left;
+        ZephTest::Sound::Signal right;
         double peak = 0.0;
         double sumSquares = 0.0;
         std::size_t frames = 0;
@@ -62,11 +71,15 @@ protected:
             if (b == 0) {
                 data.mMidiEvents = noteOns.data();
                 data.mMidiEventsNb = static_cast<std::uint32_t>(noteOns.size());
+            } else if (b == releaseBlock) {
+                data.mMidiEvents = noteOffs.data();
+                data.mMidiEventsNb = static_cast<std::uint32_t>(noteOffs.size());
             }
             EXPECT_TRUE(manager->TryBeginSlotProcessing(0));
             EXPECT_TRUE(manager->GetHandler(0)->Process(&data));
             manager->EndSlotProcessing(0);
             left.insert(left.end(), channels[0].begin(), channels[0].end());
+            right.insert(right.end(), channels[1].begin(), channels[1].end());
             for (const auto& channel : channels) {
                 for (float sample : channel) {
                     EXPECT_TRUE(std::isfinite(sample));
@@ -80,7 +93,8 @@ protected:
         const double pitch = left.size() > settled + 16384
                                  ? ZephTest::Sound::EstimateFrequency(left, kRate, settled, 16384, 100.0, 400.0)
                                  : 0.0;
-        return {ToDb(peak), ToDb(std::sqrt(sumSquares / static_cast<double>(frames))), pitch};
+        return {ToDb(peak), ToDb(std::sqrt(sumSquares / static_cast<double>(frames))), pitch, std::move(left),
+                std::move(right)};
     }
 };
 
@@ -107,6 +121,55 @@ TEST_F(DefaultPatch, AnEightNoteChordAtFullVelocityStaysBelowMinusOneDbfs)
     EXPECT_LT(level.peakDb, -1.0f);
     EXPECT_GT(level.peakDb, -20.0f) << "the chord sounds";
 }
+
+// The default patch answers velocity: a harder key plays louder, by a few decibels at each step.
+// Each velocity plays on a fresh engine: the oscillators start every note at new phases, and two
+// saws at one pitch sum to a level that depends on them.
+TEST_F(DefaultPatch, VelocitiesOneSixtyFourAndOneTwentySevenPlayThreeLevels)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    std::vector<double> levels;
+    for (std::uint8_t velocity : {1, 64, 127}) {
+        ASSERT_TRUE(StartEngine(kRate));
+        const Level level = Play({60}, velocity, 1.5, 1.0);
+        // The sustained part of the note, after attack and decay have settled.
+        levels.push_back(ZephTest::Sound::Db(ZephTest::Sound::Rms(level.left, static_cast<std::size_t>(0.7 * kRate),
+                                                                 static_cast<std::size_t>(0.25 * kRate))));
+        std::printf("  velocity %d: sustain RMS %.2f dBFS\n", velocity, levels.back());
+    }
+    EXPECT_GT(levels[1], levels[0] + 1.5);
+    EXPECT_GT(levels[2], levels[1] + 1.5);
+    EXPECT_LT(levels[2] - levels[0], 12.0) << "a soft key still sounds";
+}
+
+// Each C from C1 to C7, one after the other on one engine, so that the notes land on different
+// voices: every voice plays the key's own pitch (no voice is detuned while unison is off), with
+// "Unison Detune" at its default and at 100 %.
+class DefaultPatchTuning : public DefaultPatch, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P(DefaultPatchTuning, EveryVoicePlaysInTuneFromC1ToC7WithUnisonOff)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    if (GetParam() >= 0.0f) {
+        const auto detune = Set().FindParamIndex("Osc_UnisonSpread");
+        ASSERT_TRUE(detune);
+        controller.values[MakeParamId(0, *detune)] = ParamValue(GetParam());
+    }
+    ASSERT_TRUE(StartEngine(kRate));
+    for (std::uint8_t key = 24; key <= 96; key += 12) {
+        const Level level = Play({key}, 100, 1.5, 1.0);
+        const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        const std::size_t settled = static_cast<std::size_t>(0.2 * kRate);
+        const double hz = ZephTest::Sound::EstimateFrequency(level.left, kRate, settled, 32768, expected * 0.97,
+                                                             expected * 1.03);
+        std::printf("  key %d: %.4f Hz, %+.3f cents\n", key, hz, ZephTest::Sound::Cents(hz, expected));
+        EXPECT_NEAR(ZephTest::Sound::Cents(hz, expected), 0.0, 1.0) << "key " << int(key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnisonDetune, DefaultPatchTuning, ::testing::Values(-1.0f, 1.0f));
 
 } // namespace
 } // namespace ProductDataTest

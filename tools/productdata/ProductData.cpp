@@ -509,6 +509,39 @@ private:
             Fail(grid.number, "the selector lists need \"none\" and one item per engine source ("
                                   + std::to_string(sources) + ") and destination (" + std::to_string(destinations) + ")");
 
+        // The default patch's routes, "Source>Destination:amount" separated by ";": route k takes
+        // grid row k and column k, and the engine amount of its pair starts at that amount.
+        struct Route
+        {
+            int source = 0; // item numbers: 0 is "None"
+            int destination = 0;
+            float amount = 0.0f;
+        };
+        std::vector<Route> routes;
+        for (const std::string& text : Split(grid.Get("routes"), ';')) {
+            const auto arrow = text.find('>');
+            const auto colon = text.rfind(':');
+            if (arrow == std::string::npos || colon == std::string::npos || colon < arrow)
+                Fail(grid.number, "expected routes=\"Source>Destination:amount;...\"");
+            const auto item = [&](const std::vector<std::string>& items, const std::string& name) {
+                const auto found = std::find(items.begin(), items.end(), name);
+                if (found == items.end() || found == items.begin())
+                    Fail(grid.number, "route " + text + ": " + name + " is not a source or destination");
+                return static_cast<int>(found - items.begin());
+            };
+            Route route{item(sourceItems, text.substr(0, arrow)), item(destinationItems, text.substr(arrow + 1, colon - arrow - 1)),
+                        ParseNumber(text.substr(colon + 1), grid.number)};
+            if (route.amount < -1.0f || route.amount > 1.0f || static_cast<int>(routes.size()) >= std::min(rows, columns))
+                Fail(grid.number, "route " + text + ": amount outside -1..1 or more routes than grid rows");
+            routes.push_back(route);
+        }
+        const auto routeAmount = [&](int source, int destination) {
+            float amount = 0.0f;
+            for (const Route& route : routes)
+                amount += route.source == source && route.destination == destination ? route.amount : 0.0f;
+            return amount;
+        };
+
         // Destination-major, as the engine numbers them: first + source + destination x sources.
         for (int d = 1; d <= destinations; ++d) {
             for (int s = 1; s <= sources; ++s) {
@@ -517,23 +550,30 @@ private:
                 if (entry.index != mEngine.Find(prefix + "_Dst1_Src1_Amount")->index + (s - 1) + (d - 1) * sources)
                     Fail(grid.number, name + " is not where the matrix manager expects it");
                 Register(name, grid.number);
-                description << "    <param" << Attribute("name", name) << Attribute("defaultvalnorm", "0.5") << "/>\n";
+                // The matrix manager writes (cell + 1) / 2 for a cell in -1..1.
+                description << "    <param" << Attribute("name", name)
+                            << Attribute("defaultvalnorm", Number((routeAmount(s, d) + 1.0f) * 0.5f)) << "/>\n";
             }
         }
         const std::string gui = grid.name;
         const std::string gridFlags = grid.Get("xml");
+        const auto routed = [&](int k, int Route::*field) {
+            return k <= static_cast<int>(routes.size()) ? routes[static_cast<std::size_t>(k - 1)].*field : 0;
+        };
         for (int r = 1; r <= rows; ++r) {
             Register(gui + "_Source" + std::to_string(r), grid.number);
             description << "    <param" << Attribute("name", gui + "_Source" + std::to_string(r))
                         << Attribute("display_name", "Mod Source " + std::to_string(r))
-                        << Attribute("transmittedtoprocessor", "0") << Attribute("default_item", "0") << " " << gridFlags
+                        << Attribute("transmittedtoprocessor", "0")
+                        << Attribute("default_item", std::to_string(routed(r, &Route::source))) << " " << gridFlags
                         << ">\n      <item_list" << Attribute("name", grid.Get("sources")) << "/>\n    </param>\n";
         }
         for (int c = 1; c <= columns; ++c) {
             Register(gui + "_Destination" + std::to_string(c), grid.number);
             description << "    <param" << Attribute("name", gui + "_Destination" + std::to_string(c))
                         << Attribute("display_name", "Mod Destination " + std::to_string(c))
-                        << Attribute("transmittedtoprocessor", "0") << Attribute("default_item", "0") << " " << gridFlags
+                        << Attribute("transmittedtoprocessor", "0")
+                        << Attribute("default_item", std::to_string(routed(c, &Route::destination))) << " " << gridFlags
                         << ">\n      <item_list" << Attribute("name", grid.Get("destinations")) << "/>\n    </param>\n";
         }
         for (int r = 1; r <= rows; ++r) {
@@ -544,7 +584,11 @@ private:
                             << Attribute("display_name", "Mod Amount " + std::to_string(r) + "-" + std::to_string(c))
                             << Attribute("transmittedtoprocessor", "0") << Attribute("mapping", "linear")
                             << Attribute("mapping-min", "-1") << Attribute("mapping-max", "1")
-                            << Attribute("defaultvalmapped", "0") << " " << gridFlags << "/>\n";
+                            << Attribute("defaultvalmapped",
+                                         Number(r == c && r <= static_cast<int>(routes.size())
+                                                    ? routes[static_cast<std::size_t>(r - 1)].amount
+                                                    : 0.0f))
+                            << " " << gridFlags << "/>\n";
             }
         }
 
