@@ -50,7 +50,7 @@ ZephProcessor::ZephProcessor()
         glide.mRange = 12.0;
     }
     mRandomValues.fill(1.0f);
-    SeedRandom(static_cast<std::uint32_t>(dsp::GetClockMicroseconds()));
+    SeedRandom(dsp::SoundSeed("ZephProcessor"));
     RebuildVoicePool();
 }
 

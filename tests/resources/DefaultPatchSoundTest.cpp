@@ -173,3 +173,26 @@ INSTANTIATE_TEST_SUITE_P(UnisonDetune, DefaultPatchTuning, ::testing::Values(-1.
 
 } // namespace
 } // namespace ProductDataTest
+
+
+namespace ProductDataTest { namespace {
+TEST_F(DefaultPatch, DcDebug)
+{
+    for (auto keys : {std::vector<std::uint8_t>{60}, std::vector<std::uint8_t>{48, 52, 55, 59, 60, 64, 67, 71}}) {
+    ASSERT_TRUE(StartEngine(kRate));
+    const Level level = Play(keys, 127, 3.0, 1.5);
+    double y[4] = {0, 0, 0, 0};
+    const double a = 1.0 - std::exp(-2.0 * 3.14159265 * 5.0 / kRate);
+    double peak = 0; std::vector<double> trace;
+    for (std::size_t i = 0; i < level.left.size(); ++i) {
+        double x = level.left[i];
+        for (double& st : y) { st += a * (x - st); x = st; }
+        if (i % 4410 == 0) trace.push_back(x);
+        if (i > 0.1 * kRate) peak = std::max(peak, std::fabs(x));
+    }
+    std::printf("keys %zu: low-passed peak %.2f dB\n", keys.size(), ZephTest::Sound::Db(peak));
+    for (std::size_t k = 0; k < trace.size(); ++k) std::printf("%.1f:%.1f ", k * 0.1, ZephTest::Sound::Db(std::fabs(trace[k])));
+    std::printf("\n");
+    }
+}
+} }

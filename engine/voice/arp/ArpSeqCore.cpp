@@ -88,7 +88,7 @@ ArpSeqCore::ArpSeqCore() : ModuleContainer("ArpSeq", kInputCount, 0, OwnParamete
     SetParameterDiscreteRange(kOctaveRepeat, 6, 1.0f, 1.0f);
 
     mUserWeights.fill(1);
-    SeedRandom(static_cast<std::uint32_t>(GetClockMicroseconds()));
+    SeedRandom(SoundSeed("ArpSeq"));
     Reset(true);
 }
 
