@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace ProductDataTest {
@@ -142,6 +143,43 @@ TEST_F(DefaultPatch, VelocitiesOneSixtyFourAndOneTwentySevenPlayThreeLevels)
     EXPECT_LT(levels[2] - levels[0], 12.0) << "a soft key still sounds";
 }
 
+// What lies below 10 Hz in the output: four one-pole low-passes at 5 Hz in a row (80 dB down at
+// 50 Hz, so the partials of the lowest key played here leave nothing), its largest magnitude past
+// the first 0.1 s (the filters' own settling).
+double LowFrequencyPeakDb(const ZephTest::Sound::Signal& x, float rate)
+{
+    const double a = 1.0 - std::exp(-2.0 * std::numbers::pi * 5.0 / rate);
+    double state[4] = {0.0, 0.0, 0.0, 0.0};
+    double peak = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double y = x[i];
+        for (double& s : state) {
+            s += a * (y - s);
+            y = s;
+        }
+        if (static_cast<double>(i) > 0.1 * rate)
+            peak = std::max(peak, std::fabs(y));
+    }
+    return ZephTest::Sound::Db(peak);
+}
+
+// Playing leaves no offset: one note and an eight-note chord at full velocity, held and released,
+// keep what lies below 10 Hz under -60 dBFS on both channels.
+TEST_F(DefaultPatch, NotesLeaveNoOffsetBelowTenHertz)
+{
+    ASSERT_EQ(loadResult, 1) << log.All();
+    for (const std::vector<std::uint8_t>& keys :
+         {std::vector<std::uint8_t>{60}, std::vector<std::uint8_t>{48, 52, 55, 59, 60, 64, 67, 71}}) {
+        ASSERT_TRUE(StartEngine(kRate));
+        const Level level = Play(keys, 127, 2.5, 1.5);
+        const double left = LowFrequencyPeakDb(level.left, kRate);
+        const double right = LowFrequencyPeakDb(level.right, kRate);
+        std::printf("  %zu key(s): below 10 Hz at most %.1f / %.1f dBFS\n", keys.size(), left, right);
+        EXPECT_LT(left, -60.0) << keys.size() << " key(s)";
+        EXPECT_LT(right, -60.0) << keys.size() << " key(s)";
+    }
+}
+
 // Each C from C1 to C7, one after the other on one engine, so that the notes land on different
 // voices: every voice plays the key's own pitch (no voice is detuned while unison is off), with
 // "Unison Detune" at its default and at 100 %.
@@ -175,24 +213,4 @@ INSTANTIATE_TEST_SUITE_P(UnisonDetune, DefaultPatchTuning, ::testing::Values(-1.
 } // namespace ProductDataTest
 
 
-namespace ProductDataTest { namespace {
-TEST_F(DefaultPatch, DcDebug)
-{
-    for (auto keys : {std::vector<std::uint8_t>{60}, std::vector<std::uint8_t>{48, 52, 55, 59, 60, 64, 67, 71}}) {
-    ASSERT_TRUE(StartEngine(kRate));
-    const Level level = Play(keys, 127, 3.0, 1.5);
-    double y[4] = {0, 0, 0, 0};
-    const double a = 1.0 - std::exp(-2.0 * 3.14159265 * 5.0 / kRate);
-    double peak = 0; std::vector<double> trace;
-    for (std::size_t i = 0; i < level.left.size(); ++i) {
-        double x = level.left[i];
-        for (double& st : y) { st += a * (x - st); x = st; }
-        if (i % 4410 == 0) trace.push_back(x);
-        if (i > 0.1 * kRate) peak = std::max(peak, std::fabs(x));
-    }
-    std::printf("keys %zu: low-passed peak %.2f dB\n", keys.size(), ZephTest::Sound::Db(peak));
-    for (std::size_t k = 0; k < trace.size(); ++k) std::printf("%.1f:%.1f ", k * 0.1, ZephTest::Sound::Db(std::fabs(trace[k])));
-    std::printf("\n");
-    }
-}
-} }
+
