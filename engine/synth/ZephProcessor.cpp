@@ -15,6 +15,7 @@ namespace Kestova::Processor {
 namespace {
 
 constexpr std::uint32_t kOscMasterTune = ParameterLayout::kOscFirst + ZephOsc::kMasterTune; // 15
+constexpr std::uint32_t kOscUnison = ParameterLayout::kOscFirst + ZephOsc::kUnison; // 17
 constexpr std::uint32_t kOscSpreadGlobal = ParameterLayout::kOscFirst + ZephOscSpreaded::kSpreadGlobalAmount; // 23
 constexpr std::uint32_t kFilterFreq = ParameterLayout::kFilterFirst + Filter::kFreq; // 25
 constexpr std::uint32_t kFilter4Pole = ParameterLayout::kFilterFirst + Filter::k4PoleMode;
@@ -49,7 +50,7 @@ ZephProcessor::ZephProcessor()
         glide.mRange = 12.0;
     }
     mRandomValues.fill(1.0f);
-    SeedRandom(static_cast<std::uint32_t>(dsp::GetClockMicroseconds()));
+    SeedRandom(dsp::SoundSeed("ZephProcessor"));
     RebuildVoicePool();
 }
 
@@ -206,8 +207,12 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
         const std::uint32_t oldCount = mUnisonCount;
         mUnisonOn = Norm(kUnisonOn) > 0.5f;
         mUnisonCount = static_cast<std::uint32_t>(Clamp(Finite(Plain(kUnisonNb)), 1.0f, 8.0f));
-        if (Changed(kUnisonOn))
+        if (Changed(kUnisonOn)) {
+            // The oscillators spread their pitches only while unison is on: with it off every
+            // voice plays the key's own pitch, whatever "Unison Detune" says.
+            SetParameter(kOscUnison, mUnisonOn ? 1.0f : 0.0f);
             RerangeUnisonSpread();
+        }
         if (wasOn && !mUnisonOn)
             DissolveStacks(oldCount);
         UpdateUnisonVoiceIndex();

@@ -56,6 +56,9 @@ ZephTree::ZephTree(const VoiceList* voices) : SynthTree(ProductSynthParameters()
     SetParameter(kArp + Arp::kGateLength1, 0.9f);
     SetParameterDiscreteRange(kArp + Arp::kOctaveRepeat, 6, 1.0f, 1.0f);
 
+    // The oscillators' unison switch follows "UnisonOn" (ZephProcessor), which starts off.
+    SetParameter(ParameterLayout::kOscFirst + ZephOsc::kUnison, 0.0f);
+
     // Until the first unison or polyphony change, voices v and v + 8 share a unison index.
     for (std::uint32_t voice = 0; voice < kVoices; ++voice)
         Oscillators().GetCopy(voice).SetVoiceIndex(voice);

@@ -100,7 +100,48 @@ Line ParseLine(const std::string& text, int number)
     return line;
 }
 
-// "@for k=1..3" repeats the lines up to "@end" with "{k}" replaced by each number.
+// "@for k=1..3" repeats the lines up to its "@end" with "{k}" replaced by each number; loops nest.
+std::vector<std::pair<int, std::string>> ExpandLoops(const std::vector<std::pair<int, std::string>>& raw)
+{
+    std::vector<std::pair<int, std::string>> out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::string line = Trim(raw[i].second);
+        const int number = raw[i].first;
+        if (line == "@end")
+            Fail(number, "@end without @for");
+        if (line.rfind("@for ", 0) != 0) {
+            out.push_back(raw[i]);
+            continue;
+        }
+        const std::string spec = Trim(line.substr(5));
+        const auto equals = spec.find('=');
+        const auto dots = spec.find("..");
+        if (equals == std::string::npos || dots == std::string::npos)
+            Fail(number, "expected @for name=first..last");
+        const std::string variable = "{" + spec.substr(0, equals) + "}";
+        const int first = std::stoi(spec.substr(equals + 1, dots - equals - 1));
+        const int last = std::stoi(spec.substr(dots + 2));
+        std::size_t end = i + 1;
+        for (int depth = 0; end < raw.size(); ++end) {
+            const std::string body = Trim(raw[end].second);
+            if (body.rfind("@for ", 0) == 0)
+                ++depth;
+            else if (body == "@end" && depth-- == 0)
+                break;
+        }
+        if (end == raw.size())
+            Fail(number, "@for without @end");
+        const std::vector<std::pair<int, std::string>> body(raw.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                            raw.begin() + static_cast<std::ptrdiff_t>(end));
+        for (int k = first; k <= last; ++k) {
+            for (const auto& [bodyNumber, text] : ExpandLoops(body))
+                out.emplace_back(bodyNumber, ReplaceAll(text, variable, std::to_string(k)));
+        }
+        i = end;
+    }
+    return out;
+}
+
 Table ReadTable(const std::string& path)
 {
     std::ifstream file(path);
@@ -119,9 +160,8 @@ Table ReadTable(const std::string& path)
                                                                       {"[modmatrix]", &Table::modMatrix},
                                                                       {"[link]", &Table::links},
                                                                       {"[polyconstrainer]", &Table::constrainers}};
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::string line = Trim(raw[i].second);
-        const int number = raw[i].first;
+    for (const auto& [number, original] : ExpandLoops(raw)) {
+        const std::string line = Trim(original);
         if (line.empty() || line[0] == '#')
             continue;
         if (line[0] == '[') {
@@ -133,30 +173,6 @@ Table ReadTable(const std::string& path)
         }
         if (section == nullptr)
             Fail(number, "parameter before the first section");
-        if (line.rfind("@for ", 0) == 0) {
-            const std::string spec = Trim(line.substr(5));
-            const auto equals = spec.find('=');
-            const auto dots = spec.find("..");
-            if (equals == std::string::npos || dots == std::string::npos)
-                Fail(number, "expected @for name=first..last");
-            const std::string variable = "{" + spec.substr(0, equals) + "}";
-            const int first = std::stoi(spec.substr(equals + 1, dots - equals - 1));
-            const int last = std::stoi(spec.substr(dots + 2));
-            std::size_t end = i + 1;
-            while (end < raw.size() && Trim(raw[end].second) != "@end")
-                ++end;
-            if (end == raw.size())
-                Fail(number, "@for without @end");
-            for (int k = first; k <= last; ++k) {
-                for (std::size_t j = i + 1; j < end; ++j) {
-                    const std::string body = Trim(raw[j].second);
-                    if (!body.empty() && body[0] != '#')
-                        section->push_back(ParseLine(ReplaceAll(body, variable, std::to_string(k)), raw[j].first));
-                }
-            }
-            i = end;
-            continue;
-        }
         section->push_back(ParseLine(line, number));
     }
     return table;
@@ -363,6 +379,11 @@ private:
             attributes += Attribute("processor_paramname", line.Get("engine"));
         const std::string engineName = line.Get("engine", line.name);
         const EngineParameter* entry = transmitted ? &EngineEntry(engineName, line.number) : nullptr;
+        // default="engine": the value a freshly made engine holds, so adding a parameter to the
+        // description leaves the sound of every patch that does not set it as it was.
+        const bool engineDefault = line.Get("default") == "engine";
+        if (engineDefault && (entry == nullptr || !entry->hasRecord))
+            Fail(line.number, line.name + ": default=\"engine\" needs an engine parameter with a record");
 
         std::string children;
         if (line.Has("items")) {
@@ -377,7 +398,10 @@ private:
                     Fail(line.number, line.name + " lists " + std::to_string(items.size()) + " items; the engine's "
                                           + engineName + " has " + std::to_string(count) + " values");
             }
-            if (line.Has("default")) {
+            if (engineDefault) {
+                const auto last = static_cast<float>(items.size() - 1);
+                attributes += Attribute("default_item", std::to_string(std::lround(entry->normalizedAtStart * last)));
+            } else if (line.Has("default")) {
                 const auto found = std::find(items.begin(), items.end(), line.Get("default"));
                 if (found == items.end())
                     Fail(line.number, "default " + line.Get("default") + " is not an item of " + line.name);
@@ -450,7 +474,9 @@ private:
             attributes += Attribute("mapping-min", Number(display.low)) + Attribute("mapping-max", Number(display.high));
         if (entry.inverted)
             attributes += Attribute("mapping-flipped", "1");
-        if (line.Has("default")) {
+        if (line.Get("default") == "engine") {
+            attributes += Attribute("defaultvalnorm", Number(entry.normalizedAtStart));
+        } else if (line.Has("default")) {
             const float value = ParseNumber(line.Get("default"), line.number);
             const float low = std::min(shown.NormalizedToValue(0.0f), shown.NormalizedToValue(1.0f));
             const float high = std::max(shown.NormalizedToValue(0.0f), shown.NormalizedToValue(1.0f));
@@ -483,6 +509,39 @@ private:
             Fail(grid.number, "the selector lists need \"none\" and one item per engine source ("
                                   + std::to_string(sources) + ") and destination (" + std::to_string(destinations) + ")");
 
+        // The default patch's routes, "Source>Destination:amount" separated by ";": route k takes
+        // grid row k and column k, and the engine amount of its pair starts at that amount.
+        struct Route
+        {
+            int source = 0; // item numbers: 0 is "None"
+            int destination = 0;
+            float amount = 0.0f;
+        };
+        std::vector<Route> routes;
+        for (const std::string& text : Split(grid.Get("routes"), ';')) {
+            const auto arrow = text.find('>');
+            const auto colon = text.rfind(':');
+            if (arrow == std::string::npos || colon == std::string::npos || colon < arrow)
+                Fail(grid.number, "expected routes=\"Source>Destination:amount;...\"");
+            const auto item = [&](const std::vector<std::string>& items, const std::string& name) {
+                const auto found = std::find(items.begin(), items.end(), name);
+                if (found == items.end() || found == items.begin())
+                    Fail(grid.number, "route " + text + ": " + name + " is not a source or destination");
+                return static_cast<int>(found - items.begin());
+            };
+            Route route{item(sourceItems, text.substr(0, arrow)), item(destinationItems, text.substr(arrow + 1, colon - arrow - 1)),
+                        ParseNumber(text.substr(colon + 1), grid.number)};
+            if (route.amount < -1.0f || route.amount > 1.0f || static_cast<int>(routes.size()) >= std::min(rows, columns))
+                Fail(grid.number, "route " + text + ": amount outside -1..1 or more routes than grid rows");
+            routes.push_back(route);
+        }
+        const auto routeAmount = [&](int source, int destination) {
+            float amount = 0.0f;
+            for (const Route& route : routes)
+                amount += route.source == source && route.destination == destination ? route.amount : 0.0f;
+            return amount;
+        };
+
         // Destination-major, as the engine numbers them: first + source + destination x sources.
         for (int d = 1; d <= destinations; ++d) {
             for (int s = 1; s <= sources; ++s) {
@@ -491,23 +550,30 @@ private:
                 if (entry.index != mEngine.Find(prefix + "_Dst1_Src1_Amount")->index + (s - 1) + (d - 1) * sources)
                     Fail(grid.number, name + " is not where the matrix manager expects it");
                 Register(name, grid.number);
-                description << "    <param" << Attribute("name", name) << Attribute("defaultvalnorm", "0.5") << "/>\n";
+                // The matrix manager writes (cell + 1) / 2 for a cell in -1..1.
+                description << "    <param" << Attribute("name", name)
+                            << Attribute("defaultvalnorm", Number((routeAmount(s, d) + 1.0f) * 0.5f)) << "/>\n";
             }
         }
         const std::string gui = grid.name;
         const std::string gridFlags = grid.Get("xml");
+        const auto routed = [&](int k, int Route::*field) {
+            return k <= static_cast<int>(routes.size()) ? routes[static_cast<std::size_t>(k - 1)].*field : 0;
+        };
         for (int r = 1; r <= rows; ++r) {
             Register(gui + "_Source" + std::to_string(r), grid.number);
             description << "    <param" << Attribute("name", gui + "_Source" + std::to_string(r))
                         << Attribute("display_name", "Mod Source " + std::to_string(r))
-                        << Attribute("transmittedtoprocessor", "0") << Attribute("default_item", "0") << " " << gridFlags
+                        << Attribute("transmittedtoprocessor", "0")
+                        << Attribute("default_item", std::to_string(routed(r, &Route::source))) << " " << gridFlags
                         << ">\n      <item_list" << Attribute("name", grid.Get("sources")) << "/>\n    </param>\n";
         }
         for (int c = 1; c <= columns; ++c) {
             Register(gui + "_Destination" + std::to_string(c), grid.number);
             description << "    <param" << Attribute("name", gui + "_Destination" + std::to_string(c))
                         << Attribute("display_name", "Mod Destination " + std::to_string(c))
-                        << Attribute("transmittedtoprocessor", "0") << Attribute("default_item", "0") << " " << gridFlags
+                        << Attribute("transmittedtoprocessor", "0")
+                        << Attribute("default_item", std::to_string(routed(c, &Route::destination))) << " " << gridFlags
                         << ">\n      <item_list" << Attribute("name", grid.Get("destinations")) << "/>\n    </param>\n";
         }
         for (int r = 1; r <= rows; ++r) {
@@ -518,7 +584,11 @@ private:
                             << Attribute("display_name", "Mod Amount " + std::to_string(r) + "-" + std::to_string(c))
                             << Attribute("transmittedtoprocessor", "0") << Attribute("mapping", "linear")
                             << Attribute("mapping-min", "-1") << Attribute("mapping-max", "1")
-                            << Attribute("defaultvalmapped", "0") << " " << gridFlags << "/>\n";
+                            << Attribute("defaultvalmapped",
+                                         Number(r == c && r <= static_cast<int>(routes.size())
+                                                    ? routes[static_cast<std::size_t>(r - 1)].amount
+                                                    : 0.0f))
+                            << " " << gridFlags << "/>\n";
             }
         }
 

@@ -33,8 +33,9 @@ const std::vector<PatchValue>& DemoPatch()
         // Entries without a title are the engine's alone: the plug-in keeps them from hosts.
         // Not loading a preset: parameter writes take effect at once.
         {"PresetLoading", 0.0f, ""},
-        // -9 dB master (range -60..0 dB) leaves headroom for a four-note chord plus bass.
-        {"Master_Volume", Decibels(-9.0f, -60.0f, 0.0f), "Master Volume"},
+        // -14 dB master (range -60..0 dB) leaves headroom for a four-note chord plus bass, with
+        // the plug-in's default velocity route (up to 6 dB louder at full velocity).
+        {"Master_Volume", Decibels(-14.0f, -60.0f, 0.0f), "Master Volume"},
         // Centre of the tune range: concert pitch.
         {"MasterTune", 0.5f, "Master Tune"},
         // Pitch bend at rest (-1..1 maps to 0..1).

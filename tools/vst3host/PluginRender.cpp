@@ -168,7 +168,7 @@ const juce::PluginDescription* ChoosePlugin(const juce::OwnedArray<juce::PluginD
 
 std::unique_ptr<juce::AudioPluginInstance> CreatePlugin(juce::VST3PluginFormat& format,
                                                         const juce::PluginDescription& description, double rate,
-                                                        int block)
+                                                        int block, bool offline)
 {
     juce::String error;
     auto instance = format.createInstanceFromDescription(description, rate, block, error);
@@ -177,7 +177,7 @@ std::unique_ptr<juce::AudioPluginInstance> CreatePlugin(juce::VST3PluginFormat& 
         return nullptr;
     }
     instance->enableAllBuses();
-    instance->setNonRealtime(false);
+    instance->setNonRealtime(offline);
     instance->setRateAndBufferSizeDetails(rate, block);
     instance->prepareToPlay(rate, block);
     return instance;
@@ -190,7 +190,7 @@ int RenderScore(const RenderOptions& options, const Score& score)
     const juce::PluginDescription* description = ChoosePlugin(found, options.plugin);
     if (description == nullptr)
         return 1;
-    auto instance = CreatePlugin(format, *description, options.rate, options.block);
+    auto instance = CreatePlugin(format, *description, options.rate, options.block, options.offline);
     if (instance == nullptr)
         return 1;
     if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))

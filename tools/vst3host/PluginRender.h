@@ -25,6 +25,7 @@ struct RenderOptions
     bool defaultChord = true;
     bool check = false;
     bool requireSound = false;
+    bool offline = false; // the host's offline processing (non-realtime), as in a bounce
     std::string loadStatePath; // a state file given to the plug-in before playing
     std::string saveStatePath; // the plug-in's state written after playing
 };
@@ -36,11 +37,11 @@ juce::OwnedArray<juce::PluginDescription> FindPlugins(juce::VST3PluginFormat& fo
 const juce::PluginDescription* ChoosePlugin(const juce::OwnedArray<juce::PluginDescription>& found,
                                             const std::string& name);
 
-// A created instance with every bus enabled, prepared for `rate` and blocks up to `block`; null
-// with an "error" record when creation fails.
+// A created instance with every bus enabled, prepared for `rate` and blocks up to `block` (in
+// offline processing when `offline`); null with an "error" record when creation fails.
 std::unique_ptr<juce::AudioPluginInstance> CreatePlugin(juce::VST3PluginFormat& format,
                                                         const juce::PluginDescription& description, double rate,
-                                                        int block);
+                                                        int block, bool offline = false);
 
 // Plays `score` through the plug-in, writes the WAV file and prints the render's records
 // ("rendered", "peak", "rms", "rtf", the listening checks). Message thread only. Returns the

@@ -112,6 +112,7 @@ int Usage()
                  "  --plugin NAME           the plug-in class to play (default: the first found)\n"
                  "  --check                 run the listening checks; exit 1 when one fails\n"
                  "  --require-sound         with --check, a silent render fails too\n"
+                 "  --offline               bounce as a host does offline (the plug-in runs in its offline mode)\n"
                  "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
                  "  --save-state FILE       write the plug-in's state after playing\n");
     return 2;
@@ -145,6 +146,8 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.check = true;
         } else if (arg == "--require-sound") {
             options.requireSound = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
         } else if (arg == "--note" && hasValue) {
             ok = AddNote(score, argv[++i], error);
             options.defaultChord = false;

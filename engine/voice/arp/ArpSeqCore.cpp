@@ -21,8 +21,11 @@ constexpr std::array<float, 6> kRealignTable{0.0f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f}
 
 std::vector<std::string> BuildOwnNames()
 {
-    std::vector<std::string> names{"ArpSeqMode", "ArpMode", "", "", "GateClockOut", "GateStartOut", "Hold",
-                                   "PitchScale", "PitchScaleTranspose", "UserScale"};
+    // The retrigger mode and the repeated-keys switch have names of their own: two blank names
+    // would leave the second unreachable by name, which is how the plug-in binds parameters.
+    std::vector<std::string> names{"ArpSeqMode",   "ArpMode",      "RetriggerMode", "RepeatedKeys",
+                                   "GateClockOut", "GateStartOut", "Hold",          "PitchScale",
+                                   "PitchScaleTranspose", "UserScale"};
     for (int k = 1; k <= 12; ++k)
         names.push_back("UserScaleWeight" + std::to_string(k));
     names.insert(names.end(), {"VelocityAmount", "PolyRhythm", "Realign", "RealignFeedback"});
@@ -85,7 +88,7 @@ ArpSeqCore::ArpSeqCore() : ModuleContainer("ArpSeq", kInputCount, 0, OwnParamete
     SetParameterDiscreteRange(kOctaveRepeat, 6, 1.0f, 1.0f);
 
     mUserWeights.fill(1);
-    SeedRandom(static_cast<std::uint32_t>(GetClockMicroseconds()));
+    SeedRandom(SoundSeed("ArpSeq"));
     Reset(true);
 }
 

@@ -10,7 +10,7 @@ namespace Kestova::dsp {
 LfoCommon::LfoCommon(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs,
                      const std::vector<std::string>& ownNames, CommonIndices indices)
     : IGenerator(std::move(name), maxInputs, maxOutputs, ownNames),
-      mRandom(static_cast<std::uint32_t>(GetClockMicroseconds())), mIndices(indices)
+      mRandom(SoundSeed(GetName().c_str())), mIndices(indices)
 {
     SetRateInput(RateInputMode::kPerBlock, 0);
 }

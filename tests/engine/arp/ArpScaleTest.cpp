@@ -297,7 +297,7 @@ TEST(ArpScaleModule, ParameterNamesAndCount)
         const char* name;
     };
     const Case cases[] = {{0, "ArpSeq_Mode"},          {12, "ArpSeq_Swing"},          {13, "ArpSeq_ArpSeqMode"},
-                          {15, "ArpSeq_"},             {16, "ArpSeq_"},               {17, "ArpSeq_GateClockOut"},
+                          {15, "ArpSeq_RetriggerMode"}, {16, "ArpSeq_RepeatedKeys"},               {17, "ArpSeq_GateClockOut"},
                           {23, "ArpSeq_UserScaleWeight1"}, {34, "ArpSeq_UserScaleWeight12"},
                           {54, "ArpSeq_Random1_Amount"}, {61, "ArpSeq_ClockDivider1"}, {73, "ArpSeq_Pitch1"},
                           {81, "ArpSeq_GateLength1"},  {85, "ArpSeq_OctaveRepeat"},   {86, "ArpSeq_ColumnLocked1"}};

@@ -72,7 +72,7 @@ inline std::vector<std::string> GoldenParameterNames()
 
     Append(names, "ArpSeq_",
            Join({generator,
-                 {"ArpSeqMode", "ArpMode", "", "", "GateClockOut", "GateStartOut", "Hold", "PitchScale",
+                 {"ArpSeqMode", "ArpMode", "RetriggerMode", "RepeatedKeys", "GateClockOut", "GateStartOut", "Hold", "PitchScale",
                   "PitchScaleTranspose", "UserScale"},
                  Numbered("UserScaleWeight", 1, 12),
                  {"VelocityAmount", "PolyRhythm", "Realign", "RealignFeedback"},

@@ -58,8 +58,8 @@ TEST(ParameterNames, SpotValues)
         {476, "VoiceKiller_State"},
         {477, "VCA_Left_Depth"},
         {480, "VCA_Right_LFOModBypass"},
-        {496, "ArpSeq_"},
-        {497, "ArpSeq_"},
+        {496, "ArpSeq_RetriggerMode"},
+        {497, "ArpSeq_RepeatedKeys"},
         {500, "ArpSeq_Hold"},
         {554, "ArpSeq_Pitch1"},
         {568, "Modulations_Dst1_Src1_Amount"},
@@ -94,7 +94,7 @@ TEST(ParameterNames, SpotValues)
         EXPECT_EQ(EngineName(*t.tree, c.index), c.name) << "index " << c.index;
 }
 
-TEST(ParameterNames, OnlyArpSeqBlankRepeatsAndTheLongestHas39Characters)
+TEST(ParameterNames, NoNameRepeatsAndTheLongestHas39Characters)
 {
     ZephTest::TreeUnderTest t;
     std::map<std::string, std::vector<std::uint32_t>> seen;
@@ -104,14 +104,10 @@ TEST(ParameterNames, OnlyArpSeqBlankRepeatsAndTheLongestHas39Characters)
         seen[name].push_back(i);
         longest = std::max(longest, name.size());
     }
-    for (const auto& [name, indices] : seen) {
-        if (name == "ArpSeq_")
-            EXPECT_EQ(indices, (std::vector<std::uint32_t>{496, 497}));
-        else
-            EXPECT_EQ(indices.size(), 1u) << "name '" << name << "' at index " << indices.front() << " repeats";
-    }
+    for (const auto& [name, indices] : seen)
+        EXPECT_EQ(indices.size(), 1u) << "name '" << name << "' at index " << indices.front() << " repeats";
     EXPECT_EQ(longest, 39u);
-    EXPECT_EQ(seen.size(), ParameterLayout::kParameterCount - 1);
+    EXPECT_EQ(seen.size(), ParameterLayout::kParameterCount);
 }
 
 TEST(ParameterNames, IndicesTheTreeDoesNotOwnAreBlank)
