@@ -39,15 +39,14 @@ inline float Saturate(float x)
     if constexpr (Level == 0) {
         // Polynomial up to the knee, then a rational tail that meets it in value at 1.395.
         constexpr float kKnee = 1.395f;
-        // Min and Max as in the selecting form, so that NaN gives the same value.
+        // Each side sees the argument the selecting form clamps to it: a itself, but NaN, which
+        // only the tail sees, as the knee.
         const float a = Abs(x);
         float y;
-        if (a <= kKnee) {
-            const float inner = Min(a, kKnee);
-            y = inner - 0.22682866f * inner * inner - 0.025534883f * inner * inner * inner;
-        } else {
+        if (a <= kKnee)
+            y = a - 0.22682866f * a * a - 0.025534883f * a * a * a;
+        else
             y = 1.0f - 0.061421216f / (Max(a, kKnee) - 0.8642894f);
-        }
         return WithSignOf(y, x);
     } else if constexpr (Level == 1) {
         // The cubic reaches exactly 1 at 2.1, so clamping the argument gives the flat tail.
@@ -79,14 +78,11 @@ inline float Omega(float x)
     if constexpr (Level == 0) {
         constexpr float kLow = -3.3414595f;
         constexpr float kHigh = 8.0f;
-        if (x >= kHigh) {
-            const float high = Max(x, kHigh);
-            return high - LogFromBits(high);
-        }
-        if (x >= kLow) {
-            const float mid = Max(kLow, Min(x, kHigh));
-            return ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
-        }
+        // Inside each branch the selecting form's clamps give x itself (NaN takes the last).
+        if (x >= kHigh)
+            return x - LogFromBits(x);
+        if (x >= kLow)
+            return ((0.047759313f - 0.0013142931f * x) * x + 0.36319527f) * x + 0.63131833f;
         return 0.0f;
     } else {
         return Max(x, 0.0f);
