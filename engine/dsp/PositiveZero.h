@@ -39,4 +39,32 @@ inline bool IsPositiveZero(double v)
     return std::bit_cast<std::uint64_t>(v) == 0;
 }
 
+// The level under which a decaying tail counts as inaudible: 2^-30, about -180.6 dBFS, 36 dB
+// below the 24-bit floor. An effect whose every state lies under it may rest; resting then
+// clears that state to +0, which is the only change a rest makes to the output.
+inline constexpr float kInaudibleLevel = 0x1p-30f;
+
+// Whether all n samples lie strictly inside +-kInaudibleLevel (NaN does not).
+inline bool IsInaudible(const float* samples, std::uint32_t n)
+{
+    std::uint32_t i = 0;
+    bool quiet = true;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 level = _mm_set1_ps(kInaudibleLevel);
+    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i + 4 <= n; i += 4)
+        all = _mm_and_ps(all, _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), level));
+    quiet = _mm_movemask_ps(all) == 0xF;
+#endif
+    for (; i < n; ++i)
+        quiet = quiet && (samples[i] < kInaudibleLevel && samples[i] > -kInaudibleLevel);
+    return quiet;
+}
+
+inline bool IsInaudible(double v)
+{
+    return v < kInaudibleLevel && v > -kInaudibleLevel;
+}
+
 } // namespace Kestova::dsp

@@ -259,6 +259,7 @@ bool Chorus::UpdateParameters(const ProcessContext& /*context*/)
 
 bool Chorus::DoProcess(const ProcessContext& context)
 {
+    mSilenced = false;
     ForEachSlice(context, mRate.mBlockSize, 2, [this](const ProcessContext& slice) { ProcessSlice(slice); });
     return true;
 }
@@ -372,6 +373,42 @@ void Chorus::ProcessSlice(const ProcessContext& context)
         if (outRight != nullptr)
             outRight[i] = channels == 2 ? result[1] : result[0];
     }
+    for (std::uint32_t c = 0; c < channels; ++c)
+        for (std::uint32_t v = 0; v < voices; ++v)
+            mLines[c * kMaxVoices + v].NoteWrites(frames);
+}
+
+bool Chorus::CanRest() const
+{
+    for (const DelayLine& line : mLines)
+        if (!line.IsInaudible())
+            return false;
+    for (std::uint32_t line = 0; line < 2 * kMaxVoices; ++line)
+        if (!IsInaudible(static_cast<double>(mAllpassState[line])) || !IsInaudible(static_cast<double>(mLowState[line])) ||
+            !IsInaudible(static_cast<double>(mHighState[line])))
+            return false;
+    auto settled = [](const SmootherLPF& smoother) { return smoother.mCurrent == smoother.mTarget; };
+    // The cutoff slews move once per block while their filter is switched on.
+    const bool lowSettled = !mLowPassOn || (mLowCutoffSlew.mCurrent == mLowCutoffSlew.mTarget &&
+                                            static_cast<float>(mLowCutoffSlew.mCurrent) == mLowCutoffUsed);
+    const bool highSettled = !mHighPassOn || (mHighCutoffSlew.mCurrent == mHighCutoffSlew.mTarget &&
+                                              static_cast<float>(mHighCutoffSlew.mCurrent) == mHighCutoffUsed);
+    return settled(mMixSmoother) && settled(mDelaySmoother) && settled(mDepthSmoother) &&
+           settled(mFeedbackSmoother) && lowSettled && highSettled;
+}
+
+void Chorus::Rest(std::uint32_t /*frames*/)
+{
+    // Lines of zeros read zeros wherever their write positions stand: after the first resting
+    // block has cleared the tail, the next ones change nothing.
+    if (mSilenced)
+        return;
+    for (DelayLine& line : mLines)
+        line.Silence();
+    mAllpassState.fill(0.0f);
+    mLowState.fill(0.0f);
+    mHighState.fill(0.0f);
+    mSilenced = true;
 }
 
 } // namespace Kestova::dsp

@@ -46,6 +46,13 @@ public:
     double GetDelayTarget() const { return mDelaySmoother.mTarget; }
     double GetDepthTarget() const { return mDepthSmoother.mTarget; }
 
+    // Rest: true when every line and filter holds only an inaudible tail (see PositiveZero.h)
+    // and every smoother sits on its target. Rest(frames) clears that tail to +0 and stands
+    // for a block of +0 input, which writes +0; the sweep holds its phase while resting (with
+    // silent lines it shapes nothing).
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -107,6 +114,7 @@ private:
     std::int32_t mShape = 0; // 0 sine, 1 triangle
     bool mStereo = true;
     std::uint32_t mChannels = 2;
+    bool mSilenced = false; // rested since the last block that ran: the tail is +0
 
     // Twelve block buffers in one allocation: two LFO outputs per voice, then mix, delay,
     // depth, feedback, dry gain and wet gain per frame.

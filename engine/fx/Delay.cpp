@@ -186,6 +186,7 @@ void Delay::UpdateFilters(const ProcessContext& context)
 
 bool Delay::DoProcess(const ProcessContext& context)
 {
+    mSilenced = false;
     ForEachSlice(context, mRate.mBlockSize, 2, [this](const ProcessContext& slice) { ProcessSlice(slice); });
     return true;
 }
@@ -280,36 +281,39 @@ void Delay::ProcessSlice(const ProcessContext& context)
         if (outRight != nullptr)
             outRight[i] = static_cast<float>(xRight * mDryGain[i] + wetRight * mWetGain[i]);
     }
-    // Only blocks of silent input can bring the lines to rest; after any other the count restarts.
-    if (IsPositiveZero(left, frames) && (right == nullptr || IsPositiveZero(right, frames))) {
-        mLineA.NoteQuietWrites(frames);
-        mLineB.NoteQuietWrites(frames);
-    } else {
-        mLineA.ForgetQuiet();
-        mLineB.ForgetQuiet();
-    }
+    // A line rests once its whole length has been written inaudibly, whatever the input was.
+    mLineA.NoteWrites(frames);
+    mLineB.NoteWrites(frames);
 }
 
 bool Delay::CanRest() const
 {
     auto still = [](const BiquadState& s) {
-        return IsPositiveZero(s.x1) && IsPositiveZero(s.x2) && IsPositiveZero(s.y1) && IsPositiveZero(s.y2);
+        return IsInaudible(s.x1) && IsInaudible(s.x2) && IsInaudible(s.y1) && IsInaudible(s.y2);
     };
     const bool widthSettled =
         mWidthMode ? mWidthCurrent == mWidthTarget : mImageSmoother.mCurrent == mImageSmoother.mTarget;
-    return mLineA.IsSilent() && mLineB.IsSilent() && still(mHighState[0]) && still(mHighState[1]) &&
+    return mLineA.IsInaudible() && mLineB.IsInaudible() && still(mHighState[0]) && still(mHighState[1]) &&
            still(mLowState[0]) && still(mLowState[1]) && mDelayCurrent == mDelayTarget && widthSettled &&
            mMixSmoother.mCurrent == mMixSmoother.mTarget && mHighSlew.mCurrent == mHighSlew.mTarget &&
            mLowSlew.mCurrent == mLowSlew.mTarget && static_cast<float>(mHighSlew.mCurrent) == mHighCutoffUsed &&
            static_cast<float>(mLowSlew.mCurrent) == mLowCutoffUsed;
 }
 
-void Delay::Rest(std::uint32_t frames)
+void Delay::Rest(std::uint32_t /*frames*/)
 {
-    // Both lines take one write per frame in either stereo mode.
-    mLineA.SkipSilent(frames);
-    mLineB.SkipSilent(frames);
+    // The inaudible tail goes on the first resting block. Lines of zeros read zeros wherever
+    // their write positions stand, so the blocks after it change nothing.
+    if (mSilenced)
+        return;
+    mLineA.Silence();
+    mLineB.Silence();
+    for (BiquadState& state : mHighState)
+        state.Clear();
+    for (BiquadState& state : mLowState)
+        state.Clear();
     mInterpolated = false;
+    mSilenced = true;
 }
 
 } // namespace Kestova::dsp

@@ -51,9 +51,11 @@ public:
     // Whether the last block used interpolated reads.
     bool UsedInterpolation() const { return mInterpolated; }
 
-    // Rest: true when both lines and the loop filters hold only zeros and every glide and
-    // smoother sits on its target, so that a block of +0 input with unchanged parameters,
-    // modulation rows and tempo writes +0 everywhere. Rest(frames) then stands for that block.
+    // Rest: true when both lines and the loop filters hold only an inaudible tail (see
+    // PositiveZero.h) and every glide and smoother sits on its target. Rest(frames) clears that
+    // tail to +0 and then stands for a block of +0 input with unchanged parameters, modulation
+    // rows and tempo, which writes +0 everywhere and moves nothing that matters (lines of zeros
+    // read zeros wherever their write positions stand).
     bool CanRest() const;
     void Rest(std::uint32_t frames);
 
@@ -102,6 +104,7 @@ private:
     bool mSync = false;
     std::int32_t mSyncedType = 0;
     bool mInterpolated = false;
+    bool mSilenced = false; // rested since the last block that ran: the tail is +0
 
     // Block buffers: delay and width per frame in double (a delay of seconds needs the fraction),
     // wet gain, dry gain and ping-pong image per frame in float.

@@ -3,37 +3,82 @@
 #include "engine/dsp/PositiveZero.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace Kestova::dsp {
 
 void DelayLine::Resize(std::int32_t n)
 {
     const auto length = static_cast<std::uint32_t>(n > 0 ? n : 0);
-    if (length == mLength && mStorage.size() == length) {
+    if (length == mLength && mStorage) {
         Clear();
         return;
     }
-    std::vector<float>().swap(mStorage);
-    mStorage.assign(length, 0.0f);
-    mData = mStorage.data();
-    mLength = length;
+    mStorage.reset();
+    mData = nullptr;
+    mLength = 0;
+    if (length > 0) {
+        // calloc hands large rings over as untouched zero pages: a line the patch never uses
+        // costs neither a clear nor resident memory.
+        mStorage.reset(static_cast<float*>(std::calloc(length, sizeof(float))));
+        if (!mStorage)
+            throw std::bad_alloc();
+        mData = mStorage.get();
+        mLength = length;
+    }
     mWritePosition = 0;
     mWrapped = false;
     mAllpassState = 0.0f;
-    mQuietRun = mLength;
+    mQuietRun = mZeroRun = mLength;
+}
+
+DelayLine::DelayLine(const DelayLine& other)
+{
+    *this = other;
+}
+
+DelayLine& DelayLine::operator=(const DelayLine& other)
+{
+    if (this == &other)
+        return *this;
+    Resize(static_cast<std::int32_t>(other.mLength));
+    std::copy(other.mData, other.mData + other.mLength, mData);
+    mWritePosition = other.mWritePosition;
+    mWrapped = other.mWrapped;
+    mAllpassState = other.mAllpassState;
+    mQuietRun = other.mQuietRun;
+    mZeroRun = other.mZeroRun;
+    return *this;
 }
 
 void DelayLine::Clear()
 {
-    const std::size_t written = mWrapped ? mStorage.size() : static_cast<std::size_t>(mWritePosition);
-    std::fill(mStorage.begin(), mStorage.begin() + static_cast<std::ptrdiff_t>(written), 0.0f);
+    const std::size_t written = mWrapped ? mLength : static_cast<std::size_t>(mWritePosition);
+    std::fill(mData, mData + written, 0.0f);
     mWritePosition = 0;
     mWrapped = false;
     mAllpassState = 0.0f;
-    mQuietRun = mLength;
+    mQuietRun = mZeroRun = mLength;
 }
 
-void DelayLine::NoteQuietWrites(std::uint32_t n)
+bool DelayLine::IsInaudible() const
+{
+    return mQuietRun >= mLength && dsp::IsInaudible(static_cast<double>(mAllpassState));
+}
+
+void DelayLine::Silence()
+{
+    if (mZeroRun < mLength) {
+        // Everything ever written lies in [0, mWritePosition) until the first wrap.
+        const std::size_t written = mWrapped ? mLength : static_cast<std::size_t>(mWritePosition);
+        std::fill(mData, mData + written, 0.0f);
+    }
+    mAllpassState = 0.0f;
+    mQuietRun = mZeroRun = mLength;
+}
+
+void DelayLine::NoteWrites(std::uint32_t n)
 {
     if (mLength == 0)
         return;
@@ -41,9 +86,15 @@ void DelayLine::NoteQuietWrites(std::uint32_t n)
     const auto end = static_cast<std::uint32_t>(mWritePosition);
     // The newest samples sit just below the write position, possibly wrapped to the end.
     const std::uint32_t tail = std::min(count, end);
-    const bool quiet = IsPositiveZero(mData + (end - tail), tail) &&
-                       IsPositiveZero(mData + (mLength - (count - tail)), count - tail);
-    mQuietRun = quiet ? std::min(mLength, mQuietRun + count) : 0;
+    const float* newest = mData + (end - tail);
+    const float* wrapped = mData + (mLength - (count - tail));
+    if (!dsp::IsInaudible(newest, tail) || !dsp::IsInaudible(wrapped, count - tail)) {
+        mQuietRun = mZeroRun = 0;
+        return;
+    }
+    mQuietRun = std::min(mLength, mQuietRun + count);
+    const bool zero = IsPositiveZero(newest, tail) && IsPositiveZero(wrapped, count - tail);
+    mZeroRun = zero ? std::min(mLength, mZeroRun + count) : 0;
 }
 
 float DelayLine::Read(std::int32_t delayInt, float fraction, std::int32_t type)

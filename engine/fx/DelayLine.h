@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace Kestova::dsp {
 
 // Ring buffer of float samples under every delay-based effect. y(k) below is the sample written
 // k writes ago: y(1) the newest, y(0) the sample at the write position (the oldest, about to be
-// overwritten). Only Resize allocates; reads and writes are audio-thread safe and never allocate.
+// overwritten). Only Resize allocates; reads and writes are audio-thread safe and never allocate
+// (a large ring's zero pages become resident as the writes first reach them).
 class DelayLine
 {
 public:
@@ -20,6 +22,11 @@ public:
 
     DelayLine() = default;
     virtual ~DelayLine() = default;
+    // Copies take a ring of their own (allocating: never on the audio thread).
+    DelayLine(const DelayLine& other);
+    DelayLine& operator=(const DelayLine& other);
+    DelayLine(DelayLine&&) noexcept = default;
+    DelayLine& operator=(DelayLine&&) noexcept = default;
 
     // n samples, all zero, write position and allpass state 0. A negative n gives an empty line.
     // The old ring is released before the new one is taken (the peak is the larger, not the sum);
@@ -50,25 +57,14 @@ public:
         return mLength == 0 ? 0.0f : mData[Wrap(mWritePosition - delay)];
     }
 
-    // Rest tracking: a line whose newest GetLength() writes were all +0 holds only zeros. The
-    // owner reports each block's writes: NoteQuietWrites scans the n newest samples (after a
-    // block whose input was silent), ForgetQuiet gives up the count (after any other block).
-    void NoteQuietWrites(std::uint32_t n);
-    void ForgetQuiet() { mQuietRun = 0; }
-    bool IsSilent() const { return mQuietRun >= mLength && mAllpassState == 0.0f; }
-    // Stands for n writes of +0 into a silent line: only the write position moves.
-    void SkipSilent(std::uint32_t n)
-    {
-        if (mLength == 0)
-            return;
-        // One subtraction wraps a block shorter than the line; the modulo only for longer ones.
-        std::uint64_t position = static_cast<std::uint64_t>(mWritePosition) + n;
-        if (position >= mLength)
-            position -= mLength;
-        if (position >= mLength)
-            position %= mLength;
-        mWritePosition = static_cast<std::int32_t>(position);
-    }
+    // Rest tracking: a line whose newest GetLength() writes all lie under the inaudible level
+    // (see PositiveZero.h) holds only an inaudible tail. The owner reports each block's writes
+    // with NoteWrites, which scans the n newest samples.
+    void NoteWrites(std::uint32_t n);
+    bool IsInaudible() const;
+    // Makes an inaudible line exactly silent: its samples and allpass state become +0 (nothing
+    // to do when the newest GetLength() writes were +0 already); the write position stays.
+    void Silence();
 
     std::uint32_t GetLength() const { return mLength; }
     std::int32_t GetWritePosition() const { return mWritePosition; }
@@ -87,7 +83,11 @@ private:
         return static_cast<std::int32_t>(index);
     }
 
-    std::vector<float> mStorage;
+    struct Free
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    std::unique_ptr<float[], Free> mStorage;
     float* mData = nullptr;
     std::uint32_t mLength = 0;
     std::int32_t mWritePosition = 0;
@@ -95,7 +95,8 @@ private:
     // or the whole ring once the position has wrapped.
     bool mWrapped = false;
     float mAllpassState = 0.0f;
-    std::uint32_t mQuietRun = 0; // newest writes known to be +0, at most the length
+    std::uint32_t mQuietRun = 0; // newest writes known to be inaudible, at most the length
+    std::uint32_t mZeroRun = 0; // newest writes known to be +0, at most mQuietRun
 };
 
 } // namespace Kestova::dsp

@@ -31,23 +31,18 @@ public:
     // is written.
     void Process(const float* left, const float* right, float* earlyLeft, float* earlyRight, std::uint32_t n);
 
-    // Rest tracking of both lines (see DelayLine): NoteQuietWrites after a block of silent
-    // input, ForgetQuiet after any other, SkipSilent for n frames of +0 into silent lines.
-    void NoteQuietWrites(std::uint32_t n)
+    // Rest tracking of both lines (see DelayLine): NoteWrites after each block, Silence to
+    // clear an inaudible tail.
+    void NoteWrites(std::uint32_t n)
     {
         for (DelayLine& line : mLines)
-            line.NoteQuietWrites(n);
+            line.NoteWrites(n);
     }
-    void ForgetQuiet()
+    bool IsInaudible() const { return mLines[0].IsInaudible() && mLines[1].IsInaudible(); }
+    void Silence()
     {
         for (DelayLine& line : mLines)
-            line.ForgetQuiet();
-    }
-    bool IsSilent() const { return mLines[0].IsSilent() && mLines[1].IsSilent(); }
-    void SkipSilent(std::uint32_t n)
-    {
-        for (DelayLine& line : mLines)
-            line.SkipSilent(n);
+            line.Silence();
     }
 
     const Taps& GetTapDelays() const { return mDelays; }

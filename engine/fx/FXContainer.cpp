@@ -68,15 +68,15 @@ bool FXContainer::IsQuietInput(const dsp::ProcessContext& context)
 
 bool FXContainer::EndedQuiet(bool quietInput, float* const* out, std::uint32_t n)
 {
-    if (!quietInput || !dsp::IsPositiveZero(out[0], n) || !dsp::IsPositiveZero(out[1], n))
+    if (!quietInput || !dsp::IsInaudible(out[0], n) || !dsp::IsInaudible(out[1], n))
         return false;
-    // In series a slot's output is the next one's input: it must be +0 too (the work pairs hold
-    // only the last piece of a longer block, which then does not count).
+    // In series a slot's output is the next one's input: it must be inaudible too (the work
+    // pairs hold only the last piece of a longer block, which then does not count).
     if (mRouting != kParallel && n > mBlockSize)
         return false;
     if (mRouting != kParallel)
         for (std::uint32_t s = 0; s + 1 < kSlotCount; ++s)
-            if (!dsp::IsPositiveZero(mPairs[s][0], n) || !dsp::IsPositiveZero(mPairs[s][1], n))
+            if (!dsp::IsInaudible(mPairs[s][0], n) || !dsp::IsInaudible(mPairs[s][1], n))
                 return false;
     for (std::uint32_t s = 0; s < kSlotCount; ++s)
         if (!GetSlot(s).CanRest())

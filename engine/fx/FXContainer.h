@@ -43,12 +43,13 @@ public:
     void Clear() override;
     void SetSampleRate(float sampleRate) override;
 
-    // Rest: after two blocks of +0 input whose every slot ended with its tail at exact zero
-    // (see FXVariant::CanRest) and whose outputs were +0, the rack stops running its effects
-    // and writes +0, moving only the state a silent block moves (line positions, modulator
-    // phases). The first block with a sample that is not +0, an active modulation row, a
-    // parameter write or a tempo or transport change runs in full again, from the state it
-    // would have had: the output is bit for bit that of a rack that never rested.
+    // Rest: after two blocks of +0 input whose every slot ended with only an inaudible tail
+    // (see FXVariant::CanRest and PositiveZero.h) and whose outputs were inaudible, the rack
+    // clears those tails to +0, stops running its effects and writes +0, moving only the state a
+    // silent block moves that still matters (the reverb's modulator phases). The first block with a
+    // sample that is not +0, an active modulation row, a parameter write or a tempo or transport
+    // change runs in full again, in that block: no input sample is lost, and the output differs
+    // from that of a rack that never rested only by the cleared tails, under -180 dBFS.
     bool IsResting() const { return mResting; }
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }

@@ -61,10 +61,11 @@ public:
     // a member that is not there.
     bool SetPlainParameter(std::uint32_t index, float plain) override;
 
-    // Rest: true when a block of +0 input with unchanged parameters and rows would write +0 and
-    // change nothing that Rest(frames) does not move: bypassed without a crossfade moving (the
-    // member does not run), the empty member, or a delay or plate reverb whose tail has
-    // decayed to exact zeros. The other effects keep running.
+    // Rest: true when a block of +0 input with unchanged parameters and rows would write +0
+    // once the effect's inaudible tail is cleared, and would change nothing that Rest(frames)
+    // does not move: bypassed without a crossfade moving (the member does not run), the empty
+    // member, or a delay, plate reverb, chorus or flanger whose tail has decayed under the
+    // inaudible level. The other effects keep running. Rest clears that tail.
     bool CanRest();
     void Rest(std::uint32_t frames);
 

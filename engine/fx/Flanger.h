@@ -22,6 +22,10 @@ public:
 
     Chorus& GetChorus() { return GetMember<0>(); }
 
+    // Rest: the chorus's (the sweep settings are parameters of that chorus).
+    bool CanRest() { return GetChorus().CanRest(); }
+    void Rest(std::uint32_t frames) { GetChorus().Rest(frames); }
+
 protected:
     void OnSampleRateChanged(float) override {}
     void OnReset(bool) override { ApplySweep(); }

@@ -154,19 +154,26 @@ bool PlateReverb::CanRest()
 {
     auto settled = [](const SmootherLPF& smoother) { return smoother.mCurrent == smoother.mTarget; };
     for (std::uint32_t c = 0; c < 2; ++c)
-        if (!IsPositiveZero(static_cast<double>(mLowPassState[c].z)) ||
-            !IsPositiveZero(static_cast<double>(mHighPassState[c].z)))
+        if (!IsInaudible(static_cast<double>(mLowPassState[c].z)) ||
+            !IsInaudible(static_cast<double>(mHighPassState[c].z)))
             return false;
     // The early lines and their mix do not run while the reflections are off.
-    return (!mEarlyOn || (mEarly.IsSilent() && settled(mEarlyMixSmoother))) && settled(mWetSmoother) &&
+    return (!mEarlyOn || (mEarly.IsInaudible() && settled(mEarlyMixSmoother))) && settled(mWetSmoother) &&
            settled(mGainSmoother) && settled(mEarlySizeSmoother) && settled(mWidthSmoother) &&
            GetTank().CanRest();
 }
 
 void PlateReverb::Rest(std::uint32_t frames)
 {
-    if (mEarlyOn)
-        mEarly.SkipSilent(frames);
+    if (!mSilenced) {
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            mLowPassState[c].z = 0.0f;
+            mHighPassState[c].z = 0.0f;
+        }
+        if (mEarlyOn)
+            mEarly.Silence();
+        mSilenced = true;
+    }
     GetTank().Rest(frames);
 }
 
@@ -180,6 +187,7 @@ float PlateReverb::ModulatedPlain(const ProcessContext& context, std::uint32_t c
 
 bool PlateReverb::DoProcess(const ProcessContext& context)
 {
+    mSilenced = false;
     const bool usable = context.mInputs != nullptr && context.mInputsNb > 0 && context.mInputs[0] != nullptr &&
                         context.mOutputs != nullptr && context.mOutputsNb >= 2 && context.mOutputs[0] != nullptr &&
                         context.mOutputs[1] != nullptr && !mWork.empty();
@@ -223,10 +231,7 @@ void PlateReverb::ProcessChunk(const ProcessContext& context, std::uint32_t offs
         mTankInput[i] = (mFiltered[0][i] + mFiltered[1][i]) * 0.5f;
     if (mEarlyOn) {
         mEarly.Process(mFiltered[0], mFiltered[1], mEarlyOutput[0], mEarlyOutput[1], n);
-        if (IsPositiveZero(mFiltered[0], n) && IsPositiveZero(mFiltered[1], n))
-            mEarly.NoteQuietWrites(n);
-        else
-            mEarly.ForgetQuiet();
+        mEarly.NoteWrites(n);
     }
 
     // The tank's block runs inside ours; its modulation rows are passed as they are (only their

@@ -42,9 +42,10 @@ public:
     float GetLowPassCutoffInUse() const { return mLowPassCutoff; }
     float GetLinearGain() const { return mGain; }
 
-    // Rest: true when the input filters, the early reflections and the tank hold only zeros and
-    // every smoother sits on its target, so that a block of +0 input with unchanged parameters
-    // and rows writes +0; Rest(frames) then stands for that block.
+    // Rest: true when the input filters, the early reflections and the tank hold only an
+    // inaudible tail (see PositiveZero.h) and every smoother sits on its target. Rest(frames)
+    // clears that tail to +0 and then stands for a block of +0 input with unchanged parameters
+    // and rows, which writes +0.
     bool CanRest();
     void Rest(std::uint32_t frames);
 
@@ -84,6 +85,7 @@ private:
     float mWidth = 0.5f; // m
     float mWidthComplement = 0.5f; // 1 - m
     float mGain = 1.0f; // linear output gain
+    bool mSilenced = false; // rested since the last block that ran: the tail is +0
 
     SmootherLPF mWetSmoother{0.002f};
     SmootherLPF mGainSmoother{0.002f}; // dB

@@ -189,6 +189,7 @@ bool ReverbTank::UpdateParameters(const ProcessContext&)
 
 bool ReverbTank::DoProcess(const ProcessContext& context)
 {
+    mSilenced = false;
     if (context.mInputs == nullptr || context.mInputsNb == 0 || context.mInputs[0] == nullptr ||
         context.mOutputs == nullptr || context.mOutputsNb < 2 || context.mOutputs[0] == nullptr ||
         context.mOutputs[1] == nullptr || mWork.empty())
@@ -271,30 +272,23 @@ void ReverbTank::SettleLastModulation()
 
 void ReverbTank::NoteChunkWrites(std::uint32_t n)
 {
-    const bool quiet = IsPositiveZero(mInput, n);
-    auto note = [quiet, n](DelayLine& line) {
-        if (quiet)
-            line.NoteQuietWrites(n);
-        else
-            line.ForgetQuiet();
-    };
-    note(mPredelayLine);
+    mPredelayLine.NoteWrites(n);
     for (reverb::TankAllpass& allpass : mAllpasses)
-        note(allpass.line);
+        allpass.line.NoteWrites(n);
     for (DelayLine& line : mDelayLines)
-        note(line);
+        line.NoteWrites(n);
 }
 
 bool ReverbTank::CanRest() const
 {
-    if (mFrozen || !mPredelayLine.IsSilent() || !IsPositiveZero(static_cast<double>(mDamping1)) ||
-        !IsPositiveZero(static_cast<double>(mDamping2)))
+    if (mFrozen || !mPredelayLine.IsInaudible() || !IsInaudible(static_cast<double>(mDamping1)) ||
+        !IsInaudible(static_cast<double>(mDamping2)))
         return false;
     for (const reverb::TankAllpass& allpass : mAllpasses)
-        if (!allpass.line.IsSilent())
+        if (!allpass.line.IsInaudible())
             return false;
     for (const DelayLine& line : mDelayLines)
-        if (!line.IsSilent())
+        if (!line.IsInaudible())
             return false;
     return mPredelaySmoother.mCurrent == mPredelaySmoother.mTarget &&
            mDecaySmoother.mCurrent == mDecaySmoother.mTarget && mSize == mSizeTarget;
@@ -302,11 +296,18 @@ bool ReverbTank::CanRest() const
 
 void ReverbTank::Rest(std::uint32_t frames)
 {
-    mPredelayLine.SkipSilent(frames);
-    for (reverb::TankAllpass& allpass : mAllpasses)
-        allpass.line.SkipSilent(frames);
-    for (DelayLine& line : mDelayLines)
-        line.SkipSilent(frames);
+    // The inaudible tail goes on the first resting block. Lines of zeros read zeros wherever
+    // their write positions stand: from then on only the modulators move.
+    if (!mSilenced) {
+        mPredelayLine.Silence();
+        for (reverb::TankAllpass& allpass : mAllpasses)
+            allpass.line.Silence();
+        for (DelayLine& line : mDelayLines)
+            line.Silence();
+        mDamping1 = 0.0f;
+        mDamping2 = 0.0f;
+        mSilenced = true;
+    }
     AdvanceModulators(frames);
     mPredelayMoving = false;
 }

@@ -38,10 +38,11 @@ public:
     std::int32_t GetInterpolationType() const { return mInterpolation; }
     bool IsFrozen() const { return mFrozen; }
 
-    // Rest: true when every line and the damping states hold only zeros and the pre-delay,
-    // decay and size sit on their targets (never while frozen). Rest(frames) then stands for a
-    // block of +0 input with unchanged parameters and rows: the lines' write positions and the
-    // modulators' phases move exactly as the block would move them.
+    // Rest: true when every line and the damping states hold only an inaudible tail (see
+    // PositiveZero.h) and the pre-delay, decay and size sit on their targets (never while
+    // frozen). Rest(frames) clears that tail to +0 and then stands for a block of +0 input: the
+    // modulators' phases move as that block would move them (lines of zeros read zeros wherever
+    // their write positions stand).
     bool CanRest() const;
     void Rest(std::uint32_t frames);
 
@@ -71,7 +72,7 @@ private:
     // The modulators' phases n samples on, without their output.
     void AdvanceModulators(std::uint32_t n);
     void SettleLastModulation();
-    // After a chunk: the lines count toward rest only when its input was +0.
+    // After a chunk: each line notes its newest writes toward rest.
     void NoteChunkWrites(std::uint32_t n);
     void RenderPredelay(const float* input, std::uint32_t n);
     template <bool Gliding>
@@ -105,6 +106,7 @@ private:
     float mDamping2 = 0.0f; // h2
     std::int32_t mInterpolation = 1;
     bool mFrozen = false;
+    bool mSilenced = false; // rested since the last block that ran: the tail is +0
     double mSizeTarget = 1.0;
     double mSize = 1.0;
     float mSizeInUse = 1.0f; // the size the delays were computed for

@@ -377,7 +377,11 @@ BENCHMARK_CAPTURE(BM_Engine, voices16_spread_mod_arp, EngineCase{16, true, true}
 // demo patch sets it (a delay into a plate reverb, serial), or with the rack off; either with no
 // note since the patch was loaded, or 30 s after the release of a chord (the tails have decayed
 // and the rack rests). Its ratio is to one reference voice.
-std::vector<Write> IdleWrites(bool rackOn)
+// The rack of the idle cases: 0 off; 1 a short delay into a plate reverb; 2 a delay with
+// feedback 0.4 into a plate reverb with decay 0.8 into a three-voice chorus.
+enum IdleRack : int { kRackOff = 0, kRackDelayReverb = 1, kRackTails = 2 };
+
+std::vector<Write> IdleWrites(int rack)
 {
     std::vector<Write> writes;
     for (const ZephTest::PatchValue& value : ZephTest::kTestPatch)
@@ -385,7 +389,7 @@ std::vector<Write> IdleWrites(bool rackOn)
     Put(writes, "Polyphony", 1.0f); // 16 voice slots
     Put(writes, "Spread_Mode", 1.0f);
     Put(writes, "Spread_Global_Amount", 0.5f);
-    if (!rackOn) {
+    if (rack == kRackOff) {
         Put(writes, "FX_Enable", 0.0f);
         return writes;
     }
@@ -404,10 +408,21 @@ std::vector<Write> IdleWrites(bool rackOn)
     Put(writes, "FX2_Dattorro_Decay", 0.6f);
     Put(writes, "FX2_Dattorro_Damping", 0.4f);
     Put(writes, "FX2_Dattorro_Wet", 0.3f);
+    if (rack == kRackTails) {
+        Put(writes, "FX1_Delay_Feedback", 0.4f);
+        Put(writes, "FX2_Dattorro_Decay", 0.8f / 0.925f); // plain 0.8
+        Put(writes, "FX3_ModuleType", 3.0f / kMembers);
+        Put(writes, "FX3_Bypass", 0.0f);
+        Put(writes, "FX3_Dry_Wet", 1.0f);
+        Put(writes, "FX3_Chorus_DryWet", 0.5f);
+        Put(writes, "FX3_Chorus_Voices", 1.0f);
+    }
     return writes;
 }
 
 constexpr double kReleaseTailSeconds = 30.0;
+constexpr float kTailLevel = 3.1622776e-8f; // -150 dBFS
+constexpr float kInaudible = 0x1p-30f; // about -180 dBFS
 // The voice slots' function generators run their first cycle from the reset (20 s at their
 // slowest rate) before they hold: the first seconds after a load cost more than the rest.
 constexpr int kSinceLoadBlocks = 20000; // 20 s of 48-frame blocks at 48 kHz
@@ -417,7 +432,7 @@ constexpr int kSinceLoadBlocks = 20000; // 20 s of 48-frame blocks at 48 kHz
 // looping curve running (its functions coast while off and nothing reads them).
 std::vector<Write> LoopingOffWrites()
 {
-    std::vector<Write> writes = IdleWrites(true);
+    std::vector<Write> writes = IdleWrites(kRackDelayReverb);
     Put(writes, "Polyphony", 7.0f / 9.0f); // plain 7: eight voices
     // "RateUnSynced" maps 0.05..200 Hz with the period linear in the normalized value.
     const float oneHertz = (1.0f / 0.05f - 1.0f) / (1.0f / 0.05f - 1.0f / 200.0f);
@@ -447,15 +462,30 @@ void RunIdle(benchmark::State& state, float rate, const std::vector<Write>& writ
             error = "the chord does not sound";
         for (std::uint8_t k = 0; k < notes; ++k)
             host.NoteOff(static_cast<std::uint8_t>(kLowestNote + 12 + 3 * k));
-        RunBlocks(host, kReleaseTailSeconds);
+        // The tail's last block at or above -150 dBFS and the start of the rack's last rest.
+        const auto blocks = static_cast<int>(kReleaseTailSeconds * host.SampleRate() / host.Frames());
+        int lastAudible = -1;
+        int restStart = -1;
+        for (int b = 0; b < blocks; ++b) {
+            host.RunBlock();
+            for (std::int32_t f = 0; f < host.Frames(); ++f)
+                if (std::fabs(host.Left()[f]) >= kTailLevel || std::fabs(host.Right()[f]) >= kTailLevel)
+                    lastAudible = b;
+            const bool resting = host.Synthesizer().Effects().IsResting();
+            restStart = resting ? (restStart < 0 ? b : restStart) : -1;
+        }
+        const double secondsPerBlock = host.Frames() / static_cast<double>(host.SampleRate());
+        state.counters["tail_150dB_s"] = (lastAudible + 1) * secondsPerBlock;
+        // -1: the rack was not resting at the end of the tail.
+        state.counters["rest_s"] = restStart < 0 ? -1.0 : restStart * secondsPerBlock;
     }
     if (error.empty()) {
         RunBlocks(host, kWarmUpSeconds);
         if (!host.Synthesizer().ActiveVoices().empty())
             error = "a voice sounds with no note held";
         for (std::int32_t f = 0; f < host.Frames() && error.empty(); ++f)
-            if (host.Left()[f] != 0.0f || host.Right()[f] != 0.0f)
-                error = "the idle output is not silent";
+            if (std::fabs(host.Left()[f]) >= kInaudible || std::fabs(host.Right()[f]) >= kInaudible)
+                error = "the idle output is audible";
     }
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
@@ -474,17 +504,21 @@ void RunIdle(benchmark::State& state, float rate, const std::vector<Write>& writ
     SetRatioCounters(state, cpuSeconds, reference);
 }
 
-// args: sample rate in Hz, effect rack on (1) or off (0), and what came first: 0 no note since
-// the patch was loaded, timed for as long as the library chooses (mostly after the first 20 s);
-// 1 four notes held for kWarmUpSeconds, timed from kReleaseTailSeconds after their release;
-// 2 no note, timed over exactly the first kSinceLoadBlocks blocks after the load.
+// args: sample rate in Hz, the rack (IdleRack: 0 off, 1 delay and reverb, 2 delay with feedback
+// 0.4, reverb with decay 0.8 and chorus), and what came first: 0 no note since the patch was
+// loaded, timed for as long as the library chooses (mostly after the first 20 s); 1 four notes
+// held for kWarmUpSeconds, timed from kReleaseTailSeconds after their release (counters:
+// tail_150dB_s when the output last reached -150 dBFS, rest_s since when the rack rests, both
+// in seconds after the release); 2 no note, timed over exactly the first kSinceLoadBlocks
+// blocks after the load.
 void BM_EngineIdle(benchmark::State& state)
 {
     const bool afterRelease = state.range(2) == 1;
-    RunIdle(state, static_cast<float>(state.range(0)), IdleWrites(state.range(1) != 0), afterRelease ? 4 : 0);
+    RunIdle(state, static_cast<float>(state.range(0)), IdleWrites(static_cast<int>(state.range(1))),
+            afterRelease ? 4 : 0);
 }
 BENCHMARK(BM_EngineIdle)
-    ->ArgsProduct({{44100, 48000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{44100, 48000}, {0, 1, 2}, {0, 1}})
     ->ArgNames({"rate", "rack", "released"})
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_EngineIdle)

@@ -5,8 +5,10 @@
 
 // The circuit model's nonlinear elements at the three approximation levels ("OptimLevel"):
 // 0 the rational saturator and the full diode function, 1 a cubic saturator and a linear
-// diode, 2 hard clipping and a linear diode. Every form is written as selects over values
-// computed on both sides of a knee, so a core step has no data-dependent branch.
+// diode, 2 hard clipping and a linear diode. These are the one-voice (scalar) forms: at level 0
+// they branch and compute only the side of each knee in use (the signal stays on one side for
+// long runs, so the branch is well predicted, and the rational tail's division is skipped). The
+// vector kernels (FilterLanes.h) compute both sides and select; both give the same bits.
 namespace Kestova::Processor::FilterNonlinearities {
 
 inline float Min(float a, float b)
@@ -37,11 +39,15 @@ inline float Saturate(float x)
     if constexpr (Level == 0) {
         // Polynomial up to the knee, then a rational tail that meets it in value at 1.395.
         constexpr float kKnee = 1.395f;
+        // Each side sees the argument the selecting form clamps to it: a itself, but NaN, which
+        // only the tail sees, as the knee.
         const float a = Abs(x);
-        const float inner = Min(a, kKnee);
-        const float polynomial = inner - 0.22682866f * inner * inner - 0.025534883f * inner * inner * inner;
-        const float tail = 1.0f - 0.061421216f / (Max(a, kKnee) - 0.8642894f);
-        return WithSignOf(a <= kKnee ? polynomial : tail, x);
+        float y;
+        if (a <= kKnee)
+            y = a - 0.22682866f * a * a - 0.025534883f * a * a * a;
+        else
+            y = 1.0f - 0.061421216f / (Max(a, kKnee) - 0.8642894f);
+        return WithSignOf(y, x);
     } else if constexpr (Level == 1) {
         // The cubic reaches exactly 1 at 2.1, so clamping the argument gives the flat tail.
         const float c = Max(-2.1f, Min(x, 2.1f));
@@ -72,11 +78,12 @@ inline float Omega(float x)
     if constexpr (Level == 0) {
         constexpr float kLow = -3.3414595f;
         constexpr float kHigh = 8.0f;
-        const float mid = Max(kLow, Min(x, kHigh));
-        const float cubic = ((0.047759313f - 0.0013142931f * mid) * mid + 0.36319527f) * mid + 0.63131833f;
-        const float high = Max(x, kHigh);
-        const float asymptote = high - LogFromBits(high);
-        return x >= kHigh ? asymptote : (x >= kLow ? cubic : 0.0f);
+        // Inside each branch the selecting form's clamps give x itself (NaN takes the last).
+        if (x >= kHigh)
+            return x - LogFromBits(x);
+        if (x >= kLow)
+            return ((0.047759313f - 0.0013142931f * x) * x + 0.36319527f) * x + 0.63131833f;
+        return 0.0f;
     } else {
         return Max(x, 0.0f);
     }

@@ -1,10 +1,16 @@
-// The ring under every delay-based effect: the four read types, wrapping and resizing.
+// The ring under every delay-based effect: the four read types, wrapping, resizing and rest.
 #include "engine/fx/DelayLine.h"
+
+#include "engine/dsp/PositiveZero.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -144,28 +150,51 @@ TEST(FxDelayLine, EmptyAndNegativeSizesAreHarmless)
 
 namespace {
 
-// A skipped silent stretch moves the write position exactly as that many writes of +0 do, for
-// stretches shorter, as long as and longer than the line.
-TEST(FxDelayLine, SkipSilentMovesLikeWrites)
+// A line is inaudible once its whole length was written under the inaudible level, whatever
+// was written before; Silence then leaves +0 everywhere and keeps the write position.
+TEST(FxDelayLine, InaudibleAfterAWholeLengthOfQuietWritesAndSilencedToZero)
 {
-    for (const std::int32_t length : {1, 7, 48, 1000}) {
-        for (const std::uint32_t start : {0u, 1u, 6u, 47u, 999u}) {
-            for (const std::uint32_t n : {0u, 1u, 47u, 48u, 49u, 999u, 1000u, 2001u, 100000u}) {
-                Kestova::dsp::DelayLine skipped;
-                Kestova::dsp::DelayLine written;
-                skipped.Resize(length);
-                written.Resize(length);
-                for (std::uint32_t i = 0; i < start; ++i) {
-                    skipped.Write(0.0f);
-                    written.Write(0.0f);
-                }
-                skipped.SkipSilent(n);
-                for (std::uint32_t i = 0; i < n; ++i)
-                    written.Write(0.0f);
-                ASSERT_EQ(skipped.GetWritePosition(), written.GetWritePosition())
-                    << "length " << length << " start " << start << " skip " << n;
-            }
+    constexpr float kLevel = Kestova::dsp::kInaudibleLevel;
+    struct Case
+    {
+        const char* name;
+        float tail; // written after a loud stretch, block by block
+        std::uint32_t tailWrites;
+        bool inaudible;
+    };
+    const Case cases[] = {
+        {"a whole length of +0", 0.0f, 96, true},
+        {"a whole length just under the level", 0.99f * kLevel, 96, true},
+        {"one write short of the length", 0.5f * kLevel, 95, false},
+        {"at the level", kLevel, 200, false},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kestova::dsp::DelayLine line;
+        line.Resize(96);
+        EXPECT_TRUE(line.IsInaudible()) << "a new line";
+        for (std::uint32_t i = 0; i < 40; ++i)
+            line.Write(0.5f);
+        line.NoteWrites(40);
+        EXPECT_FALSE(line.IsInaudible());
+        // In blocks of 7 and a remainder, so that the scans wrap around the ring.
+        std::uint32_t left = c.tailWrites;
+        while (left > 0) {
+            const std::uint32_t n = std::min(left, 7u);
+            for (std::uint32_t i = 0; i < n; ++i)
+                line.Write(c.tail);
+            line.NoteWrites(n);
+            left -= n;
         }
+        EXPECT_EQ(line.IsInaudible(), c.inaudible);
+        if (!c.inaudible)
+            continue;
+        const std::int32_t position = line.GetWritePosition();
+        line.Silence();
+        EXPECT_EQ(line.GetWritePosition(), position);
+        for (std::int64_t k = 0; k < 96; ++k)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(line.At(k)), 0u) << "sample " << k;
     }
 }
 

@@ -1,14 +1,17 @@
-// The resting rack: after its input falls silent and every effect's tail has decayed to exact
-// zeros, the rack stops running its effects; whatever wakes it (the first sample that is not +0,
-// a parameter write, a modulation row, a tempo change), every output bit is that of the same rack
-// with resting turned off, and it rests only once that rack's output is exactly +0.
+// The resting rack: after its input falls silent and every effect's tail has decayed under the
+// inaudible level (about -180 dBFS), the rack clears those tails and stops running its effects;
+// whatever wakes it (the first sample that is not +0, a parameter write, a modulation row, a
+// tempo change) runs in that very block, and every output sample is that of the same rack with
+// resting turned off, but for the cleared tails (a difference under -160 dBFS).
 #include "FxRig.h"
 
 #include "engine/fx/FXContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -26,6 +29,8 @@ namespace dsp = Kestova::dsp;
 std::uint32_t SlotIndex(std::uint32_t slot, std::uint32_t local) { return slot * FXVariant::kParameterCount + local; }
 
 constexpr float kRate = 48000.0f;
+// The most a cleared tail may change an output sample: -160 dBFS.
+constexpr float kTailBound = 1e-8f;
 
 // A delay and a plate reverb in series, tuned so that the tail reaches exact zeros within a few
 // seconds: short echoes, little feedback, a short and well-damped tank.
@@ -57,6 +62,7 @@ struct Pair
     Channels b{FXContainer::kInputCount, 2, frames};
     std::uint64_t blocks = 0;
     std::uint64_t restedBlocks = 0;
+    float largestDifference = 0.0f;
 
     explicit Pair(bool parallel = false)
     {
@@ -89,8 +95,17 @@ struct Pair
         ++blocks;
         restedBlocks += resting->IsResting() ? 1 : 0;
         for (std::uint32_t c = 0; c < 2; ++c)
-            if (std::memcmp(a.out[c].data(), b.out[c].data(), sizeof(float) * frames) != 0)
-                return ::testing::AssertionFailure() << "block " << blocks << " channel " << c << " differs";
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                const float difference = std::fabs(a.out[c][i] - b.out[c][i]);
+                largestDifference = std::max(largestDifference, difference);
+                if (!(difference <= kTailBound))
+                    return ::testing::AssertionFailure() << "block " << blocks << " channel " << c << " frame " << i
+                                                         << " differs by " << difference;
+            }
+        if (resting->IsResting())
+            for (std::uint32_t c = 0; c < 2; ++c)
+                if (!dsp::IsPositiveZero(a.out[c].data(), frames))
+                    return ::testing::AssertionFailure() << "block " << blocks << " rests but does not write +0";
         return ::testing::AssertionSuccess();
     }
 
@@ -113,7 +128,7 @@ struct Pair
             auto result = Block([](std::uint32_t) { return 0.0f; });
             if (!result)
                 return result;
-            if (resting->IsResting() && !ReferenceOutputIsPositiveZero())
+            if (resting->IsResting() && !ReferenceOutputIsInaudible())
                 return ::testing::AssertionFailure() << "rests while the tail still sounds";
         }
         if (!resting->IsResting())
@@ -121,17 +136,13 @@ struct Pair
         return ::testing::AssertionSuccess();
     }
 
-    bool ReferenceOutputIsPositiveZero() const
+    bool ReferenceOutputIsInaudible() const
     {
-        for (std::uint32_t c = 0; c < 2; ++c)
-            for (std::uint32_t i = 0; i < frames; ++i)
-                if (std::bit_cast<std::uint32_t>(b.out[c][i]) != 0)
-                    return false;
-        return true;
+        return dsp::IsInaudible(b.out[0].data(), frames) && dsp::IsInaudible(b.out[1].data(), frames);
     }
 };
 
-TEST(FxRackRest, RestsOnlyOnceTheTailIsExactZeroAndNeverChangesABit)
+TEST(FxRackRest, RestsOnceTheTailIsInaudibleAndChangesOnlyThatTail)
 {
     for (const bool parallel : {false, true}) {
         SCOPED_TRACE(parallel ? "parallel" : "serial");
@@ -145,7 +156,7 @@ TEST(FxRackRest, RestsOnlyOnceTheTailIsExactZeroAndNeverChangesABit)
             ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
         EXPECT_TRUE(pair.resting->IsResting());
         EXPECT_GE(pair.restedBlocks, pair.blocks - restStart);
-        ASSERT_TRUE(pair.Sound(400)) << "after the rest the tails ring exactly as they would have";
+        ASSERT_TRUE(pair.Sound(400)) << "after the rest the tails ring as they would have";
     }
 }
 
@@ -161,6 +172,9 @@ TEST(FxRackRest, WakesWithItsFirstInputSample)
             ASSERT_TRUE(pair.SilenceUntilRest(60.0));
             ASSERT_TRUE(pair.Block([at, value](std::uint32_t i) { return i == at ? value : 0.0f; }));
             EXPECT_FALSE(pair.resting->IsResting());
+            if (value > 0.1f) { // the sample itself comes out in its own block and frame
+                EXPECT_GT(std::fabs(pair.a.out[0][at]), 0.01f);
+            }
             for (int k = 0; k < 200; ++k)
                 ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
         }
@@ -230,15 +244,66 @@ TEST(FxRackRest, WritesRowsAndTempoWakeIt)
     }
 }
 
+TEST(FxRackRest, AChorusRestsWithNothingPlayedAndOnceItsTailIsInaudible)
+{
+    Pair pair;
+    pair.Both([](FXContainer& r) {
+        r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f);
+        r.SetPlainParameter(SlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kVoices), 3.0f);
+        r.SetPlainParameter(SlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kFeedback), 0.6f);
+    });
+    // The chorus's settings settle within a second; from then on a rack that never played rests.
+    ASSERT_TRUE(pair.SilenceUntilRest(2.0));
+    ASSERT_TRUE(pair.Sound(50));
+    EXPECT_FALSE(pair.resting->IsResting());
+    ASSERT_TRUE(pair.SilenceUntilRest(60.0));
+    ASSERT_TRUE(pair.Sound(50)) << "the sweep holds its phase while resting; its lines were silent";
+}
+
 TEST(FxRackRest, EffectsThatCannotProveRestKeepRunning)
 {
-    // A chorus's sweep moves whatever its input: the rack never rests with one selected.
+    // A phaser's sweep moves whatever its input: the rack never rests with one selected.
     Pair pair;
-    pair.Both([](FXContainer& r) { r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f); });
+    pair.Both([](FXContainer& r) { r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 5.0f); });
     ASSERT_TRUE(pair.Sound(20));
     for (int k = 0; k < 3000; ++k)
         ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
     EXPECT_EQ(pair.restedBlocks, 0u);
+}
+
+// Long tails: a delay with feedback 0.4 and half a second between echoes, a plate reverb with
+// decay 0.8 and a three-voice chorus in series. The rack rests within 10 s of its output falling
+// under -150 dBFS for good.
+TEST(FxRackRest, RestsWithinTenSecondsOfTheTailFallingUnderMinus150dB)
+{
+    Pair pair;
+    pair.Both([](FXContainer& r) {
+        r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kDelayTimeMs), 500.0f);
+        r.SetPlainParameter(SlotIndex(0, FXVariant::kDelayFirst + dsp::Delay::kFeedback), 0.4f);
+        r.SetPlainParameter(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDecay), 0.8f);
+        r.SetPlainParameter(SlotIndex(1, FXVariant::kReverbFirst + dsp::ReverbTank::kDamping), 0.2f);
+        r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 3.0f);
+        r.SetPlainParameter(SlotIndex(2, FXVariant::kChorusFirst + dsp::Chorus::kVoices), 3.0f);
+    });
+    ASSERT_TRUE(pair.Sound(200));
+    constexpr float kMinus150dB = 3.1622776e-8f;
+    const auto limit = static_cast<std::uint64_t>(120.0 * kRate / pair.frames);
+    std::uint64_t lastLoud = 0;
+    std::uint64_t restStart = 0;
+    for (std::uint64_t k = 0; k < limit && restStart == 0; ++k) {
+        ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
+        for (std::uint32_t c = 0; c < 2; ++c)
+            for (std::uint32_t i = 0; i < pair.frames; ++i)
+                if (std::fabs(pair.b.out[c][i]) >= kMinus150dB)
+                    lastLoud = pair.blocks;
+        if (pair.resting->IsResting())
+            restStart = pair.blocks;
+    }
+    ASSERT_NE(restStart, 0u) << "never rested";
+    const double seconds = static_cast<double>(restStart - lastLoud) * pair.frames / kRate;
+    EXPECT_LE(seconds, 10.0) << "rests " << seconds << " s after the tail fell under -150 dBFS";
+    EXPECT_GT(static_cast<double>(lastLoud) * pair.frames / kRate, 4.0) << "the tail was long";
+    EXPECT_GT(pair.largestDifference, 0.0f) << "the rest came before the tail reached exact zeros";
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // The synthesizer at rest: after the last release the effect rack rests once its tail has
-// decayed to exact zeros and finished one-shot functions hold, and the whole render (the tail,
-// the rest, the chord that wakes it, parameter writes in between) is bit for bit the render of
-// the same synthesizer whose rack never rests.
+// decayed under the inaudible level and finished one-shot functions hold, and the whole render
+// (the tail, the rest, the chord that wakes it, parameter writes in between) is the render of the
+// same synthesizer whose rack never rests, but for the cleared tails (under -160 dBFS).
 #include "SynthRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,7 @@ void ApplyRestPatch(SynthRig& rig)
     rig.Block(false);
 }
 
-TEST(SynthIdleRest, RestingChangesNoBitOfTheRender)
+TEST(SynthIdleRest, RestingChangesOnlyTheInaudibleTail)
 {
     SynthRig resting(48000.0f);
     SynthRig reference(48000.0f);
@@ -55,10 +56,12 @@ TEST(SynthIdleRest, RestingChangesNoBitOfTheRender)
             resting.Block(false);
             reference.Block(false);
             restedBlocks += resting.synth->Effects().IsResting() ? 1 : 0;
+            constexpr float kTailBound = 1e-8f;
             for (std::uint32_t f = 0; f < resting.frames; ++f)
-                if (std::bit_cast<std::uint32_t>(resting.left[f]) != std::bit_cast<std::uint32_t>(reference.left[f]) ||
-                    std::bit_cast<std::uint32_t>(resting.right[f]) != std::bit_cast<std::uint32_t>(reference.right[f]))
-                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+                if (!(std::fabs(resting.left[f] - reference.left[f]) <= kTailBound) ||
+                    !(std::fabs(resting.right[f] - reference.right[f]) <= kTailBound))
+                    return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs by "
+                                                         << resting.left[f] - reference.left[f];
         }
         return ::testing::AssertionSuccess();
     };

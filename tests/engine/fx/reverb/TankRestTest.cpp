@@ -1,6 +1,7 @@
-// The tank's rest against the same tank running its silent blocks: after any length of rest
-// the modulators' phases and the modulation a frozen block then holds are bit for bit those
-// of the running tank, and so is the frozen and the thawed output.
+// The tank's rest against the same tank running its silent blocks once both have cleared their
+// inaudible tails: after any length of rest the modulators' phases and the modulation a frozen
+// block then holds are bit for bit those of the running tank, and so is the frozen and the
+// thawed output.
 #include "engine/framework/BlockSize.h"
 #include "engine/fx/ReverbTank.h"
 
@@ -66,13 +67,18 @@ TEST(ReverbTankRest, RestedModulatorsMatchRunningOnesThroughAFreeze)
             resting.Block(0.5f, frame);
             running.Block(0.5f, frame);
         }
-        // Silence until the tail is exact zeros; both still run.
+        // Silence until the tail is inaudible; both still run. Then both rest one block, which
+        // clears their tails to exact zeros; from there one rests and the other runs.
         int silent = 0;
         for (; silent < 200000 && !resting.tank->CanRest(); ++silent, frame += frames) {
             resting.Block(0.0f, frame);
             running.Block(0.0f, frame);
         }
-        ASSERT_TRUE(resting.tank->CanRest()) << "the tail never reached zeros";
+        ASSERT_TRUE(resting.tank->CanRest()) << "the tail never became inaudible";
+        ASSERT_TRUE(running.tank->CanRest());
+        resting.tank->Rest(frames);
+        running.tank->Rest(frames);
+        frame += frames;
         for (std::uint32_t b = 0; b < restBlocks; ++b, frame += frames) {
             resting.tank->Rest(frames);
             running.Block(0.0f, frame);
