@@ -290,6 +290,15 @@ void IViewControlled::GetTitle(std::string& title, std::int32_t paramId)
         GetParamDisplayName(title, paramId);
 }
 
+std::string IViewControlled::GetDisplayName(std::int32_t index)
+{
+    if (!mTitle.empty())
+        return mTitle;
+    std::string name;
+    GetParamName(name, index < 0 ? -1 : GetParamIdFromIdx(index));
+    return name;
+}
+
 void IViewControlled::GetTooltipTexts(std::vector<TooltipRecord>& records)
 {
     records.clear();

@@ -181,6 +181,11 @@ public:
     // The binding's title when set, else the parameter's display name.
     virtual void GetTitle(std::string& title, std::int32_t paramId);
     virtual std::int32_t GetTooltipParamId() { return -1; }
+    // The binding's title when set, else the name of the parameter of entry `index` (-1: the
+    // current or first one).
+    virtual std::string GetDisplayName(std::int32_t index);
+    // The parameter the message line describes; all bits set: the main one.
+    virtual std::uint32_t GetMessageParamIndex() const { return 0xFFFFFFFFu; }
     virtual void GetTooltipTexts(std::vector<TooltipRecord>& records);
     virtual void GetDescriptionTooltipTexts(std::vector<TooltipRecord>& records);
     // The current parameter's controller when one is tracked, else the one of `paramId`, else the

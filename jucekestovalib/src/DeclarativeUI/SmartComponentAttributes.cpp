@@ -7,6 +7,7 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/DrawableShapes.h"
+#include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
 #include "jucekestovalib/src/DeclarativeUI/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
@@ -393,7 +394,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
     for (const char* removed : {"PXB", "PXE", "PYB", "PYE", "FILL"})
         constants.erase(removed);
     for (const XmlNode* child = graphics->first_node(); child != nullptr; child = child->next_sibling()) {
-        const std::string title = xml_tools::GetRequiredAttribute(child, "title");
+        const std::string title = xml_tools::GetRequiredAttribute(child, Names::kTitle);
         const std::string kind = xml_tools::NodeName(child);
         std::unique_ptr<IDrawable> drawable;
         if (kind == "drawable") {
@@ -401,12 +402,12 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
             plain->SetParentSize(component.getWidth(), component.getHeight());
             KDrawable::GetDrawableAttribute(child, *plain, context, false);
             drawable = std::move(plain);
-        } else if (kind == "line") {
+        } else if (kind == Names::kLine) {
             auto line = std::make_unique<DrawableLine>(title);
             line->SetParentSize(component.getWidth(), component.getHeight());
             DrawableLine::GetDrawableLineAttribute(*line, child, context);
             drawable = std::move(line);
-        } else if (kind == "drawable-image") {
+        } else if (kind == Names::kDrawableImage) {
             auto image = std::make_unique<DrawableImage>(title);
             image->SetParentSize(component.getWidth(), component.getHeight());
             DrawableImage::GetDrawableImageAttribute(*image, child, context);

@@ -179,6 +179,43 @@ TEST_F(ParamBinding, TitleAndTooltipsComeFromTheCurrentParameter)
     EXPECT_EQ(records[0].mColour.getARGB(), 0x00FFFFFFu);
 }
 
+TEST_F(ParamBinding, TheDisplayNameIsTheTitleElseTheBoundParametersName)
+{
+    table.names = {{60, "Cutoff"}, {61, "Resonance"}};
+    MultiBound widget(&generator, {60, 61});
+    EXPECT_EQ(widget.GetDisplayName(-1), "Cutoff");
+    EXPECT_EQ(widget.GetDisplayName(1), "Resonance");
+    widget.SetParamTitle("Filter");
+    EXPECT_EQ(widget.GetDisplayName(1), "Filter");
+    EXPECT_EQ(widget.GetMessageParamIndex(), 0xFFFFFFFFu);
+}
+
+TEST(SmartComponentDefaults, ShowAndHideIfPositive)
+{
+    struct Case
+    {
+        const char* name;
+        bool showIfPositive;
+        int value;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"show 0 hides", true, 0, false},
+        {"show 3 shows", true, 3, true},
+        {"hide -1 shows", false, -1, true},
+        {"hide 2 hides", false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SmartComponent component("c");
+        component.setVisible(!c.visible);
+        if (c.showIfPositive)
+            component.ShowIfPositive(c.value);
+        else
+            component.HideIfPositive(c.value);
+        EXPECT_EQ(component.isVisible(), c.visible) << c.name;
+    }
+}
+
 TEST_F(ParamBinding, OffsettingIdsRebindsEachEntryThenRefreshesInAscendingIdOrder)
 {
     MultiBound widget(&generator, {100, 50, 70});
