@@ -90,10 +90,64 @@ public:
         GLint current = -1;
         juce::gl::glGetIntegerv(juce::gl::GL_CURRENT_PROGRAM, &current);
         mBoundAfterZero = current;
+        mSharpRow = BlurRow(root, 1.0f);
+        mBlurredRow = BlurRow(root, 10.0f);
         mDone = true;
     }
     void openGLContextClosing() override {}
 
+    // One row of 16 texels, white at texel 8, drawn through "Blur Shader X" into a framebuffer
+    // for each blur size; answers the red channel of the row read back.
+    std::vector<int> BlurRow(RootViewState& root, float blurSize)
+    {
+        using namespace juce::gl;
+        juce::Image row(juce::Image::ARGB, 16, 1, true);
+        row.setPixelAt(8, 0, juce::Colours::white);
+        juce::OpenGLTexture texture;
+        texture.loadImage(row);
+        juce::OpenGLFrameBuffer target;
+        std::vector<int> red;
+        if (!target.initialise(*juce::OpenGLContext::getCurrentContext(), 16, 1))
+            return red;
+        target.makeCurrentRenderingTarget();
+        glViewport(0, 0, 16, 1);
+        glDisable(GL_BLEND);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glActiveTexture(GL_TEXTURE0);
+        texture.bind();
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        root.UseShaderProgram(kBlurShaderX);
+        juce::OpenGLShaderProgram& program = *root.GetShaderProgram(kBlurShaderX);
+        program.setUniform("width", 16.0f);
+        program.setUniform("texture0", 0);
+        program.setUniform("blurSize", blurSize);
+        program.setUniform("bloom", 1.0f);
+        // The texture image's first row is its top: texture y 1 at the bottom of the quad keeps it.
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1); glVertex2f(-1, -1);
+        glTexCoord2f(1, 1); glVertex2f(1, -1);
+        glTexCoord2f(1, 0); glVertex2f(1, 1);
+        glTexCoord2f(0, 0); glVertex2f(-1, 1);
+        glEnd();
+        std::uint8_t pixels[16 * 4] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 16, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        for (int x = 0; x < 16; ++x)
+            red.push_back(pixels[x * 4]);
+        glUseProgram(0);
+        texture.unbind();
+        target.releaseAsRenderingTarget();
+        return red;
+    }
+
+    std::vector<int> mSharpRow;
+    std::vector<int> mBlurredRow;
     std::atomic<bool> mDone{false};
     std::mutex mMutex;
     std::vector<bool> mUsable;
@@ -129,6 +183,18 @@ TEST(ShaderPrograms, EveryProgramCompilesAndLinksUnderMesaOnce)
     EXPECT_EQ(probe.mRecompiled, 0) << "a second selection of position 2 compiles nothing";
     EXPECT_EQ(probe.mAfterZero, 0);
     EXPECT_EQ(probe.mBoundAfterZero, 0) << "position 0 unbinds every program";
+
+    // A blur size below 1 / 0.7 takes no side taps: the texel is copied (a blur amount of 0).
+    ASSERT_EQ(probe.mSharpRow.size(), 16u);
+    EXPECT_NEAR(probe.mSharpRow[8], 255, 2);
+    EXPECT_EQ(probe.mSharpRow[7] + probe.mSharpRow[9], 0);
+    // Size 10: 7 steps a side, 15 taps of weight about 1/15, spread over +-10 texels.
+    ASSERT_EQ(probe.mBlurredRow.size(), 16u);
+    EXPECT_NEAR(probe.mBlurredRow[8], 255 / 15, 3) << "the centre keeps one tap's weight";
+    int lit = 0;
+    for (const int red : probe.mBlurredRow)
+        lit += red > 8 ? 1 : 0;
+    EXPECT_GE(lit, 10) << "the line is spread over its neighbours";
 }
 
 } // namespace
