@@ -47,6 +47,10 @@ struct BuilderContext : ConstantTables
     ParamTooltipManager* mParamTooltipManager = nullptr;
     ParamIdLookup mParamIdLookup;
     bool mStrictParamLookup = false;
+    // The GUI is built as the view of a part inside another editor.
+    bool mIsPartView = false;
+    // Component bounds outside their parent are build errors (on from the builder's construction).
+    bool mBoundsCheck = true;
     MessageManager* mMessagePanel = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
 };

@@ -1,23 +1,30 @@
 #pragma once
 
 // Binding of a widget to plug-in parameters: one entry per bound parameter, each owning the
-// widget's IParameterController for it, and the parameter signals and slots the widget offers by
-// name. Message thread only.
-//
-// This holds what the parameter slots need (selection, writes, defaults, rebinding); MIDI-learn
-// state, tooltips and the discrete checks come with the widgets that use them.
+// widget's IParameterController for it and the entry's MIDI-learn state, the parameter signals
+// and slots the widget offers by name, and the checks that widgets with item lists run at build
+// time. IViewControlledWithParamList adds named roles for widgets that bind several parameters.
+// Message thread only: UpdateViewFromModel included, nothing here is called from the audio side.
 
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Kestova::JuceKestovaLib {
+class MidiConfigManager;
+}
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 class SmartComponent;
 class IViewControlled;
+class IParameterController;
 
 // A component asks this for signal and slot names it does not know itself.
 class IRegisterSignalSlotListener
@@ -28,8 +35,48 @@ public:
     virtual bool CreateSlot(SmartComponent* component, const std::string& name) = 0;
 };
 
+// The MIDI-learn state of one bound parameter, shown over its widget.
+class MidiAssignable
+{
+public:
+    virtual ~MidiAssignable() = default;
+
+    // Throws CException "Cannot have a parent null" for a null parent.
+    void Init(MidiConfigManager* manager, juce::Component* parent);
+    // Binds the record to `controller` (null: every flag false): assignable when a parent is set
+    // and the parameter accepts MIDI learn; repaints the parent when it is.
+    void SetController(IParameterController* controller);
+
+    bool IsAssignable() const { return mAssignable; }
+    bool IsMacroSource() const { return mMacroSource; }
+    bool IsMacroTarget() const { return mMacroTarget; }
+    juce::Component* GetParent() const { return mParent; }
+    MidiConfigManager* GetManager() const { return mManager; }
+    std::int32_t GetAssignedController() const { return mController; }
+    std::int32_t GetAssignedChannel() const { return mChannel; }
+    void SetAssignment(std::int32_t controller, std::int32_t channel)
+    {
+        mController = controller;
+        mChannel = channel;
+    }
+
+    // Marks the parameter controller keeps up to date.
+    bool mLearnOn = false;
+    bool mSelectedForLearn = false;
+
+private:
+    bool mAssignable = false;
+    bool mMacroSource = false;
+    bool mMacroTarget = false;
+    MidiConfigManager* mManager = nullptr;
+    juce::Component* mParent = nullptr;
+    std::int32_t mController = -1;
+    std::int32_t mChannel = -1;
+};
+
 // The widget's view of one parameter (the controller's implementation talks to the parameter
-// manager). Values are normalised 0..1.
+// manager). Values are normalised 0..1. The defaults answer for a continuous parameter without
+// description, so that a view of a plain value implements only what it has.
 class IParameterController
 {
 public:
@@ -39,8 +86,29 @@ public:
     virtual float GetDefaultValue() const = 0;
     // With notify the bound view is refreshed through its UpdateViewFromModel.
     virtual void SetValue(float value, bool notify) = 0;
+    virtual void SetData(const std::vector<std::uint8_t>& /*bytes*/, bool /*notify*/) {}
     // Hands the parameter to the controller's MIDI-learn selection; the answer is not used here.
     virtual bool SelectForMidiAssignment(bool unselect, bool notify) = 0;
+
+    // A drag or any other run of writes is bracketed by these, as a host expects its edits.
+    virtual bool BeginGesture() { return true; }
+    virtual bool EndGesture() { return true; }
+
+    virtual bool IsValid() const { return !GetName().empty(); }
+    virtual bool HasItemList() const { return GetNbValues() > 0; }
+    // 0 for a continuous parameter.
+    virtual std::int32_t GetNbValues() const { return 0; }
+    // 0 without items, else int(n x value) clamped to 0..n-1.
+    virtual std::int32_t GetDiscreteValue() const;
+    virtual std::int32_t GetParamIndexTag() const { return -1; }
+    virtual const std::string& GetName() const;
+    virtual std::string GetDisplayName() const { return GetName(); }
+    virtual void GetValueText(std::string& text) const;
+    virtual const std::string& GetTextDesc() const;
+    virtual std::vector<std::string> GetTextArray() const { return {}; }
+    virtual bool IsMidiAssignable() const { return false; }
+    // The assignable record of the entry that owns this controller registers itself here.
+    virtual void SetAssignable(MidiAssignable* /*assignable*/) {}
 };
 
 // Makes and rebinds parameter controllers (the UI builder).
@@ -59,7 +127,21 @@ struct ViewControlledEntry
 {
     bool mSelected = false;
     std::unique_ptr<IParameterController> mController;
+    // Owned by pointer so that the controller's reference to it survives the vector growing.
+    std::unique_ptr<MidiAssignable> mAssignable = std::make_unique<MidiAssignable>();
     std::uint32_t mParamId = 0;
+};
+
+// One line of a widget's tooltip.
+struct TooltipRecord
+{
+    std::int32_t mParamId = -1;
+    std::string mTitle;
+    std::string mText;
+    juce::Colour mColour{0x00FFFFFFu};
+    bool mFlag = false;
+    std::string mNumberText;
+    std::string mName;
 };
 
 class IViewControlled : public IRegisterSignalSlotListener
@@ -78,47 +160,132 @@ public:
 
     // The widget shows the parameter's current state.
     virtual void UpdateViewFromModel(std::int32_t paramId) = 0;
+    // Called by the controller when the MIDI assignment of its parameter changes.
+    virtual void OnMidiAssignmentChanged(std::int32_t /*paramId*/, float /*value*/) {}
     virtual void OnParamIdChanged(std::int32_t /*entryIndex*/, std::int32_t /*newParamId*/) {}
+
+    // ---- Reads through controller(id) ("id" accepts -1) ---------------------------------------
+    virtual std::int32_t GetParamIndexTag(std::int32_t paramId);
+    virtual void GetParamName(std::string& name, std::int32_t paramId);
+    virtual void GetParamDisplayName(std::string& name, std::int32_t paramId);
+    virtual void GetParamValueText(std::string& text, std::int32_t paramId);
+    virtual const std::string& GetParamTextDesc(std::int32_t paramId);
+    // The value as a decimal number.
+    virtual void GetParamValueAsText(std::string& text, std::int32_t paramId);
+    virtual float GetDefaultValue(std::int32_t paramId);
+    virtual bool HasItemList(std::int32_t paramId);
+    virtual std::int32_t GetNbValues(std::int32_t paramId);
+    virtual std::vector<std::string> GetSelectedParamNames();
+    virtual std::vector<std::string> GetSelectedValueTexts();
+    virtual std::vector<float> GetSelectedValues();
+    // The binding's title when set, else the parameter's display name.
+    virtual void GetTitle(std::string& title, std::int32_t paramId);
+    virtual std::int32_t GetTooltipParamId() { return -1; }
+    // The binding's title when set, else the name of the parameter of entry `index` (-1: the
+    // current or first one).
+    virtual std::string GetDisplayName(std::int32_t index);
+    // The parameter the message line describes; all bits set: the main one.
+    virtual std::uint32_t GetMessageParamIndex() const { return 0xFFFFFFFFu; }
+    virtual void GetTooltipTexts(std::vector<TooltipRecord>& records);
+    virtual void GetDescriptionTooltipTexts(std::vector<TooltipRecord>& records);
+    // The current parameter's controller when one is tracked, else the one of `paramId`, else the
+    // first entry's; throws CException when there is none.
+    virtual IParameterController& GetParameterController(std::int32_t paramId);
+
+    // ---- Writes ---------------------------------------------------------------------------------
+    // Every selected entry.
+    virtual void SetData(const std::vector<std::uint8_t>& bytes, bool notify);
+    virtual void SetValue(float value, bool notify);
+    virtual void SetDataForParam(std::int32_t paramId, const std::vector<std::uint8_t>& bytes, bool notify);
+    virtual void SetValueForParam(std::int32_t paramId, float value, bool notify);
+    // Item d of n as d / (n - 1); 0 when n - 1 is 0.
+    virtual void SetDiscreteValue(std::int32_t paramId, std::int32_t item, bool notify);
+    // Every entry, selected or not, to its own default.
+    virtual void ResetToDefault(bool notify);
+    // A run of writes of every selected entry, bracketed as a host expects an edit.
+    void BeginGesture();
+    void EndGesture();
 
     // Appends one entry per id, the first one selected. Throws CException without a generator or
     // without ids.
     void InitControllers(const std::vector<std::uint32_t>& paramIds);
+    // Throws CException "Cannot have a parent null" for a null parent.
+    void InitMidiAssignables(MidiConfigManager* manager, juce::Component* parent);
 
     // -1 (logged under "gui") when out of range.
     std::int32_t GetParamIdFromIdx(std::int32_t index) const;
+    std::uint32_t GetParamIdFromIdxUnsigned(std::int32_t index) const;
     std::int32_t GetParamIdxFromId(std::int32_t paramId) const;
-    // The current parameter's controller when one is tracked, else the one of `paramId`, else the
-    // first entry's; throws CException when there is none.
-    IParameterController& GetParameterController(std::int32_t paramId);
-    float GetDefaultValue(std::int32_t paramId);
 
     void SelectParam(std::int32_t index);
     void SetParamSelected(std::int32_t index, std::int32_t value);
     void ChangeParamId(std::int32_t index, std::int32_t newParamId);
-
-    // Every selected entry.
-    virtual void SetValue(float value, bool notify);
+    // Parameter-block selection: each entry i moves by offset(i).
+    void OffsetParamIds(const std::function<std::int32_t(std::int32_t)>& offsetOf);
+    // The item count; throws CException when the parameter has no items.
+    std::int32_t CheckParamIsDiscrete(std::int32_t paramId);
+    void CheckDiscreteNbValues(std::int32_t paramId, std::int32_t expected);
 
     const std::vector<ViewControlledEntry>& GetEntries() const { return mEntries; }
+    std::vector<ViewControlledEntry>& GetEntries() { return mEntries; }
+    void ClearEntries() { mEntries.clear(); }
     std::int32_t GetCurrentParamIndex() const { return mCurrentParamIndex; }
     void SetCurrentParamIndex(std::int32_t index) { mCurrentParamIndex = index; }
     SmartComponent* GetComponent() const { return mComponent; }
+    // From "param-tooltip-name"; shown in place of the parameter's display name.
+    void SetParamTitle(const std::string& title) { mTitle = title; }
+    void SetMacroController(std::unique_ptr<IParameterController> controller) { mMacroController = std::move(controller); }
+    IParameterController* GetMacroController() const { return mMacroController.get(); }
 
     // Emitted by the widgets that derive from the binding; null until first asked for.
     Signal<void(double)>* GetParameterValueChangedSignal() const { return mValueChanged.get(); }
     Signal<void(int, float)>* GetParameterValueChangedWithParamIdSignal() const { return mValueChangedWithId.get(); }
     Signal<void(int)>* GetDiscreteParameterValueChangedSignal() const { return mDiscreteValueChanged.get(); }
 
-private:
+protected:
+    // For IViewControlledWithParamList: the entries come from its own list of ids.
+    IViewControlled(IParameterControllerGenerator* generator, SmartComponent* component,
+                    const std::vector<std::uint32_t>& paramIds);
     std::string ComponentName() const;
 
+private:
     std::unique_ptr<Signal<void(double)>> mValueChanged;
     std::unique_ptr<Signal<void(int, float)>> mValueChangedWithId;
     std::unique_ptr<Signal<void(int)>> mDiscreteValueChanged;
     std::int32_t mCurrentParamIndex = -1;
     std::vector<ViewControlledEntry> mEntries;
+    std::unique_ptr<IParameterController> mMacroController;
+    std::string mTitle;
     IParameterControllerGenerator* mGenerator;
     SmartComponent* mComponent;
+};
+
+// A binding whose parameters play named roles (a cut-off role, a resonance role ...).
+class IViewControlledWithParamList : public IViewControlled
+{
+public:
+    // `roleNames`: the widget's own roles (their count must be `roleCount`); `boundIds` and
+    // `boundNames`: the parameters the GUI XML binds and the role named for each, in XML order.
+    IViewControlledWithParamList(IParameterControllerGenerator* generator, SmartComponent* component,
+                                 std::size_t roleCount, const std::vector<std::string>& roleNames,
+                                 const std::vector<std::uint32_t>& boundIds, const std::vector<std::string>& boundNames);
+
+    // The role bound to that entry takes the new id; no role bound to it: nothing.
+    void OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId) override;
+
+    const std::vector<std::int32_t>& GetRoleIds() const { return mRoleIds; }
+    const std::vector<std::uint32_t>& GetRoleEntries() const { return mRoleEntries; }
+    // Throws CException "<context>: Missing required parameter <role>." for an unbound role.
+    void CheckRequiredParam(const std::string& context, std::size_t role) const;
+
+private:
+    std::string OwnerName() const;
+
+    std::vector<std::string> mRoleNames;
+    std::vector<std::int32_t> mRoleIds;
+    std::vector<std::uint32_t> mRoleEntries;
+    // Which roles were bound by the XML: an unbound role also records entry 0, but never follows it.
+    std::vector<bool> mRoleBound;
 };
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

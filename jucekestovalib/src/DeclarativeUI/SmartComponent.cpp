@@ -74,35 +74,268 @@ void SmartComponent::AttachToRootView()
 
 // ---- Painting ----------------------------------------------------------------------------------
 
+juce::Rectangle<int> SmartComponent::GetExcludedPixels() const
+{
+    if (!(mExcludedRegion.getWidth() > 0.0f && mExcludedRegion.getHeight() > 0.0f))
+        return {};
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    return {static_cast<int>(width * mExcludedRegion.getX()), static_cast<int>(height * mExcludedRegion.getY()),
+            static_cast<int>(mExcludedRegion.getWidth() * width), static_cast<int>(mExcludedRegion.getHeight() * height)};
+}
+
+bool SmartComponent::HasAncestorInSnapshotMode() const
+{
+    for (juce::Component* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent()) {
+        if (const auto* smart = dynamic_cast<const SmartComponent*>(parent))
+            return smart->mSnapshotMode || smart->HasAncestorInSnapshotMode();
+    }
+    return false;
+}
+
 void SmartComponent::paint(juce::Graphics& g)
 {
-    PaintContent(g);
-    if (!IsUnsetColour(mForegroundColour)) {
-        g.setColour(mForegroundColour);
-        g.fillAll();
+    const bool excluding = mExcludedRegion.getWidth() > 0.0f && mExcludedRegion.getHeight() > 0.0f;
+    if (excluding) {
+        g.saveState();
+        g.excludeClipRegion(GetExcludedPixels());
     }
-    if (!isEnabled())
-        PaintDisabledOverlay(g);
+    if (mSnapshotMode) {
+        if (mSnapshotImage.isValid())
+            g.drawImage(mSnapshotImage, 0, 0, getWidth(), getHeight(), 0, 0, mSnapshotImage.getWidth(),
+                        mSnapshotImage.getHeight());
+    } else if (!HasAncestorInSnapshotMode()) {
+        mSnapshotImage = juce::Image();
+        PaintContent(g);
+    }
+    if (excluding)
+        g.restoreState();
+}
+
+void SmartComponent::paintOverChildren(juce::Graphics& g)
+{
+    if (mSnapshotMode)
+        return;
+    const bool excluding = mExcludedRegion.getWidth() > 0.0f && mExcludedRegion.getHeight() > 0.0f;
+    if (excluding) {
+        g.saveState();
+        g.excludeClipRegion(GetExcludedPixels());
+    }
+    PaintDebugFrame(g);
+    if (excluding)
+        g.restoreState();
 }
 
 void SmartComponent::PaintContent(juce::Graphics& g)
 {
-    juce::Colour overrideColour = UnsetColour();
+    if (mContentImage.isValid()) {
+        g.drawImage(mContentImage, 0, 0, getWidth(), getHeight(), 0, 0, mContentImage.getWidth(),
+                    mContentImage.getHeight());
+        return;
+    }
+    // Background: disabled colour, else hover colour while highlighted, else the drawable's own.
     if (!isEnabled() && !IsUnsetColour(mBackgroundDisableColour))
-        overrideColour = mBackgroundDisableColour;
-    PaintBackground(g, isMouseButtonDown(), false, overrideColour, mBackgroundGradient);
+        PaintBackground(g, false, false, mBackgroundDisableColour, mBackgroundGradient);
+    else if (isEnabled() && IsHighlighted())
+        PaintBackground(g, isMouseButtonDown(), true, GetHoverColour(), mBackgroundGradient);
+    else
+        PaintBackground(g, false, false, UnsetColour(), mBackgroundGradient);
+
+    const std::string& background = GetImageFileName("bg-image");
+    const auto dot = background.find_last_of('.');
+    if (dot != std::string::npos && background.compare(dot, std::string::npos, ".svg") == 0) {
+        if (juce::Drawable* drawable = KestovaImageManager::GetInstance()->GetDrawable(background)) {
+            const juce::Colour text = GetTextColour();
+            g.setColour(text);
+            drawable->replaceColour(juce::Colour(0xFF000000u), text);
+            drawable->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+            drawable->replaceColour(text, juce::Colour(0xFF000000u));
+        }
+    } else {
+        if (mImageCorners) {
+            g.saveState();
+            const float offset = GetBorderOffset();
+            float corner = GetCornerSize();
+            if (static_cast<float>(GetParentWidth()) > 0.0f && GetRelWidth() > 0.0f)
+                corner = GetCornerSize() * static_cast<float>(GetParentWidth()) * GetRelWidth();
+            juce::Path rounded;
+            rounded.addRoundedRectangle(getLocalBounds().toFloat().reduced(offset), corner);
+            g.reduceClipRegion(rounded);
+        }
+        juce::Image image;
+        if (IsHighlighted())
+            image = GetImage("bg-image-hover");
+        if (!image.isValid())
+            image = GetImage("bg-image");
+        if (image.isValid())
+            g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
+        if (mImageCorners)
+            g.restoreState();
+    }
+
     PaintBorder(g);
+    if ((mBuildFlags & 1u) != 0 && getName() != "RootWindow") {
+        g.drawRect(getLocalBounds(), 1);
+        g.drawText(getName(), getLocalBounds(), juce::Justification::centred, false);
+    }
     PaintText(g, mEllipsize);
     for (const auto& drawable : mExtraDrawables)
         drawable->Draw(g);
+    if (!IsUnsetColour(mForegroundColour))
+        PaintBackground(g, isEnabled() && isMouseButtonDown(), IsHighlighted(), mForegroundColour, mForegroundGradient);
 }
 
 void SmartComponent::PaintDisabledOverlay(juce::Graphics& g)
 {
-    if (IsUnsetColour(mDisableColour))
+    if (isEnabled() || IsUnsetColour(mDisableColour))
         return;
-    g.setColour(mDisableColour);
-    g.fillAll();
+    PaintBackground(g, false, IsHighlighted(), mDisableColour, mForegroundGradient);
+}
+
+void SmartComponent::PaintDebugFrame(juce::Graphics& g)
+{
+    if (mDebugFrame) {
+        const juce::Colour red(0xFFFF0000u);
+        PaintBackground(g, false, false, red.withAlpha(static_cast<std::uint8_t>(0x33)), false);
+        DrawRoundedRectangle(g, red, 3.0f, {});
+    }
+    if (mDebugOutline) {
+        const juce::Colour background = GetBackgroundColour();
+        const juce::Colour outline =
+            background.getAlpha() == 0 ? juce::Colour(0xFFFFFF00u) : background.withAlpha(static_cast<std::uint8_t>(0xFF));
+        DrawRoundedRectangle(g, outline, 3.0f, {});
+    }
+}
+
+// ---- Snapshots ---------------------------------------------------------------------------------
+
+juce::Image SmartComponent::CreateSnapshotImage()
+{
+    float scale = 1.0f;
+    if (const juce::Displays::Display* display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenPosition()))
+        scale = static_cast<float>(display->scale);
+    return createComponentSnapshot(getLocalBounds(), true, scale);
+}
+
+void SmartComponent::RefreshSnapshot()
+{
+    if (mSnapshotMode && mSnapshotRefresh) {
+        mSnapshotMode = false;
+        mSnapshotImage = CreateSnapshotImage();
+        mSnapshotMode = true;
+        return;
+    }
+    for (int i = 0; i < getNumChildComponents(); ++i) {
+        juce::Component* child = getChildComponent(i);
+        if (auto* smart = dynamic_cast<SmartComponent*>(child); smart != nullptr && smart->isVisible())
+            smart->RefreshSnapshot();
+    }
+}
+
+// ---- OpenGL ------------------------------------------------------------------------------------
+
+void SmartComponent::UpdateOpenGLFlag()
+{
+    if (mRootViewState != nullptr && IsOpenGLRendered())
+        mRootViewState->mOpenGLNeeded = true;
+}
+
+bool SmartComponent::NeedsOpenGLRendering() const
+{
+    if (IsOpenGLRendered())
+        return true;
+    for (const ChildEntry& entry : mChildren) {
+        if (entry.mChild->isVisible() && entry.mChild->NeedsOpenGLRendering())
+            return true;
+    }
+    return false;
+}
+
+void SmartComponent::OpenGLContextCreated()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i) {
+        if (auto* smart = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            smart->OpenGLContextCreated();
+    }
+}
+
+void SmartComponent::OpenGLContextClosing()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i) {
+        if (auto* smart = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            smart->OpenGLContextClosing();
+    }
+}
+
+void SmartComponent::RenderOpenGLTree(int offsetX, int offsetY)
+{
+    if (mSnapshotMode || HasAncestorInSnapshotMode() || mRootViewState == nullptr)
+        return;
+    if (IsOpenGLRendered())
+        RenderOpenGL();
+    RootViewState& root = *mRootViewState;
+    const bool withGl = root.mOpenGLContext != nullptr;
+    if (root.mOpenGLTarget == nullptr) {
+        for (int i = 0; i < getNumChildComponents(); ++i) {
+            auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
+            if (child != nullptr && child->isVisible())
+                child->RenderOpenGLTree(child->getX() + offsetX, child->getY() + offsetY);
+        }
+        return;
+    }
+    const int targetHeight = root.mOpenGLTarget->getHeight();
+    for (int i = 0; i < getNumChildComponents(); ++i) {
+        auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
+        if (child == nullptr || !child->isVisible())
+            continue;
+        const int cx = child->getX() + offsetX;
+        const int cy = child->getY() + offsetY;
+        const int w = child->getWidth();
+        const int h = child->getHeight();
+        const float rotation = child->GetRotation();
+        if (rotation == 0.0f) {
+            root.PushClip({cx, targetHeight - h - cy, w, h});
+        } else {
+            const float hx = static_cast<float>(w) * 0.5f;
+            const float hy = static_cast<float>(h) * 0.5f;
+            const double t = -static_cast<double>(rotation) * juce::MathConstants<double>::pi / 180.0;
+            const double c = std::cos(t);
+            const double s = std::sin(t);
+            // How far the corner (hx, hy) moves: the clip grows by that much on each side.
+            const int a = static_cast<int>(std::abs(hx * c - hy * s - hx) + 0.5);
+            const int b = static_cast<int>(std::abs(hx * s + hy * c - hy) + 0.5);
+            if (withGl) {
+                using namespace juce::gl;
+                glPushMatrix();
+                glTranslatef(hx, hy, 0.0f);
+                glRotatef(-rotation, 0.0f, 0.0f, 1.0f);
+                glTranslatef(-hx, -hy, 0.0f);
+            }
+            const int width = w + 2 * a;
+            const int height = h + 2 * b;
+            root.PushClip({cx - a, targetHeight - h - cy - b, width < 1 ? 0 : width, height < 1 ? 0 : height});
+            if (withGl)
+                juce::gl::glTranslatef(static_cast<float>(a), static_cast<float>(b), 0.0f);
+        }
+        const juce::Rectangle<int> top = root.TopClip();
+        if (root.IsClipStackEmpty() || (top.getWidth() > 0 && top.getHeight() > 0)) {
+            if (withGl && child->IsOpenGLRendered()) {
+                using namespace juce::gl;
+                glEnable(GL_LINE_SMOOTH);
+                glMatrixMode(GL_PROJECTION);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glLoadIdentity();
+            }
+            child->RenderOpenGLTree(cx, cy);
+        }
+        root.PopClip();
+        if (rotation != 0.0f && withGl) {
+            juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
+            juce::gl::glPopMatrix();
+        }
+    }
 }
 
 void SmartComponent::ChangeSkin(const std::string& skinName)
@@ -119,6 +352,7 @@ void SmartComponent::ReloadSkin(const std::string& skinName)
         drawable->SetSkin(skinName);
     for (const ChildEntry& entry : mChildren)
         entry.mChild->ReloadSkin(skinName);
+    repaint();
 }
 
 void SmartComponent::AddExtraDrawable(std::unique_ptr<IDrawable> drawable)
@@ -435,6 +669,13 @@ void SmartComponent::SetTextDisableColour(juce::Colour colour)
     ApplyTextColourForEnablement();
 }
 
+void SmartComponent::SetHoverColour(juce::Colour colour)
+{
+    mHoverColour = colour;
+    mRepaintsOnMouseActivity = colour.getAlpha() != 0;
+    setRepaintsOnMouseActivity(mRepaintsOnMouseActivity);
+}
+
 bool SmartComponent::IsHighlighted()
 {
     return isMouseOver(false) || mForcedHighlight;
@@ -538,6 +779,69 @@ bool SmartComponent::AddImageStrip(const std::string& role, const std::string& f
 void SmartComponent::RemoveImage(const std::string& role)
 {
     std::erase_if(mImageRoles, [&](const auto& entry) { return entry.first == role; });
+}
+
+void SmartComponent::SetImageName(const std::string& role, const std::string& file)
+{
+    for (auto& [existingRole, name] : mImageRoles) {
+        if (existingRole == role) {
+            name = file;
+            return;
+        }
+    }
+    mImageRoles.emplace_back(role, file);
+}
+
+const std::string& SmartComponent::GetImageFileName(const std::string& role) const
+{
+    static const std::string none;
+    for (const auto& [existingRole, name] : mImageRoles) {
+        if (existingRole == role)
+            return name;
+    }
+    return none;
+}
+
+juce::Image SmartComponent::GetImage(const std::string& role)
+{
+    const std::string& file = GetImageFileName(role);
+    if (file.empty())
+        return {};
+    KestovaImageManager* images = KestovaImageManager::GetInstance();
+    juce::Image cached = images->GetCachedImage(file);
+    if (cached.isValid())
+        return cached;
+    images->ReloadImage(file);
+    return images->GetCachedImage(file);
+}
+
+bool SmartComponent::GetImageStripFrameSize(const std::string& role, std::int32_t frame, std::int32_t& width,
+                                            std::int32_t& height) const
+{
+    const std::string& file = GetImageFileName(role);
+    if (file.empty())
+        return false;
+    // The extension starts at the last '.' of the last path component.
+    const auto slash = file.find_last_of("/\\");
+    const auto dot = file.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? file.substr(0, dot) : file;
+    const std::string extension = hasExtension ? file.substr(dot) : std::string();
+    const std::string path =
+        KestovaImageManager::GetInstance()->ResolveImagePath(stem + std::to_string(frame) + extension);
+    return KestovaImageManager::ReadImageSize(path, width, height);
+}
+
+void SmartComponent::SetSizeFromImage(const std::string& role)
+{
+    const std::string& file = GetImageFileName(role);
+    if (file.empty())
+        return;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!KestovaImageManager::ReadImageSize(KestovaImageManager::GetInstance()->ResolveImagePath(file), width, height))
+        return;
+    setBounds(getX(), getY(), getWidth() <= 0 ? width : getWidth(), getHeight() <= 0 ? height : getHeight());
 }
 
 // ---- Listeners ---------------------------------------------------------------------------------

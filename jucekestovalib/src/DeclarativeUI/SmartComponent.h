@@ -5,6 +5,7 @@
 // list of named smart children laid out relative to it, and an ordered set of listeners. The
 // standard signals and slots are registered on first request by name. Message thread only.
 
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/KDrawable.h"
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
@@ -22,6 +23,7 @@
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 class IRegisterSignalSlotListener;
+struct BuilderContext;
 
 class SmartComponent : public juce::Component, public KDrawable, public Slots, public Signals
 {
@@ -57,13 +59,57 @@ public:
     void SetRootViewState(RootViewState* state) { mRootViewState = state; }
     RootViewState* GetRootViewState() const { return mRootViewState; }
 
-    // ---- Painting (own drawable, extra drawables, foreground, disabled overlay) ---------------
+    // ---- Painting -------------------------------------------------------------------------------
+    // Content image, or background (hover and disabled colours), background image, border, debug
+    // name, text, extra drawables and the foreground colour, in this order.
     virtual void PaintContent(juce::Graphics& g);
+    // Derived widgets call it; the component's own painting does not.
     virtual void PaintDisabledOverlay(juce::Graphics& g);
+    // Run by paintOverChildren: the red debug frame and the debug outline when switched on.
+    virtual void PaintDebugFrame(juce::Graphics& g);
     virtual void ChangeSkin(const std::string& skinName);
     virtual void ReloadSkin(const std::string& skinName);
     // The extra drawables are owned and drawn after the component's own face.
     void AddExtraDrawable(std::unique_ptr<IDrawable> drawable);
+    void AddDrawable(std::unique_ptr<IDrawable> drawable) { AddExtraDrawable(std::move(drawable)); }
+    const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+    // A copy for a clone of this component: DrawableImage, KDrawable and DrawableLine are known;
+    // null gives null; any other type throws CException.
+    static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* drawable);
+
+    // Fractions (x, y, w, h) of the component's size left unpainted; a region without area is none.
+    void SetExcludedRegion(juce::Rectangle<float> fractions) { mExcludedRegion = fractions; }
+    juce::Rectangle<float> GetExcludedRegion() const { return mExcludedRegion; }
+    // The pixel rectangle the excluded region takes out of the clip (empty when none).
+    juce::Rectangle<int> GetExcludedPixels() const;
+    void SetDebugFrame(bool on) { mDebugFrame = on; }
+    void SetDebugOutline(bool on) { mDebugOutline = on; }
+    // A finished image drawn in place of the component's whole face.
+    void SetContentImage(const juce::Image& image) { mContentImage = image; }
+
+    // ---- Snapshots ----------------------------------------------------------------------------
+    // While on, the sub-tree is drawn only from the snapshot image (animations switch it).
+    void SetSnapshotMode(bool on) { mSnapshotMode = on; }
+    bool IsInSnapshotMode() const { return mSnapshotMode; }
+    void SetSnapshotRefresh(bool on) { mSnapshotRefresh = on; }
+    void SetSnapshotImage(const juce::Image& image) { mSnapshotImage = image; }
+    const juce::Image& GetSnapshotImage() const { return mSnapshotImage; }
+    // The nearest smart-component ancestor is in snapshot mode, or one of its own ancestors is.
+    bool HasAncestorInSnapshotMode() const;
+    juce::Image CreateSnapshotImage();
+    virtual void RefreshSnapshot();
+
+    // ---- OpenGL -------------------------------------------------------------------------------
+    virtual bool IsOpenGLRendered() const { return mOpenGLRendered; }
+    // Draws the component with OpenGL; the context is current. Nothing here.
+    virtual void RenderOpenGL() {}
+    void UpdateOpenGLFlag();
+    bool NeedsOpenGLRendering() const;
+    virtual void OpenGLContextCreated();
+    virtual void OpenGLContextClosing();
+    // Renders the OpenGL-drawn components of the tree, each child clipped to its bounds (rotated
+    // children to the box their rotation sweeps). `offset` is this component's place in the target.
+    void RenderOpenGLTree(int offsetX, int offsetY);
 
     // ---- Children and layout ------------------------------------------------------------------
     // Appends the child with its bounds relative to this component's current size (a size of 0
@@ -133,7 +179,19 @@ public:
     // Roles keep the full name the image manager found; false for an empty or unknown file.
     bool AddImage(const std::string& role, const std::string& file, bool reportMissing);
     bool AddImageStrip(const std::string& role, const std::string& file);
+    // No check: the role takes that file name.
+    void SetImageName(const std::string& role, const std::string& file);
     void RemoveImage(const std::string& role);
+    // The role's file name, or the empty text.
+    const std::string& GetImageFileName(const std::string& role) const;
+    std::string GetBackgroundImageName() const { return GetImageFileName("bg-image"); }
+    // The manager's image of the role (reloaded when not cached); an unknown role: a null image.
+    juce::Image GetImage(const std::string& role);
+    // Size of frame `frame` of the role's strip: knob.png, frame 12, reads knob12.png.
+    bool GetImageStripFrameSize(const std::string& role, std::int32_t frame, std::int32_t& width,
+                                std::int32_t& height) const;
+    // A width or height that is 0 or less takes the image's.
+    void SetSizeFromImage(const std::string& role);
     const std::vector<std::pair<std::string, std::string>>& GetImageRoles() const { return mImageRoles; }
 
     // ---- Listeners ----------------------------------------------------------------------------
@@ -160,7 +218,41 @@ public:
     std::uint32_t GetBuildFlags() const { return mBuildFlags; }
     void SetBuildFlags(std::uint32_t flags) { mBuildFlags = flags; }
 
+    // ---- GUI XML attributes and the attribute table -------------------------------------------
+    // Reads the common attributes of a component element into `component` (position and size,
+    // images, colours, switches, text fitting, rotation, the "graphics" drawables). Throws
+    // CException; what was set before the error stays set.
+    static void GetSmartComponentAttribute(const XmlNode* element, SmartComponent& component, BuilderContext& context);
+    // The table "smartcomponent": the drawable's entries and the component's own.
+    const AttributeTable& GetAttributes() const override;
+
+    bool GetCheckBounds() const { return mCheckBounds; }
+    void SetCheckBounds(bool on) { mCheckBounds = on; }
+    bool GetImageCorners() const { return mImageCorners; }
+    void SetImageCorners(bool on) { mImageCorners = on; }
+    bool GetBackgroundGradient() const { return mBackgroundGradient; }
+    void SetBackgroundGradient(bool on) { mBackgroundGradient = on; }
+    bool GetForegroundGradient() const { return mForegroundGradient; }
+    void SetForegroundGradient(bool on) { mForegroundGradient = on; }
+    juce::Colour GetBackgroundDisableColour() const { return mBackgroundDisableColour; }
+    void SetBackgroundDisableColour(juce::Colour colour) { mBackgroundDisableColour = colour; }
+    // The hover colour, and repaint on mouse activity exactly when it is visible (alpha above 0).
+    void SetHoverColour(juce::Colour colour);
+    bool GetRepaintsOnMouseActivity() const { return mRepaintsOnMouseActivity; }
+    bool GetAlphaHitTestOff() const { return mAlphaHitTestOff; }
+    void SetAlphaHitTestOff(bool on) { mAlphaHitTestOff = on; }
+    float GetAlphaHitTestThreshold() const { return mAlphaHitTestThreshold; }
+    void SetAlphaHitTestThreshold(float threshold) { mAlphaHitTestThreshold = threshold; }
+    bool GetEllipsize() const { return mEllipsize; }
+    bool GetFitHeightToText() const { return mFitHeightToText; }
+    bool GetFitWidthToText() const { return mFitWidthToText; }
+    juce::Point<int> GetPopupPosition() const { return mPopupPosition; }
+    void SetPopupPosition(juce::Point<int> position) { mPopupPosition = position; }
+
     // ---- Signals and slots --------------------------------------------------------------------
+    // Connections into this component's slots stop being called from now on (bindings and
+    // widgets call it as their teardown starts).
+    using Slots::ExpireSlotConnections;
     // The standard names (17 signals, 30 slots); any other is asked of the delegate.
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
@@ -176,10 +268,12 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void moved() override;
 
 protected:
+    void SetOpenGLRendered(bool on) { mOpenGLRendered = on; }
     // Opens an accepted link with the system's browser; tests replace it.
     virtual void OpenLink(const std::string& link);
 
@@ -197,6 +291,21 @@ private:
     juce::Colour mBackgroundDisableColour{kUnsetColourArgb};
     juce::Colour mForegroundColour{kUnsetColourArgb};
     juce::Colour mHoverColour;
+    bool mForegroundGradient = false;
+    bool mRepaintsOnMouseActivity = false;
+    bool mImageCorners = false;
+    bool mCheckBounds = true;
+    bool mAlphaHitTestOff = false;
+    float mAlphaHitTestThreshold = 64.0f / 255.0f;
+    juce::Point<int> mPopupPosition;
+    juce::Rectangle<float> mExcludedRegion;
+    bool mDebugFrame = false;
+    bool mDebugOutline = false;
+    juce::Image mContentImage;
+    bool mSnapshotMode = false;
+    bool mSnapshotRefresh = false;
+    juce::Image mSnapshotImage;
+    bool mOpenGLRendered = false;
     juce::Colour mTextDisableColour{kUnsetColourArgb};
     juce::Colour mTextColourEnabled{kUnsetColourArgb};
     bool mBackgroundGradient = false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,7 +116,25 @@ struct FakeParameterTable
     };
     std::map<std::uint32_t, float> values;
     std::map<std::uint32_t, float> defaults;
+    std::map<std::uint32_t, std::int32_t> itemCounts;
+    std::map<std::uint32_t, std::string> names;
     std::vector<Call> calls;
+
+    // "begin 7", "set 7 0.5", "end 7": the order the host would see.
+    std::vector<std::string> Gestures() const
+    {
+        std::vector<std::string> found;
+        for (const Call& call : calls) {
+            if (call.what == "begin" || call.what == "end")
+                found.push_back(call.what + " " + std::to_string(call.id));
+            else if (call.what == "set") {
+                std::ostringstream text;
+                text << "set " << call.id << " " << call.value;
+                found.push_back(text.str());
+            }
+        }
+        return found;
+    }
 
     std::vector<Call> CallsOf(const std::string& what) const
     {
@@ -150,6 +169,19 @@ public:
         mTable.calls.push_back({unselect ? "unselect" : "select", mId, 0.0f, notify});
         return true;
     }
+    bool BeginGesture() override
+    {
+        mTable.calls.push_back({"begin", mId, 0.0f, false});
+        return true;
+    }
+    bool EndGesture() override
+    {
+        mTable.calls.push_back({"end", mId, 0.0f, false});
+        return true;
+    }
+    std::int32_t GetNbValues() const override { return mTable.itemCounts[mId]; }
+    const std::string& GetName() const override { return mTable.names[mId]; }
+    bool IsMidiAssignable() const override { return true; }
     void Rebind(std::uint32_t id) { mId = id; }
 
 private:

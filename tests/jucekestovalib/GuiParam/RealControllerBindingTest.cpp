@@ -1,0 +1,229 @@
+// A widget bound to "Filter Cutoff" of the product controller, initialised on the bundle's
+// description and engine as a host runs it: the widget's drag reaches the host as one edit
+// (begin, performs, end), and values set by the host, or played into the audio side, move the
+// widget only on JUCE's message thread.
+
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/GuiParam/ParamManagerController.h"
+#include "basictools/resources/Resources.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephController.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::ParamManagerControllerGenerator;
+using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
+using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
+
+class BundleController : public Kestova::Zeph::ZephController
+{
+public:
+    BundleController()
+    {
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
+        InitDataFilePaths("zeph_vst3");
+        GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
+    }
+};
+
+// The host's component handler: every edit call, in order.
+class RecordingHandler : public ZephTest::Vst3::ComponentHandlerBase
+{
+public:
+    struct Edit
+    {
+        char what; // 'b' begin, 'p' perform, 'e' end
+        Vst::ParamID id;
+        double value;
+    };
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return Record('b', id, 0.0); }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override { return Record('p', id, value); }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return Record('e', id, 0.0); }
+
+    std::vector<Edit> EditsOf(Vst::ParamID id)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Edit> found;
+        for (const Edit& edit : edits) {
+            if (edit.id == id)
+                found.push_back(edit);
+        }
+        return found;
+    }
+
+private:
+    tresult Record(char what, Vst::ParamID id, double value)
+    {
+        std::lock_guard lock(mutex);
+        edits.push_back({what, id, value});
+        return kResultOk;
+    }
+    std::mutex mutex;
+    std::vector<Edit> edits;
+};
+
+// A knob: a press opens the edit, each drag step writes a value, the release closes it. It
+// records what it was asked to show, and on which thread.
+class BoundKnob : public SmartComponent, public IViewControlled
+{
+public:
+    BoundKnob(ParamManagerControllerGenerator& generator, std::uint32_t id)
+        : SmartComponent("Cutoff Knob"), IViewControlled(&generator, id, this)
+    {
+    }
+    ~BoundKnob() override = default;
+
+    void Press() { BeginGesture(); }
+    void DragTo(float value) { SetValue(value, true); }
+    void Release() { EndGesture(); }
+
+    struct Shown
+    {
+        float value;
+        bool onMessageThread;
+    };
+    std::vector<Shown> shown;
+
+    void UpdateViewFromModel(std::int32_t id) override
+    {
+        shown.push_back({GetParameterController(id).GetValue(),
+                         juce::MessageManager::getInstance()->isThisTheMessageThread()});
+    }
+};
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+class RealControllerBinding : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] { controller->setComponentHandler(&handler); });
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index));
+        cutoff = MakeParamId(0, index);
+        ASSERT_EQ(controller->GetParam(cutoff).GetName(), "Filter Cutoff");
+        OnMessageThread([&] {
+            generator = std::make_unique<ParamManagerControllerGenerator>(*controller);
+            knob = std::make_unique<BoundKnob>(*generator, cutoff);
+        });
+    }
+    void TearDown() override
+    {
+        // The widget unregisters from the parameter before the controller goes.
+        OnMessageThread([&] {
+            knob.reset();
+            generator.reset();
+            controller->setComponentHandler(nullptr);
+        });
+        controller->terminate();
+        controller->release();
+    }
+
+    ZephTest::Vst3::HostContext host;
+    RecordingHandler handler;
+    BundleController* controller = nullptr;
+    std::uint32_t cutoff = 0;
+    std::unique_ptr<ParamManagerControllerGenerator> generator;
+    std::unique_ptr<BoundKnob> knob;
+};
+
+TEST_F(RealControllerBinding, ADragIsOneHostEditBeginPerformsEnd)
+{
+    OnMessageThread([&] {
+        knob->Press();
+        knob->DragTo(0.30f);
+        knob->DragTo(0.35f);
+        knob->DragTo(0.40f);
+        knob->Release();
+    });
+    const std::vector<RecordingHandler::Edit> edits = handler.EditsOf(cutoff);
+    std::string order;
+    for (const auto& edit : edits)
+        order.push_back(edit.what);
+    EXPECT_EQ(order, "bpppe");
+    ASSERT_EQ(edits.size(), 5u);
+    EXPECT_NEAR(edits[1].value, 0.30, 1e-6);
+    EXPECT_NEAR(edits[2].value, 0.35, 1e-6);
+    EXPECT_NEAR(edits[3].value, 0.40, 1e-6);
+
+    float stored = 0.0f;
+    OnMessageThread([&] { stored = controller->GetParamFloat(cutoff); });
+    EXPECT_FLOAT_EQ(stored, 0.40f);
+    // Its own writes refresh it once each (the notify of the write), never a second time through
+    // the parameter's listeners.
+    ASSERT_EQ(knob->shown.size(), 3u);
+    EXPECT_FLOAT_EQ(knob->shown.back().value, 0.40f);
+    // The drag is one step of the history.
+    std::int32_t steps = 0;
+    OnMessageThread([&] { steps = controller->GetUndoSystem().GetSize(); });
+    EXPECT_EQ(steps, 1);
+}
+
+TEST_F(RealControllerBinding, AValueTheHostSetsFromItsOwnThreadMovesTheWidgetOnTheMessageThread)
+{
+    // This test's thread is the host's UI thread: JUCE's message thread is the plug-in's own.
+    ASSERT_FALSE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+    ASSERT_EQ(controller->setParamNormalized(cutoff, 0.7), kResultOk);
+    // Whatever the controller posted runs before this call, which is posted after it.
+    std::vector<BoundKnob::Shown> shown;
+    OnMessageThread([&] { shown = knob->shown; });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].value, 0.7f);
+    EXPECT_TRUE(shown[0].onMessageThread);
+    // The host's own change is not sent back to it as an edit.
+    EXPECT_TRUE(handler.EditsOf(cutoff).empty());
+}
+
+TEST_F(RealControllerBinding, AutomationPlayedIntoTheAudioSideNeverCallsTheWidgetFromTheAudioThread)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int32 kBlock = 256;
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    std::thread audio([&] {
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        for (int block = 0; block < 20; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            data.inputChanges.Set(cutoff, 0, 0.05 * block / 20.0 + 0.1);
+            Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            controller->process(record);
+        }
+    });
+    audio.join();
+    controller->setProcessing(false);
+    controller->setActive(false);
+    std::vector<BoundKnob::Shown> shown;
+    OnMessageThread([&] { shown = knob->shown; });
+    for (const BoundKnob::Shown& one : shown)
+        EXPECT_TRUE(one.onMessageThread) << "a refresh showing " << one.value << " came from another thread";
+}
+
+} // namespace
