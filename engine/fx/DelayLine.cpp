@@ -19,11 +19,9 @@ void DelayLine::Resize(std::int32_t n)
     mData = nullptr;
     mLength = 0;
     if (length > 0) {
-        // calloc hands large rings over as untouched zero pages: a line the patch never uses
-        // costs neither a clear nor resident memory.
-        mStorage.reset(static_cast<float*>(std::calloc(length, sizeof(float))));
-        if (!mStorage)
-            throw std::bad_alloc();
+        // Cleared here, at set-up, so that every page is resident: untouched zero pages would
+        // fault in on the audio thread at the line's first writes.
+        mStorage.reset(new float[length]());
         mData = mStorage.get();
         mLength = length;
     }

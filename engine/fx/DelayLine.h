@@ -83,11 +83,7 @@ private:
         return static_cast<std::int32_t>(index);
     }
 
-    struct Free
-    {
-        void operator()(float* p) const { std::free(p); }
-    };
-    std::unique_ptr<float[], Free> mStorage;
+    std::unique_ptr<float[]> mStorage;
     float* mData = nullptr;
     std::uint32_t mLength = 0;
     std::int32_t mWritePosition = 0;
