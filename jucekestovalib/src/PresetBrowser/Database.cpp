@@ -97,6 +97,9 @@ void Database::openDatabase(const std::string& path, std::uint32_t busyTimeoutMs
     if (execute("PRAGMA journal_mode", mode) == SQLITE_OK && mode != "wal" && mode != "WAL")
         execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA cache_size=-10000");
+    // With the write-ahead log this keeps the file consistent on a crash and syncs at checkpoints
+    // only, not at every commit.
+    execute("PRAGMA synchronous=NORMAL");
 }
 
 bool Database::ReCreateDatabase()
