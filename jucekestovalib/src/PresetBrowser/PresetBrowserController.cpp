@@ -33,7 +33,6 @@ bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)
     mState->mProgressCount = 0;
     mState->mProgressTotal = 0;
     mState->mWaitingForUpdate = true;
-    mModel.SetStatus("DBUpdate", "1");
     mBackgroundPass = std::thread([this, waitForRefresh] {
         try {
             // Its own connection: transactions are per connection, and the message thread keeps
@@ -41,6 +40,8 @@ bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)
             PresetBrowserController worker(mModel.GetDatabasePath(), mInstrumentNames, mInstrument, mResourcesFolder,
                                            mState);
             worker.mIsBackgroundWorker = true;
+            // Claimed here, not on the caller's thread: the write may wait for another writer.
+            worker.mModel.SetStatus("DBUpdate", "1");
             worker.populateDatabase(!waitForRefresh);
         } catch (const std::exception& error) {
             CLog::LogMessage("database", LOG_ERROR, "Error during populateDatabase: ", error.what());
