@@ -57,8 +57,10 @@ Database::Database(std::string path) : mPath(std::move(path))
 {
     openDatabase(mPath, mBusyTimeoutMs);
     std::string check;
-    // A file that is not a database at all fails the pragma itself.
-    if (execute("PRAGMA integrity_check", check) != SQLITE_OK || check != "ok") {
+    // A file that is not a database at all fails the pragma itself. A check that could not run
+    // (another program holds a lock) is no reason to delete a file that may be sound.
+    const int result = execute("PRAGMA integrity_check", check) & 0xFF;
+    if ((result == SQLITE_OK && check != "ok") || result == SQLITE_NOTADB || result == SQLITE_CORRUPT) {
         CLog::LogMessage("database", LOG_ERROR, "database ", mPath, " failed its integrity check (", check,
                          "); it is made anew");
         ReCreateDatabase();

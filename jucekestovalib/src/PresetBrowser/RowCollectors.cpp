@@ -112,6 +112,62 @@ int CollectTextList(void* target, int columns, char** texts, char**)
     return 0;
 }
 
+namespace {
+
+// The whole text as a signed 32-bit decimal.
+bool ParseInt(const char* text, int& value)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    return error == std::errc() && stop == end;
+}
+
+} // namespace
+
+int CollectIntTriples(void* target, int columns, char** texts, char**)
+{
+    if (columns < 3)
+        return 0;
+    int values[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c)
+        if (texts[c] != nullptr && *texts[c] != '\0' && !ParseInt(texts[c], values[c]))
+            return 1;
+    static_cast<std::set<std::tuple<int, int, int>>*>(target)->emplace(values[0], values[1], values[2]);
+    return 0;
+}
+
+int CollectTextIntPairs(void* target, int columns, char** texts, char**)
+{
+    if (columns < 2)
+        return 0;
+    int value = 0;
+    if (!ParseInt(texts[1], value))
+        return 1;
+    static_cast<std::vector<std::pair<std::string, int>>*>(target)->emplace_back(Text(texts[0]), value);
+    return 0;
+}
+
+int CollectCountedNames(void* target, int columns, char** texts, char**)
+{
+    if (columns < 2 || texts[0] == nullptr || texts[1] == nullptr)
+        return 0;
+    static_cast<std::vector<std::pair<std::string, int>>*>(target)->emplace_back(texts[0], std::atoi(texts[1]));
+    return 0;
+}
+
+int CollectTextListAndGroups(void* target, int columns, char** texts, char**)
+{
+    if (columns < 1 || texts[0] == nullptr)
+        return 0;
+    auto* lists = static_cast<TextListAndGroups*>(target);
+    lists->mList.emplace_back(texts[0]);
+    if (columns >= 2 && texts[1] != nullptr)
+        lists->mGroups[texts[1]].emplace_back(texts[0]);
+    return 0;
+}
+
 std::string JoinAssignments(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& separator)
 {
     std::string text;

@@ -4,6 +4,7 @@
 // target (the user data pointer), and the joiners that turn lists into SQL value lists.
 
 #include <map>
+#include <tuple>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +37,22 @@ int CollectIntAndText(void* target, int columns, char** texts, char** names);
 int CollectSingleColumnList(void* target, int columns, char** texts, char** names);
 // Target TextList: column 1, NULL skipped.
 int CollectTextList(void* target, int columns, char** texts, char** names);
+
+// Target std::set<std::tuple<int, int, int>>: columns 1 to 3 as signed decimals (empty is 0).
+int CollectIntTriples(void* target, int columns, char** texts, char** names);
+// Target std::vector<std::pair<std::string, int>>: column 2 must be a signed decimal.
+int CollectTextIntPairs(void* target, int columns, char** texts, char** names);
+// Target std::vector<std::pair<std::string, int>>: column 2's leading digits (0 when none);
+// rows with column 1 or 2 NULL skipped.
+int CollectCountedNames(void* target, int columns, char** texts, char** names);
+// Target TextList plus GroupedTexts (a TextListAndGroups): column 1 into the list and, when
+// column 2 is not NULL, under column 2 in the map.
+struct TextListAndGroups
+{
+    TextList mList;
+    GroupedTexts mGroups;
+};
+int CollectTextListAndGroups(void* target, int columns, char** texts, char** names);
 
 // "name=value" pairs joined by `separator` (values taken as they are: fixed texts only).
 std::string JoinAssignments(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& separator);

@@ -216,3 +216,35 @@ TEST(PresetDatabase, CollectorsThatStopMakeTheStatementFail)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Kestova::JuceKestovaLib;
+
+TEST(RowCollectors, EachCollectorStoresItsRowsOrStopsOnTextItCannotParse)
+{
+    ZephTest::ScratchFolder folder;
+    PresetBrowserModel model((folder.Path() / "db.db3").string(), {});
+    Database& db = model.GetDatabase();
+    std::set<std::tuple<int, int, int>> triples;
+    EXPECT_EQ(db.execute("SELECT 1, '', -3 UNION ALL SELECT 1, '', -3", &CollectIntTriples, &triples), 0);
+    EXPECT_EQ(triples, (std::set<std::tuple<int, int, int>>{{1, 0, -3}}));
+    std::vector<std::pair<std::string, int>> pairs;
+    EXPECT_EQ(db.execute("SELECT 'a', '12'", &CollectTextIntPairs, &pairs), 0);
+    EXPECT_NE(db.execute("SELECT 'b', 'x'", &CollectTextIntPairs, &pairs), 0);
+    EXPECT_EQ(pairs, (std::vector<std::pair<std::string, int>>{{"a", 12}}));
+    std::vector<std::pair<std::string, int>> counted;
+    EXPECT_EQ(db.execute("SELECT 'd', '7x' UNION ALL SELECT NULL, 3", &CollectCountedNames, &counted), 0);
+    EXPECT_EQ(counted, (std::vector<std::pair<std::string, int>>{{"d", 7}}));
+    TextListAndGroups lists;
+    EXPECT_EQ(db.execute("SELECT 'x', 'g' UNION ALL SELECT 'y', NULL", &CollectTextListAndGroups, &lists), 0);
+    EXPECT_EQ(lists.mList, (TextList{"x", "y"}));
+    EXPECT_EQ(lists.mGroups, (GroupedTexts{{"g", {"x"}}}));
+    GroupedTexts grouped;
+    db.execute("SELECT 'n1', 'k' UNION ALL SELECT 'n2', 'k' UNION ALL SELECT 'n3', NULL", &CollectGroupedTexts, &grouped);
+    EXPECT_EQ(grouped, (GroupedTexts{{"k", {"n1", "n2"}}}));
+    unsigned count = 0;
+    EXPECT_NE(db.execute("SELECT '-1'", &CollectFirstUnsigned, &count), 0);
+}
+
+} // namespace
