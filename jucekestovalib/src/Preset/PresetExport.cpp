@@ -145,13 +145,23 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, const
                     continue;
                 }
                 fs::create_directories(file.mPath.parent_path(), error);
-                std::ofstream output(file.mPath, std::ios::binary | std::ios::trunc);
-                if (!output) {
+                // Written beside the destination and renamed: a failed write leaves any earlier file.
+                const fs::path temporary = file.mPath.parent_path() /
+                                           ("." + file.mPath.filename().string() + ".tmp" + std::to_string(::getpid()));
+                bool written = false;
+                {
+                    std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
+                    output.write(file.mData.data(), static_cast<std::streamsize>(file.mData.size()));
+                    output.close();
+                    written = static_cast<bool>(output);
+                }
+                if (written)
+                    fs::rename(temporary, file.mPath, error);
+                if (!written || error) {
+                    fs::remove(temporary, error);
                     CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
                     result = false;
-                    continue;
                 }
-                output.write(file.mData.data(), static_cast<std::streamsize>(file.mData.size()));
             }
             presets.push_back(std::move(preset));
         } catch (const std::exception& failure) {
