@@ -51,6 +51,7 @@ public:
     std::uint8_t mReserved2 = 0;
     std::uint8_t mReserved3 = 0;
     std::int32_t mMode = 0; // 0 single, 1 multi
+    std::int32_t mHideInBrowser = 0; // from the preset database's row; never archived
     std::vector<std::int32_t> mReservedIds;
     std::string mReservedText;
     std::map<std::string, std::string> mMetadata;

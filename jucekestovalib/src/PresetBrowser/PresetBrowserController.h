@@ -10,6 +10,7 @@
 // share only the atomic flags and counters of PresetIndexState.
 
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserModel.h"
 
 #include <atomic>
@@ -142,6 +143,104 @@ public:
     std::string GetTypeKey(const std::string& type);
     std::int64_t QueryInt(const std::string& query, const SqlValues& values = {});
 
+    // ---- Browser: filter lists, filter run, database watch ---------------------------------------
+    // Starts the database pass (on a thread of its own with `background`, else at once) unless
+    // another instance runs one, gives the filter lists their categories, fills them and runs the
+    // first filter.
+    void InitFilters(bool background);
+    // Timer 0: the database watch; 1 and 2 are the deferred row load and the playlist import.
+    // The timers belong to the editor side, which calls this at the period GetTimerPeriod names.
+    void timerCallback(int timerId);
+    // 0 while the timer is stopped.
+    int GetTimerPeriod(int timerId) const;
+    void RefreshResults(bool runQuery, bool selectCurrent);
+    void OnFilterSelectionChanged() { RefreshResults(true, true); }
+    void UpdateSmartFilledControllers(bool refilter);
+
+    struct FilterRequest
+    {
+        std::string mSearchText;
+        bool mFavoritesOnly = false;
+        bool mFavoritesFirst = false;
+        bool mFeaturedOrder = false;
+        bool mRecentsOnly = false;
+        bool mUserPresetsOnly = false;
+        std::int32_t mSortKind = 1;
+        bool mSortDescending = false;
+        std::int32_t mSecondSortKind = 3;
+        bool mSecondSortDescending = false;
+    };
+    void filterPresetList(const FilterRequest& request);
+    const FilterRequest& GetFilterRequest() const { return mRequest; }
+    // The SQL of the last filter run (for the log and for tests).
+    const SqlText& GetLastFilterQuery() const { return mLastFilterQuery; }
+
+    // The category texts of one filter run; the base stream holds the visibility condition and the
+    // exclusion of superseded instruments.
+    struct FilterConditions
+    {
+        SqlText mBase, mBanks, mTypes, mCharacteristics, mInstruments, mVariations, mDesigners, mSearch;
+        std::string mExtraJoins;
+    };
+    FilterConditions BuildFilterConditions(const std::string& searchText, bool listsOnly);
+    std::string GetVisibilityCondition(bool listsOnly) const;
+    std::string BuildInstrumentCondition(const std::vector<std::string>& instrumentKeys, bool withExclusion) const;
+    std::string BuildInstrumentExclusion() const;
+    SqlText BuildSearchClause(const std::string& searchText) const;
+    SqlText BuildResultSelect(const std::string& searchText) const;
+
+    PacksController& GetPacks() { return mPacks; }
+    FilterTypesController& GetTypes() { return mTypes; }
+    FilterSubtypesController& GetSubtypes() { return mSubtypes; }
+    FilterCharacteristicsController& GetCharacteristics() { return mCharacteristics; }
+    FilterVariationsController& GetVariations() { return mVariations; }
+    FilterTagsController& GetTags() { return mTags; }
+    FilterDesignersController& GetDesigners() { return mDesigners; }
+    PacksController& GetUserBanks() { return mUserBanks; }
+    void SetUserBanksOnly(bool userBanksOnly) { mUserBanksOnly = userBanksOnly; }
+    void SetShuffle(bool shuffle) { mShuffle = shuffle; }
+    std::int32_t GetInstrumentIndex() const { return mInstrument; }
+
+    // ---- Menu lists and lookups -------------------------------------------------------------
+    // Factory mode: 0 factory packs, 1 user packs, anything else both (type queries: 2 both).
+    // Preset mode 2 and instrument kInstrumentCount mean any.
+    TextList GetPackNames(std::int32_t factoryMode);
+    TextList GetPackNamesForInstrument(std::int32_t factoryMode, std::int32_t presetMode, std::int32_t instrument);
+    // `table`, `column` and `conditionColumn` must be schema names.
+    TextList GetPackFilterValues(const std::string& table, const std::string& column, std::int32_t presetMode,
+                                 std::int32_t instrument, const std::string& conditionColumn,
+                                 const std::string& conditionValue);
+    TextList GetTypeNamesForPack(std::int32_t presetMode, const std::string& packName, std::int32_t factoryMode,
+                                 std::int32_t instrument);
+    TextList GetTypeNamesForInstruments();
+    std::vector<PresetDataId> GetPresetsForMenu(std::int32_t presetMode, std::int32_t instrument);
+    std::vector<PresetDataId> GetPresetsOfPackAndType(std::int32_t presetMode, const std::string& packName,
+                                                      std::int32_t factoryMode, const std::string& typeName,
+                                                      std::int32_t instrument);
+    PresetDataId GetPresetDataIdByKey(std::int64_t key);
+    PresetDataId GetPresetIdFromFilePath(const std::string& path);
+    std::string FindPresetFilePath(const PresetDataId& identity, bool matchFactory);
+    bool PresetNameExists(const std::string& name);
+    bool PackNameExists(const std::string& name);
+    unsigned CountAllPresets();
+    unsigned CountBrowserPresets();
+    void SelectTypes(const std::vector<std::string>& names) { mTypes.SetSelection(names, false); }
+    void SelectPacks(const std::vector<std::string>& names) { mPacks.SetSelection(names, false); }
+    void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+
+    // ---- Console lookups (an empty bank or preset name matches any; instrument 0 means all of the
+    // browser's instruments, another instrument must be one of them) ----------------------------
+    void QueryPresetFiles(std::vector<std::pair<std::string, int>>& entries, const std::string& presetName,
+                          const std::string& bankName, std::int32_t instrument);
+    void QueryPresetNamesInPack(TextList& names, const std::string& prefix, const std::string& bankName,
+                                std::int32_t instrument);
+    void QueryPackNamesOfPreset(TextList& names, const std::string& prefix, const std::string& presetName,
+                                std::int32_t instrument);
+    void QueryInstrumentNamesOfPreset(TextList& names, const std::string& prefix, const std::string& presetName,
+                                      const std::string& bankName);
+    std::string GetDefaultPresetPath() const;
+    std::int32_t FindCurrentPresetRow(const PresetBrowserModel& model, std::int32_t hintRow) const;
+
     void DeleteUnusedFilterValues(bool useTransaction);
     // `table`, `column` and `referencingTable` must be schema names; `condition` a fixed text.
     void DeleteUnreferencedRows(const std::string& table, const std::string& column, const std::string& referencingTable,
@@ -163,6 +262,14 @@ private:
     bool OwnTransactionAllowed(bool useTransaction) const;
     std::string InstrumentClause() const;
     bool StopRequested() const { return mState->mStopRequested.load(std::memory_order_relaxed); }
+    // The preset row query, its conditions and order; rows decoded into identities.
+    std::vector<PresetDataId> QueryPresetIdentities(const SqlText& conditions, const std::string& orderBy);
+    PresetDataId ReadPresetDataId(const SqlText& condition);
+    bool IsBrowserInstrument(std::int32_t instrument) const;
+    void ComputeAvailableValues(const FilterConditions& conditions, const SqlText& wholeCondition,
+                                const std::string& joins);
+    void StartTimer(int timerId, int periodMs);
+    void StopTimer(int timerId);
 
     std::shared_ptr<PresetIndexState> mState;
     PresetBrowserModel mModel;
@@ -171,6 +278,31 @@ private:
     std::string mResourcesFolder;
     std::thread mBackgroundPass;
     bool mIsBackgroundWorker = false;
+
+    // The filter lists, in the order the browser gives them their categories.
+    PacksController mPacks;
+    FilterTypesController mTypes;
+    FilterSubtypesController mSubtypes;
+    FilterCharacteristicsController mCharacteristics;
+    FilterVariationsController mVariations;
+    FilterTagsController mTags;
+    FilterDesignersController mDesigners;
+    PacksController mUserBanks;
+    bool mUserBanksOnly = false;
+    bool mShuffle = false;
+    bool mSoundDesignMode = false;
+    bool mRefreshing = false;
+    FilterRequest mRequest;
+    SqlText mLastFilterQuery;
+    std::string mLastUpdateCounter = "0";
+    int mTimerPeriods[3] = {0, 0, 0};
 };
+
+// False for an empty name, a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case),
+// a name beginning or ending with a blank or a full stop, "." and "..", and a name holding "/",
+// "\\" or NUL.
+bool IsValidFileName(const std::string& name);
+// (type, true) for the first type of the taxonomy that lists the subtype; ("", false) otherwise.
+std::pair<std::string, bool> FindTypeOfSubtype(const std::string& subtype);
 
 } // namespace Kestova::JuceKestovaLib

@@ -41,6 +41,7 @@ int CollectStatusRow(void* target, int columns, char** texts, char**)
 PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames)
     : mDatabase(databasePath), mDatabasePath(databasePath)
 {
+    mResults.reserve(10000);
     std::string versionText;
     mDatabase.execute("PRAGMA user_version", versionText);
     int version = 0;

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/PresetBrowser/Database.h"
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ inline constexpr char kPresetDatabaseFileName[] = "db.db3";
 
 // The tables of the preset database in creation order.
 const std::vector<std::string>& PresetDatabaseTables();
+
+// One row of the browser's result list.
+struct PresetResultRow
+{
+    PresetDataId mIdentity;
+    std::int32_t mKey = 0;
+    std::string mFilePath;
+    bool mFeatured = false;
+    bool mHostFactory = false;
+};
 
 class PresetBrowserModel
 {
@@ -42,7 +53,11 @@ public:
     // The browser's instruments as decimal keys of `Instruments`.
     const std::vector<std::string>& GetInstruments() const { return mInstruments; }
 
+    void ClearResults() { mResults.clear(); }
+
     PresetDataId mCurrentPreset;
+    std::vector<PresetResultRow> mResults;
+    std::mt19937 mRandom{std::random_device{}()}; // shuffles the result rows
     std::int32_t mSelectedRow = -1;
     std::int32_t mHighlightedRow = -1;
     std::string mCurrentPresetPath;
