@@ -49,7 +49,7 @@ void PresetBrowserController::InitFilters(bool background)
     } else if (!background) {
         populateDatabase(true);
     } else {
-        StartBackgroundPass();
+        mBackgroundResultPending = StartBackgroundPass();
         StartTimer(kWatchTimer, kWatchWhilePassRunsMs);
     }
 
@@ -85,7 +85,8 @@ void PresetBrowserController::timerCallback(int timerId)
     if (timerId != kWatchTimer)
         return; // the deferred row load and the playlist import come with the views and playlists
     try {
-        if (mBackgroundPass.joinable() && !IsBackgroundPassRunning()) {
+        if (mBackgroundResultPending && !IsBackgroundPassRunning()) {
+            mBackgroundResultPending = false;
             WaitForBackgroundPass();
             UpdateSmartFilledControllers(false);
             RefreshResults(true, true);

@@ -291,14 +291,17 @@ void FilterCharacteristicsController::LoadValues(const SqlText& valuesQuery)
     SetAvailableItems(mValues);
 }
 
-SqlText FilterCharacteristicsController::BuildCondition(const std::string&, std::string& extraJoins)
+SqlText FilterCharacteristicsController::BuildCondition(const std::string&, std::string&)
 {
     if (mSelection.empty())
         return {};
-    extraJoins += " JOIN Preset_Characteristics pc0 ON pi.key_id = pc0.preset_key JOIN Characteristics c0 ON "
-                  "pc0.characteristic_key = c0.key_id JOIN Characteristics_Types ct0 ON c0.type_key = ct0.key_id ";
-    // Every selected characteristic must be present: the filter run groups by preset and counts.
-    return SqlText("c0.name IN ( " + SqlPlaceholders(mSelection.size()) + " )",
+    // A preset passes when it has every selected characteristic. Counted in a sub-select of its
+    // own, the condition holds wherever it is used (the result query and every list's values
+    // query) and the tag and featured joins cannot multiply the count.
+    return SqlText("pi.key_id IN (SELECT pc0.preset_key FROM Preset_Characteristics pc0 JOIN Characteristics c0 ON "
+                   "pc0.characteristic_key = c0.key_id WHERE c0.name IN ( " +
+                       SqlPlaceholders(mSelection.size()) + " ) GROUP BY pc0.preset_key HAVING COUNT(DISTINCT c0.key_id) = " +
+                       std::to_string(mSelection.size()) + ")",
                    SqlValues(mSelection.begin(), mSelection.end()));
 }
 

@@ -236,11 +236,6 @@ void PresetBrowserController::filterPresetList(const FilterRequest& request)
     const FilterConditions c = BuildFilterConditions(request.mSearchText, false);
     SqlText where = Conditions(c.mBase, {&c.mBanks, &c.mTypes, &c.mCharacteristics, &c.mInstruments, &c.mVariations,
                                          &c.mDesigners, &c.mSearch});
-    const std::size_t characteristicCount = mCharacteristics.GetSelection().size();
-    if (mCharacteristics.IsInUse() && characteristicCount > 0) {
-        // Distinct characteristics: the tag and featured joins repeat a preset's rows.
-        where += " GROUP BY pi.key_id  HAVING COUNT(DISTINCT c0.key_id) = " + std::to_string(characteristicCount) + " ";
-    }
     if (request.mFavoritesOnly)
         AppendSqlCondition(where, " ( pi.favorite=1 ) ");
     if (request.mRecentsOnly)

@@ -292,6 +292,7 @@ private:
     bool mShuffle = false;
     bool mSoundDesignMode = false;
     bool mRefreshing = false;
+    bool mBackgroundResultPending = false; // a pass started by InitFilters that the watch has not taken up
     FilterRequest mRequest;
     SqlText mLastFilterQuery;
     std::string mLastUpdateCounter = "0";
