@@ -76,6 +76,7 @@ TEST(BrowserController, TwoControllersOnOneDatabaseSeeEachOthersChanges)
     EXPECT_TRUE(Lists(*second, "From Second"));
 }
 
+// Ages keep a second clear of the 120-second limit: the clock may tick between the two reads.
 struct ClaimCase
 {
     const char* mName;
@@ -117,8 +118,8 @@ TEST_P(BrowserControllerClaim, WaitsForAnotherInstancesFreshPassOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Claims, BrowserControllerClaim,
-                         testing::Values(ClaimCase{"Fresh", "1", 10, true}, ClaimCase{"At120Seconds", "1", 120, true},
-                                         ClaimCase{"At121Seconds", "1", 121, false},
+                         testing::Values(ClaimCase{"Fresh", "1", 10, true}, ClaimCase{"At119Seconds", "1", 119, true},
+                                         ClaimCase{"At122Seconds", "1", 122, false},
                                          ClaimCase{"Released", "0", 5, false}),
                          [](const auto& info) { return std::string(info.param.mName); });
 
