@@ -146,9 +146,11 @@ const std::string& ResultJoin(int number)
 
 std::string ResultJoins()
 {
+    // The tag joins (7) stay out: the search ranks tags on its own, and they would repeat every
+    // preset once per tag.
     std::string joins;
-    for (const std::string& join : kResultJoins)
-        joins += join;
+    for (int number : {1, 2, 3, 4, 5, 6, 8})
+        joins += ResultJoin(number);
     return joins;
 }
 
@@ -198,10 +200,36 @@ SqlText PresetBrowserController::BuildSearchClause(const std::string& searchText
 {
     if (searchText.empty())
         return {};
-    const std::string pattern = MakeSearchPattern(searchText);
-    return SqlText(", CASE WHEN REPLACE(LOWER(pi.name), ' ', '') LIKE ? THEN 1 WHEN REPLACE(LOWER(pi.comment), ' ', '') "
-                   "LIKE ? THEN 2 WHEN REPLACE(LOWER(ta.name), ' ', '') LIKE ? THEN 3 END search_found ",
-                   {pattern, pattern, pattern});
+    return SqlText(", sm.rank AS search_found ");
+}
+
+std::string PresetBrowserController::PrepareSearch(const std::string& searchText)
+{
+    if (searchText.empty())
+        return {};
+    // Each preset's rank is computed once per run into a table of this connection, and the result
+    // and list queries join it: one pass over names, comments and tags instead of one per query.
+    // A preset ranks 1 when its name holds the text, else 2 for its comment, else 3 for a tag.
+    Database& database = mModel.GetDatabase();
+    database.execute("CREATE TEMP TABLE IF NOT EXISTS SearchMatches (key_id INTEGER PRIMARY KEY, rank INTEGER NOT NULL)");
+    database.execute("DELETE FROM temp.SearchMatches");
+    std::string pattern = MakeSearchPattern(searchText);
+    // Without wildcards a plain substring test does the same, faster than LIKE.
+    const std::string folded = pattern.substr(1, pattern.size() - 2);
+    const bool plain = folded.find_first_of("%_") == std::string::npos;
+    const auto test = [plain](const char* column) {
+        const std::string text = std::string("REPLACE(LOWER(") + column + "), ' ', '')";
+        return plain ? "instr(" + text + ", ?) > 0" : text + " LIKE ?";
+    };
+    if (plain)
+        pattern = folded;
+    database.execute("INSERT INTO temp.SearchMatches (key_id, rank) SELECT key_id, r FROM (SELECT pi.key_id AS key_id, "
+                     "CASE WHEN " + test("pi.name") + " THEN 1 WHEN " + test("pi.comment") +
+                         " THEN 2 WHEN EXISTS (SELECT 1 FROM Preset_Tags pt WHERE pt.preset_key = pi.key_id AND "
+                         "pt.tag_key IN (SELECT key_id FROM Tags ta WHERE " + test("ta.name") +
+                         ")) THEN 3 END AS r FROM Preset_Id pi) WHERE r IS NOT NULL",
+                     {pattern, pattern, pattern});
+    return "INNER JOIN temp.SearchMatches sm ON sm.key_id = pi.key_id ";
 }
 
 SqlText PresetBrowserController::BuildResultSelect(const std::string& searchText) const
@@ -246,7 +274,8 @@ void PresetBrowserController::filterPresetList(const FilterRequest& request)
     const std::string order = BuildOrderByClause(request.mFavoritesFirst, request.mFeaturedOrder, request.mRecentsOnly,
                                                  request.mSortKind, request.mSortDescending, request.mSecondSortKind,
                                                  request.mSecondSortDescending, !request.mSearchText.empty());
-    const std::string joins = ResultJoins() + std::to_string(mInstrument) + c.mExtraJoins;
+    const std::string joins =
+        ResultJoins() + std::to_string(mInstrument) + " " + PrepareSearch(request.mSearchText) + c.mExtraJoins;
     mLastFilterQuery = BuildResultSelect(request.mSearchText) + joins + where + order + limit;
     if (CLog::GetInstance()->IsEnabled("database", LOG_DEBUG))
         CLog::LogMessage("database", LOG_DEBUG, "[Filter Query] ", mLastFilterQuery.mText);

@@ -49,7 +49,7 @@ std::string BuildOrderByClause(bool favoritesFirst, bool featuredOrder, bool rec
 std::string MakeSearchPattern(const std::string& searchText);
 
 // The joins of the result query, up to and including "f.instrument_key = " (the product's
-// instrument index follows), numbered as the values queries use them (1 to 8).
+// instrument index follows); ResultJoin numbers them as the values queries use them (1 to 8).
 const std::string& ResultJoin(int number);
 std::string ResultJoins();
 

@@ -186,7 +186,11 @@ public:
     std::string GetVisibilityCondition(bool listsOnly) const;
     std::string BuildInstrumentCondition(const std::vector<std::string>& instrumentKeys, bool withExclusion) const;
     std::string BuildInstrumentExclusion() const;
+    // The rank column of a search (empty without one); it reads the table PrepareSearch fills.
     SqlText BuildSearchClause(const std::string& searchText) const;
+    // Ranks the presets that match the search text and answers the join that keeps only them;
+    // empty without a search.
+    std::string PrepareSearch(const std::string& searchText);
     SqlText BuildResultSelect(const std::string& searchText) const;
 
     PacksController& GetPacks() { return mPacks; }
