@@ -48,8 +48,9 @@ std::string BuildOrderByClause(bool favoritesFirst, bool featuredOrder, bool rec
 // "_" keep their LIKE meaning; quotes are plain characters (the pattern is bound).
 std::string MakeSearchPattern(const std::string& searchText);
 
-// The joins of the result query, up to and including "f.instrument_key = " (the product's
-// instrument index follows); ResultJoin numbers them as the values queries use them (1 to 8).
+// The joins of the result query (every one but the tag joins), up to and including
+// "f.instrument_key = " (the product's instrument index follows). ResultJoin numbers all eight
+// as the values queries use them (7 is the tag joins).
 const std::string& ResultJoin(int number);
 std::string ResultJoins();
 

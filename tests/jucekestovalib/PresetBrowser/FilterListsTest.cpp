@@ -180,6 +180,15 @@ TEST(FilterLists, ReloadedValuesAndTheirOrder)
     EXPECT_EQ(designers.size(), 7u);
     EXPECT_EQ(designers.front(), "Designer 0"); // 286 presets, the most
 
+    // Tags of the visible presets, by lower-cased name.
+    std::set<std::string> tags;
+    for (const auto& preset : root.Model())
+        if (preset.mVisible)
+            tags.insert(preset.mId.mTags.begin(), preset.mId.mTags.end());
+    TextList sortedTags(tags.begin(), tags.end());
+    std::sort(sortedTags.begin(), sortedTags.end(), [](const auto& a, const auto& b) { return Lower(a) < Lower(b); });
+    EXPECT_EQ(c.GetTags().GetValues(), sortedTags);
+
     // Characteristics by kind; subtypes by type.
     const auto& byKind = c.GetCharacteristics().GetCharacteristicsByKind();
     for (const auto& [kind, names] : byKind)
