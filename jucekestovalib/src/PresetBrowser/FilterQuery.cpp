@@ -200,15 +200,16 @@ SqlText PresetBrowserController::BuildSearchClause(const std::string& searchText
 {
     if (searchText.empty())
         return {};
-    return SqlText(", sm.rank AS search_found ");
+    return SqlText(", (SELECT rank FROM temp.SearchMatches sm WHERE sm.key_id = pi.key_id) AS search_found ");
 }
 
 std::string PresetBrowserController::PrepareSearch(const std::string& searchText)
 {
     if (searchText.empty())
         return {};
-    // Each preset's rank is computed once per run into a table of this connection, and the result
-    // and list queries join it: one pass over names, comments and tags instead of one per query.
+    // Each preset's rank is computed once per run into a table of this connection that the result
+    // and list queries look up by key: one pass over names, comments and tags instead of one per
+    // query, and the queries visit only the matching presets.
     // A preset ranks 1 when its name holds the text, else 2 for its comment, else 3 for a tag.
     Database& database = mModel.GetDatabase();
     database.execute("CREATE TEMP TABLE IF NOT EXISTS SearchMatches (key_id INTEGER PRIMARY KEY, rank INTEGER NOT NULL)");
@@ -229,7 +230,7 @@ std::string PresetBrowserController::PrepareSearch(const std::string& searchText
                          "pt.tag_key IN (SELECT key_id FROM Tags ta WHERE " + test("ta.name") +
                          ")) THEN 3 END AS r FROM Preset_Id pi) WHERE r IS NOT NULL",
                      {pattern, pattern, pattern});
-    return "INNER JOIN temp.SearchMatches sm ON sm.key_id = pi.key_id ";
+    return " pi.key_id IN (SELECT key_id FROM temp.SearchMatches) ";
 }
 
 SqlText PresetBrowserController::BuildResultSelect(const std::string& searchText) const
@@ -261,7 +262,8 @@ void PresetBrowserController::filterPresetList(const FilterRequest& request)
 {
     mRequest = request;
     const auto start = std::chrono::steady_clock::now();
-    const FilterConditions c = BuildFilterConditions(request.mSearchText, false);
+    FilterConditions c = BuildFilterConditions(request.mSearchText, false);
+    c.mSearch = PrepareSearch(request.mSearchText);
     SqlText where = Conditions(c.mBase, {&c.mBanks, &c.mTypes, &c.mCharacteristics, &c.mInstruments, &c.mVariations,
                                          &c.mDesigners, &c.mSearch});
     if (request.mFavoritesOnly)
@@ -274,8 +276,7 @@ void PresetBrowserController::filterPresetList(const FilterRequest& request)
     const std::string order = BuildOrderByClause(request.mFavoritesFirst, request.mFeaturedOrder, request.mRecentsOnly,
                                                  request.mSortKind, request.mSortDescending, request.mSecondSortKind,
                                                  request.mSecondSortDescending, !request.mSearchText.empty());
-    const std::string joins =
-        ResultJoins() + std::to_string(mInstrument) + " " + PrepareSearch(request.mSearchText) + c.mExtraJoins;
+    const std::string joins = ResultJoins() + std::to_string(mInstrument) + c.mExtraJoins;
     mLastFilterQuery = BuildResultSelect(request.mSearchText) + joins + where + order + limit;
     if (CLog::GetInstance()->IsEnabled("database", LOG_DEBUG))
         CLog::LogMessage("database", LOG_DEBUG, "[Filter Query] ", mLastFilterQuery.mText);

@@ -188,8 +188,8 @@ public:
     std::string BuildInstrumentExclusion() const;
     // The rank column of a search (empty without one); it reads the table PrepareSearch fills.
     SqlText BuildSearchClause(const std::string& searchText) const;
-    // Ranks the presets that match the search text and answers the join that keeps only them;
-    // empty without a search.
+    // Ranks the presets that match the search text and answers the condition that keeps only
+    // them; empty without a search.
     std::string PrepareSearch(const std::string& searchText);
     SqlText BuildResultSelect(const std::string& searchText) const;
 
