@@ -51,6 +51,7 @@ public:
     std::uint8_t mReserved2 = 0;
     std::uint8_t mReserved3 = 0;
     std::int32_t mMode = 0; // 0 single, 1 multi
+    std::int32_t mHideInBrowser = 0; // from the preset database's row; never archived
     std::vector<std::int32_t> mReservedIds;
     std::string mReservedText;
     std::map<std::string, std::string> mMetadata;
@@ -88,6 +89,24 @@ public:
     // Reads only the archive's identity (the legacy items of a version-0 file included). Throws
     // like LoadFromStream; `identity` is only replaced on success.
     static void LoadIdFromStream(std::istream& stream, PresetDataId& identity);
+
+    // File operations (PresetFiles.cpp). Paths are UTF-8; each answers false after an error line
+    // in category "preset" instead of throwing.
+
+    // Reads only the identity of the file; its name and pack follow the file's place on disk (the
+    // file itself is not rewritten here: indexing reads factory and shared files).
+    static bool ReadPresetId(const std::filesystem::path& path, PresetDataId& identity);
+    static bool ReadPresetFile(const std::filesystem::path& path, PresetData& preset, bool checkAgainstFileSystem,
+                               bool applyUpgrades);
+    // Makes the identity's name and pack those of the file's place on disk; with `rewriteFile`
+    // the file is saved again with them (through a temporary file). Throws when that save fails.
+    static void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetDataId& identity,
+                                                 bool rewriteFile = true);
+    // Writes through a temporary file beside the target, reads it back and compares, and only
+    // then renames it over the target: a failed write leaves the previous file as it was.
+    static bool WritePresetFile(const std::filesystem::path& path, PresetData& preset);
+    bool SaveToFileFromFullPath(const std::filesystem::path& path);
+    bool SaveToFile(const std::filesystem::path& libraryFolder);
 
     // Moves "__Mapped__" parameter ids in [first, last] to (id - first) | bit 31.
     void RenumberMappedParameters(std::uint32_t first, std::uint32_t last);

@@ -1,0 +1,152 @@
+#include "basictools/log/Log.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace Kestova::JuceKestovaLib {
+
+namespace {
+
+constexpr int kWatchTimer = 0;
+constexpr int kWatchPeriodMs = 5000;
+constexpr int kWatchWhilePassRunsMs = 100;
+// A "DBUpdate" claim younger than this belongs to a pass that still runs in another instance.
+constexpr std::int64_t kUpdateClaimLifetimeSeconds = 120;
+
+} // namespace
+
+void PresetBrowserController::StartTimer(int timerId, int periodMs)
+{
+    if (timerId >= 0 && timerId < 3)
+        mTimerPeriods[timerId] = periodMs;
+}
+
+void PresetBrowserController::StopTimer(int timerId)
+{
+    StartTimer(timerId, 0);
+}
+
+int PresetBrowserController::GetTimerPeriod(int timerId) const
+{
+    return timerId >= 0 && timerId < 3 ? mTimerPeriods[timerId] : 0;
+}
+
+void PresetBrowserController::InitFilters(bool background)
+{
+    std::string old = "1";
+    std::uint64_t oldStamp = 0;
+    const int exchanged = mModel.ExchangeDbUpdateFlag(old, oldStamp);
+    mState->mWaitingForUpdate = true;
+    const auto now = static_cast<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const std::int64_t age = now - static_cast<std::int64_t>(oldStamp);
+    if (exchanged != SQLITE_OK || (old != "0" && age <= kUpdateClaimLifetimeSeconds && age >= -kUpdateClaimLifetimeSeconds)) {
+        // Another instance is bringing the database up to date; the watch sees it end.
+        StartTimer(kWatchTimer, kWatchPeriodMs);
+    } else if (!background) {
+        populateDatabase(true);
+    } else {
+        mBackgroundResultPending = StartBackgroundPass();
+        StartTimer(kWatchTimer, kWatchWhilePassRunsMs);
+    }
+
+    const std::string instrument = std::to_string(mInstrument);
+    mPacks.LoadDescriptions({"Packs", "pack", "Banks", "", "", 0, false, false}, this);
+    mTypes.LoadDescriptions({"Types_V2", "type_v2", "Types", "", "", 0, true, false}, this);
+    mSubtypes.LoadDescriptions({"Subtypes_V2", "subtype_v2", "Subtypes", "", "", 0, true, false}, this);
+    mVariations.LoadDescriptions({"Variations", "instrument_variation_key_id", "Instruments", "", "", 0, true, false},
+                                 this);
+    const InstrumentVariation* variation = FindInstrumentVariation(mInstrument);
+    mVariations.SetInUse(variation != nullptr && variation->mListedSeparately);
+    mCharacteristics.LoadDescriptions({"Characteristics", "", "Styles", "", "", 0, true, true}, this);
+    // The condition value is kept for the list's description; no condition column uses it.
+    mTags.LoadDescriptions({"Tags", "", "Tags", "", instrument, 0, true, true}, this);
+    mDesigners.LoadDescriptions({"Sound_Designers", "sound_designer", "Sound Designers", "", "", 0, false, false}, this);
+    mUserBanks.LoadDescriptions({"Packs", "pack", "Banks", "", "", 0, false, false}, this);
+    UpdateSmartFilledControllers(true);
+}
+
+void PresetBrowserController::RefreshResults(bool runQuery, bool)
+{
+    if (mRefreshing)
+        return;
+    mRefreshing = true;
+    if (runQuery)
+        filterPresetList(mRequest);
+    // Selecting the current preset's row belongs to the browser view.
+    mRefreshing = false;
+}
+
+void PresetBrowserController::timerCallback(int timerId)
+{
+    if (timerId != kWatchTimer)
+        return; // the deferred row load and the playlist import come with the views and playlists
+    try {
+        if (mBackgroundResultPending && !IsBackgroundPassRunning()) {
+            mBackgroundResultPending = false;
+            WaitForBackgroundPass();
+            UpdateSmartFilledControllers(false);
+            RefreshResults(true, true);
+            mState->mPresetsChanged = false;
+            StartTimer(kWatchTimer, kWatchPeriodMs);
+            return;
+        }
+        if (TakePresetsChanged()) {
+            UpdateSmartFilledControllers(false);
+            RefreshResults(true, true);
+            return;
+        }
+        if (IsBackgroundPassRunning())
+            return;
+
+        std::string counter;
+        std::uint64_t stamp = 0;
+        const bool counterRead = mModel.GetStatus("UpdateCounter", counter, stamp) == SQLITE_OK;
+        bool changed = counterRead && counter != mLastUpdateCounter;
+        std::string updateFlag;
+        const bool updateDone = mState->mWaitingForUpdate.load() &&
+                                mModel.GetStatus("DBUpdate", updateFlag, stamp) == SQLITE_OK && updateFlag == "0";
+
+        Database& database = mModel.GetDatabase();
+        TextList uncategorised;
+        database.execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL", &CollectAllTexts,
+                         &uncategorised);
+        if (!uncategorised.empty()) {
+            CLog::LogMessage("database", LOG_WARNING, "Categories invalid, refresh instrument id on database.");
+            mModel.AddInstruments(uncategorised, false);
+            changed = true;
+        }
+        TextList invalidVariations;
+        database.execute("SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = "
+                         "pi.instrument_key INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE "
+                         "v.name == 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
+                         &CollectAllTexts, &invalidVariations);
+        if (invalidVariations.empty() && !changed && !updateDone)
+            return;
+        for (const std::string& path : invalidVariations) {
+            CLog::LogMessage("database", LOG_WARNING, path, " with variations invalid : update on database.");
+            FixPresetVariation(path);
+        }
+        mLastUpdateCounter = counterRead ? counter : std::string();
+        RegisterAllVariations();
+        UpdateSmartFilledControllers(false);
+        if (updateDone) {
+            mState->mWaitingForUpdate = false;
+            mState->mBackgroundCheckRunning = false;
+        }
+        // A reload makes every value available again: the filter runs at once so that the lists
+        // and the result rows show the other instance's changes together.
+        if (updateDone || changed)
+            RefreshResults(true, true);
+    } catch (const std::exception& error) {
+        CLog::LogMessage("database", LOG_ERROR, "Exception catched in PresetBrowserController::timerCallback: ",
+                         error.what());
+    } catch (...) {
+        CLog::LogMessage("database", LOG_ERROR, "Unknown Exception catched in PresetBrowserController::timerCallback");
+    }
+}
+
+} // namespace Kestova::JuceKestovaLib

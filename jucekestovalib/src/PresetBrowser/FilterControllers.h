@@ -1,0 +1,167 @@
+#pragma once
+
+// The filter lists of the preset browser, without their views: each controller holds its list's
+// values from the database, the user's selection, the values that still lead to results under the
+// other lists' selections (the available set) and the values' descriptions. It builds the SQL of
+// its list (the values query) and its part of the filter run's WHERE clause (the condition).
+// Message thread only; no locks.
+
+#include "jucekestovalib/src/PresetBrowser/FilterQuery.h"
+#include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+class PresetBrowserController;
+
+struct FilterDescription
+{
+    std::string mTable;  // a table of the preset database
+    std::string mColumn; // the Preset_Id column that refers to it; empty for characteristics and tags
+    std::string mDisplayName;
+    std::string mConditionColumn; // an extra fixed condition; empty in every list of this product
+    std::string mConditionValue;
+    std::int32_t mComparison = 0; // 0 " = ", 1 " != "
+    bool mOrderByName = true;
+    bool mMultiSelect = false;
+};
+
+class SmartFilledController
+{
+public:
+    SmartFilledController() = default;
+    virtual ~SmartFilledController() = default;
+    SmartFilledController(const SmartFilledController&) = delete;
+    SmartFilledController& operator=(const SmartFilledController&) = delete;
+
+    // Refuses (error logged, nothing stored) a description whose table or column is not a schema
+    // name: both end up in SQL text.
+    virtual void LoadDescriptions(const FilterDescription& description, PresetBrowserController* owner);
+    virtual SqlText BuildValuesQuery(const std::string& joins, const SqlText& conditions, const std::string& alias,
+                                     const SqlText& searchClause) const;
+    virtual void LoadValues(const SqlText& valuesQuery);
+    virtual void ArrangeValues(TextList& values);
+    // The list views belong to the editor; a headless controller has none to refresh.
+    virtual void RefreshViews() {}
+    void NotifySelectionChanged();
+    virtual void SetCurrentItem(std::int32_t index) { mCurrentIndex = index; }
+    void ToggleCurrentItem();
+    std::vector<std::int32_t> GetActiveItemIndexes() const;
+    TextList GetActiveItems() const;
+    std::vector<std::int32_t> GetAvailableItemIndexes() const;
+    // The list's part of the filter run's WHERE clause: empty without a selection.
+    virtual SqlText BuildCondition(const std::string& separator, std::string& extraJoins);
+
+    void ToggleItem(const std::string& value, bool keepOthers, bool notify);
+    void SetSelection(const std::vector<std::string>& values, bool notify);
+    void SetAvailableItems(const std::vector<std::string>& values);
+    void SetAvailableItems(std::set<std::string> values);
+    bool IsAvailable(const std::string& value) const { return mAvailable.count(value) != 0; }
+    TextList GetSelectedItems() const { return {mSelection.begin(), mSelection.end()}; }
+    void SetViewsEnabled(bool enabled) { mViewsEnabled = enabled; }
+
+    const TextList& GetValues() const { return mValues; }
+    const std::set<std::string>& GetSelection() const { return mSelection; }
+    const std::set<std::string>& GetAvailable() const { return mAvailable; }
+    const std::map<std::string, std::string>& GetDescriptions() const { return mDescriptions; }
+    const FilterDescription& GetDescription() const { return mDescription; }
+    bool IsInUse() const { return mInUse; }
+    void SetInUse(bool inUse) { mInUse = inUse; }
+    bool GetViewsEnabled() const { return mViewsEnabled; }
+    std::int32_t GetCurrentIndex() const { return mCurrentIndex; }
+
+protected:
+    Database* GetDatabase() const;
+    // The Preset_Id keys of the selected names, as "(column=k1<separator>column=k2)".
+    SqlText BuildKeyCondition(const std::string& separator) const;
+
+    PresetBrowserController* mOwner = nullptr;
+    FilterDescription mDescription;
+    bool mInUse = true;
+    bool mViewsEnabled = true;
+    std::int32_t mCurrentIndex = -1;
+    TextList mValues;
+    std::set<std::string> mSelection;
+    std::set<std::string> mAvailable;
+    std::map<std::string, std::string> mDescriptions;
+};
+
+class PacksController : public SmartFilledController
+{
+public:
+    SqlText BuildValuesQuery(const std::string& joins, const SqlText& conditions, const std::string& alias,
+                             const SqlText& searchClause) const override;
+    void LoadValues(const SqlText& valuesQuery) override;
+    // icons folder + product id + ".png" for a bank of the store's catalogue, else empty.
+    std::string GetValueImage(const std::string& value) const;
+
+    const std::map<std::string, std::int32_t>& GetPackImages() const { return mPackImages; }
+
+private:
+    std::map<std::string, std::int32_t> mPackImages;
+    std::string mIconsFolder;
+};
+
+class FilterTypesController : public SmartFilledController
+{
+public:
+    void ArrangeValues(TextList& values) override;
+    SqlText BuildCondition(const std::string& separator, std::string& extraJoins) override;
+};
+
+class FilterSubtypesController : public SmartFilledController
+{
+public:
+    void LoadValues(const SqlText& valuesQuery) override;
+    TextList GetSubtypesOfType(const std::string& type) const;
+
+private:
+    std::vector<std::pair<std::string, TextList>> mSubtypesByType;
+};
+
+class FilterCharacteristicsController : public SmartFilledController
+{
+public:
+    SqlText BuildValuesQuery(const std::string& joins, const SqlText& conditions, const std::string& alias,
+                             const SqlText& searchClause) const override;
+    void LoadValues(const SqlText& valuesQuery) override;
+    SqlText BuildCondition(const std::string& separator, std::string& extraJoins) override;
+    const GroupedTexts& GetCharacteristicsByKind() const { return mByKind; }
+
+private:
+    GroupedTexts mByKind;
+};
+
+class FilterVariationsController : public SmartFilledController
+{
+public:
+    SqlText BuildValuesQuery(const std::string& joins, const SqlText& conditions, const std::string& alias,
+                             const SqlText& searchClause) const override;
+    SqlText BuildCondition(const std::string& separator, std::string& extraJoins) override;
+};
+
+class FilterTagsController : public SmartFilledController
+{
+public:
+    SqlText BuildValuesQuery(const std::string& joins, const SqlText& conditions, const std::string& alias,
+                             const SqlText& searchClause) const override;
+    SqlText BuildCondition(const std::string&, std::string&) override { return {}; }
+};
+
+class FilterDesignersController : public SmartFilledController
+{
+public:
+    void LoadValues(const SqlText& valuesQuery) override;
+    void ArrangeValues(TextList& values) override;
+
+private:
+    std::vector<std::pair<std::string, int>> mDesignerCounts; // whole database, most presets first
+};
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,66 @@
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+
+#include "basictools/log/Log.h"
+
+namespace Kestova::JuceKestovaLib {
+
+PresetBrowserController::PresetBrowserController(const std::string& databasePath,
+                                                 const std::vector<std::string>& instrumentNames,
+                                                 std::int32_t instrument, std::string resourcesFolder,
+                                                 std::shared_ptr<PresetIndexState> state)
+    : mState(std::move(state)),
+      mModel(databasePath, instrumentNames),
+      mInstrumentNames(instrumentNames),
+      mInstrument(instrument),
+      mResourcesFolder(std::move(resourcesFolder))
+{
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    if (!mIsBackgroundWorker) {
+        RequestStop();
+        WaitForBackgroundPass();
+    }
+}
+
+bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)
+{
+    if (mState->mBackgroundCheckRunning.exchange(true))
+        return false;
+    WaitForBackgroundPass(); // joins a finished previous thread
+    mState->mStopRequested = false;
+    mState->mProgressCount = 0;
+    mState->mProgressTotal = 0;
+    mState->mWaitingForUpdate = true;
+    mBackgroundPass = std::thread([this, waitForRefresh] {
+        try {
+            // Its own connection: transactions are per connection, and the message thread keeps
+            // using the model's.
+            PresetBrowserController worker(mModel.GetDatabasePath(), mInstrumentNames, mInstrument, mResourcesFolder,
+                                           mState);
+            worker.mIsBackgroundWorker = true;
+            // Claimed here, not on the caller's thread: the write may wait for another writer.
+            worker.mModel.SetStatus("DBUpdate", "1");
+            worker.populateDatabase(!waitForRefresh);
+        } catch (const std::exception& error) {
+            CLog::LogMessage("database", LOG_ERROR, "Error during populateDatabase: ", error.what());
+            mState->mWaitingForUpdate = false;
+        }
+        mState->mBackgroundCheckRunning.exchange(false);
+    });
+    return true;
+}
+
+void PresetBrowserController::RequestStop()
+{
+    mState->mStopRequested = true;
+}
+
+void PresetBrowserController::WaitForBackgroundPass()
+{
+    if (mBackgroundPass.joinable())
+        mBackgroundPass.join();
+}
+
+} // namespace Kestova::JuceKestovaLib

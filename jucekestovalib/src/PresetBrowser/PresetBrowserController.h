@@ -1,0 +1,313 @@
+#pragma once
+
+// The preset browser's database side, without any view: the batch writers of filter values, the
+// preset row writers and links, the database pass that mirrors the preset folders (on the calling
+// thread or on one background thread with its own connection), and the featured presets and
+// descriptions read at the end of a pass.
+//
+// Threads: a controller and its model are used from one thread (the message thread). The
+// background pass runs on a second controller over its own connection to the same file; the two
+// share only the atomic flags and counters of PresetIndexState.
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserModel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+// Flags and counters shared by the message thread and the background pass.
+struct PresetIndexState
+{
+    std::atomic<bool> mBackgroundCheckRunning{false};
+    std::atomic<bool> mPresetsChanged{false}; // set by a scan that wrote rows, cleared by the owner
+    std::atomic<bool> mStopRequested{false};
+    std::atomic<bool> mWaitingForUpdate{false};
+    // Progress of the running pass: preset files seen so far out of those found.
+    std::atomic<std::uint32_t> mProgressCount{0};
+    std::atomic<std::uint32_t> mProgressTotal{0};
+    // Preset files opened by the scans (identity reads), for diagnostics and tests.
+    std::atomic<std::uint32_t> mPresetFilesRead{0};
+};
+
+// The stored path of a preset: canonical and absolute where the file exists, else as given.
+std::string NormalizePresetPath(const std::string& path);
+
+// "'a','b'" with every item escaped; empty for an empty list (fixed texts only).
+std::string QuoteSqlList(const std::vector<std::string>& list);
+
+class PresetBrowserController
+{
+public:
+    // stored path -> (save time text, key text)
+    using ExistingRows = std::map<std::string, std::pair<std::string, std::string>>;
+
+    // `instrument` is the product's own instrument index (its folder is scanned first and its
+    // featured list read); `resourcesFolder` holds "descriptions.xml".
+    PresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                            std::int32_t instrument, std::string resourcesFolder,
+                            std::shared_ptr<PresetIndexState> state = std::make_shared<PresetIndexState>());
+    ~PresetBrowserController();
+    PresetBrowserController(const PresetBrowserController&) = delete;
+    PresetBrowserController& operator=(const PresetBrowserController&) = delete;
+
+    PresetBrowserModel& GetModel() { return mModel; }
+    PresetIndexState& GetState() { return *mState; }
+
+    // ---- The database pass --------------------------------------------------------------------
+    // Claims "DBUpdate" and runs populateDatabase on a background thread over its own connection.
+    // With `waitForRefresh`, each scan after the first waits until the owner has taken up the
+    // previous scan's changes (TakePresetsChanged). False when a pass is already running.
+    bool StartBackgroundPass(bool waitForRefresh = false);
+    // Asks a running pass to stop; it stops within one preset file (well under 100 ms).
+    void RequestStop();
+    // Waits for the background pass to end.
+    void WaitForBackgroundPass();
+    bool IsBackgroundPassRunning() const { return mState->mBackgroundCheckRunning.load(); }
+    // True once after a scan wrote rows.
+    bool TakePresetsChanged() { return mState->mPresetsChanged.exchange(false); }
+
+    void populateDatabase(bool noWait);
+    void processPresetsFiles(const std::string& folder, bool noWait, ExistingRows& existing,
+                             const std::string& packFilter, bool useTransaction, bool hideInBrowser);
+    void CheckDatabaseAgainstDisk();
+    void IncrementUpdateCounter();
+    void RegisterAllVariations();
+    void FixDefaultVariations();
+    bool FixPresetVariation(const std::string& filePath);
+    void RepairUntypedPresets();
+    ExistingRows ReadExistingRows();
+
+    // ---- Featured presets and descriptions ------------------------------------------------------
+    bool ImportFeaturedPresets();
+    bool ImportDescriptions();
+
+    // ---- Batch writers of filter values (INSERT OR IGNORE, one statement per table) ------------
+    void InsertInstruments(const std::set<std::int32_t>& instruments);
+    void InsertTypesV2(const std::set<std::string>& names);
+    void InsertTypes(const std::set<std::string>& names);
+    void InsertSubtypes(const std::set<std::pair<std::string, std::string>>& subtypesAndTypes);
+    void InsertSoundDesigners(const std::set<std::string>& names);
+    void InsertPacks(const std::set<std::pair<std::string, bool>>& packs);
+    void InsertCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics);
+    void InsertTags(const std::set<std::string>& tags);
+    void InsertTags(const std::vector<std::string>& tags);
+    // UPDATE of one Preset_Id column (a schema name) for the given keys.
+    void UpdatePresetsColumn(const std::vector<std::string>& keys, const std::string& column, const SqlValue& value);
+
+    // ---- Preset rows and links ---------------------------------------------------------------
+    std::int64_t addPresetFromFile(const PresetDataId& identity, const std::string& filePath, std::uint64_t saveTime,
+                                   bool useTransaction, bool hideInBrowser);
+    std::int64_t AddOrUpdatePreset(const PresetDataId& identity, const std::string& filePath, std::uint64_t saveTime,
+                                   bool useTransaction);
+    void updatePresetFromFile(const PresetDataId& identity, const std::string& key, std::uint64_t saveTime,
+                              bool hideInBrowser);
+    struct PresetRowKeys
+    {
+        std::int64_t mLegacyType = 0, mType = 0, mSubtype = 0, mSoundDesigner = 0, mPack = 0, mVariation = 0;
+        std::int64_t mPart1Variation = 0, mPart2Variation = 0;
+    };
+    std::int64_t InsertPresetRow(const PresetDataId& identity, const PresetRowKeys& keys, const std::string& filePath,
+                                 std::uint64_t saveTime, bool hideInBrowser);
+    // Empty key texts leave their column as it is; an empty name or path too.
+    struct PresetRowUpdate
+    {
+        std::string mSoundDesigner, mType, mSubtype, mPack, mVariation, mName, mFilePath, mMode;
+        bool mUpdateComment = true;
+        bool mWriteMetadata = true;
+    };
+    void UpdatePresetRow(const std::string& key, const PresetDataId& identity, const PresetRowUpdate& update,
+                         std::uint64_t saveTime, bool hideInBrowser, std::int64_t part1Variation,
+                         std::int64_t part2Variation);
+    bool linkPresetToCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
+                                     const std::string& key, bool useTransaction);
+    bool LinkPresetToTags(const std::vector<std::string>& tags, const std::string& key, bool useTransaction);
+    void WritePresetMetadata(const std::string& key, const std::map<std::string, std::string>& metadata);
+
+    std::int64_t GetOrCreatePack(const std::string& name, bool factory);
+    std::int64_t GetOrCreateSoundDesigner(const std::string& name);
+    std::int64_t GetOrCreateType(const std::string& name);
+    std::int64_t GetOrCreateSubtype(const std::string& subtype, const std::string& type);
+    void RegisterInstrument(std::int32_t instrument);
+    std::int64_t GetVariationKey(std::int32_t variationIndex, std::int32_t instrument, bool create);
+    std::string GetCharacteristicTypeKey(const std::string& category);
+    std::string GetTypeKey(const std::string& type);
+    std::int64_t QueryInt(const std::string& query, const SqlValues& values = {});
+
+    // ---- Browser: filter lists, filter run, database watch ---------------------------------------
+    // Starts the database pass (on a thread of its own with `background`, else at once) unless
+    // another instance runs one, gives the filter lists their categories, fills them and runs the
+    // first filter.
+    void InitFilters(bool background);
+    // Timer 0: the database watch; 1 and 2 are the deferred row load and the playlist import.
+    // The timers belong to the editor side, which calls this at the period GetTimerPeriod names.
+    void timerCallback(int timerId);
+    // 0 while the timer is stopped.
+    int GetTimerPeriod(int timerId) const;
+    void RefreshResults(bool runQuery, bool selectCurrent);
+    void OnFilterSelectionChanged() { RefreshResults(true, true); }
+    void UpdateSmartFilledControllers(bool refilter);
+
+    struct FilterRequest
+    {
+        std::string mSearchText;
+        bool mFavoritesOnly = false;
+        bool mFavoritesFirst = false;
+        bool mFeaturedOrder = false;
+        bool mRecentsOnly = false;
+        bool mUserPresetsOnly = false;
+        std::int32_t mSortKind = 1;
+        bool mSortDescending = false;
+        std::int32_t mSecondSortKind = 3;
+        bool mSecondSortDescending = false;
+    };
+    void filterPresetList(const FilterRequest& request);
+    const FilterRequest& GetFilterRequest() const { return mRequest; }
+    // The SQL of the last filter run (for the log and for tests).
+    const SqlText& GetLastFilterQuery() const { return mLastFilterQuery; }
+
+    // The category texts of one filter run; the base stream holds the visibility condition and the
+    // exclusion of superseded instruments.
+    struct FilterConditions
+    {
+        SqlText mBase, mBanks, mTypes, mCharacteristics, mInstruments, mVariations, mDesigners, mSearch;
+        std::string mExtraJoins;
+    };
+    FilterConditions BuildFilterConditions(const std::string& searchText, bool listsOnly);
+    std::string GetVisibilityCondition(bool listsOnly) const;
+    std::string BuildInstrumentCondition(const std::vector<std::string>& instrumentKeys, bool withExclusion) const;
+    std::string BuildInstrumentExclusion() const;
+    // The rank column of a search (empty without one); it reads the table PrepareSearch fills.
+    SqlText BuildSearchClause(const std::string& searchText) const;
+    // Ranks the presets that match the search text and answers the condition that keeps only
+    // them; empty without a search.
+    std::string PrepareSearch(const std::string& searchText);
+    SqlText BuildResultSelect(const std::string& searchText) const;
+
+    PacksController& GetPacks() { return mPacks; }
+    FilterTypesController& GetTypes() { return mTypes; }
+    FilterSubtypesController& GetSubtypes() { return mSubtypes; }
+    FilterCharacteristicsController& GetCharacteristics() { return mCharacteristics; }
+    FilterVariationsController& GetVariations() { return mVariations; }
+    FilterTagsController& GetTags() { return mTags; }
+    FilterDesignersController& GetDesigners() { return mDesigners; }
+    PacksController& GetUserBanks() { return mUserBanks; }
+    void SetUserBanksOnly(bool userBanksOnly) { mUserBanksOnly = userBanksOnly; }
+    void SetShuffle(bool shuffle) { mShuffle = shuffle; }
+    std::int32_t GetInstrumentIndex() const { return mInstrument; }
+
+    // ---- Menu lists and lookups -------------------------------------------------------------
+    // Factory mode: 0 factory packs, 1 user packs, anything else both (type queries: 2 both).
+    // Preset mode 2 and instrument kInstrumentCount mean any.
+    TextList GetPackNames(std::int32_t factoryMode);
+    TextList GetPackNamesForInstrument(std::int32_t factoryMode, std::int32_t presetMode, std::int32_t instrument);
+    // `table`, `column` and `conditionColumn` must be schema names.
+    TextList GetPackFilterValues(const std::string& table, const std::string& column, std::int32_t presetMode,
+                                 std::int32_t instrument, const std::string& conditionColumn,
+                                 const std::string& conditionValue);
+    TextList GetTypeNamesForPack(std::int32_t presetMode, const std::string& packName, std::int32_t factoryMode,
+                                 std::int32_t instrument);
+    TextList GetTypeNamesForInstruments();
+    std::vector<PresetDataId> GetPresetsForMenu(std::int32_t presetMode, std::int32_t instrument);
+    std::vector<PresetDataId> GetPresetsOfPackAndType(std::int32_t presetMode, const std::string& packName,
+                                                      std::int32_t factoryMode, const std::string& typeName,
+                                                      std::int32_t instrument);
+    PresetDataId GetPresetDataIdByKey(std::int64_t key);
+    PresetDataId GetPresetIdFromFilePath(const std::string& path);
+    std::string FindPresetFilePath(const PresetDataId& identity, bool matchFactory);
+    bool PresetNameExists(const std::string& name);
+    bool PackNameExists(const std::string& name);
+    unsigned CountAllPresets();
+    unsigned CountBrowserPresets();
+    void SelectTypes(const std::vector<std::string>& names) { mTypes.SetSelection(names, false); }
+    void SelectPacks(const std::vector<std::string>& names) { mPacks.SetSelection(names, false); }
+    void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+
+    // ---- Console lookups (an empty bank or preset name matches any; instrument 0 means all of the
+    // browser's instruments, another instrument must be one of them) ----------------------------
+    void QueryPresetFiles(std::vector<std::pair<std::string, int>>& entries, const std::string& presetName,
+                          const std::string& bankName, std::int32_t instrument);
+    void QueryPresetNamesInPack(TextList& names, const std::string& prefix, const std::string& bankName,
+                                std::int32_t instrument);
+    void QueryPackNamesOfPreset(TextList& names, const std::string& prefix, const std::string& presetName,
+                                std::int32_t instrument);
+    void QueryInstrumentNamesOfPreset(TextList& names, const std::string& prefix, const std::string& presetName,
+                                      const std::string& bankName);
+    std::string GetDefaultPresetPath() const;
+    std::int32_t FindCurrentPresetRow(const PresetBrowserModel& model, std::int32_t hintRow) const;
+
+    void DeleteUnusedFilterValues(bool useTransaction);
+    // `table`, `column` and `referencingTable` must be schema names; `condition` a fixed text.
+    void DeleteUnreferencedRows(const std::string& table, const std::string& column, const std::string& referencingTable,
+                                const std::string& condition);
+
+private:
+    struct ScanValues;
+    struct FoundFile
+    {
+        std::string mPath; // normal form
+        std::string mName;
+        std::uint64_t mTime = 0;
+    };
+    std::vector<FoundFile> CollectPresetFiles(const std::string& folder, const std::string& packFilter);
+    void ProcessFoundFiles(std::vector<FoundFile>& files, bool noWait, ExistingRows& existing, bool useTransaction,
+                           bool hideInBrowser);
+    void InsertScanValues(const ScanValues& values, bool useTransaction);
+    // Opens a transaction for a writer with a use-transaction flag, unless a pass runs meanwhile.
+    bool OwnTransactionAllowed(bool useTransaction) const;
+    std::string InstrumentClause() const;
+    bool StopRequested() const { return mState->mStopRequested.load(std::memory_order_relaxed); }
+    // The preset row query, its conditions and order; rows decoded into identities.
+    std::vector<PresetDataId> QueryPresetIdentities(const SqlText& conditions, const std::string& orderBy);
+    PresetDataId ReadPresetDataId(const SqlText& condition);
+    bool IsBrowserInstrument(std::int32_t instrument) const;
+    void ComputeAvailableValues(const FilterConditions& conditions, const SqlText& wholeCondition,
+                                const std::string& joins);
+    void StartTimer(int timerId, int periodMs);
+    void StopTimer(int timerId);
+
+    std::shared_ptr<PresetIndexState> mState;
+    PresetBrowserModel mModel;
+    std::vector<std::string> mInstrumentNames;
+    std::int32_t mInstrument;
+    std::string mResourcesFolder;
+    std::thread mBackgroundPass;
+    bool mIsBackgroundWorker = false;
+
+    // The filter lists, in the order the browser gives them their categories.
+    PacksController mPacks;
+    FilterTypesController mTypes;
+    FilterSubtypesController mSubtypes;
+    FilterCharacteristicsController mCharacteristics;
+    FilterVariationsController mVariations;
+    FilterTagsController mTags;
+    FilterDesignersController mDesigners;
+    PacksController mUserBanks;
+    bool mUserBanksOnly = false;
+    bool mShuffle = false;
+    bool mSoundDesignMode = false;
+    bool mRefreshing = false;
+    bool mBackgroundResultPending = false; // a pass started by InitFilters that the watch has not taken up
+    FilterRequest mRequest;
+    SqlText mLastFilterQuery;
+    std::string mLastUpdateCounter = "0";
+    int mTimerPeriods[3] = {0, 0, 0};
+};
+
+// False for an empty name, a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case),
+// a name beginning or ending with a blank or a full stop, "." and "..", and a name holding "/",
+// "\\" or NUL.
+bool IsValidFileName(const std::string& name);
+// (type, true) for the first type of the taxonomy that lists the subtype; ("", false) otherwise.
+std::pair<std::string, bool> FindTypeOfSubtype(const std::string& subtype);
+
+} // namespace Kestova::JuceKestovaLib

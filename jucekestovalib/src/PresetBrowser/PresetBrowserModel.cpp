@@ -1,0 +1,165 @@
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserModel.h"
+
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/PresetDatabaseSchema.h"
+#include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <chrono>
+
+namespace Kestova::JuceKestovaLib {
+
+namespace {
+
+std::string SecondsSinceEpoch()
+{
+    using namespace std::chrono;
+    return std::to_string(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+int CollectStatusRow(void* target, int columns, char** texts, char**)
+{
+    auto* row = static_cast<std::pair<std::string, std::uint64_t>*>(target);
+    if (columns != 2)
+        return 0;
+    row->first = texts[0] != nullptr ? texts[0] : "";
+    const std::string stamp = texts[1] != nullptr ? texts[1] : "";
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(stamp.data(), stamp.data() + stamp.size(), value);
+    if (error != std::errc() || end != stamp.data() + stamp.size() || stamp.empty())
+        return 1; // a damaged timestamp fails the statement
+    row->second = value;
+    return 0;
+}
+
+} // namespace
+
+PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames)
+    : mDatabase(databasePath), mDatabasePath(databasePath)
+{
+    mResults.reserve(10000);
+    std::string versionText;
+    mDatabase.execute("PRAGMA user_version", versionText);
+    int version = 0;
+    std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
+    if (version < kPresetDatabaseVersion) {
+        // An older layout is discarded whole: its rows are indexed again from the preset files.
+        const bool goOn = version == 0 || mDatabase.ReCreateDatabase();
+        if (goOn) {
+            mDatabase.SetBusyTimeout(1000);
+            CreateTables();
+        }
+    }
+    CreateTablesIfNeeded();
+    AddInstruments(instrumentNames, true);
+}
+
+void PresetBrowserModel::CreateTablesIfNeeded()
+{
+    unsigned count = 0;
+    const int result = mDatabase.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'",
+                                         &CollectFirstUnsigned, &count);
+    if (result != SQLITE_OK || count == 0)
+        CreateTables();
+}
+
+void PresetBrowserModel::CreateTables()
+{
+    Database::Transaction transaction(mDatabase);
+    for (const TableSchema& table : PresetDatabaseSchema()) {
+        CLog::LogMessage("database", LOG_NOTICE, "Creating table ", table.mName, " : ");
+        if (mDatabase.execute(MakeCreateStatement(table)) == SQLITE_OK)
+            CLog::LogMessage("database", LOG_NOTICE, "-> success");
+    }
+    mDatabase.execute("PRAGMA user_version = " + std::to_string(kPresetDatabaseVersion));
+    transaction.Commit();
+}
+
+void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrumentNames, bool remember)
+{
+    if (remember)
+        mInstruments.clear();
+    if (instrumentNames.empty())
+        return;
+    CLog::LogMessage("database", LOG_NOTICE, "Adding Instruments : ");
+    bool allWritten = true;
+    for (const std::string& name : instrumentNames) {
+        std::int32_t index = GetInstrumentIndexFromFullName(name);
+        if (index == 0)
+            index = GetInstrumentIndexFromName(name);
+        if (index == 0) {
+            CLog::LogMessage("database", LOG_NOTICE, "No valid instrument id found for instrument: ", name);
+            continue;
+        }
+        if (name.empty())
+            KESTOVA_THROW("ERROR: Instrument name is not defined");
+        const std::int32_t major = GetInstrumentMajorVersion(static_cast<unsigned>(index));
+        if (major == 0)
+            KESTOVA_THROW("ERROR: Instrument major version will never be 0");
+        const int result = mDatabase.execute(
+            "INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
+            {std::int64_t{index}, name, std::to_string(major),
+             std::int64_t{GetInstrumentCategory(static_cast<unsigned>(index))}});
+        allWritten = allWritten && result == SQLITE_OK;
+        if (remember)
+            mInstruments.push_back(std::to_string(index));
+    }
+    if (allWritten)
+        CLog::LogMessage("database", LOG_NOTICE, "-> success");
+}
+
+void PresetBrowserModel::SetCurrentPreset(const PresetDataId& identity, const std::string& filePath, std::int32_t row)
+{
+    if (identity.mInstrumentId == 0 || filePath.empty())
+        return;
+    mCurrentPreset = identity;
+    mCurrentPresetPath = filePath;
+    mSelectedRow = row;
+    mHighlightedRow = -1;
+}
+
+int PresetBrowserModel::SetStatus(const std::string& name, const std::string& value)
+{
+    try {
+        return mDatabase.execute("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES (?, ?, ?)",
+                                 {name, value, SecondsSinceEpoch()});
+    } catch (const DatabaseError& error) {
+        return error.GetCode();
+    }
+}
+
+int PresetBrowserModel::GetStatus(const std::string& name, std::string& value, std::uint64_t& timestamp)
+{
+    std::pair<std::string, std::uint64_t> row{"", 0};
+    const int result = mDatabase.execute("SELECT value,timestamp FROM Status WHERE name = ?", {name},
+                                         &CollectStatusRow, &row);
+    value = row.first;
+    timestamp = row.second;
+    return result;
+}
+
+int PresetBrowserModel::ExchangeDbUpdateFlag(std::string& value, std::uint64_t& timestamp)
+{
+    mDatabase.Checkpoint(Database::CheckpointMode::Full);
+    Database::Transaction transaction(mDatabase);
+    std::string old;
+    std::uint64_t stamp = 0;
+    const int read = GetStatus("DBUpdate", old, stamp);
+    if (read != SQLITE_OK) {
+        transaction.Commit();
+        timestamp = 0;
+        return read;
+    }
+    const int written = SetStatus("DBUpdate", value);
+    value = old;
+    timestamp = stamp;
+    transaction.Commit();
+    mDatabase.Checkpoint(Database::CheckpointMode::Full);
+    return written;
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,71 @@
+#pragma once
+
+// The data half of the preset browser: the database connection, the schema and its version, the
+// instrument rows and the status rows through which instances sharing the file coordinate.
+// No JUCE: usable headless and from the indexing thread's own model.
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/Database.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+inline constexpr int kPresetDatabaseVersion = 35;
+inline constexpr char kPresetDatabaseFileName[] = "db.db3";
+
+// The tables of the preset database in creation order.
+const std::vector<std::string>& PresetDatabaseTables();
+
+// One row of the browser's result list.
+struct PresetResultRow
+{
+    PresetDataId mIdentity;
+    std::int32_t mKey = 0;
+    std::string mFilePath;
+    bool mFeatured = false;
+    bool mHostFactory = false;
+};
+
+class PresetBrowserModel
+{
+public:
+    // Opens the file (DatabaseError when impossible), brings the schema to the current version
+    // (an older file is discarded and made anew, a newer one is used as it is) and writes the
+    // instrument rows. CException for an instrument row without a name or major version.
+    PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames);
+
+    void CreateTablesIfNeeded();
+    void CreateTables();
+    void AddInstruments(const std::vector<std::string>& instrumentNames, bool remember);
+    void SetCurrentPreset(const PresetDataId& identity, const std::string& filePath, std::int32_t row);
+
+    int SetStatus(const std::string& name, const std::string& value);
+    int GetStatus(const std::string& name, std::string& value, std::uint64_t& timestamp);
+    // Writes `value` into "DBUpdate" and hands back the value it replaced, in one transaction.
+    int ExchangeDbUpdateFlag(std::string& value, std::uint64_t& timestamp);
+
+    Database& GetDatabase() { return mDatabase; }
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
+    // The browser's instruments as decimal keys of `Instruments`.
+    const std::vector<std::string>& GetInstruments() const { return mInstruments; }
+
+    void ClearResults() { mResults.clear(); }
+
+    PresetDataId mCurrentPreset;
+    std::vector<PresetResultRow> mResults;
+    std::mt19937 mRandom{std::random_device{}()}; // shuffles the result rows
+    std::int32_t mSelectedRow = -1;
+    std::int32_t mHighlightedRow = -1;
+    std::string mCurrentPresetPath;
+
+private:
+    Database mDatabase;
+    std::string mDatabasePath;
+    std::vector<std::string> mInstruments;
+};
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,66 @@
+#include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
+#include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Kestova::JuceKestovaLib;
+using DatabaseTest::Query;
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    ZephTest::WriteFile(path, text);
+}
+
+TEST(FeaturedPresets, ItemsKeepTheirPositionsAndAMissingPresetLeavesAGap)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path();
+    PresetRootTest::GenerateRoot(root, 8);
+    const std::string first = "/Zeph V/Factory/Pack 0/Preset 0";
+    const std::string third = "/Zeph V/User/Pack 1/Preset 1";
+    Write(root / "Zeph V" / "presets.featured.xml", "<featured><item path=\"" + first +
+                                                        "\"/><item path=\"/Zeph V/User/Nope/Missing\"/><other/><item path=\"" +
+                                                        third + "\"/></featured>");
+    PresetBrowserController controller((root / "db.db3").string(), {"Zeph V"}, kInstrumentZeph, "");
+    for (int pass = 0; pass < 2; ++pass) {
+        controller.populateDatabase(true);
+        EXPECT_EQ(Query(root / "db.db3", "SELECT group_concat(p.name || '@' || f.featured_idx) FROM Featured f JOIN "
+                                         "Preset_Id p ON p.key_id = f.preset_key ORDER BY f.featured_idx"),
+                  "Preset 0@1,Preset 1@3");
+    }
+    // A damaged list leaves the rows of the last good one.
+    Write(root / "Zeph V" / "presets.featured.xml", "<featured><item/></featured>");
+    EXPECT_FALSE(controller.ImportFeaturedPresets());
+    EXPECT_EQ(DatabaseTest::Count(root / "db.db3", "Featured"), 2u);
+}
+
+TEST(FeaturedPresets, DescriptionsAreUpdatedInPlaceOrInsertedWithTheirTextsIntact)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path resources = folder.Path() / "resources";
+    PresetBrowserController controller((folder.Path() / "db.db3").string(), {"Zeph V"}, kInstrumentZeph,
+                                       resources.string());
+    EXPECT_FALSE(controller.ImportDescriptions());
+    Write(resources / "descriptions.xml",
+          "<d><item table_display_name=\"Types\" name=\"Bass\" description=\"low\"/></d>");
+    EXPECT_TRUE(controller.ImportDescriptions());
+    const std::string key = Query(folder.Path() / "db.db3", "SELECT key_id FROM Descriptions WHERE name = 'Bass'");
+    Write(resources / "descriptions.xml",
+          "<d><item table_display_name=\"Types\" name=\"Bass\" description=\"the bass&apos;s 100% low\"/>"
+          "<item table_display_name=\"Types\" name=\"Pad\" description=\"x'); DROP TABLE Descriptions; --\"/>"
+          "<item table_display_name=\"Styles\" name=\"Ünï\" description=\"日本\"/></d>");
+    EXPECT_TRUE(controller.ImportDescriptions());
+    const fs::path db = folder.Path() / "db.db3";
+    EXPECT_EQ(Query(db, "SELECT key_id || ':' || description FROM Descriptions WHERE name = 'Bass'"),
+              key + ":the bass's 100% low");
+    EXPECT_EQ(Query(db, "SELECT description FROM Descriptions WHERE name = 'Pad'"), "x'); DROP TABLE Descriptions; --");
+    EXPECT_EQ(Query(db, "SELECT description FROM Descriptions WHERE table_display_name = 'Styles'"), "日本");
+}
+
+} // namespace
