@@ -399,7 +399,10 @@ TEST(ZephModuleInfo, ModuleInfoJsonParsesAndMatchesTheFactory)
     EXPECT_EQ(entry["CID"].toString(), "7674734B564153495A65706850726F63");
     EXPECT_EQ(entry["Category"].toString().toStdString(), Text(info.category, PClassInfo::kCategorySize));
     EXPECT_EQ(entry["Name"].toString(), "Zeph V");
-    EXPECT_EQ(entry["Vendor"].toString(), "");
+    // The class has no vendor of its own: the file names the factory's, as hosts fall back to.
+    EXPECT_EQ(Text(info.vendor, PClassInfo2::kVendorSize), "");
+    EXPECT_FALSE(entry["Vendor"].toString().isEmpty());
+    EXPECT_EQ(entry["Vendor"].toString().toStdString(), Text(factoryInfo.vendor, PFactoryInfo::kNameSize));
     EXPECT_EQ(entry["Version"].toString(), "1.1.1.1263");
     EXPECT_EQ(entry["SDKVersion"].toString(), "VST 3.6.13");
     ASSERT_TRUE(entry["Sub Categories"].isArray());
