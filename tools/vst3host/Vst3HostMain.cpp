@@ -113,7 +113,11 @@ int Usage()
                  "  --check                 run the listening checks; exit 1 when one fails\n"
                  "  --require-sound         with --check, a silent render fails too\n"
                  "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
-                 "  --save-state FILE       write the plug-in's state after playing\n");
+                 "  --save-state FILE       write the plug-in's state after playing\n"
+                 "  --compare-display       after the state load, list parameters whose shown value differs\n"
+                 "                          from the plug-in's own (\"display\" records)\n"
+                 "  --learn TITLE           arm the plug-in's MIDI learn on this parameter before playing;\n"
+                 "                          the first controllers learned are waited for (\"learn\" records)\n");
     return 2;
 }
 
@@ -168,6 +172,10 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.loadStatePath = argv[++i];
         } else if (arg == "--save-state" && hasValue) {
             options.saveStatePath = argv[++i];
+        } else if (arg == "--compare-display") {
+            options.compareDisplay = true;
+        } else if (arg == "--learn" && hasValue) {
+            options.learnTitle = argv[++i];
         } else {
             ok = false;
             error = "unknown or incomplete option \"" + arg + "\"";

@@ -1,6 +1,7 @@
 // The built module zeph_vst3.so, loaded the way a Linux host loads it.
 
 #include "support/TestSupport.h"
+#include "basictools/BuildInfo.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
 
@@ -94,6 +95,8 @@ TEST_F(ZephModule, ClassInfoHoldsTheProductsBytesAndTexts)
     EXPECT_EQ(std::memcmp(wide.cid, kClassId, 16), 0);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.name)), u"Zeph V");
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.version)), u"1.1.1.1263");
+    // The developer tools (the demo prints it) report the same version as the bundle.
+    EXPECT_EQ(Kestova::BuildVersion(), Text(info.version, PClassInfo2::kVersionSize));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.vendor)), u"");
     EXPECT_EQ(Text(wide.subCategories, PClassInfo2::kSubCategoriesSize), "Instrument|Synth");
 }
