@@ -100,7 +100,7 @@ bool ResolveAutomation(juce::AudioPluginInstance& instance, const Score& score, 
 // sample, MIDI events at their own sample.
 Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const Score& score,
           const std::vector<Automation>& automation, const RenderOptions& options,
-          const std::function<void(const juce::MidiBuffer&)>& afterBlock = {})
+          const std::function<void(bool)>& afterBlock = {})
 {
     Take take;
     const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
@@ -124,6 +124,10 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
                 break;
             midi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, sample - position)));
         }
+        // Read before the call: the plug-in's output MIDI replaces the buffer's events.
+        bool controllers = false;
+        for (const auto event : midi)
+            controllers = controllers || event.getMessage().isController();
         buffer.clear();
         playHead.MoveTo(position);
         const auto start = std::chrono::steady_clock::now();
@@ -135,7 +139,7 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
         take.left.insert(take.left.end(), left, left + frames);
         take.right.insert(take.right.end(), right, right + frames);
         if (afterBlock)
-            afterBlock(midi);
+            afterBlock(controllers);
     }
     return take;
 }
@@ -221,13 +225,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
     std::atomic<bool> done{false};
     std::atomic<bool> learnAsked{false};
     std::atomic<bool> learnSettled{options.learnTitle.empty()};
-    const auto afterBlock = [&](const juce::MidiBuffer& midi) {
-        if (learnSettled.load())
-            return;
-        bool controllers = false;
-        for (const auto event : midi)
-            controllers = controllers || event.getMessage().isController();
-        if (!controllers)
+    const auto afterBlock = [&](bool controllers) {
+        if (learnSettled.load() || !controllers)
             return;
         learnAsked.store(true);
         while (!learnSettled.load())

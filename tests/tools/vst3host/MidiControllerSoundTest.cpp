@@ -146,22 +146,31 @@ TEST_F(MidiControllerThroughHost, AControllerInsideProcessIsLearnedAndThenDrives
     const std::filesystem::path bundle = work.Path() / "zeph_vst3.vst3";
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
     WriteLearnScore(work / "learn.mid");
-    for (const bool armed : {true, false}) {
-        SCOPED_TRACE(armed ? "learn armed" : "learn not armed");
+    // In order: nothing learned yet; learn armed; a later session, with the learned assignment
+    // in the user's MIDI-learn file.
+    struct Case
+    {
+        const char* name;
+        bool armed;
+        bool drives;
+    };
+    for (const Case& c : {Case{"before learning", false, false}, Case{"learn armed", true, true},
+                          Case{"a later session", false, true}}) {
+        SCOPED_TRACE(c.name);
         const std::string wav = work / "learn.wav";
         const HostRun run = RunHost(work.Path(), "render " + Quote(bundle.string()) + " " + Quote(wav) + " "
                                                      + std::to_string(kRate) + " 256 2.6 --midi learn.mid"
-                                                     + (armed ? " --learn 'Filter Cutoff'" : ""));
+                                                     + (c.armed ? " --learn 'Filter Cutoff'" : ""));
         ASSERT_EQ(run.status, 0) << run.output;
-        const auto bound = run.All("learn");
-        if (armed) {
-            ASSERT_EQ(bound.size(), 2u) << run.output;
-            ASSERT_EQ(bound[1].size(), 5u) << run.output;
-            EXPECT_EQ(bound[1][1], "bound");
-            EXPECT_EQ(bound[1][3], "74") << "the controller learned";
-            EXPECT_EQ(bound[1][4], "0") << "on the first channel";
+        const auto learn = run.All("learn");
+        if (c.armed) {
+            ASSERT_EQ(learn.size(), 2u) << run.output;
+            ASSERT_EQ(learn[1].size(), 5u) << run.output;
+            EXPECT_EQ(learn[1][1], "bound");
+            EXPECT_EQ(learn[1][3], "74") << "the controller learned";
+            EXPECT_EQ(learn[1][4], "0") << "on the first channel";
         } else {
-            EXPECT_TRUE(bound.empty()) << run.output;
+            EXPECT_TRUE(learn.empty()) << run.output;
         }
         const StereoTake take = ReadWav(wav);
         ASSERT_TRUE(take.ok) << run.output;
@@ -169,7 +178,7 @@ TEST_F(MidiControllerThroughHost, AControllerInsideProcessIsLearnedAndThenDrives
         const double open = PowerAbove(take.left, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
         const double closed = PowerAbove(take.left, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
         const double drop = 10.0 * std::log10(open / std::max(closed, 1e-30));
-        if (armed)
+        if (c.drives)
             EXPECT_GE(drop, 20.0) << "the learned controller did not move the cutoff";
         else
             EXPECT_LT(std::abs(drop), 3.0) << "an unlearned controller moved the sound";

@@ -234,8 +234,12 @@ TEST_F(PluginInstall, TheInstalledModulesAreStrippedAndStillPlayAndRestoreState)
 
     const std::string bundle = Quote(Installed().string());
     const HostRun played = RunHost(work.Path(), "render " + bundle + " " + Quote((work.Path() / "take.wav").string())
-                                                    + " 48000 512 1 --check --require-sound");
-    EXPECT_EQ(played.status, 0) << played.output;
+                                                    + " 48000 512 1");
+    ASSERT_EQ(played.status, 0) << played.output;
+    ASSERT_EQ(played.All("rms").size(), 1u) << played.output;
+    EXPECT_GT(std::atof(played.All("rms")[0].at(1).c_str()), 0.01) << "the stripped bundle plays";
+    ASSERT_EQ(played.All("nonfinite").size(), 1u);
+    EXPECT_EQ(played.All("nonfinite")[0].at(1), "0");
     const HostRun state = RunHost(work.Path(), "state " + bundle + " --seed 3");
     ASSERT_EQ(state.status, 0) << state.output;
     ASSERT_EQ(state.All("restored").size(), 1u) << state.output;

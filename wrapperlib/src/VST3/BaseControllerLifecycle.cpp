@@ -318,6 +318,8 @@ bool BaseController::InitializeSteps(FUnknown* context)
     // The default preset (the featured list's, else the first factory file) is read now and
     // applied once the engine runs; without one the engine takes the description's defaults.
     LoadFeaturedPreset(std::string());
+    // Made here, before the audio side starts: the audio thread only reads it.
+    GetMidiAssignmentSource();
     if (!mProcessing->InitProcessing(*this))
         return false;
     if (!ApplyDefaultPreset())
