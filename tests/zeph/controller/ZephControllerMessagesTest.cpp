@@ -59,6 +59,7 @@ public:
             throw std::runtime_error("warning panel failed");
     }
     void LoadMonoStereoDefaultPreset(float variation) override { loadedVariation = variation; }
+    bool CollectRecord(Kestova::JuceKestovaLib::PresetData& record) { return CollectStateRecord(record); }
 
     std::atomic<int> warnings{0};
     std::atomic<bool> onMessageThread{false};
@@ -419,6 +420,47 @@ TEST_F(ControllerMessages, LinkedPansAreForwardedOnTheAudioPathWhileTheLinkIsOn)
             EXPECT_NE(std::find(pans.begin(), pans.end(), static_cast<std::uint32_t>(id)), pans.end()) << c.name;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Restarts as the host sees them, with the thread they came on.
+class RestartRecorder : public ZephTest::Vst3::ComponentHandlerBase
+{
+public:
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        flagsSeen.fetch_or(flags);
+        if (std::this_thread::get_id() != host)
+            foreign.fetch_add(1);
+        return kResultOk;
+    }
+    std::thread::id host = std::this_thread::get_id();
+    std::atomic<int32> flagsSeen{0};
+    std::atomic<int> foreign{0};
+};
+
+// A preset loaded by the plug-in itself (the browser, a program change) changes many values at
+// once: the host is told to re-read them, on its own thread at its next call.
+TEST_F(ControllerMessages, APresetLoadTellsTheHostToReadTheValuesAgain)
+{
+    RestartRecorder handler;
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    Kestova::JuceKestovaLib::PresetData record;
+    JuceMessageThread::CallOnMessageThread([&] { ASSERT_TRUE(controller->CollectRecord(record)); });
+    record.mId.mName = "Loaded";
+    record.mId.mPackName = "Factory";
+    record.mValues["Master_Volume"] = 0.875f;
+    bool loaded = false;
+    JuceMessageThread::CallOnMessageThread([&] { loaded = controller->GetPresetManager()->Load(record, 0); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(handler.flagsSeen.load(), 0) << "nothing reaches the host from the plug-in's own thread";
+    EXPECT_NEAR(controller->getParamNormalized(0), 0.875, 1e-6);
+    EXPECT_NE(handler.flagsSeen.load() & Vst::kParamValuesChanged, 0);
+    EXPECT_EQ(handler.foreign.load(), 0);
+    controller->setComponentHandler(nullptr);
 }
 
 } // namespace
