@@ -8,10 +8,12 @@
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
+#include "wrapperlib/src/VST3/IMidiLearnControl.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <gtest/gtest.h>
 
@@ -85,8 +87,26 @@ TEST(ZephThreads, HostAudioAndMessageThreadsTogether)
         }
     });
 
-    // The host's thread: values set, read back at once, and controllers through their helper.
+    // The host's thread: values set, read back at once, and controllers through their helper;
+    // midway MIDI learn is armed (controllers inside process then go to the message thread) and
+    // a state is given back.
+    auto learn = Query<Kestova::WrapperLib::IMidiLearnControl>(component);
+    ASSERT_TRUE(learn);
+    std::string state;
     for (int round = 0; round < 400; ++round) {
+        if (round == 100) {
+            EXPECT_EQ(learn->armMidiLearn(moved[half]), kResultOk);
+        }
+        if (round == 200) {
+            Steinberg::MemoryStream saved;
+            ASSERT_EQ(component->getState(&saved), kResultOk);
+            state.assign(saved.getData(), static_cast<std::size_t>(saved.getSize()));
+        }
+        if (round == 300) {
+            Steinberg::MemoryStream given(state.data(), static_cast<TSize>(state.size()));
+            EXPECT_EQ(component->setState(&given), kResultOk);
+            EXPECT_EQ(learn->armMidiLearn(kNoParamId), kResultOk);
+        }
         const ParamID id = moved[static_cast<std::size_t>(round) % half];
         const double value = (round % 11) / 10.0;
         EXPECT_EQ(controller->setParamNormalized(id, value), kResultOk);
