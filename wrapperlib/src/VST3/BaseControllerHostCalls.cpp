@@ -2,6 +2,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 
+#include <string>
 #include <utility>
 
 // Calls to the host's component handler. Hosts expect them on a thread of their own (their UI
@@ -126,7 +127,9 @@ void BaseController::FlushHostCalls()
             SingleComponentEffect::beginEdit(call.id);
             break;
         case QueuedHostCall::kPerform:
-            SingleComponentEffect::performEdit(call.id, call.value);
+            // The host's answer arrives only now: a refusal is logged here.
+            if (SingleComponentEffect::performEdit(call.id, call.value) != kResultOk)
+                LogWarning("message", "could not send vst param perform edit : id " + std::to_string(call.id) + "\n");
             break;
         case QueuedHostCall::kEnd:
             SingleComponentEffect::endEdit(call.id);
