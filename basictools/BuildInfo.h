@@ -4,7 +4,7 @@
 
 namespace Kestova {
 
-// "major.minor.patch" of this build.
+// The product version of this build ("major.minor.patch.build"), the one the bundle reports.
 std::string BuildVersion();
 
 } // namespace Kestova

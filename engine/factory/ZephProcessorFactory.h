@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ZephVersion.h"
 #include "engine/interface/KestovaProcessorInterface.h"
 
 #include <cstdint>
 
 namespace Kestova::Processor {
 
-inline constexpr const char* kEngineVersionText = "1.1.1.1263";
+inline constexpr const char* kEngineVersionText = ZEPH_PRODUCT_VERSION_TEXT;
 inline constexpr const char* kEngineVendorText = "Kestova";
 inline constexpr const char* kEngineProductName = "Zeph V";
 

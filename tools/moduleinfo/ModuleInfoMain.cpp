@@ -84,7 +84,8 @@ int main(int argc, char** argv)
     flags->setProperty("Classes Discardable", (factoryInfo.flags & PFactoryInfo::kClassesDiscardable) != 0);
     flags->setProperty("Component Non Discardable", (factoryInfo.flags & PFactoryInfo::kComponentNonDiscardable) != 0);
     auto* info = new juce::DynamicObject();
-    info->setProperty("Vendor", juce::String(FixedText(factoryInfo.vendor, PFactoryInfo::kNameSize)));
+    const std::string factoryVendor = FixedText(factoryInfo.vendor, PFactoryInfo::kNameSize);
+    info->setProperty("Vendor", juce::String(factoryVendor));
     info->setProperty("URL", juce::String(FixedText(factoryInfo.url, PFactoryInfo::kURLSize)));
     info->setProperty("E-Mail", juce::String(FixedText(factoryInfo.email, PFactoryInfo::kEmailSize)));
     info->setProperty("Flags", juce::var(flags));
@@ -100,7 +101,10 @@ int main(int argc, char** argv)
             entryObject->setProperty("CID", juce::String(HexClassId(classInfo2.cid)));
             entryObject->setProperty("Category", juce::String(FixedText(classInfo2.category, PClassInfo::kCategorySize)));
             entryObject->setProperty("Name", juce::String(FixedText(classInfo2.name, PClassInfo::kNameSize)));
-            entryObject->setProperty("Vendor", juce::String(FixedText(classInfo2.vendor, PClassInfo2::kVendorSize)));
+            // A class without a vendor of its own is the factory's: hosts and the SDK's module-info
+            // check read the class entry, so the fallback is written out.
+            const std::string classVendor = FixedText(classInfo2.vendor, PClassInfo2::kVendorSize);
+            entryObject->setProperty("Vendor", juce::String(classVendor.empty() ? factoryVendor : classVendor));
             const std::string version = FixedText(classInfo2.version, PClassInfo2::kVersionSize);
             if (moduleVersion.empty())
                 moduleVersion = version;

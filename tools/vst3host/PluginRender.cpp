@@ -1,5 +1,6 @@
 #include "PluginRender.h"
 
+#include "PluginAccess.h"
 #include "PluginState.h"
 
 #include "render/ListenChecks.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -97,7 +99,8 @@ bool ResolveAutomation(juce::AudioPluginInstance& instance, const Score& score, 
 // The audio thread's loop: parameter changes land at the start of the block that holds their
 // sample, MIDI events at their own sample.
 Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const Score& score,
-          const std::vector<Automation>& automation, const RenderOptions& options)
+          const std::vector<Automation>& automation, const RenderOptions& options,
+          const std::function<void(bool)>& afterBlock = {})
 {
     Take take;
     const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
@@ -121,6 +124,10 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
                 break;
             midi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, sample - position)));
         }
+        // Read before the call: the plug-in's output MIDI replaces the buffer's events.
+        bool controllers = false;
+        for (const auto event : midi)
+            controllers = controllers || event.getMessage().isController();
         buffer.clear();
         playHead.MoveTo(position);
         const auto start = std::chrono::steady_clock::now();
@@ -131,6 +138,8 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
         const float* right = buffer.getReadPointer(1);
         take.left.insert(take.left.end(), left, left + frames);
         take.right.insert(take.right.end(), right, right + frames);
+        if (afterBlock)
+            afterBlock(controllers);
     }
     return take;
 }
@@ -195,6 +204,11 @@ int RenderScore(const RenderOptions& options, const Score& score)
         return 1;
     if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
         return 1;
+    // What the host shows right after the load, before any message is dispatched.
+    if (options.compareDisplay && CompareDisplayWithPlugin(*instance) < 0)
+        return 1;
+    if (!options.learnTitle.empty() && !ArmMidiLearn(*instance, options.learnTitle))
+        return 1;
     const double tempo = options.tempo > 0.0 ? options.tempo : score.tempo.value_or(120.0);
     SteadyPlayHead playHead(options.rate, tempo);
     instance->setPlayHead(&playHead);
@@ -204,15 +218,39 @@ int RenderScore(const RenderOptions& options, const Score& score)
         return 1;
     }
 
-    // The audio thread renders while this thread dispatches JUCE's messages.
+    // The audio thread renders while this thread dispatches JUCE's messages. With MIDI learn
+    // armed, the block that carries the first controllers waits until this thread has seen the
+    // plug-in bind one (or given up), so the render does not depend on the machine's speed.
     Take take;
     std::atomic<bool> done{false};
+    std::atomic<bool> learnAsked{false};
+    std::atomic<bool> learnSettled{options.learnTitle.empty()};
+    const auto afterBlock = [&](bool controllers) {
+        if (learnSettled.load() || !controllers)
+            return;
+        learnAsked.store(true);
+        while (!learnSettled.load())
+            std::this_thread::yield();
+    };
     std::thread audio([&] {
-        take = Play(*instance, playHead, score, automation, options);
+        take = Play(*instance, playHead, score, automation, options, afterBlock);
         done.store(true);
     });
-    while (!done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    int learnWaitedMs = 0;
+    while (!done.load()) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(learnAsked.load() ? 2 : 20);
+        if (learnAsked.load() && !learnSettled.load()) {
+            int controller = -1;
+            int channel = -1;
+            if (LearnedController(*instance, options.learnTitle, controller, channel)) {
+                std::printf("learn\tbound\t%s\t%d\t%d\n", options.learnTitle.c_str(), controller, channel);
+                learnSettled.store(true);
+            } else if ((learnWaitedMs += 2) > 2000) {
+                std::printf("learn\tnot-bound\t%s\n", options.learnTitle.c_str());
+                learnSettled.store(true);
+            }
+        }
+    }
     audio.join();
     if (!options.saveStatePath.empty() && !SaveStateFile(*instance, options.saveStatePath))
         return 1;

@@ -28,6 +28,8 @@ struct RenderOptions
     bool offline = false; // the host's offline processing (non-realtime), as in a bounce
     std::string loadStatePath; // a state file given to the plug-in before playing
     std::string saveStatePath; // the plug-in's state written after playing
+    bool compareDisplay = false; // after the state load: JUCE's parameter values against the plug-in's
+    std::string learnTitle;      // MIDI learn armed on this parameter before playing
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

@@ -114,7 +114,11 @@ int Usage()
                  "  --require-sound         with --check, a silent render fails too\n"
                  "  --offline               bounce as a host does offline (the plug-in runs in its offline mode)\n"
                  "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
-                 "  --save-state FILE       write the plug-in's state after playing\n");
+                 "  --save-state FILE       write the plug-in's state after playing\n"
+                 "  --compare-display       after the state load, list parameters whose shown value differs\n"
+                 "                          from the plug-in's own (\"display\" records)\n"
+                 "  --learn TITLE           arm the plug-in's MIDI learn on this parameter before playing;\n"
+                 "                          the first controllers learned are waited for (\"learn\" records)\n");
     return 2;
 }
 
@@ -171,6 +175,10 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.loadStatePath = argv[++i];
         } else if (arg == "--save-state" && hasValue) {
             options.saveStatePath = argv[++i];
+        } else if (arg == "--compare-display") {
+            options.compareDisplay = true;
+        } else if (arg == "--learn" && hasValue) {
+            options.learnTitle = argv[++i];
         } else {
             ok = false;
             error = "unknown or incomplete option \"" + arg + "\"";

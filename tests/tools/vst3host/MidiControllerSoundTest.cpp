@@ -49,6 +49,28 @@ void WriteControllerScore(const std::string& path, std::uint8_t cc)
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
+// The same note with controller 74 sent only while MIDI learn is armed on the cutoff: at 64 just
+// after the note (the value that binds it), at 127 from 0.3 s and at 0 from 1.5 s.
+void WriteLearnScore(const std::string& path)
+{
+    const std::vector<std::uint8_t> events = {
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // tempo: 500000 us a quarter
+        0x00, 0x90, 0x2D, 0x64,                   // A2 on
+        0x30, 0xB0, 74,   0x40,                   // 0.05 s: controller 74 at 64 (learned)
+        0x81, 0x70, 0xB0, 74,   0x7F,             // 0.3 s: at 127
+        0x89, 0x00, 0xB0, 74,   0x00,             // 1.5 s: at 0
+        0x87, 0x40, 0x80, 0x2D, 0x40,             // 2.5 s: A2 off
+        0x00, 0xFF, 0x2F, 0x00,                   // end of track
+    };
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<std::uint32_t>(events.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(size >> shift));
+    file.insert(file.end(), events.begin(), events.end());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
 // The user's MIDI learn file: controller 7 of channel 1 drives the filter cutoff.
 std::string LearnFile(bool withAssignment)
 {
@@ -115,6 +137,52 @@ TEST_F(MidiControllerThroughHost, WithoutAnAssignmentTheControllerLeavesTheSound
 {
     const double drop = RenderDrop(false, 7);
     EXPECT_LT(std::abs(drop), 3.0);
+}
+
+// JUCE's host sends controllers inside process. With learn armed on the cutoff, the first
+// controller 74 binds it, and the next values open and close the filter: measured in the spectrum.
+TEST_F(MidiControllerThroughHost, AControllerInsideProcessIsLearnedAndThenDrivesTheCutoff)
+{
+    const std::filesystem::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    WriteLearnScore(work / "learn.mid");
+    // In order: nothing learned yet; learn armed; a later session, with the learned assignment
+    // in the user's MIDI-learn file.
+    struct Case
+    {
+        const char* name;
+        bool armed;
+        bool drives;
+    };
+    for (const Case& c : {Case{"before learning", false, false}, Case{"learn armed", true, true},
+                          Case{"a later session", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = work / "learn.wav";
+        const HostRun run = RunHost(work.Path(), "render " + Quote(bundle.string()) + " " + Quote(wav) + " "
+                                                     + std::to_string(kRate) + " 256 2.6 --midi learn.mid"
+                                                     + (c.armed ? " --learn 'Filter Cutoff'" : ""));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto learn = run.All("learn");
+        if (c.armed) {
+            ASSERT_EQ(learn.size(), 2u) << run.output;
+            ASSERT_EQ(learn[1].size(), 5u) << run.output;
+            EXPECT_EQ(learn[1][1], "bound");
+            EXPECT_EQ(learn[1][3], "74") << "the controller learned";
+            EXPECT_EQ(learn[1][4], "0") << "on the first channel";
+        } else {
+            EXPECT_TRUE(learn.empty()) << run.output;
+        }
+        const StereoTake take = ReadWav(wav);
+        ASSERT_TRUE(take.ok) << run.output;
+        const std::size_t n = 32768;
+        const double open = PowerAbove(take.left, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
+        const double closed = PowerAbove(take.left, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
+        const double drop = 10.0 * std::log10(open / std::max(closed, 1e-30));
+        if (c.drives)
+            EXPECT_GE(drop, 20.0) << "the learned controller did not move the cutoff";
+        else
+            EXPECT_LT(std::abs(drop), 3.0) << "an unlearned controller moved the sound";
+    }
 }
 
 } // namespace

@@ -81,6 +81,27 @@ TEST_F(JuceHostState, AStateFileCarriesTheSoundToALaterRender)
     EXPECT_LT(closedRms, 0.5 * openRms) << "the low volume came back with its state";
 }
 
+// A host that loads a state (a project, a preset) reads the values back at once: what JUCE's host
+// shows right after setStateInformation equals the plug-in's own values, with no message
+// dispatched in between.
+TEST_F(JuceHostState, TheHostShowsTheLoadedValuesAsSoonAsTheLoadReturns)
+{
+    const auto path = [&](const char* name) { return Quote((work.Path() / name).string()); };
+    const std::string render = "render " + Bundle() + " " + path("take.wav") + " 48000 512 0.2 ";
+    const HostRun saving = RunHost(work.Path(), render + "--param-norm 'Master Volume=0.3' --param-norm 'Filter Cutoff=0.2' "
+                                                    "--param-norm 'Filter Resonance=0.7' --save-state " + path("moved"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    const HostRun loading = RunHost(work.Path(), render + "--load-state " + path("moved") + " --compare-display");
+    ASSERT_EQ(loading.status, 0) << loading.output;
+    const auto compared = loading.All("display");
+    ASSERT_FALSE(compared.empty()) << loading.output;
+    const auto& summary = compared.back();
+    ASSERT_EQ(summary.size(), 5u) << loading.output;
+    EXPECT_EQ(summary[1], "compared");
+    EXPECT_GT(std::atoi(summary[2].c_str()), 100) << "parameters compared";
+    EXPECT_EQ(summary[4], "0") << "the host shows stale values:\n" << loading.output;
+}
+
 TEST_F(JuceHostState, AMissingStateFileIsAnError)
 {
     const HostRun run = RunHost(work.Path(), "render " + Bundle() + " " + Quote((work.Path() / "x.wav").string()) +

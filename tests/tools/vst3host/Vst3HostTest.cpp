@@ -194,9 +194,10 @@ TEST_F(PluginInstall, CopiesIdempotentlyReplacesOlderInstallsAndHostsFindIt)
         ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
         EXPECT_FALSE(std::filesystem::is_symlink(Installed()));
         EXPECT_TRUE(std::filesystem::is_regular_file(Module()));
-        EXPECT_EQ(std::filesystem::file_size(Module()),
+        EXPECT_LT(std::filesystem::file_size(Module()),
                   std::filesystem::file_size(std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents" / "x86_64-linux"
-                                             / "zeph_vst3.so"));
+                                             / "zeph_vst3.so"))
+            << "the installed module is stripped";
         EXPECT_FALSE(std::filesystem::exists(Installed() / "Contents" / "stale.txt"));
         EXPECT_TRUE(std::filesystem::is_regular_file(Installed() / "Contents" / "x86_64-linux" / "zephProcessor.so"));
         EXPECT_TRUE(std::filesystem::is_regular_file(Installed() / "Contents" / "resources" / "zeph_vst3.xml"));
@@ -210,6 +211,39 @@ TEST_F(PluginInstall, CopiesIdempotentlyReplacesOlderInstallsAndHostsFindIt)
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("plugin").size(), 1u) << run.output;
     EXPECT_EQ(run.All("plugin")[0].at(1), "Zeph V");
+}
+
+// A copy installs the modules without debug information, each naming its debug file kept beside
+// the build's bundle; the lean bundle still plays and gives its state back.
+TEST_F(PluginInstall, TheInstalledModulesAreStrippedAndStillPlayAndRestoreState)
+{
+    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    std::uintmax_t bundleBytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Installed()))
+        if (entry.is_regular_file())
+            bundleBytes += entry.file_size();
+    EXPECT_LT(bundleBytes, 30u * 1024u * 1024u) << "installed bundle of " << bundleBytes << " bytes";
+    for (const char* name : {"zeph_vst3.so", "zephProcessor.so"}) {
+        const std::string bytes = ZephTest::ReadFile(Installed() / "Contents" / "x86_64-linux" / name);
+        EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << name << " keeps its debug information";
+        EXPECT_NE(bytes.find(".gnu_debuglink"), std::string::npos) << name << " does not name its debug file";
+        const std::filesystem::path debug = std::string(ZEPH_VST3_BUNDLE) + ".debug/" + name + ".debug";
+        ASSERT_TRUE(std::filesystem::is_regular_file(debug)) << debug;
+        EXPECT_NE(ZephTest::ReadFile(debug).find(".debug_info"), std::string::npos) << debug;
+    }
+
+    const std::string bundle = Quote(Installed().string());
+    const HostRun played = RunHost(work.Path(), "render " + bundle + " " + Quote((work.Path() / "take.wav").string())
+                                                    + " 48000 512 1");
+    ASSERT_EQ(played.status, 0) << played.output;
+    ASSERT_EQ(played.All("rms").size(), 1u) << played.output;
+    EXPECT_GT(std::atof(played.All("rms")[0].at(1).c_str()), 0.01) << "the stripped bundle plays";
+    ASSERT_EQ(played.All("nonfinite").size(), 1u);
+    EXPECT_EQ(played.All("nonfinite")[0].at(1), "0");
+    const HostRun state = RunHost(work.Path(), "state " + bundle + " --seed 3");
+    ASSERT_EQ(state.status, 0) << state.output;
+    ASSERT_EQ(state.All("restored").size(), 1u) << state.output;
+    EXPECT_EQ(state.All("restored")[0].at(2), "0") << state.output;
 }
 
 TEST_F(PluginInstall, ALinkAndACopyReplaceEachOtherWithoutTouchingTheBuild)

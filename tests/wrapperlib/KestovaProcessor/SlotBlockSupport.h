@@ -107,7 +107,21 @@ public:
         return !targets.empty();
     }
 
+    bool IsMidiLearnArmed() const noexcept override { return learnArmed; }
+    void HandleMidiHelperFromProcess(std::uint32_t id, float value, bool drivenOnAudio) override
+    {
+        handed.push_back({id, value, drivenOnAudio});
+    }
+    struct Handed
+    {
+        std::uint32_t id;
+        float value;
+        bool drivenOnAudio;
+    };
+
     std::map<std::uint32_t, std::vector<std::int32_t>> links;
+    bool learnArmed = false;
+    std::vector<Handed> handed; // message thread
     // Slot 0's forwarding into slots 1 and 2, its gates read from this double; null: none.
     const SlotTransferTable* transfer = nullptr;
     Assignments assignments;

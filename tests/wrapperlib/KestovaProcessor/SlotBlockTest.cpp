@@ -120,6 +120,66 @@ TEST_F(SlotBlock, AHelperChangeDrivesItsTargetInTheAssignedRange)
     EXPECT_NEAR(packets[0].mValue, 0.4f, 1e-6);
 }
 
+// Controllers only the message thread can finish cross there through the controller-event queue,
+// in arrival order: RPN/NRPN and bank select always (never driving a parameter on the audio
+// thread), every controller while learn is armed (marked when the audio thread drove it).
+TEST_F(SlotBlock, ControllersForLearnRpnAndBankCrossToTheMessageThreadInOrder)
+{
+    pdmController.assignments.table[{7, 0}] = {static_cast<std::int32_t>(Id("Cutoff")), 0.0f, 1.0f, false, 0};
+    pdmController.assignments.table[{6, 0}] = {static_cast<std::int32_t>(Id("Reso")), 0.0f, 1.0f, false, 0};
+    struct Case
+    {
+        const char* name;
+        bool armed;
+        std::uint32_t controller;
+        std::size_t handed;
+        bool drivenOnAudio;
+        std::size_t packets;
+    };
+    const Case cases[] = {
+        {"assigned, learn off", false, 7, 0, false, 1},
+        {"unassigned, learn off", false, 74, 0, false, 0},
+        {"assigned, learn armed", true, 7, 1, true, 1},
+        {"unassigned, learn armed", true, 74, 1, false, 0},
+        {"data entry, assigned", false, 6, 1, false, 0},
+        {"bank select", false, 0, 1, false, 0},
+        {"NRPN number", false, 99, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        pdmController.learnArmed = c.armed;
+        pdmController.handed.clear();
+        host.inputChanges.Clear();
+        host.inputChanges.Set(HelperId(0, c.controller), 3, 0.25);
+        SlotRecord slot;
+        ASSERT_TRUE(SetUpBlock(slot)) << c.name << log.All();
+        EXPECT_EQ(slot.Parameters().size(), c.packets) << c.name;
+        EXPECT_TRUE(pdmController.handed.empty()) << c.name << ": handed on the audio thread";
+        pdm->DeliverControllerEvents();
+        ASSERT_EQ(pdmController.handed.size(), c.handed) << c.name;
+        if (c.handed == 1) {
+            EXPECT_EQ(pdmController.handed[0].id, HelperId(0, c.controller)) << c.name;
+            EXPECT_FLOAT_EQ(pdmController.handed[0].value, 0.25f) << c.name;
+            EXPECT_EQ(pdmController.handed[0].drivenOnAudio, c.drivenOnAudio) << c.name;
+        }
+    }
+
+    // A full queue drops the newest and says how many, once.
+    pdmController.learnArmed = true;
+    pdmController.handed.clear();
+    for (std::size_t block = 0; block < ProcessDataManager::kControllerEventCount + 5; ++block) {
+        host.inputChanges.Clear();
+        host.inputChanges.Set(HelperId(0, 74), 0, static_cast<double>(block % 100) / 100.0);
+        SlotRecord slot;
+        SetUpBlock(slot);
+    }
+    EXPECT_EQ(pdm->GetDroppedControllerEventCount(), 5u);
+    pdm->DeliverControllerEvents();
+    EXPECT_EQ(pdmController.handed.size(), ProcessDataManager::kControllerEventCount);
+    EXPECT_EQ(log.Count("5 MIDI controller events from the audio thread dropped"), 1u) << log.All();
+    pdm->DeliverControllerEvents();
+    EXPECT_EQ(log.Count("MIDI controller events from the audio thread dropped"), 1u);
+}
+
 TEST_F(SlotBlock, OfflineRenderingTurnsTakeOverModesIntoMode0)
 {
     for (const std::int32_t mode : {1, 2, 4})

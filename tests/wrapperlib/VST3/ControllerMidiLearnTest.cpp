@@ -103,8 +103,11 @@ protected:
         std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
         return text.substr(0, text.find('\0'));
     }
-    std::size_t Restarts(int32 flag) const
+    // The restarts the host has seen once it calls again: the test's thread is the host's, the
+    // controller's work ran on the plug-in's own thread, which leaves its host calls queued.
+    std::size_t Restarts(int32 flag)
     {
+        controller->getParamNormalized(0);
         return static_cast<std::size_t>(std::count(handler.restarts.begin(), handler.restarts.end(), flag));
     }
 

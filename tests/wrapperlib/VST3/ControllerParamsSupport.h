@@ -170,6 +170,15 @@ protected:
         controller->release();
         Reset();
     }
+    // The test's thread stands for the host: the work runs on the message thread, and the calls
+    // it made to the host's handler (queued there) reach the host on this thread when it returns.
+    template <typename Call>
+    void OnMessageThread(Call&& call)
+    {
+        ControllerParamsTest::OnMessageThread(std::forward<Call>(call));
+        if (controller != nullptr)
+            controller->FlushHostCalls();
+    }
     static void Reset()
     {
         InstrumentParamDescArray::DestroyInstance();

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
 
 #include <base/source/fobject.h>
+#include <dlfcn.h>
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
@@ -581,6 +582,36 @@ TEST_F(Processing, DisplayOnlyOutputsNeedTheEditorAndDataOutputsPassUnchanged)
     processing->PumpEngineOutputs();
     EXPECT_EQ(owner.SentTo(MakeParamId(0, meter)).size(), 1u) << "editor shown";
     EXPECT_FALSE(processing->IsSlotGuiVisible(3));
+}
+
+} // namespace
+} // namespace ProcessingTest
+
+namespace ProcessingTest {
+namespace {
+
+// What the audio thread only counts is logged by the message thread's pump: an engine block that
+// threw is reported once, with the count of what is new since the last report.
+TEST_F(Processing, ThePumpLogsEngineExceptionsTheAudioThreadCounted)
+{
+    // The engine module's settings, before the slot loads the same module and makes its engine.
+    void* engine = dlopen(ZEPH_FAKE_ENGINE_MODULE, RTLD_NOW);
+    ASSERT_NE(engine, nullptr) << dlerror();
+    using Accessor = ZephTest::FakeEngineSettings* (*)();
+    auto settings = reinterpret_cast<Accessor>(dlsym(engine, "zeph_fake_engine_settings"));
+    ASSERT_NE(settings, nullptr);
+    settings()->throwInProcess = true;
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    for (int block = 0; block < 3; ++block)
+        processing->Process(Block(256));
+    processing->PumpEngineOutputs();
+    EXPECT_EQ(log.Count("exceptions while processing"), 1u) << log.All();
+    processing->PumpEngineOutputs();
+    EXPECT_EQ(log.Count("exceptions while processing"), 1u) << "only what is new is reported:\n" << log.All();
+    settings()->throwInProcess = false;
+    processing.reset();
+    dlclose(engine);
 }
 
 } // namespace

@@ -401,32 +401,25 @@ TEST_F(ControllerState, TheBridgeHostsFirstOfEachPairIsSkipped)
     EXPECT_EQ(stateLog->Count("[PROTOOLS] Do not process this state (aax send states in double)"), 2u);
 }
 
-TEST_F(ControllerState, ALaterStateReplacesOneNotYetApplied)
+// Each state is applied before its setState returns: two in a row leave the second, with no
+// message dispatched in between.
+TEST_F(ControllerState, EachStateIsAppliedBeforeSetStateReturns)
 {
     Scramble(saved, 30);
-    const std::string first = SaveState();
+    const Snapshot first = Take();
+    const std::string firstState = SaveState();
     Scramble(saved, 31);
     const Snapshot second = Take();
     const std::string secondState = SaveState();
     Scramble(saved, 32);
 
-    // The message thread is held while both states arrive.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> holding;
-    juce::MessageManager::callAsync([released, &holding] {
-        holding.set_value();
-        released.wait();
-    });
-    holding.get_future().wait();
-    for (const std::string* bytes : {&first, &secondState}) {
+    const std::pair<const std::string*, const Snapshot*> steps[] = {{&firstState, &first}, {&secondState, &second}};
+    for (const auto& [bytes, expected] : steps) {
         MemoryStream stream(const_cast<char*>(bytes->data()), static_cast<TSize>(bytes->size()));
         EXPECT_EQ(controller->setState(&stream), kResultOk);
+        const Snapshot now = Take();
+        EXPECT_TRUE(now == *expected) << Differences(*expected, now);
     }
-    release.set_value();
-    Flush();
-    const Snapshot now = Take();
-    EXPECT_TRUE(now == second) << Differences(second, now);
 }
 
 TEST_F(ControllerState, DebugDumpsCopyTheStreamsAndRecords)

@@ -5,6 +5,7 @@
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -13,9 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -50,6 +59,7 @@ public:
             throw std::runtime_error("warning panel failed");
     }
     void LoadMonoStereoDefaultPreset(float variation) override { loadedVariation = variation; }
+    bool CollectRecord(Kestova::JuceKestovaLib::PresetData& record) { return CollectStateRecord(record); }
 
     std::atomic<int> warnings{0};
     std::atomic<bool> onMessageThread{false};
@@ -294,6 +304,163 @@ TEST_F(ControllerMessages, APresetLoadWaitsForTheAudioThreadToReleaseTheSlot)
     EXPECT_FLOAT_EQ(Value(Id("Master_Volume")), 0.75f);
     ASSERT_EQ(processor->setProcessing(false), kResultOk);
     ASSERT_EQ(controller->setActive(false), kResultOk);
+}
+
+} // namespace
+
+namespace {
+
+// An X display that refuses every client and counts them: a client's connection attempt fails
+// at once instead of waiting for a server.
+class RefusingDisplay
+{
+public:
+    RefusingDisplay()
+    {
+        mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mSocket < 0 || ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(mSocket, 8) != 0 || ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] {
+            while (!mStop.load()) {
+                pollfd waiting{mSocket, POLLIN, 0};
+                if (::poll(&waiting, 1, 20) <= 0)
+                    continue;
+                const int client = ::accept(mSocket, nullptr, nullptr);
+                if (client >= 0) {
+                    mClients.fetch_add(1);
+                    ::close(client);
+                }
+            }
+        });
+    }
+    ~RefusingDisplay()
+    {
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+        if (mSocket >= 0)
+            ::close(mSocket);
+    }
+    bool IsListening() const { return mPort > 6000; }
+    // Display n of a host is TCP port 6000 + n.
+    std::string Name() const { return "127.0.0.1:" + std::to_string(mPort - 6000); }
+    int Clients() const { return mClients.load(); }
+
+private:
+    int mSocket = -1;
+    int mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mClients{0};
+    std::thread mThread;
+};
+
+// A host that never opens an editor gets no GUI layer: initialize connects to no X display (nor
+// starts the desktop-settings process that follows it). The first editor starts it, once.
+TEST(ControllerGui, InitializeLeavesTheGuiLayerToTheFirstEditor)
+{
+    RefusingDisplay display;
+    ASSERT_TRUE(display.IsListening());
+    ZephTest::ScopedEnv useIt("DISPLAY", display.Name().c_str());
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    EXPECT_EQ(display.Clients(), 0) << "initialize reached for the X display";
+    EXPECT_EQ(BaseController::GetGuiUserCount(), 0);
+
+    JuceMessageThread::CallOnMessageThread([&] {
+        controller->StartGuiServices();
+        controller->StartGuiServices();
+    });
+    EXPECT_EQ(BaseController::GetGuiUserCount(), 1);
+    EXPECT_GE(display.Clients(), 1) << "the editor's GUI layer asks for the display";
+    controller->terminate();
+    controller->release();
+}
+
+} // namespace
+
+namespace {
+
+// The voice pans are linked by "Link Voice Pans": while it is on, a host change of one pan inside
+// process is also sent to the other seven in the same block; off, to none.
+TEST_F(ControllerMessages, LinkedPansAreForwardedOnTheAudioPathWhileTheLinkIsOn)
+{
+    const std::uint32_t link = Id("Pan_Link");
+    std::vector<std::uint32_t> pans;
+    for (int voice = 1; voice <= 8; ++voice)
+        pans.push_back(Id("Pan_Voice" + std::to_string(voice)));
+    std::vector<std::int32_t> linked;
+    linked.reserve(100);
+
+    struct Case
+    {
+        const char* name;
+        float link;
+        std::uint32_t asked;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"link off", 0.0f, pans[0], 0},
+        {"link on", 1.0f, pans[0], 7},
+        {"link on, last voice", 1.0f, pans[7], 7},
+        {"not a member", 1.0f, link, 0},
+    };
+    for (const Case& c : cases) {
+        JuceMessageThread::CallOnMessageThread([&] { controller->SetParamValue(kOriginAction, link, ParamValue(c.link)); });
+        controller->GetLinkedParameters(c.asked, linked);
+        EXPECT_EQ(linked.size(), c.expected) << c.name << " (the switch reads " << controller->getParamNormalized(link) << ")";
+        for (const std::int32_t id : linked) {
+            EXPECT_NE(static_cast<std::uint32_t>(id), c.asked) << c.name;
+            EXPECT_NE(std::find(pans.begin(), pans.end(), static_cast<std::uint32_t>(id)), pans.end()) << c.name;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Restarts as the host sees them, with the thread they came on.
+class RestartRecorder : public ZephTest::Vst3::ComponentHandlerBase
+{
+public:
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        flagsSeen.fetch_or(flags);
+        if (std::this_thread::get_id() != host)
+            foreign.fetch_add(1);
+        return kResultOk;
+    }
+    std::thread::id host = std::this_thread::get_id();
+    std::atomic<int32> flagsSeen{0};
+    std::atomic<int> foreign{0};
+};
+
+// A preset loaded by the plug-in itself (the browser, a program change) changes many values at
+// once: the host is told to re-read them, on its own thread at its next call.
+TEST_F(ControllerMessages, APresetLoadTellsTheHostToReadTheValuesAgain)
+{
+    RestartRecorder handler;
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    Kestova::JuceKestovaLib::PresetData record;
+    JuceMessageThread::CallOnMessageThread([&] { ASSERT_TRUE(controller->CollectRecord(record)); });
+    record.mId.mName = "Loaded";
+    record.mId.mPackName = "Factory";
+    record.mValues["Master_Volume"] = 0.875f;
+    bool loaded = false;
+    JuceMessageThread::CallOnMessageThread([&] { loaded = controller->GetPresetManager()->Load(record, 0); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(handler.flagsSeen.load(), 0) << "nothing reaches the host from the plug-in's own thread";
+    EXPECT_NEAR(controller->getParamNormalized(0), 0.875, 1e-6);
+    EXPECT_NE(handler.flagsSeen.load() & Vst::kParamValuesChanged, 0);
+    EXPECT_EQ(handler.foreign.load(), 0);
+    controller->setComponentHandler(nullptr);
 }
 
 } // namespace

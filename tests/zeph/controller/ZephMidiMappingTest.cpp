@@ -5,8 +5,11 @@
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
 
+#include "BundleTestSupport.h"
 #include "platform/Utf16.h"
+#include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
+#include "wrapperlib/src/VST3/IMidiLearnControl.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -15,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -115,6 +122,104 @@ TEST(ZephMidiMapping, ALearnedControllerSentByTheHostMovesItsParameter)
             << "controller at " << x << ": cutoff " << controller->getParamNormalized(cutoff) << ", expected " << expected;
     }
 
+    EXPECT_EQ(component->terminate(), kResultOk);
+}
+
+// The host's component handler that keeps the plug-in's edits for the next block, as a host
+// hands performEdit values to the processor.
+class ForwardingHandler : public ZephTest::Vst3::ComponentHandlerBase
+{
+public:
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        std::lock_guard lock(mLock);
+        mEdits.emplace_back(id, value);
+        return kResultOk;
+    }
+    std::vector<std::pair<ParamID, ParamValue>> Take()
+    {
+        std::lock_guard lock(mLock);
+        return std::exchange(mEdits, {});
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<std::pair<ParamID, ParamValue>> mEdits;
+};
+
+// A host that delivers controllers through setParamNormalized (and, as VST 3 hosts do, the same
+// change to the processor): with learn armed on the cutoff the first controller 74 binds it; the
+// next values move the cutoff at once and the sound (power above 2 kHz of a held A2).
+TEST(ZephMidiMapping, ALearnedControllerFromSetParamNormalizedMovesTheCutoffAndTheSound)
+{
+    ZephTest::BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    ZephTest::Vst3::HostContext host;
+    IPtr<IComponent> component = module.Create<IComponent>(reinterpret_cast<const char*>(kClassId));
+    ASSERT_TRUE(component);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    auto controller = Query<IEditController>(component);
+    auto processor = Query<IAudioProcessor>(component);
+    auto learn = Query<Kestova::WrapperLib::IMidiLearnControl>(component);
+    ASSERT_TRUE(controller && processor && learn);
+    ForwardingHandler handler;
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+
+    const ParamID cutoff = FindByTitle(*controller, u"Filter Cutoff");
+    ASSERT_NE(cutoff, kNoParamId);
+    const auto helper74 = static_cast<ParamID>(controller->getParameterCount() - 2080 + 74);
+    ASSERT_EQ(learn->armMidiLearn(cutoff), kResultOk);
+    ASSERT_EQ(controller->setParamNormalized(helper74, 64.0 / 127.0), kResultOk);
+    int32 number = -1;
+    int32 channel = -1;
+    ASSERT_EQ(learn->getMidiLearnAssignment(cutoff, number, channel), kResultOk);
+    EXPECT_EQ(number, 74);
+    EXPECT_EQ(channel, 0);
+    ASSERT_EQ(learn->armMidiLearn(kNoParamId), kResultOk);
+
+    // Half a second of a held A2 after the controller moved to x; the power above 2 kHz in dB.
+    ZephTest::Vst3::ProcessDataBuilder data(512);
+    const auto play = [&](double x) {
+        EXPECT_EQ(controller->setParamNormalized(helper74, x), kResultOk);
+        EXPECT_NEAR(controller->getParamNormalized(cutoff), x, 1e-6) << "the cutoff follows at once";
+        ZephTest::Sound::Signal left;
+        for (int block = 0; block < 48; ++block) {
+            data.inputChanges.Clear();
+            data.inputEvents.Clear();
+            if (block == 0) {
+                // As a VST 3 host does: the controller's change also goes to the processor.
+                data.inputChanges.Set(helper74, 0, x);
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+                data.inputEvents.AddNoteOn(0, 45, 0.8f);
+            }
+            EXPECT_EQ(processor->process(data.Block(512, true, 48000.0)), kResultOk);
+            for (std::size_t frame = 0; frame < 512; ++frame)
+                left.push_back(data.OutputSample(0, 0, frame));
+        }
+        data.inputEvents.Clear();
+        data.inputEvents.AddNoteOff(0, 45);
+        processor->process(data.Block(512, true, 48000.0));
+        const auto spectrum = ZephTest::Sound::PowerSpectrum(left, 48000.0, left.size() - 16384, 16384,
+                                                             ZephTest::Sound::Window::Hann);
+        double above = 0.0;
+        for (std::size_t k = spectrum.BinOf(2000.0) + 1; k < spectrum.power.size(); ++k)
+            above += spectrum.power[k];
+        return 10.0 * std::log10(std::max(above, 1e-30));
+    };
+    const double open = play(1.0);
+    const double closed = play(0.0);
+    EXPECT_GT(open, -60.0) << "the open filter passes the upper partials";
+    EXPECT_GE(open - closed, 20.0) << "open " << open << " dB, closed " << closed << " dB";
+
+    controller->setComponentHandler(nullptr);
+    processor->setProcessing(false);
+    component->setActive(false);
     EXPECT_EQ(component->terminate(), kResultOk);
 }
 

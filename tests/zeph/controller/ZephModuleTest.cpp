@@ -1,6 +1,7 @@
 // The built module zeph_vst3.so, loaded the way a Linux host loads it.
 
 #include "support/TestSupport.h"
+#include "basictools/BuildInfo.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
 
@@ -94,6 +95,8 @@ TEST_F(ZephModule, ClassInfoHoldsTheProductsBytesAndTexts)
     EXPECT_EQ(std::memcmp(wide.cid, kClassId, 16), 0);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.name)), u"Zeph V");
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.version)), u"1.1.1.1263");
+    // The developer tools (the demo prints it) report the same version as the bundle.
+    EXPECT_EQ(Kestova::BuildVersion(), Text(info.version, PClassInfo2::kVersionSize));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.vendor)), u"");
     EXPECT_EQ(Text(wide.subCategories, PClassInfo2::kSubCategoriesSize), "Instrument|Synth");
 }
@@ -399,7 +402,10 @@ TEST(ZephModuleInfo, ModuleInfoJsonParsesAndMatchesTheFactory)
     EXPECT_EQ(entry["CID"].toString(), "7674734B564153495A65706850726F63");
     EXPECT_EQ(entry["Category"].toString().toStdString(), Text(info.category, PClassInfo::kCategorySize));
     EXPECT_EQ(entry["Name"].toString(), "Zeph V");
-    EXPECT_EQ(entry["Vendor"].toString(), "");
+    // The class has no vendor of its own: the file names the factory's, as hosts fall back to.
+    EXPECT_EQ(Text(info.vendor, PClassInfo2::kVendorSize), "");
+    EXPECT_FALSE(entry["Vendor"].toString().isEmpty());
+    EXPECT_EQ(entry["Vendor"].toString().toStdString(), Text(factoryInfo.vendor, PFactoryInfo::kNameSize));
     EXPECT_EQ(entry["Version"].toString(), "1.1.1.1263");
     EXPECT_EQ(entry["SDKVersion"].toString(), "VST 3.6.13");
     ASSERT_TRUE(entry["Sub Categories"].isArray());

@@ -137,11 +137,11 @@ TEST_F(ZephPlugin, AProgramChangeIsTakenFromTheFirstSession)
     ASSERT_EQ(component->terminate(), kResultOk);
 }
 
-// The GUI user list: joined once per instance, the look-and-feel made by the first and dropped
-// by the last, told through the log.
-TEST_F(ZephPlugin, TwoInstancesShareJuceAndTheLastOneShutsItsGuiDown)
+// The GUI user list is joined by an editor only: two instances that open none never start JUCE's
+// GUI layer (nor shut it down), however often they are initialised.
+TEST_F(ZephPlugin, InstancesWithoutAnEditorNeverStartTheGuiLayer)
 {
-    BundleCopy bundle("LogInRelease 1\ngui notice\n");
+    BundleCopy bundle("LogInRelease 1\ngui notice\ndescription notice\n");
     testing::internal::CaptureStdout();
     {
         PluginModule module(bundle.Module().string());
@@ -156,21 +156,9 @@ TEST_F(ZephPlugin, TwoInstancesShareJuceAndTheLastOneShutsItsGuiDown)
         ASSERT_EQ(second->terminate(), kResultOk);
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    auto position = [&](const std::string& text) { return out.find(text); };
-    const auto initialized = position("JUCE INITIALIZE GUI");
-    const auto already = position("JUCE already initialized, 1 running.");
-    const auto asked = position("JUCE shutdowned asked, still 1 running.");
-    const auto shutdown = position("JUCE SHUTDOWN GUI 0 instance");
-    ASSERT_NE(initialized, std::string::npos) << out;
-    ASSERT_NE(already, std::string::npos) << out;
-    ASSERT_NE(asked, std::string::npos) << out;
-    ASSERT_NE(shutdown, std::string::npos) << out;
-    EXPECT_LT(initialized, already);
-    EXPECT_LT(already, asked);
-    EXPECT_LT(asked, shutdown);
-    EXPECT_EQ(out.find("JUCE INITIALIZE GUI", initialized + 1), std::string::npos) << "the GUI starts once";
-    EXPECT_EQ(out.find("JUCE already initialized, 2 running."), std::string::npos)
-        << "a refused second initialize must not join again";
+    EXPECT_NE(out.find("Set Resources Folder"), std::string::npos) << "the log was captured:\n" << out;
+    for (const char* line : {"JUCE INITIALIZE GUI", "JUCE already initialized", "JUCE shutdowned asked", "JUCE SHUTDOWN GUI"})
+        EXPECT_EQ(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 // The MIDI-learn file of the user: loaded after the factory one at initialize, written back

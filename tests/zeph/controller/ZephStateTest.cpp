@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 #include <random>
@@ -467,3 +469,108 @@ TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
 }
 
 } // namespace
+
+namespace {
+
+// The host's component handler that notes the thread of every call and the restart flags.
+class ThreadRecordingHandler : public ZephTest::Vst3::ComponentHandlerBase
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID) override { return Note(0); }
+    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return Note(0); }
+    tresult PLUGIN_API endEdit(ParamID) override { return Note(0); }
+    tresult PLUGIN_API restartComponent(int32 flags) override { return Note(flags); }
+
+    std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard lock(mLock);
+        return mThreads;
+    }
+    int32 RestartFlags()
+    {
+        std::lock_guard lock(mLock);
+        return mFlags;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(mLock);
+        mThreads.clear();
+        mFlags = 0;
+    }
+
+private:
+    tresult Note(int32 flags)
+    {
+        std::lock_guard lock(mLock);
+        mThreads.push_back(std::this_thread::get_id());
+        mFlags |= flags;
+        return kResultOk;
+    }
+    std::mutex mLock;
+    std::vector<std::thread::id> mThreads;
+    int32 mFlags = 0;
+};
+
+ParamID FindTitle(IEditController& controller, const std::string& title)
+{
+    for (int32 index = 0; index < controller.getParameterCount(); ++index)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) == kResultOk && Title(info) == title)
+            return info.id;
+    }
+    return kNoParamId;
+}
+
+} // namespace
+
+// A host without a run loop: A saves its state with the master volume at 1.0, B loads it and
+// reads 1.0 the moment setState returns, already told to re-read its values; every call to
+// either host handler came on the host's own thread.
+TEST_F(ZephState, AStateIsAppliedBeforeSetStateReturnsAndTheHostIsCalledOnItsOwnThread)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    ThreadRecordingHandler handlerA;
+    ThreadRecordingHandler handlerB;
+    Instance a(module, host);
+    Instance b(module, host);
+    ASSERT_TRUE(a.ready && b.ready);
+    ASSERT_EQ(a.controller->setComponentHandler(&handlerA), kResultOk);
+    ASSERT_EQ(b.controller->setComponentHandler(&handlerB), kResultOk);
+    const ParamID volume = FindTitle(*a.controller, "Master Volume");
+    ASSERT_NE(volume, kNoParamId);
+    ASSERT_LT(b.controller->getParamNormalized(volume), 0.99) << "the default is not full volume";
+
+    a.SetEverywhere("Master Volume", 1.0);
+    const std::string state = a.SaveState();
+    handlerB.Clear();
+    MemoryStream stream(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    ASSERT_EQ(b.component->setState(&stream), kResultOk);
+    EXPECT_DOUBLE_EQ(b.controller->getParamNormalized(volume), 1.0) << "read at once after setState";
+    EXPECT_NE(handlerB.RestartFlags() & kParamValuesChanged, 0) << "the host was told to re-read its values";
+
+    // A second state while the audio thread plays, then a moment for anything late to arrive.
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        ProcessDataBuilder data(kBlock);
+        while (!stop.load())
+            b.processor->process(data.Block(kBlock, true, kRate));
+    });
+    MemoryStream again(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    EXPECT_EQ(b.component->setState(&again), kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    stop.store(true);
+    audio.join();
+    b.controller->getParamNormalized(volume);
+
+    const std::thread::id self = std::this_thread::get_id();
+    for (ThreadRecordingHandler* handler : {&handlerA, &handlerB})
+    {
+        const auto threads = handler->Threads();
+        for (std::size_t call = 0; call < threads.size(); ++call)
+            EXPECT_EQ(threads[call], self) << "call " << call << " came from a thread the host did not call from";
+    }
+    EXPECT_FALSE(handlerB.Threads().empty());
+    a.controller->setComponentHandler(nullptr);
+    b.controller->setComponentHandler(nullptr);
+}

@@ -104,6 +104,9 @@ protected:
     {
         ZephTest::Vst3::ProcessDataBuilder data(kBlock);
         std::vector<float> held;
+        // The host's next call delivers the edits the plug-in's own thread made (this host offers
+        // no run loop), on the host's thread; a host reads values while an editor shows.
+        controller->getParamNormalized(0);
         const int heldBlocks = static_cast<int>(0.6 * kRate / kBlock);
         const int releaseBlocks = static_cast<int>(4.0 * kRate / kBlock);
         for (int block = 0; block < heldBlocks + releaseBlocks; ++block) {

@@ -109,6 +109,9 @@ protected:
     double AwaitHostValue(const std::string& title, double expected)
     {
         for (int i = 0; i < 500; ++i) {
+            // The host keeps calling meanwhile (it reads its values): its calls deliver the edits
+            // the plug-in's own thread made, on the host's thread.
+            controller->getParamNormalized(ids.at(title));
             {
                 std::lock_guard lock(handler.mutex);
                 const auto found = handler.values.find(ids.at(title));

@@ -49,6 +49,13 @@ public:
     }
     // Audio thread: MIDI learn's assignments of the MIDI-controller helpers, or null without.
     virtual IMidiAssignmentSource* GetMidiAssignmentSource() { return nullptr; }
+    // Audio thread, an atomic read: whether MIDI learn waits for a controller, so that every
+    // controller arriving inside process also goes to the message thread.
+    virtual bool IsMidiLearnArmed() const noexcept { return false; }
+    // Message thread: a MIDI-controller helper value that arrived inside process (in arrival
+    // order). `drivenOnAudio`: the audio thread already drove the controller's assigned
+    // parameter with it, so only learning is left to do.
+    virtual void HandleMidiHelperFromProcess(std::uint32_t /*helperId*/, float /*value*/, bool /*drivenOnAudio*/) {}
 };
 
 } // namespace Kestova::WrapperLib

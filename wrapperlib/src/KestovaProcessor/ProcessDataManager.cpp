@@ -318,6 +318,7 @@ void ProcessDataManager::timerCallback()
     }
     if (!mSetUp.load())
         return;
+    DeliverControllerEvents();
     // An exception here would leave through JUCE's timer thread dispatch into the host.
     try {
         mController->DeliverEngineParamUpdates();
@@ -325,6 +326,28 @@ void ProcessDataManager::timerCallback()
         KLOG_AT("message", LOG_ERROR, "DeliverEngineParamUpdates failed: ", e.what());
     } catch (...) {
         KLOG_AT("message", LOG_ERROR, "DeliverEngineParamUpdates failed");
+    }
+}
+
+void ProcessDataManager::DeliverControllerEvents()
+{
+    if (mController == nullptr)
+        return;
+    ControllerEventForMessageThread event;
+    while (mControllerEventsToMessageThread.Pop(event)) {
+        try {
+            mController->HandleMidiHelperFromProcess(event.mHelperId, event.mValue, event.mDrivenOnAudio);
+        } catch (const std::exception& e) {
+            KLOG_AT("midi", LOG_ERROR, "controller event from the audio thread failed: ", e.what());
+        } catch (...) {
+            KLOG_AT("midi", LOG_ERROR, "controller event from the audio thread failed");
+        }
+    }
+    const std::uint64_t dropped = mControllerEventsDropped.load(std::memory_order_relaxed);
+    if (dropped != mControllerEventsDroppedLogged) {
+        KLOG_AT("midi", LOG_WARNING, dropped - mControllerEventsDroppedLogged,
+                " MIDI controller events from the audio thread dropped (queue of ", kControllerEventCount, " full)");
+        mControllerEventsDroppedLogged = dropped;
     }
 }
 

@@ -184,7 +184,26 @@ public:
     std::int32_t GetAllNotesOffIndex() const noexcept { return mAllNotesOffIndex; }
     IProcessDataController* GetController() const noexcept { return mController; }
 
+    // A MIDI-controller helper point that arrived inside process and that only the message
+    // thread can finish: RPN/NRPN assembly, bank select, or MIDI learn while it is armed.
+    struct ControllerEventForMessageThread
+    {
+        std::uint32_t mHelperId = 0;
+        float mValue = 0.0f;
+        bool mDrivenOnAudio = false;
+    };
+    static constexpr std::size_t kControllerEventCount = 1024;
+    // Message thread (the timer calls it too): hands every queued controller event to the
+    // controller in arrival order and logs the events dropped since the last call.
+    void DeliverControllerEvents();
+    std::uint64_t GetDroppedControllerEventCount() const noexcept { return mControllerEventsDropped.load(); }
+
 protected:
+    // Audio thread: the points of one helper queue into mControllerEventsToMessageThread.
+    void QueueControllerPoints(Steinberg::Vst::IParamValueQueue& queue, std::uint32_t helperId, bool drivenOnAudio);
+    // Controllers whose meaning needs the message thread's state (RPN/NRPN, bank select).
+    static bool NeedsMessageThread(std::uint32_t controller) noexcept;
+
     // Scratch lists of the audio thread's per-block work, reserved at construction.
     static constexpr std::size_t kParamPointReserve = 128;
     static constexpr std::size_t kMappingReserve = 100;
@@ -235,6 +254,11 @@ protected:
     MappedTargetList mMappingScratch;
     std::vector<std::int32_t> mLinkedParamIds;
     TransferTargets mTransferTargets; // fixed size: filled on the audio thread
+
+    // Audio thread -> message thread: MIDI-controller helper points (learn, RPN/NRPN, bank).
+    LockFreeRing<ControllerEventForMessageThread, kControllerEventCount> mControllerEventsToMessageThread;
+    std::atomic<std::uint64_t> mControllerEventsDropped{0};
+    std::uint64_t mControllerEventsDroppedLogged = 0; // message thread
 
     std::array<SlotValueCache, kCacheSlots> mValueCache;
     // Slot 0's parameter indices (bit 31 for internal ones); -1 when absent.

@@ -133,10 +133,15 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
         MidiControllerAssignment assignment;
         if (cc)
         {
+            const std::uint32_t helperOffset = hostId - static_cast<std::uint32_t>(firstHelper);
             if (mSetUp.load() && assignments != nullptr)
-                assignment = SlotProcessData::LookUpMidiController(
-                    *assignments, hostId - static_cast<std::uint32_t>(firstHelper), offline);
-            if (assignment.target == -1)
+                assignment = SlotProcessData::LookUpMidiController(*assignments, helperOffset, offline);
+            // RPN/NRPN and bank select are finished on the message thread only; while learn
+            // is armed every controller also goes there (slot 0's pass hands each point once).
+            const bool messageThreadOnly = NeedsMessageThread(helperOffset % kMidiCCHelperControllers);
+            if (slot == 0 && (messageThreadOnly || mController->IsMidiLearnArmed()))
+                QueueControllerPoints(*queue, hostId, !messageThreadOnly && assignment.target != -1);
+            if (messageThreadOnly || assignment.target == -1)
                 continue;
         }
         const std::uint32_t paramId = cc ? static_cast<std::uint32_t>(assignment.target) : hostId;
@@ -217,6 +222,39 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             WriteMacroTargetPackets(record, engineHost, slot, paramId, desc, *mapping);
     }
     return result;
+}
+
+bool ProcessDataManager::NeedsMessageThread(std::uint32_t controller) noexcept
+{
+    switch (controller)
+    {
+    case 0:   // bank select MSB
+    case 32:  // bank select LSB
+    case 6:   // data entry MSB
+    case 38:  // data entry LSB
+    case 98:  // NRPN number LSB
+    case 99:  // NRPN number MSB
+    case 100: // RPN number LSB
+    case 101: // RPN number MSB
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ProcessDataManager::QueueControllerPoints(Steinberg::Vst::IParamValueQueue& queue, std::uint32_t helperId,
+                                               bool drivenOnAudio)
+{
+    const Steinberg::int32 pointCount = queue.getPointCount();
+    for (Steinberg::int32 j = 0; j < pointCount; ++j)
+    {
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue x = 0.0;
+        if (queue.getPoint(j, offset, x) != Steinberg::kResultOk || !(x >= 0.0 && x <= 1.0))
+            continue;
+        if (!mControllerEventsToMessageThread.Push({helperId, static_cast<float>(x), drivenOnAudio}))
+            mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void ProcessDataManager::ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, KestovaProcessData& record,

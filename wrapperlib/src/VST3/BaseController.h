@@ -27,6 +27,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
+#include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/SlotTransferTable.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
@@ -52,6 +53,7 @@
 namespace Kestova::WrapperLib {
 
 class BaseControllerMessageListener;
+class ParamLinked;
 class OutputMidiManager;
 class ParamMappingMgr;
 class PresetBrowserController;
@@ -107,6 +109,7 @@ struct SlotData
 
 class BaseController : public SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
+                       public IMidiLearnControl,
                        public IProcessingOwner,
                        public IParamActionController,
                        public IParamListener,
@@ -157,6 +160,10 @@ public:
     SlotData& GetSlot(std::int32_t slot) { return mSlots.at(static_cast<std::size_t>(slot)); }
     // The process-wide count of controllers in the JUCE GUI user list.
     static int GetGuiUserCount();
+    // JUCE's GUI layer (the desktop, an X display, the look and feel) starts only for an editor:
+    // the view's creation calls this (message thread); initialize never does, so a host that
+    // opens no editor gets no display connection and no desktop-settings process.
+    void StartGuiServices() { JoinGuiUsers(); }
 
     // ---- Host tests, units, program list, preferences (BaseControllerHost.cpp) ---------------
     bool IsVST2WrapperHost() const override;
@@ -339,7 +346,15 @@ public:
     bool IsDeferredDelivery() const override;
     IParamMappingMgr* GetParamMappingMgr() override;
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
+    bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
+    void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
+    // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
+    std::int32_t MidiChannelFilter();
     bool GetTransferTargets(std::uint32_t paramId, TransferTargets& targets) override;
+    // Audio thread, no lock or allocation: the members of slot 0's parameter links that a host
+    // change of `paramId` also drives in the same block (switched-off links and members mirrored
+    // the other way left out). BaseControllerLinks.cpp.
+    void GetLinkedParameters(std::uint32_t paramId, std::vector<std::int32_t>& linkedIds) override;
     // IProcessingOwner
     bool IsControllerInitialised() const override { return mInitialised.load(std::memory_order_acquire); }
     bool IsStateRestoring() const override { return mStateRestoring.load(std::memory_order_acquire); }
@@ -392,6 +407,10 @@ public:
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) override;
+    // IMidiLearnControl (BaseControllerLearnControl.cpp): learn without the editor.
+    Steinberg::tresult PLUGIN_API armMidiLearn(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API getMidiLearnAssignment(Steinberg::Vst::ParamID id, Steinberg::int32& controller,
+                                                         Steinberg::int32& channel) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.
@@ -506,6 +525,26 @@ protected:
     PresetBrowserController& RequireBrowser() const;
 
 public:
+    // ---- Calls to the host's component handler (BaseControllerHostCalls.cpp) --------------------
+    // Made at once on a thread of the host; queued when the module's own thread makes them and
+    // delivered, in order, by the next call the host makes into the controller (FlushHostCalls).
+    Steinberg::tresult beginEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult NotifyHostRestart(Steinberg::int32 flags);
+    void FlushHostCalls();
+    Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    // Marks the audio thread for the length of a process call: it never calls the host.
+    class ProcessCallScope
+    {
+    public:
+        ProcessCallScope();
+        ~ProcessCallScope();
+        ProcessCallScope(const ProcessCallScope&) = delete;
+        ProcessCallScope& operator=(const ProcessCallScope&) = delete;
+    };
+
+public:
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(SingleComponentEffect)
 
@@ -559,6 +598,8 @@ protected:
     bool mEngineOff = false;
     // MIDI learn without its reserved parameters (a description that lacks them).
     bool mMidiLearnOn = false;
+    // The learn switch as the audio thread reads it (kept by OnParamChanged and SetMIDILearn).
+    std::atomic<bool> mLearnArmed{false};
     std::int32_t mLearnTarget = -1;
     // RPN/NRPN assembly (0xFF: byte not received).
     std::uint8_t mRpnNumberMsb = 0xFF;
@@ -604,6 +645,10 @@ protected:
     std::unique_ptr<JuceKestovaLib::PresetData> mPendingComponentState;
     std::atomic<bool> mStateRead{false};
     std::atomic<std::uint32_t> mSetStateCount{0};
+    // Applies the latest record on the message thread and waits for it (setState).
+    void ApplyStoredStateNow();
+    // Set while a host state is applied: its own restart tells the host, not each slot's load.
+    bool mApplyingState = false;
     // Message thread: the values that getState saves; false without a preset manager.
     bool CollectStateRecord(JuceKestovaLib::PresetData& record);
     // Message thread: the MIDI configuration the restored "MidiControllerName" names.
@@ -630,8 +675,36 @@ private:
     bool mReleasedForDestruction = false;
     // Every reserved-id table entry back to "none".
     void ClearReservedParamTables();
+    // Slot 0's parameter links as the audio thread reads them: made by initialize before the
+    // audio side starts, emptied by terminate after it stopped.
+    struct LinkGroupForAudio
+    {
+        const ParamLinked* link = nullptr; // lives in slot 0's actions
+        std::vector<std::pair<std::uint32_t, bool>> members; // id, reversed
+    };
+    void BuildLinkGroups();
+    std::vector<LinkGroupForAudio> mLinkGroups;
     // Runs `call` on JUCE's message thread and waits (at once when already there).
     static void OnMessageThread(const std::function<void()>& call);
+    struct QueuedHostCall
+    {
+        enum Kind : std::uint8_t
+        {
+            kBegin,
+            kPerform,
+            kEnd,
+            kRestart
+        } kind;
+        Steinberg::Vst::ParamID id;
+        Steinberg::Vst::ParamValue value;
+        Steinberg::int32 flags;
+    };
+    static constexpr std::size_t kMaxQueuedHostCalls = 4096;
+    static bool MustQueueHostCalls();
+    void QueueHostCall(const QueuedHostCall& call);
+    std::mutex mHostCallLock;
+    std::vector<QueuedHostCall> mQueuedHostCalls;
+    std::atomic<bool> mHostCallsQueued{false};
     bool mInGuiUsers = false;
 };
 

@@ -99,6 +99,7 @@ tresult PLUGIN_API BaseController::setProcessing(TBool)
 tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
 {
     // The audio side lives as long as the controller; it renders silence without its engine.
+    const ProcessCallScope audioThread;
     return mProcessing ? mProcessing->Process(data) : kResultFalse;
 }
 
@@ -209,6 +210,7 @@ std::string BaseController::GetParamName(std::int32_t paramId) const
 tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, Vst::IMidiMapping::iid, Vst::IMidiMapping)
+    QUERY_INTERFACE(iid, obj, IMidiLearnControl::iid, IMidiLearnControl)
     return SingleComponentEffect::queryInterface(iid, obj);
 }
 

@@ -1,3 +1,4 @@
+#include "ZephVersion.h"
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "basictools/resources/Paths.h"
@@ -241,6 +242,7 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         });
         if (failure)
             std::rethrow_exception(failure);
+        FlushHostCalls();
         return ok ? kResultOk : kResultFalse;
     }
     catch (const std::exception& error)
@@ -256,7 +258,6 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
 bool BaseController::InitializeSteps(FUnknown* context)
 {
-    JoinGuiUsers();
     // A second initialize changes nothing: the listener and the messages queued for it stay.
     if (isInitialized())
         return false;
@@ -312,10 +313,13 @@ bool BaseController::InitializeSteps(FUnknown* context)
     CreateUnitsAndProgramList();
     if (!mActionsXML.empty())
         CreateAndAddAllParamActions(0, mSlots[0].mInstrumentName);
+    BuildLinkGroups();
 
     // The default preset (the featured list's, else the first factory file) is read now and
     // applied once the engine runs; without one the engine takes the description's defaults.
     LoadFeaturedPreset(std::string());
+    // Made here, before the audio side starts: the audio thread only reads it.
+    GetMidiAssignmentSource();
     if (!mProcessing->InitProcessing(*this))
         return false;
     if (!ApplyDefaultPreset())
@@ -368,7 +372,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager->SetSessionValue("Session", "HostName", mHostName);
     mPresetManager->SetSessionValue("Session", "HostDescription", GetHostDescription());
     mPresetManager->SetSessionValue("Session", "Controller", connectedController);
-    mPresetManager->SetSessionValue("Session", "Version_Id", "1.1.1.1263");
+    mPresetManager->SetSessionValue("Session", "Version_Id", ZEPH_PRODUCT_VERSION_TEXT);
     // A state given before the controller ran (no message queue yet) is applied now.
     ApplyStoredState();
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize done");
@@ -532,6 +536,7 @@ void BaseController::TerminateSteps()
     SetHardwareDisplayText("");
     // The audio side goes first: no process call can reach what follows.
     ReleaseProcessing();
+    mLinkGroups.clear();
     ListenToReservedParams(false);
     mOutputMidiManager->StopListening();
     mParamMappingMgr->DetachParamListeners();

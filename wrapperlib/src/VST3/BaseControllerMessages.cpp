@@ -119,6 +119,9 @@ void BaseController::HandleControllerMessage(std::int32_t kind, std::int32_t fir
             OnSlotPresetLoaded(loaded);
             if (mPresetManager)
                 mPresetManager->SetPresetLoading(loaded, false);
+            // Many values changed at once (a preset, a program change): the host reads them again.
+            if (!mApplyingState)
+                NotifyHostRestart(Steinberg::Vst::kParamValuesChanged);
         }
         break;
     }

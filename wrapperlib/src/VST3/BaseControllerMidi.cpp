@@ -366,7 +366,7 @@ bool BaseController::SetMIDICCAssigned(std::int32_t paramId, std::int32_t contro
         SetParamValue(static_cast<std::int32_t>(kChangeFromController), static_cast<std::uint32_t>(recordId), bytes);
     }
     if (notifyHost && componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        NotifyHostRestart(Vst::kMidiCCAssignmentChanged);
     return true;
 }
 
@@ -454,6 +454,7 @@ void BaseController::SetMIDILearn(bool on)
         SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(on ? 1.0f : 0.0f));
     else
         mMidiLearnOn = on;
+    mLearnArmed.store(IsMIDILearnOn(), std::memory_order_release);
 }
 
 std::int32_t BaseController::GetMIDILearnParamId() const

@@ -195,6 +195,7 @@ void BaseController::BindReservedParams(std::int32_t slot)
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
 {
+    FlushHostCalls();
     const VstParam* param = GetVstParam(id);
     // The value as the float it is stored as, read without touching the parameter's shared copy.
     return param != nullptr ? static_cast<double>(static_cast<float>(param->LoadNormalized())) : 0.0;
@@ -209,6 +210,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::Param
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
+    FlushHostCalls();
     if (mPresetManager && mPresetManager->IsPresetLoading()) {
         KLOG_WHEN_ENABLED("parameters", LOG_WARNING, "Preset is loading : do not process host event.");
         return kResultFalse;
@@ -219,27 +221,28 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         if (!(value >= 0.0 && value <= 1.0))
             return value == -1.0 ? kResultOk : kResultFalse;
 
-        std::int32_t channelFilter = 0;
-        const std::uint32_t channelId = mReservedInternalParamIds[0][kReservedInternalMidiChannel];
-        if (BaseParameter* channel = channelId != kNoParamId ? FindExistingParameter(channelId) : nullptr) {
-            const auto items = static_cast<std::int32_t>(channel->GetItemCount());
-            if (items > 0) {
-                const float scaled = std::floor(static_cast<float>(items) * StoredFloat(channel->GetValue()));
-                channelFilter = std::clamp(static_cast<std::int32_t>(std::clamp(scaled, -1.0f, 1.0e6f)), 0, items - 1);
-            }
-        }
+        const std::int32_t channelFilter = MidiChannelFilter();
 
         const std::int32_t firstHelper = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
         if (firstHelper >= 0 && !IsInternalId(id)
             && InstrumentParamDescProxy::IsMIDICCHelperIndex(static_cast<std::uint32_t>(firstHelper), id)) {
-            // Learn and the RPN assembly keep state: a host thread's change is handled on the
-            // message thread in arrival order; the host reads its value back at once.
+            // Learn and the RPN assembly keep state on the message thread: a host thread's change
+            // is handled there, in arrival order, while the host waits; what it makes the host
+            // do (a restart, the learned parameter's edit) then reaches the host on its thread.
             if (!IsOnMessageThread() && mMessageListener) {
                 if (auto* helper = dynamic_cast<VstParam*>(getParameterObject(id)))
                     helper->setNormalized(value);
-                mMessageListener->Post(eMidiHelperChange, static_cast<std::int32_t>(id), channelFilter,
-                                       ParamValue(static_cast<float>(value)));
-                return kResultOk;
+                tresult result = kResultOk;
+                OnMessageThread([&] {
+                    try {
+                        result = HandleMidiHelperChange(id, static_cast<float>(value), channelFilter);
+                    } catch (const std::exception& error) {
+                        KLOG_ASSERT(false, error.what());
+                        result = kResultFalse;
+                    }
+                });
+                FlushHostCalls();
+                return result;
             }
             return HandleMidiHelperChange(id, static_cast<float>(value), channelFilter);
         }
@@ -279,6 +282,36 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
         KLOG_ASSERT(false, "Unknown exception");
     }
     return kResultFalse;
+}
+
+std::int32_t BaseController::MidiChannelFilter()
+{
+    const std::uint32_t channelId = mReservedInternalParamIds[0][kReservedInternalMidiChannel];
+    if (BaseParameter* channel = channelId != kNoParamId ? FindExistingParameter(channelId) : nullptr) {
+        const auto items = static_cast<std::int32_t>(channel->GetItemCount());
+        if (items > 0) {
+            const float scaled = std::floor(static_cast<float>(items) * StoredFloat(channel->GetValue()));
+            return std::clamp(static_cast<std::int32_t>(std::clamp(scaled, -1.0f, 1.0e6f)), 0, items - 1);
+        }
+    }
+    return 0;
+}
+
+void BaseController::HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio)
+{
+    if (!IsControllerInitialised() || IsTerminating())
+        return;
+    if (!drivenOnAudio) {
+        HandleMidiHelperChange(helperId, value, MidiChannelFilter());
+        return;
+    }
+    // The audio thread already drove the assigned parameter: only learning is left.
+    const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
+    if (first < 0 || helperId < static_cast<std::uint32_t>(first))
+        return;
+    const auto offset = static_cast<std::int32_t>(helperId - static_cast<std::uint32_t>(first));
+    LearnController(offset % static_cast<std::int32_t>(kMidiCCHelperControllers),
+                    offset / static_cast<std::int32_t>(kMidiCCHelperControllers));
 }
 
 bool BaseController::HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter)
@@ -478,7 +511,7 @@ std::int32_t BaseController::RenameParam(std::uint32_t paramId, const std::strin
         return 0;
     param->SetName(title);
     if (componentHandler != nullptr && IsControllerInitialised() && !IsInternalId(paramId))
-        return componentHandler->restartComponent(Vst::kParamTitlesChanged);
+        return NotifyHostRestart(Vst::kParamTitlesChanged);
     return 1;
 }
 

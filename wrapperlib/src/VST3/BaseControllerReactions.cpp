@@ -119,7 +119,10 @@ void BaseController::OnParamChanged(std::uint32_t paramId, const ParamValue& val
     // A hardware handler that finds no browser (or any other failure) must not reach the host's
     // call or JUCE's message loop: the value itself is already stored.
     try {
-        if (IsMIDILearnOn())
+        const bool learnOn = IsMIDILearnOn();
+        if (static_cast<std::int32_t>(paramId) == GetMIDILearnParamId())
+            mLearnArmed.store(learnOn, std::memory_order_release);
+        if (learnOn)
             return;
         ReactToParamChange(paramId, value, origin);
     } catch (const std::exception& error) {
@@ -172,12 +175,12 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
     } else if (id == GetMandatoryParamId(0, kMpeEnabled)) {
         const float stored = GetParamFloat(id);
         if (stored != mMpeEnabledValue && componentHandler != nullptr)
-            componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+            NotifyHostRestart(Vst::kMidiCCAssignmentChanged);
         mMpeEnabledValue = stored;
     } else if (id == GetMandatoryParamId(0, kLatencyUpdated)) {
         const bool updated = GetParamFloat(id) > 0.5f;
         if (updated && !mLatencyUpdated && componentHandler != nullptr)
-            componentHandler->restartComponent(Vst::kLatencyChanged);
+            NotifyHostRestart(Vst::kLatencyChanged);
         mLatencyUpdated = updated;
     }
     SendKeyColours(id);

@@ -25,8 +25,9 @@
 //
 // Threads: getState, setState and setComponentState come on a host thread. setState parses into
 // a record of its own and hands only a complete record over (mStateHandoverLock); the message
-// thread applies the latest one. The audio thread never waits: while a record is applied the
-// state-restoring flag makes it render silence.
+// thread applies the latest one while setState waits, so the host reads the new values as soon
+// as setState returns, and the host is told to read them again on its own thread. The audio
+// thread never waits: while a record is applied the state-restoring flag makes it render silence.
 
 namespace Kestova::WrapperLib {
 
@@ -269,6 +270,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
             LogStateAssertion("no state record could be built");
             return kResultFalse;
         }
+        FlushHostCalls();
         if (!WritePresetDataToStream(state, record))
             return kResultFalse;
         OnStateWritten(record);
@@ -346,7 +348,10 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
             // A later state replaces one that was not applied yet.
             mLatestStateRecord = std::move(record);
         }
-        PostControllerMessage(eApplyStoredState, 2, 0.0f);
+        // Before initialize has run the record waits: initialize applies it.
+        if (IsControllerInitialised())
+            ApplyStoredStateNow();
+        FlushHostCalls();
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -373,6 +378,7 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
         std::lock_guard lock(mStateHandoverLock);
         mPendingComponentState = std::make_unique<PresetData>(std::move(record));
     }
+    FlushHostCalls();
     return read;
 }
 
@@ -456,9 +462,28 @@ bool BaseController::ApplyStoredState()
         mParamMappingMgr->SetSuspended(slot, false);
     mParamMappingMgr->ApplyAllMappings();
     // The host read its parameter values when it gave the state; it reads them again now.
-    if (componentHandler != nullptr)
-        componentHandler->restartComponent(Vst::kParamValuesChanged);
+    NotifyHostRestart(Vst::kParamValuesChanged);
     return result;
+}
+
+void BaseController::ApplyStoredStateNow()
+{
+    OnMessageThread([this] {
+        try
+        {
+            mApplyingState = true;
+            ApplyStoredState();
+        }
+        catch (const std::exception& error)
+        {
+            LogStateAssertion(error.what());
+        }
+        catch (...)
+        {
+            LogStateAssertion();
+        }
+        mApplyingState = false;
+    });
 }
 
 void BaseController::ResetMidiControllerAfterState()

@@ -384,6 +384,9 @@ void ControllerProcessing::PumpEngineOutputs()
         PlugInHandler* handler = mPlugInsManager->GetHandler(slot);
         if (handler == nullptr)
             continue;
+        // What the audio thread only counted (events the re-blocker's lists could not take,
+        // engine blocks that threw) is logged here, once per tick with what is new.
+        handler->ReportDroppedEvents();
         const EngineListenerLists& lists = mPlugInsManager->GetDeliveryListeners(slot);
         const bool visible = IsSlotGuiVisible(slot);
         for (std::size_t list = 0; list < lists.size(); ++list) {

@@ -78,6 +78,7 @@ struct State
     std::thread sharedThread;
     std::atomic<bool> stopSharedThread{false};
     std::atomic<bool> hostDriven{false};
+    std::atomic<std::thread::id> sharedThreadId{};
     // JUCE's own count of GUI users, shared with every other holder of JUCE's initialiser in the
     // process (the process-data manager holds one): the message layer goes down only when the
     // last of them leaves, never under a running message thread.
@@ -103,8 +104,9 @@ State& GetState()
 void SharedThreadLoop(std::atomic<bool>* started)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    started->store(true);
     State& state = GetState();
+    state.sharedThreadId.store(std::this_thread::get_id());
+    started->store(true);
     while (!state.stopSharedThread.load())
     {
         try
@@ -141,6 +143,7 @@ void StopSharedThread(State& state)
     // The loop sleeps until an event arrives: an empty message wakes it to see the flag.
     juce::MessageManager::callAsync([] {});
     state.sharedThread.join();
+    state.sharedThreadId.store(std::thread::id());
 }
 
 // Caller holds the lock. The first known host loop drives JUCE; with none, the shared thread.
@@ -267,6 +270,11 @@ bool JuceMessageThread::CallOnMessageThread(const std::function<void()>& call)
         },
         const_cast<std::function<void()>*>(&call));
     return true;
+}
+
+bool JuceMessageThread::IsSharedThread()
+{
+    return GetState().sharedThreadId.load() == std::this_thread::get_id();
 }
 
 int JuceMessageThread::UserCount()

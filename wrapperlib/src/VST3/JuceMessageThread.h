@@ -39,6 +39,10 @@ public:
     // posted and waited for. Answers false (without running it) when JUCE is not started.
     static bool CallOnMessageThread(const std::function<void()>& call);
 
+    // Whether the caller is the module's own shared thread (not a thread of the host): calls to
+    // the host's component handler must not come from it.
+    static bool IsSharedThread();
+
     static int UserCount();
     static bool IsHostDriven();
     static bool IsSharedThreadRunning();

@@ -8,6 +8,7 @@
 //
 // Threads: as IPresetParamWrapper.
 
+#include "ZephVersion.h"
 #include "wrapperlib/src/VST3/IPresetParamWrapper.h"
 
 #include <functional>
@@ -40,7 +41,7 @@ public:
     static constexpr std::int32_t kOriginPartLoad = 2;
     static constexpr std::int32_t kOriginPresetLoad = 4;
     // The version text of records of this product.
-    static constexpr const char* kPluginVersionText = "1.1.1.1263";
+    static constexpr const char* kPluginVersionText = ZEPH_PRODUCT_VERSION_TEXT;
 
     PresetParamWrapper(IPresetManager& manager, BaseController& controller);
 

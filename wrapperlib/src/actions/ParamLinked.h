@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
 
     // The ids tied to `paramId` while the link is on (none when it is off or the id is not a member).
     std::vector<std::uint32_t> GetLinkedIds(std::uint32_t paramId) const;
+    // The group as declared: the switch (kNoLinkParam for none) and the members in order.
+    std::uint32_t GetLinkParamId() const { return mLinkParamId; }
+    const std::vector<LinkedParam>& GetMembers() const { return mLinked; }
+    // Any thread: whether the switch couples the group now.
+    bool IsLinkOn() const { return mLinkOn.load(std::memory_order_acquire); }
 
 private:
     void SetMember(std::uint32_t paramId, float value, std::int32_t origin);
@@ -40,7 +46,8 @@ private:
     std::uint32_t mLinkParamId;
     std::vector<LinkedParam> mLinked;
     IParamActionController& mController;
-    bool mLinkOn;
+    // Written on the message thread, read by the audio thread (IsLinkOn).
+    std::atomic<bool> mLinkOn;
     // The id whose change is being propagated: the action's own writes must not echo back.
     std::uint32_t mBusyId = 0;
     std::vector<ParamRegistration> mRegistrations;

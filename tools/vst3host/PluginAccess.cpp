@@ -1,0 +1,129 @@
+#include "PluginAccess.h"
+
+#include "wrapperlib/src/VST3/IMidiLearnControl.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace Kestova::WrapperLib {
+DEF_CLASS_IID(IMidiLearnControl)
+} // namespace Kestova::WrapperLib
+
+namespace Zeph::HostTool {
+
+namespace {
+
+using Kestova::WrapperLib::IMidiLearnControl;
+
+// Calls `use` with the interface `T` of the instance's component (a single-component plug-in
+// answers every interface there); false when it has none.
+template <typename T, typename Use>
+bool WithInterface(juce::AudioPluginInstance& instance, Use&& use)
+{
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    } visitor;
+    instance.getExtensions(visitor);
+    auto* component = static_cast<Steinberg::Vst::IComponent*>(visitor.component);
+    if (component == nullptr)
+        return false;
+    T* found = nullptr;
+    if (component->queryInterface(T::iid, reinterpret_cast<void**>(&found)) != Steinberg::kResultOk || found == nullptr)
+        return false;
+    use(*found);
+    found->release();
+    return true;
+}
+
+// The VST 3 id of the parameter with this title (case-insensitive); false when none.
+bool FindParamId(juce::AudioPluginInstance& instance, const std::string& title, Steinberg::Vst::ParamID& id)
+{
+    const juce::String wanted = juce::String::fromUTF8(title.c_str());
+    for (auto* parameter : instance.getParameters())
+    {
+        if (!parameter->getName(1024).equalsIgnoreCase(wanted))
+            continue;
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+        {
+            id = static_cast<Steinberg::Vst::ParamID>(withId->getParameterID().getLargeIntValue());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int CompareDisplayWithPlugin(juce::AudioPluginInstance& instance)
+{
+    int compared = 0;
+    int mismatches = 0;
+    const bool reached = WithInterface<Steinberg::Vst::IEditController>(instance, [&](auto& controller) {
+        for (auto* parameter : instance.getParameters())
+        {
+            auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            if (withId == nullptr)
+                continue;
+            const auto id = static_cast<Steinberg::Vst::ParamID>(withId->getParameterID().getLargeIntValue());
+            const double shown = parameter->getValue();
+            const double held = controller.getParamNormalized(id);
+            ++compared;
+            // JUCE keeps the value as a float.
+            if (std::abs(shown - held) > 1e-6)
+            {
+                ++mismatches;
+                std::printf("display\t%s\t%.6f\t%.6f\n", parameter->getName(1024).toRawUTF8(), shown, held);
+            }
+        }
+    });
+    if (!reached)
+    {
+        std::printf("error\tdisplay\tthe edit controller cannot be reached\n");
+        return -1;
+    }
+    std::printf("display\tcompared\t%d\tmismatches\t%d\n", compared, mismatches);
+    return mismatches;
+}
+
+bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title)
+{
+    Steinberg::Vst::ParamID id = 0;
+    if (!FindParamId(instance, title, id))
+    {
+        std::printf("error\tlearn\t%s\tno parameter has this title\n", title.c_str());
+        return false;
+    }
+    bool armed = false;
+    const bool reached = WithInterface<IMidiLearnControl>(
+        instance, [&](IMidiLearnControl& learn) { armed = learn.armMidiLearn(id) == Steinberg::kResultOk; });
+    if (!reached || !armed)
+    {
+        std::printf("error\tlearn\t%s\tthe plug-in did not arm MIDI learn\n", title.c_str());
+        return false;
+    }
+    std::printf("learn\tarmed\t%s\n", title.c_str());
+    return true;
+}
+
+bool LearnedController(juce::AudioPluginInstance& instance, const std::string& title, int& controller, int& channel)
+{
+    Steinberg::Vst::ParamID id = 0;
+    if (!FindParamId(instance, title, id))
+        return false;
+    bool found = false;
+    WithInterface<IMidiLearnControl>(instance, [&](IMidiLearnControl& learn) {
+        Steinberg::int32 cc = -1;
+        Steinberg::int32 ch = -1;
+        found = learn.getMidiLearnAssignment(id, cc, ch) == Steinberg::kResultOk;
+        controller = cc;
+        channel = ch;
+    });
+    return found;
+}
+
+} // namespace Zeph::HostTool

@@ -1,0 +1,25 @@
+#pragma once
+
+// The plug-in's own VST 3 interfaces behind JUCE's instance, for what JUCE's hosting does not
+// offer: the edit controller's values as the plug-in holds them, and the plug-in's MIDI learn.
+// Message thread only (the host's UI thread).
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+
+namespace Zeph::HostTool {
+
+// Prints a "display" record per parameter whose value in JUCE's parameter list (what a host
+// shows) differs from the edit controller's own, then "display\tcompared\tN\tmismatches\tM".
+// Answers M, or -1 when the controller cannot be reached.
+int CompareDisplayWithPlugin(juce::AudioPluginInstance& instance);
+
+// Arms the plug-in's MIDI learn on the parameter with this title; false with an "error" record.
+bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title);
+
+// The controller and channel the plug-in's MIDI learn bound to the parameter with this title;
+// false while none.
+bool LearnedController(juce::AudioPluginInstance& instance, const std::string& title, int& controller, int& channel);
+
+} // namespace Zeph::HostTool
