@@ -45,6 +45,62 @@ int Rounds()
     return rounds > 0 ? rounds : 4;
 }
 
+// A host run loop that holds a reference to each event handler registered with it and drops
+// the references only later, as a loop that finalizes its sources on a later turn does.
+class HoldingRunLoop : public RunLoop
+{
+public:
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler != nullptr)
+        {
+            handler->addRef();
+            mHeld.push_back(handler);
+        }
+        return RunLoop::registerEventHandler(handler, fd);
+    }
+    // Releases every held reference and answers what the last release answered (0 once the
+    // handler has no owner left).
+    uint32 ReleaseHeld()
+    {
+        uint32 last = 1;
+        for (Linux::IEventHandler* handler : mHeld)
+            last = handler->release();
+        mHeld.clear();
+        return last;
+    }
+    std::size_t Held() const { return mHeld.size(); }
+
+private:
+    std::vector<Linux::IEventHandler*> mHeld;
+};
+
+// The handler the plug-in registered stays alive until the host's last reference goes, also when
+// that is after terminate and after the component's release (under the sanitizer a use after
+// free otherwise; the heap damage a host then reports at its exit).
+TEST(ZephTeardownLoop, AHostReleasingItsHandlerReferencesLateFindsThemAlive)
+{
+    BundleCopy bundle;
+    for (int round = 0; round < 2; ++round)
+    {
+        HoldingRunLoop loop;
+        HostContext host("Zeph Probe", &loop);
+        PluginModule module(bundle.Module().string());
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        IPtr<IComponent> component = module.Create<IComponent>(kClassId);
+        ASSERT_TRUE(component);
+        ASSERT_EQ(component->initialize(&host), kResultOk);
+        for (int i = 0; i < 3; ++i)
+            loop.Pump(0);
+        EXPECT_GE(loop.Held(), 1u);
+        ASSERT_EQ(component->terminate(), kResultOk);
+        component = nullptr;
+        EXPECT_EQ(loop.ReleaseHeld(), 0u) << "the host's references are the last ones";
+        // Whatever the loop still calls after its references went must find nothing to do.
+        loop.Pump(0);
+    }
+}
+
 TEST(ZephTeardownLoop, CreatePlayTerminateUnloadRepeatedly)
 {
     BundleCopy bundle;
@@ -128,6 +184,54 @@ TEST(ZephTeardownLoop, CreatePlayTerminateUnloadRepeatedly)
         component = nullptr;
         module.reset(); // ModuleExit and dlclose
     }
+}
+
+} // namespace
+
+namespace {
+
+// A host that ends its process with the module still loaded: the module's own objects are
+// destroyed by the process's exit, after the host's (no ModuleExit, no dlclose). The instance is
+// terminated and released first, or (a careless host) left initialised and active.
+void PlayAndLeaveLoaded(bool terminate)
+{
+    static BundleCopy bundle;
+    static HostContext host;
+    auto* module = new PluginModule(bundle.Module().string()); // never deleted: the process ends with it
+    ASSERT_TRUE(module->IsLoaded()) << module->Error();
+    IPtr<IComponent> component = module->Create<IComponent>(kClassId);
+    ASSERT_TRUE(component);
+    ASSERT_EQ(component->initialize(&host), kResultOk);
+    auto processor = Query<IAudioProcessor>(component);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+    ProcessDataBuilder data(512);
+    data.inputEvents.AddNoteOn(0, 60, 0.8f);
+    for (int block = 0; block < 20; ++block)
+    {
+        processor->process(data.Block(512, true, 48000.0));
+        data.inputEvents.Clear();
+    }
+    if (!terminate)
+    {
+        component->addRef(); // kept past the end of the test, as the host keeps it
+        return;
+    }
+    processor->setProcessing(false);
+    component->setActive(false);
+    component->terminate();
+}
+
+TEST(ZephTeardownAtExit, TerminatedInstanceWithTheModuleLeftLoaded)
+{
+    PlayAndLeaveLoaded(true);
+}
+
+TEST(ZephTeardownAtExit, ActiveInstanceWithTheModuleLeftLoaded)
+{
+    PlayAndLeaveLoaded(false);
 }
 
 } // namespace
