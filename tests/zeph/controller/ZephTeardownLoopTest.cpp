@@ -193,11 +193,15 @@ namespace {
 // A host that ends its process with the module still loaded: the module's own objects are
 // destroyed by the process's exit, after the host's (no ModuleExit, no dlclose). The instance is
 // terminated and released first, or (a careless host) left initialised and active.
+// Left loaded on purpose; held here so that leak checkers see them reachable.
+PluginModule* gLeftLoaded[4] = {};
+
 void PlayAndLeaveLoaded(bool terminate)
 {
     static BundleCopy bundle;
     static HostContext host;
     auto* module = new PluginModule(bundle.Module().string()); // never deleted: the process ends with it
+    gLeftLoaded[terminate ? 0 : 1] = module;
     ASSERT_TRUE(module->IsLoaded()) << module->Error();
     IPtr<IComponent> component = module->Create<IComponent>(kClassId);
     ASSERT_TRUE(component);
