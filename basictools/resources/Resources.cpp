@@ -54,15 +54,20 @@ Resources::Location Resources::SystemLocation()
     location.programDataFound = GetKnownFolderPath(KnownFolder::ProgramData, location.programDataFolder);
     location.modulePath = GetDyLibFullPath();
     const char* developer = std::getenv(kDeveloperSwitch);
-    location.developerFolders = developer != nullptr && std::string(developer) == "1";
+    location.developerFolder = developer != nullptr ? std::string(developer) : std::string();
     return location;
 }
 
 Resources::Resources() : Resources(SystemLocation()) {}
 
 Resources::Resources(Location location, LogSink sink)
-    : mSink(std::move(sink)), mModulePath(std::move(location.modulePath)), mDeveloperFolders(location.developerFolders)
+    : mSink(std::move(sink)), mModulePath(std::move(location.modulePath))
 {
+    if (isAbsolute(location.developerFolder))
+        mDeveloperFolder = withSeparator(location.developerFolder);
+    else if (!location.developerFolder.empty())
+        log(LOG_WARNING, std::string("[CONF] ") + kDeveloperSwitch + " is not an absolute folder, ignored: \"" +
+                             location.developerFolder + "\"");
     mProgramDataFolder = location.programDataFolder;
     log(LOG_INFO, "[CONF] ProgramData Path : " + mProgramDataFolder);
     if (!location.programDataFound)
@@ -115,15 +120,19 @@ void Resources::buildSearchList()
         log(LOG_NOTICE, "[CONF] Get Current Binary Folder absolute path:" + binaryFolder);
         mSearchList.push_back({binaryFolder, true});
         mSearchList.push_back({moduleFolder + "/resources/", true});
-        mSearchList.push_back({contents + "/resources/", true});
-        mSearchList.push_back({contents + "/", true});
+        // A module directly below the root has no bundle folder: no rows at the root.
+        if (!contents.empty()) {
+            mSearchList.push_back({contents + "/resources/", true});
+            mSearchList.push_back({contents + "/", true});
+        }
     } else {
         log(LOG_WARNING, "[CONF] Module path is not absolute, its folders are not searched: \"" + mModulePath + "\"");
     }
-    if (mDeveloperFolders) {
-        mSearchList.push_back({"", false});
-        if (isAbsolute(mModulePath)) {
-            const std::string workingCopy = GetParentDirectory(GetParentDirectory(GetParentDirectory(mModulePath))) + "/data/resources/";
+    if (!mDeveloperFolder.empty()) {
+        mSearchList.push_back({mDeveloperFolder, false});
+        const std::string checkout = GetParentDirectory(GetParentDirectory(GetParentDirectory(mModulePath)));
+        if (isAbsolute(checkout)) {
+            const std::string workingCopy = checkout + "/data/resources/";
             log(LOG_NOTICE, "[CONF] Get Working copy resources folder:" + workingCopy);
             mSearchList.push_back({workingCopy, false});
         }
@@ -198,8 +207,8 @@ bool Resources::searchFolders(const std::string& relativePath, std::string& fold
         return false;
     }
 
-    // An empty main folder would mean the process's current folder: only for developers.
-    const bool tryMainFolder = !librariesOnly && (!mResourcesFolder.empty() || mDeveloperFolders);
+    // An empty main folder would mean the process's current folder: never searched.
+    const bool tryMainFolder = !librariesOnly && !mResourcesFolder.empty();
     if (tryMainFolder) {
         const std::string candidate = mResourcesFolder + relativePath;
         if (pathExists(candidate)) {

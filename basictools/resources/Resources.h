@@ -5,13 +5,14 @@
 // "description" category with the prefix "[CONF] ".
 //
 // Search list, built on first need (M = the module's folder, P its parent, G the parent of P):
-//   M/, M/resources/, P/resources/, P/, [""], [G/data/resources/],
+//   M/, M/resources/, P/resources/, P/, [D/], [G/data/resources/],
 //   <ProgramData>/Kestova/<product>/, <ProgramData>/Kestova/<product>/resources/
-// with folders added at run time in front. The bracketed rows (the process's current folder
-// and the working copy) are developer conveniences: they are only present when the
-// environment variable ZEPH_DEV_RESOURCES is "1", and never serve shared libraries:
-// FindLibraryFile only looks in the module-relative and installed rows, so a project folder
-// a host happens to run in cannot plant code into the plug-in.
+// with folders added at run time in front. The bracketed rows (the developer's folder D and the
+// working copy) are developer conveniences: they are only present when the environment
+// variable ZEPH_DEV_RESOURCES names an absolute folder D, and never serve shared libraries:
+// FindLibraryFile only looks in the module-relative and installed rows. No row is relative or
+// made from an empty folder, so nothing resolves against the host's current folder or the
+// file-system root.
 
 #include "basictools/Singleton.h"
 
@@ -31,7 +32,9 @@ public:
         std::string modulePath;        // full path of the plug-in module file
         std::string programDataFolder; // per-user data root
         bool programDataFound = true;
-        bool developerFolders = false; // include the current folder and the working copy
+        // ZEPH_DEV_RESOURCES as set: an absolute folder adds it and the working copy to the
+        // search list; anything else (empty, relative, "1") adds nothing.
+        std::string developerFolder;
     };
 
     // (level, text) of every log line; by default the "description" category of CLog.
@@ -81,7 +84,7 @@ private:
     std::string mModulePath;
     std::string mProgramDataFolder;
     std::string mProductName;
-    bool mDeveloperFolders = false;
+    std::string mDeveloperFolder; // absolute, or empty when the switch is off
     std::vector<SearchFolder> mSearchList;
     std::string mResourcesFolder;
 };

@@ -6,9 +6,13 @@
 
 namespace Kestova {
 
+namespace {
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+}
+
 XMLReader::XMLReader(const std::string& path)
 {
-    if (!std::ifstream(path).is_open()) {
+    if (!xml_tools::IsReadableDataFile(path, kMaxFileBytes) || !std::ifstream(path).is_open()) {
         KLOG_AT("gui", LOG_ERROR, " File not found : ", path);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,11 +14,16 @@ namespace Kestova::xml_tools {
 namespace {
 
 constexpr std::size_t kMaxExcerptLength = 100;
+// No data file of ours comes near this; a bigger one is not read into memory.
+constexpr std::uintmax_t kMaxXmlFileBytes = 64u << 20;
 
 // Reads the whole file and appends it without its line breaks (LF, or CR LF), the way the
 // files were read in text mode line by line.
 bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
 {
+    // Opening a FIFO or a device would wait for a writer or never end: regular files only.
+    if (!IsReadableDataFile(path, kMaxXmlFileBytes))
+        return false;
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return false;
@@ -214,6 +220,16 @@ const char* FindNulByte(const XmlNode* node)
 }
 
 } // namespace
+
+bool IsReadableDataFile(const std::string& path, std::uintmax_t maxBytes)
+{
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return !error && size <= maxBytes;
+}
 
 void ThrowParseError(const rapidxml::parse_error& error, const std::string& text, const std::string& fileName)
 {

@@ -40,9 +40,13 @@ constexpr int kPrintNoIndenting = 1;
 
 // ---- Reading ------------------------------------------------------------------------------
 
+// True for a regular file (links followed) of at most `maxBytes`: a FIFO, device or folder in a
+// data file's place is never opened, since opening or reading one may never return.
+bool IsReadableDataFile(const std::string& path, std::uintmax_t maxBytes);
+
 // Reads the file at `path` (line breaks dropped, CR LF counted as one break) and appends it to
 // `text` (pass an empty one), then parses `text` into `document`. False when the file cannot be
-// opened or gives no text; the document is then untouched. A parse error throws.
+// opened, is not a regular file of at most 64 MiB or gives no text; the document is then untouched. A parse error throws.
 bool ReadXMLFile(const std::string& path, XmlDocument& document, std::string& text, bool full);
 
 // ReadXMLFile, then the document's first top-level element named "rootnode" (null when the file

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <locale>
@@ -412,10 +413,42 @@ void SetOrErase(std::map<std::string, std::string>& metadata, const char* key, b
         metadata.erase(key);
 }
 
+std::vector<std::string> ParseTags(const std::string& text)
+{
+    std::vector<std::string> tags = SplitPieces(text, "|", 100);
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    return tags;
+}
+
+std::map<std::string, std::vector<std::string>> ParseCharacteristics(const std::string& text)
+{
+    std::map<std::string, std::vector<std::string>> characteristics;
+    for (const std::string& piece : SplitPieces(text, ";")) {
+        const auto parts = SplitPieces(piece, ",");
+        if (parts.empty())
+            continue;
+        characteristics[parts[0]] = parts.size() > 1 ? SplitPieces(parts[1], "|") : std::vector<std::string>{};
+    }
+    return characteristics;
+}
+
+// The stored text stays as it was read while it still reads as the members: a read-then-save
+// cycle then leaves the file byte-identical, whatever spelling (order, empty items) it had.
+void SetUnlessSame(std::map<std::string, std::string>& metadata, const char* key, bool present, std::string text,
+                   const std::function<bool(const std::string&)>& readsAsMembers)
+{
+    const auto found = metadata.find(key);
+    if (present && found != metadata.end() && readsAsMembers(found->second))
+        return;
+    SetOrErase(metadata, key, present, std::move(text));
+}
+
 void MetadataFromMembers(PresetDataId& id)
 {
     auto& m = id.mMetadata;
-    SetOrErase(m, "Tags", !id.mTags.empty(), JoinTexts(id.mTags, '|'));
+    SetUnlessSame(m, "Tags", !id.mTags.empty(), JoinTexts(id.mTags, '|'),
+                  [&](const std::string& text) { return ParseTags(text) == id.mTags; });
     SetOrErase(m, "PlaylistPreset", id.mPlaylistPreset > 0, std::to_string(id.mPlaylistPreset));
     SetOrErase(m, "PlaylistPresetMappingInitialized", id.mPlaylistPresetMappingInitialized, "1");
     SetOrErase(m, "InstrumentPart1", id.mInstrumentPart1 != 0,
@@ -435,7 +468,8 @@ void MetadataFromMembers(PresetDataId& id)
     std::string characteristics;
     for (const auto& [category, values] : id.mCharacteristics)
         characteristics += category + "," + JoinTexts(values, '|') + ";";
-    SetOrErase(m, "Characteristics", !id.mCharacteristics.empty(), characteristics);
+    SetUnlessSame(m, "Characteristics", !id.mCharacteristics.empty(), characteristics,
+                  [&](const std::string& text) { return ParseCharacteristics(text) == id.mCharacteristics; });
 }
 
 void MembersFromMetadata(PresetDataId& id)
@@ -453,11 +487,8 @@ void MembersFromMetadata(PresetDataId& id)
     };
 
     id.mTags.clear();
-    if (const auto tags = text("Tags")) {
-        id.mTags = SplitPieces(*tags, "|", 100);
-        std::sort(id.mTags.begin(), id.mTags.end());
-        id.mTags.erase(std::unique(id.mTags.begin(), id.mTags.end()), id.mTags.end());
-    }
+    if (const auto tags = text("Tags"))
+        id.mTags = ParseTags(*tags);
     id.mPlaylistPreset = integer("PlaylistPreset", 0);
     id.mPlaylistPresetMappingInitialized = integer("PlaylistPresetMappingInitialized", 0) > 0;
     id.mInstrumentPart1 = integer("InstrumentPart1", 0);
@@ -471,14 +502,8 @@ void MembersFromMetadata(PresetDataId& id)
     id.mSubtype = text("Subtype").value_or("");
     id.mType = text("Type").value_or("");
     id.mCharacteristics.clear();
-    if (const auto characteristics = text("Characteristics")) {
-        for (const std::string& piece : SplitPieces(*characteristics, ";")) {
-            const auto parts = SplitPieces(piece, ",");
-            if (parts.empty())
-                continue;
-            id.mCharacteristics[parts[0]] = parts.size() > 1 ? SplitPieces(parts[1], "|") : std::vector<std::string>{};
-        }
-    }
+    if (const auto characteristics = text("Characteristics"))
+        id.mCharacteristics = ParseCharacteristics(*characteristics);
 }
 
 // Version-0 files keep string values that are numbers as texts.

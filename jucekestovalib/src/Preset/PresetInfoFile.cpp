@@ -62,7 +62,9 @@ bool ReadPresetInfoFile(const fs::path& presetFile, PresetDataId& identity)
 {
     try {
         const fs::path path = GetPresetInfoFilePath(presetFile);
-        if (path.empty())
+        std::error_code error;
+        // A FIFO or device in the side file's place is never opened: it could block forever.
+        if (path.empty() || !fs::is_regular_file(path, error))
             return false;
         std::ifstream in(path, std::ios::binary);
         if (!in)

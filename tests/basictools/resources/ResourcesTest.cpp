@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -49,9 +50,11 @@ struct Bundle
         ZephTest::WriteFile(module, "not really a library");
     }
 
+    std::string developerFolder = root + "/dev";
+
     Resources::Location location(bool developer = false) const
     {
-        return {module, programData, true, developer};
+        return {module, programData, true, developer ? developerFolder : std::string()};
     }
 
     Resources make(bool developer = false)
@@ -100,19 +103,19 @@ TEST(Resources, ConstructionEdgeCases)
     };
     const Case cases[] = {
         {"missing program data and module",
-         {"", "", false, false},
+         {"", "", false, ""},
          {{LOG_INFO, "[CONF] ProgramData Path : "},
           {LOG_ERROR, "[CONF] ProgramData not found - Path : "},
           {LOG_NOTICE, "[CONF] GetDyLibFullPath filename:"},
           {LOG_NOTICE, "[CONF] DyLibFullPath not found - Path : "}},
          ""},
         {"trailing separators removed after logging",
-         {"/p/Zeph V.vst3/Contents/x86_64-linux/Zeph V.so", "/pd//", true, false},
+         {"/p/Zeph V.vst3/Contents/x86_64-linux/Zeph V.so", "/pd//", true, ""},
          {{LOG_INFO, "[CONF] ProgramData Path : /pd//"},
           {LOG_NOTICE, "[CONF] GetDyLibFullPath filename:/p/Zeph V.vst3/Contents/x86_64-linux/Zeph V.so"},
           {LOG_NOTICE, "[CONF] productname:Zeph V"}},
          "Zeph V"},
-        {"legacy product name", {"/p/Orvane 3.so", "/pd", true, false},
+        {"legacy product name", {"/p/Orvane 3.so", "/pd", true, ""},
          {{LOG_INFO, "[CONF] ProgramData Path : /pd"},
           {LOG_NOTICE, "[CONF] GetDyLibFullPath filename:/p/Orvane 3.so"},
           {LOG_NOTICE, "[CONF] productname:Orvane 4"}},
@@ -137,14 +140,19 @@ TEST(Resources, RowsComeOnlyFromAbsoluteFolders)
         std::vector<std::string> folders;
     };
     const Case cases[] = {
-        {"no program data", {"/p/Zeph V.so", "", false, false}, {"/p/", "/p/resources/", "/resources/", "/"}},
-        {"relative program data", {"/p/Zeph V.so", "pd", true, false}, {"/p/", "/p/resources/", "/resources/", "/"}},
-        {"empty module path", {"", "/pd", true, false}, {"/pd/Kestova//", "/pd/Kestova//resources/"}},
-        {"relative module path", {"x86_64-linux/zeph.so", "/pd", true, false},
+        // A module right below the root has no bundle folder: no rows at the root itself.
+        {"no program data", {"/p/Zeph V.so", "", false, ""}, {"/p/", "/p/resources/"}},
+        {"relative program data", {"/p/Zeph V.so", "pd", true, ""}, {"/p/", "/p/resources/"}},
+        {"empty module path", {"", "/pd", true, ""}, {"/pd/Kestova//", "/pd/Kestova//resources/"}},
+        {"relative module path", {"x86_64-linux/zeph.so", "/pd", true, ""},
          {"/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
-        {"relative module path, developer rows", {"zeph.so", "/pd", true, true},
-         {"", "/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
-        {"nothing absolute", {"zeph.so", "", false, false}, {}},
+        {"relative module path, developer folder", {"zeph.so", "/pd", true, "/dev"},
+         {"/dev/", "/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
+        {"developer switch that is not an absolute folder", {"zeph.so", "/pd", true, "1"},
+         {"/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
+        {"developer switch relative", {"zeph.so", "/pd", true, "dev"},
+         {"/pd/Kestova/zeph/", "/pd/Kestova/zeph/resources/"}},
+        {"nothing absolute", {"zeph.so", "", false, ""}, {}},
     };
     for (const auto& c : cases) {
         std::vector<Line> lines;
@@ -176,7 +184,7 @@ TEST(Resources, SearchListForAModuleInsideABundle)
     EXPECT_EQ(b.lines, lines);
 }
 
-TEST(Resources, DeveloperSwitchAddsCurrentFolderAndWorkingCopyRows)
+TEST(Resources, DeveloperSwitchAddsItsFolderAndWorkingCopyRows)
 {
     Bundle b;
     Resources r = b.make(true);
@@ -186,7 +194,7 @@ TEST(Resources, DeveloperSwitchAddsCurrentFolderAndWorkingCopyRows)
         b.moduleFolder + "/resources/",
         b.contents + "/resources/",
         b.contents + "/",
-        "",
+        b.developerFolder + "/",
         b.root + "/zeph_vst3.vst3/data/resources/",
         b.programData + "/Kestova/zeph_vst3/",
         b.programData + "/Kestova/zeph_vst3/resources/",
@@ -196,18 +204,49 @@ TEST(Resources, DeveloperSwitchAddsCurrentFolderAndWorkingCopyRows)
     EXPECT_EQ(b.lines[1], (Line{LOG_NOTICE, "[CONF] Get Working copy resources folder:" + b.workingCopy + "/"}));
 }
 
-TEST(Resources, DeveloperSwitchIsOffByDefaultAndOnlyForOne)
+TEST(Resources, DeveloperSwitchIsPassedAsSetAndTakenOnlyAsAnAbsoluteFolder)
 {
     struct Case
     {
         const char* name;
         const char* value;
-        bool on;
+        bool row; // the folder is searched
     };
-    const Case cases[] = {{"unset", nullptr, false}, {"one", "1", true}, {"true", "true", false}, {"zero", "0", false}};
+    const Case cases[] = {{"unset", nullptr, false}, {"one", "1", false}, {"relative", "dev/res", false},
+                          {"absolute", "/opt/zeph-dev", true}};
     for (const auto& c : cases) {
         ZephTest::ScopedEnv dev("ZEPH_DEV_RESOURCES", c.value);
-        EXPECT_EQ(Resources::SystemLocation().developerFolders, c.on) << c.name;
+        const Resources::Location location = Resources::SystemLocation();
+        EXPECT_EQ(location.developerFolder, c.value != nullptr ? c.value : "") << c.name;
+        std::vector<Line> lines;
+        Resources r(location, [&](std::int32_t level, const std::string& text) { lines.push_back({level, text}); });
+        const auto folders = r.GetSearchFolders();
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), "/opt/zeph-dev/"), c.row ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), ""), 0) << c.name;
+        const bool warned = std::any_of(lines.begin(), lines.end(), [](const Line& l) {
+            return l.level == LOG_WARNING && l.text.find("ZEPH_DEV_RESOURCES") != std::string::npos;
+        });
+        EXPECT_EQ(warned, c.value != nullptr && !c.row) << c.name;
+    }
+}
+
+// With the developer switch on and no main folder yet, a data file in the host's current folder
+// never wins over the bundle's: the current folder is not searched at all.
+TEST(Resources, TheCurrentFolderIsNeverSearched)
+{
+    Bundle b;
+    ZephTest::ScratchFolder elsewhere;
+    ZephTest::WriteFile(elsewhere.Path() / "zeph_vst3.xml", "<planted/>");
+    ZephTest::WriteFile(elsewhere.Path() / "only-here.xml", "<planted/>");
+    ZephTest::WriteFile(b.contents + "/resources/zeph_vst3.xml", "<bundle/>");
+    ScopedCurrentFolder cwd(elsewhere.Path());
+    for (const bool developer : {false, true}) {
+        Resources r = b.make(developer);
+        std::string folder;
+        EXPECT_TRUE(r.FindResourceFile("zeph_vst3.xml", folder)) << developer;
+        EXPECT_EQ(folder, b.contents + "/resources/") << developer;
+        folder = "unchanged";
+        EXPECT_FALSE(r.FindResourceFile("only-here.xml", folder)) << developer;
     }
 }
 
@@ -367,7 +406,8 @@ TEST(Resources, LibrariesAreNeverTakenFromTheCurrentFolderOrTheWorkingCopy)
     };
     const Case cases[] = {
         {"data from current folder, switch off", false, "planted.so", false, false, "unchanged"},
-        {"data from current folder, switch on", true, "planted.so", false, true, ""},
+        // The current folder is never searched: the working copy's file is found.
+        {"data from current folder, switch on", true, "planted.so", false, true, b.workingCopy + "/"},
         {"data from working copy, switch off", false, "skin.xml", false, false, "unchanged"},
         {"data from working copy, switch on", true, "skin.xml", false, true, b.workingCopy + "/"},
         {"library, switch off", false, "planted.so", true, false, "unchanged"},

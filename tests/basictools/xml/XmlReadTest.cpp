@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Kestova;
@@ -42,6 +50,55 @@ TEST(XmlRead, MissingOrEmptyFilesLeaveTheDocumentUntouched)
         ASSERT_NE(owner, nullptr);
         EXPECT_EQ(NameOf(owner->Root()), "old") << path;
     }
+}
+
+// A FIFO, a folder or an oversized file in a data file's place is refused without opening it:
+// opening a FIFO waits for a writer, reading a device may never end. The helper thread unblocks
+// a reader that opened the FIFO anyway, so a failure cannot hang the suite.
+TEST(XmlRead, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    ScratchFolder folder;
+    const std::string fifo = folder / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder / "dir.xml");
+    const std::string big = folder / "big.xml";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "<rootnode>";
+        out.seekp((64 << 20) + 16);
+        out << "</rootnode>";
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> unblocked{0};
+    std::thread guard([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                continue;
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++unblocked;
+                ::close(fd);
+            }
+        }
+    });
+    for (const std::string& path : {fifo, std::string(folder / "dir.xml"), big}) {
+        XmlDocument document;
+        std::string text;
+        EXPECT_EQ(xml_tools::ReadXMLFileRoot(path, document, text, false), nullptr) << path;
+        std::unique_ptr<XmlTextDocument> owner;
+        EXPECT_FALSE(xml_tools::LoadDocumentFromFile(path, owner)) << path;
+        XMLReader reader(path);
+        EXPECT_FALSE(reader.IsLoaded()) << path;
+        EXPECT_FALSE(xml_tools::IsReadableDataFile(path, 64u << 20)) << path;
+    }
+    done.store(true);
+    guard.join();
+    EXPECT_EQ(unblocked.load(), 0) << "a reader opened the FIFO";
+    WriteFile(folder / "small.xml", "<rootnode/>");
+    EXPECT_TRUE(xml_tools::IsReadableDataFile(folder / "small.xml", 11));
+    EXPECT_FALSE(xml_tools::IsReadableDataFile(folder / "small.xml", 10));
 }
 
 TEST(XmlRead, SampleFileInBothModes)

@@ -250,6 +250,28 @@ TEST(KestovaImageManagerTest, StripFramesLoadOnDemandAndMissingFramesAreLogged)
     EXPECT_EQ(CountLines(log, "image was not found : strips/broken"), 2);
 }
 
+// A strip named through the skin variable gives the new skin's frames after a skin change,
+// also for frames already loaded under the old skin.
+TEST(KestovaImageManagerTest, ASkinChangeReloadsStripFramesFromTheNewSkin)
+{
+    SearchedResources resources;
+    resources.AddImageStrip("strips/dark/fader", 3, 3, 3, [](int) { return juce::Colour(kRed); });
+    resources.AddImageStrip("strips/light/fader", 3, 3, 3, [](int) { return juce::Colour(kGreen); });
+    KestovaImageManager& images = Images();
+    const std::string name = "strips/__SKIN__/fader.png";
+    images.SetSkin("dark");
+    ASSERT_TRUE(images.GetImageFromStrip(name, 2).isValid());
+    EXPECT_EQ(images.GetImageFromStrip(name, 2).getPixelAt(1, 1).getARGB(), kRed);
+    images.SetSkin("light");
+    for (const std::uint32_t frame : {2u, 1u}) {
+        const juce::Image image = images.GetImageFromStrip(name, frame);
+        ASSERT_TRUE(image.isValid()) << frame;
+        EXPECT_EQ(image.getPixelAt(1, 1).getARGB(), kGreen) << "frame " << frame << " of the light skin";
+    }
+    images.SetSkin("dark");
+    EXPECT_EQ(images.GetImageFromStrip(name, 2).getPixelAt(1, 1).getARGB(), kRed) << "and back";
+}
+
 TEST(KestovaImageManagerTest, ExistenceCheckKeepsVariablesAndFindsStrips)
 {
     SearchedResources resources;

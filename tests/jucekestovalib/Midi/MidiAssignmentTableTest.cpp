@@ -1,5 +1,7 @@
 #include "MidiTestSupport.h"
 
+#include "jucekestovalib/src/Midi/MidiAssignmentConfig.h"
+
 #include <cmath>
 
 using namespace MidiTest;
@@ -344,4 +346,33 @@ TEST_F(MidiAssignmentTableTest, ControllerNumberingQuestions)
     manager->RemoveListener(&listener);
     manager->SetLearnTarget(-1);
     EXPECT_EQ(listener.notices.size(), 2u);
+}
+
+// One past the last controller (or RPN number) of a channel is out of range: it never reads,
+// writes or removes the next channel's first controller, whose key it would otherwise share.
+TEST(MidiAssignmentConfigKeys, OnePastAChannelsRangeNeverReachesTheNextChannel)
+{
+    using Kestova::JuceKestovaLib::MidiAssignmentConfig;
+    constexpr std::int32_t kPast = MidiAssignmentConfig::kNbControllersPerChannel;
+    constexpr std::int32_t kPastRpn = MidiAssignmentConfig::kNbRPNNumbers;
+    EXPECT_EQ(MidiAssignmentConfig::ControllerKey(kPast, 0), -1);
+    EXPECT_EQ(MidiAssignmentConfig::ControllerKey(kPast - 1, 0), kPast - 1);
+    EXPECT_EQ(MidiAssignmentConfig::ControllerKey(0, MidiAssignmentConfig::kNbChannels), -1);
+    EXPECT_EQ(MidiAssignmentConfig::RPNKey(kPastRpn, 2), -1);
+
+    MidiAssignmentConfig config;
+    config.AssignController(0, 1, 7);
+    config.AssignRPNController(0, 3, 8, false, false);
+    EXPECT_EQ(config.GetAssignedParamId(kPast, 0), -1);
+    EXPECT_EQ(config.FindRPNAssignment(kPastRpn, 2, false), nullptr);
+
+    config.AssignController(kPast, 0, 9);
+    config.StoreAssignmentRange(kPast, 0, 0.25f, 0.5f);
+    config.RemoveControllerAssignment(kPast, 0);
+    config.RemoveRPNAssignment(kPastRpn, 2, false);
+    EXPECT_EQ(config.GetAssignedParamId(0, 1), 7);
+    EXPECT_EQ(config.GetAssignmentMin(0, 1), 0.0f);
+    EXPECT_EQ(config.GetAssignmentMax(0, 1), 1.0f);
+    ASSERT_NE(config.FindRPNAssignment(0, 3, false), nullptr);
+    EXPECT_EQ(config.GetControllerTable().size(), 1u);
 }

@@ -69,6 +69,19 @@ TEST(PresetArchive, PopulatedRecordRoundTripsEqual)
     EXPECT_EQ(Save(read), out.str());
 }
 
+// The factory and favourite flags sit side by side in the archive: each comes back on its own.
+TEST(PresetArchive, FactoryAndFavouriteFlagsComeBackApart)
+{
+    for (const auto& [factory, favourite] : {std::pair{true, false}, std::pair{false, true}}) {
+        PresetData preset = PopulatedRecord();
+        preset.mId.mIsFactory = factory;
+        preset.mId.mIsFavorite = favourite;
+        const PresetData read = Load(Save(preset));
+        EXPECT_EQ(read.mId.mIsFactory, factory) << "factory " << factory;
+        EXPECT_EQ(read.mId.mIsFavorite, favourite) << "favourite " << favourite;
+    }
+}
+
 TEST(PresetArchive, MetadataTextForms)
 {
     PresetData preset;
@@ -99,6 +112,31 @@ std::string Version7WithMetadata(std::initializer_list<std::pair<std::string, st
     std::string count = std::to_string(entries.size());
     return Archive({"0 7 0 7", T(""), T(""), "0", T(""), T("Unknown"), "0 0 0 0", "0 0", T(""), "0", T(""),
                     "0 0 0 0 -1 0 0", T(""), "0 0", count, "0 0 0" + items, "0 0 0 7 0 0 0 0 0 0 0 0 0 0"});
+}
+
+// Tags and characteristics as another writer spelled them (empty items, any order): every
+// read-then-save cycle gives the same bytes, and the text stays as the file held it.
+TEST(PresetArchive, ReadThenSaveCyclesKeepTagsAndCharacteristicsByteIdentical)
+{
+    const std::pair<std::string, std::string> spellings[][2] = {
+        {{"Characteristics", "Genres,Pop||Rock;;Styles,;Mood"}, {"Tags", "b||a|"}},
+        {{"Characteristics", "A,|x|;B,"}, {"Tags", "|"}},
+        {{"Characteristics", ";"}, {"Tags", "z|y|y"}},
+    };
+    for (const auto& entries : spellings) {
+        const std::string first = Save(Load(Version7WithMetadata({entries[0], entries[1]})));
+        std::string bytes = first;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            bytes = Save(Load(bytes));
+            EXPECT_EQ(bytes, first) << entries[1].second << ", cycle " << cycle;
+        }
+        const PresetData read = Load(first);
+        for (const auto& [key, text] : entries) {
+            const auto found = read.mId.mMetadata.find(key);
+            if (found != read.mId.mMetadata.end())
+                EXPECT_EQ(found->second, text) << key;
+        }
+    }
 }
 
 TEST(PresetArchive, MetadataEntriesAreRead)

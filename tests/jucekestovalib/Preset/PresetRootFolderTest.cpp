@@ -15,7 +15,7 @@ namespace {
 Resources MakeResources(const ZephTest::ScratchFolder& scratch)
 {
     const std::string module = scratch / "bundle/zeph_vst3.so";
-    return Resources({module, scratch / "programdata", true, false}, [](std::int32_t, const std::string&) {});
+    return Resources({module, scratch / "programdata", true, ""}, [](std::int32_t, const std::string&) {});
 }
 } // namespace
 

@@ -305,6 +305,10 @@ TEST(MidiRoutingTest, LayeredSlotDropsAndPassesByTable)
         {"octave +1 above 127", {0, 0, 127, 0, 1}, Packet(0x90, 120, 90), false, false, 0, 0},
         {"note-on below the low key", {0, 36, 127, 0, 0}, Packet(0x90, 30, 90), false, false, 0, 0},
         {"note-on above the high key", {0, 0, 72, 0, 0}, Packet(0x90, 73, 90), false, false, 0, 0},
+        // The range holds both of its ends.
+        {"note-on at the high key", {0, 0, 72, 0, 0}, Packet(0x90, 72, 90), false, true, 0x90, 72},
+        {"note-on at the low key", {0, 36, 127, 0, 0}, Packet(0x90, 36, 90), false, true, 0x90, 36},
+        {"a one-key range", {0, 60, 60, 0, 0}, Packet(0x90, 60, 90), false, true, 0x90, 60},
         {"note-off below the low key", {0, 36, 127, 2, 0}, Packet(0x80, 30, 0), false, true, 0x80, 32},
         {"key above 127", {0, 0, 255, 0, 0}, Packet(0x80, 200, 0), false, false, 0, 0},
         {"other channel", {3, 0, 127, 0, 0}, Packet(0x90, 60, 90), false, false, 0, 0},

@@ -171,6 +171,31 @@ TEST(Rebufferizer, MidiOffsetsAreCarriedIntoTheEngineBlockTheyFallIn)
     EXPECT_EQ(blocks[1].midi[0].mData1, 60);
 }
 
+// An event of a host block that starts inside a partly filled engine block keeps its own frame:
+// its host offset plus the frames the engine block already held.
+TEST(Rebufferizer, AnEventInAPartlyFilledEngineBlockLandsOnItsOwnFrame)
+{
+    struct Case
+    {
+        std::int32_t before;   // host frames given first
+        std::int32_t offset;   // the event's offset in the next host block
+        std::int32_t frames;   // that block's length
+        std::int32_t expected; // the event's frame in the first engine block
+    };
+    const Case cases[] = {{20, 10, 64, 30}, {20, 0, 64, 20}, {43, 0, 10, 43}, {20, 100, 10, 29}, {1, 42, 43, 43}};
+    for (const Case& c : cases) {
+        HostRig rig(Engine(44));
+        ASSERT_TRUE(rig.Run(c.before));
+        std::vector<KestovaMIDIPacket> midi{{0x90, 60, 100, 0, c.offset, 3}};
+        ASSERT_TRUE(rig.Run(c.frames, nullptr, &midi));
+        ASSERT_TRUE(rig.Run(44));
+        const auto& blocks = rig.engine->blocks;
+        ASSERT_GE(blocks.size(), 1u);
+        ASSERT_EQ(blocks[0].midi.size(), 1u) << c.before << " then offset " << c.offset;
+        EXPECT_EQ(blocks[0].midi[0].mSampleOffset, c.expected) << c.before << " then offset " << c.offset;
+    }
+}
+
 TEST(Rebufferizer, EventBeyondTheHostBlockLandsOnItsLastFrame)
 {
     HostRig rig(Engine(44));

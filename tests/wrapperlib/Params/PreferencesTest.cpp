@@ -193,3 +193,60 @@ TEST_F(Prefs, WithoutAResourcesFolderTheFileStaysInTheUsersOwnFolder)
     EXPECT_EQ(p.GetFilePath().rfind("/tmp/plugin.pref.xml"), p.GetFilePath().size() - 20);
     EXPECT_NE(p.GetFilePath().find("Kestova"), std::string::npos) << p.GetFilePath();
 }
+
+// A name that is not UTF-8 (another program wrote the file) is dropped on read, a text value is
+// cleaned: the writer refuses neither, so later saves keep working.
+TEST_F(Prefs, NamesThatAreNotUtf8AreDroppedSoLaterSavesStillWork)
+{
+    WriteFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode>"
+              "<param name=\"Bad\xff\xfe\" value=\"0.500000\"/>"
+              "<gui name=\"Zoom\" value=\"1.250000\"/>"
+              "<guiStr name=\"Skin\" value=\"Da\xc3rk\"/>"
+              "</rootnode>\n");
+    Preferences p = Make();
+    p.Load();
+    EXPECT_TRUE(p.GetFloatPrefs().empty());
+    p.SetFloatPref("MIDI Channel", 0.25f);
+    ASSERT_TRUE(p.Save()) << log.All();
+    ASSERT_TRUE(p.Save()) << log.All();
+    const std::string text = ZephTest::ReadFile(File());
+    EXPECT_NE(text.find("name=\"MIDI Channel\" value=\"0.250000\""), std::string::npos) << text;
+    EXPECT_NE(text.find("name=\"Zoom\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bad"), std::string::npos) << text;
+}
+
+// What the file holds comes back byte for byte after a read and a save; a number a float cannot
+// hold is refused on read rather than saved as "inf".
+TEST_F(Prefs, AReadThenSaveLeavesTheFileByteIdenticalAndRefusesNonFiniteNumbers)
+{
+    Preferences out = Make();
+    out.SetFloatPref("MIDI Channel", 0.123457f);
+    out.SetGuiPref("Zoom", 1.25f);
+    out.SetGuiStringPref("Skin", "Dark");
+    const std::uint8_t bytes[] = {1, 2, 3};
+    out.SetDataPref("Blob", bytes, sizeof(bytes));
+    ASSERT_TRUE(out.Save()) << log.All();
+    const std::string written = ZephTest::ReadFile(File());
+    {
+        Preferences again = Make();
+        again.Load();
+        ASSERT_TRUE(again.Save()) << log.All();
+        EXPECT_EQ(ZephTest::ReadFile(File()), written);
+    }
+
+    for (const char* number : {"1e39", "-1e39", "inf", "nan"})
+    {
+        WriteFile(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode>"
+                              "<param name=\"Huge\" value=\"") + number + "\"/><gui name=\"Zoom\" value=\"" + number +
+                  "\"/></rootnode>\n");
+        Preferences p = Make();
+        p.Load();
+        EXPECT_TRUE(p.GetFloatPrefs().empty()) << number;
+        p.SetFloatPref("MIDI Channel", 0.25f);
+        ASSERT_TRUE(p.Save()) << log.All();
+        const std::string text = ZephTest::ReadFile(File());
+        EXPECT_EQ(text.find("inf"), std::string::npos) << number << ": " << text;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << number << ": " << text;
+        EXPECT_EQ(text.find("Huge"), std::string::npos) << number << ": " << text;
+    }
+}

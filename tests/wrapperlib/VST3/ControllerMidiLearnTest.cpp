@@ -698,6 +698,27 @@ TEST_F(HardwareControllers, ChoosingTheMakersKeyboardNamesItAndSetsItsFilterMode
     EXPECT_FALSE(Flags().mMakerKeyboardAttached);
 }
 
+// A state names its controller; restoring it selects that item of the list, item k of n at
+// k / (n - 1), the first at 0 and the last at 1.
+TEST_F(HardwareControllers, ARestoredControllerNameSelectsItsOwnItem)
+{
+    const std::uint32_t nameId = controller->GetReservedInternalParamId(0, kReservedInternalMidiControllerName);
+    const std::uint32_t listId = controller->GetReservedInternalParamId(0, kReservedInternalMidiController);
+    const std::pair<const char*, float> cases[] = {{"Vindle", 1.0f}, {"Generic MIDI Controller", 0.0f},
+                                                   {"Tessel mkII", 0.5f}};
+    for (const auto& [name, expected] : cases) {
+        std::string bytes(name);
+        bytes.resize(32, '\0');
+        ParamValue value;
+        value.SetData(bytes.data(), bytes.size());
+        OnMessageThread([&] {
+            controller->SetParamValue(2, nameId, value);
+            controller->ResetMidiControllerAfterState();
+        });
+        EXPECT_EQ(Float(listId), expected) << name;
+    }
+}
+
 TEST_F(HardwareControllers, TheMakersKeyboardBrowsesFiltersInFilterMode)
 {
     Choose(0.5f);

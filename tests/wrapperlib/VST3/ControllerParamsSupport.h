@@ -120,6 +120,7 @@ public:
     using BaseController::mParamMappingMgr;
     using BaseController::mPresetManager;
     using BaseController::mSlots;
+    using BaseController::ResetMidiControllerAfterState;
 
     // The pieces of initialize the parameter side relies on: the preset manager with a browser,
     // the message queue and, when `initialised`, the running state.

@@ -16,10 +16,12 @@
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ProcessingTest {
@@ -227,7 +229,9 @@ TEST_F(Processing, AnEngineOutsideTheEngineFolderFailsInitialisation)
     EXPECT_TRUE(Silent(64));
 }
 
-TEST_F(Processing, BusArrangementsNeedTwoSpeakersOnTheFirstBuses)
+// The fake engine takes a stereo input: the plug-in has one stereo input and one stereo output
+// bus, and takes arrangements for exactly those.
+TEST_F(Processing, BusArrangementsAreTakenOnlyForTheDeclaredBuses)
 {
     ASSERT_TRUE(Start());
     struct Case
@@ -236,16 +240,20 @@ TEST_F(Processing, BusArrangementsNeedTwoSpeakersOnTheFirstBuses)
         std::vector<SpeakerArrangement> inputs, outputs;
         tresult expected;
     };
+    const std::vector<SpeakerArrangement> many(64, SpeakerArr::kStereo);
     const Case cases[] = {
-        {"no buses", {}, {}, kResultTrue},
-        {"stereo out", {}, {SpeakerArr::kStereo}, kResultTrue},
-        {"mono out", {}, {SpeakerArr::kMono}, kResultFalse},
-        {"empty out", {}, {SpeakerArr::kEmpty}, kResultFalse},
-        {"5.1 out", {}, {SpeakerArr::k51}, kResultFalse},
         {"stereo in and out", {SpeakerArr::kStereo}, {SpeakerArr::kStereo}, kResultTrue},
+        {"another two-speaker pair", {SpeakerArr::kStereoSurround}, {SpeakerArr::kStereoSide}, kResultTrue},
+        {"no buses", {}, {}, kResultFalse},
+        {"no input bus", {}, {SpeakerArr::kStereo}, kResultFalse},
+        {"mono out", {SpeakerArr::kStereo}, {SpeakerArr::kMono}, kResultFalse},
+        {"empty out", {SpeakerArr::kStereo}, {SpeakerArr::kEmpty}, kResultFalse},
+        {"5.1 out", {SpeakerArr::kStereo}, {SpeakerArr::k51}, kResultFalse},
         {"mono in", {SpeakerArr::kMono}, {SpeakerArr::kStereo}, kResultFalse},
-        {"further buses not looked at", {SpeakerArr::kStereo, SpeakerArr::kMono}, {SpeakerArr::kStereo, SpeakerArr::k51},
-         kResultTrue},
+        {"one input, no output", {SpeakerArr::kStereo}, {}, kResultFalse},
+        {"one input, two outputs", {SpeakerArr::kStereo}, {SpeakerArr::kStereo, SpeakerArr::kStereo}, kResultFalse},
+        {"one input, 64 outputs", {SpeakerArr::kStereo}, many, kResultFalse},
+        {"two inputs", {SpeakerArr::kStereo, SpeakerArr::kStereo}, {SpeakerArr::kStereo}, kResultFalse},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(processing->SetBusArrangements(c.inputs.data(), static_cast<int32>(c.inputs.size()),
@@ -254,6 +262,78 @@ TEST_F(Processing, BusArrangementsNeedTwoSpeakersOnTheFirstBuses)
             << c.name;
     }
     EXPECT_EQ(Buses(kAudio, kOutput).size(), 1u) << "declared buses unchanged";
+}
+
+// Output layouts the engine does not write (three channels, a missing channel buffer, a second
+// bus) still leave no host sample as it was: what the engine does not write is silence.
+TEST_F(Processing, EveryOutputChannelTheHostGaveIsWritten)
+{
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32> buses;
+        int32 nullChannel; // channel of bus 0 given without a buffer, -1 for none
+    };
+    const Case cases[] = {
+        {"three channels", {3}, -1},
+        {"second channel without a buffer", {2}, 1},
+        {"first channel without a buffer", {2}, 0},
+        {"a second output bus", {2, 2}, -1},
+    };
+    for (const Case& c : cases) {
+        ZephTest::Vst3::ProcessDataBuilder builder(256, c.buses, {2});
+        for (int block = 0; block < 4; ++block) {
+            builder.FillOutputs(kUntouched);
+            ProcessData& data = builder.Block(256, true, 48000.0);
+            if (c.nullChannel >= 0)
+                data.outputs[0].channelBuffers32[c.nullChannel] = nullptr;
+            EXPECT_EQ(processing->Process(data), kResultOk) << c.name;
+            std::size_t untouched = 0;
+            for (std::size_t bus = 0; bus < c.buses.size(); ++bus)
+                for (int32 channel = 0; channel < c.buses[bus]; ++channel) {
+                    if (bus == 0 && channel == c.nullChannel)
+                        continue;
+                    for (std::size_t i = 0; i < 256; ++i)
+                        untouched += builder.OutputSample(bus, static_cast<std::size_t>(channel), i) == kUntouched ? 1 : 0;
+                }
+            EXPECT_EQ(untouched, 0u) << c.name << ", block " << block;
+        }
+    }
+}
+
+// The rebufferer refuses a block with more output channels than the engine declared: the engine
+// answers false and the host hears silence, not its own stale buffers.
+TEST_F(Processing, AnEngineThatAnswersFalseYieldsSilence)
+{
+    settings->outputs = 1;
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    ProcessData& data = Block(256);
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    EXPECT_TRUE(Silent(256)) << CountOutputs(256, kUntouched) << " samples left as the host gave them";
+}
+
+// A host that stops processing from another thread while a block runs (outside the rules, but
+// hosts do it) must not shorten the running block: every frame of it is written.
+TEST_F(Processing, StoppingFromAnotherThreadNeverShortensTheRunningBlock)
+{
+    std::atomic<std::int32_t> progress{0};
+    settings->blockSleepMs = 20;
+    settings->blockProgress = &progress;
+    ASSERT_TRUE(Start());
+    SetUp(48000.0);
+    // Two engine blocks of 44 frames per host block of 88: the stop lands in the first one.
+    ProcessData& data = Block(88);
+    std::thread stopper([&] {
+        while (progress.load() == 0)
+            std::this_thread::yield();
+        processing->SetActive(false);
+    });
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    stopper.join();
+    EXPECT_EQ(CountOutputs(88, kUntouched), 0u);
 }
 
 TEST_F(Processing, SetUpWithDoubleSamplesIsRefusedButTheRateStillReachesEveryone)
@@ -285,7 +365,7 @@ TEST_F(Processing, SetUpBeforeInitialisationOnlyLogs)
     EXPECT_EQ(log.Count("No plugin mixer at this stage "), 1u) << log.All();
     ProcessData& data = Block(32);
     EXPECT_EQ(processing->Process(data), kResultOk);
-    EXPECT_TRUE(Untouched(32)) << "nothing to process with";
+    EXPECT_TRUE(Silent(32)) << "nothing to process with: silence, not the host's stale buffers";
     EXPECT_EQ(processing->GetLatencySamples(), 0u);
     EXPECT_TRUE(processing->BindSlotParameters(0));
     processing->SetSlotDisabled(true, 0);

@@ -7,6 +7,7 @@
 
 #include <pluginterfaces/vst/vsttypes.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,7 +27,10 @@ public:
         : mProgramData("ZEPH_PROGRAMDATA", nullptr)
         , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
     {
-        CopyBundle(ZEPH_VST3_BUNDLE, Bundle());
+        // ZEPH_TEST_BUNDLE runs the same tests against another build's bundle (an older one, to
+        // see a new test fail there).
+        const char* other = std::getenv("ZEPH_TEST_BUNDLE");
+        CopyBundle(other != nullptr && other[0] == '/' ? other : ZEPH_VST3_BUNDLE, Bundle());
         if (!logConf.empty())
             WriteFile(Contents() / "resources" / "log.conf", logConf);
     }

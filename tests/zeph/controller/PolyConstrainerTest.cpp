@@ -145,6 +145,22 @@ TEST_F(Constrainer, UnisonRaisesThePolyphonyFromTheSecondChangeOn)
     EXPECT_TRUE(Sets().empty());
 }
 
+// Less polyphony than unison lowers the unison to the polyphony itself, never further.
+TEST_F(Constrainer, LoweringPolyphonyTakesUnisonDownToThePolyphonyAndNoFurther)
+{
+    PolyConstrainer& rule = Make();
+    controller->Change("Unison", 0.0f); // the first change only records the count
+    for (int voices = 1; voices <= 8; ++voices) {
+        controller->Change("Voices", 1.0f);
+        controller->Change("Unison", 1.0f);
+        ASSERT_EQ(rule.GetUnisonCount(), 8);
+        controller->Change("Voices", static_cast<float>(voices - 1) / 9.0f);
+        EXPECT_EQ(rule.GetPolyphonyCount(), voices);
+        EXPECT_EQ(rule.GetUnisonCount(), voices) << voices << " voices of polyphony";
+        EXPECT_FLOAT_EQ(controller->Float("Unison"), static_cast<float>(voices - 1) / 7.0f) << voices;
+    }
+}
+
 TEST_F(Constrainer, TheSuspendingParameterHoldsBothRulesAndItsReleaseRaises)
 {
     PolyConstrainer& rule = Make();

@@ -104,7 +104,8 @@ std::int64_t PlugInsMixer::RecordColumn(int column)
 bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, bool parallel)
 {
     const std::int32_t frames = data.numSamples;
-    if (frames != mRecords[0].data.mFrames) {
+    if (frames != mBudgetFrames.load(std::memory_order_relaxed)) {
+        mBudgetFrames.store(frames, std::memory_order_relaxed);
         // Whole microseconds of the block, in nanoseconds; 64-bit so no frame count overflows.
         const std::int64_t micros = static_cast<std::int64_t>(std::max(frames, 0)) * 1000000
                                     / static_cast<std::int64_t>(std::max(mSampleRate, 1.0f));
@@ -174,13 +175,15 @@ void PlugInsMixer::ReleaseSlot(std::int32_t slot)
     }
 }
 
-void PlugInsMixer::ProcessTimed(SlotRecord& record, std::int32_t slot)
+bool PlugInsMixer::ProcessTimed(SlotRecord& record, std::int32_t slot)
 {
     const std::uint64_t start = ReadPerfTicks();
-    record.handler->Process(&record.data);
+    const bool processed = record.handler->Process(&record.data);
+    record.processed.store(processed ? 1 : 0, std::memory_order_release);
     const auto ns =
         static_cast<std::int64_t>(static_cast<double>(ReadPerfTicks() - start) * mMeasure->MicrosecondsPerTick() * 1000.0);
     mMeasure->Record(kColumnSlot0 + slot, ns);
+    return processed;
 }
 
 bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel)
@@ -239,8 +242,15 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
         WaitSlotThread();
         mProcessDataManager->TearDownKestovaProcessData(mRecords[2].data, data, 2, *mEngineSlots);
     }
+    // A secondary engine that refused its block left its buffer as it was: slot 0 hears silence.
+    for (std::int32_t k = 1; k < n; ++k) {
+        const SlotRecord& record = mRecords[static_cast<std::size_t>(k)];
+        if (record.acquired.load() != 0 && record.processed.load(std::memory_order_acquire) == 0)
+            for (auto& channel : mIntermediate[static_cast<std::size_t>(k)])
+                std::fill(channel.begin(), channel.end(), 0.0f);
+    }
 
-    ProcessTimed(main, 0);
+    const bool processed = ProcessTimed(main, 0);
     mProcessDataManager->TearDownKestovaProcessData(main.data, data, 0, *mEngineSlots);
 
     for (std::int32_t j = 0; j < n; ++j) {
@@ -250,7 +260,8 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
     }
     for (std::int32_t k = n - 1; k >= 0; --k)
         ReleaseSlot(k);
-    return true;
+    // An engine that answered false may have left the host's buffers unwritten.
+    return processed;
 }
 
 void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotRecord& record, PlugInHandler& handler,
@@ -392,7 +403,9 @@ void PlugInsMixer::SetProcessing(bool on)
     if (!on && processing) {
         if (n > 0)
             ReleaseSlot(0);
-        mRecords[0].data.mFrames = 0;
+        // The next block sets the budgets again; the slot's own record is the audio thread's
+        // alone (a host may call this while a block runs).
+        mBudgetFrames.store(-1, std::memory_order_relaxed);
         RecordColumn(kColumnCallback);
     }
     mProcessing.store(on ? 1 : 0);

@@ -70,6 +70,8 @@ private:
         std::atomic<std::uint8_t> acquired{0};
         Processor::KestovaProcessData data;
         PlugInHandler* handler = nullptr;
+        // The engine's answer for the last block (set by whichever thread ran it).
+        std::atomic<std::uint8_t> processed{0};
     };
     using StereoBuffer = std::array<std::array<float, kMaxFrames>, 2>;
 
@@ -79,7 +81,7 @@ private:
     bool AcquireSlot(std::int32_t slot);
     void ReleaseSlot(std::int32_t slot);
     PlugInHandler* LookUpHandler(std::int32_t slot) const;
-    void ProcessTimed(SlotRecord& record, std::int32_t slot);
+    bool ProcessTimed(SlotRecord& record, std::int32_t slot);
 
     void StartSlotThread(std::int32_t slot);
     void SlotThreadLoop(std::int32_t slot);
@@ -110,6 +112,8 @@ private:
     std::array<std::thread, kMaxSlots> mThreads;
     std::array<std::atomic<std::uint8_t>, kMaxSlots> mThreadRunning{}; // read by the audio thread
     std::array<SlotRecord, kMaxSlots> mRecords;
+    // The block length the CPU budgets were set for; -1 after processing stops.
+    std::atomic<std::int32_t> mBudgetFrames{-1};
 };
 
 } // namespace Kestova::WrapperLib

@@ -8,10 +8,13 @@
 #include "basictools/xml/XmlTools.h"
 
 #include <juce_core/juce_core.h>
+#include <utf8.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <iterator>
 
 namespace Kestova::WrapperLib {
 
@@ -126,6 +129,11 @@ bool Preferences::Read(Content& content) const
             if (child->type() != rapidxml::node_element)
                 continue;
             const std::string name = xml_tools::GetRequiredAttribute(child, "name");
+            // The writer refuses what is not UTF-8: such an entry kept would stop every later save.
+            if (!utf8::is_valid(name.begin(), name.end())) {
+                KLOG_WHEN_ENABLED("Preferences ", LOG_ERROR, " preference dropped: its name is not valid UTF-8");
+                continue;
+            }
             if (const XmlAttribute* data = xml_tools::FindAttribute(child, "data")) {
                 DataEntry entry{name, {}};
                 if (!FromBase64(xml_tools::AttributeText(data), entry.bytes))
@@ -136,12 +144,25 @@ bool Preferences::Read(Content& content) const
             }
             const std::string value = xml_tools::GetRequiredAttribute(child, "value");
             const std::string element = xml_tools::NodeName(child);
-            if (element == "guiStr")
-                content.guiTexts[name] = value;
-            else if (element == "param")
-                content.floats.push_back({name, static_cast<float>(LenientDouble(value))});
-            else if (element == "gui")
-                content.guiValues[name] = static_cast<float>(LenientDouble(value));
+            if (element == "guiStr") {
+                std::string cleaned;
+                utf8::replace_invalid(value.begin(), value.end(), std::back_inserter(cleaned));
+                content.guiTexts[name] = std::move(cleaned);
+                continue;
+            }
+            if (element != "param" && element != "gui")
+                continue;
+            // A number a float cannot hold (1e39, inf, nan) would be saved as "inf" or "nan".
+            const auto number = static_cast<float>(LenientDouble(value));
+            if (!std::isfinite(number)) {
+                KLOG_WHEN_ENABLED("Preferences ", LOG_ERROR, " preference ", name, " dropped: ", value,
+                                  " is not a finite number");
+                continue;
+            }
+            if (element == "param")
+                content.floats.push_back({name, number});
+            else
+                content.guiValues[name] = number;
         }
     } catch (const std::exception& e) {
         KLOG_WHEN_ENABLED("gui", LOG_ERROR, "[XML] Error on parse preferences file ", mFilePath, " : ", e.what());
@@ -203,10 +224,14 @@ bool Preferences::Save()
         return false;
     }
     try {
+        // A value that is not finite would be written as a word no reader takes back.
         for (const FloatEntry& entry : mFloats)
-            xml_tools::AppendChildNodeWithAttributes(document, "param", root, "name", entry.name, "value", FixedSix(entry.value));
+            if (std::isfinite(entry.value))
+                xml_tools::AppendChildNodeWithAttributes(document, "param", root, "name", entry.name, "value",
+                                                         FixedSix(entry.value));
         for (const auto& [name, value] : mGuiValues)
-            xml_tools::AppendChildNodeWithAttributes(document, "gui", root, "name", name, "value", FixedSix(value));
+            if (std::isfinite(value))
+                xml_tools::AppendChildNodeWithAttributes(document, "gui", root, "name", name, "value", FixedSix(value));
         for (const auto& [name, text] : mGuiTexts)
             xml_tools::AppendChildNodeWithAttributes(document, "guiStr", root, "name", name, "value", text);
         for (const DataEntry& entry : mData)

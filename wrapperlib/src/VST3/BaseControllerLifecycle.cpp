@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/resources/Paths.h"
 #include "basictools/resources/Resources.h"
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
@@ -56,8 +57,11 @@ std::string AddressText(const void* address)
     return text.str();
 }
 
+// A regular file only: opening a FIFO planted in a data file's place would never return.
 bool CanOpen(const std::string& path)
 {
+    if (!xml_tools::IsReadableDataFile(path, std::uintmax_t(64) << 20))
+        return false;
     std::ifstream file(path);
     return file.good();
 }
@@ -193,7 +197,7 @@ void BaseController::InitDataFilePaths(const std::string& moduleBaseName)
         LogNotice("description", "There's no parameter actions XML.\n");
 
     mControllersXML.clear();
-    if (!mParamXML.empty())
+    if (!GetParentDirectory(mParamXML).empty())
     {
         const std::string controllers = GetParentDirectory(mParamXML) + "/controllers/";
         if (CanOpen(controllers + "controllers.prefmidi.xml"))
@@ -407,8 +411,10 @@ void BaseController::ChooseUserFolder()
 void BaseController::LoadMidiLearnFiles()
 {
     const ParamNameResolver resolve = [this](const std::string& name) { return ResolveParamName(name); };
-    const std::string factory = GetParentDirectory(mParamXML) + "/plugin.prefmidi.xml";
-    if (CanOpen(factory))
+    // Without a description folder the name would resolve at the file-system root.
+    const std::string descriptionFolder = GetParentDirectory(mParamXML);
+    const std::string factory = descriptionFolder + "/plugin.prefmidi.xml";
+    if (!descriptionFolder.empty() && CanOpen(factory))
         LoadMIDIConfigs(factory, false, resolve);
     const std::string user = mUserFolder + "/plugin.prefmidi.xml";
     if (CanOpen(user))

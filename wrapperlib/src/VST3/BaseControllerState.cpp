@@ -100,6 +100,26 @@ private:
     std::atomic<bool>& mRestoring;
 };
 
+// True when `relativePath` resolved against `root` (links and ".." followed) stays inside it:
+// a name read from a data file never reaches a file elsewhere.
+bool StaysInside(const std::filesystem::path& root, const std::string& relativePath)
+{
+    namespace fs = std::filesystem;
+    if (relativePath.empty() || fs::path(relativePath).is_absolute())
+        return false;
+    std::error_code error;
+    fs::path base = fs::weakly_canonical(root, error);
+    if (error)
+        return false;
+    if (!base.has_filename())
+        base = base.parent_path(); // a root given with a trailing separator
+    const fs::path resolved = fs::weakly_canonical(root / relativePath, error);
+    if (error)
+        return false;
+    const auto mismatch = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+    return mismatch.first == base.end() && mismatch.second != resolved.end();
+}
+
 std::vector<std::string> SplitPath(const std::string& path)
 {
     std::vector<std::string> parts;
@@ -151,14 +171,22 @@ bool BaseController::ReadPresetDataFromStream(PresetData& record, IBStream* stre
     if (remaining >= 0)
     {
         bytes.resize(static_cast<std::size_t>(remaining));
-        int32 read = 0;
-        if (remaining > 0 && stream->read(bytes.data(), static_cast<int32>(remaining), &read) != kResultOk)
-            read = 0;
-        if (read != remaining)
+        // Some hosts' streams give fewer bytes per call than asked: read until the count is met
+        // or the stream gives nothing more.
+        int64 filled = 0;
+        while (filled < remaining)
+        {
+            int32 read = 0;
+            if (stream->read(bytes.data() + filled, static_cast<int32>(remaining - filled), &read) != kResultOk ||
+                read <= 0)
+                break;
+            filled += std::min<int64>(read, remaining - filled);
+        }
+        if (filled != remaining)
         {
             // What arrived is still parsed: the archive itself tells whether it is whole.
             LogError("preset", "error while reading in IBstream\n");
-            bytes.resize(static_cast<std::size_t>(std::max<int32>(read, 0)));
+            bytes.resize(static_cast<std::size_t>(filled));
         }
     }
     else
@@ -562,6 +590,11 @@ std::string BaseController::FindDefaultPresetPath(const std::string& productName
                     if (attribute == nullptr)
                         continue;
                     const std::string path = xml_tools::AttributeText(attribute);
+                    if (!StaysInside(presetRoot, path))
+                    {
+                        LogError("init", "featured preset outside the preset folder ignored: " + path + "\n");
+                        continue;
+                    }
                     if (multiHost)
                         return path;
                     const std::vector<std::string> parts = SplitPath(path);
@@ -600,7 +633,27 @@ bool BaseController::LoadPresetFile(const std::string& relativePath, const std::
 {
     if (relativePath.empty())
         return false;
+    if (!presetRoot.empty() && !StaysInside(presetRoot, relativePath))
+    {
+        LogError("init", "Load preset refused [outside the preset folder] initPresetPath = " + presetRoot +
+                             " path = " + relativePath + "\n");
+        return false;
+    }
     const std::string fullPath = presetRoot.empty() ? relativePath : presetRoot + "/" + relativePath;
+    std::error_code missing;
+    if (!std::filesystem::exists(fullPath, missing))
+    {
+        LogError("init", "Load preset failed [File not found] initPresetPath = " + presetRoot + " path = " +
+                             relativePath + "\n");
+        return false;
+    }
+    // A FIFO or device in a preset's place would hold initialize forever.
+    if (!xml_tools::IsReadableDataFile(fullPath, static_cast<std::uintmax_t>(kMaxStateStreamBytes)))
+    {
+        LogError("init", "Load preset refused [not a regular file of at most " + std::to_string(kMaxStateStreamBytes) +
+                             " bytes] initPresetPath = " + presetRoot + " path = " + relativePath + "\n");
+        return false;
+    }
     std::ifstream file(fullPath, std::ios::binary);
     if (!file)
     {

@@ -68,14 +68,42 @@ void WriteSilence(ProcessData& data) noexcept
     }
 }
 
+// The engine writes the first output bus when it has one or two channels, every one with a
+// buffer; whatever else the host gave is silenced after each block.
+bool EngineWritesFirstBus(const ProcessData& data) noexcept
+{
+    if (data.outputs == nullptr || data.numOutputs < 1)
+        return false;
+    const AudioBusBuffers& bus = data.outputs[0];
+    if (bus.numChannels < 1 || bus.numChannels > 2)
+        return false;
+    for (int32 channel = 0; channel < bus.numChannels; ++channel) {
+        const bool present = data.symbolicSampleSize == kSample64
+                                 ? bus.channelBuffers64 != nullptr && bus.channelBuffers64[channel] != nullptr
+                                 : bus.channelBuffers32 != nullptr && bus.channelBuffers32[channel] != nullptr;
+        if (!present)
+            return false;
+    }
+    return true;
+}
+
+// Silence on every output bus from `firstBus` on.
+void WriteSilenceFrom(ProcessData& data, int32 firstBus) noexcept
+{
+    if (firstBus >= data.numOutputs || data.outputs == nullptr)
+        return;
+    ProcessData rest = data;
+    rest.outputs = data.outputs + firstBus;
+    rest.numOutputs = data.numOutputs - firstBus;
+    WriteSilence(rest);
+}
+
 float ReadFloat(const void* bytes)
 {
     float value = 0.0f;
     std::memcpy(&value, bytes, sizeof(value));
     return value;
 }
-
-bool HasTwoSpeakers(SpeakerArrangement arrangement) { return std::popcount(arrangement) == 2; }
 
 } // namespace
 
@@ -92,6 +120,8 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
     // Running again replaces the buses as well as the objects.
     effect.removeAllBusses();
     effect.addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+    mDeclaredInputs.clear();
+    mDeclaredOutputs.assign(1, SpeakerArr::kStereo);
     effect.addEventInput(STR16("Midi In"), 0);
 
     Release();
@@ -128,12 +158,15 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
         return result;
 
     const bool hasAudioInput = info->mInputsNb > 0;
-    if (hasAudioInput)
+    if (hasAudioInput) {
         effect.addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo, kMain);
+        mDeclaredInputs.push_back(SpeakerArr::kStereo);
+    }
     if (info->mSideChainInputsNb > 0) {
         const SpeakerArrangement arrangement = mOwner.IsHostBridgeHost() ? SpeakerArr::kMono : SpeakerArr::kStereo;
         const bool main = mOwner.IsVST2WrapperHost() || (mOwner.IsStandaloneHost() && !hasAudioInput);
         effect.addAudioInput(STR16("Sidechain"), arrangement, main ? kMain : kAux);
+        mDeclaredInputs.push_back(arrangement);
     }
     if (info->mNoOutputMidi != 0)
         effect.addEventOutput(STR16("Midi Out"), 0, kMain);
@@ -153,11 +186,19 @@ void ControllerProcessing::Release()
 tresult ControllerProcessing::SetBusArrangements(const SpeakerArrangement* inputs, int32 numIns,
                                                  const SpeakerArrangement* outputs, int32 numOuts) const
 {
-    if (numIns > 0 && (inputs == nullptr || !HasTwoSpeakers(inputs[0])))
-        return kResultFalse;
-    if (numOuts > 0 && (outputs == nullptr || !HasTwoSpeakers(outputs[0])))
-        return kResultFalse;
-    return kResultTrue;
+    // Every bus is looked at: a host that proposes other buses than these must not be told yes.
+    const auto matches = [](const SpeakerArrangement* given, int32 count,
+                            const std::vector<SpeakerArrangement>& declared) {
+        if (count < 0 || static_cast<std::size_t>(count) != declared.size() || (count > 0 && given == nullptr))
+            return false;
+        for (std::size_t bus = 0; bus < declared.size(); ++bus) {
+            if (std::popcount(given[bus]) != std::popcount(declared[bus]))
+                return false;
+        }
+        return true;
+    };
+    return matches(inputs, numIns, mDeclaredInputs) && matches(outputs, numOuts, mDeclaredOutputs) ? kResultTrue
+                                                                                                  : kResultFalse;
 }
 
 void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accepted)
@@ -205,15 +246,19 @@ tresult ControllerProcessing::Process(ProcessData& data) noexcept
     if (data.numSamples <= 0)
         return kResultOk;
     try {
-        if (mMixer == nullptr || mPlugInsManager == nullptr)
+        if (mMixer == nullptr || mPlugInsManager == nullptr) {
+            WriteSilence(data);
             return kResultOk;
+        }
         bool processed = false;
         if (!mOwner.IsStateRestoring()) {
             processed = mMixer->Process(data, mMultiCore.load(std::memory_order_relaxed));
             AdvanceHoldStates(data.numSamples);
         }
-        if (!processed || !mOwner.IsControllerInitialised())
+        if (!processed || !mOwner.IsControllerInitialised() || !EngineWritesFirstBus(data))
             WriteSilence(data);
+        else
+            WriteSilenceFrom(data, 1);
         return kResultOk;
     } catch (...) {
         // Whatever the engine host left in the buffers is not played.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace Kestova::WrapperLib {
@@ -72,7 +73,8 @@ public:
     // Deletes the process-data manager, the mixer and the engine slots, in that order.
     void Release();
 
-    // IAudioProcessor and IComponent::setActive, as the controller forwards them.
+    // IAudioProcessor and IComponent::setActive, as the controller forwards them. Arrangements
+    // are taken only for exactly the declared audio buses, each with its declared channel count.
     Steinberg::tresult SetBusArrangements(const Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
                                           const Steinberg::Vst::SpeakerArrangement* outputs,
                                           Steinberg::int32 numOuts) const;
@@ -121,6 +123,9 @@ private:
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mMixer;
     std::string mEngineFolder;
+    // The audio buses InitProcessing declared, in order.
+    std::vector<Steinberg::Vst::SpeakerArrangement> mDeclaredInputs;
+    std::vector<Steinberg::Vst::SpeakerArrangement> mDeclaredOutputs;
     Steinberg::Vst::ProcessSetup mSetup{};
     // The last rate the host set up (Hz), also when it refused the sample size; read by Process.
     std::atomic<double> mSampleRate{0.0};

@@ -23,13 +23,24 @@ using namespace Steinberg;
 
 namespace {
 
-// What the host's run loop calls when one of JUCE's fds is readable. It lives as long as JUCE is
-// started; the host may hold references, so it is reference-counted but never freed early.
+// What the host's run loop calls when one of JUCE's fds is readable. The host may keep
+// references past JUCE's end (a loop that finalizes its sources on a later turn releases them
+// then), so the object is freed by its last release: JUCE's end only detaches it, and a
+// detached handler does nothing when called.
 class RunLoopHandler final : public Linux::IEventHandler, private juce::LinuxEventLoopInternal::Listener
 {
 public:
     RunLoopHandler() { juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this); }
-    ~RunLoopHandler() override { juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this); }
+    ~RunLoopHandler() override = default;
+
+    // Before JUCE goes: the host loop forgets it and JUCE no longer tells it of its fds.
+    void Detach()
+    {
+        AttachTo(nullptr);
+        if (mListening)
+            juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
+        mListening = false;
+    }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
@@ -43,7 +54,13 @@ public:
         return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return ++mRefCount; }
-    uint32 PLUGIN_API release() override { return --mRefCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --mRefCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override;
 
@@ -64,6 +81,7 @@ private:
 
     std::atomic<uint32> mRefCount{1};
     Linux::IRunLoop* mLoop = nullptr;
+    bool mListening = true;
 };
 
 struct State;
@@ -169,7 +187,7 @@ void RefreshDriver(State& state)
 void RunLoopHandler::onFDIsSet(Linux::FileDescriptor fd)
 {
     State& state = GetState();
-    if (!state.hostDriven.load())
+    if (!mListening || !state.hostDriven.load())
         return;
     // Hosts may call from whichever thread runs their loop: that thread is the message thread.
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -216,8 +234,9 @@ JuceMessageThread::User::~User()
         return;
     StopSharedThread(state);
     state.hostLoops.clear();
-    state.handler->AttachTo(nullptr);
-    delete state.handler;
+    // Our reference goes; the host's, if it keeps any, free the handler when they go.
+    state.handler->Detach();
+    state.handler->release();
     state.handler = nullptr;
     state.hostDriven.store(false);
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

@@ -157,7 +157,14 @@ void PresetParamWrapper::ApplyParamValue(const PresetData& preset, std::uint32_t
             if (d.HasStorageFlag(kResetOnLoad))
                 value = d.mResetValue;
             else if (std::isfinite(found->second))
-                value = found->second;
+            {
+                // Stored values are normalized: one outside 0…1 is damage, taken at the nearest end.
+                value = std::clamp(found->second, 0.0f, 1.0f);
+                if (value != found->second)
+                    LogError("preset", "Preset [" + preset.mId.mName + "] holds " + std::to_string(found->second) +
+                                           " for parameter " + name + ", outside 0…1: " + std::to_string(value) +
+                                           " is used\n");
+            }
             else
                 LogError("preset", "Preset [" + preset.mId.mName + "] holds no number for parameter " + name
                                        + ": its default is used\n");

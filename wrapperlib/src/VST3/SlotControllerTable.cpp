@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VST3/SlotControllerTable.h"
 
+#include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
@@ -15,6 +16,9 @@ constexpr const char* kMidiConfigFile = "plugin.prefmidi.xml";
 
 bool Opens(const std::string& path)
 {
+    // Regular files only: a FIFO in the file's place would hold the caller forever.
+    if (!xml_tools::IsReadableDataFile(path, std::uintmax_t(64) << 20))
+        return false;
     std::ifstream file(path, std::ios::binary);
     return file.is_open();
 }

@@ -1,0 +1,395 @@
+// The built plug-in against a hostile host and file system: stored values outside 0…1, streams
+// that give a few bytes per read, featured-preset items that climb out of the preset folder,
+// FIFOs in place of data files, bus arrangements the plug-in does not have and output layouts
+// the engine does not write, and stops from another thread while blocks run.
+
+#include "BundleTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "support/vst3/PluginModule.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace fs = std::filesystem;
+using Kestova::JuceKestovaLib::PresetData;
+using ZephTest::BundleCopy;
+using ZephTest::Vst3::HostContext;
+using ZephTest::Vst3::PluginModule;
+using ZephTest::Vst3::ProcessDataBuilder;
+using ZephTest::Vst3::Query;
+
+const char kClassId[] = "vtsKVASIZephProc";
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 256;
+constexpr float kUntouched = 9.0f;
+
+// A host stream that hands out at most `piece` bytes per read, as some hosts' streams do.
+class ShortReadStream : public MemoryStream
+{
+public:
+    ShortReadStream(std::string& bytes, int32 piece)
+        : MemoryStream(bytes.data(), static_cast<TSize>(bytes.size())), mPiece(piece)
+    {
+    }
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        return MemoryStream::read(buffer, std::min(numBytes, mPiece), numBytesRead);
+    }
+
+private:
+    int32 mPiece;
+};
+
+struct Instance
+{
+    Instance(PluginModule& module, HostContext& host)
+    {
+        component = module.Create<IComponent>(kClassId);
+        if (!component || component->initialize(&host) != kResultOk)
+            return;
+        controller = Query<IEditController>(component);
+        processor = Query<IAudioProcessor>(component);
+        ProcessSetup setup{kRealtime, kSample32, 4096, kRate};
+        ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
+                component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
+    }
+    ~Instance()
+    {
+        if (processor)
+            processor->setProcessing(false);
+        if (component)
+        {
+            component->setActive(false);
+            component->terminate();
+        }
+    }
+    std::string SaveState()
+    {
+        MemoryStream stream;
+        EXPECT_EQ(component->getState(&stream), kResultOk);
+        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+    }
+    tresult Load(IBStream& stream)
+    {
+        const tresult result = component->setState(&stream);
+        SaveState(); // served on the message thread after the state applied there
+        return result;
+    }
+    tresult LoadState(std::string bytes)
+    {
+        MemoryStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
+        return Load(stream);
+    }
+
+    IPtr<IComponent> component;
+    IPtr<IEditController> controller;
+    IPtr<IAudioProcessor> processor;
+    bool ready = false;
+};
+
+PresetData Parse(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    PresetData record;
+    std::string error;
+    EXPECT_TRUE(PresetData::TryLoadFromStream(in, record, error)) << error;
+    return record;
+}
+
+std::string Write(const PresetData& record)
+{
+    std::ostringstream out;
+    PresetData copy = record;
+    copy.SaveToStream(out);
+    return out.str();
+}
+
+class ZephHostile : public ::testing::Test
+{
+protected:
+    BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    HostContext host;
+};
+
+TEST_F(ZephHostile, StoredValuesOutsideZeroToOneReachNoParameter)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    PresetData record = Parse(a.SaveState());
+    ASSERT_TRUE(record.mValues.count("Master_Volume"));
+    record.mValues["Master_Volume"] = 2.51f;
+    // Every other stored value pushed out of range too, half above and half below.
+    bool up = true;
+    for (auto& [name, value] : record.mValues)
+    {
+        if (name != "Master_Volume")
+            value = up ? 1.0f + 1e3f : -7.5f;
+        up = !up;
+    }
+    ASSERT_EQ(a.LoadState(Write(record)), kResultOk);
+    EXPECT_EQ(a.controller->getParamNormalized(0), 1.0);
+    std::size_t outside = 0;
+    for (int32 index = 0; index < a.controller->getParameterCount(); ++index)
+    {
+        ParameterInfo info{};
+        ASSERT_EQ(a.controller->getParameterInfo(index, info), kResultOk);
+        const ParamValue value = a.controller->getParamNormalized(info.id);
+        outside += value >= 0.0 && value <= 1.0 ? 0 : 1;
+    }
+    EXPECT_EQ(outside, 0u);
+    for (const auto& [name, value] : Parse(a.SaveState()).mValues)
+        EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << name << " saved as " << value;
+}
+
+TEST_F(ZephHostile, AStateReadAFewBytesAtATimeIsTakenWhole)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    PresetData record = Parse(a.SaveState());
+    record.mValues["Master_Volume"] = 0.3125f;
+    std::string bytes = Write(record);
+    for (const int32 piece : {1, 7, 4096})
+    {
+        a.controller->setParamNormalized(0, 0.9);
+        ShortReadStream stream(bytes, piece);
+        EXPECT_EQ(a.Load(stream), kResultOk) << piece << " bytes per read";
+        EXPECT_NEAR(a.controller->getParamNormalized(0), 0.3125, 1e-6) << piece << " bytes per read";
+    }
+}
+
+// Presets made from the default state with another master volume.
+class ZephHostileFiles : public ZephHostile
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(module.IsLoaded()) << module.Error();
+        Instance fresh(module, host);
+        ASSERT_TRUE(fresh.ready);
+        defaults = fresh.SaveState();
+    }
+    void WritePreset(const fs::path& path, const std::string& name, float volume)
+    {
+        PresetData record = Parse(defaults);
+        record.mId.mName = name;
+        record.mId.mPackName = "Factory";
+        record.mValues["Master_Volume"] = volume;
+        record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
+        fs::create_directories(path.parent_path());
+        ZephTest::WriteFile(path, Write(record));
+    }
+
+    ZephTest::ScratchFolder programData;
+    ZephTest::ScopedEnv useIt{"ZEPH_PROGRAMDATA", programData.Path().c_str()};
+    fs::path product = programData.Path() / "Kestova" / "Presets" / "Zeph V";
+    std::string defaults;
+};
+
+TEST_F(ZephHostileFiles, AFeaturedItemOutsideThePresetFolderIsNeverApplied)
+{
+    WritePreset(product / "Factory" / "Factory" / "A First.kpreset", "A First", 0.125f);
+    WritePreset(programData.Path() / "outside" / "x.kpreset", "Outside", 0.75f);
+    WritePreset(programData.Path() / "Kestova" / "x.kpreset", "Beside", 0.625f);
+    fs::create_directories(programData.Path() / "Kestova" / "Presets" / "Other");
+    fs::create_symlink(programData.Path() / "outside", product / "Factory" / "Linked");
+    for (const char* item : {"Zeph V/../../../outside/x.kpreset", "Zeph V/../../x.kpreset",
+                             "Zeph V/Factory/Linked/x.kpreset", "Zeph V/../Other/../../../outside/x.kpreset"})
+    {
+        ZephTest::WriteFile(product / "presets.featured.xml",
+                            std::string("<rootnode><item path=\"") + item + "\"/></rootnode>");
+        Instance a(module, host);
+        ASSERT_TRUE(a.ready);
+        EXPECT_NEAR(a.controller->getParamNormalized(0), 0.125, 1e-6) << item;
+        EXPECT_EQ(Parse(a.SaveState()).mId.mName, "A First") << item;
+    }
+}
+
+// Runs `initialize` on another thread; when it has not returned after a long wait, opens each
+// FIFO for writing and closes it (the plug-in's open and read then end) so the test can finish.
+bool InitializeReturns(PluginModule& module, HostContext& host, const std::vector<fs::path>& fifos)
+{
+    IPtr<IComponent> component = module.Create<IComponent>(kClassId);
+    if (!component)
+        return false;
+    auto done = std::async(std::launch::async, [&] { return component->initialize(&host); });
+    const bool returned = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    {
+        for (const fs::path& fifo : fifos)
+        {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    EXPECT_EQ(done.get(), kResultOk);
+    component->terminate();
+    return returned;
+}
+
+TEST_F(ZephHostileFiles, AFifoInPlaceOfADataFileNeverHoldsInitialize)
+{
+    WritePreset(product / "Factory" / "Factory" / "A First.kpreset", "A First", 0.125f);
+    const fs::path featuredFifo = product / "Factory" / "Factory" / "B Fifo.kpreset";
+    ASSERT_EQ(::mkfifo(featuredFifo.c_str(), 0600), 0);
+    ZephTest::WriteFile(product / "presets.featured.xml",
+                        "<rootnode><item path=\"Zeph V/Factory/Factory/B Fifo.kpreset\"/></rootnode>");
+    fs::create_directories(bundle.UserFolder());
+    const fs::path midiFifo = bundle.UserFolder() / "plugin.prefmidi.xml";
+    fs::remove(midiFifo); // the instance of SetUp saved one at terminate
+    ASSERT_EQ(::mkfifo(midiFifo.c_str(), 0600), 0);
+    EXPECT_TRUE(InitializeReturns(module, host, {featuredFifo, midiFifo}));
+}
+
+TEST_F(ZephHostile, BusArrangementsOtherThanThePluginsOwnAreRefused)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    ASSERT_EQ(a.processor->setProcessing(false), kResultOk);
+    ASSERT_EQ(a.component->setActive(false), kResultOk);
+    std::vector<SpeakerArrangement> ins, outs;
+    for (int32 i = 0; i < a.component->getBusCount(kAudio, kInput); ++i)
+    {
+        ins.push_back(0);
+        ASSERT_EQ(a.processor->getBusArrangement(kInput, i, ins.back()), kResultOk);
+    }
+    for (int32 i = 0; i < a.component->getBusCount(kAudio, kOutput); ++i)
+    {
+        outs.push_back(0);
+        ASSERT_EQ(a.processor->getBusArrangement(kOutput, i, outs.back()), kResultOk);
+    }
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(a.processor->setBusArrangements(ins.data(), static_cast<int32>(ins.size()), outs.data(), 1), kResultTrue);
+
+    SpeakerArrangement stereo[64];
+    std::fill(std::begin(stereo), std::end(stereo), SpeakerArr::kStereo);
+    struct Case
+    {
+        int32 inputs, outputs;
+    };
+    for (const Case c : {Case{1, 2}, Case{1, 64}, Case{1, 0}, Case{0, 0}, Case{2, 1},
+                         Case{static_cast<int32>(ins.size()) + 1, 1}})
+    {
+        if (c.inputs == static_cast<int32>(ins.size()) && c.outputs == 1)
+            continue;
+        EXPECT_NE(a.processor->setBusArrangements(stereo, c.inputs, stereo, c.outputs), kResultTrue)
+            << c.inputs << " inputs, " << c.outputs << " outputs";
+    }
+}
+
+// How many samples of the given channels still hold what the host put there.
+std::size_t Untouched(const ProcessDataBuilder& data, const std::vector<int32>& buses, int32 skipChannel, int32 frames)
+{
+    std::size_t count = 0;
+    for (std::size_t bus = 0; bus < buses.size(); ++bus)
+        for (int32 channel = 0; channel < buses[bus]; ++channel)
+        {
+            if (bus == 0 && channel == skipChannel)
+                continue;
+            for (int32 i = 0; i < frames; ++i)
+                count += data.OutputSample(bus, static_cast<std::size_t>(channel), static_cast<std::size_t>(i)) ==
+                                 kUntouched
+                             ? 1
+                             : 0;
+        }
+    return count;
+}
+
+TEST_F(ZephHostile, EveryProcessCallWritesEveryOutputChannelItWasGiven)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32> buses;
+        int32 nullChannel;
+    };
+    const Case cases[] = {
+        {"stereo", {2}, -1},
+        {"three channels", {3}, -1},
+        {"right channel without a buffer", {2}, 1},
+        {"left channel without a buffer", {2}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ProcessDataBuilder data(kBlock, c.buses);
+        for (int block = 0; block < 8; ++block)
+        {
+            data.inputEvents.Clear();
+            if (block == 0)
+                data.inputEvents.AddNoteOn(0, 60, 0.8f);
+            data.FillOutputs(kUntouched);
+            ProcessData& block_ = data.Block(kBlock, true, kRate);
+            if (c.nullChannel >= 0)
+                block_.outputs[0].channelBuffers32[c.nullChannel] = nullptr;
+            EXPECT_EQ(a.processor->process(block_), kResultOk) << c.name;
+            EXPECT_EQ(Untouched(data, c.buses, c.nullChannel, kBlock), 0u) << c.name << ", block " << block;
+        }
+    }
+}
+
+// setActive from another thread while the audio thread runs (outside VST 3's rules, but hosts do
+// it): no block comes back with samples left as the host gave them.
+TEST_F(ZephHostile, SetActiveFromAnotherThreadNeverLeavesABlockUnwritten)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    std::atomic<bool> stop{false};
+    std::atomic<int> toggles{0};
+    std::thread toggler([&] {
+        while (!stop.load())
+        {
+            a.component->setActive(false);
+            a.component->setActive(true);
+            ++toggles;
+        }
+    });
+    ProcessDataBuilder data(64);
+    std::size_t unwritten = 0;
+    int blocks = 0;
+    for (; blocks < 20000 && (blocks < 2000 || toggles.load() < 200); ++blocks)
+    {
+        data.inputEvents.Clear();
+        if (blocks % 200 == 0)
+            data.inputEvents.AddNoteOn(0, 60, 0.8f);
+        data.FillOutputs(kUntouched);
+        a.processor->process(data.Block(64, true, kRate));
+        unwritten += Untouched(data, {2}, -1, 64) > 0 ? 1 : 0;
+    }
+    stop.store(true);
+    toggler.join();
+    EXPECT_EQ(unwritten, 0u) << "of " << blocks << " blocks, " << toggles.load() << " toggles";
+}
+
+} // namespace

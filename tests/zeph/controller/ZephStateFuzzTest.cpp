@@ -1,0 +1,334 @@
+// Seeded mutations of a real state given to the built plug-in: bit flips, truncations, huge
+// counts, wrong archive versions, values out of range and streams that give a few bytes per
+// read. A refused state leaves every parameter and the saved state exactly as they were, and the
+// sound afterwards is the sound of an instance that never saw one; an accepted state leaves every
+// parameter within 0…1.
+
+#include "BundleTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "support/vst3/PluginModule.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using ZephTest::BundleCopy;
+using ZephTest::Vst3::HostContext;
+using ZephTest::Vst3::PluginModule;
+using ZephTest::Vst3::ProcessDataBuilder;
+using ZephTest::Vst3::Query;
+
+const char kClassId[] = "vtsKVASIZephProc";
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+class ShortReadStream : public MemoryStream
+{
+public:
+    ShortReadStream(std::string& bytes, int32 piece)
+        : MemoryStream(bytes.data(), static_cast<TSize>(bytes.size())), mPiece(piece)
+    {
+    }
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        return MemoryStream::read(buffer, std::min(numBytes, mPiece), numBytesRead);
+    }
+
+private:
+    int32 mPiece;
+};
+
+struct Instance
+{
+    Instance(PluginModule& module, HostContext& host)
+    {
+        component = module.Create<IComponent>(kClassId);
+        if (!component || component->initialize(&host) != kResultOk)
+            return;
+        controller = Query<IEditController>(component);
+        processor = Query<IAudioProcessor>(component);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
+                component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
+    }
+    ~Instance()
+    {
+        if (processor)
+            processor->setProcessing(false);
+        if (component)
+        {
+            component->setActive(false);
+            component->terminate();
+        }
+    }
+    std::string SaveState()
+    {
+        MemoryStream stream;
+        EXPECT_EQ(component->getState(&stream), kResultOk);
+        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+    }
+    tresult Load(IBStream& stream)
+    {
+        const tresult result = component->setState(&stream);
+        SaveState(); // served on the message thread after the state applied there
+        return result;
+    }
+    tresult LoadState(std::string bytes)
+    {
+        MemoryStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
+        return Load(stream);
+    }
+    std::vector<ParamValue> Values()
+    {
+        std::vector<ParamValue> values;
+        for (int32 index = 0; index < controller->getParameterCount(); ++index)
+        {
+            ParameterInfo info{};
+            controller->getParameterInfo(index, info);
+            values.push_back(controller->getParamNormalized(info.id));
+        }
+        return values;
+    }
+    // A chord of half a second and its release, every sample of the left channel.
+    std::vector<float> Chord()
+    {
+        ProcessDataBuilder data(kBlock);
+        std::vector<float> samples;
+        const int blocks = static_cast<int>(kRate / kBlock);
+        for (int block = 0; block < blocks; ++block)
+        {
+            data.inputEvents.Clear();
+            for (int16 pitch : {57, 64, 69})
+            {
+                if (block == 0)
+                    data.inputEvents.AddNoteOn(0, pitch, 0.8f);
+                if (block == blocks / 2)
+                    data.inputEvents.AddNoteOff(0, pitch);
+            }
+            processor->process(data.Block(kBlock, true, kRate));
+            for (int32 i = 0; i < kBlock; ++i)
+                samples.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(i)));
+        }
+        return samples;
+    }
+
+    IPtr<IComponent> component;
+    IPtr<IEditController> controller;
+    IPtr<IAudioProcessor> processor;
+    bool ready = false;
+};
+
+// Moves the visible, automatable parameters to seeded values.
+void Scramble(IEditController& controller, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int32 index = 0; index < controller.getParameterCount(); ++index)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != kResultOk)
+            continue;
+        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
+            (info.flags & ParameterInfo::kCanAutomate) == 0)
+            continue;
+        controller.setParamNormalized(info.id, unit(random));
+    }
+}
+
+// The positions and lengths of the archive's number tokens.
+std::vector<std::pair<std::size_t, std::size_t>> NumberTokens(const std::string& bytes)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> tokens;
+    std::size_t i = 0;
+    while (i < bytes.size())
+    {
+        const bool starts = (i == 0 || bytes[i - 1] == ' ') &&
+                            (std::isdigit(static_cast<unsigned char>(bytes[i])) != 0 || bytes[i] == '-');
+        if (!starts)
+        {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < bytes.size() && bytes[end] != ' ')
+            ++end;
+        tokens.emplace_back(i, end - i);
+        i = end;
+    }
+    return tokens;
+}
+
+enum class Mutation
+{
+    kBitFlips,
+    kTruncation,
+    kHugeCount,
+    kWrongVersion,
+    kValueOutOfRange,
+    kShortReads,
+    kCount
+};
+
+struct Case
+{
+    std::string bytes;
+    int32 piece = 0; // bytes per read; 0: the whole stream at once
+};
+
+Case Mutate(const std::string& state, std::mt19937& random, Mutation kind)
+{
+    Case c{state};
+    const auto tokens = NumberTokens(state);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto replaceToken = [&](std::size_t token, const std::string& text) {
+        const auto [at, length] = tokens[token];
+        c.bytes.replace(at, length, text);
+    };
+    switch (kind)
+    {
+    case Mutation::kBitFlips:
+        for (std::size_t n = 1 + pick(4); n > 0; --n)
+            c.bytes[pick(c.bytes.size())] ^= static_cast<char>(1u << pick(8));
+        break;
+    case Mutation::kTruncation:
+        c.bytes.resize(pick(c.bytes.size()));
+        break;
+    case Mutation::kHugeCount:
+    {
+        static const char* const kHuge[] = {"18446744073709551615", "4294967295", "2147483648", "99999999",
+                                            "-1"};
+        replaceToken(pick(std::min<std::size_t>(tokens.size(), 400)), kHuge[pick(std::size(kHuge))]);
+        break;
+    }
+    case Mutation::kWrongVersion:
+    {
+        static const char* const kVersions[] = {"0", "3", "4", "9", "11", "12", "255", "4294967295"};
+        replaceToken(0, kVersions[pick(std::size(kVersions))]);
+        break;
+    }
+    case Mutation::kValueOutOfRange:
+    {
+        static const char* const kValues[] = {"2.51", "-0.5", "1e39", "-1e30", "nan", "inf", "1.0000001"};
+        // One of the tokens that are floats (they hold a decimal point).
+        std::vector<std::size_t> floats;
+        for (std::size_t t = 0; t < tokens.size(); ++t)
+            if (state.substr(tokens[t].first, tokens[t].second).find('.') != std::string::npos)
+                floats.push_back(t);
+        if (!floats.empty())
+            replaceToken(floats[pick(floats.size())], kValues[pick(std::size(kValues))]);
+        break;
+    }
+    case Mutation::kShortReads:
+        c.piece = static_cast<int32>(1 + pick(64));
+        break;
+    case Mutation::kCount:
+        break;
+    }
+    return c;
+}
+
+TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
+{
+    BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    HostContext host;
+
+    // The state of another instance with moved parameters, given to this one as its first state
+    // (as it is given to the fresh instance the sound is compared with at the end).
+    std::string given;
+    {
+        Instance source(module, host);
+        ASSERT_TRUE(source.ready);
+        Scramble(*source.controller, 5);
+        given = source.SaveState();
+    }
+    // Every case goes to `judge`, which restores the baseline after each accepted one.
+    Instance judge(module, host);
+    ASSERT_TRUE(judge.ready);
+    ASSERT_EQ(judge.LoadState(given), kResultOk);
+    const std::string baseline = judge.SaveState();
+    const std::vector<ParamValue> before = judge.Values();
+    ASSERT_GT(NumberTokens(baseline).size(), 100u);
+
+    const auto give = [](Instance& instance, Case& c) {
+        if (c.piece > 0)
+        {
+            ShortReadStream stream(c.bytes, c.piece);
+            return instance.Load(stream);
+        }
+        return instance.LoadState(c.bytes);
+    };
+    std::mt19937 random(2024);
+    std::vector<Case> refusedCases;
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto kind = static_cast<Mutation>(round % static_cast<int>(Mutation::kCount));
+        Case c = Mutate(baseline, random, kind);
+        const std::string label = "round " + std::to_string(round) + ", mutation " + std::to_string(static_cast<int>(kind));
+        if (give(judge, c) != kResultOk)
+        {
+            ASSERT_EQ(judge.Values(), before) << label;
+            ASSERT_EQ(judge.SaveState(), baseline) << label;
+            refusedCases.push_back(std::move(c));
+            continue;
+        }
+        ++accepted;
+        std::size_t outside = 0;
+        for (const ParamValue value : judge.Values())
+            outside += value >= 0.0 && value <= 1.0 ? 0 : 1;
+        EXPECT_EQ(outside, 0u) << label;
+        if (kind == Mutation::kShortReads)
+        {
+            EXPECT_EQ(judge.SaveState(), baseline) << label << ": a state read in pieces is the whole state";
+        }
+        ASSERT_EQ(judge.LoadState(baseline), kResultOk) << label;
+        ASSERT_EQ(judge.Values(), before) << label << ": the baseline restored";
+    }
+    EXPECT_GT(refusedCases.size(), 50u);
+    EXPECT_GT(accepted, 50);
+
+    // The sound: an instance given the baseline and then every refused case plays exactly as one
+    // given only the baseline. (Accepted states are loads like any other and may move the engine
+    // on; they are left out here.)
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    ASSERT_EQ(a.LoadState(given), kResultOk);
+    for (Case& c : refusedCases)
+        ASSERT_NE(give(a, c), kResultOk);
+    ASSERT_EQ(a.Values(), before);
+    Instance fresh(module, host);
+    ASSERT_TRUE(fresh.ready);
+    ASSERT_EQ(fresh.LoadState(given), kResultOk);
+    ASSERT_EQ(fresh.SaveState(), baseline);
+    const std::vector<float> expected = fresh.Chord();
+    const std::vector<float> heard = a.Chord();
+    ASSERT_EQ(heard.size(), expected.size());
+    double energy = 0.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(heard[i])) << i;
+        energy += static_cast<double>(expected[i]) * expected[i];
+        differing += heard[i] == expected[i] ? 0 : 1;
+    }
+    ASSERT_GT(energy, 1e-6) << "the chord is heard";
+    EXPECT_EQ(differing, 0u) << "samples that differ from the untouched instance's";
+}
+
+} // namespace
