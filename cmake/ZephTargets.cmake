@@ -31,8 +31,9 @@ function(zeph_add_test_folder folder)
   # own code is built at -O1 with line tables (the libraries they test keep their flags).
   target_precompile_headers(${name} PRIVATE ${ZEPH_TEST_PCH_HEADERS})
   # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
-  # operand (a known false positive of GCC 12): silenced for the tests' code only.
-  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1;-Wno-array-bounds>")
+  # operand (known false positives of GCC 12): silenced for the tests' code only.
+  target_compile_options(${name} PRIVATE
+    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
   if(ARG_GUI)
     target_precompile_headers(${name} PRIVATE <juce_gui_basics/juce_gui_basics.h>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_gui_test_main zeph_test_support GTest::gtest GTest::gmock)

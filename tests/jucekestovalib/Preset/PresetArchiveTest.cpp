@@ -133,8 +133,9 @@ TEST(PresetArchive, ReadThenSaveCyclesKeepTagsAndCharacteristicsByteIdentical)
         const PresetData read = Load(first);
         for (const auto& [key, text] : entries) {
             const auto found = read.mId.mMetadata.find(key);
-            if (found != read.mId.mMetadata.end())
+            if (found != read.mId.mMetadata.end()) {
                 EXPECT_EQ(found->second, text) << key;
+            }
         }
     }
 }

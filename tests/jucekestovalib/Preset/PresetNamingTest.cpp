@@ -38,7 +38,7 @@ TEST(PresetNaming, RestrictedFieldsWhileTyping)
         {"22nd designer character", PresetTextField::SoundDesigner, std::string(21, 'a'), U'a', false},
         {"no limit", PresetTextField::BrowserCombobox, std::string(500, 'a'), U'a', true},
         {"41st project character", PresetTextField::ProjectName, std::string(40, 'a'), U'a', false},
-        {"counted in characters", PresetTextField::FilterValueItem, std::string(15, 'a') + "\xC3\xA9", U'a', false},
+        {"counted in characters", PresetTextField::FilterValueItem, "aaaaaaaaaaaaaaa\xC3\xA9" /* 15 + one two-byte character */, U'a', false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetTypedTextRule(c.field).Accepts(c.current, c.typed), c.accepted) << c.name;
