@@ -160,6 +160,9 @@ TEST_F(RealControllerBinding, ADragIsOneHostEditBeginPerformsEnd)
         knob->DragTo(0.40f);
         knob->Release();
     });
+    // Without a host run loop the plug-in's own thread queues its calls to the host; the host's
+    // next call into the controller (here a read, as hosts poll) delivers them on its thread.
+    controller->getParamNormalized(cutoff);
     const std::vector<RecordingHandler::Edit> edits = handler.EditsOf(cutoff);
     std::string order;
     for (const auto& edit : edits)

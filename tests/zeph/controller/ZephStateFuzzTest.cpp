@@ -254,7 +254,8 @@ TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
     {
         Instance source(module, host);
         ASSERT_TRUE(source.ready);
-        Scramble(*source.controller, 5);
+        // A seed whose scrambled patch sounds (many random patches are all but silent).
+        Scramble(*source.controller, 3);
         given = source.SaveState();
     }
     // Every case goes to `judge`, which restores the baseline after each accepted one.
