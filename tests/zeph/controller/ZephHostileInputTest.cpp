@@ -3,6 +3,7 @@
 // FIFOs in place of data files, bus arrangements the plug-in does not have and output layouts
 // the engine does not write, and stops from another thread while blocks run.
 
+#include "BundleInstance.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -47,68 +48,11 @@ constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 256;
 constexpr float kUntouched = 9.0f;
 
-// A host stream that hands out at most `piece` bytes per read, as some hosts' streams do.
-class ShortReadStream : public MemoryStream
+using ZephTest::ShortReadStream;
+
+struct Instance : ZephTest::BundleInstance
 {
-public:
-    ShortReadStream(std::string& bytes, int32 piece)
-        : MemoryStream(bytes.data(), static_cast<TSize>(bytes.size())), mPiece(piece)
-    {
-    }
-    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        return MemoryStream::read(buffer, std::min(numBytes, mPiece), numBytesRead);
-    }
-
-private:
-    int32 mPiece;
-};
-
-struct Instance
-{
-    Instance(PluginModule& module, HostContext& host)
-    {
-        component = module.Create<IComponent>(kClassId);
-        if (!component || component->initialize(&host) != kResultOk)
-            return;
-        controller = Query<IEditController>(component);
-        processor = Query<IAudioProcessor>(component);
-        ProcessSetup setup{kRealtime, kSample32, 4096, kRate};
-        ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
-                component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
-    }
-    ~Instance()
-    {
-        if (processor)
-            processor->setProcessing(false);
-        if (component)
-        {
-            component->setActive(false);
-            component->terminate();
-        }
-    }
-    std::string SaveState()
-    {
-        MemoryStream stream;
-        EXPECT_EQ(component->getState(&stream), kResultOk);
-        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
-    }
-    tresult Load(IBStream& stream)
-    {
-        const tresult result = component->setState(&stream);
-        SaveState(); // served on the message thread after the state applied there
-        return result;
-    }
-    tresult LoadState(std::string bytes)
-    {
-        MemoryStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
-        return Load(stream);
-    }
-
-    IPtr<IComponent> component;
-    IPtr<IEditController> controller;
-    IPtr<IAudioProcessor> processor;
-    bool ready = false;
+    Instance(PluginModule& module, HostContext& host) : BundleInstance(module, host, 4096, kRate) {}
 };
 
 PresetData Parse(const std::string& bytes)

@@ -4,6 +4,7 @@
 // sound afterwards is the sound of an instance that never saw one; an accepted state leaves every
 // parameter within 0…1.
 
+#include "BundleInstance.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -32,77 +33,15 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
 using ZephTest::Vst3::Query;
 
-const char kClassId[] = "vtsKVASIZephProc";
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 
-class ShortReadStream : public MemoryStream
-{
-public:
-    ShortReadStream(std::string& bytes, int32 piece)
-        : MemoryStream(bytes.data(), static_cast<TSize>(bytes.size())), mPiece(piece)
-    {
-    }
-    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        return MemoryStream::read(buffer, std::min(numBytes, mPiece), numBytesRead);
-    }
+using ZephTest::ShortReadStream;
 
-private:
-    int32 mPiece;
-};
-
-struct Instance
+struct Instance : ZephTest::BundleInstance
 {
-    Instance(PluginModule& module, HostContext& host)
-    {
-        component = module.Create<IComponent>(kClassId);
-        if (!component || component->initialize(&host) != kResultOk)
-            return;
-        controller = Query<IEditController>(component);
-        processor = Query<IAudioProcessor>(component);
-        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
-        ready = controller && processor && processor->setupProcessing(setup) == kResultOk &&
-                component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
-    }
-    ~Instance()
-    {
-        if (processor)
-            processor->setProcessing(false);
-        if (component)
-        {
-            component->setActive(false);
-            component->terminate();
-        }
-    }
-    std::string SaveState()
-    {
-        MemoryStream stream;
-        EXPECT_EQ(component->getState(&stream), kResultOk);
-        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
-    }
-    tresult Load(IBStream& stream)
-    {
-        const tresult result = component->setState(&stream);
-        SaveState(); // served on the message thread after the state applied there
-        return result;
-    }
-    tresult LoadState(std::string bytes)
-    {
-        MemoryStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
-        return Load(stream);
-    }
-    std::vector<ParamValue> Values()
-    {
-        std::vector<ParamValue> values;
-        for (int32 index = 0; index < controller->getParameterCount(); ++index)
-        {
-            ParameterInfo info{};
-            controller->getParameterInfo(index, info);
-            values.push_back(controller->getParamNormalized(info.id));
-        }
-        return values;
-    }
+    Instance(PluginModule& module, HostContext& host) : BundleInstance(module, host, kBlock, kRate) {}
+
     // A chord of half a second and its release, every sample of the left channel.
     std::vector<float> Chord()
     {
@@ -125,11 +64,6 @@ struct Instance
         }
         return samples;
     }
-
-    IPtr<IComponent> component;
-    IPtr<IEditController> controller;
-    IPtr<IAudioProcessor> processor;
-    bool ready = false;
 };
 
 // Moves the visible, automatable parameters to seeded values.
