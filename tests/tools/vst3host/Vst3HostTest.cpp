@@ -222,7 +222,10 @@ TEST_F(PluginInstall, TheInstalledModulesAreStrippedAndStillPlayAndRestoreState)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Installed()))
         if (entry.is_regular_file())
             bundleBytes += entry.file_size();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (A sanitizer's instrumentation makes the code itself several times larger.)
     EXPECT_LT(bundleBytes, 30u * 1024u * 1024u) << "installed bundle of " << bundleBytes << " bytes";
+#endif
     for (const char* name : {"zeph_vst3.so", "zephProcessor.so"}) {
         const std::string bytes = ZephTest::ReadFile(Installed() / "Contents" / "x86_64-linux" / name);
         EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << name << " keeps its debug information";
