@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "  --resources DIR       another folder to find included GUI XML files and images in (repeatable)\n"
     "  --slot N              build as the editor of slot N (default 0)\n"
     "  --strict              an unknown parameter name is an error, as in the plug-in\n"
-    "  --list                print every built component with its bounds\n";
+    "  --list                print every built component with its bounds\n"
+    "  --log-conf FILE       a log.conf whose categories the run logs to the console\n";
 
 struct Options
 {
@@ -45,6 +46,7 @@ struct Options
     int slot = 0;
     bool strict = false;
     bool list = false;
+    std::string logConf;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -80,6 +82,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.slot = std::atoi(slot.c_str());
         } else if (arg == "--strict") {
             options.strict = true;
+        } else if (arg == "--log-conf") {
+            if (!value(options.logConf))
+                return false;
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -101,7 +106,7 @@ bool LoadParameters(const std::string& path, ParameterTable& table)
     if (loader.Load(path, nullptr) != 1)
         return false;
     const WrapperLib::InstrumentParamDesc* set =
-        WrapperLib::InstrumentParamDescArray::GetInstance()->GetInstrumentParamDesc(0);
+        WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
     if (set == nullptr)
         return false;
     const auto add = [&](std::uint32_t id) {
@@ -144,6 +149,8 @@ bool WritePicture(SmartComponent& root, const std::string& path)
 
 int Run(const Options& options)
 {
+    if (!options.logConf.empty())
+        CLog::GetInstance()->Init(options.logConf, "");
     ParameterTable parameters;
     if (!options.params.empty()) {
         if (!LoadParameters(options.params, parameters)) {

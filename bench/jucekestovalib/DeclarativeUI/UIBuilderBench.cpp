@@ -64,7 +64,9 @@ struct BenchFile
 
 BenchFile& File()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // Left alive to the end of the process: JUCE must not shut down among the static destructors.
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI;
+    benchmark::DoNotOptimize(gui);
     static BenchFile file;
     return file;
 }

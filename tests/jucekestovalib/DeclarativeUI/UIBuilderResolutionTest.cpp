@@ -93,8 +93,6 @@ TEST_F(Resolutions, TextIsDrawnSharpAtEverySize)
         EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"below the title", title.getX() + 2, title.getBottom() + 2,
                                                       juce::Colour(0xFF101010u), 2}},
                                              std::string("resolution-") + name));
-        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / (std::string("fixture-") +
-                                                                     std::to_string(image.getWidth()) + ".png"));
     }
     const double ratio = static_cast<double>(inkCount["200%"]) / inkCount["100%"];
     EXPECT_GT(ratio, 3.0) << "ink 100%: " << inkCount["100%"] << ", 200%: " << inkCount["200%"];
