@@ -193,7 +193,7 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
         {
             CTiming loadedTiming("InitAfterAllGUILoaded", LOG_INFO);
             for (const auto& [name, component] : mContext.mComponents) {
-                if (component != nullptr && component != mRoot)
+                if (component != nullptr)
                     component->InitAfterAllGUILoaded();
             }
             for (const auto& [name, action] : mContext.mActions) {
@@ -204,7 +204,7 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
         {
             CTiming lastTiming("InitAsynchronouslyAtTheEnd (not asynchronous for now)", LOG_INFO);
             for (const auto& [name, component] : mContext.mComponents) {
-                if (component != nullptr && component != mRoot)
+                if (component != nullptr)
                     component->InitAsynchronouslyAtTheEnd();
             }
         }

@@ -136,4 +136,32 @@ TEST_F(UIBuilderFixture, SecondarySlotPlaceholdersAndConstantsOfTheMainSection)
     EXPECT_EQ(builder.GetContext().mConstants.at("SOUND_DESIGN_MODE"), 0.0);
 }
 
+TEST_F(UIBuilderFixture, SecondarySlotsSkipTheMainEditorsGeneratedFilesAndTheirActions)
+{
+    // The toolbar file's action names an action class nobody makes: reading it would fail.
+    files.Write("gui_xml/gui-toolbar-generated.xml", R"(<rootnode><components>
+        <label title="Toolbar Label" x="0" y="0" w="10" h="10"/></components>
+        <actions><layout title="never"/></actions></rootnode>)");
+    const std::string path = files.Write("slot1.xml", R"(<rootnode><components x="0" y="0" w="100" h="100">
+        <xmlfile_component title="Macros" filename="gui_xml/gui-macro-generated.xml"/>
+        <xmlfile_component title="Toolbar" filename="gui_xml/gui-toolbar-generated.xml"/>
+        </components></rootnode>)");
+    {
+        TestBuilder slot1(parameters, &root, 1);
+        ASSERT_TRUE(slot1.BuildUI(path, "", false)) << slot1.GetLastError();
+        EXPECT_NE(slot1.FindComponent("Toolbar Label"), nullptr);
+        // Placeholders join the parent's list only: not registered, not JUCE children.
+        EXPECT_EQ(slot1.FindComponent("Macros"), nullptr);
+        ASSERT_EQ(root.GetChildEntries().size(), 3u);
+        EXPECT_EQ(root.GetChildEntries()[0].mName, "Macros");
+        EXPECT_EQ(root.GetChildEntries()[2].mName, "Toolbar");
+        EXPECT_EQ(root.getNumChildComponents(), 1);
+        root.DeleteAllChildren();
+    }
+    TestBuilder slot0(parameters, &root, 0);
+    EXPECT_FALSE(slot0.BuildUI(path, "", false));
+    EXPECT_NE(slot0.GetLastError().find("File \"gui_xml/gui-macro-generated.xml\" not found"), std::string::npos)
+        << slot0.GetLastError();
+}
+
 } // namespace
