@@ -6,6 +6,7 @@
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
@@ -41,6 +42,9 @@ class TestBuilder : public StandaloneUIBuilder
 {
 public:
     using StandaloneUIBuilder::StandaloneUIBuilder;
+    // The builds set the process-wide skin and image set: the next test starts from a fresh
+    // image manager, as a test program of its own would.
+    ~TestBuilder() override { Kestova::JuceKestovaLib::KestovaImageManager::DestroyInstance(); }
 
 protected:
     std::unique_ptr<ISmartComponentListener> CreateCustomAction(Kestova::XmlNode*, const std::string& name) override

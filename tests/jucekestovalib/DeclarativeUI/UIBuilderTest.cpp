@@ -164,4 +164,23 @@ TEST_F(UIBuilderFixture, SecondarySlotsSkipTheMainEditorsGeneratedFilesAndTheirA
         << slot0.GetLastError();
 }
 
+TEST_F(UIBuilderFixture, ConstantsTakeTheValueOfAParameterAndTheSkinIsSet)
+{
+    ZephGuiTest::LogCapture log;
+    // "Mode" is at 0.5 of three items: the second value child.
+    const std::string path = files.Write("param_constants.xml", R"(<rootnode><constants>
+        <double name="MODE_W" param="Mode"><v val="10"/><v val="20 * 2"/><v val="30"/></double>
+        <string name="MODE_TEXT" param="Mode"><v val="a"/><v val="b"/><v val="c"/></string>
+        <string name="__SKIN__" value="Dark"/>
+        <double name="MODE_W" value="99" ignore-if-exists="1"/>
+        </constants><components x="0" y="0" w="MODE_W" h="10"/></rootnode>)");
+    TestBuilder builder(parameters, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+    EXPECT_EQ(root.getWidth(), 40);
+    EXPECT_EQ(builder.GetContext().mStringConstants.at("MODE_TEXT"), "b");
+    EXPECT_EQ(builder.GetContext().mStringConstants.count("__SKIN__"), 0u);
+    EXPECT_EQ(builder.GetContext().mSkinName, "Dark");
+    EXPECT_TRUE(log.Contains("[XML] Set Current skin to Dark"));
+}
+
 } // namespace
