@@ -213,7 +213,13 @@ int main(int argc, char** argv)
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI gui;
-    const int status = Run(options);
+    int status = 2;
+    try {
+        status = Run(options);
+    } catch (const std::exception& error) {
+        // A resolution whose name or image set is not a number ("90%") fails when it is chosen.
+        std::cout << "error\t" << error.what() << "\n";
+    }
     juce::DeletedAtShutdown::deleteAll();
     return status;
 }

@@ -36,6 +36,8 @@ UIBuilder::UIBuilder(WrapperLib::IPresetManager* presetManager, IMidiAssignmentM
                      SmartComponent* root, std::int32_t slotIndex)
     : mRoot(root), mPresetManager(presetManager), mMidiManager(midiManager)
 {
+    if (mRoot == nullptr)
+        KESTOVA_THROW("The UI builder needs a root component");
     ResetReservedNumberConstants();
     mContext.mSlotIndex = slotIndex;
     mContext.mGenerator = this;
@@ -376,7 +378,18 @@ void UIBuilder::UpdateImageResolution()
     const Resolution* row = FindResolution(mCurrentResolution);
     if (row == nullptr)
         return;
-    const std::int32_t wanted = ResolutionNumber(row->mName);
+    // A name or image set that is not a number is logged and changes nothing: an exception here
+    // would leave the zoom key or the host's resize that asked for the size.
+    std::int32_t wanted = 0;
+    std::vector<std::int32_t> numbers;
+    try {
+        wanted = ResolutionNumber(row->mName);
+        for (const Resolution& candidate : mResolutions)
+            numbers.push_back(ResolutionNumber(candidate.mPath));
+    } catch (const std::exception&) {
+        KLOG_AT("gui", LOG_ERROR, "Resolution ", row->mName, " Invalid name, should be of type 90% ");
+        return;
+    }
     double displayScale = 1.0;
     if (mRoot != nullptr) {
         if (const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
@@ -384,10 +397,10 @@ void UIBuilder::UpdateImageResolution()
             displayScale = display->scale;
     }
     const double s = displayScale > 0.0 ? 1.0 / displayScale : 1.0;
-    for (const Resolution& candidate : mResolutions) {
-        if (s * ResolutionNumber(candidate.mPath) >= wanted) {
+    for (std::size_t i = 0; i < mResolutions.size(); ++i) {
+        if (s * numbers[i] >= wanted) {
             if (mImagesFollowResolution)
-                KestovaImageManager::GetInstance()->SetResolution(candidate.mPath);
+                KestovaImageManager::GetInstance()->SetResolution(mResolutions[i].mPath);
             return;
         }
     }

@@ -132,4 +132,20 @@ TEST_F(Resolutions, AnUnknownNameKeepsTheScaleAndTakesTheReferenceSize)
     EXPECT_EQ(root.getWidth(), 800);
 }
 
+TEST(ResolutionNames, ANameWithoutANumberIsLoggedAndChangesNothing)
+{
+    ParameterTable parameters;
+    GuiFiles files;
+    SmartComponent root("View Component");
+    TestBuilder builder(parameters, &root);
+    const std::string path = files.Write("names.xml", R"(<rootnode><resolutions><r name="big" w="300" h="200"/>
+        <r name="100%" w="400" h="300"/></resolutions><components x="0" y="0" w="400" h="300"/></rootnode>)");
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+    ZephGuiTest::LogCapture log;
+    builder.SetResolution("big");
+    EXPECT_TRUE(log.Contains("Resolution big Invalid name, should be of type 90% "));
+    EXPECT_EQ(root.getWidth(), 400);
+    EXPECT_FLOAT_EQ(builder.GetScale(), 1.0f);
+}
+
 } // namespace
