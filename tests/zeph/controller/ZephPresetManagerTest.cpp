@@ -126,28 +126,30 @@ protected:
         return value;
     }
 
-    // Plays A3 for 0.5 s; answers the share in dB of the held part's energy above 1 kHz.
+    // Plays A3 for 0.5 s after the pending edits settled; answers the share in dB of the held part's energy above 1 kHz.
     double Brightness()
     {
         ZephTest::Vst3::ProcessDataBuilder data(kBlock);
         std::vector<float> held;
         controller->getParamNormalized(0);
-        const int heldBlocks = static_cast<int>(0.5 * kRate / kBlock);
+        // The host's edits land first and settle for 0.3 s before the note starts.
+        const int settleBlocks = static_cast<int>(0.3 * kRate / kBlock);
+        const int heldBlocks = settleBlocks + static_cast<int>(0.5 * kRate / kBlock);
         const int releaseBlocks = static_cast<int>(3.0 * kRate / kBlock);
         for (int block = 0; block < heldBlocks + releaseBlocks; ++block) {
             data.inputEvents.Clear();
             data.inputChanges.Clear();
-            if (block == 0) {
+            if (block == 0)
                 for (const auto& [id, value] : handler.Take())
                     data.inputChanges.Set(id, 0, value);
+            if (block == settleBlocks)
                 data.inputEvents.AddNoteOn(0, 57, 0.9f);
-            }
             if (block == heldBlocks)
                 data.inputEvents.AddNoteOff(0, 57);
             ProcessData& record = data.Block(kBlock, false, kRate);
             record.inputParameterChanges = &data.inputChanges;
             EXPECT_EQ(controller->process(record), kResultOk);
-            if (block < heldBlocks && block * kBlock >= static_cast<int>(0.2 * kRate))
+            if (block < heldBlocks && (block - settleBlocks) * kBlock >= static_cast<int>(0.2 * kRate))
                 for (int32 frame = 0; frame < kBlock; ++frame)
                     held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
         }

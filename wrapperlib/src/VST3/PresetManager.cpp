@@ -37,6 +37,8 @@ std::string IdentityText(const PresetDataId& id)
     return text + "] (" + (id.mIsFactory ? "Factory" : "User") + ")";
 }
 
+constexpr char kDefaultSoundDesigner[] = "User";
+
 // Drops every value whose name carries part `slot`'s prefix.
 void RemovePartValues(PresetData& preset, std::int32_t slot)
 {
@@ -178,6 +180,16 @@ bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32
     saved.mId.mIsFactory = mSoundDesignMode;
     if (saved.mId.mInstrumentId == 0)
         saved.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+    // The browser lists a preset under its type and its sound designer: a save that names
+    // neither keeps those of the sound it was made from.
+    const PresetDataId& source = mState.mPreset.mId;
+    if (saved.mId.mType.empty()) {
+        saved.mId.mType = source.mType.empty() ? saved.mId.mFallbackType : source.mType;
+        if (saved.mId.mSubtype.empty())
+            saved.mId.mSubtype = source.mType.empty() ? std::string() : source.mSubtype;
+    }
+    if (saved.mId.mSoundDesigner.empty())
+        saved.mId.mSoundDesigner = source.mSoundDesigner.empty() ? std::string(kDefaultSoundDesigner) : source.mSoundDesigner;
     saved.UpdateVariationFromParameters();
     mWrapper->StampVersions(saved);
     saved.mId.mTimeLastSave = static_cast<std::uint64_t>(
