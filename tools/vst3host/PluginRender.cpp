@@ -112,7 +112,8 @@ bool ResolveAutomation(juce::AudioPluginInstance& instance, const Score& score, 
 // sample, MIDI events at their own sample.
 Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const Score& score,
           const std::vector<Automation>& automation, const RenderOptions& options,
-          const std::function<void(bool, bool)>& afterBlock = {})
+          const std::function<void(bool, bool)>& afterBlock = {},
+          const std::function<void(bool)>& beforeBlock = {})
 {
     Take take;
     const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
@@ -144,6 +145,8 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
             controllers = controllers || message.isController();
             mayLoad = mayLoad || message.isProgramChange() || (message.isController() && message.getControllerValue() > 0);
         }
+        if (beforeBlock)
+            beforeBlock(mayLoad);
         buffer.clear();
         playHead.MoveTo(position);
         const auto start = std::chrono::steady_clock::now();
@@ -245,6 +248,13 @@ int RenderScore(const RenderOptions& options, const Score& score)
     std::atomic<bool> loadSettled{true};
     HostRestarts restarts;
     instance->addListener(&restarts);
+    // A load may end while the block that asked for it is still inside the plug-in: the restarts
+    // are counted from before that block.
+    std::atomic<int> restartsAtAsk{0};
+    const auto beforeBlock = [&](bool mayLoad) {
+        if (options.waitForLoads && mayLoad)
+            restartsAtAsk.store(restarts.count.load());
+    };
     const auto afterBlock = [&](bool controllers, bool mayLoad) {
         if (options.waitForLoads && mayLoad) {
             loadSettled.store(false);
@@ -258,17 +268,20 @@ int RenderScore(const RenderOptions& options, const Score& score)
         while (!learnSettled.load())
             std::this_thread::yield();
     };
+    // What the plug-in queued for the host while it started (restarts) is delivered before the
+    // render, so a wait for a load counts only what follows it.
+    if (options.waitForLoads) {
+        PollEditController(*instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
     std::thread audio([&] {
-        take = Play(*instance, playHead, score, automation, options, afterBlock);
+        take = Play(*instance, playHead, score, automation, options, afterBlock, beforeBlock);
         done.store(true);
     });
     int learnWaitedMs = 0;
     int loadWaitedMs = 0;
-    int restartsAtAsk = 0;
     while (!done.load()) {
         const bool waitingForLoad = loadAsked.load() && !loadSettled.load();
-        if (waitingForLoad && loadWaitedMs == 0)
-            restartsAtAsk = restarts.count.load();
         if (waitingForLoad)
             PollEditController(*instance);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(learnAsked.load() || waitingForLoad ? 2 : 20);

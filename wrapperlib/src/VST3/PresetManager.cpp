@@ -204,6 +204,8 @@ bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32
     }
     const std::string path = GetPresetFilePath(saved.mId);
     if (mBrowser) {
+        // The variation's row may not be written yet when the first database pass still runs.
+        mBrowser->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
         mBrowser->AddOrUpdatePreset(saved.mId, path, 0, true);
         mBrowser->UpdateSmartFilledControllers(false);
         mBrowser->RefreshResults(true, select);
