@@ -164,7 +164,6 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
 
     // Each preset alone: an instance started with the preset plays the note from 0.2 s and again
     // from 1.7 s; the second is measured (the engine's first note sounds unlike the later ones).
-    std::vector<Measure> alone;
     std::vector<Measure> aloneLater;
     for (const auto& [name, change] : presets) {
         const fs::path wav = work.Path() / (name + ".wav");
@@ -179,11 +178,10 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
         ASSERT_EQ(run.status, 0) << run.output;
         const StereoTake take = ReadWav(wav.string());
         ASSERT_TRUE(take.ok) << run.output;
-        alone.push_back(MeasureNote(take.left, 0.3));
         aloneLater.push_back(MeasureNote(take.left, 1.8));
     }
-    ASSERT_GT(alone[0].brightnessDb, alone[1].brightnessDb + 8.0) << "the presets differ in the measure";
-    ASSERT_GT(alone[0].rmsDb, alone[2].rmsDb + 6.0);
+    ASSERT_GT(aloneLater[0].brightnessDb, aloneLater[1].brightnessDb + 8.0) << "the presets differ in the measure";
+    ASSERT_GT(aloneLater[0].rmsDb, aloneLater[2].rmsDb + 6.0);
 
     // Stepping: next (the list's first preset), next, previous, then program 2 (the third).
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
