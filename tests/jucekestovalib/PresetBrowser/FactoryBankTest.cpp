@@ -128,17 +128,28 @@ TEST(FactoryBank, ADamagedFactoryFileIsLoggedAndLeftOutOfTheLists)
     const fs::path root = CopyShippedBank(folder);
     const BankPreset& victim = TheBank().presets.front();
     const fs::path damaged = root / "Zeph V" / "Factory" / TheBank().pack / victim.name;
+    // Cut inside its identity: indexing reads only the identity, so that is what it can find
+    // damaged (a file damaged further on is refused when it is loaded).
     const std::string bytes = ReadBytes(damaged);
-    ZephTest::WriteFile(damaged, bytes.substr(0, bytes.size() / 3));
+    const std::string cut = bytes.substr(0, bytes.find(victim.name) + victim.name.size());
+    ZephTest::WriteFile(damaged, cut);
 
     ZephTest::LogCapture log({"preset", "database"});
     auto controller = Start(root);
-    EXPECT_EQ(log.Count("Invalid preset : could not read data " + NormalizePresetPath(damaged.string())), 1u)
+    EXPECT_GE(log.Count("Invalid preset : could not read data " + NormalizePresetPath(damaged.string())), 1u)
         << log.All();
     EXPECT_EQ(controller->CountBrowserPresets(), TheBank().presets.size() - 1);
     for (const PresetDataId& listed : controller->GetPresetsForMenu(2, kProduct))
         EXPECT_NE(listed.mName, victim.name);
-    EXPECT_EQ(ReadBytes(damaged), bytes.substr(0, bytes.size() / 3)) << "indexing never rewrites a factory file";
+    EXPECT_EQ(ReadBytes(damaged), cut) << "indexing never rewrites a factory file";
+    // A second start opens none of the intact files again (the damaged one, without a type,
+    // is tried again by the repair of untyped rows, and logged again).
+    log.Clear();
+    auto again = Start(root);
+    const std::size_t retried = log.Count("Invalid preset : could not read data " + NormalizePresetPath(damaged.string()));
+    EXPECT_GE(retried, 1u);
+    EXPECT_LE(again->GetState().mPresetFilesRead.load(), retried);
+    EXPECT_EQ(again->CountBrowserPresets(), TheBank().presets.size() - 1);
 }
 
 TEST(FactoryBank, EveryFileSurvivesAReadThenSaveRoundTrip)
