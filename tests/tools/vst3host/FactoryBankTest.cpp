@@ -127,22 +127,23 @@ TEST(FactoryBank, EveryPresetPlaysInTuneAtTheBanksLevelAndDiesAway)
 
         EXPECT_NEAR(GatedLoudnessDb(t.take.left, t.take.right, kRate), kTargetDb, kWindowDb);
 
-        // The chord held (1 .. 2 s), then the last 0.2 s before the A4: 60 dB under it.
-        const auto chord = Rms(t.take.left, static_cast<std::size_t>(1.0 * kRate), static_cast<std::size_t>(kRate));
+        // The last 0.2 s before the A4, once the release and the tail have passed: 60 dB under
+        // the bank's level.
         const auto quietStart = static_cast<std::size_t>((t.a4Start - 0.2) * kRate);
         const auto quietLength = static_cast<std::size_t>(0.2 * kRate);
         for (const Signal* channel : {&t.take.left, &t.take.right}) {
             float tail = 0.0f;
             for (std::size_t n = quietStart; n < quietStart + quietLength; ++n)
                 tail = std::max(tail, std::fabs((*channel)[n]));
-            EXPECT_LT(Db(tail / chord), -60.0) << "still sounding " << preset.tail << " s after the release";
+            EXPECT_LT(Db(tail), kTargetDb - 60.0) << "still sounding " << preset.tail << " s after the release";
         }
 
-        // The A4 past its attack: 0.35 .. 0.8 s after its start.
-        const auto start = static_cast<std::size_t>((t.a4Start + 0.35) * kRate);
-        const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.44 * kRate));
+        // The A4 past its attack transient: 0.08 .. 0.42 s after its start (plucks have decayed
+        // by little; a slow pad has begun to sound).
+        const auto start = static_cast<std::size_t>((t.a4Start + 0.08) * kRate);
+        const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.35 * kRate));
         const double held = Rms(t.take.left, start, n);
-        EXPECT_GT(Db(held), -60.0) << "the A4 is silent";
+        EXPECT_GT(Db(held), kTargetDb - 40.0) << "the A4 is silent";
         if (preset.pitched) {
             const double hz = EstimateFrequency(t.take.left, kRate, start, n, 50.0, 1000.0);
             const double harmonic = std::max(1.0, std::round(hz / 55.0)) * 55.0;

@@ -182,6 +182,7 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     ASSERT_TRUE(fs::is_directory(buildFactory));
     // A user preset a test left in the build's bundle (a name no other test uses).
     const fs::path buildsOwn = buildPresets / "Zeph V" / "User" / ("install-test-" + home.Path().filename().string());
+    fs::create_directories(buildsOwn);
     ZephTest::WriteFile(buildsOwn / "Mine", "written by a test");
     auto factoryFiles = [](const fs::path& factory) {
         std::map<std::string, std::string> files;
@@ -207,8 +208,10 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     ZephTest::WriteFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml", "<learned/>");
     ZephTest::WriteFile(installedPresets / "mine.txt", "user preset");
     ZephTest::WriteFile(installedPresets / "db.db3", "the user's database");
+    fs::create_directories(installedPresets / "Zeph V" / "User" / "Pack");
     ZephTest::WriteFile(installedPresets / "Zeph V" / "User" / "Pack" / "Mine", "a user preset");
     // A preset an older version shipped, and a shipped one the user's copy holds changed.
+    fs::create_directories(installedPresets / "Zeph V" / "Factory" / "Old Pack");
     ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / "Old Pack" / "Gone", "old factory preset");
     const std::string changed = shipped.begin()->first;
     ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / changed, "older version");
