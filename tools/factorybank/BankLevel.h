@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -35,6 +36,31 @@ inline std::string PhraseNotes(int velocity)
     for (const int note : kPhraseNotes)
         notes += " --note " + std::to_string(note) + ":" + std::to_string(velocity) + ":0:" +
                  std::to_string(kPhraseHeld);
+    return notes;
+}
+
+// The whole check, as the bank's tests play it: the phrase at kPhraseVelocity; after the release
+// and the preset's tail an A4 held 0.8 s; after another tail the chord struck at kPeakVelocity,
+// `strikes` times (each after a tail: the voices it takes, and with them their detune and
+// spread, differ from strike to strike). Answers the host's note options; `a4Start`,
+// `hardStart` (the first strike) and `seconds` (the length to render) are set.
+inline std::string CheckSequence(double tail, int strikes, double& a4Start, double& hardStart, double& seconds)
+{
+    a4Start = kPhraseHeld + tail;
+    hardStart = a4Start + 0.8 + tail;
+    std::string notes = PhraseNotes(kPhraseVelocity);
+    char text[64];
+    std::snprintf(text, sizeof(text), " --note 69:%d:%.3f:%.3f", kPhraseVelocity, a4Start, a4Start + 0.8);
+    notes += text;
+    double start = hardStart;
+    for (int strike = 0; strike < strikes; ++strike) {
+        for (const int note : kPhraseNotes) {
+            std::snprintf(text, sizeof(text), " --note %d:%d:%.3f:%.3f", note, kPeakVelocity, start, start + kPhraseHeld);
+            notes += text;
+        }
+        seconds = start + kPhraseRender;
+        start += kPhraseHeld + tail;
+    }
     return notes;
 }
 

@@ -45,6 +45,10 @@ constexpr const char* kInstrumentFolder = "Zeph V";
 constexpr std::int32_t kInstrument = 51;
 // Written by the plug-in into every state; no part of a preset.
 constexpr const char* kStateOnlyKey = "__STATE__RESERVED__MODIFIED";
+// How often the check strikes the chord hard: the peak is the loudest strike's.
+constexpr int kStrikes = 3;
+// The master volume's stored name; its normalized value maps -60 .. 0 dB linearly.
+constexpr const char* kVolumeKey = "Master_Volume";
 
 std::string Quote(const std::string& text)
 {
@@ -72,9 +76,11 @@ double ToDb(double amplitude)
     return amplitude > 0.0 ? 20.0 * std::log10(amplitude) : -200.0;
 }
 
-// Plays the phrase at `velocity` with the preset's settings and `volumeDb`.
-Take Play(const fs::path& work, const std::string& bundle, const BankPreset& preset, double volumeDb, int velocity,
-          const std::string& saveState)
+// Plays the check sequence (the phrase first, the hard-struck chords last) with the preset's
+// settings and `volumeDb`: the loudness is the phrase's, the peak the whole take's.
+// With `presetFile` set, the preset file is played instead of the settings.
+Take Play(const fs::path& work, const std::string& bundle, const BankPreset& preset, double volumeDb,
+          const std::string& saveState, const fs::path& presetFile = {})
 {
     const fs::path script = work / "settings.params";
     {
@@ -86,12 +92,17 @@ Take Play(const fs::path& work, const std::string& bundle, const BankPreset& pre
         out << "0\tMaster Volume\ttext\t" << volume << "\n";
     }
     const fs::path wav = work / "take.wav";
+    double a4Start = 0.0, hardStart = 0.0, seconds = 0.0;
+    const std::string notes = CheckSequence(preset.tail, kStrikes, a4Start, hardStart, seconds);
     // A scratch data folder: a preset folder of this machine's user must not change the sound.
     std::string command = "ZEPH_PROGRAMDATA=" + Quote((work / "data").string()) + " " + Quote(ZEPH_VST3_HOST) +
                           " render " + Quote(bundle) + " " + Quote(wav.string()) + " " +
-                          std::to_string(kRate) + " " + std::to_string(kBlock) + " " + std::to_string(kPhraseRender) +
-                          " --tempo " + std::to_string(kTempo) + " --params " + Quote(script.string()) +
-                          PhraseNotes(velocity);
+                          std::to_string(kRate) + " " + std::to_string(kBlock) + " " + std::to_string(seconds) +
+                          " --tempo " + std::to_string(kTempo) + notes;
+    if (presetFile.empty())
+        command += " --params " + Quote(script.string());
+    else
+        command += " --load-preset " + Quote(presetFile.string());
     if (!saveState.empty())
         command += " --save-preset " + Quote(saveState);
     command += " 2>&1";
@@ -197,37 +208,15 @@ int Generate(const Bank& bank, const std::string& bundle, const fs::path& outRoo
         names.insert(preset.name);
         if (!only.empty() && only.count(preset.name) == 0)
             continue;
-        // The level scales with the master volume, which acts last: one measurement tells the
-        // setting, a second one (which also keeps the state) confirms it.
+        // The preset as the plug-in gives it back after the settings, at the usual volume.
         const double start = -20.0;
-        const Take soft = Play(work, bundle, preset, start, kPhraseVelocity, "");
-        const Take hard = Play(work, bundle, preset, start, kPeakVelocity, "");
-        if (!soft.ok || !hard.ok) {
-            std::cerr << preset.name << ": the host failed\n" << soft.output << hard.output;
-            ++failures;
-            continue;
-        }
-        double volume = start + (kTargetDb - soft.loudnessDb);
-        const double headroom = kPeakCeilingDb - 0.5;
-        if (hard.peakDb + (volume - start) > headroom)
-            volume = start + (headroom - hard.peakDb);
-        volume = std::round(std::clamp(volume, -60.0, 0.0) * 100.0) / 100.0;
         const fs::path state = work / "state.bin";
-        const Take check = Play(work, bundle, preset, volume, kPhraseVelocity, state.string());
-        const double peak = hard.peakDb + (volume - start);
-        std::printf("%-22s volume %6.2f dB  loudness %6.2f dBFS  peak(127) %6.2f dBFS%s\n", preset.name.c_str(), volume,
-                    check.loudnessDb, peak,
-                    std::fabs(check.loudnessDb - kTargetDb) > kWindowDb - 0.3 ? "  OUTSIDE THE WINDOW" : "");
-        if (!check.ok || check.nonFinite != 0 || std::fabs(check.loudnessDb - kTargetDb) > kWindowDb - 0.3) {
-            ++failures;
-            continue;
-        }
-
+        const Take first = Play(work, bundle, preset, start, state.string());
         PresetData record;
         std::ifstream in(state, std::ios::binary);
         std::string error;
-        if (!PresetData::TryLoadFromStream(in, record, error)) {
-            std::cerr << preset.name << ": the plug-in's state does not read: " << error << "\n";
+        if (!first.ok || !PresetData::TryLoadFromStream(in, record, error)) {
+            std::cerr << preset.name << ": the host failed " << error << "\n" << first.output;
             ++failures;
             continue;
         }
@@ -235,7 +224,37 @@ int Generate(const Bank& bank, const std::string& bundle, const fs::path& outRoo
         record.mId = MakeIdentity(bank, preset, record.mId);
         record.mParts.clear();
         record.mPartChildren.clear();
-        if (!WriteSettled(packFolder / preset.name, record))
+
+        // Then the file itself is played, as a user loads it, and its master volume moved until
+        // the phrase lands on the target with the hard strikes under the ceiling. The level
+        // scales with the master volume, which acts last: one correction mostly suffices.
+        const fs::path file = packFolder / preset.name;
+        const double headroom = kPeakCeilingDb - 0.5;
+        double volume = start;
+        bool settled = false;
+        Take check;
+        for (int round = 0; round < 4 && !settled; ++round) {
+            record.mValues[kVolumeKey] = static_cast<float>((volume + 60.0) / 60.0);
+            if (!WriteSettled(file, record))
+                break;
+            check = Play(work, bundle, preset, volume, "", file);
+            if (!check.ok || check.nonFinite != 0)
+                break;
+            // Within the window (with a margin) and under the ceiling; a percussive sound whose
+            // peaks stop it short of the target stays where the ceiling puts it.
+            settled = std::fabs(check.loudnessDb - kTargetDb) <= kWindowDb - 0.3 && check.peakDb <= headroom + 0.05;
+            double next = volume + std::min(kTargetDb - check.loudnessDb, headroom - check.peakDb);
+            next = std::round(std::clamp(next, -60.0, 0.0) * 100.0) / 100.0;
+            if (std::fabs(next - volume) < 0.3 && settled)
+                break;
+            if (next == volume)
+                break;
+            settled = false;
+            volume = next;
+        }
+        std::printf("%-22s volume %6.2f dB  loudness %6.2f dBFS  peak %6.2f dBFS%s\n", preset.name.c_str(), volume,
+                    check.loudnessDb, check.peakDb, settled ? "" : "  OUTSIDE THE WINDOW");
+        if (!settled)
             ++failures;
     }
     // Presets no longer in the bank leave it.

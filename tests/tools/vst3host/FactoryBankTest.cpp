@@ -63,33 +63,33 @@ TEST(FactoryBank, TheBundleShipsEveryPresetOfTheBankAndNothingElse)
     EXPECT_EQ(shipped, expected);
 }
 
-// One run of the host per preset: the standard phrase, then (after the release and the tail the
-// bank gives the preset) an A4 held for 0.8 s.
+// One run of the host per preset: the standard phrase, then (each after the release and the
+// tail the bank gives the preset) an A4 held for 0.8 s and the phrase's chord struck hard.
 struct PresetTake
 {
     HostRun run;
     StereoTake take;
     double a4Start = 0.0;
+    double hardStart = 0.0;
 };
 
 PresetTake PlayPreset(const BankPreset& preset, const fs::path& folder)
 {
     PresetTake result;
-    result.a4Start = kPhraseHeld + preset.tail;
-    const double seconds = result.a4Start + 0.8;
+    double seconds = 0.0;
+    const std::string notes = CheckSequence(preset.tail, 1, result.a4Start, result.hardStart, seconds);
     const std::string wav = (folder / "take.wav").string();
-    char a4[64];
-    std::snprintf(a4, sizeof(a4), " --note 69:100:%.3f:%.3f", result.a4Start, seconds);
     result.run = RunHost(folder, "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav) + " " + std::to_string(kRate) +
                                      " " + std::to_string(kBlock) + " " + std::to_string(seconds) + " --tempo " +
                                      std::to_string(kTempo) + " --load-preset " +
-                                     Quote((PackFolder() / preset.name).string()) + PhraseNotes(kPhraseVelocity) + a4);
+                                     Quote((PackFolder() / preset.name).string()) + notes);
     result.take = ReadWav(wav);
     return result;
 }
 
 // Every preset loads as the plug-in's state and plays the phrase at the bank's level (gated
-// loudness within the window, peaks below full scale, no NaN), is silent once its tail has
+// loudness within the window, peaks below full scale, no NaN; struck at full velocity the
+// chord peaks under the ceiling), is silent once its tail has
 // passed, and plays the A4 in tune: the strongest partial between 50 Hz and 1 kHz lies on a
 // harmonic of A1 (A4 itself, an octave, or the fifth of a stacked oscillator), not on a
 // detuned or foreign pitch. The hosts run side by side: most of a run is the host's start.
@@ -126,6 +126,11 @@ TEST(FactoryBank, EveryPresetPlaysInTuneAtTheBanksLevelAndDiesAway)
         ASSERT_EQ(t.take.rate, kRate);
 
         EXPECT_NEAR(GatedLoudnessDb(t.take.left, t.take.right, kRate), kTargetDb, kWindowDb);
+        // The chord struck at full velocity peaks under the ceiling.
+        float hardPeak = 0.0f;
+        for (const Signal* channel : {&t.take.left, &t.take.right})
+            hardPeak = std::max(hardPeak, Peak(*channel, static_cast<std::size_t>(t.hardStart * kRate)));
+        EXPECT_LT(Db(hardPeak), kPeakCeilingDb) << "the chord at velocity " << kPeakVelocity;
 
         // The last 0.2 s before the A4, once the release and the tail have passed: 60 dB under
         // the bank's level.
