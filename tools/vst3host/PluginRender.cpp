@@ -221,6 +221,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
     auto instance = CreatePlugin(format, *description, options.rate, options.block, options.offline);
     if (instance == nullptr)
         return 1;
+    if (!options.loadPresetPath.empty() && !LoadPresetFile(*instance, options.loadPresetPath))
+        return 1;
     if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
         return 1;
     // What the host shows right after the load, before any message is dispatched.
@@ -318,6 +320,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
             return 1;
     }
     instance->removeListener(&restarts);
+    if (!options.savePresetPath.empty() && !SavePresetFile(*instance, options.savePresetPath))
+        return 1;
     if (!options.saveStatePath.empty() && !SaveStateFile(*instance, options.saveStatePath))
         return 1;
     instance->releaseResources();

@@ -115,6 +115,8 @@ int Usage()
                  "  --offline               bounce as a host does offline (the plug-in runs in its offline mode)\n"
                  "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
                  "  --save-state FILE       write the plug-in's state after playing\n"
+                 "  --load-preset FILE      give the plug-in this preset file (its own archive) as its state first\n"
+                 "  --save-preset FILE      write the plug-in's state as its own preset archive after playing\n"
                  "  --compare-display       after the state load, list parameters whose shown value differs\n"
                  "                          from the plug-in's own (\"display\" records)\n"
                  "  --wait-loads            after a block with a program change or a controller above 0, wait\n"
@@ -176,6 +178,10 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.plugin = argv[++i];
         } else if (arg == "--load-state" && hasValue) {
             options.loadStatePath = argv[++i];
+        } else if (arg == "--load-preset" && hasValue) {
+            options.loadPresetPath = argv[++i];
+        } else if (arg == "--save-preset" && hasValue) {
+            options.savePresetPath = argv[++i];
         } else if (arg == "--save-state" && hasValue) {
             options.saveStatePath = argv[++i];
         } else if (arg == "--compare-display") {
