@@ -181,6 +181,14 @@ void ZephProcessor::OnSynthReset(bool markAllChanged)
     if (markAllChanged) {
         mRandomState = mRandomSeed;
         mRandomValues.fill(1.0f);
+        // The focus voice stays active in the matrix after its release (mono destinations read
+        // it): without this, its old sources would hold until that voice next starts and it would
+        // not be evaluated afresh then.
+        Modulations& matrix = Modulation().Matrix();
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            matrix.SetVoiceActive(v, false);
+        matrix.SetFocusVoice(-1);
+        mFocusVoice = 0;
     }
     mActiveCount = 0;
     SyncSoundingVoices();
