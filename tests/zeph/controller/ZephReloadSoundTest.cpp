@@ -222,11 +222,12 @@ TEST_F(ZephReloadSound, AMovedStateSoundsAsInAFreshInstance) { RunCases(moved); 
 TEST_F(ZephReloadSound, GivingTheStateAnInstanceAlreadyHasChangesNothing)
 {
     // An instance plays its own state from the start: given it again between silent blocks, it
-    // plays on as if nothing had been given.
+    // plays on as if nothing had been given. Seven blocks end inside an engine block: the load
+    // does not move the engine's blocks against the host's.
     Instance heard(module, host);
     Instance untouched(module, host);
     ASSERT_TRUE(heard.ready && untouched.ready);
-    heard.Run({{S::kSilence, 6}, {S::kLoad, 0}, {S::kSilence, 7}}, {initial});
+    heard.Run({{S::kSilence, 7}, {S::kLoad, 0}, {S::kSilence, 6}}, {initial});
     untouched.Run({{S::kSilence, 13}}, {initial});
     ExpectSame(heard.Chord(), untouched.Chord(), "the instance's own state");
 }
