@@ -109,7 +109,8 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
                                                      KestovaProcessData& record, std::uint32_t slot,
                                                      PlugInsManager& engineHost, bool offline)
 {
-    if (mController == nullptr)
+    const Steinberg::int32 queueCount = changes.getParameterCount();
+    if (mController == nullptr || queueCount <= 0)
         return true;
     InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
     const std::int32_t firstHelper = registry.GetFirstMIDICCHelperVstIndex();
@@ -121,7 +122,6 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
     const std::int32_t slotProcessor = engineHost.GetSlotProcessorId(static_cast<std::int32_t>(slot));
 
     bool result = true;
-    const Steinberg::int32 queueCount = changes.getParameterCount();
     for (Steinberg::int32 q = 0; q < queueCount; ++q)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(q);
