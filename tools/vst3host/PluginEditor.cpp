@@ -14,6 +14,12 @@
 #include <memory>
 #include <thread>
 
+namespace juce {
+// JUCE's Linux message loop: dispatches one batch of events, sleeping until one arrives unless
+// asked to return at once.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace Zeph::HostTool {
 
 namespace {
@@ -25,9 +31,15 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Runs the message loop for about `milliseconds`, sleeping between events as a desktop host's
+// loop does (JUCE's runDispatchLoopUntil polls every millisecond, which would be measured as
+// the editor's idle cost).
 void Pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    auto done = std::make_shared<bool>(false);
+    juce::Timer::callAfterDelay(std::max(1, milliseconds), [done] { *done = true; });
+    while (!*done)
+        juce::dispatchNextMessageOnSystemQueue(false);
 }
 
 unsigned long WindowOf(juce::Component& component)
@@ -303,13 +315,36 @@ int RunEditor(const EditorOptions& options)
     }
 
     if (options.idleSeconds > 0.0) {
-        Pump(200);
-        const double cpuStart = ProcessCpuSeconds();
-        const auto start = Clock::now();
-        while (MillisecondsSince(start) < options.idleSeconds * 1000.0)
-            Pump(50);
-        const double wall = MillisecondsSince(start) / 1000.0;
-        std::printf("idle\t%.2f\t%.3f\n", wall, 100.0 * (ProcessCpuSeconds() - cpuStart) / wall);
+        // The same wait with the editor closed is the reference: the plug-in's and the host's
+        // own timers.
+        const auto measure = [&options] {
+            Pump(200);
+            const double cpuStart = ProcessCpuSeconds();
+            const auto start = Clock::now();
+            Pump(static_cast<int>(options.idleSeconds * 1000.0));
+            const double wall = MillisecondsSince(start) / 1000.0;
+            return std::make_pair(wall, 100.0 * (ProcessCpuSeconds() - cpuStart) / wall);
+        };
+        const auto open = measure();
+        std::printf("idle\t%.2f\t%.3f\n", open.first, open.second);
+        // The reference: an empty host window of the same size in place of the editor (what
+        // the host's own window costs: JUCE's peers run a display-rate timer each).
+        const auto bounds = editor->getBounds();
+        editor.reset();
+        {
+            juce::Component empty;
+            empty.setOpaque(true);
+            empty.setBounds(bounds);
+            empty.addToDesktop(0);
+            empty.setVisible(true);
+            const auto reference = measure();
+            std::printf("idle-reference\t%.2f\t%.3f\n", reference.first, reference.second);
+        }
+        editor = OpenEditor(*instance, options.scale);
+        if (editor == nullptr || WaitForSettledFrame(*editor, options.timeoutSeconds).Empty()) {
+            std::printf("error\tthe editor did not reopen after the idle measure\n");
+            return 1;
+        }
     }
 
     if (!options.finalShotPath.empty()) {

@@ -14,6 +14,7 @@
 //   reopen   <round> <ms>               each close and reopen
 //   rss_kb   <before> <after>           resident memory around the reopen rounds
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
+//   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
 // Message thread only.
 
 #include <juce_audio_processors/juce_audio_processors.h>
