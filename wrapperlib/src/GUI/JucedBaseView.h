@@ -33,7 +33,7 @@ class JucedBaseView : public Steinberg::Vst::EditorView, public Steinberg::IPlug
 public:
     static constexpr const char* kComponentName = "JUCE_BASE_VIEW";
     // Period of the host-loop timer that delivers queued host calls.
-    static constexpr int kIdleTimerMs = 50;
+    static constexpr int kIdleTimerMs = 100;
 
     // `root` (the controller's, not owned) is shown while the view lives; `guiBuilt` false shows
     // the view's failure overlay. `idle` runs on every tick of the host-loop timer.
