@@ -314,6 +314,27 @@ int RunEditor(const EditorOptions& options)
         std::printf("rss_kb\t%ld\t%ld\n", before, ResidentKilobytes());
     }
 
+    if (options.reference) {
+        // The same steps for an empty host window of the editor's size that paints itself grey:
+        // what a window costs to show in this process and on this X server.
+        const auto bounds = editor->getBounds();
+        struct Plain : juce::Component
+        {
+            void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::grey); }
+        };
+        const auto start = Clock::now();
+        Plain plain;
+        plain.setOpaque(true);
+        plain.setBounds(bounds.withPosition(bounds.getX() + 20, bounds.getY() + 20));
+        plain.addToDesktop(0);
+        plain.setVisible(true);
+        if (WaitForSettledFrame(plain, options.timeoutSeconds).Empty()) {
+            std::printf("error\tthe reference window showed no frame\n");
+            return 1;
+        }
+        std::printf("open-reference\t%.1f\n", MillisecondsSince(start));
+    }
+
     if (options.idleSeconds > 0.0) {
         // The same wait with the editor closed is the reference: the plug-in's and the host's
         // own timers.

@@ -13,6 +13,7 @@
 //   centroid <stage> <hz>               spectral centroid of a held note before and after the drag
 //   reopen   <round> <ms>               each close and reopen
 //   rss_kb   <before> <after>           resident memory around the reopen rounds
+//   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
 // Message thread only.
@@ -41,6 +42,7 @@ struct EditorOptions
     int dragDy = 0; // ... by this many pixels (negative: up)
     int reopen = 0;
     double idleSeconds = 0.0;
+    bool reference = false; // time an empty window's first frame too
     double timeoutSeconds = 10.0;
 };
 

@@ -131,6 +131,7 @@ int Usage()
                  "  --drag X,Y,DY           a mouse drag from window pixel (X, Y) by DY pixels down\n"
                  "  --drag-param TITLE      the parameter whose gestures and sound the drag reports\n"
                  "  --reopen N              close and reopen the editor N times\n"
+                 "  --reference window      time an empty host window's first frame too\n"
                  "  --idle S                the process's CPU while the open editor idles S seconds\n"
                  "  --plugin NAME           the plug-in class (default: the first found)\n");
     return 2;
@@ -246,6 +247,8 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             options.dragTitle = value;
         } else if (arg == "--reopen") {
             options.reopen = std::atoi(value.c_str());
+        } else if (arg == "--reference" && value == "window") {
+            options.reference = true;
         } else if (arg == "--idle") {
             options.idleSeconds = std::atof(value.c_str());
         } else if (arg == "--plugin") {
