@@ -11,6 +11,7 @@
 #include "zeph/src/controller/ZephController.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
 #include <vector>
@@ -163,6 +164,45 @@ TEST_F(EditorView, AFrameWithARunLoopDrivesJuceWhileSetAndAScaleResizesTheHostWi
     EXPECT_FALSE(JuceMessageThread::IsHostDriven()) << "without a frame the module's own thread takes over";
     EXPECT_EQ(loop.RegisteredFdCount(), 0u);
     view->release();
+}
+
+// Attached to a host window the editor is visible to the rest of the plug-in ("GUI Visible"
+// and the audio side's flag); removed, it is hidden again. Needs an X display for the window.
+TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<juce::Component> hostWindow;
+    void* handle = nullptr;
+    JuceMessageThread::CallOnMessageThread([&] {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+        hostWindow = std::make_unique<juce::Component>();
+        hostWindow->setBounds(0, 0, 700, 400);
+        hostWindow->addToDesktop(0);
+        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
+    });
+    if (handle == nullptr) {
+        view->release();
+        JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+        GTEST_SKIP() << "no X display";
+    }
+    const std::uint32_t visibleId = controller->GetReservedInternalParamId(0, 13);
+    ASSERT_NE(visibleId, kNoParamId);
+    const auto visible = [&] {
+        float value = -1.0f;
+        JuceMessageThread::CallOnMessageThread([&] { value = controller->GetParam(visibleId).GetValue().GetFloat(); });
+        return value;
+    };
+
+    ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(visible(), 1.0f);
+    EXPECT_TRUE(controller->IsSlotGuiVisible(0));
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(visible(), 0.0f);
+    EXPECT_FALSE(controller->IsSlotGuiVisible(0));
+    view->release();
+    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
 }
 
 } // namespace
