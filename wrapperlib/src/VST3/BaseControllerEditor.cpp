@@ -73,8 +73,9 @@ JucedGuiParamControllerFactory& BaseController::GetGuiParamFactory()
 
 bool BaseController::BuildGUI(bool)
 {
-    if (mPlugView != nullptr)
-        static_cast<JucedBaseView*>(mPlugView)->DetachRoot();
+    // The current view (a host may also have handed one of its own) lets go of the old root.
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->DetachRoot();
     CreateViewComp();
     ++mGuiBuildCount;
     GetSlot(0).mBuildingView = true;
@@ -136,8 +137,8 @@ void BaseController::SetGUIVisible(bool visible)
 
 void BaseController::ReleaseEditor()
 {
-    if (mPlugView != nullptr)
-        static_cast<JucedBaseView*>(mPlugView)->DetachRoot();
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->DetachRoot();
     mPlugView = nullptr;
     mViewComp.reset();
     mGuiParamFactory.reset();
