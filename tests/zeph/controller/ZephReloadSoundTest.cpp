@@ -43,6 +43,7 @@ struct Step
         kSilence,    // `value` blocks without events
         kNotes,      // `value` blocks of the loaded patch: two keys struck, released after 3 blocks
         kProcessing, // the host's processing off (0) or on (1)
+        kHold,       // `value` blocks with two keys struck and still held at the end
     };
     Kind kind;
     int value;
@@ -67,12 +68,13 @@ struct Instance : ZephTest::BundleInstance
                 break;
             case Step::kSilence:
             case Step::kNotes:
+            case Step::kHold:
                 for (int block = 0; block < step.value; ++block)
                 {
                     data.inputEvents.Clear();
                     for (int16 pitch : {48, 67})
                     {
-                        if (step.kind == Step::kNotes && block == 0)
+                        if (step.kind != Step::kSilence && block == 0)
                             data.inputEvents.AddNoteOn(0, pitch, 1.0f);
                         if (step.kind == Step::kNotes && block == 3)
                             data.inputEvents.AddNoteOff(0, pitch);
@@ -148,6 +150,11 @@ const std::vector<Case> kCases = {
     // With the vibrato routed to oscillator 1, notes the patch played before it is given again
     // still change the chord after it: this row holds for the default patch (vibrato off) only.
     {"given after its own notes", {{S::kLoad, 0}, {S::kNotes, 9}, {S::kLoad, 0}}, {{S::kSilence, 9}, {S::kLoad, 0}}, false},
+    // A key still down when a state arrives: the load stops it (its release comes later and
+    // finds nothing), and what is played next sounds.
+    {"given while a key is held",
+     {{S::kLoad, 0}, {S::kHold, 6}, {S::kLoad, 0}, {S::kSilence, 3}},
+     {{S::kSilence, 6}, {S::kLoad, 0}, {S::kSilence, 3}}},
     {"given with the host's processing off",
      {{S::kLoad, 1}, {S::kSilence, 5}, {S::kProcessing, 0}, {S::kLoad, 0}, {S::kProcessing, 1}, {S::kSilence, 4}},
      {{S::kSilence, 5}, {S::kLoad, 0}, {S::kSilence, 4}}},
