@@ -106,7 +106,19 @@ void SmartComponent::paint(juce::Graphics& g)
                         mSnapshotImage.getHeight());
     } else if (!HasAncestorInSnapshotMode()) {
         mSnapshotImage = juce::Image();
+        // Under OpenGL, children that draw themselves with OpenGL are drawn before this layer:
+        // it leaves their place open.
+        const bool holes = mRootViewState != nullptr && mRootViewState->mOpenGLContext != nullptr;
+        if (holes) {
+            g.saveState();
+            for (const ChildEntry& entry : mChildren) {
+                if (entry.mChild->isVisible() && entry.mChild->NeedsOpenGLRendering())
+                    g.excludeClipRegion(entry.mChild->getBounds());
+            }
+        }
         PaintContent(g);
+        if (holes)
+            g.restoreState();
     }
     if (excluding)
         g.restoreState();

@@ -104,7 +104,7 @@ public:
     // Draws the component with OpenGL; the context is current. Nothing here.
     virtual void RenderOpenGL() {}
     void UpdateOpenGLFlag();
-    bool NeedsOpenGLRendering() const;
+    virtual bool NeedsOpenGLRendering() const;
     virtual void OpenGLContextCreated();
     virtual void OpenGLContextClosing();
     // Renders the OpenGL-drawn components of the tree, each child clipped to its bounds (rotated
