@@ -2,7 +2,8 @@
 // a rounded border and a text), in software (JUCE's software renderer into an image) and through
 // OpenGL (a full repaint of the tree, waited for until the context has rendered the frame), and
 // one idle second of each with nothing changing: the frames drawn (0 expected) and the CPU time
-// the process spent, against the cost of one software frame of the same run.
+// the process spent, against the cost of one software frame of the same run and against the
+// message loop alone with the editor hidden (the benchmark's own polling).
 //
 // JUCE's GUI layer starts and the editor opens a window: without a display run it under
 // `xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX"`.
@@ -17,6 +18,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+
+void PrepareBenchDisplay(); // BenchDisplay.cpp
 
 namespace {
 
@@ -76,7 +79,8 @@ struct Editor
 
 struct Session
 {
-    juce::ScopedJuceInitialiser_GUI gui; // first made, last gone
+    bool prepared = (PrepareBenchDisplay(), true);
+    juce::ScopedJuceInitialiser_GUI gui; // made before the editor, gone after it
     std::unique_ptr<Editor> editor = std::make_unique<Editor>();
 };
 
@@ -127,7 +131,10 @@ BENCHMARK(BM_OpenGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_IdleSecond(benchmark::State& state)
 {
     Editor& editor = *GetSession().editor;
-    const bool opengl = state.range(0) != 0;
+    // -1: the message loop alone (editor hidden, in software): the harness's own cost.
+    const bool alone = state.range(0) < 0;
+    const bool opengl = state.range(0) > 0;
+    editor.base.setVisible(!alone);
     if (opengl) {
         if (!editor.StartOpenGL()) {
             state.SkipWithError("no OpenGL 2 context on this display");
@@ -159,7 +166,8 @@ void BM_IdleSecond(benchmark::State& state)
     state.counters["frames_drawn"] = frames / n;
     state.counters["cpu_ms"] = 1000.0 * cpu / n;
     state.counters["cpu_in_software_frames"] = softwareFrame > 0.0 ? cpu / n / softwareFrame : 0.0;
+    editor.base.setVisible(true);
 }
-BENCHMARK(BM_IdleSecond)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleSecond)->Arg(-1)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

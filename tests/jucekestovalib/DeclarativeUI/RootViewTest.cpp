@@ -174,6 +174,31 @@ TEST(RootView, AnOpenGLFrameMatchesTheSoftwareSnapshotOfTheSameTree)
     ZephGuiTest::WritePng(frame, ZephGuiTest::ArtifactFolder() / "RootView-opengl-frame.png");
 }
 
+TEST(RootView, ATextureDrawnPanelRedoesOnlyWhatWasRepaintedAndAllOfItAfterResizeOrNewContext)
+{
+    Editor editor;
+    editor.ShowOnDesktop();
+    editor.root.AttachToRootView();
+    ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL(); }));
+    OpenGLRenderedSmartComponent& panel = *editor.glPanel;
+    ASSERT_TRUE(WaitFor([&] { return panel.GetFullRenderCount() >= 1; }));
+    const int full = panel.GetFullRenderCount();
+    const int regions = panel.GetRenderedRegionCount();
+
+    panel.repaint(10, 10, 8, 8);
+    ASSERT_TRUE(WaitFor([&] { return panel.GetRenderedRegionCount() > regions; }));
+    EXPECT_EQ(panel.GetRenderedRegionCount(), regions + 1) << "one small area re-rendered";
+    EXPECT_EQ(panel.GetFullRenderCount(), full) << "not the whole panel";
+
+    panel.setSize(150, 130);
+    ASSERT_TRUE(WaitFor([&] { return panel.GetFullRenderCount() > full; })) << "a new size takes a new image";
+
+    // A new context: the panel paints normally meanwhile, then draws through a new texture.
+    editor.root.ApplyOpenGLSettings();
+    const int afterResize = panel.GetFullRenderCount();
+    ASSERT_TRUE(WaitFor([&] { return panel.GetFullRenderCount() > afterResize; })) << "rebuilt after reattaching";
+}
+
 TEST(RootView, AnOldOpenGLVersionFallsBackToSoftwareWithItsLogLine)
 {
     struct Case
