@@ -46,6 +46,9 @@ public:
     void OpenGLContextCreated() override;
     void OpenGLContextClosing() override;
     void UpdateLayout() override;
+    // Its repaints bring the frames it needs.
+    bool NeedsOpenGLRendering() const override { return false; }
+    bool DrawsItsAreaWithOpenGL() const override { return mCachedImage != nullptr; }
 
     KCachedComponentImage* GetCachedImage() const { return mCachedImage; }
     // Regions re-rendered into the image since the context was created (for tests and benches).
@@ -79,6 +82,16 @@ public:
     {
         mContextCreated = true;
         SmartComponent::OpenGLContextCreated();
+    }
+    // Draws nothing itself: its children are painted or rendered as anywhere else.
+    bool DrawsItsAreaWithOpenGL() const override { return false; }
+    bool NeedsOpenGLRendering() const override
+    {
+        for (const ChildEntry& entry : GetChildEntries()) {
+            if (entry.mChild->isVisible() && entry.mChild->NeedsOpenGLRendering())
+                return true;
+        }
+        return false;
     }
 
 private:

@@ -111,10 +111,7 @@ void SmartComponent::paint(juce::Graphics& g)
         const bool holes = mRootViewState != nullptr && mRootViewState->mOpenGLContext != nullptr;
         if (holes) {
             g.saveState();
-            for (const ChildEntry& entry : mChildren) {
-                if (entry.mChild->isVisible() && entry.mChild->NeedsOpenGLRendering())
-                    g.excludeClipRegion(entry.mChild->getBounds());
-            }
+            ExcludeOpenGLAreas(g, {0, 0});
         }
         PaintContent(g);
         if (holes)
@@ -122,6 +119,20 @@ void SmartComponent::paint(juce::Graphics& g)
     }
     if (excluding)
         g.restoreState();
+}
+
+void SmartComponent::ExcludeOpenGLAreas(juce::Graphics& g, juce::Point<int> offset) const
+{
+    for (const ChildEntry& entry : mChildren) {
+        const SmartComponent& child = *entry.mChild;
+        if (!child.isVisible())
+            continue;
+        const juce::Point<int> position = offset + child.getPosition();
+        if (child.DrawsItsAreaWithOpenGL())
+            g.excludeClipRegion(child.getLocalBounds() + position);
+        else
+            child.ExcludeOpenGLAreas(g, position);
+    }
 }
 
 void SmartComponent::paintOverChildren(juce::Graphics& g)

@@ -38,6 +38,7 @@ public:
     void RenderOpenGL() override;
     void OpenGLContextClosing() override;
     bool NeedsOpenGLRendering() const override;
+    bool DrawsItsAreaWithOpenGL() const override { return mMode != kNoBlur && !mSnapshotRequested; }
     void paint(juce::Graphics& g) override;
 
     float GetBlurSize() const { return mBlurSize.load(); }

@@ -253,8 +253,7 @@ TEST(RootView, AnIdleEditorRendersNoFrames)
     editor.ShowOnDesktop();
     editor.root.AttachToRootView();
     ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL() && editor.root.HasRenderedAFrame(); }));
-    // Remove the only OpenGL-drawn component from the frames' concern and let things settle.
-    editor.glPanel->setVisible(false);
+    // The texture-drawn panel is there: it asks for frames only through its repaints.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     const int settled = editor.root.GetRenderedFrameCount();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
