@@ -253,8 +253,13 @@ TEST(RootView, AnIdleEditorRendersNoFrames)
     editor.ShowOnDesktop();
     editor.root.AttachToRootView();
     ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL() && editor.root.HasRenderedAFrame(); }));
-    // The texture-drawn panel is there: it asks for frames only through its repaints.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // The texture-drawn panel is there: it asks for frames only through its repaints. Settled:
+    // what opening asked for is drawn (a quiet spell of 150 ms).
+    ASSERT_TRUE(WaitFor([&] {
+        const int before = editor.root.GetRenderedFrameCount();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        return editor.root.GetRenderedFrameCount() == before;
+    }));
     const int settled = editor.root.GetRenderedFrameCount();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
     EXPECT_EQ(editor.root.GetRenderedFrameCount(), settled) << "nothing changed, nothing drawn";
