@@ -14,6 +14,35 @@ endfunction()
 set(ZEPH_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <cmath>
   <cstdint> <cstring> <functional> <map> <memory> <string> <thread> <vector>)
 
+# The tests' own code is built at -O1 with line tables (the libraries they test keep their flags):
+# code generation for the assertion macros is the other half of a test's compile time.
+function(zeph_test_compile_options target)
+  # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
+  # operand (known false positives of GCC 12): silenced for the tests' code only.
+  target_compile_options(${target} PRIVATE
+    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+endfunction()
+
+# GoogleTest's and the standard library's headers are half of a test's compile time: parsed once
+# for every program without a display (a precompiled header of ~100 MB each would otherwise be
+# built per program). The programs' own definitions (paths, JUCE's and the SDK's switches) are
+# never tested by these headers, so one header serves them all; GCC says so (-Winvalid-pch) if
+# it ever cannot.
+function(zeph_test_shared_pch)
+  if(TARGET zeph_test_pch)
+    return()
+  endif()
+  set(anchor "${PROJECT_BINARY_DIR}/zeph_test_pch.cpp")
+  if(NOT EXISTS "${anchor}")
+    file(WRITE "${anchor}" "// Builds the tests' shared precompiled header.\nint main() { return 0; }\n")
+  endif()
+  # A program, as the tests are: the header must be built with their code model (-fPIE).
+  add_executable(zeph_test_pch "${anchor}")
+  target_link_libraries(zeph_test_pch PRIVATE GTest::gtest GTest::gmock)
+  zeph_test_compile_options(zeph_test_pch)
+  target_precompile_headers(zeph_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS})
+endfunction()
+
 # zeph_add_test_folder(<folder> LIBS <targets...> [GUI]): one GoogleTest program per folder of
 # tests/. GUI programs get the main that starts JUCE's GUI layer, need a display (tools/test runs
 # them under Xvfb) and carry the CTest label "gui".
@@ -26,19 +55,14 @@ function(zeph_add_test_folder folder)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
   set(properties ENVIRONMENT "ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
-  # GoogleTest's and the standard library's headers are half of a test's compile time: parsed
-  # once per program. The other half is code generation for the assertion macros: the tests'
-  # own code is built at -O1 with line tables (the libraries they test keep their flags).
-  target_precompile_headers(${name} PRIVATE ${ZEPH_TEST_PCH_HEADERS})
-  # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
-  # operand (known false positives of GCC 12): silenced for the tests' code only.
-  target_compile_options(${name} PRIVATE
-    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+  zeph_test_compile_options(${name})
   if(ARG_GUI)
-    target_precompile_headers(${name} PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+    target_precompile_headers(${name} PRIVATE ${ZEPH_TEST_PCH_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_gui_test_main zeph_test_support GTest::gtest GTest::gmock)
     list(APPEND properties LABELS gui)
   else()
+    zeph_test_shared_pch()
+    target_precompile_headers(${name} REUSE_FROM zeph_test_pch)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   # NO_PRETTY_VALUES: CTest names carry the case names the suites generate, never a dump of the

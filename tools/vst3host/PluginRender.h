@@ -30,6 +30,11 @@ struct RenderOptions
     std::string saveStatePath; // the plug-in's state written after playing
     bool compareDisplay = false; // after the state load: JUCE's parameter values against the plug-in's
     std::string learnTitle;      // MIDI learn armed on this parameter before playing
+    // After a block carrying a program change or a controller above 0, the render waits until the
+    // plug-in told the host its parameter values changed (a preset it loads), as a real-time host
+    // lets the plug-in's message thread finish before the next blocks.
+    bool waitForLoads = false;
+    bool compareDisplayAfter = false; // after playing: JUCE's parameter values against the plug-in's
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

@@ -117,6 +117,9 @@ int Usage()
                  "  --save-state FILE       write the plug-in's state after playing\n"
                  "  --compare-display       after the state load, list parameters whose shown value differs\n"
                  "                          from the plug-in's own (\"display\" records)\n"
+                 "  --wait-loads            after a block with a program change or a controller above 0, wait\n"
+                 "                          until the plug-in told the host its values changed (\"load\" records)\n"
+                 "  --compare-display-after after playing, list parameters whose shown value differs\n"
                  "  --learn TITLE           arm the plug-in's MIDI learn on this parameter before playing;\n"
                  "                          the first controllers learned are waited for (\"learn\" records)\n");
     return 2;
@@ -177,6 +180,10 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.saveStatePath = argv[++i];
         } else if (arg == "--compare-display") {
             options.compareDisplay = true;
+        } else if (arg == "--wait-loads") {
+            options.waitForLoads = true;
+        } else if (arg == "--compare-display-after") {
+            options.compareDisplayAfter = true;
         } else if (arg == "--learn" && hasValue) {
             options.learnTitle = argv[++i];
         } else {

@@ -97,7 +97,12 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* element, SmartCom
         constants["PH"] = parent->getHeight();
         if (auto* smartParent = dynamic_cast<SmartComponent*>(parent); smartParent != nullptr
                                                                        && !smartParent->GetChildEntries().empty()) {
-            SmartComponent* previous = smartParent->GetChild(smartParent->GetLastAddedChild(), false);
+            // Names of siblings are unique, so the last entry is the last added child; looking
+            // it up by name would cost the whole sibling list for every component.
+            const SmartComponent::ChildEntry& last = smartParent->GetChildEntries().back();
+            SmartComponent* previous = last.mName == smartParent->GetLastAddedChild()
+                                           ? last.mChild.get()
+                                           : smartParent->GetChild(smartParent->GetLastAddedChild(), false);
             if (previous == nullptr)
                 Fail("Error when getting previous component of component " + name, __LINE__);
             constants["PXB"] = previous->getX();

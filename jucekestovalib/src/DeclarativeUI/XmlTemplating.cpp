@@ -333,6 +333,9 @@ private:
             source.descending = source.to < source.from;
             const std::int64_t span = source.descending ? source.from - source.to : source.to - source.from;
             const std::int64_t count = (span + 1) / source.step;
+            if (span / source.step + 1 > kMaxLoopPasses)
+                KESTOVA_THROW("<for>: " + source.name + " would make more than " + std::to_string(kMaxLoopPasses) +
+                              " passes (from " + fromText + " to " + toText + ").");
             if (recordedCount >= 1 && count != recordedCount)
                 KESTOVA_THROW("<for>: All src must have the same number of values (" + std::to_string(count) +
                               " values for " + source.name + " conflicts with " + std::to_string(recordedCount) +

@@ -9,6 +9,7 @@
 
 #include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -43,5 +44,7 @@ ArrayDuplicates ReplaceNodeGetListOfAliasMap(XmlNode* node, const NumericConstan
 // No <replace> series may produce more duplicates than this: a typo in a bound must not exhaust
 // memory.
 inline constexpr std::size_t kMaxArrayDuplicates = 1u << 16;
+// Nor may a <for> make more passes than this (a bound that is a typo, or a series that never ends).
+inline constexpr std::int64_t kMaxLoopPasses = 1 << 16;
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

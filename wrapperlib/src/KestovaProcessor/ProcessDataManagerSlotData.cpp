@@ -11,6 +11,8 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
@@ -93,6 +95,8 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
     if (host.inputParameterChanges != nullptr)
         result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
 
+    if (host.inputEvents != nullptr && slot == 0)
+        QueueProgramChanges(*host.inputEvents);
     if (host.inputEvents != nullptr)
         MidiRouting::RouteHostMidiInput(*host.inputEvents, record, SelectedMidiChannel(),
                                         [&](const Processor::KestovaMIDIPacket& p) {
@@ -222,6 +226,23 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             WriteMacroTargetPackets(record, engineHost, slot, paramId, desc, *mapping);
     }
     return result;
+}
+
+void ProcessDataManager::QueueProgramChanges(Steinberg::Vst::IEventList& events)
+{
+    const Steinberg::int32 count = events.getEventCount();
+    for (Steinberg::int32 index = 0; index < count; ++index)
+    {
+        Steinberg::Vst::Event event{};
+        if (events.getEvent(index, event) != Steinberg::kResultOk
+            || event.type != Steinberg::Vst::Event::kLegacyMIDICCOutEvent
+            || event.midiCCOut.controlNumber != Steinberg::Vst::kCtrlProgramChange)
+            continue;
+        const ControllerEventForMessageThread change{kProgramChangeEvent, static_cast<float>(event.midiCCOut.value & 0x7F),
+                                                     false, event.midiCCOut.channel & 0x0F};
+        if (!mControllerEventsToMessageThread.Push(change))
+            mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 bool ProcessDataManager::NeedsMessageThread(std::uint32_t controller) noexcept

@@ -125,6 +125,7 @@ public:
         eShowSampleRateWarning = 3,
         eLoadMonoStereoDefaultPreset = 4,
         eMidiHelperChange = 5, // first: helper id, second: "MIDI Channel" item, value: 0..1
+        eProgramChange = 6,    // first: the program
     };
     // Notification reasons of a slot refresh with a meaning of their own.
     static constexpr std::int32_t kRefreshReasonState = 1;
@@ -281,6 +282,9 @@ public:
     VstParam* GetVstParam(std::uint32_t paramId);
     void PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value);
     bool HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter);
+    // Loads program `program` of the current playlist bank, or else row `program` of the current
+    // filtered preset list; posted to the message thread from any other thread.
+    void SelectProgram(std::int32_t program);
     void BindReservedParams(std::int32_t slot);
     // Silences what a changed MIDI input channel left sounding (all-sounds-off, held keyboard notes).
     void ReleaseSoundingNotes();
@@ -348,6 +352,7 @@ public:
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
+    void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel) override;
     // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
     std::int32_t MidiChannelFilter();
     bool GetTransferTargets(std::uint32_t paramId, TransferTargets& targets) override;

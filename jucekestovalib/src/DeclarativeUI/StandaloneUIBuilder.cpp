@@ -1,0 +1,128 @@
+#include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+namespace {
+
+class TableController : public IParameterController
+{
+public:
+    TableController(ParameterTable& table, std::uint32_t id, IViewControlled* binding)
+        : mTable(table), mId(id), mBinding(binding)
+    {
+    }
+
+    std::uint32_t GetParamId() const override { return mId; }
+    float GetValue() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mValue : 0.0f;
+    }
+    float GetDefaultValue() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mDefault : 0.0f;
+    }
+    void SetValue(float value, bool notify) override
+    {
+        ParameterTable::Parameter* p = mTable.Find(mId);
+        if (p == nullptr || !std::isfinite(value))
+            return;
+        p->mValue = std::clamp(value, 0.0f, 1.0f);
+        if (notify && mBinding != nullptr)
+            mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
+    }
+    bool SelectForMidiAssignment(bool, bool) override { return false; }
+    std::int32_t GetNbValues() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? static_cast<std::int32_t>(p->mItems.size()) : 0;
+    }
+    const std::string& GetName() const override
+    {
+        static const std::string none;
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mName : none;
+    }
+    std::vector<std::string> GetTextArray() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mItems : std::vector<std::string>{};
+    }
+    void GetValueText(std::string& text) const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        if (p == nullptr) {
+            text.clear();
+        } else if (!p->mItems.empty()) {
+            text = p->mItems[static_cast<std::size_t>(GetDiscreteValue())];
+        } else {
+            text = std::to_string(p->mValue);
+        }
+    }
+    void Rebind(std::uint32_t id) { mId = id; }
+
+private:
+    ParameterTable& mTable;
+    std::uint32_t mId;
+    IViewControlled* mBinding;
+};
+
+} // namespace
+
+std::uint32_t ParameterTable::Add(std::uint32_t id, Parameter parameter)
+{
+    mIds[parameter.mName] = id;
+    mParameters[id] = std::move(parameter);
+    mNextId = std::max(mNextId, (id & 0x7FFFFFFFu) + 1);
+    return id;
+}
+
+ParameterTable::Parameter* ParameterTable::Find(std::uint32_t id)
+{
+    const auto found = mParameters.find(id);
+    return found == mParameters.end() ? nullptr : &found->second;
+}
+
+const ParameterTable::Parameter* ParameterTable::Find(std::uint32_t id) const
+{
+    const auto found = mParameters.find(id);
+    return found == mParameters.end() ? nullptr : &found->second;
+}
+
+std::uint32_t ParameterTable::FindId(const std::string& name) const
+{
+    const auto found = mIds.find(name);
+    return found == mIds.end() ? kNoParamId : found->second;
+}
+
+StandaloneUIBuilder::StandaloneUIBuilder(ParameterTable& parameters, SmartComponent* root, std::int32_t slotIndex)
+    : UIBuilder(nullptr, nullptr, root, slotIndex), mParameters(parameters)
+{
+}
+
+std::unique_ptr<IParameterController> StandaloneUIBuilder::CreateParameterController(std::uint32_t paramId,
+                                                                                     SmartComponent*,
+                                                                                     IViewControlled* binding)
+{
+    return std::make_unique<TableController>(mParameters, paramId, binding);
+}
+
+void StandaloneUIBuilder::ChangeControllerParam(IParameterController& controller, std::uint32_t newParamId)
+{
+    if (auto* table = dynamic_cast<TableController*>(&controller))
+        table->Rebind(newParamId);
+}
+
+std::uint32_t StandaloneUIBuilder::ResolveParamId(const std::string&, const std::string& parameterText, bool& internal)
+{
+    const std::uint32_t id = mParameters.FindId(parameterText);
+    if (id != kNoParamId)
+        internal = (id & 0x80000000u) != 0;
+    return id;
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,60 @@
+#pragma once
+
+// A builder over a plain table of parameters, for showing and checking GUI XML without a plug-in
+// controller: the GUI viewer tool, the builder's tests and its benchmark. Parameter names resolve
+// through the table; values live in it and every write reaches the binding that made the
+// controller. Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+class ParameterTable
+{
+public:
+    struct Parameter
+    {
+        std::string mName;
+        std::vector<std::string> mItems; // empty: a continuous parameter
+        float mValue = 0.0f;             // normalised
+        float mDefault = 0.0f;
+    };
+
+    // A parameter under an identifier of its own (bit 31 set for internal ones); answers it.
+    std::uint32_t Add(std::uint32_t id, Parameter parameter);
+    std::uint32_t Add(Parameter parameter) { return Add(mNextId, std::move(parameter)); }
+    Parameter* Find(std::uint32_t id);
+    const Parameter* Find(std::uint32_t id) const;
+    // kNoParamId when no parameter has that name.
+    std::uint32_t FindId(const std::string& name) const;
+    std::size_t Size() const { return mParameters.size(); }
+
+private:
+    std::map<std::uint32_t, Parameter> mParameters;
+    std::map<std::string, std::uint32_t> mIds;
+    std::uint32_t mNextId = 0;
+};
+
+class StandaloneUIBuilder : public UIBuilder
+{
+public:
+    StandaloneUIBuilder(ParameterTable& parameters, SmartComponent* root, std::int32_t slotIndex = 0);
+
+    std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t paramId, SmartComponent* component,
+                                                                    IViewControlled* binding) override;
+    void ChangeControllerParam(IParameterController& controller, std::uint32_t newParamId) override;
+
+protected:
+    std::uint32_t ResolveParamId(const std::string& componentName, const std::string& parameterText,
+                                 bool& internal) override;
+
+private:
+    ParameterTable& mParameters;
+};
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,239 @@
+#pragma once
+
+// The editor's builder: reads one GUI XML file (and the files it includes) in a fixed order of
+// sections: look-and-feel, constants, resolutions, predefined styles, shared components,
+// components, actions; fills the build context every reader receives, builds the component
+// tree under a root SmartComponent that the caller owns, makes the actions and connections, and
+// keeps the resolution table through which the editor is shown at its declared sizes.
+//
+// A failed build answers false with the error text kept (GetLastError); whatever it had made is
+// taken down again, so the root is left as it was. Hostile input (includes that loop, nesting
+// past kMaxComponentDepth, more than kMaxComponents components) is refused the same way.
+// Message thread only; nothing is locked.
+
+#include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+class IPresetManager;
+}
+
+namespace Kestova::JuceKestovaLib {
+class IMidiAssignmentManager;
+}
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+class ColorSelector;
+class SmartComponent;
+class ISmartComponentListener;
+class TextTooltipManager;
+class TooltipBubble;
+
+// One declared size of the editor: "name" such as "150%" (its number is the size in percent),
+// the image set to use, and the root's width and height at that size.
+struct Resolution
+{
+    std::string mName;
+    std::string mPath;
+    std::int32_t mWidth = 0;
+    std::int32_t mHeight = 0;
+};
+
+class UIBuilder : public IParameterControllerGenerator
+{
+public:
+    // Build flags (SetBuildFlags).
+    static constexpr std::uint32_t kFlagComponentDebug = 1u << 0;
+    static constexpr std::uint32_t kFlagStrictParamLookup = 1u << 1;
+    static constexpr std::uint32_t kFlagRecordUsedNames = 1u << 2;
+
+    // Limits that keep a hostile or mistaken file from exhausting the stack, memory or time.
+    static constexpr int kMaxComponentDepth = 64;
+    static constexpr std::size_t kMaxIncludeDepth = 16;
+    static constexpr std::size_t kMaxComponents = 20000;
+
+    // A MIDI-assignment manager whose tables are not 16 channels of 130 controllers throws.
+    // Every pointer may be null except the root.
+    UIBuilder(WrapperLib::IPresetManager* presetManager, IMidiAssignmentManager* midiManager, SmartComponent* root,
+              std::int32_t slotIndex);
+    ~UIBuilder() override;
+    UIBuilder(const UIBuilder&) = delete;
+    UIBuilder& operator=(const UIBuilder&) = delete;
+
+    // ---- Building --------------------------------------------------------------------------------
+    // True when every section was read; false with GetLastError() set otherwise (nothing of the
+    // failed build stays under the root).
+    virtual bool BuildUI(const std::string& path, const std::string& instrumentName, bool addResourceFolders);
+    const std::string& GetLastError() const { return mLastError; }
+    void SetBuildFlags(std::uint32_t flags);
+    std::uint32_t GetBuildFlags() const { return mBuildFlags; }
+    void RegisterRootComponent(SmartComponent* root);
+
+    SmartComponent* FindComponent(const std::string& name) const;
+    ISmartComponentListener* FindAction(const std::string& name) const;
+    // The component an action's attribute names: "Attribute (<name>) required not defined" when
+    // required and absent, "Widget (<value>) not found on node <node>" when unknown.
+    SmartComponent* GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,
+                                              const std::string& nodeName, bool required) const;
+
+    BuilderContext& GetContext() { return mContext; }
+    const BuilderContext& GetContext() const { return mContext; }
+    SmartComponent* GetRootComponent() const { return mRoot; }
+    const std::string& GetInstrumentName() const { return mInstrumentName; }
+    WrapperLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
+    IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiManager; }
+    bool GetDebugToolbar() const { return mDebugToolbar; }
+    TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
+    const std::map<std::string, std::int32_t>& GetComponentBuildTimes() const { return mComponentBuildTimes; }
+    std::int32_t GetConstantsBuildTime() const { return mConstantsBuildTime; }
+
+    // ---- Resolutions -----------------------------------------------------------------------------
+    virtual void SetResolution(const std::string& name);
+    virtual void UpdateRootCompSize();
+    virtual void UpdateImageResolution();
+    bool ZoomIn();
+    bool ZoomOut();
+    // The size parameter's row when it fits (w, h); else the last row narrower than w * scale
+    // and lower than h; else the first row.
+    void SelectResolutionForScreen(std::int32_t width, std::int32_t height, float scale);
+    // The row the size parameter names (none: the last row, the reference size).
+    void SelectResolutionFromSizeParameter();
+    std::vector<Resolution> GetResolutions() const { return mResolutions; }
+    const std::string& GetCurrentResolution() const { return mCurrentResolution; }
+    float GetScale() const { return mScale; }
+    // Each is told (OnResolutionChanged) after every resolution change; not owned.
+    class IResolutionListener
+    {
+    public:
+        virtual ~IResolutionListener() = default;
+        virtual void OnResolutionChanged() = 0;
+    };
+    void AddResolutionListener(IResolutionListener* listener) { mResolutionListeners.push_back(listener); }
+    void SetImagesFollowResolution(bool on) { mImagesFollowResolution = on; }
+
+    // ---- Builder-wide listeners (debug tools, tutorial editor) ---------------------------------
+    void SetDebugToolsListener(ISmartComponentListener* listener);
+    void SetTutorialEditorListener(ISmartComponentListener* listener);
+
+    // ---- Parameter controllers (IParameterControllerGenerator) ---------------------------------
+    void DumpParametersInfo() override {}
+
+    // ---- Section readers (public for the readers of other files) -------------------------------
+    bool BuildConstantsAndMacrosNode(XmlNode* node, bool mainFile);
+    void ReadConstantsFile(XmlNode* node);
+    void ResetReservedNumberConstants();
+    bool BuildResolutionsNode(XmlNode* node);
+    bool BuildPredefinedStylesNode(XmlNode* node);
+    void AddPredefinedStyle(XmlNode* node);
+    void RemovePredefinedStyle(XmlNode* node);
+    bool BuildSharedComponentsNode(XmlNode* node);
+    virtual bool BuildChildren(XmlNode* node, SmartComponent* parent, int depth);
+    virtual void BuildComponentNode(XmlNode* node, SmartComponent* parent, int depth);
+    virtual void BuildXMLFileComponentNode(SmartComponent* parent, int depth, XmlNode* node);
+    void RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartComponent> child, XmlNode* element);
+    bool BuildActionsNode(XmlNode* node);
+    bool BuildConnectNode(XmlNode* node);
+    bool BuildMultiConnectNode(XmlNode* node);
+
+    // The widget factory: a new widget for a built-in element name, else the slider and custom
+    // hooks; null when nobody knows the name. `buildChildren` is cleared for widgets that read
+    // their child elements themselves.
+    std::unique_ptr<SmartComponent> CreateComponent(XmlNode* element, const std::string& elementName,
+                                                    const std::string& componentName, bool& buildChildren);
+    // The action factory; null when nobody knows the name.
+    std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const std::string& elementName,
+                                                          const std::string& actionName);
+
+protected:
+    // ---- Hooks of the subclasses -------------------------------------------------------------
+    // Names to identifiers: the base reads the text as a decimal number (none when it is not one).
+    virtual std::uint32_t ResolveParamId(const std::string& componentName, const std::string& parameterText,
+                                         bool& internal);
+    // The "lookandfeel" section (null when absent), for the main editor only; the base reads none.
+    virtual bool InitLookAndFeel(XmlNode* /*node*/) { return true; }
+    // The editor's scale changed (the look-and-feel scales its fonts); nothing in the base.
+    virtual void OnScaleChanged(float /*scale*/) {}
+    virtual bool BuildCustomSharedComponent(XmlNode* /*node*/) { return true; }
+    virtual bool CreateSlider(std::unique_ptr<SmartComponent>& slider, XmlNode* element,
+                              const std::string& elementName, const std::string& componentName);
+    virtual std::unique_ptr<SmartComponent> CreateCustomComponent(XmlNode* /*element*/, const std::string& /*name*/)
+    {
+        return nullptr;
+    }
+    virtual std::unique_ptr<ISmartComponentListener> CreateCustomAction(XmlNode* /*element*/,
+                                                                        const std::string& /*name*/)
+    {
+        return nullptr;
+    }
+    // The part instruments and their variations of the preset manager ("INSTRUMENTS_NB",
+    // "VARIATIONS_NB"); false when there is no such list.
+    virtual bool GetPartInstrumentCounts(std::int32_t& /*instruments*/, std::int32_t& /*variations*/) { return false; }
+    virtual bool IsSoundDesignMode() { return false; }
+
+    bool mHosted = false;
+
+private:
+    struct ParsedFile;
+    class IncludeGuard;
+    void LoadPredefinedStylesFile(XmlNode* node);
+    void BuildPredefinedStylesArray(XmlNode* node);
+    void BuildPredefinedStylesFor(XmlNode* forNode);
+    XmlNode* KeepCopy(const XmlNode* node, bool applyAliases);
+    ParsedFile& ReadIncludedFile(const std::string& fullPath, const std::string& what);
+    double ConstantFromParamNumber(XmlNode* element, const std::string& name);
+    std::string ConstantFromParamText(XmlNode* element, const std::string& name);
+    const XmlNode* ConstantValueChild(XmlNode* element, const std::string& name, std::string& parameterName);
+    IParameterController* SizeController();
+    const Resolution* FindResolution(const std::string& name) const;
+    void ClearSharedObjects();
+    void RollBack(std::size_t rootChildren, const std::map<std::string, SmartComponent*>& components,
+                  const std::map<std::string, ISmartComponentListener*>& actions);
+    void RecordUsedComponents();
+    void ReportTimings();
+    void AddActionTime(const std::string& name, std::int64_t microseconds);
+    void SetBuilderWideListener(ISmartComponentListener*& stored, ISmartComponentListener* listener);
+    Signals* FindSignalsOwner(const std::string& name) const;
+    Slots* FindSlotsOwner(const std::string& name) const;
+
+    std::uint32_t mBuildFlags = 0;
+    std::string mGuiPath;
+    std::string mInstrumentName;
+    std::string mLastError;
+    SmartComponent* mRoot;
+    BuilderContext mContext;
+    std::vector<IResolutionListener*> mResolutionListeners;
+    std::map<std::string, std::int32_t> mComponentBuildTimes;
+    std::map<std::string, std::int32_t> mActionBuildTimes;
+    std::int32_t mConstantsBuildTime = 0;
+    std::unique_ptr<TooltipBubble> mTooltipBubble;
+    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    std::unique_ptr<ColorSelector> mColorSelector;
+    std::unique_ptr<IParameterController> mSizeController;
+    std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
+    std::vector<std::unique_ptr<ParsedFile>> mExtraFiles;
+    std::vector<std::unique_ptr<XmlDocument>> mClonedDocuments;
+    std::vector<std::string> mIncludeStack;
+    std::vector<Resolution> mResolutions;
+    std::string mCurrentResolution;
+    float mScale = 1.0f;
+    bool mResolutionGuard = false;
+    bool mImagesFollowResolution = true;
+    bool mDebugToolbar = false;
+    WrapperLib::IPresetManager* mPresetManager;
+    IMidiAssignmentManager* mMidiManager;
+    ISmartComponentListener* mDebugToolsListener = nullptr;
+    ISmartComponentListener* mTutorialEditorListener = nullptr;
+    std::size_t mComponentCount = 0;
+};
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,84 @@
+// Predefined styles and shared components: inheritance merges the parent's node under the child's
+// attributes, the styles of an XML-file component serve only that file, and the text tooltip
+// manager shows a watched component's text in its bubble while the mouse rests on it.
+
+#include "BuilderTestSupport.h"
+
+#include "XmlFixture.h"
+#include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace BuilderTest;
+
+class Styles : public ::testing::Test
+{
+protected:
+    ParameterTable parameters;
+    GuiFiles files;
+    SmartComponent root{"View Component"};
+    TestBuilder builder{parameters, &root};
+};
+
+TEST_F(Styles, AnInheritedStyleMergesItsParentUnderItsOwnAttributes)
+{
+    const auto document = DeclarativeUITest::ParseXml(R"(<s>
+        <predefined-style title="base" w="10" h="20" bg-color="FF000000"><graphics/></predefined-style>
+        <predefined-style title="big:base" h="40"/></s>)");
+    builder.AddPredefinedStyle(document->Root()->first_node());
+    builder.AddPredefinedStyle(document->Root()->first_node()->next_sibling());
+    const Kestova::XmlNode* big = builder.GetContext().mStyles.at("big");
+    EXPECT_STREQ(big->first_attribute("w")->value(), "10");
+    EXPECT_STREQ(big->first_attribute("h")->value(), "40");
+    EXPECT_STREQ(big->first_attribute("bg-color")->value(), "FF000000");
+    EXPECT_EQ(big->first_attribute("title"), nullptr);
+    ASSERT_NE(big->first_node("graphics"), nullptr);
+    EXPECT_EQ(DeclarativeUITest::MessageOf([&] { builder.AddPredefinedStyle(document->Root()->first_node()); }),
+              "Style    base already found    in predefined styles");
+}
+
+TEST_F(Styles, TheStylesOfAnXmlFileComponentServeOnlyThatFile)
+{
+    // Both files declare "cell"; the second would clash if the first's stayed declared.
+    const std::string part = R"(<rootnode><predefined-styles><predefined-style title="cell" w="20" h="10"/>
+        </predefined-styles><components><smartcomponent title="TITLE cell" predefined-style="cell" x="0" y="0"/>
+        </components></rootnode>)";
+    files.Write("gui_xml/one.xml", std::string(part).replace(part.find("TITLE"), 5, "one"));
+    files.Write("gui_xml/two.xml", std::string(part).replace(part.find("TITLE"), 5, "two"));
+    const std::string path = files.Write("styles.xml", R"(<rootnode><components x="0" y="0" w="100" h="100">
+        <xmlfile_component title="One" filename="gui_xml/one.xml"/>
+        <xmlfile_component title="Two" filename="gui_xml/two.xml"/>
+        <smartcomponent title="Outside" predefined-style="cell" x="0" y="0" w="5" h="5"/>
+        </components></rootnode>)");
+    EXPECT_FALSE(builder.BuildUI(path, "", false));
+    // Both files built; the main file's own element then names a style that is gone.
+    EXPECT_NE(builder.GetLastError().find("Style cell not existing"), std::string::npos) << builder.GetLastError();
+}
+
+TEST_F(Styles, TheTextTooltipShowsTheTextOfTheComponentUnderTheMouse)
+{
+    const std::string path = files.Write("tips.xml", R"(<rootnode><sharedcomponents><text_tooltip/><text_tooltip/>
+        </sharedcomponents><components x="0" y="0" w="100" h="100">
+        <smartcomponent title="Tipped" x="0" y="0" w="50" h="50" tooltip="Hello there"/>
+        <smartcomponent title="Plain" x="50" y="0" w="50" h="50"/></components></rootnode>)");
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+    TextTooltipManager* manager = builder.GetTextTooltipManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetWatchedCount(), 1u);
+    auto* bubble = dynamic_cast<TooltipBubble*>(manager->GetDisplay());
+    ASSERT_NE(bubble, nullptr);
+
+    SmartComponent* tipped = builder.FindComponent("Tipped");
+    tipped->mouseEnter(ZephGuiTest::MouseEventBuilder(*tipped).At(10, 10).Build());
+    for (int i = 0; i < 100 && bubble->GetShownText().empty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(bubble->GetShownText(), "Hello there");
+    EXPECT_TRUE(bubble->isVisible());
+    tipped->mouseExit(ZephGuiTest::MouseEventBuilder(*tipped).At(60, 10).Build());
+    EXPECT_FALSE(bubble->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// zeph-gui-view: builds a GUI XML file into an editor, the way the plug-in builds its own, and
+// writes what it draws as a PNG, so that every screen can be looked at without a host. The
+// parameters come from an instrument description XML (the plug-in's by default, through the
+// tools/gui-view wrapper) or from nothing (numbers only). Prints the builder's errors and exits
+// with status 1 when the build fails. Needs a display: the wrapper runs it under Xvfb.
+
+#include "basictools/log/Log.h"
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
+#include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestova;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+constexpr const char* kUsage =
+    "usage: zeph-gui-view GUI.xml [options]\n"
+    "  --out FILE.png        where the picture goes (default: GUI file name with .png, in the current folder)\n"
+    "  --resolution NAME     the declared size to draw (\"100%\", \"150%\" ...); default: the size parameter's\n"
+    "  --all-resolutions     one picture per declared size: FILE-100%.png ...\n"
+    "  --params FILE.xml     the instrument description whose parameters the widgets bind to\n"
+    "  --resources DIR       another folder to find included GUI XML files and images in (repeatable)\n"
+    "  --slot N              build as the editor of slot N (default 0)\n"
+    "  --strict              an unknown parameter name is an error, as in the plug-in\n"
+    "  --list                print every built component with its bounds\n"
+    "  --log-conf FILE       a log.conf whose categories the run logs to the console\n";
+
+struct Options
+{
+    std::string gui;
+    std::string out;
+    std::string resolution;
+    bool allResolutions = false;
+    std::string params;
+    std::vector<std::string> resources;
+    int slot = 0;
+    bool strict = false;
+    bool list = false;
+    std::string logConf;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](std::string& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        if (arg == "--out") {
+            if (!value(options.out))
+                return false;
+        } else if (arg == "--resolution") {
+            if (!value(options.resolution))
+                return false;
+        } else if (arg == "--all-resolutions") {
+            options.allResolutions = true;
+        } else if (arg == "--params") {
+            if (!value(options.params))
+                return false;
+        } else if (arg == "--resources") {
+            std::string folder;
+            if (!value(folder))
+                return false;
+            options.resources.push_back(folder);
+        } else if (arg == "--slot") {
+            std::string slot;
+            if (!value(slot))
+                return false;
+            options.slot = std::atoi(slot.c_str());
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--log-conf") {
+            if (!value(options.logConf))
+                return false;
+        } else if (arg == "--list") {
+            options.list = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return false;
+        } else if (!arg.empty() && arg[0] != '-' && options.gui.empty()) {
+            options.gui = arg;
+        } else {
+            std::cerr << "zeph-gui-view: unknown option " << arg << "\n";
+            return false;
+        }
+    }
+    return !options.gui.empty();
+}
+
+// Every parameter of the description, by name, with its items and default value.
+bool LoadParameters(const std::string& path, ParameterTable& table)
+{
+    WrapperLib::ContentLoader loader(0, {}, false);
+    if (loader.Load(path, nullptr) != 1)
+        return false;
+    const WrapperLib::InstrumentParamDesc* set =
+        WrapperLib::InstrumentParamDescArray::GetInstance()->At(0);
+    if (set == nullptr)
+        return false;
+    const auto add = [&](std::uint32_t id) {
+        const WrapperLib::ParamDescriptor& descriptor = set->GetDescriptor(id);
+        const float value = descriptor.mDefaultValue.GetFloat();
+        table.Add(id, {descriptor.mName, descriptor.GetItemTexts(), value, value});
+    };
+    for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
+        add(i);
+    for (std::uint32_t i = 0; i < set->GetInternalParamCount(); ++i)
+        add(0x80000000u | i);
+    return true;
+}
+
+void ListComponents(const UIBuilder& builder)
+{
+    for (const auto& [name, component] : builder.GetContext().mComponents) {
+        if (component == nullptr)
+            continue;
+        const juce::Rectangle<int> b = component->getBounds();
+        std::cout << "component\t" << name << "\t" << b.getX() << "\t" << b.getY() << "\t" << b.getWidth() << "\t"
+                  << b.getHeight() << "\n";
+    }
+}
+
+bool WritePicture(SmartComponent& root, const std::string& path)
+{
+    const juce::Image image = root.createComponentSnapshot(root.getLocalBounds(), true, 1.0f);
+    juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str())));
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream(image, stream)) {
+        std::cerr << "zeph-gui-view: cannot write " << path << "\n";
+        return false;
+    }
+    std::cout << "wrote\t" << file.getFullPathName() << "\t" << image.getWidth() << "x" << image.getHeight() << "\n";
+    return true;
+}
+
+int Run(const Options& options)
+{
+    if (!options.logConf.empty())
+        CLog::GetInstance()->Init(options.logConf, "");
+    ParameterTable parameters;
+    if (!options.params.empty()) {
+        if (!LoadParameters(options.params, parameters)) {
+            std::cerr << "zeph-gui-view: cannot read the parameters of " << options.params << "\n";
+            return 2;
+        }
+        std::cout << "parameters\t" << parameters.Size() << "\t" << options.params << "\n";
+    }
+    for (auto it = options.resources.rbegin(); it != options.resources.rend(); ++it)
+        Resources::GetInstance()->AddNewResourcesPath(std::filesystem::absolute(*it).string());
+
+    SmartComponent root("View Component");
+    StandaloneUIBuilder builder(parameters, &root, options.slot);
+    if (options.strict)
+        builder.SetBuildFlags(UIBuilder::kFlagStrictParamLookup);
+    const std::string gui = std::filesystem::absolute(options.gui).string();
+    const bool built = builder.BuildUI(gui, "", true);
+    if (!built) {
+        std::cout << "error\t" << builder.GetLastError() << "\n";
+        if (root.getWidth() <= 0 || root.getHeight() <= 0)
+            return 1;
+    } else {
+        std::cout << "built\t" << builder.GetContext().mComponents.size() << " components\n";
+    }
+
+    const std::vector<Resolution> rows = builder.GetResolutions();
+    std::string out = options.out;
+    if (out.empty())
+        out = std::filesystem::path(options.gui).stem().string() + ".png";
+    if (options.allResolutions && !rows.empty()) {
+        const std::filesystem::path base(out);
+        for (const Resolution& row : rows) {
+            builder.SetResolution(row.mName);
+            const std::string name = (base.parent_path() / (base.stem().string() + "-" + row.mName + ".png")).string();
+            if (!WritePicture(root, name))
+                return 2;
+        }
+    } else {
+        if (!options.resolution.empty())
+            builder.SetResolution(options.resolution);
+        else if (!rows.empty())
+            builder.SelectResolutionFromSizeParameter();
+        if (!rows.empty())
+            std::cout << "resolution\t" << builder.GetCurrentResolution() << "\tscale " << builder.GetScale() << "\n";
+        if (options.list)
+            ListComponents(builder);
+        if (!WritePicture(root, out))
+            return 2;
+    }
+    return built ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    int status = 2;
+    try {
+        status = Run(options);
+    } catch (const std::exception& error) {
+        // A resolution whose name or image set is not a number ("90%") fails when it is chosen.
+        std::cout << "error\t" << error.what() << "\n";
+    }
+    juce::DeletedAtShutdown::deleteAll();
+    return status;
+}
