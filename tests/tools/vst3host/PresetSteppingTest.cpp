@@ -162,9 +162,10 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
         }
     }
 
-    // Each preset alone: an instance started with the preset plays the note from 0.2 s and again
-    // from 1.7 s; the second is measured (the engine's first note sounds unlike the later ones).
-    std::vector<Measure> aloneLater;
+    // Each preset alone: an instance started with the preset plays the note from 0.2 s. A load
+    // leaves the engine as a fresh instance given that preset, so the stepped notes below are
+    // measured against this first note.
+    std::vector<Measure> alone;
     for (const auto& [name, change] : presets) {
         const fs::path wav = work.Path() / (name + ".wav");
         // An instance whose library holds this preset alone starts with it.
@@ -174,14 +175,14 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
         fs::copy_file(steps / name, factory / name);
         ZephTest::ScopedEnv onlyThisPreset("ZEPH_PROGRAMDATA", own.c_str());
         const HostRun run = RunHost(work.Path(), "render " + Bundle() + " " + At(wav) +
-                                                     " 48000 512 2.5 --note 57:100:0.2:0.8 --note 57:100:1.7:2.3");
+                                                     " 48000 512 1.0 --note 57:100:0.2:0.8");
         ASSERT_EQ(run.status, 0) << run.output;
         const StereoTake take = ReadWav(wav.string());
         ASSERT_TRUE(take.ok) << run.output;
-        aloneLater.push_back(MeasureNote(take.left, 1.8));
+        alone.push_back(MeasureNote(take.left, 0.3));
     }
-    ASSERT_GT(aloneLater[0].brightnessDb, aloneLater[1].brightnessDb + 8.0) << "the presets differ in the measure";
-    ASSERT_GT(aloneLater[0].rmsDb, aloneLater[2].rmsDb + 6.0);
+    ASSERT_GT(alone[0].brightnessDb, alone[1].brightnessDb + 8.0) << "the presets differ in the measure";
+    ASSERT_GT(alone[0].rmsDb, alone[2].rmsDb + 6.0);
 
     // Stepping: next (the list's first preset), next, previous, then program 2 (the third).
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
@@ -221,13 +222,12 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE("note " + std::to_string(i) + " should sound like " + presets[expected[i]].first);
         const Measure stepped = MeasureNote(take.left, noteAt[i] + 0.1);
-        // The note is nearest to the expected preset's own second note, and within a few dB of it:
-        // the presets lie 9 dB (brightness) and 20 dB (level) apart, while one preset's note moves
-        // by a few dB with what the engine played before it.
+        // The note is nearest to the expected preset's own note and sounds as it does (the presets
+        // lie 9 dB (brightness) and 20 dB (level) apart): whatever played before the load is gone.
         std::size_t nearest = 0;
         double best = 1e9;
         for (std::size_t p = 0; p < presets.size(); ++p) {
-            const Measure& reference = aloneLater[p];
+            const Measure& reference = alone[p];
             const double distance = std::hypot(stepped.brightnessDb - reference.brightnessDb, stepped.rmsDb - reference.rmsDb);
             if (distance < best) {
                 best = distance;
@@ -235,9 +235,9 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
             }
         }
         EXPECT_EQ(nearest, expected[i]);
-        const Measure& reference = aloneLater[expected[i]];
-        EXPECT_NEAR(stepped.brightnessDb, reference.brightnessDb, 5.0);
-        EXPECT_NEAR(stepped.rmsDb, reference.rmsDb, 3.5);
+        const Measure& reference = alone[expected[i]];
+        EXPECT_NEAR(stepped.brightnessDb, reference.brightnessDb, 0.5);
+        EXPECT_NEAR(stepped.rmsDb, reference.rmsDb, 0.5);
     }
 }
 

@@ -47,7 +47,7 @@ public:
     LearnedBundle()
     {
         const std::filesystem::path bundle = folder.Path() / "zeph_vst3.vst3";
-        std::filesystem::copy(ZEPH_VST3_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
         std::filesystem::create_directories(bundle / "Contents" / "tmp");
         ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml",
                             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<defaultmidiconfig name=\"Desk\"/>\n"

@@ -68,8 +68,7 @@ protected:
     void SetUp() override
     {
         // A private bundle copy and data folder: what the plug-in writes stays in the test.
-        fs::copy(ZEPH_VST3_BUNDLE, scratch.Path() / "zeph_vst3.vst3", fs::copy_options::recursive);
-        fs::remove_all(scratch.Path() / "zeph_vst3.vst3/Contents/tmp");
+        ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, scratch.Path() / "zeph_vst3.vst3");
         module = std::make_unique<PluginModule>((scratch.Path() / "zeph_vst3.vst3/Contents/x86_64-linux/zeph_vst3.so").string());
         ASSERT_TRUE(module->IsLoaded()) << module->Error();
         component = module->Create<IComponent>(kClassId);
