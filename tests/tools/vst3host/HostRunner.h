@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,15 +46,26 @@ inline std::string Quote(const std::string& text)
     return "'" + text + "'";
 }
 
+enum class XServer
+{
+    kShared,  // the session's display, or a virtual one when there is none
+    kPrivate, // always a virtual display of the run's own
+};
+
 // Runs the host with `arguments` from the working folder `folder`. `serverArguments` are the X
-// server's when the host needs one of its own (xvfb-run's default screen has 8-bit colour).
+// server's when the host needs one of its own (xvfb-run's default screen has 8-bit colour). A host
+// that reads the screen's pixels or moves the pointer asks for a private server: on a shared one
+// the windows of tests running beside it lie over its own.
 inline HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments,
-                       const std::string& serverArguments = "")
+                       const std::string& serverArguments = "", XServer server = XServer::kShared)
 {
     const char* display = std::getenv("DISPLAY");
-    const bool needsDisplay = display == nullptr || *display == 0;
+    const bool needsDisplay = server == XServer::kPrivate || display == nullptr || *display == 0;
+    // Parallel runs start their search for a free server number at different places.
     const std::string launcher =
-        !needsDisplay ? "" : serverArguments.empty() ? "xvfb-run -a " : "xvfb-run -a -s " + Quote(serverArguments) + " ";
+        !needsDisplay ? ""
+                      : "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 4000) + " "
+                            + (serverArguments.empty() ? "" : "-s " + Quote(serverArguments) + " ");
     const std::string command =
         "cd " + Quote(folder.string()) + " && " + launcher + Quote(ZEPH_VST3_HOST) + " " + arguments + " 2>&1";
     HostRun run;

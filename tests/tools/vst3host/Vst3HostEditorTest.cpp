@@ -83,7 +83,7 @@ protected:
     HostRun Editor(const std::string& options)
     {
         // A run that blocks is killed (and fails) instead of hanging the suite.
-        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen);
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " " + options, kScreen, XServer::kPrivate);
     }
 };
 
