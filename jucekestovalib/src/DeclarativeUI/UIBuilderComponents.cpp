@@ -20,6 +20,7 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 
 #include <array>
@@ -320,6 +321,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
         case ElementNameHash("buttoncontrolled"):
         case ElementNameHash("icon-buttoncontrolled"):
             return ButtonControlled::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("confirmationbutton"):
+            return ConfirmationButton::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("circularbutton"):
             return CircularButton::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("textbox"):

@@ -4,6 +4,8 @@
 #include "jucekestovalib/src/DeclarativeUI/KFont.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "jucekestovalib/widgets/WidgetTestSupport.h"
@@ -270,4 +272,69 @@ TEST(ButtonFactory, BuildsEachButtonElement)
     ASSERT_NE(bound, nullptr);
     EXPECT_TRUE(bound->GetToggleState());
     EXPECT_NE(dynamic_cast<CircularButton*>(builder2.FindComponent("Cycle")), nullptr);
+}
+
+TEST(ConfirmationButton, OkReplaysThePressAsOnThenOffAndCancelWritesNothing)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const std::string path = files.Write("popup.xml", R"(<rootnode><components x="0" y="0" w="400" h="300">
+      <message-popup title="MessagePopup" x="50" y="40" w="300" h="160">
+        <button title="MessagePopup Title" x="0" y="0" w="300" h="30"/>
+        <label title="MessagePopup Message" x="10" y="40" w="280" h="60"/>
+        <button title="MessagePopup Buttons 1" x="210" y="120" w="80" h="28"/>
+        <button title="MessagePopup Buttons 2" x="120" y="120" w="80" h="28"/>
+      </message-popup>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    ConfirmationButton button("Reset all", false, &generator, 4);
+    Button::ToggleAttributes record;
+    record.mLatching = false;
+    Button::SetToggleAttributes(button, record);
+    button.SetClickOnMouseDown(true);
+    button.setSize(60, 24);
+    root.addAndMakeVisible(button);
+    button.InitAfterAllGUILoaded();
+    button.UpdateAfterChildrenLoading();
+    Take(parameter);
+
+    ZephGuiTest::MouseEventBuilder mouse(button);
+    mouse.Click(10, 10);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(parameter.events.empty()) << "the press only asks";
+    popup->onSmartComponentClicked(popup->GetButton(1), mouse.Build()); // Cancel
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(parameter.events.empty());
+
+    mouse.Click(10, 10);
+    popup->onSmartComponentClicked(popup->GetButton(0), mouse.Build()); // Ok
+    EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 1", "end", "begin", "set 0", "end"}));
+    EXPECT_FALSE(button.GetToggleState());
+    root.removeChildComponent(&button);
+}
+
+TEST(ConfirmationButton, NeedsTheEditorsMessagePopup)
+{
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    SmartComponent root("root");
+    ConfirmationButton button("Reset all", true, &generator, 4);
+    root.addAndMakeVisible(button);
+    try {
+        button.InitAfterAllGUILoaded();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Mandatory component MessagePopup not found");
+    }
+    root.removeChildComponent(&button);
 }
