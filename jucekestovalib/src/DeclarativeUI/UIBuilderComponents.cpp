@@ -21,6 +21,7 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 
 #include <array>
@@ -323,6 +324,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ButtonControlled::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("confirmationbutton"):
             return ConfirmationButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("shadower"):
+            return Shadower::Create(element, componentName, mContext);
+        case ElementNameHash("glower"):
+            return Glower::Create(element, componentName, mContext);
         case ElementNameHash("circularbutton"):
             return CircularButton::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("textbox"):
