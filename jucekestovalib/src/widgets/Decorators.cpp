@@ -136,8 +136,7 @@ void Glower::PaintContent(juce::Graphics& g)
     const int rings = std::max(1, static_cast<int>(radius));
     for (int i = rings; i >= 1; --i) {
         const float width = 1.0f + 2.0f * static_cast<float>(i);
-        g.setColour(mColour.withMultipliedAlpha(0.6f / static_cast<float>(rings) *
-                                                 (1.0f - static_cast<float>(i - 1) / static_cast<float>(rings))));
+        g.setColour(mColour.withMultipliedAlpha(0.25f * (1.0f - static_cast<float>(i - 1) / static_cast<float>(rings))));
         g.strokePath(outline, juce::PathStrokeType(width));
     }
     g.setColour(mColour);
