@@ -23,6 +23,7 @@
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
 
 #include <array>
 #include <chrono>
@@ -328,6 +329,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return Shadower::Create(element, componentName, mContext);
         case ElementNameHash("glower"):
             return Glower::Create(element, componentName, mContext);
+        case ElementNameHash("windowresizerbutton"):
+            return WindowResizerButton::Create(element, componentName, mContext);
+        case ElementNameHash("windowresizerbuttoncontrolled"):
+            return WindowResizerButtonControlled::Create(element, componentName, mContext);
         case ElementNameHash("circularbutton"):
             return CircularButton::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("textbox"):

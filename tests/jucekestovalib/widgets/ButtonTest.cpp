@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
@@ -337,4 +338,29 @@ TEST(ConfirmationButton, NeedsTheEditorsMessagePopup)
         EXPECT_STREQ(e.what(), "Mandatory component MessagePopup not found");
     }
     root.removeChildComponent(&button);
+}
+
+TEST(WindowResizerButton, GrowsTheEditorWhileOn)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const std::string path = files.Write("resize.xml", R"(<rootnode><components x="0" y="0" w="400" h="300">
+      <windowresizerbutton title="More" x="0" y="0" w="40" h="20" width-resize="120" height-resize="-40"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* more = dynamic_cast<WindowResizerButton*>(builder.FindComponent("More"));
+    ASSERT_NE(more, nullptr);
+    more->InitAfterAllGUILoaded();
+    const float scale = root.GetScale();
+    const juce::Rectangle<int> before = root.getLocalBounds();
+    more->SetToggleState(true);
+    EXPECT_EQ(root.getWidth(), static_cast<int>(static_cast<float>(before.getWidth()) + 120.0f * scale));
+    EXPECT_EQ(root.getHeight(), static_cast<int>(static_cast<float>(before.getHeight()) - 40.0f * scale));
+    more->SetToggleState(false);
+    EXPECT_EQ(root.getLocalBounds(), before);
 }
