@@ -364,3 +364,37 @@ TEST(WindowResizerButton, GrowsTheEditorWhileOn)
     more->SetToggleState(false);
     EXPECT_EQ(root.getLocalBounds(), before);
 }
+
+TEST(ButtonControlled, InvertAndDiscreteOnValueFromXml)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table); // "Cutoff" at 0.25, "Mode" with three items at 0.5
+    const std::string path = files.Write("bound.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <buttoncontrolled title="Inverted" param="Cutoff" x="0" y="0" w="40" h="20" invert="1"/>
+      <buttoncontrolled title="Third" param="Mode" x="40" y="0" w="40" h="20" state-on-discrete-value="2"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* inverted = dynamic_cast<ButtonControlled*>(builder.FindComponent("Inverted"));
+    auto* third = dynamic_cast<ButtonControlled*>(builder.FindComponent("Third"));
+    ASSERT_NE(inverted, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_FALSE(inverted->GetToggleState()) << "a parameter above 0 shows off when inverted";
+    EXPECT_FLOAT_EQ(third->GetOnValue(), 1.0f);
+    EXPECT_FALSE(third->GetToggleState()) << "item 1 of 3 is not the on item";
+    third->SetToggleState(true);
+    EXPECT_FLOAT_EQ(table.Find(3)->mValue, 1.0f);
+
+    const std::string bad = files.Write("bad.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <buttoncontrolled title="Fourth" param="Mode" x="0" y="0" w="40" h="20" state-on-discrete-value="3"/>
+    </components></rootnode>)");
+    SmartComponent root2("root2");
+    TestBuilder builder2(table, &root2);
+    EXPECT_FALSE(builder2.BuildUI(bad, "zeph", false));
+    EXPECT_NE(builder2.GetLastError().find("buttoncontrolled Fourth: using state-on-discrete-value=\"3\" but param has 3 discrete values."),
+              std::string::npos)
+        << builder2.GetLastError();
+}
