@@ -101,6 +101,10 @@ public:
     // With notify the bound view is refreshed through its UpdateViewFromModel.
     virtual void SetValue(float value, bool notify) = 0;
     virtual void SetData(const std::vector<std::uint8_t>& /*bytes*/, bool /*notify*/) {}
+    // A data parameter holds a fixed-size byte block instead of a normalised value.
+    virtual bool IsData() const { return false; }
+    virtual std::size_t GetDataSize() const { return 0; }
+    virtual std::vector<std::uint8_t> GetData() const { return {}; }
     // Hands the parameter to the controller's MIDI-learn selection; the answer is not used here.
     virtual bool SelectForMidiAssignment(bool unselect, bool notify) = 0;
 

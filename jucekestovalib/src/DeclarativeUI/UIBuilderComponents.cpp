@@ -16,6 +16,14 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/dialogs/KestovaDialog.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
 
 #include <array>
 #include <chrono>
@@ -309,6 +317,39 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             CLog::GetInstance()->SetOutput(view.get());
             return view;
         }
+        case ElementNameHash("button"):
+        case ElementNameHash("icon-button"):
+            return Button::Create(element, componentName, mContext);
+        case ElementNameHash("buttoncontrolled"):
+        case ElementNameHash("icon-buttoncontrolled"):
+            return ButtonControlled::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("confirmationbutton"):
+            return ConfirmationButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("shadower"):
+            return Shadower::Create(element, componentName, mContext);
+        case ElementNameHash("glower"):
+            return Glower::Create(element, componentName, mContext);
+        case ElementNameHash("windowresizerbutton"):
+            return WindowResizerButton::Create(element, componentName, mContext);
+        case ElementNameHash("windowresizerbuttoncontrolled"):
+            return WindowResizerButtonControlled::Create(element, componentName, mContext);
+        case ElementNameHash("circularbutton"):
+            return CircularButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("textbox"):
+        case kTextBoxAliasHash:
+            return TextBox::Create(element, componentName, mContext);
+        case ElementNameHash("toplevel"): {
+            auto top = std::make_unique<KTopLevelComponent>(componentName, KTopLevelComponent::kCenterOnOpening);
+            top->ReadTopLevelAttributes(element, componentName, mContext);
+            return top;
+        }
+        case ElementNameHash("message-popup"): {
+            auto popup = std::make_unique<MessagePopup>(componentName);
+            popup->ReadTopLevelAttributes(element, componentName, mContext);
+            return popup;
+        }
+        case ElementNameHash("okcanceldialog"):
+            return OkCancelDialog::Create(element, componentName);
         case ElementNameHash("toolbar_midiconfig"):
         case ElementNameHash("project-save-popup"):
         case ElementNameHash("project-panel"):

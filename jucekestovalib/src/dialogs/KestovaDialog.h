@@ -1,0 +1,108 @@
+#pragma once
+
+// The editor's dialogs: a smart component shown in a desktop dialog window of its own while a
+// panel covers (and darkens) its parent in the editor; a description, a row of push buttons with
+// callbacks, optional labelled text fields. OkCancelDialog is the confirmation with "Cancel" and
+// "Ok". A modal dialog survives its owner being deleted while its loop runs (a host may close the
+// editor meanwhile): nothing of the dialog is touched after the loop unless it still exists.
+
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+struct BuilderContext;
+}
+
+namespace Kestova::JuceKestovaLib {
+
+class KestovaDialog : public DeclarativeUI::SmartComponent, public juce::Button::Listener
+{
+public:
+    using ButtonCallback = std::function<bool(KestovaDialog*)>;
+    // Runs the modal loop of a shown window and answers its result; tests replace it to close the
+    // loop (or delete the dialog's owner) without a user. The default is JUCE's own modal loop.
+    using ModalLoopRunner = std::function<int(juce::Component& window)>;
+    static void SetModalLoopRunner(ModalLoopRunner runner);
+
+    KestovaDialog(const std::string& name, int width, int height, juce::Component* relativeTo, bool alwaysOnTop);
+    ~KestovaDialog() override;
+
+    virtual void SetDescription(const std::string& text, int height = -1);
+    virtual void ShowError(const std::string& text, bool enableOk);
+    void AddButton(const std::string& text, ButtonCallback callback);
+    void AddTextField(const std::string& inputName, const std::string& label, const std::string& initial);
+    std::string GetAttributeValue(const std::string& inputName) const;
+
+    // The modal result (0 when the window was closed or the dialog deleted meanwhile).
+    int ShowModal();
+    void ShowNonModal();
+    void Show(const std::string& text) override;
+    void Hide(const std::string& text) override;
+    void UpdateAfterChildrenLoading() override;
+    void UpdateLayout() override;
+    void buttonClicked(juce::Button* button) override;
+
+    void SetModal(bool modal) { mModal = modal; }
+    void SetTitle(const std::string& title) { mTitle = title; }
+    const std::string& GetTitle() const { return mTitle; }
+    void SetDarkening(bool on) { mDarkening = on; }
+    juce::DialogWindow* GetWindow() const;
+    DeclarativeUI::SmartComponent& GetTransparentPanel() { return mPanel; }
+    juce::Label& GetDescription() { return mDescription; }
+    std::size_t GetButtonCount() const { return mButtons.size(); }
+    juce::TextButton* GetButton(std::size_t index) const { return mButtons.at(index).mButton.get(); }
+
+protected:
+    void CollectValues();
+    void CloseWindow(int result);
+
+private:
+    class TempDialog;
+    struct PushButton
+    {
+        std::unique_ptr<juce::TextButton> mButton;
+        ButtonCallback mCallback;
+    };
+    struct TextField
+    {
+        std::string mName;
+        std::unique_ptr<juce::Label> mLabel;
+        std::unique_ptr<juce::TextEditor> mEditor;
+    };
+
+    int mSideMargin = 10;
+    int mButtonSpacing = 20;
+    int mVerticalMargin = 5;
+    int mButtonRowHeight = 32;
+    bool mModal = true;
+    bool mDarkening = true;
+    std::string mTitle;
+    std::vector<PushButton> mButtons;
+    juce::Label mDescription{"DialogDescription"};
+    std::vector<TextField> mFields;
+    juce::Component* mRelativeTo;
+    std::unordered_map<std::string, std::string> mValues;
+    std::unique_ptr<TempDialog> mWindow;
+    DeclarativeUI::SmartComponent* mParent = nullptr;
+    DeclarativeUI::SmartComponent mPanel;
+    bool mAlwaysOnTop;
+};
+
+class OkCancelDialog : public KestovaDialog
+{
+public:
+    OkCancelDialog(const std::string& name, const std::string& message, ButtonCallback onOk,
+                   const std::string& okText = {}, const std::string& cancelText = {});
+    // The "okcanceldialog" element: "window-title" required, "label" the message.
+    static std::unique_ptr<OkCancelDialog> Create(const XmlNode* element, const std::string& name);
+    void ShowError(const std::string& text, bool enableOk) override;
+};
+
+// A name the user typed is usable: not empty, at most `maxLength` bytes, no path characters.
+bool ValidateEnteredName(const std::string& text, std::size_t maxLength, std::string& error);
+
+} // namespace Kestova::JuceKestovaLib

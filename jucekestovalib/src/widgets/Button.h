@@ -1,0 +1,143 @@
+#pragma once
+
+// The editor's on/off button: a smart component with a toggle state, one image per look, texts
+// and colours that follow the state, an optional icon glyph drawn in its own font beside the
+// text, latching or momentary behaviour, and named signals and slots. It writes no parameter
+// itself (ButtonControlled does). Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+
+#include <memory>
+#include <string>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+struct BuilderContext;
+}
+
+namespace Kestova::JuceKestovaLib {
+
+class Button : public DeclarativeUI::SmartComponent
+{
+public:
+    // A colour field holding this value counts as unset.
+    static constexpr std::uint32_t kNoColour = 0x00FFFFFFu;
+    static constexpr const char* kDefaultIconFont = "fontawesome-webfont.ttf";
+
+    struct ToggleAttributes
+    {
+        std::string mOnImage, mHoverOnImage, mOffImage, mDisableImage, mHoverOffImage;
+        bool mLatching = true;
+        bool mPressTrigger = false;
+        bool mRightClickOnly = false;
+        bool mLeftClickOnly = false;
+        juce::Colour mTextColourOn{kNoColour}, mTextColourHover{kNoColour}, mBackgroundColourOn{kNoColour},
+            mBorderColourOn{kNoColour}, mBorderColourHover{kNoColour}, mHoverColourOn{kNoColour};
+        std::string mTextOn;
+        std::string mIconTextOn;
+        bool mTextGlowFollowsState = false;
+        std::int32_t mInnerShadowModeOn = 0;
+    };
+
+    struct IconAttributes
+    {
+        bool mIconOn = false;
+        std::string mIconText;
+        std::string mIconFontName = kDefaultIconFont;
+        juce::Font mIconFont;
+        float mIconFontSizeAtLoad = 0.0f;
+        float mIconFontRatio = 0.0f; // pixels as read; a fraction of the width once laid out
+        float mIconX = 0.0f, mIconY = 0.0f, mIconWidth = 0.0f, mIconHeight = 0.0f;
+        float mMarginBefore = -1.0f, mMarginAfter = -1.0f;
+        bool mVertical = false;
+        bool mTextBeforeIcon = false;
+        bool mMarginsRelative = true;
+        bool mAutomaticLayout = true;
+        float mRotation = 0.0f; // radians
+    };
+
+    Button(const std::string& name, bool latching);
+    ~Button() override;
+
+    // Widget factory entry of "button" and "icon-button".
+    static std::unique_ptr<Button> Create(XmlNode* element, const std::string& name,
+                                          DeclarativeUI::BuilderContext& context);
+    static ToggleAttributes GetToggleAttribute(const XmlNode* element, DeclarativeUI::BuilderContext& context);
+    static void SetToggleAttributes(Button& button, const ToggleAttributes& record);
+    static IconAttributes GetIconAttribute(const XmlNode* element, DeclarativeUI::BuilderContext& context);
+    static void SetTextAttributes(Button& button, const IconAttributes& record);
+    // "icon-button" or "is-icon" true: the icon attributes are read and applied.
+    static bool WantsIcon(const XmlNode* element, DeclarativeUI::BuilderContext& context);
+
+    virtual void SetToggleState(bool on);
+    bool GetToggleState() const { return mState; }
+    bool IsLatching() const { return mLatching; }
+    void SetLatching(bool on) { mLatching = on; }
+
+    juce::Image GetStateImage(bool on);
+    void DrawStateImage(juce::Graphics& g, const juce::Image& image);
+    void UpdateTextLayout();
+    void SetIconFont(const std::string& fontName);
+    void SetIconText(const std::string& text);
+    void PaintIconText(juce::Graphics& g);
+    const IconAttributes& GetIcon() const { return mIcon; }
+    // The icon glyph's box in pixels (empty while the icon is off).
+    juce::Rectangle<float> GetIconPixelBounds() const;
+    void SetIconFontFollowsWidth(bool on) { mIconFontFollowsWidth = on; }
+
+    // ---- Overrides ----------------------------------------------------------------------------
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    bool hitTest(int x, int y) override;
+    void enablementChanged() override;
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+    void PaintContent(juce::Graphics& g) override;
+    void PaintDisabledOverlay(juce::Graphics& g) override;
+    void UpdateLayout() override;
+    bool CreateSignal(const std::string& name) override;
+    bool CreateSlot(const std::string& name) override;
+
+protected:
+    bool IsPressAccepted(const juce::MouseEvent& e) const;
+    // Button::SetToggleState without the subclass's parameter write.
+    void SetButtonState(bool on) { Button::SetToggleState(on); }
+
+private:
+    void ApplyStateColours(bool on);
+    void SwapStateTexts(bool on);
+    std::string RoleOfCurrentLook();
+
+    bool mLatching;
+    bool mState = false;
+    bool mRightClickOnly = false;
+    bool mLeftClickOnly = false;
+    bool mToggleColoursApplied = false;
+    juce::Colour mTextColourOff{kNoColour}, mTextColourOn{kNoColour}, mTextColourHover{kNoColour};
+    bool mBackgroundSwitch = false;
+    bool mBorderSwitch = false;
+    juce::Colour mBackgroundColourOn{kNoColour}, mBackgroundColourOff{0u};
+    juce::Colour mSavedForegroundColour{0u};
+    juce::Colour mBorderColourOn{kNoColour}, mBorderColourOff{0u}, mBorderColourHover{kNoColour};
+    juce::Colour mHoverColourOff{kNoColour};
+    bool mHoverColourOffSaved = false;
+    juce::Colour mHoverColourOn{kNoColour};
+    std::string mTextOn, mTextOff, mIconTextOn, mIconTextOff;
+    bool mTextGlowFollowsState = false;
+    std::int32_t mInnerShadowModeOff = 1;
+    std::int32_t mInnerShadowModeOn = 0;
+    IconAttributes mIcon;
+    bool mIconFontFollowsWidth = true;
+
+    std::unique_ptr<DeclarativeUI::Signal<void(int)>> mToggleStateChanged;
+    std::unique_ptr<DeclarativeUI::Signal<void(int)>> mToggleStateChangedInverted;
+    std::unique_ptr<DeclarativeUI::Signal<void()>> mToggleOn;
+    std::unique_ptr<DeclarativeUI::Signal<void()>> mToggleOff;
+    std::unique_ptr<DeclarativeUI::Signal<void(int)>> mToggleStatus;
+};
+
+// Colour text of a slot argument read as hexadecimal ARGB; anything else is the no-colour value.
+juce::Colour ColourFromSlotText(const std::string& text);
+
+} // namespace Kestova::JuceKestovaLib

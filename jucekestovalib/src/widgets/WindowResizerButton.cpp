@@ -1,0 +1,131 @@
+// Editor-resizing buttons.
+
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
+
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+ResizerAttributes GetResizerAttributes(const XmlNode* element, BuilderContext& context)
+{
+    const XmlNode* style =
+        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
+    ResizerAttributes record;
+    record.mWidthDelta = GetIntAttribute("width-resize", element, style, 0, context.mConstants, 2147483647);
+    record.mHeightDelta = GetIntAttribute("height-resize", element, style, 0, context.mConstants, 2147483647);
+    return record;
+}
+
+void IWindowResizer::Resize(SmartComponent& button, bool on) const
+{
+    SmartComponent* root = &button;
+    for (juce::Component* up = button.getParentComponent(); up != nullptr; up = up->getParentComponent())
+        if (auto* smart = dynamic_cast<SmartComponent*>(up))
+            root = smart;
+    const float sign = on ? 1.0f : -1.0f;
+    const float scale = root->GetScale();
+    const auto width = static_cast<int>(static_cast<float>(root->getWidth()) + static_cast<float>(mResize.mWidthDelta) * scale * sign);
+    const auto height = static_cast<int>(static_cast<float>(root->getHeight()) + static_cast<float>(mResize.mHeightDelta) * scale * sign);
+    root->SetSize(std::max(0, width), std::max(0, height));
+}
+
+// ---- WindowResizerButton ----------------------------------------------------------------------
+
+WindowResizerButton::WindowResizerButton(const std::string& name, bool latching, ResizerAttributes resize)
+    : Button(name, latching), ISmartComponentListener(name)
+{
+    mResize = resize;
+}
+
+WindowResizerButton::~WindowResizerButton()
+{
+    RemoveListener(this);
+}
+
+std::unique_ptr<WindowResizerButton> WindowResizerButton::Create(XmlNode* element, const std::string& name,
+                                                                 BuilderContext& context)
+{
+    const ToggleAttributes record = GetToggleAttribute(element, context);
+    auto button = std::make_unique<WindowResizerButton>(name, record.mLatching, GetResizerAttributes(element, context));
+    SetToggleAttributes(*button, record);
+    if (WantsIcon(element, context))
+        SetTextAttributes(*button, GetIconAttribute(element, context));
+    return button;
+}
+
+void WindowResizerButton::InitAfterAllGUILoaded()
+{
+    Button::InitAfterAllGUILoaded();
+    AddListener(this);
+    ApplyInitialState();
+}
+
+void WindowResizerButton::ApplyInitialState()
+{
+    if (GetToggleState())
+        Resize(*this, true);
+}
+
+void WindowResizerButton::onSmartComponentToggled(SmartComponent* component)
+{
+    if (component == this)
+        Resize(*this, GetToggleState());
+}
+
+// ---- WindowResizerButtonControlled ------------------------------------------------------------
+
+WindowResizerButtonControlled::WindowResizerButtonControlled(const std::string& name, bool latching,
+                                                             IParameterControllerGenerator* generator,
+                                                             std::uint32_t paramId, ResizerAttributes resize)
+    : ButtonControlled(name, latching, generator, paramId), ISmartComponentListener(name)
+{
+    mResize = resize;
+}
+
+WindowResizerButtonControlled::~WindowResizerButtonControlled()
+{
+    RemoveListener(this);
+}
+
+std::unique_ptr<WindowResizerButtonControlled> WindowResizerButtonControlled::Create(XmlNode* element,
+                                                                                     const std::string& name,
+                                                                                     BuilderContext& context)
+{
+    const ResizerAttributes resize = GetResizerAttributes(element, context);
+    const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
+    const ToggleAttributes record = GetToggleAttribute(element, context);
+    auto button = std::make_unique<WindowResizerButtonControlled>(name, record.mLatching, context.mGenerator,
+                                                                  parameters.mId, resize);
+    SetToggleAttributes(*button, record);
+    if (WantsIcon(element, context))
+        SetTextAttributes(*button, GetIconAttribute(element, context));
+    button->SetButtonControlledAttributes(element, name, context);
+    ApplyParametersAttributes(element, name, context, parameters, *button, true);
+    RegisterParamComponent(*button, *button, nullptr, parameters);
+    return button;
+}
+
+void WindowResizerButtonControlled::InitAfterAllGUILoaded()
+{
+    ButtonControlled::InitAfterAllGUILoaded();
+    AddListener(this);
+    ApplyInitialState();
+}
+
+void WindowResizerButtonControlled::ApplyInitialState()
+{
+    if (GetToggleState())
+        Resize(*this, true);
+}
+
+void WindowResizerButtonControlled::onSmartComponentToggled(SmartComponent* component)
+{
+    if (component == this)
+        Resize(*this, GetToggleState());
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,181 @@
+// Top-level components, the message popup and modal dialogs: darkening, Escape, sizing to the
+// message, and a modal loop whose owner is deleted while it runs.
+
+#include "jucekestovalib/src/dialogs/KestovaDialog.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+namespace {
+
+constexpr const char* kPopupXml = R"(<rootnode><components x="0" y="0" w="400" h="300" bg-color="FF808080">
+  <message-popup title="MessagePopup" x="50" y="40" w="300" h="160" bg-color="FF1C1F24">
+    <button title="MessagePopup Title" x="0" y="0" w="300" h="30" text-color="FFE0E4E8"/>
+    <label title="MessagePopup Message" x="10" y="40" w="280" h="60" text-color="FFD0D4D8" fontsize="14"/>
+    <button title="MessagePopup Buttons 1" x="210" y="120" w="80" h="28" text-color="FFE0E4E8" bg-color="FF2E343C"/>
+    <button title="MessagePopup Buttons 2" x="120" y="120" w="80" h="28"/>
+  </message-popup>
+  <toplevel title="Panel" x="100" y="100" w="100" h="60" bg-color="FF303030" close-on-escape="1" close-on-click="1"/>
+</components></rootnode>)";
+
+struct PopupFixture
+{
+    PopupFixture()
+    {
+        BuilderTest::FillParameters(table);
+        root.setSize(400, 300);
+        const std::string path = files.Write("popup.xml", kPopupXml);
+        built = builder.BuildUI(path, "zeph", false);
+        popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+        panel = dynamic_cast<KTopLevelComponent*>(builder.FindComponent("Panel"));
+    }
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    SmartComponent root{"root"};
+    BuilderTest::TestBuilder builder{table, &root};
+    bool built = false;
+    MessagePopup* popup = nullptr;
+    KTopLevelComponent* panel = nullptr;
+};
+
+} // namespace
+
+TEST(MessagePopup, SizesToItsMessage)
+{
+    PopupFixture f;
+    ASSERT_TRUE(f.built) << f.builder.GetLastError();
+    ASSERT_NE(f.popup, nullptr);
+    // Without a message the message takes 15 % of the fixed part (160 - 60 = 100).
+    EXPECT_EQ(f.popup->GetMessage()->getHeight(), 15);
+    EXPECT_EQ(f.popup->getHeight(), 115);
+    const int buttonGap = f.popup->getHeight() - f.popup->GetButton(0)->getY();
+    f.popup->SetMessage("One line");
+    const int oneLine = f.popup->getHeight();
+    f.popup->SetMessage("A first line of text\nA second line\nA third line\nAnd a fourth one");
+    const int fourLines = f.popup->getHeight();
+    EXPECT_GT(oneLine, 115);
+    EXPECT_GE(fourLines - oneLine, 3 * 14);
+    EXPECT_EQ(f.popup->getHeight() - f.popup->GetButton(0)->getY(), buttonGap) << "buttons keep their distance to the bottom";
+}
+
+TEST(MessagePopup, DarkensItsParentAndClosesOnAButton)
+{
+    PopupFixture f;
+    ASSERT_TRUE(f.built) << f.builder.GetLastError();
+    bool called = false;
+    f.popup->SetMessage("Saved.");
+    f.popup->SetButton(0, "Ok", [&] { return called = true; }, true);
+    f.popup->Show("");
+    ASSERT_TRUE(f.popup->isVisible());
+    const juce::Image image = ZephGuiTest::Snapshot(f.root);
+    // 0x80 grey under black at alpha 0x7F: about 0x40.
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
+                                         {{"darkened parent", 10, 10, juce::Colour(0xFF404040u), 3},
+                                          {"popup face", 60, 70, juce::Colour(0xFF1C1F24u), 3}},
+                                         "darkening"));
+    f.popup->onSmartComponentClicked(f.popup->GetButton(0), ZephGuiTest::MouseEventBuilder(*f.popup).Build());
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(f.popup->isVisible());
+}
+
+TEST(MessagePopup, KeepOpenIgnoresClicksBeside)
+{
+    PopupFixture f;
+    ASSERT_TRUE(f.built) << f.builder.GetLastError();
+    f.popup->Show("");
+    f.popup->mKeepOpen = true;
+    ZephGuiTest::MouseEventBuilder(f.popup->GetTransparentPanel()).Click(5, 5);
+    EXPECT_TRUE(f.popup->isVisible());
+    f.popup->mKeepOpen = false;
+    ZephGuiTest::MouseEventBuilder(f.popup->GetTransparentPanel()).Click(5, 5);
+    EXPECT_FALSE(f.popup->isVisible());
+}
+
+TEST(TopLevelComponent, EscapeCloses)
+{
+    PopupFixture f;
+    ASSERT_TRUE(f.built) << f.builder.GetLastError();
+    ASSERT_NE(f.panel, nullptr);
+    f.panel->Show("");
+    EXPECT_FALSE(f.panel->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE(f.panel->isVisible());
+    EXPECT_TRUE(f.panel->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(f.panel->isVisible());
+    EXPECT_FALSE(f.panel->GetTransparentPanel().isVisible());
+}
+
+TEST(MessagePopup, NameMustHoldMessagePopup)
+{
+    EXPECT_THROW(MessagePopup("Popup"), std::exception);
+}
+
+// The editor that owns a dialog is deleted while the dialog's modal loop runs (a host closing
+// the editor): the loop returns and nothing of the dialog is touched afterwards.
+TEST(KestovaDialog, OwnerDeletedDuringTheModalLoop)
+{
+    auto owner = std::make_unique<SmartComponent>("Editor");
+    auto dialog = std::make_unique<OkCancelDialog>("Confirm", "Delete the preset?", [](KestovaDialog*) { return true; });
+    OkCancelDialog* shown = dialog.get();
+    owner->AddSmartChild(std::move(dialog));
+    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
+        owner.reset();
+        return 1;
+    });
+    EXPECT_EQ(shown->ShowModal(), 0);
+    EXPECT_EQ(owner, nullptr);
+    KestovaDialog::SetModalLoopRunner({});
+}
+
+// The same with JUCE's own modal loop: the owner goes from a message posted before the loop.
+TEST(KestovaDialog, OwnerDeletedDuringARealModalLoop)
+{
+    auto owner = std::make_unique<SmartComponent>("Editor");
+    auto dialog = std::make_unique<OkCancelDialog>("Confirm", "Delete the preset?", [](KestovaDialog*) { return true; });
+    OkCancelDialog* shown = dialog.get();
+    owner->AddSmartChild(std::move(dialog));
+    juce::MessageManager::callAsync([&] { owner.reset(); });
+    EXPECT_EQ(shown->ShowModal(), 0);
+    EXPECT_EQ(owner, nullptr);
+}
+
+TEST(KestovaDialog, EscapeClosesTheWindowAndButtonsAnswer)
+{
+    OkCancelDialog dialog("Confirm", "Really?", [](KestovaDialog*) { return true; });
+    KestovaDialog::SetModalLoopRunner([](juce::Component& window) {
+        window.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        return 0;
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
+    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
+        dialog.GetButton(2)->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return dialog.GetWindow() == nullptr ? 3 : -1;
+    });
+    EXPECT_EQ(dialog.ShowModal(), 3) << "Ok closes the window";
+    KestovaDialog::SetModalLoopRunner({});
+}
+
+TEST(OkCancelDialog, ElementNeedsAWindowTitle)
+{
+    Kestova::XmlDocument document;
+    char text[] = R"(<okcanceldialog title="C" label="Sure?"/>)";
+    document.parse<0>(text);
+    try {
+        OkCancelDialog::Create(document.first_node(), "C");
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Attribute (window-title) required not defined"), std::string::npos);
+    }
+    char good[] = R"(<okcanceldialog title="C" window-title="Confirm"/>)";
+    document.parse<0>(good);
+    auto dialog = OkCancelDialog::Create(document.first_node(), "C");
+    EXPECT_EQ(dialog->GetTitle(), "Confirm");
+    EXPECT_TRUE(dialog->GetDescription().getText().isEmpty());
+}

@@ -1,0 +1,400 @@
+// Buttons under real JUCE mouse events: toggling, signals, bound writes inside edit gestures,
+// circular stepping, icon glyph pixels, and the builder's creation of each element.
+
+#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "jucekestovalib/widgets/WidgetTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+using WidgetTest::RecordedParameter;
+using WidgetTest::RecordingGenerator;
+
+namespace {
+
+// The pointer is over the button: JUCE's own hover test needs a real pointer, so the forced
+// highlight stands in for it (a release elsewhere leaves it off).
+void Hover(Button& button, bool over)
+{
+    button.SetForcedHighlight(over);
+}
+
+template <typename Signature>
+Signal<Signature>* SignalOf(SmartComponent& component, const std::string& name)
+{
+    SignalSlotEntry entry;
+    if (!component.GetSignal(name, entry))
+        return nullptr;
+    return boost::any_cast<Signal<Signature>*>(entry.mHolder);
+}
+
+std::vector<std::string> Take(RecordedParameter& parameter)
+{
+    std::vector<std::string> events;
+    events.swap(parameter.events);
+    return events;
+}
+
+} // namespace
+
+TEST(Button, LatchingClickFlipsAndEmitsEachSignalOnce)
+{
+    Button button("B", true);
+    button.setSize(60, 30);
+    std::vector<std::string> seen;
+    SignalOf<void(int)>(button, "ToggleStateChanged")->connect([&](int v) { seen.push_back("changed " + std::to_string(v)); });
+    SignalOf<void(int)>(button, "ToggleStateChangedInverted")->connect([&](int v) { seen.push_back("inverted " + std::to_string(v)); });
+    SignalOf<void()>(button, "ToggleOn")->connect([&] { seen.emplace_back("on"); });
+    SignalOf<void()>(button, "ToggleOff")->connect([&] { seen.emplace_back("off"); });
+    SignalOf<void(int)>(button, "ToggleStatus")->connect([&](int v) { seen.push_back("status " + std::to_string(v)); });
+    Hover(button, true);
+    ZephGuiTest::MouseEventBuilder mouse(button);
+    mouse.Click(10, 10);
+    EXPECT_TRUE(button.GetToggleState());
+    EXPECT_EQ(seen, (std::vector<std::string>{"changed 1", "inverted 0", "on", "status 1"}));
+    seen.clear();
+    button.SetToggleState(true); // no change: only the status
+    EXPECT_EQ(seen, (std::vector<std::string>{"status 1"}));
+    seen.clear();
+    mouse.Click(10, 10);
+    EXPECT_FALSE(button.GetToggleState());
+    EXPECT_EQ(seen, (std::vector<std::string>{"changed 0", "inverted 1", "off", "status 0"}));
+}
+
+TEST(Button, ReleaseOutsideWithTheMouseDoesNotToggle)
+{
+    Button button("B", true);
+    button.setSize(60, 30);
+    ZephGuiTest::MouseEventBuilder mouse(button);
+    Hover(button, false);
+    mouse.Click(100, 100);
+    EXPECT_FALSE(button.GetToggleState());
+}
+
+TEST(Button, ClickFiltersByMouseButton)
+{
+    struct Case
+    {
+        const char* name;
+        bool rightOnly, leftOnly, rightClick, toggles;
+    };
+    const Case cases[] = {{"right-only, left click", true, false, false, false},
+                          {"right-only, right click", true, false, true, true},
+                          {"left-only, right click", false, true, true, false},
+                          {"left-only, left click", false, true, false, true}};
+    for (const Case& c : cases) {
+        Button button("B", true);
+        button.setSize(60, 30);
+        Button::ToggleAttributes record;
+        record.mRightClickOnly = c.rightOnly;
+        record.mLeftClickOnly = c.leftOnly;
+        Button::SetToggleAttributes(button, record);
+        Hover(button, true);
+        ZephGuiTest::MouseEventBuilder mouse(button);
+        if (c.rightClick)
+            mouse.Modifiers(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+        mouse.At(5, 5);
+        button.mouseDown(mouse.Build());
+        button.mouseUp(mouse.Build());
+        EXPECT_EQ(button.GetToggleState(), c.toggles) << c.name;
+    }
+}
+
+TEST(Button, ColourSlotsReadHexAndFallBackToNoColour)
+{
+    EXPECT_EQ(ColourFromSlotText("FF102030").getARGB(), 0xFF102030u);
+    EXPECT_EQ(ColourFromSlotText("not a colour").getARGB(), Button::kNoColour);
+    EXPECT_EQ(ColourFromSlotText("1FFFFFFFFF").getARGB(), Button::kNoColour);
+}
+
+TEST(ButtonControlled, MomentaryClickWritesOnThenOffEachInsideAGesture)
+{
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    ButtonControlled button("Bound", false, &generator, 7);
+    Button::ToggleAttributes record;
+    record.mLatching = false;
+    record.mPressTrigger = true;
+    Button::SetToggleAttributes(button, record);
+    button.setSize(60, 30);
+    button.UpdateAfterChildrenLoading();
+    Take(parameter);
+    Hover(button, true);
+    ZephGuiTest::MouseEventBuilder mouse(button);
+    mouse.Down(10, 10);
+    EXPECT_TRUE(button.GetToggleState());
+    EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 1", "end"}));
+    mouse.Up(10, 10);
+    EXPECT_FALSE(button.GetToggleState());
+    EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 0", "end"}));
+}
+
+TEST(ButtonControlled, LatchingFollowsTheParameterAndWritesOnClick)
+{
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    ButtonControlled button("Bound", true, &generator, 7);
+    Button::SetToggleAttributes(button, {});
+    button.setSize(60, 30);
+    button.UpdateAfterChildrenLoading();
+    Hover(button, true);
+    ZephGuiTest::MouseEventBuilder mouse(button);
+    mouse.Click(10, 10);
+    EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 1", "end"}));
+    mouse.Click(10, 10);
+    EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 0", "end"}));
+    // A change from elsewhere: any value above 0 shows on, and nothing is written back.
+    parameter.value = 0.3f;
+    button.UpdateViewFromModel(-1);
+    EXPECT_TRUE(button.GetToggleState());
+    EXPECT_TRUE(parameter.events.empty());
+}
+
+TEST(CircularButton, StepsThroughAThreeItemParameter)
+{
+    struct Case
+    {
+        const char* name;
+        int step;
+        bool wrap;
+        float start;
+        std::vector<float> after;
+    };
+    const Case cases[] = {{"wrapping forward", 1, true, 0.0f, {0.5f, 1.0f, 0.0f}},
+                          {"stopping at the end", 1, false, 0.5f, {1.0f, 1.0f}},
+                          {"wrapping backward", -1, true, 0.0f, {1.0f, 0.5f}}};
+    for (const Case& c : cases) {
+        RecordedParameter parameter;
+        parameter.items = 3;
+        parameter.value = c.start;
+        RecordingGenerator generator(parameter);
+        CircularButton button("Cycle", &generator, 3, c.step, c.wrap);
+        button.setSize(40, 20);
+        ZephGuiTest::MouseEventBuilder mouse(button);
+        for (float expected : c.after) {
+            mouse.Down(5, 5);
+            EXPECT_TRUE(button.GetToggleState()) << c.name << ": on while pressed";
+            mouse.Up(5, 5);
+            EXPECT_FALSE(button.GetToggleState()) << c.name;
+            EXPECT_FLOAT_EQ(parameter.value, expected) << c.name;
+        }
+        EXPECT_EQ(parameter.events.front(), "begin") << c.name;
+        EXPECT_EQ(parameter.events.back(), "end") << c.name;
+    }
+}
+
+TEST(CircularButton, ContinuousParameterOnlyLogs)
+{
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    CircularButton button("Cycle", &generator, 3, 1, true);
+    ZephGuiTest::LogCapture log;
+    button.Step();
+    EXPECT_TRUE(parameter.events.empty());
+    EXPECT_TRUE(log.Contains("Parameter is not discrete for circular button"));
+}
+
+TEST(ButtonIcon, GlyphPixelsLandWhereTheFontPutsThem)
+{
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Button button("Icon", true);
+    button.setSize(80, 40);
+    button.SetBackgroundColour(juce::Colour(0xFF202428u));
+    button.SetTextColour(juce::Colour(0xFFE0E4E8u));
+    Button::IconAttributes icon;
+    icon.mIconOn = true;
+    icon.mIconText = "\xee\xa4\x80"; // U+E900, the filled square: 0.1 .. 0.9 em wide, 0 .. 0.8 em above the baseline
+    icon.mIconFontName = "Kestova.ttf";
+    icon.mIconFontRatio = 20.0f;
+    Button::SetTextAttributes(button, icon);
+    button.SetBackgroundColour(juce::Colour(0xFF202428u));
+    button.UpdateAfterChildrenLoading();
+    const juce::Rectangle<float> box = button.GetIconPixelBounds();
+    EXPECT_NEAR(box.getWidth(), 20.0f, 1.0f);
+    EXPECT_NEAR(box.getX(), 30.0f, 1.0f);
+    // A 20-pixel font: the square spans x 32..48; its line is centred, so y 10..26.
+    const juce::Image image = ZephGuiTest::Snapshot(button);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
+                                         {{"glyph centre", 40, 18, juce::Colour(0xFFE0E4E8u), 24},
+                                          {"glyph left edge inside", 34, 12, juce::Colour(0xFFE0E4E8u), 24},
+                                          {"left of the glyph", 27, 18, juce::Colour(0xFF202428u), 24},
+                                          {"below the baseline", 40, 31, juce::Colour(0xFF202428u), 24}},
+                                         "icon"));
+}
+
+TEST(ButtonFactory, BuildsEachButtonElement)
+{
+    using namespace BuilderTest;
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const std::string path = files.Write("gui.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <button title="Plain" x="0" y="0" w="40" h="20" text="Go" text-active="Stop" bg-active-color="FF3A7BD5"/>
+      <icon-button title="Icon" x="40" y="0" w="40" h="20" icon-font="Kestova.ttf" icon-text="x"/>
+      <buttoncontrolled title="Bound" param="Cutoff" x="80" y="0" w="40" h="20"/>
+      <circularbutton title="Cycle" param="Mode" x="120" y="0" w="40" h="20"/>
+      <button title="Bad" x="0" y="40" w="40" h="20" left-click-only="1" right-click-only="1"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    TestBuilder builder(table, &root);
+    EXPECT_FALSE(builder.BuildUI(path, "zeph", false));
+    EXPECT_NE(builder.GetLastError().find("left-click-only and right-click-only"), std::string::npos)
+        << builder.GetLastError();
+
+    const std::string good = files.Write("good.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <button title="Plain" x="0" y="0" w="40" h="20" text="Go" text-active="Stop" bg-active-color="FF3A7BD5"/>
+      <icon-button title="Icon" x="40" y="0" w="40" h="20" icon-font="Kestova.ttf" icon-text="x"/>
+      <buttoncontrolled title="Bound" param="Cutoff" x="80" y="0" w="40" h="20"/>
+      <circularbutton title="Cycle" param="Mode" x="120" y="0" w="40" h="20"/>
+    </components></rootnode>)");
+    SmartComponent root2("root2");
+    TestBuilder builder2(table, &root2);
+    ASSERT_TRUE(builder2.BuildUI(good, "zeph", false)) << builder2.GetLastError();
+    auto* plain = dynamic_cast<Button*>(builder2.FindComponent("Plain"));
+    ASSERT_NE(plain, nullptr);
+    plain->SetToggleState(true);
+    EXPECT_EQ(plain->GetText(), "Stop");
+    EXPECT_EQ(plain->GetBackgroundColour().getARGB(), 0xFF3A7BD5u);
+    plain->SetToggleState(false);
+    EXPECT_EQ(plain->GetText(), "Go");
+    EXPECT_NE(dynamic_cast<Button*>(builder2.FindComponent("Icon")), nullptr);
+    // "Cutoff" starts at 0.25: the bound button shows on.
+    auto* bound = dynamic_cast<ButtonControlled*>(builder2.FindComponent("Bound"));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_TRUE(bound->GetToggleState());
+    EXPECT_NE(dynamic_cast<CircularButton*>(builder2.FindComponent("Cycle")), nullptr);
+}
+
+TEST(ConfirmationButton, OkReplaysThePressAsOnThenOffAndCancelWritesNothing)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const std::string path = files.Write("popup.xml", R"(<rootnode><components x="0" y="0" w="400" h="300">
+      <message-popup title="MessagePopup" x="50" y="40" w="300" h="160">
+        <button title="MessagePopup Title" x="0" y="0" w="300" h="30"/>
+        <label title="MessagePopup Message" x="10" y="40" w="280" h="60"/>
+        <button title="MessagePopup Buttons 1" x="210" y="120" w="80" h="28"/>
+        <button title="MessagePopup Buttons 2" x="120" y="120" w="80" h="28"/>
+      </message-popup>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* popup = dynamic_cast<MessagePopup*>(builder.FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    ConfirmationButton button("Reset all", false, &generator, 4);
+    Button::ToggleAttributes record;
+    record.mLatching = false;
+    Button::SetToggleAttributes(button, record);
+    button.SetClickOnMouseDown(true);
+    button.setSize(60, 24);
+    root.addAndMakeVisible(button);
+    button.InitAfterAllGUILoaded();
+    button.UpdateAfterChildrenLoading();
+    Take(parameter);
+
+    ZephGuiTest::MouseEventBuilder mouse(button);
+    mouse.Click(10, 10);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(parameter.events.empty()) << "the press only asks";
+    popup->onSmartComponentClicked(popup->GetButton(1), mouse.Build()); // Cancel
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(parameter.events.empty());
+
+    mouse.Click(10, 10);
+    popup->onSmartComponentClicked(popup->GetButton(0), mouse.Build()); // Ok
+    EXPECT_EQ(Take(parameter), (std::vector<std::string>{"begin", "set 1", "end", "begin", "set 0", "end"}));
+    EXPECT_FALSE(button.GetToggleState());
+    root.removeChildComponent(&button);
+}
+
+TEST(ConfirmationButton, NeedsTheEditorsMessagePopup)
+{
+    RecordedParameter parameter;
+    RecordingGenerator generator(parameter);
+    SmartComponent root("root");
+    ConfirmationButton button("Reset all", true, &generator, 4);
+    root.addAndMakeVisible(button);
+    try {
+        button.InitAfterAllGUILoaded();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Mandatory component MessagePopup not found");
+    }
+    root.removeChildComponent(&button);
+}
+
+TEST(WindowResizerButton, GrowsTheEditorWhileOn)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const std::string path = files.Write("resize.xml", R"(<rootnode><components x="0" y="0" w="400" h="300">
+      <windowresizerbutton title="More" x="0" y="0" w="40" h="20" width-resize="120" height-resize="-40"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* more = dynamic_cast<WindowResizerButton*>(builder.FindComponent("More"));
+    ASSERT_NE(more, nullptr);
+    more->InitAfterAllGUILoaded();
+    const float scale = root.GetScale();
+    const juce::Rectangle<int> before = root.getLocalBounds();
+    more->SetToggleState(true);
+    EXPECT_EQ(root.getWidth(), static_cast<int>(static_cast<float>(before.getWidth()) + 120.0f * scale));
+    EXPECT_EQ(root.getHeight(), static_cast<int>(static_cast<float>(before.getHeight()) - 40.0f * scale));
+    more->SetToggleState(false);
+    EXPECT_EQ(root.getLocalBounds(), before);
+}
+
+TEST(ButtonControlled, InvertAndDiscreteOnValueFromXml)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table); // "Cutoff" at 0.25, "Mode" with three items at 0.5
+    const std::string path = files.Write("bound.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <buttoncontrolled title="Inverted" param="Cutoff" x="0" y="0" w="40" h="20" invert="1"/>
+      <buttoncontrolled title="Third" param="Mode" x="40" y="0" w="40" h="20" state-on-discrete-value="2"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* inverted = dynamic_cast<ButtonControlled*>(builder.FindComponent("Inverted"));
+    auto* third = dynamic_cast<ButtonControlled*>(builder.FindComponent("Third"));
+    ASSERT_NE(inverted, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_FALSE(inverted->GetToggleState()) << "a parameter above 0 shows off when inverted";
+    EXPECT_FLOAT_EQ(third->GetOnValue(), 1.0f);
+    EXPECT_FALSE(third->GetToggleState()) << "item 1 of 3 is not the on item";
+    third->SetToggleState(true);
+    EXPECT_FLOAT_EQ(table.Find(3)->mValue, 1.0f);
+
+    const std::string bad = files.Write("bad.xml", R"(<rootnode><components x="0" y="0" w="200" h="100">
+      <buttoncontrolled title="Fourth" param="Mode" x="0" y="0" w="40" h="20" state-on-discrete-value="3"/>
+    </components></rootnode>)");
+    SmartComponent root2("root2");
+    TestBuilder builder2(table, &root2);
+    EXPECT_FALSE(builder2.BuildUI(bad, "zeph", false));
+    EXPECT_NE(builder2.GetLastError().find("buttoncontrolled Fourth: using state-on-discrete-value=\"3\" but param has 3 discrete values."),
+              std::string::npos)
+        << builder2.GetLastError();
+}
