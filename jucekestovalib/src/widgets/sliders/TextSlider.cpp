@@ -90,7 +90,7 @@ void TextSlider::UpdateAfterChildrenLoading()
     EndEditing();
     mEditor->setInputRestrictions(6, kNumberCharacters);
     mEditor->setColour(juce::TextEditor::backgroundColourId, UnsetColour());
-    for (const int id : {juce::TextEditor::textColourId, juce::TextEditor::highlightColourId,
+    for (const int id : std::initializer_list<int>{juce::TextEditor::textColourId, juce::TextEditor::highlightColourId,
                          juce::TextEditor::outlineColourId, juce::CaretComponent::caretColourId})
         mEditor->setColour(id, GetTextColour());
     mEditor->setColour(juce::TextEditor::highlightedTextColourId, GetBackgroundColour());

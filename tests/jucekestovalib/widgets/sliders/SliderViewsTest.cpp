@@ -314,9 +314,9 @@ TEST_F(Sliders, PressingTheFineModifierMidDragDoesNotJump)
     mouse.Drag(50, 25); // +0.1
     EXPECT_NEAR(Value(1), 0.35f, 1e-4);
     mouse.Modifiers(juce::ModifierKeys::ctrlModifier);
-    mouse.Drag(50, 24); // the step changes: from here each pixel adds 0.00025
+    mouse.Drag(50, 24); // the step changes: from here each pixel since the last change adds 0.00025
     mouse.Drag(50, 20);
-    EXPECT_NEAR(Value(1), 0.35f + 0.00025f * 4.0f, 2e-4);
+    EXPECT_NEAR(Value(1), 0.35f + 0.00025f * 5.0f, 1e-4);
     mouse.Up(50, 20);
 }
 
