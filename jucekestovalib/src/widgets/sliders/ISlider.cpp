@@ -629,10 +629,13 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDe
                                      e.mouseDownTime, e.getNumberOfClicks(), true);
     mLocalAnchor = 0.0f;
     mDragEventKind = kSliderWheelDrag;
-    // A wheel turn is its own edit for the host.
-    controller.BeginGesture();
+    // A wheel turn is its own edit for the host; the first turn after entering only anchors.
+    const bool anchorsOnly = mDragParamId != MainParamId();
+    if (!anchorsOnly)
+        controller.BeginGesture();
     mouseDrag(synthetic);
-    controller.EndGesture();
+    if (!anchorsOnly)
+        controller.EndGesture();
     mDragEventKind = kSliderDrag;
     mWheelOffset = y;
 }

@@ -332,7 +332,7 @@ TEST_F(Sliders, TheWheelAndADoubleClickAreEditsOfTheirOwn)
     mouse.Wheel(50, 50, 0.5f); // 10 pixels of travel: the first turn only anchors
     mouse.Wheel(50, 50, 0.5f);
     EXPECT_NEAR(Value(1), 0.25f + 10 * 0.004f, 1e-4);
-    EXPECT_EQ(log.Order().substr(log.Order().size() - 3), "bse");
+    EXPECT_EQ(log.Order(), "bse");
 
     log.Clear();
     knob->mouseDoubleClick(mouse.At(50, 50).Clicks(2).Build());
