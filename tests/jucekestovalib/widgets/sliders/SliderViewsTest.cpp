@@ -436,3 +436,70 @@ TEST_F(Sliders, TheReleaseAnimationEndsExactlyOnTheDefault)
 }
 
 } // namespace
+
+// ---- Sliders of a MIDI assignment's bounds -----------------------------------------------------
+
+#include "jucekestovalib/src/Midi/MidiConfigManager.h"
+#include "jucekestovalib/src/widgets/sliders/UncontrolledSliders.h"
+
+namespace {
+
+using Kestova::JuceKestovaLib::MidiConfigManager;
+using Kestova::JuceKestovaLib::DeclarativeUI::MidiMinMaxSlider;
+
+float AssignedBound(const MidiConfigManager& manager, bool upper)
+{
+    std::int32_t id = -1;
+    float min = 0.0f;
+    float max = 0.0f;
+    bool relative = false;
+    std::int32_t takeover = 0;
+    manager.GetAssignmentInfo(7, 0, id, min, max, relative, takeover, false);
+    return upper ? max : min;
+}
+
+TEST(MidiBoundSliders, DraggingDownLowersTheBoundAndStopsAtTheEnds)
+{
+    MidiConfigManager manager;
+    ASSERT_TRUE(manager.SetMIDICCAssigned(1, 7, 0));
+    manager.SetAssignmentRange(0.5f, 1.0f, 7, 0);
+    MidiMinMaxSlider lower("Param_1_Min_Slider", &manager, nullptr, 7, 0, 0);
+    lower.setBounds(0, 0, 60, 16);
+    // The manager keeps bounds as bytes of 127ths.
+    EXPECT_NEAR(lower.GetValue(), 0.5f, 1.0f / 127);
+    ZephGuiTest::MouseEventBuilder mouse(lower);
+    mouse.Down(10, 8);
+    mouse.Drag(10, 38); // 30 pixels down
+    EXPECT_NEAR(lower.GetValue(), 0.2f, 1.0f / 127);
+    EXPECT_NEAR(AssignedBound(manager, false), 0.2f, 1.0f / 127);
+    mouse.Drag(10, 138);
+    EXPECT_FLOAT_EQ(lower.GetValue(), 0.0f);
+    mouse.Up(10, 138);
+}
+
+class CountingManager : public MidiConfigManager
+{
+public:
+    void SetAssignmentRange(float min, float max, std::int32_t controller, std::int32_t channel) override
+    {
+        ++writes;
+        MidiConfigManager::SetAssignmentRange(min, max, controller, channel);
+    }
+    int writes = 0;
+};
+
+TEST(MidiBoundSliders, AnUnassignedControllerShowsTheFullRange)
+{
+    CountingManager manager;
+    EXPECT_FLOAT_EQ(MidiMinMaxSlider("a", &manager, nullptr, 9, 0, 0).GetValue(), 0.0f);
+    EXPECT_FLOAT_EQ(MidiMinMaxSlider("b", &manager, nullptr, 9, 0, 1).GetValue(), 1.0f);
+    MidiMinMaxSlider neither("c", &manager, nullptr, 9, 0, 2);
+    EXPECT_FLOAT_EQ(neither.GetValue(), 0.0f);
+    neither.SetValue(0.7f);
+    EXPECT_EQ(manager.writes, 0);
+    MidiMinMaxSlider upper("d", &manager, nullptr, 9, 0, 1);
+    upper.SetValue(0.7f);
+    EXPECT_EQ(manager.writes, 1);
+}
+
+} // namespace
