@@ -17,6 +17,7 @@
 namespace {
 
 using namespace BuilderTest;
+using Kestova::JuceKestovaLib::AttributeValue;
 using Kestova::JuceKestovaLib::DeclarativeUI::ISlider;
 using Kestova::JuceKestovaLib::DeclarativeUI::ImageSlider;
 using Kestova::JuceKestovaLib::DeclarativeUI::TextSlider;
@@ -416,6 +417,32 @@ TEST_F(Sliders, TheFactoryPicksTheViewAndRefusesUnknownNames)
             EXPECT_NE(fresh.GetLastError().find(c.error), std::string::npos) << fresh.GetLastError();
         }
     }
+}
+
+TEST_F(Sliders, TheSlidersOwnMappingRoundsWhatItWrites)
+{
+    ASSERT_TRUE(Build(R"(<softknob title="Knob" param="1" x="0" y="0" w="100" h="100" mapping-min="0"
+        mapping-max="1" mapping-precision="2" unbounded-drag="0" show-standard-tooltip="Cut @ Hz"/>)"))
+        << builder.GetLastError();
+    ISlider* knob = Slider("Knob");
+    parameters.Find(1)->mValue = 0.4567f;
+    ZephGuiTest::MouseEventBuilder mouse(*knob);
+    // Ctrl and a double click snap the shown value to the mapping's two decimals.
+    knob->mouseDoubleClick(mouse.At(50, 50).Modifiers(juce::ModifierKeys::ctrlModifier).Clicks(2).Build());
+    EXPECT_NEAR(Value(1), 0.46f, 1e-6);
+    EXPECT_EQ(knob->GetValueText(1), "0.46");
+    std::vector<TooltipRecord> records;
+    knob->GetTooltipTexts(records);
+    ASSERT_FALSE(records.empty());
+    // The template's "@" takes the parameter's value text.
+    EXPECT_EQ(records.back().mText.rfind("Cut ", 0), 0u) << records.back().mText;
+    EXPECT_NE(records.back().mText.find(" Hz"), std::string::npos) << records.back().mText;
+    EXPECT_EQ(records.back().mText.find('@'), std::string::npos) << records.back().mText;
+    // Run-time attributes edit the slider's own record in place.
+    const auto* wheel = knob->GetAttributes().Find("use-wheel");
+    ASSERT_NE(wheel, nullptr);
+    wheel->setter(*knob, AttributeValue(true));
+    EXPECT_TRUE(knob->mUseWheel);
 }
 
 TEST_F(Sliders, TheReleaseAnimationEndsExactlyOnTheDefault)
