@@ -71,6 +71,7 @@ ISlider::~ISlider()
     ExpireSlotConnections();
     mHoverTimer.stopTimer();
     mResetTimer.stopTimer();
+    mResetTimer.CloseGesture();
 }
 
 std::int32_t ISlider::DragReleasePosFromText(const std::string& text, const std::string& owner)
@@ -516,6 +517,8 @@ void ISlider::mouseDown(const juce::MouseEvent& e)
             e.source.enableUnboundedMouseMovement(true, false);
         mPressScreenPosition = e.getScreenPosition();
         std::int32_t id = MainParamId();
+        mResetTimer.stopTimer();
+        mResetTimer.CloseGesture();
         if (!OnMouseEvent(kSliderPress, e, id)) {
             mEditedParamId = id;
             BeginDrag(e, id, ShownValueOf(id));
@@ -568,8 +571,13 @@ void ISlider::mouseUp(const juce::MouseEvent& e)
         return;
     std::int32_t id = MainParamId();
     if (!OnMouseEvent(kSliderRelease, e, id)) {
-        GetParameterController(id).EndGesture();
         mResetTimer.stopTimer();
+        mResetTimer.CloseGesture();
+        // With an animation back to the default the host sees one edit: the drag and the way back.
+        if (mResetTimer.mDurationMs > 0 && id == MainParamId())
+            mResetTimer.mGestureOpen = true;
+        else
+            GetParameterController(id).EndGesture();
         mResetTimer.mRemaining = ISliderTimerReset::StepsOf(mResetTimer.mDurationMs);
         mResetTimer.mReleaseValue = ShownValueOf(MainParamId());
         if (mResetTimer.mDurationMs > 0)
@@ -685,7 +693,17 @@ void ISliderTimerReset::timerCallback()
         const std::int32_t before = mRemaining;
         --mRemaining;
         startTimer(std::max(1, std::min(mDurationMs - 10 * before, 10)));
+    } else {
+        CloseGesture();
     }
+}
+
+void ISliderTimerReset::CloseGesture()
+{
+    if (!mGestureOpen)
+        return;
+    mGestureOpen = false;
+    mSlider.GetParameterController(mSlider.MainParamId()).EndGesture();
 }
 
 void ISliderTimerHover::Restart(bool towardsOne)

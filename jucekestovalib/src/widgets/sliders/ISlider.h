@@ -97,6 +97,10 @@ public:
     std::int32_t mDurationMs = 0;
     std::int32_t mRemaining = 0;
     float mReleaseValue = 0.0f;
+    // The release left the edit open so that the animation's writes belong to it; the last tick
+    // (or whatever stops the animation early) closes it.
+    bool mGestureOpen = false;
+    void CloseGesture();
 };
 
 class ISliderTimerHover : public juce::Timer

@@ -460,6 +460,8 @@ TEST_F(Sliders, TheReleaseAnimationEndsExactlyOnTheDefault)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_EQ(log.writes.size(), 10u);
     EXPECT_FLOAT_EQ(Value(1), 0.5f);
+    // The drag's edit stays open until the way back has been written.
+    EXPECT_EQ(log.Order(), std::string(10, 's') + "e");
 }
 
 } // namespace
