@@ -1,12 +1,13 @@
 // A knob built by the slider factory on the product controller's "Filter Cutoff", initialised on
 // the bundle's description and engine as a host runs it: a drag, a fine drag, a wheel turn and a
 // double click each reach the host as one edit (begin, performs, end) with the values the slider
-// computes, and the controller holds the last of them.
+// computes, and the controller holds the last of them; the engine plays what the knob was dragged to.
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/GuiParam/ParamManagerController.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
+#include "support/SoundAnalysis.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "zeph/src/controller/ZephController.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -203,6 +205,74 @@ TEST_F(SliderThroughController, DragFineDragWheelAndResetAreEachOneHostEdit)
     Flush();
     EXPECT_EQ(handler.Order(), "bpe");
     EXPECT_NEAR(Stored(), defaultValue, 1e-6);
+}
+
+// Share of the energy between 50 Hz and 12 kHz that lies above 1 kHz, in dB.
+double BrightnessDb(const std::vector<float>& held, double rate)
+{
+    const ZephTest::Sound::Spectrum density = ZephTest::Sound::WelchDensity(held, rate, 4096);
+    double high = 0.0;
+    double all = 0.0;
+    for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
+        all += density.power[k];
+        if (k >= density.BinOf(1000.0))
+            high += density.power[k];
+    }
+    EXPECT_GT(all, 1e-9) << "the note sounds";
+    return 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+}
+
+TEST_F(SliderThroughController, TheEnginePlaysWhatTheKnobWasDraggedTo)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int32 kBlock = 512;
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    // Plays A3 for 0.5 s, the host's edits of the knob first, and lets it fade for 1 s; answers
+    // the held part after 0.2 s.
+    const auto playNote = [&](const std::vector<double>& edits) {
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        std::vector<float> held;
+        const int heldBlocks = static_cast<int>(0.5 * kRate / kBlock);
+        for (int block = 0; block < heldBlocks + static_cast<int>(kRate / kBlock); ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0) {
+                for (const double value : edits)
+                    data.inputChanges.Set(cutoff, 0, value);
+                data.inputEvents.AddNoteOn(0, 57, 0.9f);
+            }
+            if (block == heldBlocks)
+                data.inputEvents.AddNoteOff(0, 57);
+            Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            EXPECT_EQ(controller->process(record), kResultOk);
+            if (block < heldBlocks && block * kBlock >= static_cast<int>(0.2 * kRate))
+                for (int32 frame = 0; frame < kBlock; ++frame)
+                    held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+        }
+        return held;
+    };
+    Set(1.0f);
+    // The first note after activation is not measured: its brightness does not follow the cutoff yet.
+    playNote({1.0});
+    const double open = BrightnessDb(playNote({1.0}), kRate);
+    // 245 pixels down close the filter to 0.02.
+    OnMessageThread([&] {
+        knob->mouseDown(At(*knob, 0));
+        knob->mouseDrag(At(*knob, 120));
+        knob->mouseDrag(At(*knob, 245));
+        knob->mouseUp(At(*knob, 245));
+    });
+    Flush();
+    ASSERT_FALSE(handler.Values().empty());
+    EXPECT_NEAR(handler.Values().back(), 0.02, 1e-4);
+    const double closed = BrightnessDb(playNote({handler.Values().back()}), kRate);
+    EXPECT_LT(closed, open - 8.0) << "the knob's drag darkens what the engine plays";
+    controller->setProcessing(false);
+    controller->setActive(false);
 }
 
 } // namespace
