@@ -445,6 +445,25 @@ TEST_F(Sliders, TheSlidersOwnMappingRoundsWhatItWrites)
     EXPECT_TRUE(knob->mUseWheel);
 }
 
+TEST_F(Sliders, HoverFadesInOverSevenTicksAndTheKnobGrows)
+{
+    ASSERT_TRUE(Build(R"(<softknob title="Knob" param="1" x="0" y="0" w="100" h="100" hover-animation="1"
+        radius="0.8" hover-radius="1"/>)"))
+        << builder.GetLastError();
+    auto* knob = dynamic_cast<Kestova::JuceKestovaLib::DeclarativeUI::SoftKnob*>(Slider("Knob"));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_FLOAT_EQ(knob->Radius(), 40.0f);
+    knob->mouseEnter(ZephGuiTest::MouseEventBuilder(*knob).At(50, 50).Build());
+    int ticks = 0;
+    while (knob->mHoverTimer.isTimerRunning() && ticks < 20) {
+        knob->mHoverTimer.timerCallback();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 7);
+    EXPECT_FLOAT_EQ(knob->mHoverAmount, 1.0f);
+    EXPECT_FLOAT_EQ(knob->Radius(), 50.0f);
+}
+
 TEST_F(Sliders, TheReleaseAnimationEndsExactlyOnTheDefault)
 {
     ASSERT_TRUE(Build(R"(<softknob title="Knob" param="1" x="0" y="0" w="100" h="100" automatic-reset-ms="100"
