@@ -196,6 +196,10 @@ bool Compressor::DoProcess(const ProcessContext& context)
         const float target = ComputeGainDb(levelDb, threshold, ratio, mKnee);
         float& held = mGainReduction[c];
         held += (std::fabs(target) > std::fabs(held) ? mAttack : mRelease) * (target - held);
+        // A slow attack lets a sudden loud onset through uncompressed, and the automatic make-up
+        // (up to about 56 dB at the lowest threshold) would then play it thousands of times
+        // over full scale: the reduction never lags the curve by more than kMaxAttackLagDb.
+        held = std::min(held, target + kMaxAttackLagDb);
         return outputGain * DbToGain(held);
     };
 

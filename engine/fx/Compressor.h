@@ -27,6 +27,9 @@ public:
     enum Index : std::uint32_t { kWet, kInGainCompensated, kInputGain, kOutputGain, kAttack, kRelease, kThreshold, kRatio, kKneeWidth, kMakeup, kStereoMode, kRMS, kOutGainReduction, kLevelMeasureSmoothAR, kLevelMeasureAtMs, kLevelMeasureReMs, kParameterCount };
 
     static constexpr float kDetectorReleaseShare = 0.0333f;
+    // How far the smoothed gain reduction may lag the static curve while attacking: an onset
+    // passes at most this much louder than the curve puts it.
+    static constexpr float kMaxAttackLagDb = 12.0f;
     static constexpr float kSilenceDb = -140.0f; // level reading below 1e-7 (linear)
 
     explicit Compressor(std::string name = "Compressor");

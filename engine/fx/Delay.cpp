@@ -49,7 +49,9 @@ Delay::Delay(std::string name)
     SetPlainParameter(kDelayFineMs, 0.0f);
     InitParameter(kVibratoMaxAmount, MappingTools::kMappingLinear, 0.0f, 100.0f, 0.0f, 0.5f, false);
     SetPlainParameter(kVibratoMaxAmount, 100.0f);
-    LayOut(mRate.mSampleRate); // usable before the first rate set-up
+    // Usable before the first rate set-up, as a dry pass-through: the rings (megabytes at the
+    // longest time) are taken at the set-up, which every host runs before playing.
+    LayOut(mRate.mSampleRate, false);
 }
 
 double Delay::SyncedSeconds(float index, float tempo, std::int32_t type)
@@ -68,10 +70,10 @@ double Delay::SyncedSeconds(float index, float tempo, std::int32_t type)
 
 void Delay::OnSampleRateChanged(float sampleRate)
 {
-    LayOut(sampleRate);
+    LayOut(sampleRate, true);
 }
 
-void Delay::LayOut(float sampleRate)
+void Delay::LayOut(float sampleRate, bool withLines)
 {
     mRate.Set(sampleRate);
     const double fs = sampleRate;
@@ -84,8 +86,10 @@ void Delay::LayOut(float sampleRate)
     mLimitB = limitB;
     // At least one sample: the polynomial read looks one sample newer than the delay.
     mMinimum = std::max(1.0, std::trunc(fs * Parameter(kDelayTimeMs).mLowerBound * 0.001));
-    mLineA.Resize(limitA + kLineMargin);
-    mLineB.Resize(limitB + kLineMargin);
+    if (withLines) {
+        mLineA.Resize(limitA + kLineMargin);
+        mLineB.Resize(limitB + kLineMargin);
+    }
 
     mGlide = 1.0 - std::exp(-5.0 / (fs * kGlideSeconds));
     for (SmootherLPF* smoother : {&mMixSmoother, &mImageSmoother}) {

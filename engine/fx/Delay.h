@@ -66,7 +66,10 @@ protected:
     bool DoProcess(const ProcessContext& context) override;
 
 private:
-    void LayOut(float sampleRate);
+    // Everything that depends on the rate; the rings only with `withLines` (the constructor leaves
+    // them empty: an effect slot holds every kind of effect, and the rate set-up gives rings only
+    // to the one that runs, see OnSampleRateChanged).
+    void LayOut(float sampleRate, bool withLines);
     void ProcessSlice(const ProcessContext& context);
     double LimitDelay(double samples) const;
     // The delay in samples from the time parameters (and their modulation rows, when given).

@@ -11,19 +11,22 @@ namespace Kestova::dsp {
 void DelayLine::Resize(std::int32_t n)
 {
     const auto length = static_cast<std::uint32_t>(n > 0 ? n : 0);
-    if (length == mLength && mStorage) {
-        Clear();
-        return;
-    }
-    mStorage.reset();
-    mData = nullptr;
-    mLength = 0;
-    if (length > 0) {
-        // Cleared here, at set-up, so that every page is resident: untouched zero pages would
-        // fault in on the audio thread at the line's first writes.
-        mStorage.reset(new float[length]());
-        mData = mStorage.get();
+    if (length > 0 && length <= mCapacity && mStorage) {
+        // Everything ever written lies in [0, written): past it the ring is zero already.
+        const std::size_t written = mWrapped ? mLength : static_cast<std::size_t>(mWritePosition);
+        std::fill(mData, mData + written, 0.0f);
         mLength = length;
+    } else {
+        mStorage.reset();
+        mData = nullptr;
+        mLength = mCapacity = 0;
+        if (length > 0) {
+            // Cleared here, at set-up, so that every page is resident: untouched zero pages would
+            // fault in on the audio thread at the line's first writes.
+            mStorage.reset(new float[length]());
+            mData = mStorage.get();
+            mLength = mCapacity = length;
+        }
     }
     mWritePosition = 0;
     mWrapped = false;

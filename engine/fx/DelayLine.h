@@ -28,9 +28,10 @@ public:
     DelayLine(DelayLine&&) noexcept = default;
     DelayLine& operator=(DelayLine&&) noexcept = default;
 
-    // n samples, all zero, write position and allpass state 0. A negative n gives an empty line.
-    // The old ring is released before the new one is taken (the peak is the larger, not the sum);
-    // the same length keeps the ring and clears it.
+    // n samples, all zero, write position and allpass state 0. A negative n (or 0) gives an empty
+    // line and releases the ring. A length the ring already holds keeps it and clears what was
+    // written, so a second set-up at the same or a lower rate touches no new memory; a longer one
+    // releases the old ring before the new one is taken (the peak is the larger, not the sum).
     void Resize(std::int32_t n);
     // Zeroes the samples, the write position and the allpass state; the length stays. Only the
     // samples written since the last clear are zeroed (the rest are zero still).
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<float[]> mStorage;
     float* mData = nullptr;
     std::uint32_t mLength = 0;
+    std::uint32_t mCapacity = 0; // samples in mStorage, at least mLength; all zero past the written part
     std::int32_t mWritePosition = 0;
     // Writes start at 0 after a clear, so [0, mWritePosition) holds everything written since,
     // or the whole ring once the position has wrapped.

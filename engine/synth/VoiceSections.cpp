@@ -18,6 +18,14 @@ Osc::Osc(std::string name) : ModuleCloner(std::move(name))
     }
 }
 
+void Osc::Reset(bool markAllChanged)
+{
+    // Before the voices' resets: they draw their start phases from the words.
+    if (markAllChanged)
+        mNoise = dsp::NoiseWords{};
+    Cloner::Reset(markAllChanged);
+}
+
 bool Osc::Groupable(std::span<const std::uint32_t> voices)
 {
     if (!mGroupingAllowed)

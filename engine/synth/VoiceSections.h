@@ -18,7 +18,9 @@ namespace Kestova::Processor {
 inline constexpr std::uint32_t kSynthVoices = 16;
 
 // The oscillator section: 16 voices of two oscillators each, all 32 drawing noise and start
-// phases from one pair of noise words, in processing order. The words are never reset.
+// phases from one pair of noise words, in processing order. The words start over only at a
+// full reset (Reset with all parameters marked changed: set-up, panic, the end of a patch load),
+// so what follows one is what a newly built section plays.
 // Processing runs the oscillators' steps and decimators of all the voices it runs side by side
 // in vector lanes (OscGroup); every output and state is what voice-by-voice processing gives, bit
 // for bit.
@@ -31,6 +33,7 @@ public:
     explicit Osc(std::string name = {});
 
     dsp::NoiseWords& GetNoiseWords() { return mNoise; }
+    void Reset(bool markAllChanged) override;
 
     // As ModuleCloner::ProcessVoices, grouped. A list naming a voice twice runs voice by voice.
     bool ProcessVoices(const dsp::ProcessContext& context, std::span<const std::uint32_t> voices);

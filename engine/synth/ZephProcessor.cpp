@@ -56,7 +56,8 @@ ZephProcessor::ZephProcessor()
 
 void ZephProcessor::SeedRandom(std::uint32_t seed)
 {
-    mRandomState = seed != 0 ? seed : 0x12345678u; // xorshift never leaves 0
+    mRandomSeed = seed != 0 ? seed : 0x12345678u; // xorshift never leaves 0
+    mRandomState = mRandomSeed;
 }
 
 void ZephProcessor::Clear()
@@ -68,6 +69,7 @@ void ZephProcessor::Clear()
 
 bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
 {
+    const bool wasLoading = IsLoadingPatch(index);
     if (index < ParameterLayout::kOscFirst + ZephOscSpreaded::kParameterCount)
         Oscillators().SetParameter(index - ParameterLayout::kOscFirst, normalized);
     SynthProcessor::SetParameter(index, normalized);
@@ -75,12 +77,29 @@ bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
         Reset(true);
         AllNotesOff();
     }
+    EndPatchLoad(wasLoading);
     return true;
 }
 
 bool ZephProcessor::SetPlainParameter(std::uint32_t index, float plain)
 {
-    return SynthProcessor::SetPlainParameter(index, plain);
+    const bool wasLoading = IsLoadingPatch(index);
+    const bool result = SynthProcessor::SetPlainParameter(index, plain);
+    EndPatchLoad(wasLoading);
+    return result;
+}
+
+bool ZephProcessor::IsLoadingPatch(std::uint32_t index)
+{
+    return index == SynthParam::kPresetLoading && GetParameter(SynthParam::kPresetLoading) >= 0.5f;
+}
+
+void ZephProcessor::EndPatchLoad(bool wasLoading)
+{
+    // The reset of the load's start ("Panic") ran on the previous patch's values, and whatever
+    // ran since drew from random sequences wherever this instance's history had left them.
+    if (wasLoading && GetParameter(SynthParam::kPresetLoading) < 0.5f)
+        Reset(true);
 }
 
 void ZephProcessor::GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text)
@@ -157,8 +176,20 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
     setUp(mMasterVolume, 1);
 }
 
-void ZephProcessor::OnSynthReset(bool /*markAllChanged*/)
+void ZephProcessor::OnSynthReset(bool markAllChanged)
 {
+    if (markAllChanged) {
+        mRandomState = mRandomSeed;
+        mRandomValues.fill(1.0f);
+        // The focus voice stays active in the matrix after its release (mono destinations read
+        // it): without this, its old sources would hold until that voice next starts and it would
+        // not be evaluated afresh then.
+        Modulations& matrix = Modulation().Matrix();
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            matrix.SetVoiceActive(v, false);
+        matrix.SetFocusVoice(-1);
+        mFocusVoice = 0;
+    }
     mActiveCount = 0;
     SyncSoundingVoices();
     mHeld.Clear();

@@ -35,7 +35,10 @@ public:
 
     float GetMaxSampleRate() const override { return kMaxSampleRate; }
     void Clear() override;
-    // Synth-level writes follow their links; "Panic" at 0.5 or more resets at once.
+    // Synth-level writes follow their links; "Panic" at 0.5 or more resets at once. "PresetLoading"
+    // falling back below 0.5 ends a patch load: the whole patch is in place, and a full reset
+    // leaves the synthesizer as a newly built one given it (voices and effect tails gone,
+    // smoothers on the new values, every random sequence back at its seed).
     bool SetParameter(std::uint32_t index, float normalized) override;
     bool SetPlainParameter(std::uint32_t index, float plain) override;
     void GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text) override;
@@ -71,8 +74,8 @@ public:
         mClearSumFrames = 0;
         Modulation().SetIdleShortcutsAllowed(allowed);
     }
-    // The voice random values (filter spread) come from a generator seeded from the clock at
-    // construction; a render that must repeat exactly seeds it here first.
+    // The voice random values (filter spread) come from a generator seeded at construction; a
+    // full reset starts it over from the last seed given here.
     void SeedRandom(std::uint32_t seed);
 
 protected:
@@ -86,6 +89,11 @@ private:
     bool Changed(std::uint32_t index) const { return IsOwnChanged(index - MemberParameterCount()); }
     float Norm(std::uint32_t index) { return OwnParameterAt(index).GetNormalized(); }
     float Plain(std::uint32_t index) { return OwnParameterAt(index).GetPlain(); }
+
+    // The "PresetLoading" edge: whether a write to `index` may end a patch load, and the full
+    // reset once it has.
+    bool IsLoadingPatch(std::uint32_t index);
+    void EndPatchLoad(bool wasLoading);
 
     void TakeArpeggiatorOutput(const dsp::EventQueue& queue);
     // single: one voice even with unison on (a stolen stack restarts voice by voice).
@@ -143,6 +151,7 @@ private:
     bool mGlideTimeChanged = false;
     bool mGlidesSettled = false; // every glide sat on its target after the last update
     std::array<float, kVoices> mRandomValues{};
+    std::uint32_t mRandomSeed = 0x12345678u;
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;
     bool mPolyAftertouchSwitched = false; // a polyphonic aftertouch message made source 6 per voice

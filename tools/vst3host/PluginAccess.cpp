@@ -90,6 +90,11 @@ int CompareDisplayWithPlugin(juce::AudioPluginInstance& instance)
     return mismatches;
 }
 
+bool PollEditController(juce::AudioPluginInstance& instance)
+{
+    return WithInterface<Steinberg::Vst::IEditController>(instance, [&](auto& controller) { controller.getParamNormalized(0); });
+}
+
 bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title)
 {
     Steinberg::Vst::ParamID id = 0;

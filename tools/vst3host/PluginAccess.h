@@ -15,6 +15,10 @@ namespace Zeph::HostTool {
 // Answers M, or -1 when the controller cannot be reached.
 int CompareDisplayWithPlugin(juce::AudioPluginInstance& instance);
 
+// Reads one value from the edit controller, as a host reading values does; a plug-in delivers the
+// calls it queued for the host (restarts, edits) on such a call. False when unreachable.
+bool PollEditController(juce::AudioPluginInstance& instance);
+
 // Arms the plug-in's MIDI learn on the parameter with this title; false with an "error" record.
 bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title);
 

@@ -59,6 +59,18 @@ struct Automation
     float normalized = 0.0f;
 };
 
+// Counts the host's display updates that follow a plug-in's restart (new parameter values).
+struct HostRestarts : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged || details.parameterInfoChanged)
+            count.fetch_add(1);
+    }
+    std::atomic<int> count{0};
+};
+
 struct Take
 {
     std::vector<float> left;
@@ -100,7 +112,8 @@ bool ResolveAutomation(juce::AudioPluginInstance& instance, const Score& score, 
 // sample, MIDI events at their own sample.
 Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const Score& score,
           const std::vector<Automation>& automation, const RenderOptions& options,
-          const std::function<void(bool)>& afterBlock = {})
+          const std::function<void(bool, bool)>& afterBlock = {},
+          const std::function<void(bool)>& beforeBlock = {})
 {
     Take take;
     const auto total = static_cast<juce::int64>(std::llround(options.seconds * options.rate));
@@ -126,8 +139,14 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
         }
         // Read before the call: the plug-in's output MIDI replaces the buffer's events.
         bool controllers = false;
-        for (const auto event : midi)
-            controllers = controllers || event.getMessage().isController();
+        bool mayLoad = false;
+        for (const auto event : midi) {
+            const juce::MidiMessage message = event.getMessage();
+            controllers = controllers || message.isController();
+            mayLoad = mayLoad || message.isProgramChange() || (message.isController() && message.getControllerValue() > 0);
+        }
+        if (beforeBlock)
+            beforeBlock(mayLoad);
         buffer.clear();
         playHead.MoveTo(position);
         const auto start = std::chrono::steady_clock::now();
@@ -139,7 +158,7 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
         take.left.insert(take.left.end(), left, left + frames);
         take.right.insert(take.right.end(), right, right + frames);
         if (afterBlock)
-            afterBlock(controllers);
+            afterBlock(controllers, mayLoad);
     }
     return take;
 }
@@ -202,6 +221,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
     auto instance = CreatePlugin(format, *description, options.rate, options.block, options.offline);
     if (instance == nullptr)
         return 1;
+    if (!options.loadPresetPath.empty() && !LoadPresetFile(*instance, options.loadPresetPath))
+        return 1;
     if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
         return 1;
     // What the host shows right after the load, before any message is dispatched.
@@ -225,20 +246,59 @@ int RenderScore(const RenderOptions& options, const Score& score)
     std::atomic<bool> done{false};
     std::atomic<bool> learnAsked{false};
     std::atomic<bool> learnSettled{options.learnTitle.empty()};
-    const auto afterBlock = [&](bool controllers) {
+    std::atomic<bool> loadAsked{false};
+    std::atomic<bool> loadSettled{true};
+    HostRestarts restarts;
+    instance->addListener(&restarts);
+    // A load may end while the block that asked for it is still inside the plug-in: the restarts
+    // are counted from before that block.
+    std::atomic<int> restartsAtAsk{0};
+    const auto beforeBlock = [&](bool mayLoad) {
+        if (options.waitForLoads && mayLoad)
+            restartsAtAsk.store(restarts.count.load());
+    };
+    const auto afterBlock = [&](bool controllers, bool mayLoad) {
+        if (options.waitForLoads && mayLoad) {
+            loadSettled.store(false);
+            loadAsked.store(true);
+            while (!loadSettled.load())
+                std::this_thread::yield();
+        }
         if (learnSettled.load() || !controllers)
             return;
         learnAsked.store(true);
         while (!learnSettled.load())
             std::this_thread::yield();
     };
+    // What the plug-in queued for the host while it started (restarts) is delivered before the
+    // render, so a wait for a load counts only what follows it.
+    if (options.waitForLoads) {
+        PollEditController(*instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
     std::thread audio([&] {
-        take = Play(*instance, playHead, score, automation, options, afterBlock);
+        take = Play(*instance, playHead, score, automation, options, afterBlock, beforeBlock);
         done.store(true);
     });
     int learnWaitedMs = 0;
+    int loadWaitedMs = 0;
     while (!done.load()) {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(learnAsked.load() ? 2 : 20);
+        const bool waitingForLoad = loadAsked.load() && !loadSettled.load();
+        if (waitingForLoad)
+            PollEditController(*instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(learnAsked.load() || waitingForLoad ? 2 : 20);
+        if (waitingForLoad) {
+            loadWaitedMs += 2;
+            if (restarts.count.load() > restartsAtAsk) {
+                std::printf("load\tsettled\t%d\n", loadWaitedMs);
+                loadWaitedMs = 0;
+                loadSettled.store(true);
+            } else if (loadWaitedMs > 3000) {
+                std::printf("load\tnot-settled\n");
+                loadWaitedMs = 0;
+                loadSettled.store(true);
+            }
+        }
         if (learnAsked.load() && !learnSettled.load()) {
             int controller = -1;
             int channel = -1;
@@ -252,6 +312,16 @@ int RenderScore(const RenderOptions& options, const Score& score)
         }
     }
     audio.join();
+    // What the host shows once the messages of the render were dispatched.
+    if (options.compareDisplayAfter) {
+        PollEditController(*instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        if (CompareDisplayWithPlugin(*instance) < 0)
+            return 1;
+    }
+    instance->removeListener(&restarts);
+    if (!options.savePresetPath.empty() && !SavePresetFile(*instance, options.savePresetPath))
+        return 1;
     if (!options.saveStatePath.empty() && !SaveStateFile(*instance, options.saveStatePath))
         return 1;
     instance->releaseResources();

@@ -28,8 +28,17 @@ struct RenderOptions
     bool offline = false; // the host's offline processing (non-realtime), as in a bounce
     std::string loadStatePath; // a state file given to the plug-in before playing
     std::string saveStatePath; // the plug-in's state written after playing
+    // The plug-in's own preset archive (its component state, as a .vstpreset carries it): read
+    // and given before playing, written after playing.
+    std::string loadPresetPath;
+    std::string savePresetPath;
     bool compareDisplay = false; // after the state load: JUCE's parameter values against the plug-in's
     std::string learnTitle;      // MIDI learn armed on this parameter before playing
+    // After a block carrying a program change or a controller above 0, the render waits until the
+    // plug-in told the host its parameter values changed (a preset it loads), as a real-time host
+    // lets the plug-in's message thread finish before the next blocks.
+    bool waitForLoads = false;
+    bool compareDisplayAfter = false; // after playing: JUCE's parameter values against the plug-in's
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

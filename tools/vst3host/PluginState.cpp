@@ -71,6 +71,42 @@ bool LoadStateFile(juce::AudioPluginInstance& instance, const std::string& path)
     return true;
 }
 
+bool LoadPresetFile(juce::AudioPluginInstance& instance, const std::string& path)
+{
+    juce::MemoryBlock preset;
+    if (!juce::File(juce::String::fromUTF8(path.c_str())).loadFileAsData(preset) || preset.getSize() == 0) {
+        std::printf("error\tpreset\tcannot read %s\n", path.c_str());
+        return false;
+    }
+    // JUCE's hosting takes a component state wrapped in its own state document.
+    juce::XmlElement document("VST3PluginState");
+    document.createNewChildElement("IComponent")->addTextElement(preset.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(document, state);
+    GiveState(instance, state);
+    std::printf("preset-loaded\t%zu\n", preset.getSize());
+    return true;
+}
+
+bool SavePresetFile(juce::AudioPluginInstance& instance, const std::string& path)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation(state);
+    juce::MemoryBlock preset;
+    const auto document = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    const juce::XmlElement* component = document != nullptr ? document->getChildByName("IComponent") : nullptr;
+    if (component == nullptr || !preset.fromBase64Encoding(component->getAllSubText()) || preset.getSize() == 0) {
+        std::printf("error\tpreset\tthe plug-in gave no component state\n");
+        return false;
+    }
+    if (!juce::File(juce::String::fromUTF8(path.c_str())).replaceWithData(preset.getData(), preset.getSize())) {
+        std::printf("error\tpreset\tcannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("preset-saved\t%zu\n", preset.getSize());
+    return true;
+}
+
 int StateRoundTrip(const StateOptions& options)
 {
     juce::VST3PluginFormat format;

@@ -28,4 +28,9 @@ int StateRoundTrip(const StateOptions& options);
 bool SaveStateFile(juce::AudioPluginInstance& instance, const std::string& path);
 bool LoadStateFile(juce::AudioPluginInstance& instance, const std::string& path);
 
+// The plug-in's own state archive (a preset file) given as its component state, as a host does
+// with a .vstpreset's component chunk, and the component state written out as such a file.
+bool LoadPresetFile(juce::AudioPluginInstance& instance, const std::string& path);
+bool SavePresetFile(juce::AudioPluginInstance& instance, const std::string& path);
+
 } // namespace Zeph::HostTool

@@ -8,11 +8,13 @@
 //   zeph-vst3-host params <where>                  every parameter: index, title, value, text
 //   zeph-vst3-host state <where> [options]          state round trip through the host's state calls
 //   zeph-vst3-host write-demo <out.mid> <out.params> [seconds]
+//   zeph-vst3-host editor <where> [--screenshot out.png] [--scale S] [options]
 //
 // <where> is a folder to scan or a .vst3 bundle. Lines are tab-separated "key<TAB>value..." records
 // so tests can read them. Exit status: 0 done, 1 an error or a failed listening check, 2 bad usage.
 
 #include "HostScore.h"
+#include "PluginEditor.h"
 #include "PluginRender.h"
 #include "PluginState.h"
 
@@ -102,6 +104,7 @@ int Usage()
                  "       zeph-vst3-host params <folder|bundle.vst3> [--plugin NAME]\n"
                  "       zeph-vst3-host state <folder|bundle.vst3> [--plugin NAME] [--seed N] [--save FILE]\n"
                  "       zeph-vst3-host write-demo <out.mid> <out.params> [seconds]\n"
+                 "       zeph-vst3-host editor <folder|bundle.vst3> [--screenshot out.png] [--scale S] [options]\n"
                  "render options (without notes or a MIDI file it plays a C major chord for half the render):\n"
                  "  --note N:V:ON:OFF       a note on MIDI channel 1: number, velocity 1-127, start and end in s\n"
                  "  --midi FILE             the channel messages of a standard MIDI file (and its first tempo)\n"
@@ -115,10 +118,27 @@ int Usage()
                  "  --offline               bounce as a host does offline (the plug-in runs in its offline mode)\n"
                  "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
                  "  --save-state FILE       write the plug-in's state after playing\n"
+                 "  --load-preset FILE      give the plug-in this preset file (its own archive) as its state first\n"
+                 "  --save-preset FILE      write the plug-in's state as its own preset archive after playing\n"
                  "  --compare-display       after the state load, list parameters whose shown value differs\n"
                  "                          from the plug-in's own (\"display\" records)\n"
+                 "  --wait-loads            after a block with a program change or a controller above 0, wait\n"
+                 "                          until the plug-in told the host its values changed (\"load\" records)\n"
+                 "  --compare-display-after after playing, list parameters whose shown value differs\n"
                  "  --learn TITLE           arm the plug-in's MIDI learn on this parameter before playing;\n"
-                 "                          the first controllers learned are waited for (\"learn\" records)\n");
+                 "                          the first controllers learned are waited for (\"learn\" records)\n"
+                 "editor options (the editor opens in a top-level window; records as in tools/vst3host/PluginEditor.h):\n"
+                 "  --screenshot FILE       the window's pixels after the first frame, as PNG\n"
+                 "  --final-shot FILE       the window's pixels after the last stage\n"
+                 "  --scale S               the editor's content scale (1 = 100 %%)\n"
+                 "  --probe X,Y             print the window pixel after each stage (repeatable)\n"
+                 "  --automate TITLE=X      host automation of a parameter to normalized X\n"
+                 "  --drag X,Y,DY           a mouse drag from window pixel (X, Y) by DY pixels down\n"
+                 "  --drag-param TITLE      the parameter whose gestures and sound the drag reports\n"
+                 "  --reopen N              close and reopen the editor N times\n"
+                 "  --reference window      time an empty host window's first frame too\n"
+                 "  --idle S                the process's CPU while the open editor idles S seconds\n"
+                 "  --plugin NAME           the plug-in class (default: the first found)\n");
     return 2;
 }
 
@@ -173,10 +193,18 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.plugin = argv[++i];
         } else if (arg == "--load-state" && hasValue) {
             options.loadStatePath = argv[++i];
+        } else if (arg == "--load-preset" && hasValue) {
+            options.loadPresetPath = argv[++i];
+        } else if (arg == "--save-preset" && hasValue) {
+            options.savePresetPath = argv[++i];
         } else if (arg == "--save-state" && hasValue) {
             options.saveStatePath = argv[++i];
         } else if (arg == "--compare-display") {
             options.compareDisplay = true;
+        } else if (arg == "--wait-loads") {
+            options.waitForLoads = true;
+        } else if (arg == "--compare-display-after") {
+            options.compareDisplayAfter = true;
         } else if (arg == "--learn" && hasValue) {
             options.learnTitle = argv[++i];
         } else {
@@ -194,6 +222,54 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
     if (options.tempo <= 0.0)
         options.tempo = score.tempo.value_or(120.0);
     score.Finish();
+    return true;
+}
+
+// Parses `editor`'s arguments after <where>; false on bad usage.
+bool ParseEditor(int argc, char** argv, EditorOptions& options)
+{
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const std::string value = argv[++i];
+        if (arg == "--screenshot") {
+            options.screenshotPath = value;
+        } else if (arg == "--final-shot") {
+            options.finalShotPath = value;
+        } else if (arg == "--scale") {
+            options.scale = static_cast<float>(std::atof(value.c_str()));
+            if (!(options.scale >= 0.25f && options.scale <= 4.0f))
+                return false;
+        } else if (arg == "--probe") {
+            int x = 0;
+            int y = 0;
+            if (std::sscanf(value.c_str(), "%d,%d", &x, &y) != 2)
+                return false;
+            options.probes.emplace_back(x, y);
+        } else if (arg == "--automate") {
+            const auto equals = value.rfind('=');
+            if (equals == std::string::npos)
+                return false;
+            options.automateTitle = value.substr(0, equals);
+            options.automateValue = static_cast<float>(std::atof(value.c_str() + equals + 1));
+        } else if (arg == "--drag") {
+            if (std::sscanf(value.c_str(), "%d,%d,%d", &options.dragX, &options.dragY, &options.dragDy) != 3)
+                return false;
+        } else if (arg == "--drag-param") {
+            options.dragTitle = value;
+        } else if (arg == "--reopen") {
+            options.reopen = std::atoi(value.c_str());
+        } else if (arg == "--reference" && value == "window") {
+            options.reference = true;
+        } else if (arg == "--idle") {
+            options.idleSeconds = std::atof(value.c_str());
+        } else if (arg == "--plugin") {
+            options.plugin = value;
+        } else {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -239,6 +315,12 @@ int main(int argc, char** argv)
         if (!ParseRender(argc, argv, options, score))
             return Usage();
         result = RenderScore(options, score);
+    } else if (command == "editor") {
+        EditorOptions options;
+        options.where = where;
+        if (!ParseEditor(argc, argv, options))
+            return Usage();
+        result = RunEditor(options);
     } else if (command == "write-demo" && argc >= 4) {
         const double seconds = argc > 4 ? std::atof(argv[4]) : 12.0;
         if (!(seconds >= 1.0 && seconds <= 600.0)) {

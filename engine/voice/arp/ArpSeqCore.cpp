@@ -223,8 +223,10 @@ void ArpSeqCore::Restart()
     mStartPending = true;
 }
 
-void ArpSeqCore::OnReset(bool /*markAllChanged*/)
+void ArpSeqCore::OnReset(bool markAllChanged)
 {
+    if (markAllChanged)
+        mRandom = mSeed;
     Restart();
     mResetAll = !mArrivals.Empty() || !mHeld.Empty() || !mPlaying.Empty();
     mArrivalCounter = 0;

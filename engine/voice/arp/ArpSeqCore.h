@@ -95,8 +95,13 @@ public:
 
     ArpSeqPhaseHelper& Clock() { return GetMember<0>(); }
 
-    // Reseeds the random source (normally seeded from the clock), for reproducible runs.
-    void SeedRandom(std::uint32_t seed) { mRandom = seed != 0 ? seed : 0x9E3779B9u; }
+    // Reseeds the random source (seeded from the module's name at construction); a full reset
+    // (Reset with all parameters marked changed) starts the sequence over from the last seed.
+    void SeedRandom(std::uint32_t seed)
+    {
+        mSeed = seed != 0 ? seed : 0x9E3779B9u;
+        mRandom = mSeed;
+    }
 
     const ArpNoteList& Arrivals() const { return mArrivals; }
     const ArpNoteList& Held() const { return mHeld; }
@@ -200,6 +205,7 @@ private:
     bool mRealigned = false;
     std::uint32_t mRandomiseCounter = 0;
     std::uint32_t mRandomisePeriod = 0;
+    std::uint32_t mSeed = 1;
     std::uint32_t mRandom = 1;
     bool mEveryTickTrigger = true;
     bool mLastPlaying = false;

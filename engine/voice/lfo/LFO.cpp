@@ -54,8 +54,10 @@ float LFO::ShapeValue(std::int32_t shape, float g)
     }
 }
 
-void LFO::OnReset(bool /*markAllChanged*/)
+void LFO::OnReset(bool markAllChanged)
 {
+    if (markAllChanged)
+        RestartRandom();
     ClearLastPlaying();
     ResetPhase();
     for (SmootherLPF& smoother : mOutputSmoothers)

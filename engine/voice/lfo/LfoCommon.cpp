@@ -10,7 +10,7 @@ namespace Kestova::dsp {
 LfoCommon::LfoCommon(std::string name, std::uint32_t maxInputs, std::uint32_t maxOutputs,
                      const std::vector<std::string>& ownNames, CommonIndices indices)
     : IGenerator(std::move(name), maxInputs, maxOutputs, ownNames),
-      mRandom(SoundSeed(GetName().c_str())), mIndices(indices)
+      mSeed(SoundSeed(GetName().c_str())), mRandom(mSeed), mIndices(indices)
 {
     SetRateInput(RateInputMode::kPerBlock, 0);
 }

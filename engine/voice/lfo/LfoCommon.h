@@ -23,9 +23,13 @@ public:
         std::uint32_t stereo;
     };
 
-    // Reseeds the sample-and-hold random source (normally seeded from the clock), for
-    // reproducible renders.
-    void SeedRandom(std::uint32_t seed) { mRandom.Seed(seed); }
+    // Reseeds the sample-and-hold random source (seeded from the module's name at
+    // construction); a full reset goes back to the last seed given.
+    void SeedRandom(std::uint32_t seed)
+    {
+        mSeed = seed;
+        mRandom.Seed(seed);
+    }
     std::uint32_t GetChannelCount() const { return mChannels; }
     float GetFadePosition() const { return mFadePosition; }
 
@@ -52,6 +56,11 @@ protected:
     static float* OutputOrNull(const ProcessContext& context, std::uint32_t c);
     static const float* InputOrNull(const ProcessContext& context, std::uint32_t index);
 
+    // The sequence starts over from its seed: a full reset (Reset with all parameters marked
+    // changed) leaves the source where a newly built one would be.
+    void RestartRandom() { mRandom.Seed(mSeed); }
+
+    std::uint32_t mSeed;
     lfo::XorShiftRandom mRandom;
     float mRandomCurrent = 0.0f; // channel 0's held value
     float mRandomPrevious = 0.0f;

@@ -54,8 +54,10 @@ void LFO::UpdateSmootherSteps()
     }
 }
 
-void LFO::OnReset(bool /*markAllChanged*/)
+void LFO::OnReset(bool markAllChanged)
 {
+    if (markAllChanged)
+        RestartRandom();
     ClearLastPlaying();
     ResetPhase();
     for (dsp::SmootherLPF& smoother : mOutputSmoothers)

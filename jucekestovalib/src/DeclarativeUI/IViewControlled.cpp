@@ -46,9 +46,12 @@ void MidiAssignable::SetController(IParameterController* controller)
     mMacroTarget = false;
     mLearnOn = false;
     mSelectedForLearn = false;
+    mMacroSelected = false;
     if (controller == nullptr)
         return;
     controller->SetAssignable(this);
+    mMacroSource = controller->IsMacroAssignable();
+    mMacroTarget = controller->IsSecondMacroAssignable();
     if (mManager != nullptr) {
         std::int32_t cc = -1;
         std::int32_t channel = -1;

@@ -60,9 +60,23 @@ public:
         mChannel = channel;
     }
 
+    // Draws the learn frame when the widget is the current target and sets the graphics' colour to
+    // the overlay colour; true when the caller is to fill its whole area with it.
+    bool PaintOverlay(juce::Graphics& g) const;
+    // Violet for an assignable parameter, red for an assigned or selected one, while a learn or
+    // macro mode is shown over an enabled widget; transparent white otherwise.
+    juce::Colour GetOverlayColour() const;
+    // The widget is enabled (and its parent) and a learn or macro mode is shown.
+    bool IsOverlayVisible() const;
+
     // Marks the parameter controller keeps up to date.
     bool mLearnOn = false;
-    bool mSelectedForLearn = false;
+    bool mSelectedForLearn = false; // the current MIDI-learn target
+    bool mLearnModeShown = false;
+    bool mMacroModeShown = false;
+    bool mSecondMacroModeShown = false;
+    bool mMacroSelected = false;       // target of the first macro selection
+    bool mSecondMacroSelected = false; // target of the second macro selection
 
 private:
     bool mAssignable = false;
@@ -107,6 +121,9 @@ public:
     virtual const std::string& GetTextDesc() const;
     virtual std::vector<std::string> GetTextArray() const { return {}; }
     virtual bool IsMidiAssignable() const { return false; }
+    // Eligible for the two kinds of macro assignment.
+    virtual bool IsMacroAssignable() const { return false; }
+    virtual bool IsSecondMacroAssignable() const { return false; }
     // The assignable record of the entry that owns this controller registers itself here.
     virtual void SetAssignable(MidiAssignable* /*assignable*/) {}
 };

@@ -88,6 +88,14 @@ void RootViewState::UseShaderProgram(std::int32_t position)
     mCurrentShaderPosition = position;
 }
 
+void RootViewState::ReleaseShaderPrograms()
+{
+    for (auto& program : mShaderPrograms)
+        program.reset();
+    mShaderUsable.fill(false);
+    mCurrentShaderPosition = kShaderProgramCount;
+}
+
 bool RootViewState::IsShaderProgramUsable(std::int32_t position) const
 {
     return position > kNoShader && position < kShaderProgramCount && mShaderUsable[static_cast<std::size_t>(position)];

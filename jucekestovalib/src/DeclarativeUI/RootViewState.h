@@ -44,6 +44,9 @@ struct RootViewState
     juce::OpenGLShaderProgram* GetShaderProgram(std::int32_t position) const;
     // How many programs this view compiled, counting failures (each position at most once).
     int GetShaderCompileCount() const { return mShaderCompileCount; }
+    // Deletes every compiled program (their GL objects go with the context that is current) and
+    // forgets the current one; the next selection compiles again.
+    void ReleaseShaderPrograms();
 
     float mScale = 1.0f;        // the editor's resolution scale (layout mode 2)
     float mDesktopScale = 1.0f; // the display's scale (layout mode 3)

@@ -106,10 +106,33 @@ void SmartComponent::paint(juce::Graphics& g)
                         mSnapshotImage.getHeight());
     } else if (!HasAncestorInSnapshotMode()) {
         mSnapshotImage = juce::Image();
+        // Under OpenGL, children that draw themselves with OpenGL are drawn before this layer:
+        // it leaves their place open.
+        const bool holes = mRootViewState != nullptr && mRootViewState->mOpenGLContext != nullptr;
+        if (holes) {
+            g.saveState();
+            ExcludeOpenGLAreas(g, {0, 0});
+        }
         PaintContent(g);
+        if (holes)
+            g.restoreState();
     }
     if (excluding)
         g.restoreState();
+}
+
+void SmartComponent::ExcludeOpenGLAreas(juce::Graphics& g, juce::Point<int> offset) const
+{
+    for (const ChildEntry& entry : mChildren) {
+        const SmartComponent& child = *entry.mChild;
+        if (!child.isVisible())
+            continue;
+        const juce::Point<int> position = offset + child.getPosition();
+        if (child.DrawsItsAreaWithOpenGL())
+            g.excludeClipRegion(child.getLocalBounds() + position);
+        else
+            child.ExcludeOpenGLAreas(g, position);
+    }
 }
 
 void SmartComponent::paintOverChildren(juce::Graphics& g)

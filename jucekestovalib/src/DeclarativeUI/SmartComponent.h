@@ -104,7 +104,11 @@ public:
     // Draws the component with OpenGL; the context is current. Nothing here.
     virtual void RenderOpenGL() {}
     void UpdateOpenGLFlag();
-    bool NeedsOpenGLRendering() const;
+    // The tree needs OpenGL frames of its own (not only those that repaints bring).
+    virtual bool NeedsOpenGLRendering() const;
+    // Under OpenGL the component's area is drawn by its RenderOpenGL, before the component layer:
+    // its parent leaves that area open.
+    virtual bool DrawsItsAreaWithOpenGL() const { return IsOpenGLRendered(); }
     virtual void OpenGLContextCreated();
     virtual void OpenGLContextClosing();
     // Renders the OpenGL-drawn components of the tree, each child clipped to its bounds (rotated
@@ -282,6 +286,9 @@ private:
     template <typename Signature, typename... Args>
     static void Emit(const std::unique_ptr<Signal<Signature>>& signal, Args&&... args);
     SmartComponent* FindChild(const std::string& name, bool recursive);
+    // Takes out of the clip the areas of the descendants drawn with OpenGL (`offset`: this
+    // component's place in the painting component).
+    void ExcludeOpenGLAreas(juce::Graphics& g, juce::Point<int> offset) const;
     void LogMouseEvent(const char* kind, const juce::MouseEvent& e, bool debugLine = false);
     void ApplyTextColourForEnablement();
     template <typename Call>

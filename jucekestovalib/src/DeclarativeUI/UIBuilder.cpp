@@ -1,5 +1,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 
+#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
+
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
@@ -130,6 +132,7 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
     const std::map<std::string, ISmartComponentListener*> actionsBefore = mContext.mActions;
     mComponentCount = 0;
     mIncludeStack.clear();
+    mLastError.clear(); // the base view reads a non-empty text as a failed build
 
     if (!xml_tools::IsReadableDataFile(path, kMaxGuiFileBytes)) {
         mLastError = "[XML] File not existing " + path;
@@ -371,6 +374,18 @@ void UIBuilder::UpdateRootCompSize()
         state->mScale = mScale;
     mRoot->SetSize(row->mWidth, row->mHeight);
     OnScaleChanged(mScale);
+}
+
+bool UIBuilder::InitLookAndFeel(XmlNode* node)
+{
+    return KLookAndFeel::GetInstance()->InitFromXML(node, mContext);
+}
+
+void UIBuilder::OnScaleChanged(float scale)
+{
+    KLookAndFeel& lookAndFeel = *KLookAndFeel::GetInstance();
+    const juce::Font menu = lookAndFeel.GetMenuFont();
+    lookAndFeel.SetPopupMenuFont(menu.withHeight(menu.getHeight() * scale));
 }
 
 void UIBuilder::UpdateImageResolution()

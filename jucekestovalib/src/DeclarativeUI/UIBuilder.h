@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ struct Resolution
     std::int32_t mHeight = 0;
 };
 
-class UIBuilder : public IParameterControllerGenerator
+class UIBuilder : public IParameterControllerGenerator, public IEditorBuild
 {
 public:
     // Build flags (SetBuildFlags).
@@ -75,6 +76,10 @@ public:
     // failed build stays under the root).
     virtual bool BuildUI(const std::string& path, const std::string& instrumentName, bool addResourceFolders);
     const std::string& GetLastError() const { return mLastError; }
+    // What the editor's base view asks: the failed build's text and the developer toolbar.
+    bool HasBuildError() const override { return !mLastError.empty(); }
+    std::string GetBuildErrorText() const override { return mLastError; }
+    bool IsDeveloperToolbarOn() const override { return mDebugToolbar; }
     void SetBuildFlags(std::uint32_t flags);
     std::uint32_t GetBuildFlags() const { return mBuildFlags; }
     void RegisterRootComponent(SmartComponent* root);
@@ -159,10 +164,11 @@ protected:
     // Names to identifiers: the base reads the text as a decimal number (none when it is not one).
     virtual std::uint32_t ResolveParamId(const std::string& componentName, const std::string& parameterText,
                                          bool& internal);
-    // The "lookandfeel" section (null when absent), for the main editor only; the base reads none.
-    virtual bool InitLookAndFeel(XmlNode* /*node*/) { return true; }
-    // The editor's scale changed (the look-and-feel scales its fonts); nothing in the base.
-    virtual void OnScaleChanged(float /*scale*/) {}
+    // The "lookandfeel" section (null when absent), for the main editor only: read by the
+    // process's look-and-feel.
+    virtual bool InitLookAndFeel(XmlNode* node);
+    // The editor's scale changed: the popup menus' font follows it.
+    virtual void OnScaleChanged(float scale);
     virtual bool BuildCustomSharedComponent(XmlNode* /*node*/) { return true; }
     virtual bool CreateSlider(std::unique_ptr<SmartComponent>& slider, XmlNode* element,
                               const std::string& elementName, const std::string& componentName);

@@ -25,6 +25,24 @@
 
 namespace Kestova::JuceKestovaLib {
 
+class PresetLoader;
+
+// What the preset info viewer edited, each text empty when not edited.
+struct PresetInfoEdit
+{
+    std::string mName;
+    std::string mComment;
+    std::string mPackName;
+    std::string mPackKey;
+    std::string mVariationKey;
+    std::string mSoundDesigner;
+    std::string mTypeKey;
+    std::string mTypeName;
+    std::string mSubtypeKey;
+    std::string mSubtypeName;
+    std::string mFavorite; // "1" when marked
+};
+
 // Flags and counters shared by the message thread and the background pass.
 struct PresetIndexState
 {
@@ -245,6 +263,50 @@ public:
     std::string GetDefaultPresetPath() const;
     std::int32_t FindCurrentPresetRow(const PresetBrowserModel& model, std::int32_t hintRow) const;
 
+    // ---- Edits, favourites and deletion (the file first, the row after it) -----------------------
+    // Renames and moves keep the row's key. False, with nothing written, when the row or its
+    // file is missing, the new name or pack is not a file name, or another preset already lies
+    // where the edit would put this one.
+    bool updatePreset(const PresetInfoEdit& edit, const std::string& key, bool updateComment, bool characteristicsEdited,
+                      bool tagsEdited);
+    // A factory preset keeps the mark in its side file only; a user preset's file is rewritten.
+    bool SetFavorite(const std::string& key, bool favorite);
+    // The database's favourite column of the given keys.
+    void SetFavorites(const std::vector<std::string>& keys, bool favorite);
+    std::string GetPresetFilePath(const std::string& key);
+    // Removes the row, its links and the file; a path outside the preset root is never removed.
+    bool DeletePreset(const std::string& key, const std::string& path);
+    bool DeletePresetByPath(const std::string& path);
+    // The pack's presets of `instrument` (every instrument for the host's 60) and the pack's own
+    // empty folders; nothing outside the preset root.
+    void DeletePack(const std::string& packName, std::int32_t instrument);
+    // The folder that holds the database: the preset root.
+    std::string GetPresetRoot() const;
+
+    // ---- Selection, list modes and stepping --------------------------------------------------------
+    void ResetFilters(bool refresh);
+    void ShowLikedSounds();
+    void ShowRecentlyPlayed();
+    void ShowMyPresets();
+    void ClearListModes(bool resetFilters);
+    void SetSearchText(const std::string& text) { mRequest.mSearchText = text; }
+    void SetPresetOpened(const std::string& path);
+    void SelectNextResultFrom(std::int32_t row);
+    void SelectPreviousResultFrom(std::int32_t row);
+    // The row after / before the current one in the current filtered list, wrapping around when
+    // `wrap`; -1 when there is none. The row becomes the model's current preset and is loaded.
+    std::int32_t SelectNextPreset(bool wrap = true);
+    std::int32_t SelectPreviousPreset(bool wrap = true);
+    // Loads a result row through the preset loader; false for a row outside the list, a row
+    // without a file, or without a loader.
+    bool LoadResultRow(std::int32_t row);
+    // Loads a file (a relative path is taken under the preset root) through the preset loader.
+    bool LoadPresetFile(std::uint32_t part, const std::string& path, bool checkFile);
+    // The loader the browser hands its loads to; not owned.
+    void SetPresetLoader(PresetLoader* loader) { mLoader = loader; }
+    // The answer of the last load handed to the loader (PresetLoader::Result), -1 before any.
+    int GetLastLoadResult() const { return mLastLoadResult; }
+
     void DeleteUnusedFilterValues(bool useTransaction);
     // `table`, `column` and `referencingTable` must be schema names; `condition` a fixed text.
     void DeleteUnreferencedRows(const std::string& table, const std::string& column, const std::string& referencingTable,
@@ -301,6 +363,8 @@ private:
     SqlText mLastFilterQuery;
     std::string mLastUpdateCounter = "0";
     int mTimerPeriods[3] = {0, 0, 0};
+    PresetLoader* mLoader = nullptr;
+    int mLastLoadResult = -1;
 };
 
 // False for an empty name, a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -217,6 +218,47 @@ TEST(FxCompressor, MeanSquareDetectorKeepsTheStaticCurve)
     fx->SetParameter(Compressor::kRMS, 1.0f);
     RunEffect(*fx, 48000.0f, Constant(0.5f, 48), Constant(0.5f, 48));
     EXPECT_NEAR(fx->GetDetectorLevel(0), 0.25f, 1e-6f);
+}
+
+} // namespace
+
+namespace {
+
+// A short note into the compressor at its most extreme: the input gain at its top (+18 dB), the
+// lowest threshold, the highest ratio, the slowest attack and the automatic make-up (+56 dB).
+// Without a bound the onset passes uncompressed with the whole make-up, about 63 dB over where
+// the curve puts it (thousands of times full scale at the plug-in's output); the reduction may
+// lag the curve by at most kMaxAttackLagDb, so the onset stays within 12 dB of the curve.
+TEST(FxCompressor, AShortNoteAtTheHighestInputGainStaysWithin12DbOfTheCurve)
+{
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        const Setting extreme{.threshold = -80.0f, .ratio = 100.0f, .attackMs = 1000.0f, .releaseMs = 150.0f,
+                              .knee = 0.0f, .makeup = true};
+        auto fx = MakeCompressor(extreme, rate);
+        fx->SetPlainParameter(Compressor::kInputGain, 18.0f);
+        fx->Reset(true); // the gain starts where it is set, as after a preset load
+        constexpr double kAmplitude = 0.02; // one voice's level inside the engine
+        const auto silence = static_cast<std::size_t>(0.01 * rate);
+        const auto note = static_cast<std::size_t>(0.1 * rate);
+        Signal x(silence, 0.0f);
+        const Signal tone = ZephTest::Fx::Sine(220.0, kAmplitude, rate, note);
+        x.insert(x.end(), tone.begin(), tone.end());
+        x.resize(x.size() + note, 0.0f);
+        const Signal y = RunEffect(*fx, rate, x, x)[0];
+
+        double peak = 0.0;
+        for (const float v : y) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        }
+        const double levelDb = ZephTest::Sound::Db(kAmplitude) + 18.0;
+        const double curveDb = levelDb + Compressor::ComputeGainDb(static_cast<float>(levelDb), -80.0f, 100.0f, 0.0f) +
+                               Compressor::ComputeMakeupDb(-80.0f, 100.0f, 0.0f);
+        EXPECT_LE(ZephTest::Sound::Db(peak), curveDb + 12.0 + 0.1);
+        // The note is still compressed, not muted: it comes out near the curve's level at most.
+        EXPECT_GT(ZephTest::Sound::Db(peak), curveDb - 1.0);
+    }
 }
 
 } // namespace

@@ -39,6 +39,28 @@ TEST(FxDelayLine, ResizeEmptiesTheLine)
             ASSERT_EQ(line.Read(d, 0.25f, type), 0.0f) << "delay " << d << " type " << type;
 }
 
+// A shorter ring keeps the memory of the longer one (a set-up again at a lower rate): neither it
+// nor a later longer ring within that memory shows a sample written before, wrapped or not.
+TEST(FxDelayLine, ShorterThenLongerRingsWithinTheMemoryStartSilent)
+{
+    for (const std::int32_t writes : {5, 16, 37}) {
+        DelayLine line = Filled(16, writes);
+        line.Resize(6);
+        ASSERT_EQ(line.GetLength(), 6u);
+        for (std::int32_t d = 0; d < 6; ++d)
+            ASSERT_EQ(line.At(d), 0.0f) << "writes " << writes << " delay " << d;
+        for (std::int32_t k = 1; k <= 9; ++k)
+            line.Write(static_cast<float>(50 + k));
+        line.Resize(12);
+        ASSERT_EQ(line.GetLength(), 12u);
+        for (std::int32_t d = 0; d < 12; ++d)
+            ASSERT_EQ(line.At(d), 0.0f) << "writes " << writes << " delay " << d;
+        line.Write(1.0f);
+        EXPECT_EQ(line.At(1), 1.0f);
+        EXPECT_EQ(line.At(12), 0.0f);
+    }
+}
+
 // Clearing zeroes only what was written since the last clear: before, at and after the first
 // wrap of the ring, through Clear and through a resize to the same length.
 TEST(FxDelayLine, ClearAndSameLengthResizeLeaveNoWrittenSample)

@@ -45,12 +45,15 @@ inline std::string Quote(const std::string& text)
     return "'" + text + "'";
 }
 
-// Runs the host with `arguments` from the working folder `folder`.
-inline HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments)
+// Runs the host with `arguments` from the working folder `folder`. `serverArguments` are the X
+// server's when the host needs one of its own (xvfb-run's default screen has 8-bit colour).
+inline HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments,
+                       const std::string& serverArguments = "")
 {
     const char* display = std::getenv("DISPLAY");
     const bool needsDisplay = display == nullptr || *display == 0;
-    const std::string launcher = needsDisplay ? "xvfb-run -a " : "";
+    const std::string launcher =
+        !needsDisplay ? "" : serverArguments.empty() ? "xvfb-run -a " : "xvfb-run -a -s " + Quote(serverArguments) + " ";
     const std::string command =
         "cd " + Quote(folder.string()) + " && " + launcher + Quote(ZEPH_VST3_HOST) + " " + arguments + " 2>&1";
     HostRun run;

@@ -102,6 +102,34 @@ TEST_F(JuceHostState, TheHostShowsTheLoadedValuesAsSoonAsTheLoadReturns)
     EXPECT_EQ(summary[4], "0") << "the host shows stale values:\n" << loading.output;
 }
 
+// The plug-in's own preset archive (its component state) written after one render and given to
+// another: the moved values come back (the host shows them), the archive is the plug-in's text
+// archive, and a file that is no archive changes nothing and plays the defaults.
+TEST_F(JuceHostState, APresetFileCarriesItsValuesThroughTheComponentState)
+{
+    const auto path = [&](const char* name) { return Quote((work.Path() / name).string()); };
+    const std::string render = "render " + Bundle() + " " + path("take.wav") + " 48000 512 0.5 ";
+    const HostRun saving = RunHost(work.Path(), render + "--param-norm 'Master Volume=0.3' --param-norm 'Filter Cutoff=0.2' "
+                                                    "--save-preset " + path("moved"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    ASSERT_EQ(saving.All("preset-saved").size(), 1u) << saving.output;
+    const std::string archive = ZephTest::ReadFile(work.Path() / "moved");
+    EXPECT_EQ(archive.rfind("22 serialization::archive ", 0), 0u) << "not the plug-in's preset archive";
+
+    const HostRun loading = RunHost(work.Path(), render + "--load-preset " + path("moved") + " --compare-display");
+    ASSERT_EQ(loading.status, 0) << loading.output;
+    ASSERT_EQ(loading.All("preset-loaded").size(), 1u) << loading.output;
+    EXPECT_EQ(loading.All("display").back().at(4), "0") << loading.output;
+    const HostRun defaults = RunHost(work.Path(), render);
+    ASSERT_EQ(defaults.status, 0) << defaults.output;
+    EXPECT_LT(Rms(loading), 0.5 * Rms(defaults)) << "the low volume came back with the preset";
+
+    ZephTest::WriteFile(work.Path() / "garbage", "not a preset");
+    const HostRun garbage = RunHost(work.Path(), render + "--load-preset " + path("garbage"));
+    ASSERT_EQ(garbage.status, 0) << garbage.output;
+    EXPECT_NEAR(Rms(garbage), Rms(defaults), 1e-6) << "a damaged preset changed the sound";
+}
+
 TEST_F(JuceHostState, AMissingStateFileIsAnError)
 {
     const HostRun run = RunHost(work.Path(), "render " + Bundle() + " " + Quote((work.Path() / "x.wav").string()) +

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 #ifndef ZEPH_VST3_BUNDLE
@@ -169,20 +170,59 @@ protected:
     std::filesystem::path Module() const { return Installed() / "Contents" / "x86_64-linux" / "zeph_vst3.so"; }
 };
 
-// The user's preferences and MIDI learn live in the installed bundle's Contents/tmp: a reinstall
-// keeps them, and the files tests leave in the build's bundle are never installed.
-TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesAndInstallsNoneOfTheBuilds)
+// The user's preferences and MIDI learn live in the installed bundle's Contents/tmp, the preset
+// database and user presets in Contents/preset: a reinstall keeps them, and the files tests leave
+// in the build's bundle are never installed. The factory presets are the new bundle's, whatever
+// the old install held in their folder.
+TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNoneOfTheBuilds)
 {
+    namespace fs = std::filesystem;
+    const fs::path buildPresets = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
+    const fs::path buildFactory = buildPresets / "Zeph V" / "Factory";
+    ASSERT_TRUE(fs::is_directory(buildFactory));
+    // A user preset a test left in the build's bundle (a name no other test uses).
+    const fs::path buildsOwn = buildPresets / "Zeph V" / "User" / ("install-test-" + home.Path().filename().string());
+    fs::create_directories(buildsOwn);
+    ZephTest::WriteFile(buildsOwn / "Mine", "written by a test");
+    auto factoryFiles = [](const fs::path& factory) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(factory))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), factory).string()] = ZephTest::ReadFile(entry.path());
+        return files;
+    };
+    const auto shipped = factoryFiles(buildFactory);
+    EXPECT_GE(shipped.size(), 35u);
+
     ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
-    EXPECT_FALSE(std::filesystem::exists(Installed() / "Contents" / "tmp"));
-    EXPECT_FALSE(std::filesystem::exists(Installed() / "Contents" / "preset"));
-    std::filesystem::create_directories(Installed() / "Contents" / "tmp");
-    std::filesystem::create_directories(Installed() / "Contents" / "preset");
+    fs::remove_all(buildsOwn);
+    const fs::path installedPresets = Installed() / "Contents" / "preset";
+    EXPECT_FALSE(fs::exists(Installed() / "Contents" / "tmp"));
+    EXPECT_EQ(factoryFiles(installedPresets / "Zeph V" / "Factory"), shipped);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(installedPresets))
+        ++entries;
+    EXPECT_EQ(entries, shipped.size() + 3) << "the preset folder holds the factory presets and their folders only";
+
+    fs::create_directories(Installed() / "Contents" / "tmp");
     ZephTest::WriteFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml", "<learned/>");
-    ZephTest::WriteFile(Installed() / "Contents" / "preset" / "mine.txt", "user preset");
+    ZephTest::WriteFile(installedPresets / "mine.txt", "user preset");
+    ZephTest::WriteFile(installedPresets / "db.db3", "the user's database");
+    fs::create_directories(installedPresets / "Zeph V" / "User" / "Pack");
+    ZephTest::WriteFile(installedPresets / "Zeph V" / "User" / "Pack" / "Mine", "a user preset");
+    // A preset an older version shipped, and a shipped one the user's copy holds changed.
+    fs::create_directories(installedPresets / "Zeph V" / "Factory" / "Old Pack");
+    ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / "Old Pack" / "Gone", "old factory preset");
+    const std::string changed = shipped.begin()->first;
+    ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / changed, "older version");
+
     ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
     EXPECT_EQ(ZephTest::ReadFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml"), "<learned/>");
-    EXPECT_EQ(ZephTest::ReadFile(Installed() / "Contents" / "preset" / "mine.txt"), "user preset");
+    EXPECT_EQ(ZephTest::ReadFile(installedPresets / "mine.txt"), "user preset");
+    EXPECT_EQ(ZephTest::ReadFile(installedPresets / "db.db3"), "the user's database");
+    EXPECT_EQ(ZephTest::ReadFile(installedPresets / "Zeph V" / "User" / "Pack" / "Mine"), "a user preset");
+    EXPECT_EQ(factoryFiles(installedPresets / "Zeph V" / "Factory"), shipped);
+    EXPECT_FALSE(fs::exists(installedPresets / "Zeph V" / "User" / buildsOwn.filename()));
 }
 
 TEST_F(PluginInstall, CopiesIdempotentlyReplacesOlderInstallsAndHostsFindIt)

@@ -129,11 +129,13 @@ public:
         mPresetManager = std::make_unique<PresetManager>(*this);
         if (withBrowser)
             mPresetManager->SetBrowserController(
-                std::make_unique<PresetBrowserController>("db.db3", *mPresetManager, std::vector<std::string>{}));
+                std::make_unique<PresetBrowserController>((mBrowserFolder.Path() / "db.db3").string(), *mPresetManager,
+                                                          std::vector<std::string>{}));
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
         mInitialised.store(initialised);
     }
     Steinberg::Vst::ParameterContainer& Container() { return parameters; }
+    ZephTest::ScratchFolder mBrowserFolder;
 
     // The macro engine's answer for a host edit, when a test sets one: the follower it moves.
     std::function<bool(std::uint32_t, std::uint32_t&)> macroFollower;

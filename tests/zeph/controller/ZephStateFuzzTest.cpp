@@ -2,7 +2,7 @@
 // counts, wrong archive versions, values out of range and streams that give a few bytes per
 // read. A refused state leaves every parameter and the saved state exactly as they were, and the
 // sound afterwards is the sound of an instance that never saw one; an accepted state leaves every
-// parameter within 0…1.
+// parameter within 0…1, and the baseline given after it sounds as in a fresh instance.
 
 #include "BundleInstance.h"
 #include "BundleTestSupport.h"
@@ -239,8 +239,8 @@ TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
     EXPECT_GT(accepted, 50);
 
     // The sound: an instance given the baseline and then every refused case plays exactly as one
-    // given only the baseline. (Accepted states are loads like any other and may move the engine
-    // on; they are left out here.)
+    // given only the baseline, and so does `judge`, which took every accepted case and the
+    // baseline after each: a load leaves nothing of what was loaded before.
     Instance a(module, host);
     ASSERT_TRUE(a.ready);
     ASSERT_EQ(a.LoadState(given), kResultOk);
@@ -264,6 +264,13 @@ TEST(ZephStateFuzz, RefusedStatesChangeNothingAndAcceptedOnesStayWithinRange)
     }
     ASSERT_GT(energy, 1e-6) << "the chord is heard";
     EXPECT_EQ(differing, 0u) << "samples that differ from the untouched instance's";
+
+    const std::vector<float> judged = judge.Chord();
+    ASSERT_EQ(judged.size(), expected.size());
+    differing = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        differing += judged[i] == expected[i] ? 0 : 1;
+    EXPECT_EQ(differing, 0u) << "samples that differ after " << accepted << " accepted states and the baseline";
 }
 
 } // namespace

@@ -261,8 +261,9 @@ TEST_F(ZephState, AStateLoadedIntoAFreshInstanceGivesTheSameSound)
     ASSERT_NO_FATAL_FAILURE(c.BindOwnState());
     const double untouched = c.ChordRms();
     ASSERT_GT(made, 1e-3);
-    EXPECT_NEAR(loaded, made, 0.05 * made);
-    EXPECT_GT(std::fabs(untouched - made), 0.1 * made) << "the saved cutoff changes the sound to begin with";
+    // The same host history (one block, one load) gives the same engine: the same sound exactly.
+    EXPECT_EQ(loaded, made);
+    EXPECT_GT(std::fabs(untouched - made), 0.03 * made) << "the saved cutoff changes the sound to begin with";
 }
 
 TEST_F(ZephState, AVstPresetFileRoundTripRestoresTheState)

@@ -227,7 +227,7 @@ bool PlugInsManager::BindParameters(std::int32_t slot, std::int32_t flagBit)
 
     if (presetLoadingIndex >= 0)
         handler.SetParameter(presetLoadingIndex, 0.0f);
-    handler.ResetBuffers();
+    handler.ClearPendingOutput();
 
     if (result)
         CLog::LogMessage("parameters", LOG_NOTICE, "[XML] Binding between vst3 and engine parameters OK");

@@ -100,6 +100,11 @@ void PlugInHandler::ResetBuffers()
     mRebufferizer.Reset();
 }
 
+void PlugInHandler::ClearPendingOutput()
+{
+    mRebufferizer.ClearOutput();
+}
+
 std::int32_t PlugInHandler::GetIProcessorVersion(IProcessor* processor)
 {
     if (processor == nullptr)
@@ -363,6 +368,12 @@ void MultiPlugInHandler::ResetBuffers()
 {
     mRebufferizer.Reset();
     mSecondRebufferizer.Reset();
+}
+
+void MultiPlugInHandler::ClearPendingOutput()
+{
+    mRebufferizer.ClearOutput();
+    mSecondRebufferizer.ClearOutput();
 }
 
 bool MultiPlugInHandler::Init(bool legacyInfo)

@@ -42,6 +42,9 @@ public:
     void DumpData(const void* data, std::uint64_t size) override;
 
     virtual void ResetBuffers();
+    // A patch change: the engine output not yet handed to the host is dropped; the engine-block
+    // grid stays where the host's frames put it.
+    virtual void ClearPendingOutput();
     virtual bool Init(bool legacyInfo);
     virtual bool Process(Processor::KestovaProcessData* data);
     virtual bool ProcessSecondary(Processor::KestovaProcessData* data);
@@ -110,6 +113,7 @@ public:
     ~MultiPlugInHandler() override;
 
     void ResetBuffers() override;
+    void ClearPendingOutput() override;
     bool Init(bool legacyInfo) override;
     bool Process(Processor::KestovaProcessData* data) override;
     bool ProcessSecondary(Processor::KestovaProcessData* data) override;

@@ -107,7 +107,9 @@ private:
 
     IParametersModifier* mController = nullptr;
     std::string mEngineFolder;
-    float mSampleRate = 44100.0f;
+    // Until the host gives its rate. The commonest host rate: an engine set up here first and
+    // then at the host's rate (the same, or lower) keeps its rate-sized buffers.
+    float mSampleRate = 48000.0f;
     std::vector<std::int32_t> mSlotIdToProcessorIdCache;
     bool mFactoriesLoaded = false;
     std::map<std::int32_t, EngineFactories> mPlugInFactories;

@@ -336,7 +336,10 @@ void ProcessDataManager::DeliverControllerEvents()
     ControllerEventForMessageThread event;
     while (mControllerEventsToMessageThread.Pop(event)) {
         try {
-            mController->HandleMidiHelperFromProcess(event.mHelperId, event.mValue, event.mDrivenOnAudio);
+            if (event.mHelperId == kProgramChangeEvent)
+                mController->HandleProgramChangeFromProcess(static_cast<std::int32_t>(event.mValue), event.mChannel);
+            else
+                mController->HandleMidiHelperFromProcess(event.mHelperId, event.mValue, event.mDrivenOnAudio);
         } catch (const std::exception& e) {
             KLOG_AT("midi", LOG_ERROR, "controller event from the audio thread failed: ", e.what());
         } catch (...) {

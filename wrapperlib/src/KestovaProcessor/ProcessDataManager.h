@@ -188,10 +188,14 @@ public:
     // thread can finish: RPN/NRPN assembly, bank select, or MIDI learn while it is armed.
     struct ControllerEventForMessageThread
     {
-        std::uint32_t mHelperId = 0;
+        std::uint32_t mHelperId = 0; // kProgramChangeEvent: a program change, the program in mValue
         float mValue = 0.0f;
         bool mDrivenOnAudio = false;
+        std::int32_t mChannel = 0;
     };
+    static constexpr std::uint32_t kProgramChangeEvent = 0xFFFFFFFFu;
+    // Audio thread: queues the program changes among the host's events for the message thread.
+    void QueueProgramChanges(Steinberg::Vst::IEventList& events);
     static constexpr std::size_t kControllerEventCount = 1024;
     // Message thread (the timer calls it too): hands every queued controller event to the
     // controller in arrival order and logs the events dropped since the last call.

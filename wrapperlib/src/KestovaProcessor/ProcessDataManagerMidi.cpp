@@ -41,7 +41,8 @@ void ProcessDataManager::ProcessMidiEventInSlots(std::uint32_t slot, KestovaProc
 
 void ProcessDataManager::UpdateKeyboardDisplay(const KestovaProcessData& record, std::uint32_t slot)
 {
-    if (mController == nullptr)
+    // A block without notes in or out changes no key: the usual idle block ends here.
+    if (mController == nullptr || (record.mOutputMidiNb == 0 && record.mMidiEventsNb == 0))
         return;
     const auto s = static_cast<std::int32_t>(slot);
     const std::uint32_t first = mController->GetMandatoryParamId(s, kMandatoryKeyboardNote);

@@ -11,6 +11,8 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
@@ -93,6 +95,8 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
     if (host.inputParameterChanges != nullptr)
         result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
 
+    if (host.inputEvents != nullptr && slot == 0)
+        QueueProgramChanges(*host.inputEvents);
     if (host.inputEvents != nullptr)
         MidiRouting::RouteHostMidiInput(*host.inputEvents, record, SelectedMidiChannel(),
                                         [&](const Processor::KestovaMIDIPacket& p) {
@@ -105,7 +109,8 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
                                                      KestovaProcessData& record, std::uint32_t slot,
                                                      PlugInsManager& engineHost, bool offline)
 {
-    if (mController == nullptr)
+    const Steinberg::int32 queueCount = changes.getParameterCount();
+    if (mController == nullptr || queueCount <= 0)
         return true;
     InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
     const std::int32_t firstHelper = registry.GetFirstMIDICCHelperVstIndex();
@@ -117,7 +122,6 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
     const std::int32_t slotProcessor = engineHost.GetSlotProcessorId(static_cast<std::int32_t>(slot));
 
     bool result = true;
-    const Steinberg::int32 queueCount = changes.getParameterCount();
     for (Steinberg::int32 q = 0; q < queueCount; ++q)
     {
         Steinberg::Vst::IParamValueQueue* queue = changes.getParameterData(q);
@@ -222,6 +226,23 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             WriteMacroTargetPackets(record, engineHost, slot, paramId, desc, *mapping);
     }
     return result;
+}
+
+void ProcessDataManager::QueueProgramChanges(Steinberg::Vst::IEventList& events)
+{
+    const Steinberg::int32 count = events.getEventCount();
+    for (Steinberg::int32 index = 0; index < count; ++index)
+    {
+        Steinberg::Vst::Event event{};
+        if (events.getEvent(index, event) != Steinberg::kResultOk
+            || event.type != Steinberg::Vst::Event::kLegacyMIDICCOutEvent
+            || event.midiCCOut.controlNumber != Steinberg::Vst::kCtrlProgramChange)
+            continue;
+        const ControllerEventForMessageThread change{kProgramChangeEvent, static_cast<float>(event.midiCCOut.value & 0x7F),
+                                                     false, event.midiCCOut.channel & 0x0F};
+        if (!mControllerEventsToMessageThread.Push(change))
+            mControllerEventsDropped.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 bool ProcessDataManager::NeedsMessageThread(std::uint32_t controller) noexcept

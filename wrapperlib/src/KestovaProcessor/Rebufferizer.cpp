@@ -89,6 +89,12 @@ void Rebufferizer::Reset()
     mStartPlaying = 0;
 }
 
+void Rebufferizer::ClearOutput()
+{
+    std::fill(mOutputFifo.begin(), mOutputFifo.end(), 0.0f);
+    std::fill(mFeedbackFifo.begin(), mFeedbackFifo.end(), 0.0f);
+}
+
 bool Rebufferizer::SetBlockSize(std::int32_t frames)
 {
     if (frames >= kMaxFrames) {

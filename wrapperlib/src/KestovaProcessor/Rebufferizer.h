@@ -6,7 +6,7 @@
 // sampled at engine-block starts (with the last value of a ramp carried over), MIDI events are
 // re-timed into the engine block they fall in.
 //
-// Threads: Init, SetBlockSize, Reset and Terminate run while the slot is not processed; Process
+// Threads: Init, SetBlockSize, Reset, ClearOutput and Terminate run while the slot is not processed; Process
 // runs on the one thread that processes the slot and never allocates or locks. The drop counters
 // are written there and read by any thread.
 
@@ -56,6 +56,12 @@ public:
     // counts or more than kMaxChannels of a kind.
     bool Init(const Processor::ProcessorInfo& info);
     void Reset();
+    // Zeroes the engine output not yet handed to the host (what an engine that has just been
+    // reset to a new patch no longer plays) and nothing else: the fill position stays, so the
+    // engine blocks keep starting at the same host frames as if nothing had happened, and a
+    // patch loaded between host blocks renders as it would have in an instance that had it all
+    // along.
+    void ClearOutput();
     // 1 to kMaxFrames - 1 frames; anything else is logged and refused (the old size stays).
     bool SetBlockSize(std::int32_t frames);
     bool Terminate();

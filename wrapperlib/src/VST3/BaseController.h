@@ -53,6 +53,8 @@
 namespace Kestova::WrapperLib {
 
 class BaseControllerMessageListener;
+class JucedGuiParamControllerFactory;
+class JucedViewComp;
 class ParamLinked;
 class OutputMidiManager;
 class ParamMappingMgr;
@@ -125,6 +127,7 @@ public:
         eShowSampleRateWarning = 3,
         eLoadMonoStereoDefaultPreset = 4,
         eMidiHelperChange = 5, // first: helper id, second: "MIDI Channel" item, value: 0..1
+        eProgramChange = 6,    // first: the program
     };
     // Notification reasons of a slot refresh with a meaning of their own.
     static constexpr std::int32_t kRefreshReasonState = 1;
@@ -281,6 +284,9 @@ public:
     VstParam* GetVstParam(std::uint32_t paramId);
     void PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value);
     bool HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter);
+    // Loads program `program` of the current playlist bank, or else row `program` of the current
+    // filtered preset list; posted to the message thread from any other thread.
+    void SelectProgram(std::int32_t program);
     void BindReservedParams(std::int32_t slot);
     // Silences what a changed MIDI input channel left sounding (all-sounds-off, held keyboard notes).
     void ReleaseSoundingNotes();
@@ -348,6 +354,7 @@ public:
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
+    void HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel) override;
     // The "MIDI Channel" item: 0 for every channel, else channel + 1 (message thread).
     std::int32_t MidiChannelFilter();
     bool GetTransferTargets(std::uint32_t paramId, TransferTargets& targets) override;
@@ -381,6 +388,31 @@ public:
     // The host's view is never owned: the controller only forgets it.
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
     void ForgetPlugView() { mPlugView = nullptr; }
+
+    // ---- The editor (BaseControllerEditor.cpp) -------------------------------------------------
+    // Every view type name gets the same editor: a new host view around the root view, which is
+    // built once and kept while the host closes and reopens its window. Null when no view could
+    // be made. Host UI thread; the work runs on JUCE's message thread.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    // Slot 0's editor is in a host window (and the "GUI Visible" parameter says so).
+    virtual void SetGUIVisible(bool visible);
+    // A new root view replaces the old one (message thread).
+    virtual void CreateViewComp();
+    // Builds the editor's tree for `slot` into `root`. Here nothing: the product's controller
+    // builds its screens (message thread).
+    virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JucedViewComp* root);
+    // A new root and its tree; true when the tree was built.
+    bool BuildGUI(bool checkMode);
+    JucedViewComp* GetViewComp() const { return mViewComp.get(); }
+    // Makes the parameter controllers of the editor's widgets.
+    JucedGuiParamControllerFactory& GetGuiParamFactory();
+    // The editor's objects, before the parameters they listen to go (message thread).
+    void ReleaseEditor();
+    // Builds of the editor's tree since construction.
+    std::int32_t GetGuiBuildCount() const { return mGuiBuildCount; }
 
     // ---- Undo (BaseControllerUndo.cpp) -------------------------------------------------------
     // The edit history, for the controller's whole life.
@@ -572,6 +604,11 @@ protected:
     std::string mHostName;
     std::string mResourcesVersion;
     Steinberg::IPlugView* mPlugView = nullptr; // not owned
+    std::unique_ptr<JucedViewComp> mViewComp;
+    std::unique_ptr<JucedGuiParamControllerFactory> mGuiParamFactory;
+    bool mCreatingView = false;
+    bool mGuiBuilt = false;
+    std::int32_t mGuiBuildCount = 0;
 
     InstrumentParamDescProxy mParamDescProxy;
     std::array<SlotData, kSlotCount> mSlots;

@@ -132,11 +132,19 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
     if (!mPresetManager)
         return;
     // No sound store yet: the preset browser serves both cases.
-    auto browser = std::make_unique<PresetBrowserController>(databasePath, *mPresetManager, instrumentNames);
+    std::unique_ptr<PresetBrowserController> browser;
+    try {
+        browser = std::make_unique<PresetBrowserController>(databasePath, *mPresetManager, instrumentNames);
+    } catch (const std::exception& error) {
+        // Without its database the plug-in still plays; browsing and stepping have nothing to do.
+        LogError("preset", "The preset database " + databasePath + " could not be opened: " + error.what() + "\n");
+        return;
+    }
     PresetBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
     created.CreatePlaylistController();
-    created.InitFilters(1, !IsWrapperLibTestModule() && !IsUILibTestModule(), 0);
+    // The folders are brought up to date in the background, so the host's start is not held.
+    created.InitFilters(1, true, 0);
 }
 
 void BaseController::CreateUnitsAndProgramList()

@@ -3,6 +3,8 @@
 #include "basictools/log/Log.h"
 #include "basictools/resources/Paths.h"
 #include "basictools/resources/Resources.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
@@ -10,6 +12,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/KLookAndFeel.h"
@@ -162,6 +165,7 @@ void BaseController::ReleaseBeforeDestruction()
                 mMessageListener->DetachController();
             ReleaseProcessing();
             ListenToReservedParams(false);
+            ReleaseEditor();
             ReleaseSlots();
             mProcessing.reset();
             // The listener is a JUCE object: it goes while JUCE still runs.
@@ -546,8 +550,9 @@ void BaseController::TerminateSteps()
     ListenToReservedParams(false);
     mOutputMidiManager->StopListening();
     mParamMappingMgr->DetachParamListeners();
-    // The host owns its view: the controller only forgets it, and the host releases it.
-    mPlugView = nullptr;
+    // The host owns its view: the controller only forgets it, and the host releases it. The
+    // editor's widgets listen to parameters: they go before the parameters do.
+    ReleaseEditor();
     SaveMidiLearnFile();
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
         StoreSlotPreferences(slot, kNoParamId);

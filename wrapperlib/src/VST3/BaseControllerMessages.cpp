@@ -128,6 +128,9 @@ void BaseController::HandleControllerMessage(std::int32_t kind, std::int32_t fir
     case eShowSampleRateWarning:
         ShowSampleRateWarning();
         break;
+    case eProgramChange:
+        SelectProgram(first);
+        break;
     case eLoadMonoStereoDefaultPreset:
         if (value.HoldsData() || (value.GetFloat() != 1.0f && value.GetFloat() != 0.5f))
         {

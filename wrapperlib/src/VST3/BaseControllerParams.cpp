@@ -329,12 +329,39 @@ bool BaseController::HandleProgramChange(std::uint32_t paramId, float value, std
     const auto program = static_cast<std::int32_t>(std::lround(value * 127.0f));
     if (mPresetManager)
         mPresetManager->CountUsage("Preset", "CC Program Change");
+    SelectProgram(program);
+    return true;
+}
+
+void BaseController::HandleProgramChangeFromProcess(std::int32_t program, std::int32_t channel)
+{
+    if (!IsControllerInitialised() || IsTerminating())
+        return;
+    const std::int32_t channelFilter = MidiChannelFilter();
+    if (channelFilter != 0 && channelFilter != channel + 1)
+        return;
+    KLOG_WHEN_ENABLED("midi", LOG_NOTICE, "Program Change event to select a preset chan ", channel, " val ", program);
+    if (mPresetManager)
+        mPresetManager->CountUsage("Preset", "Program Change");
+    SelectProgram(program);
+}
+
+void BaseController::SelectProgram(std::int32_t program)
+{
+    // A host sends program changes from its audio or MIDI thread: the load runs on the message
+    // thread, in arrival order, and the host learns of the new values on its next call.
+    if (!IsOnMessageThread()) {
+        if (mMessageListener)
+            mMessageListener->Post(eProgramChange, program, 0, ParamValue());
+        return;
+    }
     PresetBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (PlaylistController* playlist = browser->GetPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)
         playlist->SelectProgramInCurrentBank(program);
-    return true;
+    else
+        browser->SelectProgram(program);
 }
 
 // ---- The central setter -----------------------------------------------------------------------

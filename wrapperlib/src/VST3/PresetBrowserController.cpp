@@ -1,8 +1,10 @@
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Kestova::WrapperLib {
@@ -27,8 +29,15 @@ std::string PresetDisplayInfo::GetHardwareDisplayText() const
 
 PresetBrowserController::PresetBrowserController(std::string databasePath, IPresetManager& presetManager,
                                                  std::vector<std::string> instrumentNames)
-    : mDatabasePath(std::move(databasePath)), mPresetManager(presetManager), mInstrumentNames(std::move(instrumentNames))
+    : JuceKestovaLib::PresetBrowserController(databasePath, instrumentNames, JuceKestovaLib::kInstrumentZeph, ""),
+      mDatabasePath(std::move(databasePath)), mPresetManager(presetManager), mInstrumentNames(std::move(instrumentNames))
 {
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    RequestStop();
+    WaitForBackgroundPass();
 }
 
 void PresetBrowserController::CreatePlaylistController()
@@ -36,12 +45,50 @@ void PresetBrowserController::CreatePlaylistController()
     mPlaylist = std::make_unique<PlaylistController>();
 }
 
-void PresetBrowserController::InitFilters(std::int32_t, bool, std::int32_t) {}
+void PresetBrowserController::InitFilters(std::int32_t, bool background, std::int32_t)
+{
+    JuceKestovaLib::PresetBrowserController::InitFilters(background);
+}
 
-PresetIdentity PresetBrowserController::BrowsePresets(std::int32_t)
+void PresetBrowserController::TakeUpDatabaseChanges()
+{
+    if (GetModel().mResults.empty() && IsBackgroundPassRunning())
+        WaitForBackgroundPass();
+    timerCallback(0);
+}
+
+PresetIdentity PresetBrowserController::RowIdentity(std::int32_t row) const
+{
+    const auto& rows = const_cast<PresetBrowserController*>(this)->GetModel().mResults;
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
+        return {};
+    const JuceKestovaLib::PresetDataId& id = rows[static_cast<std::size_t>(row)].mIdentity;
+    return {id.mName, id.mPackName};
+}
+
+bool PresetBrowserController::SelectProgram(std::int32_t program)
+{
+    TakeUpDatabaseChanges();
+    JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    if (program < 0 || static_cast<std::size_t>(program) >= model.mResults.size())
+        return false;
+    return LoadResultRow(program);
+}
+
+PresetIdentity PresetBrowserController::BrowsePresets(std::int32_t step)
 {
     ++mCalls.mBrowsePresets;
-    return {};
+    TakeUpDatabaseChanges();
+    JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    const auto count = static_cast<std::int32_t>(model.mResults.size());
+    if (count == 0)
+        return {};
+    std::int32_t from = model.mHighlightedRow;
+    if (from < 0)
+        from = std::max(FindCurrentPresetRow(model, model.mSelectedRow), 0);
+    const std::int32_t to = ((from + step) % count + count) % count;
+    model.mHighlightedRow = to;
+    return RowIdentity(to);
 }
 
 std::string PresetBrowserController::GetPresetDisplayText(const PresetIdentity& preset) const
@@ -52,12 +99,16 @@ std::string PresetBrowserController::GetPresetDisplayText(const PresetIdentity& 
 std::string PresetBrowserController::GetCurrentPresetDisplayText()
 {
     ++mCalls.mCurrentPresetText;
-    return "Preset:\n";
+    return "Preset:\n" + GetModel().mCurrentPreset.mName;
 }
 
 void PresetBrowserController::LoadSelectedPreset()
 {
     ++mCalls.mLoadSelectedPreset;
+    JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    const std::int32_t row = model.mHighlightedRow >= 0 ? model.mHighlightedRow : model.mSelectedRow;
+    model.mHighlightedRow = -1;
+    LoadResultRow(row);
 }
 
 PresetDisplayInfo PresetBrowserController::BrowseFilters(std::int32_t)
@@ -88,19 +139,24 @@ void PresetBrowserController::SelectHardwareFilter(std::int32_t, std::int32_t sn
     mCalls.mLastHardwareSnapshot = snapshot;
 }
 
-void PresetBrowserController::SelectPreviousPreset(bool)
+std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
 {
     ++mCalls.mSelectPrevious;
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectPreviousPreset(wrap);
 }
 
-void PresetBrowserController::SelectNextPreset(bool)
+std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
 {
     ++mCalls.mSelectNext;
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectNextPreset(wrap);
 }
 
-void PresetBrowserController::ClearFilters(bool)
+void PresetBrowserController::ClearFilters(bool notify)
 {
     ++mCalls.mClearFilters;
+    ResetFilters(notify);
 }
 
 std::pair<std::string, std::string> PresetBrowserController::ActivateFilterPreset()

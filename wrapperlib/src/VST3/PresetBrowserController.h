@@ -1,8 +1,11 @@
 #pragma once
 
-// The preset browser as the controller reaches it until the browser and its database land: a
-// named browser on a database path and an instrument list, owning an empty playlist.
+// The preset browser as the plug-in controller reaches it: the browser over the preset database
+// (filter lists, result rows, edits, stepping) with what the controller keyboard and the host's
+// program changes ask of it. The playlists are not there yet: an empty playlist stands in.
 // Message thread only.
+
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 
 #include <cstdint>
 #include <memory>
@@ -86,17 +89,26 @@ struct BrowserHardwareCalls
     std::int32_t mTimerToggles = 0;
 };
 
-class PresetBrowserController
+class PresetBrowserController : public JuceKestovaLib::PresetBrowserController
 {
 public:
+    // Opens (or makes) the database at `databasePath`; DatabaseError when it cannot be opened.
     PresetBrowserController(std::string databasePath, IPresetManager& presetManager,
                             std::vector<std::string> instrumentNames);
-    virtual ~PresetBrowserController() = default;
+    virtual ~PresetBrowserController();
 
     void CreatePlaylistController();
     PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
-    // Declares the browser's filters; nothing to declare without a database.
-    void InitFilters(std::int32_t kind, bool withTestFilters, std::int32_t flags);
+    // Gives the filter lists their categories and brings the database up to date with the preset
+    // folders (on a thread of its own with `background`).
+    void InitFilters(std::int32_t kind, bool background, std::int32_t flags);
+    // Takes up a finished background pass, so stepping sees the rows it wrote (waits for a pass
+    // that still runs when there are no rows at all yet).
+    void TakeUpDatabaseChanges();
+
+    // Program `program` of the current filtered list (rows in order, program 0 the first row);
+    // false when the list has no such row.
+    bool SelectProgram(std::int32_t program);
 
     // Hardware browsing. Without a database every position is empty.
     bool IsViewBusy() const { return mViewBusy; }
@@ -111,8 +123,8 @@ public:
     // False: nothing to select.
     bool SelectMultiFilter(bool on);
     void SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot);
-    void SelectPreviousPreset(bool wrap);
-    void SelectNextPreset(bool wrap);
+    std::int32_t SelectPreviousPreset(bool wrap);
+    std::int32_t SelectNextPreset(bool wrap);
     void ClearFilters(bool notify);
     // (name, value) of the activated filter preset; empty name when none.
     std::pair<std::string, std::string> ActivateFilterPreset();
@@ -129,6 +141,8 @@ public:
     const std::vector<std::string>& GetInstrumentNames() const { return mInstrumentNames; }
 
 private:
+    PresetIdentity RowIdentity(std::int32_t row) const;
+
     std::string mDatabasePath;
     IPresetManager& mPresetManager;
     std::vector<std::string> mInstrumentNames;

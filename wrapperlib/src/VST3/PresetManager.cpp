@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 namespace Kestova::WrapperLib {
@@ -35,6 +36,8 @@ std::string IdentityText(const PresetDataId& id)
     }
     return text + "] (" + (id.mIsFactory ? "Factory" : "User") + ")";
 }
+
+constexpr char kDefaultSoundDesigner[] = "User";
 
 // Drops every value whose name carries part `slot`'s prefix.
 void RemovePartValues(PresetData& preset, std::int32_t slot)
@@ -131,6 +134,99 @@ std::int32_t PresetManager::GetUsageCount(const std::string& category, const std
 void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController> browser)
 {
     mBrowser = std::move(browser);
+    if (mBrowser)
+        mBrowser->SetPresetLoader(&mLoader);
+}
+
+void PresetManager::RecordPresetOpened(const std::string& path)
+{
+    if (mBrowser)
+        mBrowser->SetPresetOpened(path);
+}
+
+int PresetManager::LoadPresetFromFile(const std::string& path)
+{
+    if (mBrowser) {
+        if (!mBrowser->LoadPresetFile(0, path, true))
+            return JuceKestovaLib::PresetLoader::kNotFound;
+        return mBrowser->GetLastLoadResult();
+    }
+    const std::string full =
+        std::filesystem::path(path).is_absolute() ? path : (std::filesystem::path(mRootFolder) / path).string();
+    const int result = mLoader.InitPresetToLoad(0, full, static_cast<std::uint32_t>(BaseController::kProductInstrumentIndex),
+                                                true, false);
+    if (result == JuceKestovaLib::PresetLoader::kPrepared)
+        mLoader.LoadInitializedPreset();
+    return result;
+}
+
+std::string PresetManager::GetPresetFilePath(const PresetDataId& identity) const
+{
+    return (std::filesystem::path(mRootFolder) / JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(identity.mInstrumentId)) /
+            (identity.mIsFactory ? "Factory" : "User") / identity.mPackName / identity.mName)
+        .string();
+}
+
+bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32_t slot, bool select)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    PresetData saved;
+    mWrapper->SelectParamsForSave();
+    mWrapper->CollectPresetData(saved, slot);
+    saved.mId = identity;
+    saved.mParts = identity.mMode != 0 ? mState.mPreset.mParts : std::vector<PresetDataId>();
+    saved.mPartChildren = identity.mMode != 0 ? mState.mPreset.mPartChildren : std::vector<std::vector<PresetDataId>>();
+    saved.mId.mIsFactory = mSoundDesignMode;
+    if (saved.mId.mInstrumentId == 0)
+        saved.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+    // The browser lists a preset under its type and its sound designer: a save that names
+    // neither keeps those of the sound it was made from.
+    const PresetDataId& source = mState.mPreset.mId;
+    if (saved.mId.mType.empty()) {
+        saved.mId.mType = source.mType.empty() ? saved.mId.mFallbackType : source.mType;
+        if (saved.mId.mSubtype.empty())
+            saved.mId.mSubtype = source.mType.empty() ? std::string() : source.mSubtype;
+    }
+    if (saved.mId.mSoundDesigner.empty())
+        saved.mId.mSoundDesigner = source.mSoundDesigner.empty() ? std::string(kDefaultSoundDesigner) : source.mSoundDesigner;
+    saved.UpdateVariationFromParameters();
+    mWrapper->StampVersions(saved);
+    saved.mId.mTimeLastSave = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+
+    const std::string library = (std::filesystem::path(mRootFolder) /
+                                 JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(saved.mId.mInstrumentId)))
+                                    .string();
+    if (!saved.SaveToFile(library)) {
+        LogError("preset", "could not save to file " + IdentityText(saved.mId) + "\n");
+        return false;
+    }
+    const std::string path = GetPresetFilePath(saved.mId);
+    if (mBrowser) {
+        // The variation's row may not be written yet when the first database pass still runs.
+        mBrowser->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
+        mBrowser->AddOrUpdatePreset(saved.mId, path, 0, true);
+        mBrowser->UpdateSmartFilledControllers(false);
+        mBrowser->RefreshResults(true, select);
+    }
+    if (select) {
+        const PresetDataId& edited = mState.mPreset.mId;
+        const bool other = edited.mName != saved.mId.mName || edited.mPackName != saved.mId.mPackName ||
+                           edited.mInstrumentId != saved.mId.mInstrumentId;
+        if (other)
+            BeginPresetUndoStep(0);
+        LoadPresetIntoSlot(saved, slot);
+        mCurrentId = saved.mId;
+        if (mBrowser) {
+            JuceKestovaLib::PresetBrowserModel& model = mBrowser->GetModel();
+            model.SetCurrentPreset(saved.mId, JuceKestovaLib::NormalizePresetPath(path), -1);
+            model.mSelectedRow = mBrowser->FindCurrentPresetRow(model, -1);
+        }
+        if (other)
+            EndPresetUndoStep();
+    }
+    return true;
 }
 
 void PresetManager::SetHardwareFilterDisplay(std::int32_t item)
@@ -207,8 +303,11 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         processing->SetSlotDisabled(false, slot);
         processing->SetHoldState(slot, ControllerProcessing::kHoldIdle);
     }
-    if (applied)
+    if (applied) {
         LoadPresetIntoSlot(working, slot);
+        if (slot == 0)
+            mCurrentId = working.mId;
+    }
     mCurrentPart = slot;
     // The refresh notifies the slot's parameters and then ends the load.
     mController.PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, slot);

@@ -1,13 +1,16 @@
 #pragma once
 
-// The preset manager until preset management lands: it keeps the edited preset and the current
-// identity, applies a preset record to one slot through its parameter wrapper (around the audio
-// side's hold state), keeps the session values, the modified flag, the current part and the
-// usage counts, and owns the wrapper and the browser controller.
+// The plug-in's preset manager: it keeps the edited preset and the current identity, applies a
+// preset record to one slot through its parameter wrapper (around the audio side's hold state),
+// loads preset files through its loader (read and checked whole before anything changes), saves
+// the current sound as a preset file with its database row, keeps the session values, the
+// modified flag, the current part and the usage counts, and owns the wrapper, the loader and the
+// browser controller.
 //
 // Threads: message thread; Load waits on the caller's thread for the audio thread's release.
 
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 #include "wrapperlib/src/VST3/PresetParamWrapper.h"
 
@@ -22,7 +25,7 @@ namespace Kestova::WrapperLib {
 
 class BaseController;
 
-class PresetManager : public IPresetManager
+class PresetManager : public IPresetManager, public JuceKestovaLib::IPresetLoadTarget
 {
 public:
     explicit PresetManager(BaseController& controller);
@@ -61,6 +64,22 @@ public:
     bool IsPresetLoading() const override;
     bool IsSlotPresetLoading(std::int32_t slot) const override;
     void SetPresetLoading(std::int32_t slot, bool loading) override;
+
+    // ---- Preset files ---------------------------------------------------------------------------
+    // Loads a preset file into the main slot (a relative path is taken under the preset root);
+    // the answer of the loader (PresetLoader::Result).
+    int LoadPresetFromFile(const std::string& path);
+    JuceKestovaLib::PresetLoader& GetPresetLoader() { return mLoader; }
+    // Saves the current sound of `slot` under `identity` at <root>/<instrument>/User/<pack>/<name>
+    // (Factory in sound-design mode) and registers its row. With `select` the saved preset
+    // becomes the current one. False, with nothing changed, when the file was not written.
+    bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& identity, std::int32_t slot, bool select);
+    // Where SaveCurrentPresetAs puts a preset of this identity.
+    std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
+    bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
+    void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+    void NotifyCurrentPresetChanged() override {}
+    void RecordPresetOpened(const std::string& path) override;
 
     bool IsModified() const override { return mState.mIsModified; }
     void SetModified(bool modified) override { mState.mIsModified = modified; }
@@ -107,6 +126,8 @@ private:
     std::string mRootFolder;
     std::int32_t mCurrentPart = 0;
     std::int32_t mEditedSlot = 0;
+    bool mSoundDesignMode = false;
+    JuceKestovaLib::PresetLoader mLoader{*this};
 };
 
 } // namespace Kestova::WrapperLib

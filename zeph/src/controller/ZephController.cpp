@@ -1,7 +1,10 @@
 #include "zeph/src/controller/ZephController.h"
 
 #include "basictools/log/Log.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
+#include "zeph/src/controller/ZephPlaceholderScreen.h"
 
 #include <exception>
 
@@ -43,6 +46,20 @@ std::unique_ptr<WrapperLib::IParamAction> ZephController::CreateControllerObject
     const WrapperLib::ParamNameResolver& resolve)
 {
     return CreateZephControllerObject(*this, element, constants, resolve);
+}
+
+void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name, WrapperLib::JucedViewComp* root)
+{
+    if (slot != 0 || root == nullptr) {
+        BaseController::CreateUIBuilder(slot, name, root);
+        return;
+    }
+    const std::int32_t cutoff = ResolveParamName("Filter_Freq");
+    if (cutoff < 0) {
+        CLog::LogMessage("gui", LOG_ERROR, "the description has no Filter_Freq: no screen");
+        return;
+    }
+    root->SetContent(std::make_unique<PlaceholderScreen>(GetGuiParamFactory(), static_cast<std::uint32_t>(cutoff)));
 }
 
 } // namespace Kestova::Zeph

@@ -25,6 +25,10 @@ public:
         std::int32_t slot, const XmlNode* element, const JuceKestovaLib::DeclarativeUI::ConstantTables& constants,
         const WrapperLib::ParamNameResolver& resolve) override;
 
+    // The editor's tree of slot 0. Until the UI builder builds the product's screens from the GUI
+    // XML, this is where its tree goes: today a placeholder screen with the cutoff knob.
+    void CreateUIBuilder(std::int32_t slot, const std::string& name, WrapperLib::JucedViewComp* root) override;
+
 };
 
 } // namespace Kestova::Zeph

@@ -5,10 +5,10 @@
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/GuiParam/ParamManagerController.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "zeph/src/controller/ZephController.h"
 
@@ -30,7 +30,6 @@ namespace {
 
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
-using Kestova::JuceKestovaLib::ParamManagerControllerGenerator;
 using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
 using Kestova::JuceKestovaLib::DeclarativeUI::ISlider;
 
@@ -108,7 +107,7 @@ protected:
         ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index));
         cutoff = MakeParamId(0, index);
         OnMessageThread([&] {
-            generator = std::make_unique<ParamManagerControllerGenerator>(*controller);
+            generator = std::make_unique<JucedGuiParamControllerFactory>(*controller);
             context.mGenerator = generator.get();
             context.mParamIdLookup = [this](const std::string&, const std::string&, bool&) { return cutoff; };
             document.parse<0>(xml.data());
@@ -145,7 +144,7 @@ protected:
     EditRecorder handler;
     SliderBundleController* controller = nullptr;
     std::uint32_t cutoff = 0;
-    std::unique_ptr<ParamManagerControllerGenerator> generator;
+    std::unique_ptr<JucedGuiParamControllerFactory> generator;
     BuilderContext context;
     std::string xml = R"(<softknob title="Cutoff Knob" param="Filter_Freq" unbounded-drag="0" use-wheel="1"/>)";
     rapidxml::xml_document<char> document;

@@ -5,9 +5,9 @@
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "jucekestovalib/src/GuiParam/ParamManagerController.h"
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "zeph/src/controller/ZephController.h"
 
@@ -29,7 +29,6 @@ namespace {
 
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
-using Kestova::JuceKestovaLib::ParamManagerControllerGenerator;
 using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
@@ -85,7 +84,7 @@ private:
 class BoundKnob : public SmartComponent, public IViewControlled
 {
 public:
-    BoundKnob(ParamManagerControllerGenerator& generator, std::uint32_t id)
+    BoundKnob(JucedGuiParamControllerFactory& generator, std::uint32_t id)
         : SmartComponent("Cutoff Knob"), IViewControlled(&generator, id, this)
     {
     }
@@ -127,7 +126,7 @@ protected:
         cutoff = MakeParamId(0, index);
         ASSERT_EQ(controller->GetParam(cutoff).GetName(), "Filter Cutoff");
         OnMessageThread([&] {
-            generator = std::make_unique<ParamManagerControllerGenerator>(*controller);
+            generator = std::make_unique<JucedGuiParamControllerFactory>(*controller);
             knob = std::make_unique<BoundKnob>(*generator, cutoff);
         });
     }
@@ -147,7 +146,7 @@ protected:
     RecordingHandler handler;
     BundleController* controller = nullptr;
     std::uint32_t cutoff = 0;
-    std::unique_ptr<ParamManagerControllerGenerator> generator;
+    std::unique_ptr<JucedGuiParamControllerFactory> generator;
     std::unique_ptr<BoundKnob> knob;
 };
 
@@ -228,5 +227,37 @@ TEST_F(RealControllerBinding, AutomationPlayedIntoTheAudioSideNeverCallsTheWidge
     for (const BoundKnob::Shown& one : shown)
         EXPECT_TRUE(one.onMessageThread) << "a refresh showing " << one.value << " came from another thread";
 }
+
+// The text a widget shows for a value text and a unit: time units switch between seconds and
+// milliseconds at one second with the precisions of their "prec-" suffix; others follow the value.
+struct UnitCase
+{
+    const char* name;
+    const char* value;
+    const char* unit;
+    const char* shown;
+};
+
+class ValueTextWithUnit : public ::testing::TestWithParam<UnitCase>
+{
+};
+
+TEST_P(ValueTextWithUnit, ShowsTheValueInTheUnitsAWidgetShows)
+{
+    EXPECT_EQ(JucedGuiParamController::FormatWithUnit(GetParam().value, GetParam().unit), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, ValueTextWithUnit,
+    ::testing::Values(UnitCase{"SecondsBelowOne", "0.25", "s-ms", "250 ms"},
+                      UnitCase{"SecondsAboveOne", "1.5", "s-ms", "1.500 s"},
+                      UnitCase{"MillisecondsAboveASecond", "1500", "ms-s", "1.500 s"},
+                      UnitCase{"MillisecondsBelowASecond", "12", "ms-s", "12 ms"},
+                      UnitCase{"PrecisionsSeconds", "1.5", "s-ms_prec-2-1", "1.50 s"},
+                      UnitCase{"PrecisionsMilliseconds", "0.0125", "s-ms_prec-2-1", "12.5 ms"},
+                      UnitCase{"PrecisionWithoutSecond", "0.5", "s-ms_prec-2", "500 ms"},
+                      UnitCase{"OtherUnit", "440.0", "Hz", "440.0 Hz"},
+                      UnitCase{"NoUnit", "0.7", "", "0.7"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

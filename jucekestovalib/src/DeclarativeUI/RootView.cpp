@@ -1,0 +1,393 @@
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
+
+#include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
+#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
+#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+
+#include <algorithm>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+namespace {
+
+int sOpenEditors = 0; // message thread only
+
+std::string ReadVersionFromContext()
+{
+    const auto* text = reinterpret_cast<const char*>(juce::gl::glGetString(juce::gl::GL_VERSION));
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+} // namespace
+
+// ---- ViewComp ----------------------------------------------------------------------------------
+
+ViewComp::ViewComp(const std::string& name)
+    : SmartComponent(name), mAlive(std::make_shared<ViewComp*>(this))
+{
+    RegisterSlot<void(int)>("SetOpenGLRendering", std::function<void(int)>([this](int value) {
+                                mRenderingOn = value == 0;
+                                if (mRenderingOn && mContext != nullptr)
+                                    mContext->triggerRepaint();
+                            }));
+    SetRootViewState(&mState);
+    SetBackgroundColour(juce::Colour(kBackgroundArgb));
+    setOpaque(true);
+}
+
+ViewComp::~ViewComp()
+{
+    ExpireSlotConnections();
+    stopTimer();
+    *mAlive = nullptr;
+    DetachOpenGL();
+    SetBaseView(nullptr);
+}
+
+void ViewComp::SetBaseView(BaseView* view)
+{
+    if (mBaseView != nullptr && view == nullptr && mMiniViewButton != nullptr) {
+        mMiniViewButton->RemoveListener(mBaseView);
+        mMiniViewButton = nullptr;
+    }
+    if (mBaseView != nullptr && mBaseView->GetRootView() == this && view != mBaseView)
+        mBaseView->SetRootView(nullptr);
+    mBaseView = view;
+    if (view == nullptr)
+        return;
+    view->SetRootView(this);
+    view->addAndMakeVisible(this);
+    setBounds(0, view->GetToolbarHeight(), getWidth(), getHeight());
+
+    IEditorBuild* builder = view->GetUIBuilder();
+    if (builder != nullptr && builder->HasBuildError()) {
+        auto* reporter = dynamic_cast<IBuildErrorReporter*>(GetChild("MessagePopup", true));
+        if (reporter != nullptr) {
+            reporter->ReportBuildError("Error on GUI loading", builder->GetBuildErrorText());
+            view->SetGuiBuilt(true);
+        } else {
+            view->SetGuiBuilt(false);
+        }
+    }
+    if (SmartComponent* button = GetChild(std::string(Names::kToolbarMiniView), true)) {
+        mMiniViewButton = button;
+        button->AddListener(view);
+    }
+    UpdateBaseViewBounds();
+}
+
+void ViewComp::AttachToRootView()
+{
+    if (mBaseView == nullptr)
+        return;
+    DetachOpenGL();
+    mVersionAccepted = false;
+    mVersionAsked = false;
+    mContext = std::make_unique<juce::OpenGLContext>();
+    mContext->setContinuousRepainting(false);
+    mContext->setImageCacheSize(kImageCacheBytes);
+    mContext->setRenderer(this);
+    ApplyOpenGLSettings();
+    mContext->attachTo(*mBaseView);
+    mState.mOpenGLTarget = mBaseView;
+    mState.mOpenGLContext = mContext.get();
+    mTicksWithoutVersion = 0;
+    startTimerHz(kFramesPerSecond);
+}
+
+void ViewComp::ApplyOpenGLSettings()
+{
+    if (mContext == nullptr)
+        return;
+    const bool wasAttached = mContext->isAttached();
+    if (wasAttached)
+        mContext->detach();
+    mContext->setMultisamplingEnabled(mMultisampling);
+    juce::OpenGLPixelFormat format(8, 8, 16, 1);
+    format.multisamplingLevel = mMultisampling ? 4 : 0;
+    mContext->setPixelFormat(format);
+    if (wasAttached && mBaseView != nullptr)
+        mContext->attachTo(*mBaseView);
+}
+
+void ViewComp::DetachOpenGL()
+{
+    stopTimer();
+    if (mContext == nullptr)
+        return;
+    mContext->detach();
+    mState.mOpenGLContext = nullptr;
+    mContext.reset();
+    mVersionAccepted = false;
+    if (mBaseView != nullptr)
+        mBaseView->repaint();
+}
+
+void ViewComp::DecideOnVersion(const std::string& version)
+{
+    if (mContext == nullptr)
+        return;
+    if (version.empty()) {
+        KLOG_AT("gui", LOG_WARNING, "glGetString returned nullptr");
+        DetachOpenGL();
+        return;
+    }
+    if (mBaseView != nullptr)
+        mBaseView->SetOpenGLVersion(version);
+    const int major = version[0] - '0';
+    if (major >= 2) {
+        mVersionAccepted = true;
+        // Components that draw with OpenGL prepare themselves on the message thread.
+        OpenGLContextCreated();
+        mContext->triggerRepaint();
+    } else {
+        DetachOpenGL();
+    }
+    KLOG_AT("gui", LOG_NOTICE, "Found OpenGl version : ", major);
+    KLOG_WHEN_ENABLED("timing", LOG_NOTICE, "[Images] Total Loading time : ",
+                      KestovaImageManager::GetInstance()->GetLoadTime() / 1000, " ms.");
+}
+
+void ViewComp::newOpenGLContextCreated()
+{
+    std::weak_ptr<ViewComp*> alive = mAlive;
+    if (mVersionAsked.exchange(true)) {
+        // The same context attached again (new settings): its components prepare once more.
+        juce::MessageManager::callAsync([alive] {
+            if (auto view = alive.lock(); view != nullptr && *view != nullptr && (*view)->IsRenderingWithOpenGL())
+                (*view)->OpenGLContextCreated();
+        });
+        return;
+    }
+    std::string version = mVersionReader ? mVersionReader() : ReadVersionFromContext();
+    juce::MessageManager::callAsync([alive, version] {
+        if (auto view = alive.lock(); view != nullptr && *view != nullptr)
+            (*view)->DecideOnVersion(version);
+    });
+}
+
+void ViewComp::renderOpenGL()
+{
+    if (!mRenderingOn.load() || !mVersionAccepted.load() || !isVisible() || mBaseView == nullptr)
+        return;
+    if (mBaseView != nullptr && !mBaseView->ShouldRenderOpenGLFrame())
+        return;
+    using namespace juce::gl;
+    mState.mRenderScale = static_cast<float>(mContext->getRenderingScale());
+    // A frame starts from opaque black: the component layer drawn over it may be translucent.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int targetHeight = mBaseView->getHeight();
+    mState.PushClip({getX(), targetHeight - getY() - getHeight(), getWidth(), getHeight()});
+    RenderOpenGLTree(getX(), getY());
+    mState.PopClip();
+    // The component layer is drawn next, with the whole viewport.
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    mRendered = true;
+    ++mRenderedFrames;
+}
+
+void ViewComp::openGLContextClosing()
+{
+    OpenGLContextClosing();
+    mState.ReleaseShaderPrograms();
+    mRendered = false;
+}
+
+void ViewComp::timerCallback()
+{
+    if (mContext == nullptr)
+        return;
+    if (!mVersionAccepted) {
+        // A showing view whose context never comes up: this machine gives no OpenGL.
+        if (mBaseView != nullptr && mBaseView->isShowing() && !mVersionAsked
+            && ++mTicksWithoutVersion > kTicksBeforeGivingUp)
+            DecideOnVersion({});
+        return;
+    }
+    // Snapshots asked for since the last tick are taken here, on the message thread.
+    RefreshSnapshot();
+    // Only OpenGL-drawn components need frames of their own: an idle editor renders nothing.
+    if (mRenderingOn && NeedsOpenGLRendering())
+        mContext->triggerRepaint();
+}
+
+float ViewComp::DisplayScaleAtCentre() const
+{
+    const juce::Displays::Display* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenBounds().getCentre());
+    return display != nullptr ? static_cast<float>(display->scale) : 0.0f;
+}
+
+void ViewComp::UpdateLayout()
+{
+    SmartComponent::UpdateLayout();
+    if (mFirstWidth == 0)
+        mFirstWidth = getWidth();
+    if (!mInSetSize)
+        UpdateBaseViewBounds();
+}
+
+void ViewComp::UpdateChildrenLayout()
+{
+    SmartComponent::UpdateChildrenLayout();
+    float largest = 1.0f;
+    for (const juce::Displays::Display& display : juce::Desktop::getInstance().getDisplays().displays)
+        largest = std::max(largest, static_cast<float>(display.scale));
+    mLargestScale = largest;
+}
+
+void ViewComp::SetSize(int width, int height)
+{
+    mRequestedHeight = height;
+    const int available = GetSpaceBelowOnDisplay();
+    const bool nested = mInSetSize;
+    mInSetSize = true;
+    // No display below the view (it is not on screen yet): the requested height as it is.
+    setBounds(getX(), getY(), width, available > 0 ? std::min(available, height) : height);
+    mInSetSize = nested;
+    if (!nested)
+        UpdateBaseViewBounds();
+}
+
+int ViewComp::GetSpaceBelowOnDisplay()
+{
+    const juce::Displays::Display* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(getScreenPosition());
+    if (display == nullptr)
+        return 0;
+    // The window frame that a parent window adds is drawn by the window manager here: nothing
+    // to take off.
+    return display->userArea.getHeight() - getY();
+}
+
+void ViewComp::UpdateBaseViewBounds()
+{
+    if (mBaseView == nullptr)
+        return;
+    mBaseView->setBounds(0, 0, getWidth(), getHeight() + mBaseView->GetToolbarHeight());
+}
+
+// ---- BaseView ----------------------------------------------------------------------------------
+
+BaseView::BaseView(const std::string& name, bool guiBuilt)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mGuiBuilt(guiBuilt)
+{
+    ++sOpenEditors;
+}
+
+int BaseView::GetOpenEditorCount()
+{
+    return sOpenEditors;
+}
+
+BaseView::~BaseView()
+{
+    ExpireSlotConnections();
+    if (mRootView != nullptr)
+        mRootView->DetachOpenGL();
+    if (mToolbarShown && mBuilder != nullptr)
+        mBuilder->ReportComponentClicksTo(nullptr);
+    KLOG_AT("gui", LOG_NOTICE, "DTOR BaseView");
+    mRebuildHelper.stopTimer();
+    if (mRootView != nullptr)
+        mRootView->SetBaseView(nullptr);
+    // The caches go once the whole editor is gone (its components are deleted after this body),
+    // unless another editor opened meanwhile.
+    if (--sOpenEditors == 0) {
+        juce::MessageManager::callAsync([] {
+            if (sOpenEditors == 0)
+                KLookAndFeel::ReleaseEditorResources();
+        });
+    }
+}
+
+void BaseView::SetUIBuilder(IEditorBuild* builder)
+{
+    if (builder == nullptr)
+        return;
+    mBuilder = builder;
+    if (!builder->IsDeveloperToolbarOn() || mToolbar == nullptr) {
+        builder->ReportComponentClicksTo(nullptr);
+        if (mToolbar != nullptr)
+            removeChildComponent(mToolbar.get());
+        mToolbarShown = false;
+        return;
+    }
+    for (const ChildEntry& entry : mToolbar->GetChildEntries())
+        entry.mChild->AddListener(this);
+    mToolbar->setBounds(0, 0, mToolbar->getWidth(), mToolbar->getHeight());
+    addAndMakeVisible(mToolbar.get());
+    builder->ReportComponentClicksTo(dynamic_cast<ISmartComponentListener*>(mToolbar.get()));
+    mToolbarShown = true;
+}
+
+void BaseView::UpdateLayout()
+{
+    SmartComponent::UpdateLayout();
+    if (mToolbarShown && mToolbar != nullptr)
+        mToolbar->setSize(getWidth(), mToolbar->getHeight());
+}
+
+void BaseView::UpdateChildrenLayout()
+{
+    SmartComponent::UpdateChildrenLayout();
+    if (mBuilder != nullptr) {
+        mBuilder->UpdateLayoutForDisplay();
+        if (mRootView != nullptr)
+            mRootView->UpdateChildrenLayout();
+        repaint();
+    }
+}
+
+void BaseView::PaintDebugFrame(juce::Graphics& g)
+{
+    if (mGuiBuilt) {
+        SmartComponent::PaintDebugFrame(g);
+        return;
+    }
+    const int w = getWidth();
+    const int h = getHeight();
+    g.fillAll(juce::Colour(0x7F000000u));
+    const juce::Rectangle<int> box(w / 4, h / 4, w / 2, h / 2);
+    g.setColour(juce::Colours::black);
+    g.fillRect(box);
+    g.setColour(juce::Colours::white);
+    g.drawRect(box, 1);
+    g.drawText("Unexpected error on gui loading", juce::Rectangle<int>(w / 4, h / 4, w / 2, h / 8),
+               juce::Justification::centred, true);
+    const std::string message = mBuilder != nullptr ? mBuilder->GetBuildErrorText() : std::string("Unkwown error");
+    const int x = w / 4 + w / 16;
+    if (!message.empty() && g.getClipBounds().getHorizontalRange().contains(x)) {
+        const juce::Font font = g.getCurrentFont();
+        g.drawMultiLineText(juce::String::fromUTF8(message.c_str()), x,
+                            h / 4 + h / 8 + static_cast<int>(font.getAscent()), w / 2 - w / 8,
+                            juce::Justification::left);
+    }
+}
+
+void BaseView::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& /*event*/)
+{
+    if (mRootView == nullptr || component == nullptr)
+        return;
+    const std::string name = component->getName().toStdString();
+    if (name == Names::kRebuildButton || name == Names::kToolbarMiniView) {
+        AskForRebuild();
+        return;
+    }
+    if (name == Names::kSaveButton && mBuilder != nullptr && mBuilder->IsDeveloperToolbarOn()) {
+        if (SmartComponent* current = mBuilder->GetSelectedComponent())
+            mBuilder->SaveComponentBoundsInFile(current);
+        else
+            KLOG_AT("gui", LOG_ERROR, "Could not save the current component's position since no current component is set");
+    }
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

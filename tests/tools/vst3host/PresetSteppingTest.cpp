@@ -1,0 +1,244 @@
+// Preset stepping through JUCE's own hosting: the controller keyboard's next and previous buttons
+// (controllers the user's MIDI learn file assigns to them) and a MIDI program change load presets
+// of the preset folder in the order of the browser's list. Each note played after a load sounds
+// like the same note played by an instance given that preset alone, and the host shows the
+// loaded values once the render's messages were dispatched.
+
+#include "HostRunner.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+using namespace ZephTest::Sound;
+namespace fs = std::filesystem;
+
+constexpr int kRate = 48000;
+constexpr std::uint8_t kNextCc = 20;
+constexpr std::uint8_t kPreviousCc = 21;
+constexpr std::uint8_t kNote = 57;
+
+// A format-0 MIDI file at 120 bpm (960 ticks a second) with events at the given times.
+void WriteScore(const fs::path& path, const std::vector<std::pair<double, std::vector<std::uint8_t>>>& events)
+{
+    std::vector<std::uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    long previous = 0;
+    for (const auto& [seconds, bytes] : events) {
+        const long tick = std::lround(seconds * 960.0);
+        unsigned long delta = static_cast<unsigned long>(tick - previous);
+        previous = tick;
+        std::vector<std::uint8_t> vlq{static_cast<std::uint8_t>(delta & 0x7F)};
+        while ((delta >>= 7) != 0)
+            vlq.insert(vlq.begin(), static_cast<std::uint8_t>(0x80 | (delta & 0x7F)));
+        track.insert(track.end(), vlq.begin(), vlq.end());
+        track.insert(track.end(), bytes.begin(), bytes.end());
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<std::uint32_t>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(size >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// A host's saved state (one preset archive) made a preset of the user's library: its own name and
+// bank, a type and a sound designer, as the browser lists it.
+void MakePreset(const fs::path& state, const fs::path& preset, const std::string& name)
+{
+    // JUCE's host keeps the component's state, base64-encoded, in its own XML.
+    juce::MemoryBlock saved;
+    ASSERT_TRUE(juce::File(state.string()).loadFileAsData(saved));
+    // copyXmlToBinary's layout: a 32-bit magic number and a 32-bit length, then the XML text.
+    ASSERT_GT(saved.getSize(), 8u);
+    const auto xml = juce::parseXML(juce::String::fromUTF8(static_cast<const char*>(saved.getData()) + 8,
+                                                           static_cast<int>(saved.getSize() - 8)));
+    ASSERT_NE(xml, nullptr);
+    const juce::XmlElement* component = xml->getChildByName("IComponent");
+    ASSERT_NE(component, nullptr);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(bytes.fromBase64Encoding(component->getAllSubText()));
+    Kestova::JuceKestovaLib::PresetData record;
+    std::istringstream in(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+    std::string error;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
+    record.mId.mName = name;
+    record.mId.mPackName = preset.parent_path().filename().string();
+    record.mId.mInstrumentId = 51;
+    record.mId.mType = "Lead";
+    record.mId.mSoundDesigner = "Tester";
+    record.mId.mIsFactory = false;
+    record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
+    fs::create_directories(preset.parent_path());
+    std::ofstream out(preset, std::ios::binary);
+    record.SaveToStream(out);
+}
+
+// The user's MIDI learn file: two controllers of channel 1 on the keyboard's preset buttons.
+std::string LearnFile()
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<defaultmidiconfig name=\"Desk\"/>\n"
+           "<midiconfig name=\"Desk\">\n"
+           "<assignment controller=\"" + std::to_string(kNextCc) + "\" channel=\"0\" param=\"Next Preset\" min=\"0\" max=\"1\"/>\n"
+           "<assignment controller=\"" + std::to_string(kPreviousCc) + "\" channel=\"0\" param=\"Previous Preset\" min=\"0\" max=\"1\"/>\n"
+           "</midiconfig>\n</rootnode>\n";
+}
+
+struct Measure
+{
+    double rmsDb = 0.0;
+    double brightnessDb = 0.0; // share of the energy between 50 Hz and 12 kHz above 1 kHz
+};
+
+Measure MeasureNote(const Signal& x, double from)
+{
+    const auto offset = static_cast<std::size_t>(from * kRate);
+    const std::size_t n = 16384;
+    Measure m;
+    m.rmsDb = Db(Rms(x, offset, n));
+    const Spectrum spectrum = PowerSpectrum(x, kRate, offset, n, Window::Hann);
+    double high = 0.0, all = 0.0;
+    for (std::size_t k = spectrum.BinOf(50.0); k <= spectrum.BinOf(12000.0); ++k) {
+        all += spectrum.power[k];
+        if (k >= spectrum.BinOf(1000.0))
+            high += spectrum.power[k];
+    }
+    m.brightnessDb = 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+    return m;
+}
+
+class PresetStepping : public ::testing::Test
+{
+protected:
+    std::string Bundle() const { return Quote(ZEPH_VST3_BUNDLE); }
+    std::string At(const fs::path& path) const { return Quote(path.string()); }
+
+    ZephTest::ScratchFolder work;
+};
+
+TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
+{
+    // The presets: the sound of the plug-in's defaults with one change each, saved by a host.
+    const fs::path empty = work.Path() / "empty";
+    const fs::path programData = work.Path() / "programdata";
+    const fs::path steps = programData / "Kestova" / "Presets" / "Zeph V" / "User" / "Steps";
+    fs::create_directories(empty);
+    fs::create_directories(steps);
+    const std::vector<std::pair<std::string, std::string>> presets = {
+        {"A Bright", "--param-norm 'Filter Cutoff=0.95'"},
+        {"B Dark", "--param-norm 'Filter Cutoff=0.05'"},
+        {"C Soft", "--param-norm 'Master Volume=0.3'"},
+    };
+    {
+        ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
+        for (const auto& [name, change] : presets) {
+            const fs::path state = work.Path() / (name + ".state");
+            const HostRun made = RunHost(work.Path(), "render " + Bundle() + " " + At(work.Path() / "x.wav") + " 48000 512 0.05 " +
+                                                          change + " --save-state " + At(state));
+            ASSERT_EQ(made.status, 0) << made.output;
+            ASSERT_NO_FATAL_FAILURE(MakePreset(state, steps / name, name));
+        }
+    }
+
+    // Each preset alone: an instance started with the preset plays the note from 0.2 s and again
+    // from 1.7 s; the second is measured (the engine's first note sounds unlike the later ones).
+    std::vector<Measure> aloneLater;
+    for (const auto& [name, change] : presets) {
+        const fs::path wav = work.Path() / (name + ".wav");
+        // An instance whose library holds this preset alone starts with it.
+        const fs::path own = work.Path() / ("alone " + name);
+        const fs::path factory = own / "Kestova" / "Presets" / "Zeph V" / "Factory" / "Factory";
+        fs::create_directories(factory);
+        fs::copy_file(steps / name, factory / name);
+        ZephTest::ScopedEnv onlyThisPreset("ZEPH_PROGRAMDATA", own.c_str());
+        const HostRun run = RunHost(work.Path(), "render " + Bundle() + " " + At(wav) +
+                                                     " 48000 512 2.5 --note 57:100:0.2:0.8 --note 57:100:1.7:2.3");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const StereoTake take = ReadWav(wav.string());
+        ASSERT_TRUE(take.ok) << run.output;
+        aloneLater.push_back(MeasureNote(take.left, 1.8));
+    }
+    ASSERT_GT(aloneLater[0].brightnessDb, aloneLater[1].brightnessDb + 8.0) << "the presets differ in the measure";
+    ASSERT_GT(aloneLater[0].rmsDb, aloneLater[2].rmsDb + 6.0);
+
+    // Stepping: next (the list's first preset), next, previous, then program 2 (the third).
+    const fs::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    fs::create_directories(bundle / "Contents" / "tmp");
+    ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", LearnFile());
+    using Bytes = std::vector<std::uint8_t>;
+    // A first note with the plug-in's own sound, so that every measured note follows another one.
+    const double noteAt[] = {1.7, 3.2, 4.7, 6.2};
+    WriteScore(work.Path() / "steps.mid",
+               {{0.20, Bytes{0x90, kNote, 0x64}},       {0.80, Bytes{0x80, kNote, 0x40}},
+                {1.50, Bytes{0xB0, kNextCc, 0x7F}},     {1.55, Bytes{0xB0, kNextCc, 0x00}},
+                {1.70, Bytes{0x90, kNote, 0x64}},       {2.30, Bytes{0x80, kNote, 0x40}},
+                {3.00, Bytes{0xB0, kNextCc, 0x7F}},     {3.05, Bytes{0xB0, kNextCc, 0x00}},
+                {3.20, Bytes{0x90, kNote, 0x64}},       {3.80, Bytes{0x80, kNote, 0x40}},
+                {4.50, Bytes{0xB0, kPreviousCc, 0x7F}}, {4.55, Bytes{0xB0, kPreviousCc, 0x00}},
+                {4.70, Bytes{0x90, kNote, 0x64}},       {5.30, Bytes{0x80, kNote, 0x40}},
+                {6.00, Bytes{0xC0, 0x02}},
+                {6.20, Bytes{0x90, kNote, 0x64}},       {6.80, Bytes{0x80, kNote, 0x40}}});
+    const fs::path wav = work.Path() / "steps.wav";
+    ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", programData.c_str());
+    const HostRun run = RunHost(work.Path(), "render " + At(bundle) + " " + At(wav) +
+                                                 " 48000 512 7.2 --midi steps.mid --wait-loads --compare-display-after");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.All("load").size(), 4u) << run.output;
+    for (const Record& load : run.All("load"))
+        EXPECT_EQ(load.at(1), "settled") << "the host was told of each load:\n" << run.output;
+    const auto display = run.All("display");
+    ASSERT_FALSE(display.empty()) << run.output;
+    ASSERT_EQ(display.back().size(), 5u) << run.output;
+    EXPECT_GT(std::atoi(display.back()[2].c_str()), 100) << "parameters compared";
+    EXPECT_EQ(display.back()[4], "0") << "the host shows the loaded values:\n" << run.output;
+
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << run.output;
+    const std::size_t expected[] = {0, 1, 0, 2};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("note " + std::to_string(i) + " should sound like " + presets[expected[i]].first);
+        const Measure stepped = MeasureNote(take.left, noteAt[i] + 0.1);
+        // The note is nearest to the expected preset's own second note, and within a few dB of it:
+        // the presets lie 9 dB (brightness) and 20 dB (level) apart, while one preset's note moves
+        // by a few dB with what the engine played before it.
+        std::size_t nearest = 0;
+        double best = 1e9;
+        for (std::size_t p = 0; p < presets.size(); ++p) {
+            const Measure& reference = aloneLater[p];
+            const double distance = std::hypot(stepped.brightnessDb - reference.brightnessDb, stepped.rmsDb - reference.rmsDb);
+            if (distance < best) {
+                best = distance;
+                nearest = p;
+            }
+        }
+        EXPECT_EQ(nearest, expected[i]);
+        const Measure& reference = aloneLater[expected[i]];
+        EXPECT_NEAR(stepped.brightnessDb, reference.brightnessDb, 5.0);
+        EXPECT_NEAR(stepped.rmsDb, reference.rmsDb, 3.5);
+    }
+}
+
+} // namespace

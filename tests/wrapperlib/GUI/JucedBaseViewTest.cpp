@@ -1,0 +1,208 @@
+// The editor view as a host meets it, on the product controller initialised on the built bundle:
+// every view type gets the editor, the tree is built once across close and reopen, the view
+// takes only X11 embed windows, the host cannot resize it, a frame with a run loop makes the
+// host's thread JUCE's message thread while it is set, and a content scale resizes the host
+// window through the frame.
+
+#include "basictools/resources/Resources.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephController.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+
+class BundleController : public Kestova::Zeph::ZephController
+{
+public:
+    BundleController()
+    {
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_VST3_BUNDLE "/Contents/resources/");
+        InitDataFilePaths("zeph_vst3");
+        GetProcessing()->SetEngineFolder(ZEPH_VST3_BUNDLE "/Contents/x86_64-linux");
+    }
+};
+
+// A host frame that lends its run loop and records the sizes the view asks for.
+class RecordingFrame : public IPlugFrame
+{
+public:
+    explicit RecordingFrame(ZephTest::Vst3::RunLoop* loop) : mLoop(loop) {}
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* size) override
+    {
+        sizes.push_back(*size);
+        view->onSize(size);
+        return kResultTrue;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (mLoop != nullptr && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+            mLoop->addRef();
+            *obj = static_cast<Linux::IRunLoop*>(mLoop);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<ViewRect> sizes;
+
+private:
+    ZephTest::Vst3::RunLoop* mLoop;
+};
+
+class EditorView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+    }
+    void TearDown() override
+    {
+        controller->terminate();
+        controller->release();
+    }
+
+    IPlugView* Create(const char* type)
+    {
+        IPlugView* view = controller->createView(type);
+        EXPECT_NE(view, nullptr) << "view type \"" << type << "\"";
+        return view;
+    }
+
+    ZephTest::Vst3::HostContext host;
+    BundleController* controller = nullptr;
+};
+
+TEST_F(EditorView, EveryViewTypeGetsTheEditorAndReopeningKeepsTheBuiltTree)
+{
+    for (const char* type : {"editor", "", "anything"}) {
+        IPlugView* view = Create(type);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(controller->GetPlugView(), view);
+        view->release();
+        EXPECT_EQ(controller->GetPlugView(), nullptr) << "the controller forgets a released view";
+    }
+    EXPECT_EQ(controller->GetGuiBuildCount(), 1) << "the tree is built by the first view only";
+}
+
+TEST_F(EditorView, TakesOnlyX11EmbedWindowsAndKeepsItsOwnSize)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    struct TypeCase
+    {
+        const char* type;
+        tresult expected;
+    };
+    for (const TypeCase& one : {TypeCase{kPlatformTypeX11EmbedWindowID, kResultTrue}, TypeCase{kPlatformTypeHWND, kResultFalse},
+                                TypeCase{"", kResultFalse}, TypeCase{nullptr, kResultFalse}})
+        EXPECT_EQ(view->isPlatformTypeSupported(one.type), one.expected) << (one.type ? one.type : "(null)");
+    EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
+    int window = 0;
+    EXPECT_EQ(view->attached(&window, kPlatformTypeHWND), kResultFalse);
+
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 640);
+    EXPECT_EQ(size.getHeight(), 360);
+    EXPECT_EQ(view->getSize(nullptr), kResultFalse);
+    EXPECT_EQ(view->canResize(), kResultFalse);
+    ViewRect asked(10, 20, 1000, 1000);
+    ASSERT_EQ(view->checkSizeConstraint(&asked), kResultOk);
+    EXPECT_EQ(asked.left, 10);
+    EXPECT_EQ(asked.top, 20);
+    EXPECT_EQ(asked.right, 650);
+    EXPECT_EQ(asked.bottom, 380);
+    EXPECT_EQ(view->onSize(nullptr), kResultOk) << "a null size is ignored";
+    view->release();
+}
+
+TEST_F(EditorView, AFrameWithARunLoopDrivesJuceWhileSetAndAScaleResizesTheHostWindow)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    ZephTest::Vst3::RunLoop loop;
+    RecordingFrame frame(&loop);
+    EXPECT_FALSE(JuceMessageThread::IsHostDriven());
+
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    EXPECT_TRUE(JuceMessageThread::IsHostDriven()) << "the host's thread runs JUCE once the frame lends its loop";
+    EXPECT_GT(loop.RegisteredFdCount(), 0u) << "JUCE's event fds are registered with the host's loop";
+
+    IPlugViewContentScaleSupport* scale = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scale)), kResultOk);
+    ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
+    scale->release();
+    ASSERT_FALSE(frame.sizes.empty()) << "the view asks the host to resize its window";
+    EXPECT_EQ(frame.sizes.back().getWidth(), 1280);
+    EXPECT_EQ(frame.sizes.back().getHeight(), 720);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 1280);
+    loop.Pump(0);
+
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    EXPECT_FALSE(JuceMessageThread::IsHostDriven()) << "without a frame the module's own thread takes over";
+    EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    view->release();
+}
+
+// Attached to a host window the editor is visible to the rest of the plug-in ("GUI Visible"
+// and the audio side's flag); removed, it is hidden again. Needs an X display for the window.
+TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<juce::Component> hostWindow;
+    void* handle = nullptr;
+    JuceMessageThread::CallOnMessageThread([&] {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+        hostWindow = std::make_unique<juce::Component>();
+        hostWindow->setBounds(0, 0, 700, 400);
+        hostWindow->addToDesktop(0);
+        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
+    });
+    if (handle == nullptr) {
+        view->release();
+        JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+        GTEST_SKIP() << "no X display";
+    }
+    const std::uint32_t visibleId = controller->GetReservedInternalParamId(0, 13);
+    ASSERT_NE(visibleId, kNoParamId);
+    const auto visible = [&] {
+        float value = -1.0f;
+        JuceMessageThread::CallOnMessageThread([&] { value = controller->GetParam(visibleId).GetValue().GetFloat(); });
+        return value;
+    };
+
+    ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(visible(), 1.0f);
+    EXPECT_TRUE(controller->IsSlotGuiVisible(0));
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(visible(), 0.0f);
+    EXPECT_FALSE(controller->IsSlotGuiVisible(0));
+    view->release();
+    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
+}
+
+} // namespace

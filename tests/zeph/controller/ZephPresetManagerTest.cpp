@@ -1,0 +1,288 @@
+// The product controller's preset manager on the bundle's description and engine: Save As writes
+// the preset where the library keeps it and the browser's filter finds it; a preset loaded from a
+// file changes the sound, tells the host its values changed and is undone as one step; a damaged
+// file changes nothing.
+
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+#include "zeph/src/controller/ZephController.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::PresetData;
+using Kestova::JuceKestovaLib::PresetDataId;
+using Kestova::JuceKestovaLib::PresetLoader;
+namespace fs = std::filesystem;
+
+class BundleController : public Kestova::Zeph::ZephController
+{
+public:
+    BundleController()
+    {
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
+        InitDataFilePaths("zeph_vst3");
+        GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
+    }
+    PresetManager& Presets() { return *mPresetManager; }
+};
+
+// Edits reach the processor in the next block, as a host sends them back; restarts are counted.
+class EchoingHandler : public ZephTest::Vst3::ComponentHandlerBase
+{
+public:
+    tresult PLUGIN_API performEdit(ParamID id, Steinberg::Vst::ParamValue value) override
+    {
+        std::lock_guard lock(mutex);
+        pending.emplace_back(id, value);
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if ((flags & kParamValuesChanged) != 0)
+            ++valueRestarts;
+        return kResultOk;
+    }
+    std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> Take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(pending, {});
+    }
+    std::atomic<int> valueRestarts{0};
+
+private:
+    std::mutex mutex;
+    std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> pending;
+};
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+class ZephPresets : public ::testing::Test
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 512;
+
+    void SetUp() override
+    {
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            // A preset root of the test's own, with its database.
+            controller->Presets().SetPresetRootFolder(root.Path().string());
+            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
+        });
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index));
+        cutoff = MakeParamId(0, index);
+    }
+    void TearDown() override
+    {
+        controller->setProcessing(false);
+        controller->setActive(false);
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->terminate();
+        controller->release();
+    }
+
+    float Cutoff()
+    {
+        float value = 0.0f;
+        OnMessageThread([&] { value = controller->GetParamFloat(cutoff); });
+        return value;
+    }
+
+    // Plays A3 for 0.5 s after the pending edits settled; answers the share in dB of the held part's energy above 1 kHz.
+    double Brightness()
+    {
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        std::vector<float> held;
+        controller->getParamNormalized(0);
+        // The host's edits land first and settle for 0.3 s before the note starts.
+        const int settleBlocks = static_cast<int>(0.3 * kRate / kBlock);
+        const int heldBlocks = settleBlocks + static_cast<int>(0.5 * kRate / kBlock);
+        const int releaseBlocks = static_cast<int>(3.0 * kRate / kBlock);
+        for (int block = 0; block < heldBlocks + releaseBlocks; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0)
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+            if (block == settleBlocks)
+                data.inputEvents.AddNoteOn(0, 57, 0.9f);
+            if (block == heldBlocks)
+                data.inputEvents.AddNoteOff(0, 57);
+            ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            EXPECT_EQ(controller->process(record), kResultOk);
+            if (block < heldBlocks && (block - settleBlocks) * kBlock >= static_cast<int>(0.2 * kRate))
+                for (int32 frame = 0; frame < kBlock; ++frame)
+                    held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+        }
+        const ZephTest::Sound::Spectrum density = ZephTest::Sound::WelchDensity(held, kRate, 4096);
+        double high = 0.0, all = 0.0;
+        for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
+            all += density.power[k];
+            if (k >= density.BinOf(1000.0))
+                high += density.power[k];
+        }
+        EXPECT_GT(all, 1e-9) << "the note sounds";
+        return 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+    }
+
+    // Saves the current sound with the cutoff at `value` as User/<pack>/<name>, then puts the
+    // cutoff back.
+    bool SaveWithCutoff(const std::string& pack, const std::string& name, float value)
+    {
+        bool saved = false;
+        OnMessageThread([&] {
+            const float before = controller->GetParamFloat(cutoff);
+            controller->SetParamValue(10, cutoff, value);
+            PresetDataId id;
+            id.mName = name;
+            id.mPackName = pack;
+            id.mInstrumentId = 51;
+            saved = controller->Presets().SaveCurrentPresetAs(id, 0, false);
+            controller->SetParamValue(10, cutoff, before);
+        });
+        return saved;
+    }
+
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    BundleController* controller = nullptr;
+    std::uint32_t cutoff = 0;
+};
+
+TEST_F(ZephPresets, SaveAsLandsInTheLibraryAndTheFilterFindsIt)
+{
+    ASSERT_TRUE(SaveWithCutoff("My Sounds", "Dark Lead", 0.05f));
+    const fs::path file = root.Path() / "Zeph V" / "User" / "My Sounds" / "Dark Lead";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
+    EXPECT_EQ(read.mId.mName, "Dark Lead");
+    EXPECT_FALSE(read.mId.mIsFactory);
+    EXPECT_NEAR(read.mValues.at("Filter_Freq"), 0.05f, 1e-6f);
+
+    std::vector<std::string> names;
+    OnMessageThread([&] {
+        PresetBrowserController& browser = *controller->Presets().GetBrowserController();
+        browser.SelectPacks({"My Sounds"});
+        browser.RefreshResults(true, true);
+        for (const auto& row : browser.GetModel().mResults)
+            names.push_back(row.mIdentity.mName);
+    });
+    EXPECT_EQ(names, std::vector<std::string>{"Dark Lead"});
+
+    // A name that is not a file name is refused and writes nothing.
+    EXPECT_FALSE(SaveWithCutoff("My Sounds", "../Escape", 0.1f));
+    EXPECT_FALSE(fs::exists(root.Path() / "Zeph V" / "User" / "Escape"));
+}
+
+TEST_F(ZephPresets, APresetLoadChangesTheSoundTellsTheHostAndUndoesAsOneStep)
+{
+    const float original = Cutoff();
+    ASSERT_GT(original, 0.3f) << "an open filter to close";
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Closed", 0.05f));
+    const double before = Brightness();
+
+    const int restarts = handler.valueRestarts.load();
+    std::int32_t stepsBefore = 0;
+    int result = -1;
+    OnMessageThread([&] {
+        stepsBefore = controller->GetUndoSystem().GetSize();
+        result = controller->Presets().LoadPresetFromFile("Zeph V/User/Pack/Closed");
+    });
+    ASSERT_EQ(result, PresetLoader::kPrepared);
+    EXPECT_NEAR(Cutoff(), 0.05f, 1e-6f);
+    controller->getParamNormalized(0); // the host's next call delivers what was queued for it
+    EXPECT_GT(handler.valueRestarts.load(), restarts) << "the host is told the values changed";
+    std::int32_t stepsAfter = 0;
+    OnMessageThread([&] { stepsAfter = controller->GetUndoSystem().GetSize(); });
+    EXPECT_EQ(stepsAfter, stepsBefore + 1) << "the load is one undo step";
+    std::string current;
+    OnMessageThread([&] { current = controller->Presets().GetEditedPresetId().mName; });
+    EXPECT_EQ(current, "Closed");
+    const double loaded = Brightness();
+
+    OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
+    EXPECT_FLOAT_EQ(Cutoff(), original);
+    const double undone = Brightness();
+
+    EXPECT_LT(loaded, before - 8.0) << "the loaded preset closes the filter";
+    EXPECT_NEAR(undone, before, 3.0) << "undo brings the sound before the load back";
+}
+
+TEST_F(ZephPresets, ADamagedPresetChangesNothing)
+{
+    const fs::path broken = root.Path() / "Zeph V" / "User" / "Pack" / "Broken";
+    fs::create_directories(broken.parent_path());
+    std::ofstream(broken, std::ios::binary) << "22 serialization::archive 17 0 0 7 Broken";
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Fine", 0.05f));
+    const float before = Cutoff();
+    std::string name;
+    std::int32_t steps = 0;
+    OnMessageThread([&] {
+        controller->Presets().GetEditedPreset().mId.mName = "Kept";
+        steps = controller->GetUndoSystem().GetSize();
+    });
+    struct Case
+    {
+        const char* path;
+        int expected;
+    };
+    for (const Case& c : {Case{"Zeph V/User/Pack/Broken", PresetLoader::kUnreadable},
+                          Case{"Zeph V/User/Pack/Missing", PresetLoader::kNotFound},
+                          Case{"../../outside", PresetLoader::kNotFound}}) {
+        SCOPED_TRACE(c.path);
+        int result = -1;
+        std::int32_t after = 0;
+        OnMessageThread([&] {
+            result = controller->Presets().LoadPresetFromFile(c.path);
+            name = controller->Presets().GetEditedPresetId().mName;
+            after = controller->GetUndoSystem().GetSize();
+        });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_FLOAT_EQ(Cutoff(), before);
+        EXPECT_EQ(name, "Kept");
+        EXPECT_EQ(after, steps) << "no undo step for a load that did not happen";
+    }
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+
+#include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+
+// Runs `call` on JUCE's message thread; exceptions are logged, never passed to the host.
+void OnJuceThread(const std::function<void()>& call)
+{
+    const std::function<void()> guarded = [&call] {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            CLog::LogMessage("gui", LOG_ERROR, std::string("editor view: ") + error.what());
+        } catch (...) {
+            CLog::LogMessage("gui", LOG_ERROR, "editor view: unknown exception");
+        }
+    };
+    if (!JuceMessageThread::CallOnMessageThread(guarded))
+        guarded();
+}
+
+} // namespace
+
+// The component the host window holds: black where the root does not reach, and the failure
+// text when the GUI could not be built.
+class JucedBaseView::BaseComponent : public juce::Component
+{
+public:
+    explicit BaseComponent(bool guiBuilt) : juce::Component(kComponentName), mGuiBuilt(guiBuilt) { setOpaque(true); }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void paintOverChildren(juce::Graphics& g) override
+    {
+        if (mGuiBuilt)
+            return;
+        g.setColour(juce::Colour(0xFFE04040u));
+        g.setFont(16.0f);
+        g.drawFittedText("The editor could not be built: see the log.", getLocalBounds().reduced(10),
+                         juce::Justification::centred, 3);
+    }
+
+private:
+    bool mGuiBuilt;
+};
+
+// The host loop's timer; freed by its last release, since a host may keep a reference past the
+// view's end (a detached timer does nothing).
+class JucedBaseView::IdleTimer final : public Linux::ITimerHandler
+{
+public:
+    explicit IdleTimer(std::function<void()> idle) : mIdle(std::move(idle)) {}
+
+    void Detach() { mIdle = nullptr; }
+
+    void PLUGIN_API onTimer() override
+    {
+        if (!mIdle)
+            return;
+        try {
+            mIdle();
+        } catch (...) {
+            CLog::LogMessage("gui", LOG_ERROR, "editor view: exception in the host-loop timer");
+        }
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            addRef();
+            *obj = static_cast<Linux::ITimerHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --mRefCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    ~IdleTimer() = default;
+    std::function<void()> mIdle;
+    std::atomic<uint32> mRefCount{1};
+};
+
+JucedBaseView::JucedBaseView(Vst::EditController* controller, const ViewRect* rect, JucedViewComp* root, bool guiBuilt,
+                             std::function<void()> idle)
+    : EditorView(controller, const_cast<ViewRect*>(rect))
+    , mRoot(root)
+    , mIdle(std::move(idle))
+{
+    CLog::LogMessage("gui", LOG_DEBUG, "CTOR BaseView");
+    OnJuceThread([this, guiBuilt] {
+        mBase = std::make_unique<BaseComponent>(guiBuilt);
+        if (mRoot != nullptr) {
+            mRoot->SetBaseView(this);
+            mBase->addAndMakeVisible(*mRoot);
+            mRoot->setTopLeftPosition(0, 0);
+        }
+        const ViewRect size = EditorRect();
+        mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
+    });
+}
+
+JucedBaseView::~JucedBaseView()
+{
+    OnJuceThread([this] {
+        if (mRoot != nullptr) {
+            if (mRoot->getParentComponent() == mBase.get())
+                mBase->removeChildComponent(mRoot);
+            mRoot->setTransform({});
+            if (mRoot->GetBaseView() == this)
+                mRoot->SetBaseView(nullptr);
+        }
+        if (mBase != nullptr && mBase->isOnDesktop())
+            mBase->removeFromDesktop();
+        mBase.reset();
+    });
+    DetachRunLoop();
+}
+
+void JucedBaseView::DetachRoot()
+{
+    OnJuceThread([this] {
+        if (mRoot == nullptr)
+            return;
+        if (mBase != nullptr && mRoot->getParentComponent() == mBase.get())
+            mBase->removeChildComponent(mRoot);
+        mRoot->setTransform({});
+        if (mRoot->GetBaseView() == this)
+            mRoot->SetBaseView(nullptr);
+        mRoot = nullptr;
+    });
+}
+
+juce::Component* JucedBaseView::GetBaseComponent() const
+{
+    return mBase.get();
+}
+
+ViewRect JucedBaseView::EditorRect() const
+{
+    if (mRoot == nullptr)
+        return ViewRect(0, 0, rect.getWidth(), rect.getHeight());
+    const int width = juce::roundToInt(static_cast<float>(mRoot->getWidth()) * mScale);
+    const int height = juce::roundToInt(static_cast<float>(mRoot->getHeight()) * mScale);
+    return ViewRect(0, 0, width, height);
+}
+
+tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
+{
+    if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
+        return kResultFalse;
+    CLog::LogMessage("gui", LOG_NOTICE, "In : JucedBaseView::attached");
+    OnJuceThread([this, parent, type] {
+        if (mBase->isOnDesktop())
+            mBase->removeFromDesktop();
+        mBase->setOpaque(true);
+        mBase->setVisible(false);
+        const ViewRect size = EditorRect();
+        mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
+        mAttachedWindow = parent;
+        mBase->addToDesktop(0, parent);
+        EditorView::attached(parent, type);
+        mBase->setVisible(true);
+        if (mRoot != nullptr)
+            mRoot->setVisible(true);
+        rect = EditorRect();
+    });
+    CLog::LogMessage("gui", LOG_NOTICE, "Out : JucedBaseView::attached");
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::removed()
+{
+    OnJuceThread([this] {
+        // The host window that holds ours may go right after this call: our window leaves it now
+        // (X destroys the child windows of a destroyed window).
+        if (mBase != nullptr) {
+            mBase->setVisible(false);
+            if (mBase->isOnDesktop())
+                mBase->removeFromDesktop();
+        }
+        mAttachedWindow = nullptr;
+        EditorView::removed();
+    });
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
+{
+    if (size == nullptr || mRoot == nullptr)
+        return kResultFalse;
+    OnJuceThread([this, size] { *size = EditorRect(); });
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* constrained)
+{
+    if (constrained == nullptr || mRoot == nullptr)
+        return kResultFalse;
+    OnJuceThread([this, constrained] {
+        const ViewRect size = EditorRect();
+        constrained->right = constrained->left + size.getWidth();
+        constrained->bottom = constrained->top + size.getHeight();
+    });
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
+{
+    if (newSize == nullptr)
+        return kResultOk;
+    OnJuceThread([this, newSize] {
+        rect = *newSize;
+        if (mBase != nullptr)
+            mBase->setSize(std::max(1, newSize->getWidth()), std::max(1, newSize->getHeight()));
+    });
+    return kResultOk;
+}
+
+tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
+{
+    if (frame == plugFrame)
+        return kResultOk;
+    DetachRunLoop();
+    EditorView::setFrame(frame);
+    AttachRunLoop(frame);
+    return kResultOk;
+}
+
+void JucedBaseView::AttachRunLoop(IPlugFrame* frame)
+{
+    if (frame == nullptr)
+        return;
+    Linux::IRunLoop* loop = nullptr;
+    if (frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || loop == nullptr) {
+        CLog::LogMessage("gui", LOG_NOTICE, "the host's frame offers no run loop: the module's thread runs the editor");
+        return;
+    }
+    mRunLoop = loop;
+    // From here the host's UI thread is JUCE's message thread.
+    JuceMessageThread::AttachHostRunLoop(loop);
+    mIdleTimer = new IdleTimer(mIdle);
+    if (loop->registerTimer(mIdleTimer, kIdleTimerMs) != kResultOk)
+        CLog::LogMessage("gui", LOG_WARNING, "the host's run loop refused the editor's timer");
+}
+
+void JucedBaseView::DetachRunLoop()
+{
+    if (mRunLoop == nullptr)
+        return;
+    if (mIdleTimer != nullptr) {
+        mRunLoop->unregisterTimer(mIdleTimer);
+        mIdleTimer->Detach();
+        mIdleTimer->release();
+        mIdleTimer = nullptr;
+    }
+    JuceMessageThread::DetachHostRunLoop(mRunLoop);
+    // queryInterface counted a reference.
+    mRunLoop->release();
+    mRunLoop = nullptr;
+}
+
+tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
+{
+    if (!(factor > 0.0f))
+        return kResultFalse;
+    OnJuceThread([this, factor] {
+        mScale = std::clamp(static_cast<float>(factor), 0.25f, 4.0f);
+        if (mRoot != nullptr)
+            mRoot->setTransform(juce::AffineTransform::scale(mScale));
+        ResizeToContent(true);
+    });
+    return kResultOk;
+}
+
+int JucedBaseView::ResizeToContent(bool force)
+{
+    if (mBase == nullptr || mRoot == nullptr || (mResizing && !force))
+        return mBase != nullptr ? mBase->getHeight() : 0;
+    const juce::ScopedValueSetter<bool> resizing(mResizing, true);
+    ViewRect size = EditorRect();
+    mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
+    // The host answers with onSize; from the module's own thread the host is not called.
+    if (plugFrame != nullptr && !JuceMessageThread::IsSharedThread()) {
+        if (plugFrame->resizeView(this, &size) != kResultTrue)
+            CLog::LogMessage("gui", LOG_NOTICE, "the host refused to resize the editor");
+    }
+    return mBase->getHeight();
+}
+
+tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+    return EditorView::queryInterface(iid, obj);
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,103 @@
+#pragma once
+
+// The editor as the host sees it: the VST 3 view that createView answers. On Linux the host
+// hands an X11 window ("X11EmbedWindowID") to attach to and offers its run loop through the
+// frame: the view puts its base component ("JUCE_BASE_VIEW", holding the controller's root view)
+// on the desktop as a child of that window, and while the frame is set JUCE's events run on the
+// host's UI thread through the run loop (the module's own message thread takes over only while
+// no host offers one). A timer registered with the same loop delivers the host calls the
+// plug-in's own thread had to queue. The editor's size is the root view's size times the content
+// scale; the host cannot resize it, and the view asks the host (resizeView) whenever the root
+// changes size or the scale changes.
+//
+// Threads: the host calls every operation on its UI thread; each one does its JUCE work on
+// JUCE's message thread (the same thread while the host's loop drives JUCE).
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce {
+class Component;
+}
+
+namespace Kestova::WrapperLib {
+
+class JucedViewComp;
+
+class JucedBaseView : public Steinberg::Vst::EditorView, public Steinberg::IPlugViewContentScaleSupport
+{
+public:
+    static constexpr const char* kComponentName = "JUCE_BASE_VIEW";
+    // Period of the host-loop timer that delivers queued host calls.
+    static constexpr int kIdleTimerMs = 100;
+
+    // `root` (the controller's, not owned) is shown while the view lives; `guiBuilt` false shows
+    // the view's failure overlay. `idle` runs on every tick of the host-loop timer.
+    JucedBaseView(Steinberg::Vst::EditController* controller, const Steinberg::ViewRect* rect, JucedViewComp* root,
+                  bool guiBuilt, std::function<void()> idle);
+    ~JucedBaseView() override;
+    JucedBaseView(const JucedBaseView&) = delete;
+    JucedBaseView& operator=(const JucedBaseView&) = delete;
+
+    // ---- IPlugView ------------------------------------------------------------------------------
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+
+    // ---- IPlugViewContentScaleSupport: the editor drawn `factor` times larger -------------------
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    REFCOUNT_METHODS(Steinberg::Vst::EditorView)
+
+    // The root changed size (or `force`): the base component and the host window follow.
+    // Answers the base component's new height. Message thread.
+    int ResizeToContent(bool force);
+
+    // The controller's root goes away before the host released the view: the view forgets it.
+    void DetachRoot();
+    // The editor's size in the host's pixels.
+    Steinberg::ViewRect EditorRect() const;
+    float GetContentScale() const { return mScale; }
+    juce::Component* GetBaseComponent() const;
+    bool IsAttachedToHost() const { return mAttachedWindow != nullptr; }
+    // Whether the host's run loop drives JUCE for this view.
+    bool HasHostRunLoop() const { return mRunLoop != nullptr; }
+
+private:
+    class BaseComponent;
+    class IdleTimer;
+
+    void AttachRunLoop(Steinberg::IPlugFrame* frame);
+    void DetachRunLoop();
+
+    std::unique_ptr<BaseComponent> mBase;
+    JucedViewComp* mRoot;
+    std::function<void()> mIdle;
+    Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+    IdleTimer* mIdleTimer = nullptr;
+    void* mAttachedWindow = nullptr;
+    float mScale = 1.0f;
+    bool mResizing = false;
+};
+
+} // namespace Kestova::WrapperLib

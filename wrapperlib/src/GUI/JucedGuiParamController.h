@@ -1,0 +1,90 @@
+#pragma once
+
+// The plug-in's view of one parameter for a widget: reads come from the parameter object, writes
+// go through the controller's central setter with this object's own listener origin (so they do
+// not come back to it), a drag is bracketed by the controller's BeginEdit / EndEdit (the host's
+// beginEdit, performEdit..., endEdit), and every change made by anyone else (host automation,
+// preset loads, MIDI, other widgets) reaches the binding's UpdateViewFromModel.
+//
+// Message thread only. The controller notifies listeners on the message thread: host calls that
+// arrive elsewhere are posted there first, and the audio side never calls in.
+
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameterController, public IParamListener
+{
+public:
+    JucedGuiParamController(IParamManager& manager, std::uint32_t paramId,
+                            JuceKestovaLib::DeclarativeUI::SmartComponent* component,
+                            JuceKestovaLib::DeclarativeUI::IViewControlled* binding);
+    ~JucedGuiParamController() override;
+    JucedGuiParamController(const JucedGuiParamController&) = delete;
+    JucedGuiParamController& operator=(const JucedGuiParamController&) = delete;
+
+    // ---- IParameterController -------------------------------------------------------------------
+    std::uint32_t GetParamId() const override { return mParamId; }
+    float GetValue() const override;
+    float GetDefaultValue() const override;
+    void SetValue(float value, bool notify) override;
+    void SetData(const std::vector<std::uint8_t>& bytes, bool notify) override;
+    bool SelectForMidiAssignment(bool unselect, bool notify) override;
+    bool BeginGesture() override;
+    bool EndGesture() override;
+    bool IsValid() const override;
+    std::int32_t GetNbValues() const override;
+    const std::string& GetName() const override;
+    std::string GetDisplayName() const override;
+    std::vector<std::string> GetTextArray() const override;
+    void GetValueText(std::string& text) const override;
+    void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override { mAssignable = assignable; }
+
+    // The parameter's unit text (empty when it has none).
+    const std::string& GetUnit() const;
+
+    // ---- IParamListener -------------------------------------------------------------------------
+    void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t origin) override;
+
+    // Moves the listener registration to another parameter (the binding was rebound).
+    void Rebind(std::uint32_t paramId);
+    std::int32_t GetOwnOrigin() const { return mOrigin; }
+
+    // The text a widget shows for a value text `value` of a parameter with unit `unit`: "s-ms"
+    // (seconds) and "ms-s" (milliseconds) switch between seconds and milliseconds at one second,
+    // with the precisions of an optional "prec-" suffix; any other unit follows after a space.
+    static std::string FormatWithUnit(const std::string& value, const std::string& unit);
+
+private:
+    IParamManager& mManager;
+    std::uint32_t mParamId;
+    std::int32_t mOrigin;
+    JuceKestovaLib::DeclarativeUI::SmartComponent* mComponent;
+    JuceKestovaLib::DeclarativeUI::IViewControlled* mBinding;
+    JuceKestovaLib::DeclarativeUI::MidiAssignable* mAssignable = nullptr;
+};
+
+// Makes the controllers of the widgets an editor binds (the controller's builder hands it to
+// every widget factory).
+class JucedGuiParamControllerFactory : public JuceKestovaLib::DeclarativeUI::IParameterControllerGenerator
+{
+public:
+    explicit JucedGuiParamControllerFactory(IParamManager& manager) : mManager(manager) {}
+
+    std::unique_ptr<JuceKestovaLib::DeclarativeUI::IParameterController> CreateParameterController(
+        std::uint32_t paramId, JuceKestovaLib::DeclarativeUI::SmartComponent* component,
+        JuceKestovaLib::DeclarativeUI::IViewControlled* binding) override;
+    void ChangeControllerParam(JuceKestovaLib::DeclarativeUI::IParameterController& controller,
+                               std::uint32_t newParamId) override;
+
+private:
+    IParamManager& mManager;
+};
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,148 @@
+// The controller's side of the editor: the host's view requests, the root view and its tree, and
+// whether the editor is in a host window.
+
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
+#include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/ControllerProcessing.h"
+
+#include <exception>
+
+namespace Kestova::WrapperLib {
+
+using namespace Steinberg;
+
+namespace {
+constexpr std::int32_t kReservedInternalGuiVisible = 13;
+}
+
+IPlugView* PLUGIN_API BaseController::createView(FIDString)
+{
+    CLog::LogMessage("init", LOG_DEBUG, "In : BaseControllerEditor.cpp createView");
+    // JUCE's desktop and display start with the first editor, not with the plug-in.
+    StartGuiServices();
+    JucedBaseView* created = nullptr;
+    OnMessageThread([&] {
+        mCreatingView = true;
+        try {
+            bool built = true;
+            if (mViewComp == nullptr || !mGuiBuilt)
+                built = BuildGUI(false);
+            const ViewRect size(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
+            created = new JucedBaseView(this, &size, mViewComp.get(), built, [this] { FlushHostCalls(); });
+            mPlugView = created;
+            mViewComp->SetBaseView(created);
+            // The new view shows the current values.
+            NotifySlotParams(0, kRefreshReasonView);
+        } catch (const std::exception& error) {
+            LogError("internal", std::string("exception caught when creating view :") + error.what());
+        } catch (...) {
+            LogError("internal", "non std exception caught when creating view");
+        }
+        mCreatingView = false;
+    });
+    FlushHostCalls();
+    if (created == nullptr) {
+        LogError("gui", "gui not loaded");
+        return nullptr;
+    }
+    CLog::LogMessage("init", LOG_DEBUG, "Out : BaseControllerEditor.cpp createView");
+    return created;
+}
+
+void BaseController::CreateViewComp()
+{
+    // The old tree's widgets unregister from the parameters while these still exist.
+    mViewComp = std::make_unique<JucedViewComp>();
+}
+
+void BaseController::CreateUIBuilder(std::int32_t, const std::string&, JucedViewComp*)
+{
+}
+
+JucedGuiParamControllerFactory& BaseController::GetGuiParamFactory()
+{
+    if (mGuiParamFactory == nullptr)
+        mGuiParamFactory = std::make_unique<JucedGuiParamControllerFactory>(*this);
+    return *mGuiParamFactory;
+}
+
+bool BaseController::BuildGUI(bool)
+{
+    // The current view (a host may also have handed one of its own) lets go of the old root.
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->DetachRoot();
+    CreateViewComp();
+    ++mGuiBuildCount;
+    GetSlot(0).mBuildingView = true;
+    try {
+        CreateUIBuilder(0, "", mViewComp.get());
+    } catch (...) {
+        GetSlot(0).mBuildingView = false;
+        throw;
+    }
+    GetSlot(0).mBuildingView = false;
+    mGuiBuilt = mViewComp->GetContent() != nullptr;
+    if (!mGuiBuilt)
+        LogError("gui", "the editor's tree was not built\n");
+    return mGuiBuilt;
+}
+
+void BaseController::editorAttached(Vst::EditorView*)
+{
+    CLog::LogMessage("init", LOG_DEBUG, "In : editorAttached");
+    SetGUIVisible(true);
+}
+
+void BaseController::editorRemoved(Vst::EditorView*)
+{
+    CLog::LogMessage("exit", LOG_DEBUG, "In : editorRemoved");
+    SetGUIVisible(false);
+}
+
+void BaseController::editorDestroyed(Vst::EditorView* view)
+{
+    CLog::LogMessage("exit", LOG_DEBUG, "In : editorDestroyed");
+    if (view == nullptr)
+        LogError("gui", "inView is null");
+    if (mPlugView == nullptr) {
+        LogError("gui", "mPlugView already destroyed and null");
+        return;
+    }
+    if (view == nullptr)
+        LogWarning("gui", "mPlugView != null but inView == null -> we delete mPlugView anyway");
+    // Another view than ours going leaves ours in place.
+    if (view != nullptr && static_cast<IPlugView*>(view) != mPlugView)
+        return;
+    mPlugView = nullptr;
+    if (mViewComp != nullptr)
+        mViewComp->SetBaseView(nullptr);
+    CLog::LogMessage("exit", LOG_DEBUG, "Out : editorDestroyed");
+}
+
+void BaseController::SetGUIVisible(bool visible)
+{
+    if (mProcessing)
+        mProcessing->SetSlotGuiVisible(0, visible);
+    if (!mInitialised.load(std::memory_order_acquire))
+        return;
+    const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalGuiVisible);
+    if (id != kNoParamId)
+        SetParamValue(kOriginAction, id, ParamValue(visible ? 1.0f : 0.0f));
+}
+
+void BaseController::ReleaseEditor()
+{
+    if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
+        view->DetachRoot();
+    mPlugView = nullptr;
+    mViewComp.reset();
+    mGuiParamFactory.reset();
+    mGuiBuilt = false;
+}
+
+} // namespace Kestova::WrapperLib
