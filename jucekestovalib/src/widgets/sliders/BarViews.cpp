@@ -149,6 +149,10 @@ void SoftBar::PaintContent(juce::Graphics& g)
                                                                                       : GetBorderColour(),
                                  thickness, f);
     }
+    if (const juce::Colour learn = LearnColour(); HasAlpha(learn)) {
+        g.setColour(learn);
+        g.fillRect(b);
+    }
     if (!isEnabled() && HasAlpha(GetDisableColour())) {
         g.setColour(GetDisableColour());
         g.fillRect(b);

@@ -420,7 +420,8 @@ const AttributeTable& ISlider::GetAttributes() const
 bool ISlider::IsMainInAssignment() const
 {
     const auto& entries = GetEntries();
-    return !entries.empty() && entries.front().mAssignable->mLearnOn && entries.front().mAssignable->IsAssignable();
+    return !entries.empty() && entries.front().mAssignable->IsAssignable() &&
+           entries.front().mAssignable->IsOverlayVisible();
 }
 
 float ISlider::ComputeSensitivity(const juce::MouseEvent& e, std::int32_t paramId)

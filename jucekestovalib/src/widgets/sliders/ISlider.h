@@ -223,7 +223,14 @@ public:
 protected:
     float AxisPosition(juce::Point<float> p) const { return mHorizontal == 1 ? p.x : p.y; }
     // The MIDI-learn tint of the painted parameter's binding (transparent outside MIDI learn).
-    juce::Colour LearnColour() const { return UnsetColour(); }
+    juce::Colour LearnColour() const
+    {
+        const auto& entries = GetEntries();
+        if (entries.empty())
+            return UnsetColour();
+        const std::size_t index = mPaintedIndex < entries.size() ? static_cast<std::size_t>(mPaintedIndex) : 0;
+        return entries[index].mAssignable->GetOverlayColour();
+    }
 
 private:
     juce::Point<int> mPressScreenPosition;

@@ -200,6 +200,10 @@ void TextSlider::PaintContent(juce::Graphics& g)
         g.setColour(GetTextColour());
         g.strokePath(brackets, juce::PathStrokeType(1.0f));
     }
+    if (const juce::Colour learn = LearnColour(); HasAlpha(learn)) {
+        g.setColour(learn);
+        g.fillRect(juce::Rectangle<float>(0, 0, w, a));
+    }
     const bool parentEnabled = getParentComponent() == nullptr || getParentComponent()->isEnabled();
     if ((!isEnabled() || !parentEnabled) && HasAlpha(GetDisableColour())) {
         g.setColour(GetDisableColour());
