@@ -24,6 +24,7 @@
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
+#include "jucekestovalib/src/widgets/sliders/ISlider.h"
 
 #include <array>
 #include <chrono>
@@ -124,9 +125,6 @@ constexpr std::uint64_t kTextBoxAliasHash = 0xF3F4EC5EA0912AF0ull;
 constexpr auto kWidgetHashes = SortedHashes(kWidgetNames);
 static_assert(AllDistinct(kWidgetHashes), "two widget names share a hash");
 static_assert(!ContainsHash(kWidgetHashes, kTextBoxAliasHash), "the text box alias hash names another widget");
-
-constexpr std::array<std::string_view, 8> kSliderNames = {"slider",      "softbar",     "softknob",   "softimageknob",
-                                                          "slidingknob", "imageslider", "textslider", "imagetextslider"};
 
 [[noreturn]] void ThrowNotBuiltYet(const std::string& kind, const std::string& elementName, const std::string& name)
 {
@@ -282,12 +280,13 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
 
 // ---- The widget factory ---------------------------------------------------------------------------
 
-bool UIBuilder::CreateSlider(std::unique_ptr<SmartComponent>&, XmlNode*, const std::string& elementName,
+bool UIBuilder::CreateSlider(std::unique_ptr<SmartComponent>& slider, XmlNode* element, const std::string& elementName,
                              const std::string& componentName)
 {
-    if (IsOneOf(kSliderNames, elementName))
-        ThrowNotBuiltYet("Slider", elementName, componentName);
-    return false;
+    if (elementName != "slider" && !ISlider::IsSliderView(elementName))
+        return false;
+    slider = ISlider::Create(element, componentName, mMidiManager, mContext);
+    return true;
 }
 
 std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, const std::string& elementName,

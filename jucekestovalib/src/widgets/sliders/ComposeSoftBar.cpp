@@ -1,0 +1,19 @@
+// The compositions of the view SoftBar.
+
+#include "jucekestovalib/src/widgets/sliders/SliderComposer.h"
+#include "jucekestovalib/src/widgets/sliders/SliderCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+template class SliderComposer<SoftBar, NoFeature, WithNoFeature>;
+
+std::unique_ptr<ISlider> ComposeSoftBar(std::string_view type, XmlNode* node, const std::string& componentName,
+                                   IMidiAssignmentManager* midiManager, BuilderContext& context)
+{
+    if (type == NoFeature::kName)
+        return SliderComposer<SoftBar, NoFeature, WithNoFeature>::Create(node, componentName, midiManager, context);
+    return nullptr;
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

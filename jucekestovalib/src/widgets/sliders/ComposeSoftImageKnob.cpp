@@ -1,0 +1,19 @@
+// The compositions of the view SoftImageKnob.
+
+#include "jucekestovalib/src/widgets/sliders/SliderComposer.h"
+#include "jucekestovalib/src/widgets/sliders/SliderCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+template class SliderComposer<SoftImageKnob, NoFeature, WithNoFeature>;
+
+std::unique_ptr<ISlider> ComposeSoftImageKnob(std::string_view type, XmlNode* node, const std::string& componentName,
+                                   IMidiAssignmentManager* midiManager, BuilderContext& context)
+{
+    if (type == NoFeature::kName)
+        return SliderComposer<SoftImageKnob, NoFeature, WithNoFeature>::Create(node, componentName, midiManager, context);
+    return nullptr;
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,19 @@
+// The compositions of the view SoftKnob.
+
+#include "jucekestovalib/src/widgets/sliders/SliderComposer.h"
+#include "jucekestovalib/src/widgets/sliders/SliderCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+template class SliderComposer<SoftKnob, NoFeature, WithNoFeature>;
+
+std::unique_ptr<ISlider> ComposeSoftKnob(std::string_view type, XmlNode* node, const std::string& componentName,
+                                   IMidiAssignmentManager* midiManager, BuilderContext& context)
+{
+    if (type == NoFeature::kName)
+        return SliderComposer<SoftKnob, NoFeature, WithNoFeature>::Create(node, componentName, midiManager, context);
+    return nullptr;
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

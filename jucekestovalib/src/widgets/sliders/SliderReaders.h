@@ -1,0 +1,63 @@
+#pragma once
+
+// The attribute readers the slider views share: each looks in the element, then in its style.
+
+#include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <limits>
+#include <string>
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+class ViewAttributeReader
+{
+public:
+    ViewAttributeReader(const XmlNode* node, const BuilderContext& context)
+        : mNode(node), mContext(context),
+          mStyle(GetStyleNode(node->first_attribute("predefined-style"), context.mStyles, context.mStringConstants)),
+          mOwner(node->name(), node->name_size())
+    {
+    }
+
+    const XmlAttribute* Find(std::string_view name) const { return FindAttribute(name, mNode, mStyle); }
+    float Number(std::string_view name, float absent) const
+    {
+        const auto value = GetOptionalNumberAttribute(name, mNode, mStyle, mContext.mConstants);
+        return value ? static_cast<float>(*value) : absent;
+    }
+    std::int32_t Integer(std::string_view name, std::int32_t absent) const
+    {
+        return GetIntAttribute(name, mNode, mStyle, absent, mContext.mConstants);
+    }
+    bool Flag(std::string_view name, bool absent) const
+    {
+        const XmlAttribute* a = Find(name);
+        return a != nullptr ? xml_tools::GetBoolAttribute(a, mOwner, mContext.mConstants) : absent;
+    }
+    juce::Colour Colour(std::string_view name, juce::Colour absent) const
+    {
+        const XmlAttribute* a = Find(name);
+        return a != nullptr ? KColour::GetColourFromAttribute(a, mContext) : absent;
+    }
+    // Constants substituted; `absent` when missing.
+    std::string Text(std::string_view name, const std::string& absent) const
+    {
+        const XmlAttribute* a = Find(name);
+        return a != nullptr ? ReplaceAliases(std::string(a->value(), a->value_size()), mContext.mStringConstants)
+                            : absent;
+    }
+    const XmlNode* Style() const { return mStyle; }
+
+private:
+    const XmlNode* mNode;
+    const BuilderContext& mContext;
+    const XmlNode* mStyle;
+    std::string mOwner;
+};
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI
