@@ -4,11 +4,11 @@
 // host's thread JUCE's message thread while it is set, and a content scale resizes the host
 // window through the frame.
 
+#include "BundleController.h"
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "zeph/src/controller/ZephController.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,19 +22,10 @@
 
 namespace {
 
+using ZephTest::BundleController;
+
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
-
-class BundleController : public Kestova::Zeph::ZephController
-{
-public:
-    BundleController()
-    {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_VST3_BUNDLE "/Contents/resources/");
-        InitDataFilePaths("zeph_vst3");
-        GetProcessing()->SetEngineFolder(ZEPH_VST3_BUNDLE "/Contents/x86_64-linux");
-    }
-};
 
 // A host frame that lends its run loop and records the sizes the view asks for.
 class RecordingFrame : public IPlugFrame

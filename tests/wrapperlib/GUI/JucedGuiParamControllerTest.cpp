@@ -3,13 +3,13 @@
 // (begin, performs, end), and values set by the host, or played into the audio side, move the
 // widget only on JUCE's message thread.
 
+#include "BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "zeph/src/controller/ZephController.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +27,12 @@
 
 namespace {
 
+using ZephTest::BundleController;
+
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
-
-class BundleController : public Kestova::Zeph::ZephController
-{
-public:
-    BundleController()
-    {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_VST3_BUNDLE "/Contents/resources/");
-        InitDataFilePaths("zeph_vst3");
-        GetProcessing()->SetEngineFolder(ZEPH_VST3_BUNDLE "/Contents/x86_64-linux");
-    }
-};
 
 // The host's component handler: every edit call, in order.
 class RecordingHandler : public ZephTest::Vst3::ComponentHandlerBase

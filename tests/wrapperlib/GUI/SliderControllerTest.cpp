@@ -3,6 +3,7 @@
 // double click each reach the host as one edit (begin, performs, end) with the values the slider
 // computes, and the controller holds the last of them; the engine plays what the knob was dragged to.
 
+#include "BundleController.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
@@ -10,7 +11,6 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "zeph/src/controller/ZephController.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +28,12 @@
 
 namespace {
 
+using ZephTest::BundleController;
+
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
 using Kestova::JuceKestovaLib::DeclarativeUI::ISlider;
-
-class SliderBundleController : public Kestova::Zeph::ZephController
-{
-public:
-    SliderBundleController()
-    {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_VST3_BUNDLE "/Contents/resources/");
-        InitDataFilePaths("zeph_vst3");
-        GetProcessing()->SetEngineFolder(ZEPH_VST3_BUNDLE "/Contents/x86_64-linux");
-    }
-};
 
 class EditRecorder : public ZephTest::Vst3::ComponentHandlerBase
 {
@@ -100,7 +91,7 @@ class SliderThroughController : public ::testing::Test
 protected:
     void SetUp() override
     {
-        controller = new SliderBundleController();
+        controller = new BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] { controller->setComponentHandler(&handler); });
         std::uint32_t index = 0;
@@ -142,7 +133,7 @@ protected:
 
     ZephTest::Vst3::HostContext host;
     EditRecorder handler;
-    SliderBundleController* controller = nullptr;
+    BundleController* controller = nullptr;
     std::uint32_t cutoff = 0;
     std::unique_ptr<JucedGuiParamControllerFactory> generator;
     BuilderContext context;

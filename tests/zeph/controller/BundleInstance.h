@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,5 +95,23 @@ struct BundleInstance
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
     bool ready = false;
 };
+
+// Moves the visible, automatable parameters to seeded values.
+inline void Scramble(Steinberg::Vst::IEditController& controller, unsigned seed)
+{
+    using Steinberg::Vst::ParameterInfo;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (Steinberg::int32 index = 0; index < controller.getParameterCount(); ++index)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != Steinberg::kResultOk)
+            continue;
+        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
+            (info.flags & ParameterInfo::kCanAutomate) == 0)
+            continue;
+        controller.setParamNormalized(info.id, unit(random));
+    }
+}
 
 } // namespace ZephTest

@@ -25,6 +25,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using ZephTest::BundleCopy;
+using ZephTest::Scramble;
 using ZephTest::Vst3::HostContext;
 using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::ProcessDataBuilder;
@@ -109,23 +110,6 @@ struct Instance : ZephTest::BundleInstance
         return samples;
     }
 };
-
-// Moves the visible, automatable parameters to seeded values.
-void Scramble(IEditController& controller, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int32 index = 0; index < controller.getParameterCount(); ++index)
-    {
-        ParameterInfo info{};
-        if (controller.getParameterInfo(index, info) != kResultOk)
-            continue;
-        if ((info.flags & (ParameterInfo::kIsHidden | ParameterInfo::kIsProgramChange | ParameterInfo::kIsReadOnly)) != 0 ||
-            (info.flags & ParameterInfo::kCanAutomate) == 0)
-            continue;
-        controller.setParamNormalized(info.id, unit(random));
-    }
-}
 
 struct Case
 {
