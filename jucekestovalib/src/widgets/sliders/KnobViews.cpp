@@ -661,7 +661,8 @@ const AttributeTable& SlidingKnob::GetAttributes() const
     static const AttributeTable table = [this] {
         AttributeTable built("slidingknob", SoftKnob::GetAttributes());
         built.MakeFloatMemberAttribute<SlidingKnob>("thumb-angle", &SlidingKnob::mThumbAngle, 0.15707964f);
-        AttributeEntry position{AttributeKind::Int,
+        // Built in the argument itself: a moved-from local makes GCC see an unset string.
+        built.Add("thumb-position", AttributeEntry{AttributeKind::Int,
                                 AttributeValue(std::int32_t{0}),
                                 [](const AttributesHolder& h) {
                                     return AttributeValue(HolderAs<SlidingKnob>(h).mThumbPosition);
@@ -672,8 +673,7 @@ const AttributeTable& SlidingKnob::GetAttributes() const
                                 [](const std::string& text, const std::string& owner) {
                                     return AttributeValue(SlidingKnob::ThumbPositionFromText(text, owner));
                                 },
-                                0};
-        built.Add("thumb-position", std::move(position));
+                                0});
         return built;
     }();
     return table;
