@@ -66,8 +66,16 @@ inline HostRun RunHost(const std::filesystem::path& folder, const std::string& a
         !needsDisplay ? ""
                       : "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 4000) + " "
                             + (serverArguments.empty() ? "" : "-s " + Quote(serverArguments) + " ");
-    const std::string command =
-        "cd " + Quote(folder.string()) + " && " + launcher + Quote(ZEPH_VST3_HOST) + " " + arguments + " 2>&1";
+#if defined(__SANITIZE_ADDRESS__)
+    // The host's own leak check stays off: LeakSanitizer's thread-stopping tracer crashes at the
+    // exit of some host runs (signal 11 inside the tracer, the process then aborts). The plug-in's
+    // leaks are checked by the tests that load it into their own process.
+    const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+#else
+    const std::string environment;
+#endif
+    const std::string command = "cd " + Quote(folder.string()) + " && " + environment + launcher + Quote(ZEPH_VST3_HOST)
+                                + " " + arguments + " 2>&1";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -170,8 +170,11 @@ TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithout
     EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
     ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
     const Record rss = run.All("rss_kb")[0];
+#if !defined(__SANITIZE_ADDRESS__)
     const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
+    // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
     EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
+#endif
     EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
 }
 
