@@ -108,26 +108,22 @@ std::size_t EntryCount(std::int32_t instrument)
 
 } // namespace
 
-// The tables are made once and never destroyed: the preset indexing thread reads them, and a host
-// may end its process with an instance still open, that thread still running while the module's
-// static objects are destroyed.
 const std::vector<InstrumentInfo>& InstrumentTable()
 {
-    static const auto* const table = new std::vector<InstrumentInfo>(BuildTable());
-    return *table;
+    static const std::vector<InstrumentInfo> table = BuildTable();
+    return table;
 }
 
 const std::map<std::int32_t, InstrumentVariation>& InstrumentVariations()
 {
-    static const auto* const variations = new std::map<std::int32_t, InstrumentVariation>(BuildVariations());
-    return *variations;
+    static const std::map<std::int32_t, InstrumentVariation> variations = BuildVariations();
+    return variations;
 }
 
 const std::map<std::int32_t, std::int32_t>& InstrumentUpgrades()
 {
-    static const auto* const upgrades =
-        new std::map<std::int32_t, std::int32_t>{{1, 60}, {7, 58}, {16, 28}, {17, 59}, {18, 38}};
-    return *upgrades;
+    static const std::map<std::int32_t, std::int32_t> upgrades{{1, 60}, {7, 58}, {16, 28}, {17, 59}, {18, 38}};
+    return upgrades;
 }
 
 std::string GetInstrumentName(unsigned index)

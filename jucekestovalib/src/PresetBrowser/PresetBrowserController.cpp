@@ -1,8 +1,62 @@
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 
 #include "basictools/log/Log.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+
+#include <mutex>
+#include <set>
 
 namespace Kestova::JuceKestovaLib {
+
+namespace {
+
+// The controllers whose indexing pass may be running. A host may end its process with an
+// instance still open: the pass is then stopped and joined when the module's static objects are
+// destroyed, before the tables it reads are (they are made before this list, so they go after it).
+class RunningPasses
+{
+public:
+    static RunningPasses& Get()
+    {
+        static RunningPasses passes;
+        return passes;
+    }
+    void Add(PresetBrowserController* controller)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mControllers.insert(controller);
+    }
+    void Remove(PresetBrowserController* controller)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mControllers.erase(controller);
+    }
+    ~RunningPasses()
+    {
+        std::set<PresetBrowserController*> controllers;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            controllers.swap(mControllers);
+        }
+        for (PresetBrowserController* controller : controllers) {
+            controller->RequestStop();
+            controller->WaitForBackgroundPass();
+        }
+    }
+
+private:
+    RunningPasses()
+    {
+        (void)InstrumentTable();
+        (void)InstrumentVariations();
+        (void)InstrumentUpgrades();
+    }
+
+    std::mutex mMutex;
+    std::set<PresetBrowserController*> mControllers;
+};
+
+} // namespace
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath,
                                                  const std::vector<std::string>& instrumentNames,
@@ -19,6 +73,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
 PresetBrowserController::~PresetBrowserController()
 {
     if (!mIsBackgroundWorker) {
+        RunningPasses::Get().Remove(this);
         RequestStop();
         WaitForBackgroundPass();
     }
@@ -29,6 +84,7 @@ bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)
     if (mState->mBackgroundCheckRunning.exchange(true))
         return false;
     WaitForBackgroundPass(); // joins a finished previous thread
+    RunningPasses::Get().Add(this);
     mState->mStopRequested = false;
     mState->mProgressCount = 0;
     mState->mProgressTotal = 0;
