@@ -13,7 +13,7 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
-#include "zeph/src/controller/ZephController.h"
+#include "support/vst3/BundleController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +34,8 @@
 
 namespace {
 
+using ZephTest::BundleController;
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Kestova::WrapperLib;
@@ -42,18 +44,6 @@ namespace fs = std::filesystem;
 
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
-
-class BundleController : public Kestova::Zeph::ZephController
-{
-public:
-    BundleController()
-    {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
-        InitDataFilePaths("zeph_vst3");
-        GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
-    }
-    PresetManager& Presets() { return *mPresetManager; }
-};
 
 // The host's side: edits come back to the processor in the next block (a fixed ring: the audio
 // thread takes them without allocating).

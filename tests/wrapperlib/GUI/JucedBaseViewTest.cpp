@@ -4,7 +4,7 @@
 // host's thread JUCE's message thread while it is set, and a content scale resizes the host
 // window through the frame.
 
-#include "BundleController.h"
+#include "support/vst3/BundleController.h"
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"

@@ -3,7 +3,7 @@
 // (begin, performs, end), and values set by the host, or played into the audio side, move the
 // widget only on JUCE's message thread.
 
-#include "BundleController.h"
+#include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "basictools/resources/Resources.h"

@@ -3,7 +3,7 @@
 // double click each reach the host as one edit (begin, performs, end) with the values the slider
 // computes, and the controller holds the last of them; the engine plays what the knob was dragged to.
 
-#include "BundleController.h"
+#include "support/vst3/BundleController.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"

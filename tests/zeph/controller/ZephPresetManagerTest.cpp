@@ -11,7 +11,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
-#include "zeph/src/controller/ZephController.h"
+#include "support/vst3/BundleController.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,9 @@
 
 namespace {
 
+using ZephTest::BundleController;
+using ZephTest::EchoingHandler;
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Kestova::WrapperLib;
@@ -40,46 +43,6 @@ using Kestova::JuceKestovaLib::PresetData;
 using Kestova::JuceKestovaLib::PresetDataId;
 using Kestova::JuceKestovaLib::PresetLoader;
 namespace fs = std::filesystem;
-
-class BundleController : public Kestova::Zeph::ZephController
-{
-public:
-    BundleController()
-    {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
-        InitDataFilePaths("zeph_vst3");
-        GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
-    }
-    PresetManager& Presets() { return *mPresetManager; }
-};
-
-// Edits reach the processor in the next block, as a host sends them back; restarts are counted.
-class EchoingHandler : public ZephTest::Vst3::ComponentHandlerBase
-{
-public:
-    tresult PLUGIN_API performEdit(ParamID id, Steinberg::Vst::ParamValue value) override
-    {
-        std::lock_guard lock(mutex);
-        pending.emplace_back(id, value);
-        return kResultOk;
-    }
-    tresult PLUGIN_API restartComponent(int32 flags) override
-    {
-        if ((flags & kParamValuesChanged) != 0)
-            ++valueRestarts;
-        return kResultOk;
-    }
-    std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> Take()
-    {
-        std::lock_guard lock(mutex);
-        return std::exchange(pending, {});
-    }
-    std::atomic<int> valueRestarts{0};
-
-private:
-    std::mutex mutex;
-    std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> pending;
-};
 
 void OnMessageThread(const std::function<void()>& call)
 {

@@ -6,7 +6,7 @@
 #include "support/SoundAnalysis.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "zeph/src/controller/ZephController.h"
+#include "support/vst3/BundleController.h"
 
 #include <gtest/gtest.h>
 
@@ -26,46 +26,14 @@
 
 namespace {
 
+using ZephTest::BundleController;
+using ZephTest::EchoingHandler;
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Kestova::WrapperLib;
 
 constexpr std::int64_t kMs = 1'000'000;
-
-// The product controller on the bundle's description and engine, as the module runs it.
-class BundleController : public Kestova::Zeph::ZephController
-{
-public:
-    BundleController()
-    {
-        Kestova::Resources::GetInstance()->AddNewResourcesPath(std::string(ZEPH_VST3_BUNDLE) + "/Contents/resources/");
-        InitDataFilePaths("zeph_vst3");
-        GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
-    }
-};
-
-// The host's side of the edit controller: edits it performs reach the processor in the next
-// block's parameter changes, as a host sends them back.
-class EchoingHandler : public ZephTest::Vst3::ComponentHandlerBase
-{
-public:
-    tresult PLUGIN_API performEdit(ParamID id, Steinberg::Vst::ParamValue value) override
-    {
-        std::lock_guard lock(mutex);
-        pending.emplace_back(id, value);
-        return kResultOk;
-    }
-
-    std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> Take()
-    {
-        std::lock_guard lock(mutex);
-        return std::exchange(pending, {});
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<std::pair<ParamID, Steinberg::Vst::ParamValue>> pending;
-};
 
 void OnMessageThread(const std::function<void()>& call)
 {
