@@ -1,0 +1,68 @@
+#include "zeph/src/controller/ZephEditorScreen.h"
+
+#include "basictools/log/Log.h"
+
+#include <exception>
+#include <utility>
+
+namespace Kestova::Zeph {
+
+ZephEditorScreen::ZephEditorScreen() : SmartComponent("View Component")
+{
+    setOpaque(true);
+}
+
+ZephEditorScreen::~ZephEditorScreen()
+{
+    // The builder's actions and tooltip manager reach into the tree: they go first.
+    mBuilder.reset();
+}
+
+bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::JucedUIBuilder::NameResolver resolve,
+                             WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot)
+{
+    mError.clear();
+    try {
+        mBuilder = std::make_unique<ZephUIBuilder>(manager, std::move(resolve), presetManager, nullptr, this, slot);
+        // A widget naming a parameter the description lacks is an error, not a dead control.
+        mBuilder->SetBuildFlags(JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagStrictParamLookup);
+        if (guiPath.empty())
+            mError = "the editor's GUI XML file was not found";
+        else if (!mBuilder->BuildUI(guiPath, "", true))
+            mError = mBuilder->GetLastError();
+        else if (!mBuilder->GetResolutions().empty())
+            mBuilder->SelectResolutionFromSizeParameter();
+    } catch (const std::exception& error) {
+        mError = error.what();
+    } catch (...) {
+        mError = "unknown exception";
+    }
+    if (mError.empty() && (getWidth() <= 0 || getHeight() <= 0))
+        mError = "the GUI XML gives the editor no size";
+    if (!mError.empty()) {
+        CLog::LogMessage("gui", LOG_ERROR, "the editor could not be built: " + mError);
+        // (A failed build has taken down whatever it made.)
+        mBuilder.reset();
+        setSize(kErrorWidth, kErrorHeight);
+        return false;
+    }
+    return true;
+}
+
+void ZephEditorScreen::paint(juce::Graphics& g)
+{
+    if (mError.empty()) {
+        SmartComponent::paint(g);
+        return;
+    }
+    g.fillAll(juce::Colour(0xFF101215u));
+    g.setColour(juce::Colour(0xFFE6E9ECu));
+    g.setFont(juce::Font(18.0f, juce::Font::bold));
+    g.drawText("Zeph V", 20, 16, getWidth() - 40, 28, juce::Justification::centredLeft);
+    g.setFont(14.0f);
+    g.setColour(juce::Colour(0xFFFF9F43u));
+    g.drawFittedText(juce::String::fromUTF8(("The editor could not be built:\n" + mError).c_str()), 20, 56,
+                     getWidth() - 40, getHeight() - 76, juce::Justification::topLeft, 12);
+}
+
+} // namespace Kestova::Zeph
