@@ -412,28 +412,34 @@ def effects(s, x, y, w, h):
     s.value("FX_Routing", "", 180, 8, 88, label=False)
     s.close_group()
     col_w = (w - 2 * GAP) // 3
-    cell = 50
+    cell = (col_w - 16) // 7
+    panel_h = h - 44
+    top = PANEL_TITLE_H + 6
+    first = top + 58
+    # The effect types' rows share the panel's height evenly.
+    row = (panel_h - first - 8) // len(FX_TYPES)
     for k in range(1, 4):
         p = f"FX{k}_"
-        s.panel(f"Effect {k}", f"EFFECT {k}", (k - 1) * (col_w + GAP), 44, col_w, h - 44, accent="COL_AMBER")
-        top = PANEL_TITLE_H + 6
+        s.panel(f"Effect {k}", f"EFFECT {k}", (k - 1) * (col_w + GAP), 44, col_w, panel_h, accent="COL_AMBER")
         s.value(p + "ModuleType", "Type", 12, top, 128, name=f"FX{k} Type")
         s.stepper(p + "ModuleType", 144, top + LABEL_H + 2, f"FX{k} Type Next")
         s.button(p + "Bypass", "BYPASS", 176, top + LABEL_H + 2, 64)
         s.knob(p + "Dry_Wet", "Mix", col_w - 12 - CELL_W, top - 4, style="knobfx")
-        gy = top + 58
+        gy = first
         for name, knobs, buttons in FX_TYPES:
-            s.caption(f"FX{k} {name} Caption", name.upper(), 12, gy, 90)
+            s.out(f'<smartcomponent title={s.title(f"FX{k} {name} Rule")} x="12" y="{gy - 4}" w="{col_w - 24}" h="1" '
+                  f'bg-color="COL_EDGE"/>')
+            s.caption(f"FX{k} {name} Caption", name.upper(), 12, gy, 120)
             bx = col_w - 12
             for param, text in reversed(buttons):
-                bw = 72 if len(text) > 6 else 52
+                bw = 16 + 8 * len(text)
                 bx -= bw
-                s.button(p + param, text, bx, gy - 3, bw, 18)
+                s.button(p + param, text, bx, gy, bw, 18)
                 bx -= 4
-            gy += 16
+            ky = gy + (row - 28 - LABEL_H) // 2 + 4
             for i, (param, text) in enumerate(knobs):
-                s.knob(p + param, text, 8 + i * cell, gy, size=28, cell=cell, style="knobfx")
-            gy += 28 + LABEL_H + 6
+                s.knob(p + param, text, 8 + i * cell, ky, size=28, cell=cell, style="knobfx")
+            gy += row
         s.close_group()
     s.close_group()
 
