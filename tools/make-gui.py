@@ -178,7 +178,8 @@ def styles():
                       center-size="0.7" hover-center-size="0.74" center-shadow="1" center-value-color="COL_TEXT"
                       center-value-thickness="0.14" center-value-width="0.55"
                       unbounded-drag="0" use-wheel="1"/>
-    <predefined-style title="knobmod:knob" fg-color="COL_VIOLET" bipolar="1"/>
+    <predefined-style title="knobmod:knob" fg-color="COL_VIOLET"/>
+    <predefined-style title="knobbi:knob" fg-color="COL_VIOLET" bipolar="1"/>
     <predefined-style title="knobfx:knob" fg-color="COL_AMBER"/>
     <predefined-style title="bar" bg-color="COL_TRACK" fg-color="COL_TEAL" unbounded-drag="0" use-wheel="1"/>
     <predefined-style title="cell" bg-color="COL_TRACK" fg-color="COL_VIOLET" bipolar="1" horizontal="1"
@@ -198,6 +199,13 @@ def styles():
 """
 
 
+def page_marker(s, name, tab_x, hidden):
+    """The shown page lights its tab: a line under the tab, shown and hidden with the page."""
+    hide = ' hide="1"' if hidden else ""
+    s.out(f'<smartcomponent title={s.title(name)} x="{tab_x}" y="{HEADER_H - 3}" w="92" h="3" '
+          f'bg-color="COL_TEAL"{hide}/>')
+
+
 def header(s):
     s.open_group("Header", 0, 0, W, HEADER_H, extra=' bg-color="COL_HEAD"')
     s.out(f'<label title={s.title("Logo")} x="20" y="10" w="110" h="36" text="ZEPH" text-color="COL_TEXT" '
@@ -208,6 +216,8 @@ def header(s):
           f'text="SYNTH"/>')
     s.out(f'<button title={s.title("Page Effects Tab")} predefined-style="tab" x="276" y="16" w="92" h="24" '
           f'text="EFFECTS"/>')
+    page_marker(s, "Page Synth Marker", 176, False)
+    page_marker(s, "Page Effects Marker", 276, True)
     # Master controls, right-aligned: values then knobs.
     x = 520
     for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 84),
@@ -249,7 +259,7 @@ def oscillators(s, x, y, w, h):
             ("Osc_NoiseLevel", "Noise")]
     for i, (param, text) in enumerate(grid):
         s.knob(param, text, sx + (i % 2) * CELL_W, top + 4 + (i // 2) * (ROW_H + 8),
-               style="knobmod" if param == "Osc_Fenv" else "knob")
+               style="knobbi" if param == "Osc_Fenv" else "knob")
     s.button("Osc_Sync", "SYNC", sx + 2 * CELL_W + 4, top + 22, 52)
     s.button("BendOsc2Only", "BEND 2", sx + 2 * CELL_W + 4, top + 46, 52)
     s.close_group()
@@ -272,9 +282,10 @@ def envelopes(s, x, y, w, h):
     s.panel("Envelopes", "ENVELOPES", x, y, w, h)
     top = PANEL_TITLE_H + 8
     bar_h = h - top - 50
-    cell = 40
+    gap = 32
+    cell = (w - 24 - gap) // 8
     for group, (prefix, caption) in enumerate((("Env2", "AMP"), ("Env1", "MOD"))):
-        gx = 12 + group * (4 * cell + 24)
+        gx = 12 + group * (4 * cell + gap)
         s.caption(f"{prefix} Caption", caption, gx, top, 4 * cell)
         for i, (stage, text) in enumerate((("Attack", "A"), ("Decay", "D"), ("Sustain", "S"), ("Release", "R"))):
             s.bar(f"{prefix}_{stage}", text, gx + i * cell, top + 20, bar_h, cell=cell)
@@ -320,7 +331,7 @@ def functions(s, x, y, w, h):
         for i, (param, text) in enumerate(((f"Func{k}_RateUnSynced", "Rate"), (f"Func{k}_Amount", "Amount"),
                                            (f"Func{k}_Smooth", "Smooth"))):
             s.knob(param, text, 4 + i * ((col_w - 8) // 3), 38, cell=(col_w - 8) // 3,
-                   style="knobmod" if i == 1 else "knob")
+                   style="knobbi" if i == 1 else "knob")
         by = 38 + ROW_H
         bw = (col_w - 16 - 2 * 4) // 3
         for i, (param, text) in enumerate(((f"Func{k}_MidiSync", "SYNC"), (f"Func{k}_Loop", "LOOP"),
@@ -377,6 +388,14 @@ def arpeggiator(s, x, y, w, h):
                                        ("ArpSeq_PitchScaleTranspose", "Transpose"), ("ArpSeq_Slide1", "Slide"),
                                        ("ArpSeq_TrigProba1", "Probability"))):
         s.knob(param, text, 8 + i * CELL_W, ry)
+    ry += ROW_H + 4
+    s.out(f'<smartcomponent title={s.title("Arp Random Rule")} x="12" y="{ry - 6}" w="{w - 24}" h="1" '
+          f'bg-color="COL_EDGE"/>')
+    s.caption("Arp Random Caption", "RANDOM", 12, ry, 80)
+    s.button("ArpSeq_Randomize", "RANDOMIZE", 12, ry + 18, 88)
+    s.value("ArpSeq_RandomizeRate", "", 12, ry + 42, 88, label=False)
+    for n, text in enumerate(("Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide"), start=1):
+        s.knob(f"ArpSeq_Random{n}_Amount", text, 104 + (n - 1) * CELL_W, ry + 8, style="knobmod")
     s.close_group()
 
 
@@ -391,14 +410,14 @@ FX_TYPES = [
                 ("Chorus_Freq", "Rate"), ("Chorus_Feedback", "Feedback")], []),
     ("Flanger", [("Flanger_Chorus_DryWet", "Mix"), ("Flanger_MinDelay", "Delay"), ("Flanger_DepthFlanger", "Depth"),
                  ("Flanger_Chorus_Freq", "Rate"), ("Flanger_Chorus_Feedback", "Feedback")], []),
-    ("Phaser", [("Phaser_Freq", "Frequency"), ("Phaser_Feedback", "Feedback"), ("Phaser_LFOAmount", "Depth"),
+    ("Phaser", [("Phaser_Freq", "Freq"), ("Phaser_Feedback", "Feedback"), ("Phaser_LFOAmount", "Depth"),
                 ("Phaser_LFO_RateUnSynced", "Rate"), ("Phaser_Gain", "Mix")], [("Phaser_LFO_MidiSync", "SYNC")]),
     ("Drive", [("TS808_Drive", "Drive"), ("TS808_Tone", "Tone"), ("TS808_Level", "Level"), ("TS808_DryWet", "Mix")],
      []),
     ("Compressor", [("Compressor_Threshold", "Threshold"), ("Compressor_Ratio", "Ratio"),
                     ("Compressor_Attack", "Attack"), ("Compressor_Release", "Release"),
                     ("Compressor_KneeWidth", "Knee"), ("Compressor_Wet", "Mix")], [("Compressor_Makeup", "MAKEUP")]),
-    ("Crusher", [("BitCrusher_Bitdepth", "Bits"), ("BitCrusher_Downsample", "Downsample"),
+    ("Crusher", [("BitCrusher_Bitdepth", "Bits"), ("BitCrusher_Downsample", "Reduce"),
                  ("BitCrusher_Wet", "Mix")], []),
     ("Filter", [("MultiModeFilter_Freq", "Cutoff"), ("MultiModeFilter_Q", "Q"), ("MultiModeFilter_Wet", "Mix")], []),
 ]
@@ -495,6 +514,10 @@ def build(description):
     <connect title="synth tab hides effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects"/>
     <connect title="effects tab shows effects" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects"/>
     <connect title="effects tab hides synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth"/>
+    <connect title="synth tab lights" src="Page Synth Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Synth Marker"/>
+    <connect title="synth tab darkens effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects Marker"/>
+    <connect title="effects tab lights" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects Marker"/>
+    <connect title="effects tab darkens synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth Marker"/>
   </actions>
 </rootnode>
 """
