@@ -226,10 +226,10 @@ def header(s):
         x += w + GAP
     s.button("UnisonOn", "UNISON", x, 22, 64)
     x += 64 + GAP
-    s.button("Spread_Mode", "SPREAD", x, 22, 64)
+    s.button("Portamento_Quantized", "GLIDE Q", x, 22, 64)
     x += 64 + GAP * 2
-    for param, text in (("Osc_UnisonSpread", "Detune"), ("Spread_Global_Amount", "Spread"),
-                        ("Portamento", "Glide"), ("MasterTune", "Tune"), ("Master_Volume", "Volume")):
+    for param, text in (("Osc_UnisonSpread", "Detune"), ("Portamento", "Glide"), ("MasterTune", "Tune"),
+                        ("Master_Volume", "Volume")):
         s.knob(param, text, x, 4, size=32, cell=56)
         x += 56
     s.close_group()
@@ -289,6 +289,23 @@ def envelopes(s, x, y, w, h):
         s.caption(f"{prefix} Caption", caption, gx, top, 4 * cell)
         for i, (stage, text) in enumerate((("Attack", "A"), ("Decay", "D"), ("Sustain", "S"), ("Release", "R"))):
             s.bar(f"{prefix}_{stage}", text, gx + i * cell, top + 20, bar_h, cell=cell)
+    s.close_group()
+
+
+def spread(s, x, y, w, h):
+    s.panel("Spread", "STEREO SPREAD", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 4
+    s.button("Spread_Mode", "ON", w - 12 - 40, 5, 40, 18)
+    # The engine reports where each section's voices sit: the picture follows the sound.
+    entries = "".join(f'<multiple_params param="{s.d.check(p)}" title="{t}"/>' for p, t in
+                      (("OutOscSpread", "OscSpread"), ("OutLFOSpread", "LFOSpread"),
+                       ("OutFilterSpread", "FilterSpread")))
+    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="12" y="{top}" w="{w - 24}" h="{h - top - ROW_H - 12}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="9">{entries}</spread-visualizer>')
+    cell = (w - 16) // 3
+    for i, (param, text) in enumerate((("Spread_Global_Amount", "Amount"), ("Osc_Spread_Global_Amount", "Osc"),
+                                       ("Filter_Spread_Global_Amount", "Filter"))):
+        s.knob(param, text, 8 + i * cell, h - ROW_H - 4, cell=cell, style="knobmod")
     s.close_group()
 
 
@@ -477,7 +494,9 @@ def build(description):
     fw = 12 + BIG_KNOB + 24 + 72 + CELL_W + 12
     filter_panel(s, ox + osc_w + GAP, 0, fw, row_a)
     ex = ox + osc_w + GAP + fw + GAP
-    envelopes(s, ex, 0, W - MARGIN - ex, row_a)
+    spread_w = 212
+    envelopes(s, ex, 0, W - MARGIN - ex - spread_w - GAP, row_a)
+    spread(s, W - MARGIN - spread_w, 0, spread_w, row_a)
     lfo_w = 8 + 7 * CELL_W + 12
     lfo(s, ox, row_a + GAP, lfo_w, row_b)
     functions(s, ox + lfo_w + GAP, row_a + GAP, inner - lfo_w - GAP, row_b)

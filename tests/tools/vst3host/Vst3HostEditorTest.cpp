@@ -49,7 +49,8 @@ struct Section
     const std::string& accent;
 };
 const Section kSynthPage[] = {{"oscillators", 32, 90, kTeal},      {"filter", 516, 90, kTeal},
-                              {"envelopes", 780, 90, kTeal},       {"lfo and vibrato", 32, 324, kTeal},
+                              {"envelopes", 780, 90, kTeal},       {"stereo spread", 1116, 90, kViolet},
+                              {"lfo and vibrato", 32, 324, kTeal},
                               {"functions", 508, 324, kViolet},    {"modulation matrix", 32, 594, kViolet},
                               {"arpeggiator", 680, 594, kTeal}};
 const Section kEffectsPage[] = {{"effect 1", 32, 134, kAmber}, {"effect 2", 466, 134, kAmber}, {"effect 3", 900, 134, kAmber}};

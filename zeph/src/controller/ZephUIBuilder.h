@@ -10,6 +10,12 @@
 
 namespace Kestova::Zeph {
 
+// The product's own widget for an element the library does not know ("spread-visualizer"), or
+// null. `name` is the component's name (its title with the builder's constants applied). Also
+// used by the GUI viewer tool, whose builder is not the plug-in's.
+std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateProductWidget(
+    XmlNode* element, const std::string& name, JuceKestovaLib::DeclarativeUI::BuilderContext& context);
+
 class ZephUIBuilder : public WrapperLib::JucedUIBuilder
 {
 public:
