@@ -12,6 +12,9 @@ Usage:
                                     the description gives today
   tools/make-gui.py --description D --out F    other files
 
+Every bound widget shows its parameter's name and value while the mouse is over it or drags it
+(the editor's screen draws that bubble; the widgets carry no tooltip text of their own).
+
 Adding a widget kind to the screen: write a cell function like knob() or bar() that returns its
 XML lines for one parameter at (x, y), and call it from a panel's layout below; the GUI XML
 element it writes must be one the editor's builder knows (tools/gui-view --strict checks it).
@@ -128,7 +131,7 @@ class Screen:
         name = name or param
         kx = x + (cell - size) // 2
         self.out(f'<softknob title={self.title(name)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
-                 f'w="{size}" h="{size}" tooltip={quoteattr(self.d.display(param))}/>')
+                 f'w="{size}" h="{size}"/>')
         self.label_for(name, text, x, y + size + 2, cell)
 
     def bar(self, param, text, x, y, h, w=14, cell=CELL_W // 2 + 8):
@@ -136,15 +139,14 @@ class Screen:
         self.d.check(param)
         bx = x + (cell - w) // 2
         self.out(f'<softbar title={self.title(param)} param="{param}" predefined-style="bar" x="{bx}" y="{y}" '
-                 f'w="{w}" h="{h}" tooltip={quoteattr(self.d.display(param))}/>')
+                 f'w="{w}" h="{h}"/>')
         self.label_for(param, text, x, y + h + 4, cell)
 
     def button(self, param, text, x, y, w=56, h=20, style="toggle"):
         """A switch: on shows the accent."""
         self.d.check(param)
         self.out(f'<buttoncontrolled title={self.title(param)} param="{param}" predefined-style="{style}" x="{x}" '
-                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)} '
-                 f'tooltip={quoteattr(self.d.display(param))}/>')
+                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
 
     def value(self, param, text, x, y, w=CELL_W * 2 - 8, label=True, name=None):
         """A value shown as text (a list's item): drag or type to change it."""
@@ -154,13 +156,13 @@ class Screen:
             self.label_for(name, text, x, y, w)
             y += LABEL_H + 2
         self.out(f'<textslider title={self.title(name)} param="{param}" predefined-style="value" x="{x}" y="{y}" '
-                 f'w="{w}" h="20" tooltip={quoteattr(self.d.display(param))}/>')
+                 f'w="{w}" h="20"/>')
 
     def stepper(self, param, x, y, name):
         """A small button that steps a list to its next item."""
         self.d.check(param)
         self.out(f'<circularbutton title={self.title(name)} param="{param}" predefined-style="stepper" x="{x}" y="{y}" '
-                 f'w="20" h="20" text="&#x203A;" step="1" wrap="1" tooltip={quoteattr("Next " + self.d.display(param))}/>')
+                 f'w="20" h="20" text="&#x203A;" step="1" wrap="1"/>')
 
 
 # ---- The screen --------------------------------------------------------------------------------
@@ -380,7 +382,7 @@ def modulation(s, x, y, w, h):
             s.d.check(param)
             cx = 12 + src_w + 8 + (c - 1) * cell_w
             s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 4}" '
-                  f'w="{cell_w - 4}" h="12" tooltip={quoteattr(s.d.display(param))}/>')
+                  f'w="{cell_w - 4}" h="12"/>')
     s.close_group()
 
 
@@ -522,10 +524,7 @@ def build(description):
     <res name="75%" w="EDITOR_W * 0.75" h="EDITOR_H * 0.75"/>
     <res name="100%" w="EDITOR_W" h="EDITOR_H"/>
   </resolutions>
-{styles()}  <sharedcomponents>
-    <text_tooltip/>
-  </sharedcomponents>
-  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
+{styles()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
 """
     tail = """  </components>
   <actions>

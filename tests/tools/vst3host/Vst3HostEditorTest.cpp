@@ -207,6 +207,20 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
                                    << after << " Hz";
 }
 
+// A widget under the mouse shows its parameter's name and value in a bubble under it, also after
+// a drag that ends on it (the bubble's frame and dark fill below the cutoff knob).
+TEST_F(HostedEditor, ABubbleShowsTheValueOfTheWidgetUnderTheMouse)
+{
+    const std::pair<int, int> border{481, 193};
+    const std::pair<int, int> fill{486, 199};
+    const HostRun run = Editor("--drag 556,142,10 --drag-param 'Filter Cutoff'" + Probe(border) + Probe(fill)
+                               + " --final-shot " + Quote((ArtifactFolder() / "editor-value-bubble.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(PixelAt(run, "open", border), kTeal) << "no bubble before the mouse comes";
+    EXPECT_EQ(PixelAt(run, "dragged", border), kTeal) << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", fill), "0B0D10") << run.output;
+}
+
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks
 // (the run ends), and the process keeps its memory.
 TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
