@@ -104,6 +104,11 @@ public:
     virtual void AddSessionEvent(const std::string& text) = 0;
     virtual void CountUsage(const std::string& category, const std::string& action) = 0;
 
+    // The editor's preferences (kept with the plug-in's preference file); false when the name
+    // has no value yet.
+    virtual bool GetPreferenceValue(const std::string& /*name*/, float& /*value*/) const { return false; }
+    virtual void SetPreferenceValue(const std::string& /*name*/, float /*value*/, bool /*notify*/) {}
+
     virtual const std::string& GetPresetRootFolder() const = 0;
     virtual void SetPresetRootFolder(const std::string& folder) = 0;
     // Null until a browser controller was handed over.

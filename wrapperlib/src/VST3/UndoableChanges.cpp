@@ -145,7 +145,7 @@ void PresetUndoableChange::Load(const JuceKestovaLib::PresetData& preset, const 
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (PlaylistController* playlist = browser->GetPlaylistController())
-        playlist->SelectItem(key, true, true);
+        playlist->SelectItemByPath(key, true);
 }
 
 bool PresetUndoableChange::Redo()
