@@ -373,6 +373,51 @@ TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
     });
 }
 
+// Leaving a modified entry saves its sound into the entry's copy only when the preference asks
+// for it (missing: never; 1: changes are dropped), and only while the edited preset is that entry.
+TEST_F(Playlists, AModifiedEntryIsSavedOnLeavingItAsThePreferenceSays)
+{
+    TwoSongs();
+    struct Case
+    {
+        const char* name;
+        float preference; // < 0: not set
+        bool sameEntry;   // the edited preset is the current entry's
+        bool saved;
+    };
+    const Case cases[] = {
+        {"no preference", -1.0f, true, false},
+        {"changes kept", 0.0f, true, true},
+        {"changes dropped", 1.0f, true, false},
+        {"a library preset loaded meanwhile", 0.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bass = P().GetPlaylists()[0].mEntries[0].mFilePath;
+        PresetData before;
+        ASSERT_TRUE(PresetData::ReadPresetFile(bass, before, false, false));
+        Run([&] {
+            if (c.preference >= 0.0f)
+                controller->mPresetManager->SetPreferenceValue(PlaylistController::kBypassAutosavePreference, c.preference, false);
+            ASSERT_TRUE(P().SelectItem(1, true, true));
+            auto id = before.mId;
+            if (!c.sameEntry)
+                id.mPlaylistPreset = 0;
+            controller->mPresetManager->SetEditedPresetId(id);
+            controller->mPresetManager->SetModified(true);
+            ASSERT_TRUE(P().SelectItem(2, false, true));
+        });
+        PresetData after;
+        ASSERT_TRUE(PresetData::ReadPresetFile(bass, after, false, false));
+        EXPECT_EQ(after.mValues != before.mValues, c.saved);
+        EXPECT_EQ(controller->mPresetManager->IsModified(), !c.saved);
+        if (c.saved) {
+            // Back to the copy's own values for the next case.
+            EXPECT_TRUE(PresetData::WritePresetFile(bass, before));
+        }
+    }
+}
+
 TEST_F(Playlists, SongsKeepTheirIndexesAndNamesThroughMovesRenamesAndDeletes)
 {
     const std::string a = Preset("Mine", "A", 0.1f);
@@ -510,6 +555,13 @@ TEST_F(Playlists, TheLivePanelFollowsTheCurrentEntryAndPublishesItsTexts)
             posted.clear();
         });
     };
+    // The GUI XML finds the texts and the steps by name.
+    Kestova::JuceKestovaLib::DeclarativeUI::SignalSlotEntry entry;
+    for (const char* name : {"song-name-changed", "song-notes-changed", "preset-name-changed", "preset-comments-changed",
+                             "song-preset-name-changed"})
+        EXPECT_TRUE(panel->GetSignal(name, entry)) << name;
+    for (const char* name : {"previous-preset", "next-preset", "previous-song", "next-song"})
+        EXPECT_TRUE(panel->GetSlot(name, entry)) << name;
     EXPECT_EQ(panel->GetSongButtons().size(), 2u);
     EXPECT_TRUE(panel->GetSongButtons()[0].mLit);
     ASSERT_EQ(panel->GetEntryButtons().size(), 2u);
@@ -549,6 +601,14 @@ TEST_F(Playlists, TheLivePanelFollowsTheCurrentEntryAndPublishesItsTexts)
     // Clicking Verse's button (the current song) only shows it; clicking an entry loads it.
     Run([&] { panel->ClickEntry(0); });
     EXPECT_EQ(P().GetCurrentItem().mName, "Bass");
+    Run([&] { panel->ClickSong(0); });
+    drain();
+    EXPECT_EQ(panel->GetDisplayedSong(), 0);
+    EXPECT_EQ(P().GetCurrentItem().mName, "Bass");
+    Run([&] { panel->ClickSong(1); });
+    drain();
+    EXPECT_EQ(panel->GetDisplayedSong(), 1);
+    EXPECT_EQ(P().GetCurrentItem().mName, "Lead");
 
     // Without songs the panel shows nothing and says nothing.
     Run([&] {

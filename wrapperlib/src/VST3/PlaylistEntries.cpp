@@ -276,7 +276,8 @@ void PlaylistController::MoveEntry(std::int32_t fromPlaylist, std::int32_t fromP
                                  + newCopy.string() + " because :" + exception.what() + "\n");
         return;
     }
-    RemoveTreeInside(oldCopy);
+    if (oldCopy.parent_path().parent_path() == mPlaylistFolder)
+        RemoveTreeInside(oldCopy);
     const std::string newFile = StoredPath(newCopy / oldFile.lexically_relative(oldCopy));
     Execute("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?", {newFile, entry.mFilePath});
     QueryPlaylists();
@@ -358,7 +359,10 @@ void PlaylistController::RemovePresetsFromDatabase(const std::vector<std::string
         Execute("DELETE FROM Preset_Id WHERE key_id = ?", {presetKey});
         Execute("UPDATE Preset_Playlists SET idx = idx - 1 WHERE idx > ? AND playlist_key = ?",
                 {std::int64_t{ToInt(position)}, playlistKey});
-        RemoveTreeInside(CopyFolderOf(fs::u8path(path)));
+        // Only a copy folder (playlist folder / song / copy) goes, whatever the row says.
+        const fs::path copyFolder = CopyFolderOf(fs::u8path(path));
+        if (copyFolder.parent_path().parent_path() == mPlaylistFolder)
+            RemoveTreeInside(copyFolder);
         if (path == GetCurrentItem().mFilePath)
             mCurrentItem = -1;
     }

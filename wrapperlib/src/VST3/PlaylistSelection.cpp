@@ -206,6 +206,11 @@ void PlaylistController::AutosaveCurrentPreset()
     const PlaylistEntry entry = GetCurrentItem();
     if (entry.mFilePath.empty())
         return;
+    // Only the entry's own sound goes into its copy: a preset loaded from the library meanwhile
+    // (the entry still current) is never written over it.
+    const JuceKestovaLib::PresetDataId& edited = mPresetManager->GetEditedPresetId();
+    if (edited.mPlaylistPreset == 0 || edited.mName != entry.mName)
+        return;
     // The entry's copy takes the edited sound; its identity stays the copy's own.
     JuceKestovaLib::PresetData current;
     mPresetManager->GetCurrentPresetData(current);
