@@ -364,6 +364,24 @@ TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
         EXPECT_EQ(answer, step.answer) << step.current;
         EXPECT_EQ(current, step.current);
     }
+    // The names shown and the browse cursor, which marks without loading.
+    Run([&] {
+        EXPECT_EQ(P().GetCurrentItemNames(), (std::pair<std::string, std::string>{"Verse", "Bass"}));
+        P().CueItem(1);
+        EXPECT_EQ(P().GetCuedItemLabel(), "0 - Bass");
+        P().CueNextSong();
+        EXPECT_EQ(P().GetCuedItemIndex(), 4);
+        EXPECT_EQ(P().GetCuedSongName(), "Chorus");
+        P().CuePreviousSong();
+        EXPECT_EQ(P().GetCuedItemIndex(), 1);
+        P().CuePreviousSong();
+        EXPECT_EQ(P().GetCuedItemIndex(), -1) << "in the first song the cursor is cleared";
+        P().CueItem(5);
+        EXPECT_EQ(P().GetCuedItemIndex(), -1) << "past the end changes nothing";
+        P().CueItem(4);
+        P().LoadCuedItem();
+        EXPECT_EQ(P().GetCurrentItem().mName, "Lead");
+    });
     // A bank select moves the song the program changes count from.
     Run([&] {
         P().SetCurrentBank(1);
@@ -506,6 +524,15 @@ TEST_F(Playlists, AddingPastTheLimitAddsNothing)
         P().AddPresetsToPlaylist({one}, 0, 0);
         EXPECT_EQ(P().GetPlaylists()[0].mEntries.size(), 128u);
         P().AddPresetsToPlaylist({one}, 5, -1);
+        // A full song still takes a replacement; a position past its end takes nothing.
+        PresetData other = one;
+        other.mId.mName = "Other";
+        const std::string replaced = P().GetPlaylists()[0].mEntries[3].mFilePath;
+        EXPECT_TRUE(P().ReplacePresetInPlaylist(0, 3, other));
+        EXPECT_EQ(P().GetPlaylists()[0].mEntries.size(), 128u);
+        EXPECT_EQ(P().GetPlaylists()[0].mEntries[3].mName, "Other");
+        EXPECT_FALSE(fs::exists(replaced));
+        EXPECT_FALSE(P().ReplacePresetInPlaylist(0, 128, other));
     });
     EXPECT_EQ(errors.Count("because it would exceed the maximum number of presets inside a playlist"), 1u);
     EXPECT_EQ(errors.Count("Could not find playlist with index 5 in database."), 1u);

@@ -60,7 +60,8 @@ public:
 
     // Throws std::runtime_error "The preset Browser Controller hasn't been created yet" when
     // the manager has no browser. `post` defers work to the message thread (by default JUCE's
-    // message queue). The model registers with the controller as one of its views.
+    // message queue). The model registers with the browser's playlist controller as one of its
+    // views; it must not outlive that controller (the panel is rebuilt with the editor).
     PlaylistLivePanelModel(IPresetManager& presetManager, Poster post = {});
     ~PlaylistLivePanelModel() override;
 

@@ -47,8 +47,9 @@ bool PlaylistController::SelectItem(std::int32_t item, bool skipAutosave, bool s
             if (from != to && mPresetManager != nullptr)
                 mPresetManager->BeginPresetUndoStep(0);
             mCurrentItem = item;
-            if (from != to)
-                mBrowser->LoadPresetFile(0, to, true);
+            // A load that never reached the loader leaves no undo step open behind it.
+            if (from != to && !mBrowser->LoadPresetFile(0, to, true) && mPresetManager != nullptr)
+                mPresetManager->CancelPresetUndoStep();
         }
     }
     ShowItem(mCurrentItem);
