@@ -332,6 +332,71 @@ TEST_F(Playlists, AnArchiveComesBackUnderAFreeNameAndHostileMembersWriteNothing)
     EXPECT_FALSE(imported);
 }
 
+// A preset manager whose presets named "Bass" need a sample (and one whose stored path climbs
+// out), placed below a folder of the test's own on import.
+class SamplesPresetManager : public PresetManager
+{
+public:
+    using PresetManager::PresetManager;
+    void CollectAdditionalFiles(const PresetData& preset, std::vector<std::pair<std::string, std::string>>& files,
+                                int) const override
+    {
+        if (preset.mId.mName == "Bass") {
+            files.emplace_back(sample.string(), "Samples/kick.wav");
+            files.emplace_back(sample.string(), "../../evil.wav");
+            files.emplace_back((sample.parent_path() / "missing.wav").string(), "Samples/missing.wav");
+        }
+    }
+    void PlaceImportedAdditionalFiles(PresetData&, std::vector<Kestova::JuceKestovaLib::FileToImport>& files, int) override
+    {
+        for (auto& file : files)
+            file.mPath = placed / file.mPath;
+    }
+    fs::path sample;
+    fs::path placed;
+};
+
+TEST_F(Playlists, AdditionalFilesTravelInTheArchiveAndLandOnlyWhereTheyArePlaced)
+{
+    TwoSongs();
+    ZephTest::ScratchFolder other;
+    ZephTest::WriteFile(other.Path() / "kick.wav", std::string("RIFF\0\x01kick", 10));
+    SamplesPresetManager manager(*controller);
+    manager.sample = other.Path() / "kick.wav";
+    manager.placed = other.Path() / "placed" / "deep";
+    auto browser = std::make_unique<PresetBrowserController>((other.Path() / "db.db3").string(), manager,
+                                                             std::vector<std::string>{});
+    Run([&] { browser->CreatePlaylistController(PlaylistFolder().string()); });
+    PlaylistController& playlists = *browser->GetPlaylistController();
+    const fs::path archive = other.Path() / "Verse.ovplaylist";
+    ZephTest::LogCapture errors{"preset"};
+    bool done = false;
+    Run([&] { done = playlists.ExportPlaylists({0}, archive.string()); });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(errors.Count("Couldn't find file to export: " + (other.Path() / "missing.wav").string()), 1u);
+    {
+        juce::ZipFile zip{juce::File(archive.string())};
+        EXPECT_GE(zip.getIndexOfFileName("Verse.ovplaylist/Verse/"
+                                         + juce::String(fs::path(P().GetPlaylists()[0].mEntries[0].mFilePath)
+                                                            .lexically_relative(fs::weakly_canonical(PlaylistFolder() / "Verse"))
+                                                            .generic_string())
+                                         + ".SampleExport"),
+                  0);
+    }
+    Run([&] { done = playlists.ImportPlaylists(archive.string()); });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Listing(playlists).back(), "Verse (1): Bass Pad");
+    EXPECT_EQ(ZephTest::ReadFile(other.Path() / "placed" / "deep" / "Samples" / "kick.wav"), std::string("RIFF\0\x01kick", 10));
+    EXPECT_FALSE(fs::exists(other.Path() / "evil.wav"));
+    EXPECT_FALSE(fs::exists(other.Path() / "placed" / "evil.wav"));
+    EXPECT_EQ(errors.Count("Couldn't import additional file: "), 1u);
+    // The copies of the new song carry no pack and no mark.
+    for (const auto& entry : playlists.GetPlaylists().back().mEntries)
+        EXPECT_FALSE(fs::exists(entry.mFilePath + ".SampleExport"));
+    EXPECT_EQ(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("samples"), std::string::npos);
+    Run([&] { browser.reset(); });
+}
+
 TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
 {
     TwoSongs();

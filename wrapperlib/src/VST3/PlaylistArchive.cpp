@@ -9,11 +9,14 @@
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <set>
 
 namespace Kestova::WrapperLib {
@@ -45,6 +48,185 @@ bool IsSafeMemberPath(const std::string& name)
 }
 
 } // namespace
+
+namespace {
+
+// Writes `bytes` beside `path` and renames it over `path`.
+bool WriteFileThroughRename(const fs::path& path, const std::string& bytes)
+{
+    const fs::path temporary = path.string() + ".tmp-" + GenerateRandomHexId("%%%%%%");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (error)
+        fs::remove(temporary, error);
+    return !error;
+}
+
+// An unpacked file may only go to an absolute place reached without "..".
+bool IsSafeTarget(const fs::path& path)
+{
+    if (!path.is_absolute())
+        return false;
+    for (const fs::path& part : path)
+        if (part == "..")
+            return false;
+    return true;
+}
+
+} // namespace
+
+void PlaylistController::PrepareForExport(const fs::path& folder)
+{
+    const fs::path xml = folder / kPlaylistFileName;
+    std::error_code error;
+    if (!fs::exists(xml, error)) {
+        LogError("gui", "[PlaylistController::PrepareForExport] File not found : " + xml.string() + "\n");
+        return;
+    }
+    try {
+        XmlDocument document;
+        std::string text;
+        XmlNode* root = xml_tools::ReadXMLFileRoot(xml.string(), document, text, false);
+        if (root == nullptr) {
+            LogError("gui", "[PlaylistController::PrepareForExport] Error on opening playlist XML file : " + xml.string() + "\n");
+            return;
+        }
+        bool changed = false;
+        for (auto song = xml_tools::FindFirstChildNamed(root, "playlist"); song; song.Next()) {
+            const std::string name = xml_tools::GetRequiredAttribute(song.node, "name");
+            for (auto entry = xml_tools::FindFirstChildNamed(song.node, "preset"); entry; entry.Next()) {
+                const fs::path preset = folder / fs::u8path(name) / fs::u8path(xml_tools::GetRequiredAttribute(entry.node, "path"));
+                PresetData data;
+                if (!PresetData::ReadPresetFile(preset, data, true, true)) {
+                    LogError("internal", "Preset " + preset.string() + " could not be read\n");
+                    continue;
+                }
+                std::vector<std::pair<std::string, std::string>> files;
+                if (mPresetManager != nullptr)
+                    mPresetManager->CollectAdditionalFiles(data, files, 0);
+                std::vector<JuceKestovaLib::FileToImport> records;
+                for (const auto& [onDisk, stored] : files) {
+                    if (!fs::exists(fs::u8path(onDisk), error)) {
+                        LogError("preset", "Couldn't find file to export: " + onDisk + "\n");
+                        continue;
+                    }
+                    std::ifstream in(fs::u8path(onDisk), std::ios::binary);
+                    std::ostringstream content;
+                    content << in.rdbuf();
+                    if (!in.good() && !in.eof()) {
+                        LogError("preset", "Failed to read file for export: " + onDisk + "\n");
+                        continue;
+                    }
+                    records.push_back({fs::u8path(stored), content.str()});
+                }
+                if (records.empty())
+                    continue;
+                if (!PresetData::WritePresetFile(preset, data))
+                    LogError("internal", "Preset " + preset.string() + " could not be written\n");
+                std::ostringstream pack;
+                JuceKestovaLib::SaveFilesToStream(pack, records);
+                if (!WriteFileThroughRename(preset.string() + ".SampleExport", pack.str()))
+                    continue;
+                if (xml_tools::FindAttribute(entry.node, "samples") == nullptr)
+                    xml_tools::AddAttribute(document, entry.node, "samples", "1");
+                changed = true;
+            }
+        }
+        if (changed && !xml_tools::WriteDocumentToFile(xml.string(), &document))
+            LogError("gui", " Failed to save playlist on file " + xml.string() + "\n");
+    } catch (const std::exception& exception) {
+        LogError("gui", "[PlaylistController::PrepareForExport] Error on parse playlist file '" + xml.string() + "' : "
+                            + exception.what() + "\n");
+    }
+}
+
+void PlaylistController::PrepareForImport(const fs::path& folder)
+{
+    const fs::path xml = folder / kPlaylistFileName;
+    try {
+        XmlDocument document;
+        std::string text;
+        XmlNode* root = xml_tools::ReadXMLFileRoot(xml.string(), document, text, false);
+        if (root == nullptr) {
+            LogError("gui", "[PlaylistController::PrepareForImport] Error on opening playlist XML file : " + xml.string() + "\n");
+            return;
+        }
+        bool changed = false;
+        for (auto song = xml_tools::FindFirstChildNamed(root, "playlist"); song; song.Next()) {
+            const std::string name = xml_tools::GetRequiredAttribute(song.node, "name");
+            for (auto entry = xml_tools::FindFirstChildNamed(song.node, "preset"); entry; entry.Next()) {
+                XmlAttribute* mark = entry.node->first_attribute("samples");
+                if (mark == nullptr)
+                    continue;
+                const std::string relative = xml_tools::GetRequiredAttribute(entry.node, "path");
+                const fs::path preset = folder / fs::u8path(name) / fs::u8path(relative);
+                if (!IsSafeTarget(fs::absolute(preset)) || !IsSafeMemberPath(name + "/" + relative)) {
+                    LogError("internal", "Preset " + preset.string() + " could not be read\n");
+                    continue;
+                }
+                PresetData data;
+                if (!PresetData::ReadPresetFile(preset, data, true, true)) {
+                    LogError("internal", "Preset " + preset.string() + " could not be read\n");
+                    continue;
+                }
+                const fs::path packPath = preset.string() + ".SampleExport";
+                std::ifstream in(packPath, std::ios::binary);
+                if (!in)
+                    continue;
+                std::vector<JuceKestovaLib::FileToImport> records;
+                try {
+                    JuceKestovaLib::LoadFilesFromStream(in, records);
+                } catch (const std::exception& exception) {
+                    LogError("preset", "Couldn't import additional file: " + packPath.string() + " (" + exception.what() + ")\n");
+                    continue;
+                }
+                in.close();
+                if (mPresetManager != nullptr)
+                    mPresetManager->PlaceImportedAdditionalFiles(data, records, 0);
+                for (const JuceKestovaLib::FileToImport& record : records) {
+                    // Where the manager placed it, and only there: a place it left relative, or one
+                    // reached through "..", is never written.
+                    if (!IsSafeTarget(record.mPath)) {
+                        LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
+                        continue;
+                    }
+                    const fs::path parent = record.mPath.parent_path();
+                    if (parent.empty()) {
+                        LogError("preset", "Additional file: " + record.mPath.string() + " has an empty parent directory\n");
+                        continue;
+                    }
+                    std::error_code error;
+                    fs::create_directories(parent, error);
+                    if (error || !WriteFileThroughRename(record.mPath, record.mData))
+                        LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
+                }
+                if (!PresetData::WritePresetFile(preset, data)) {
+                    LogError("internal", "Preset " + preset.string() + " could not be written\n");
+                    continue;
+                }
+                std::error_code ignored;
+                fs::remove(packPath, ignored);
+                entry.node->remove_attribute(mark);
+                changed = true;
+            }
+        }
+        if (changed && !xml_tools::WriteDocumentToFile(xml.string(), &document))
+            LogError("gui", " Failed to save playlist on file " + xml.string() + "\n");
+    } catch (const std::exception& exception) {
+        LogError("gui", "[PlaylistController::PrepareForImport] Error on parse playlist file '" + xml.string() + "' : "
+                            + exception.what() + "\n");
+    }
+}
 
 bool PlaylistController::ImportPlaylists(const std::string& archivePath)
 {
@@ -96,6 +278,7 @@ bool PlaylistController::ImportPlaylists(const std::string& archivePath)
             }
         }
         const fs::path root = unpack / archive.filename();
+        PrepareForImport(root);
         ImportUnpackedArchive(root, archivePath, result);
     } catch (const std::exception& exception) {
         LogError("playlist", "Failed to import " + archivePath + ": " + exception.what() + "\n");
@@ -175,10 +358,34 @@ bool PlaylistController::ExportPlaylists(const std::vector<std::int32_t>& songs,
             const fs::path relative = file.lexically_relative(songFolder);
             if (relative.empty() || *relative.begin() == "..")
                 continue;
-            xml_tools::AppendChildNodeWithAttributes(document, "preset", node, "name", entry.mName, "path",
-                                                     relative.generic_string());
-            builder.addFile(juce::File(juce::String::fromUTF8(file.string().c_str())), 9,
-                            juce::String::fromUTF8((folder + "/" + song.mName + "/" + relative.generic_string()).c_str()));
+            XmlNode* presetNode = xml_tools::AppendChildNodeWithAttributes(document, "preset", node, "name", entry.mName,
+                                                                           "path", relative.generic_string());
+            const std::string member = folder + "/" + song.mName + "/" + relative.generic_string();
+            builder.addFile(juce::File(juce::String::fromUTF8(file.string().c_str())), 9, juce::String::fromUTF8(member.c_str()));
+            // The preset's additional files travel in a pack beside it.
+            PresetData data;
+            std::vector<std::pair<std::string, std::string>> files;
+            if (mPresetManager != nullptr && PresetData::ReadPresetFile(file, data, false, false))
+                mPresetManager->CollectAdditionalFiles(data, files, 0);
+            std::vector<JuceKestovaLib::FileToImport> records;
+            for (const auto& [onDisk, stored] : files) {
+                std::ifstream in(fs::u8path(onDisk), std::ios::binary);
+                std::ostringstream content;
+                content << in.rdbuf();
+                if (!in) {
+                    LogError("preset", "Couldn't find file to export: " + onDisk + "\n");
+                    continue;
+                }
+                records.push_back({fs::u8path(stored), content.str()});
+            }
+            if (!records.empty()) {
+                std::ostringstream pack;
+                JuceKestovaLib::SaveFilesToStream(pack, records);
+                const std::string bytes = pack.str();
+                builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 9,
+                                 juce::String::fromUTF8((member + ".SampleExport").c_str()), juce::Time::getCurrentTime());
+                xml_tools::AddAttribute(document, presetNode, "samples", "1");
+            }
         }
     }
     std::string xml;

@@ -130,6 +130,12 @@ public:
     bool IsSinglePlaylistMode() const { return mSinglePlaylistMode; }
 
     // ---- Archives --------------------------------------------------------------------------------
+    // Before a copy of the playlist folder is packed: each entry's additional files go into a
+    // pack beside its preset (".SampleExport") and the entry is marked "samples".
+    void PrepareForExport(const std::filesystem::path& folder);
+    // After such a copy was unpacked: the packed files are written where the preset manager
+    // places them (absolute places only, never through ".."), the packs and marks go.
+    void PrepareForImport(const std::filesystem::path& folder);
     // Adds the archive's songs after the existing ones under unused names. False when the
     // archive cannot be read, or any song, entry or archive member could not be taken in (what
     // could stays imported). Members whose path is absolute or climbs out of the archive are
