@@ -350,6 +350,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             popup->ReadTopLevelAttributes(element, componentName, mContext);
             return popup;
         }
+        case ElementNameHash("dialog"):
+            return KestovaDialog::Create(element, componentName, mContext, mRoot);
         case ElementNameHash("okcanceldialog"):
             return OkCancelDialog::Create(element, componentName);
         case ElementNameHash("toolbar_midiconfig"):
