@@ -340,3 +340,35 @@ TEST(OkCancelDialog, TypingReturnAndEscapeInTheNameField)
     EXPECT_EQ(accepted, 1);
     KestovaDialog::SetModalLoopRunner({});
 }
+
+// The editor panel holding a dialog built from GUI XML is closed while the dialog's real modal
+// loop runs (a host closing the editor): the loop ends, the covering panel goes with the editor
+// and nothing of the deleted dialog is touched afterwards (run under AddressSanitizer too).
+TEST(KestovaDialog, EditorClosedWhileABuiltDialogIsOpen)
+{
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    BuilderTest::FillParameters(table);
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    BuilderTest::TestBuilder builder(table, &root);
+    const char* xml = R"(<rootnode><components x="0" y="0" w="400" h="300">
+  <smartcomponent title="Editor" x="0" y="0" w="400" h="300">
+    <okcanceldialog title="Confirm" x="0" y="0" w="400" h="200" window-title="Sure" label="Delete the preset?"/>
+  </smartcomponent>
+</components></rootnode>)";
+    ASSERT_TRUE(builder.BuildUI(files.Write("editor.xml", xml), "zeph", false)) << builder.GetLastError();
+    auto* dialog = dynamic_cast<OkCancelDialog*>(builder.FindComponent("Confirm"));
+    ASSERT_NE(dialog, nullptr);
+    SmartComponent* editor = root.GetChild("Editor", false);
+    ASSERT_NE(editor, nullptr);
+    bool panelShown = false;
+    juce::MessageManager::callAsync([&] {
+        panelShown = dialog->GetTransparentPanel().isVisible();
+        root.ReleaseChild("Editor").reset();
+    });
+    EXPECT_EQ(dialog->ShowModal(), 0);
+    EXPECT_TRUE(panelShown) << "the editor was covered while the dialog was open";
+    EXPECT_EQ(root.getNumChildComponents(), 0);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
