@@ -36,6 +36,7 @@ public:
     void SetValue(float value, bool notify) override;
     void SetData(const std::vector<std::uint8_t>& bytes, bool notify) override;
     bool SelectForMidiAssignment(bool unselect, bool notify) override;
+    bool NotifyTouched(bool rightButton, bool flag) override;
     bool BeginGesture() override;
     bool EndGesture() override;
     bool IsValid() const override;
