@@ -8,12 +8,15 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
+#include "support/SoundAnalysis.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +37,62 @@ using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
 void OnMessageThread(const std::function<void()>& call)
 {
     ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+// Plays A2 for 2.6 s with the host's pending edits in the first block; answers the held part from
+// 1.4 s on (the envelopes have settled), left channel.
+std::vector<float> PlayNote(ZephTest::BundleController& controller, ZephTest::EchoingHandler& handler)
+{
+    ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+    std::vector<float> held;
+    const int blocks = static_cast<int>(2.6 * kRate / kBlock);
+    for (int block = 0; block < blocks + 60; ++block) {
+        data.inputEvents.Clear();
+        data.inputChanges.Clear();
+        if (block == 0) {
+            for (const auto& [id, value] : handler.Take())
+                data.inputChanges.Set(id, 0, value);
+            data.inputEvents.AddNoteOn(0, 45, 0.9f);
+        }
+        if (block == blocks)
+            data.inputEvents.AddNoteOff(0, 45);
+        Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+        record.inputParameterChanges = &data.inputChanges;
+        EXPECT_EQ(controller.process(record), kResultOk);
+        if (block < blocks && block * kBlock >= static_cast<int>(1.4 * kRate))
+            for (int32 frame = 0; frame < kBlock; ++frame)
+                held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+    }
+    return held;
+}
+
+// How much the spectrum moves while the note is held: the mean absolute difference, in dB, of
+// the power spectra (200 Hz to 6 kHz, bins within 50 dB of the strongest) of the first and the
+// last 0.3 s. A settled note stays near 0 dB; a chorus's sweeping delays move its comb.
+double SpectralMovementDb(const std::vector<float>& held)
+{
+    const auto window = static_cast<std::size_t>(0.3 * kRate);
+    if (held.size() < 2 * window)
+        return 0.0;
+    const std::vector<float> first(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(window));
+    const std::vector<float> last(held.end() - static_cast<std::ptrdiff_t>(window), held.end());
+    const ZephTest::Sound::Spectrum a = ZephTest::Sound::WelchDensity(first, kRate, 2048);
+    const ZephTest::Sound::Spectrum b = ZephTest::Sound::WelchDensity(last, kRate, 2048);
+    double peak = 0.0;
+    for (std::size_t k = a.BinOf(200.0); k <= a.BinOf(6000.0); ++k)
+        peak = std::max({peak, a.power[k], b.power[k]});
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t k = a.BinOf(200.0); k <= a.BinOf(6000.0); ++k) {
+        if (std::max(a.power[k], b.power[k]) < peak * 1e-5)
+            continue;
+        sum += std::abs(10.0 * std::log10((a.power[k] + 1e-30) / (b.power[k] + 1e-30)));
+        ++count;
+    }
+    return count > 0 ? sum / count : 0.0;
 }
 
 TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsTheOldOneBack)
@@ -68,6 +127,12 @@ TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsThe
     std::string before;
     OnMessageThread([&] { before = box->GetText(); });
     EXPECT_EQ(before, "Off");
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    PlayNote(*controller, handler); // the first note after activation is not measured
+    const double dry = SpectralMovementDb(PlayNote(*controller, handler));
 
     // "Chorus" is item 3 of ten: menu id 4, value 3 / 9.
     Combobox::SetMenuRunner([](juce::PopupMenu&, Combobox&) { return 4; });
@@ -86,12 +151,19 @@ TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsThe
     });
     EXPECT_NEAR(stored, 3.0f / 9.0f, 1e-6f);
     EXPECT_EQ(shown, "Chorus");
-    const auto edits = handler.Take();
-    ASSERT_FALSE(edits.empty());
-    EXPECT_EQ(edits.back().first, fxType);
-    EXPECT_NEAR(edits.back().second, 3.0 / 9.0, 1e-6);
     EXPECT_TRUE(canUndo);
     EXPECT_EQ(undoTip.rfind("Undo \"", 0), 0u) << undoTip;
+    {
+        // The host sends its edit back to the processor with the next block.
+        const auto edits = handler.Take();
+        ASSERT_FALSE(edits.empty());
+        EXPECT_EQ(edits.back().first, fxType);
+        EXPECT_NEAR(edits.back().second, 3.0 / 9.0, 1e-6);
+        for (const auto& [id, value] : edits)
+            handler.performEdit(id, value);
+    }
+    const double chorus = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_GT(chorus, dry + 1.0) << "dry " << dry << " dB, chorus " << chorus << " dB";
 
     // The Undo button: the effect is off again, and the combobox says so.
     OnMessageThread([&] {
@@ -106,6 +178,11 @@ TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsThe
     EXPECT_NEAR(stored, 0.0f, 1e-6f);
     EXPECT_EQ(shown, "Off");
     EXPECT_TRUE(canUndo) << "redo is offered after the undo";
+    controller->getParamNormalized(fxType);
+    const double undone = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_LT(undone, chorus - 1.0) << "dry " << dry << " dB, chorus " << chorus << " dB, undone " << undone;
+    controller->setProcessing(false);
+    controller->setActive(false);
 
     OnMessageThread([&] {
         undo.reset();
