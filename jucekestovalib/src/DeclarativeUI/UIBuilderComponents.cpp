@@ -25,6 +25,7 @@
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
@@ -359,6 +360,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return Led::Create(element, componentName, mContext);
         case ElementNameHash("undosystemdisplay"):
             return UndoSystemDisplay::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("undosystemdisplaylist"):
+            return UndoSystemDisplayList::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("textbox"):
         case kTextBoxAliasHash:
             return TextBox::Create(element, componentName, mContext);
