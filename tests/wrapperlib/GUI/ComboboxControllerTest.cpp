@@ -1,13 +1,15 @@
 // The first effect slot's type combobox on the product controller: choosing "Chorus" reaches the
 // host as one edit and the parameter holds the chorus; undo through the undo buttons brings the
-// previous effect back and the combobox follows; the engine then plays the chorus's moving
-// spectrum while the combobox names it.
+// previous effect back and the combobox follows; a click on the step's row of the history list
+// restores it. Each state is measured in what the engine plays: the chorus's sweeping delays move
+// the held note's spectrum, a dry note's stays put.
 
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
@@ -32,6 +34,7 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::Button;
 using Kestova::JuceKestovaLib::Combobox;
 using Kestova::JuceKestovaLib::UndoSystemDisplay;
+using Kestova::JuceKestovaLib::UndoSystemDisplayList;
 using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
 
 void OnMessageThread(const std::function<void()>& call)
@@ -95,7 +98,7 @@ double SpectralMovementDb(const std::vector<float>& held)
     return count > 0 ? sum / count : 0.0;
 }
 
-TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsTheOldOneBack)
+TEST(ComboboxThroughController, ChorusChangesTheSoundUndoRemovesItAHistoryRowBringsItBack)
 {
     ZephTest::Vst3::HostContext host;
     ZephTest::EchoingHandler handler;
@@ -107,6 +110,7 @@ TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsThe
     std::unique_ptr<JucedGuiParamControllerFactory> generator;
     std::unique_ptr<Combobox> box;
     std::unique_ptr<UndoSystemDisplay> undo;
+    std::unique_ptr<UndoSystemDisplayList> history;
     BuilderContext context;
     std::string xml = R"(<combobox title="FX1 Type" param="FX1_ModuleType"/>)";
     rapidxml::xml_document<char> document;
@@ -123,6 +127,14 @@ TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsThe
         undo->AddSmartChild(std::make_unique<Button>("Undo", false));
         undo->AddSmartChild(std::make_unique<Button>("Redo", false));
         undo->UpdateAfterChildrenLoading();
+        Kestova::JuceKestovaLib::ResultListAttributes attributes;
+        attributes.mFont = "DejaVu Sans";
+        attributes.mFontSize = 12.0f;
+        attributes.mRowHeight = 20.0f;
+        history = std::make_unique<UndoSystemDisplayList>("History List", controller->Presets().GetUndoSystem(),
+                                                          attributes);
+        history->setBounds(0, 0, 200, 100);
+        history->UpdateAfterChildrenLoading();
     });
     std::string before;
     OnMessageThread([&] { before = box->GetText(); });
@@ -181,10 +193,33 @@ TEST(ComboboxThroughController, ChoosingChorusEditsTheEffectTypeAndUndoBringsThe
     controller->getParamNormalized(fxType);
     const double undone = SpectralMovementDb(PlayNote(*controller, handler));
     EXPECT_LT(undone, chorus - 1.0) << "dry " << dry << " dB, chorus " << chorus << " dB, undone " << undone;
+
+    // The history list: the initial state and the chorus step; a click on the step's row brings
+    // the chorus back.
+    std::vector<std::string> rows;
+    OnMessageThread([&] {
+        rows = history->GetTexts();
+        const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 25.0f},
+                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     history.get(), history.get(), juce::Time::getCurrentTime(), {10.0f, 25.0f},
+                                     juce::Time::getCurrentTime(), 1, false);
+        history->mouseDown(click);
+        history->mouseUp(click);
+        stored = controller->GetParamFloat(fxType);
+        shown = box->GetText();
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "Initial State");
+    EXPECT_NEAR(stored, 3.0f / 9.0f, 1e-6f);
+    EXPECT_EQ(shown, "Chorus");
+    controller->getParamNormalized(fxType);
+    const double redone = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_GT(redone, undone + 1.0) << "undone " << undone << " dB, from the history " << redone << " dB";
     controller->setProcessing(false);
     controller->setActive(false);
 
     OnMessageThread([&] {
+        history.reset();
         undo.reset();
         box.reset();
         generator.reset();
