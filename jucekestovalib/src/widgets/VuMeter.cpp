@@ -169,6 +169,8 @@ void VuMeter::UpdateAfterChildrenLoading()
     const int length = mVertical ? getHeight() : getWidth();
     if (length > 0)
         mPeakCursorRatio = static_cast<float>(mPeakCursorSize) / static_cast<float>(length);
+    // The first frame shows the current level rather than waiting for the first tick.
+    UpdateMeter();
 }
 
 void VuMeter::UpdateViewFromModel(std::int32_t)
