@@ -1,7 +1,9 @@
 // The result list under JUCE mouse and key events: selection by click, Ctrl, Shift and the arrows,
 // double clicks, the Delete key, rows changes; and the undo history list on a recorded history.
 
+#include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ResultList.h"
+#include "jucekestovalib/src/widgets/ResultListHeader.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -187,4 +189,69 @@ TEST(UndoSystemDisplayList, RowsFollowTheHistoryAndAClickGoesToThatState)
     list.AdjustRowColours(newest, unused, 3);
     EXPECT_NEAR(oldest.getBrightness(), 0.6f, 0.01f);
     EXPECT_NEAR(newest.getBrightness(), 1.0f, 0.01f);
+}
+
+namespace {
+
+class SortRecorder : public ResultListHeader::IListener
+{
+public:
+    void OnColumnChoiceChanged(int column, int choice, bool) override
+    {
+        seen.push_back("choice " + std::to_string(column) + " " + std::to_string(choice));
+    }
+    void OnSortChanged(int column, int choice, bool ascending) override
+    {
+        seen.push_back("sort " + std::to_string(column) + " " + std::to_string(choice) + (ascending ? " up" : " down"));
+    }
+    std::vector<std::string> seen;
+};
+
+class TwoColumnHeader : public ResultListHeader
+{
+public:
+    TwoColumnHeader() : ResultListHeader("H", Attributes())
+    {
+        mColumns.resize(2);
+        mColumns[0].mTitle = "Name";
+        mColumns[1].mChoices = {"Type", "Bank", "Author"};
+        mColumns[1].mTitle = "Type";
+        setBounds(0, 0, 200, 30);
+        SetTextColour(juce::Colours::white);
+        for (const char* child : {"H Sort Button 1", "H Sort Button 2", "H Sel Button 2"})
+            AddSmartChild(std::make_unique<Button>(child, false));
+        UpdateAfterChildrenLoading();
+    }
+};
+
+} // namespace
+
+TEST(ResultListHeader, SortButtonsPickTheColumnAndFlipItsDirection)
+{
+    TwoColumnHeader header;
+    SortRecorder recorder;
+    header.AddListener(&recorder);
+    Button* sortName = header.GetColumns()[0].mSortButton;
+    Button* sortType = header.GetColumns()[1].mSortButton;
+    ASSERT_NE(sortName, nullptr);
+    ASSERT_NE(sortType, nullptr);
+    const juce::MouseEvent event = ZephGuiTest::MouseEventBuilder(header).Build();
+    header.onSmartComponentClicked(sortType, event); // another column: its direction stays
+    header.onSmartComponentClicked(sortType, event); // the sort column again: reversed
+    header.onSmartComponentClicked(sortName, event);
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"sort 1 0 up", "sort 1 0 down", "sort 0 0 up"}));
+    EXPECT_EQ(header.GetSortColumn(), 0u);
+    EXPECT_EQ(sortName->GetTextColour(), juce::Colours::white);
+    EXPECT_EQ(sortType->GetTextColour(), juce::Colours::grey);
+    EXPECT_EQ(sortType->GetText(), "\xEF\x83\x97");
+
+    // The selector offers the column's choices; a pick renames the column, a dismissal changes nothing.
+    ResultListHeader::SetMenuRunner([](juce::PopupMenu&, Button&) { return 3; });
+    header.onSmartComponentClicked(header.GetColumns()[1].mSelectorButton, event);
+    ResultListHeader::SetMenuRunner([](juce::PopupMenu&, Button&) { return 0; });
+    header.onSmartComponentClicked(header.GetColumns()[1].mSelectorButton, event);
+    ResultListHeader::SetMenuRunner({});
+    EXPECT_EQ(header.GetColumns()[1].mTitle, "Author");
+    EXPECT_EQ(recorder.seen.back(), "choice 1 2");
+    EXPECT_EQ(recorder.seen.size(), 4u);
 }
