@@ -170,6 +170,7 @@ public:
     juce::Colour GetTextColour() const { return mTextColour; }
     const juce::Font& GetFont() const { return mFont; }
     std::int32_t GetJustification() const { return mJustification; }
+    void SetJustification(std::int32_t justification) { mJustification = justification; }
     std::int32_t GetCornerFlags() const { return mCornerFlags; }
     std::int32_t GetGradientDirection() const { return mGradientDirection; }
     bool HasBorder() const { return mBorder; }

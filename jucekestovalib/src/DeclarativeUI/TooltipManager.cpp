@@ -1,5 +1,7 @@
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 
+#include "jucekestovalib/src/widgets/MessageManager.h"
+
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 void TextTooltipManager::ShowTooltip(SmartComponent* component)
@@ -7,6 +9,16 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
     if (component == nullptr || mDisplay == nullptr)
         return;
     const std::string& text = component->GetTooltipText();
+    if (auto* manager = dynamic_cast<MessageManager*>(mDisplay)) {
+        manager->SetMessage(text);
+        if (manager->GetTextPopupsOn()) {
+            TooltipRecord line;
+            line.mText = text;
+            line.mColour = manager->GetPopupTextColour();
+            manager->ShowPopup({line});
+        }
+        return;
+    }
     if (auto* bubble = dynamic_cast<TooltipBubble*>(mDisplay)) {
         bubble->ShowText(text, component->getScreenBounds().getBottomLeft());
         return;
@@ -16,6 +28,15 @@ void TextTooltipManager::ShowTooltip(SmartComponent* component)
         panel->setVisible(true);
         panel->repaint();
     }
+}
+
+void TextTooltipManager::HideTooltip()
+{
+    if (auto* manager = dynamic_cast<MessageManager*>(mDisplay)) {
+        manager->HideMessage();
+        return;
+    }
+    TooltipManager::HideTooltip();
 }
 
 TooltipBubble::TooltipBubble() : SmartComponent("Tooltip")

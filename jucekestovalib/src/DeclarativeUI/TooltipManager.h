@@ -99,6 +99,8 @@ class TextTooltipManager : public TooltipManager<SmartComponent>
 public:
     using TooltipManager::TooltipManager;
     void ShowTooltip(SmartComponent* component) override;
+    // A message manager hides its line (unless a notice is held); other displays are hidden.
+    void HideTooltip() override;
     void onSmartComponentMouseDrag(SmartComponent*, const juce::MouseEvent&) override {}
 };
 

@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,9 +60,11 @@ UIBuilder::~UIBuilder()
     mOwnedActions.clear();
     mContext.mActions.clear();
     mColorSelector.reset();
-    // The manager goes before its bubble: its destructor still hides the text it shows.
+    // The managers go before their displays: their destructors still hide the text they show.
     mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
     mTooltipBubble.reset();
+    mMessageManager.reset();
 }
 
 void UIBuilder::SetBuildFlags(std::uint32_t flags)
@@ -193,6 +196,7 @@ bool UIBuilder::BuildUI(const std::string& path, const std::string& instrumentNa
             SmartComponent::GetSmartComponentAttribute(components, *mRoot, mContext);
             result = BuildChildren(components, mRoot, 0) && result;
         }
+        AttachMessageManager();
         if (XmlNode* actions = rootNode->first_node("actions"))
             result = BuildActionsNode(actions) && result;
         {
@@ -294,7 +298,12 @@ void UIBuilder::RecordUsedComponents()
 void UIBuilder::ClearSharedObjects()
 {
     mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
     mTooltipBubble.reset();
+    if (mMessageManager != nullptr)
+        mContext.mComponents.erase(mMessageManager->getName().toStdString());
+    mMessageManager.reset();
+    mMessageManagerNode = nullptr;
     mColorSelector.reset();
     mContext.mTextTooltipManager = nullptr;
     mContext.mParamTooltipManager = nullptr;

@@ -222,6 +222,12 @@ private:
     std::map<std::string, std::int32_t> mActionBuildTimes;
     std::int32_t mConstantsBuildTime = 0;
     std::unique_ptr<TooltipBubble> mTooltipBubble;
+    // "messagemanager": the manager (added to its parent at the end of the build), the parameter
+    // tooltips it shows, and its element until then.
+    std::unique_ptr<MessageManager> mMessageManager;
+    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
+    XmlNode* mMessageManagerNode = nullptr;
+    void AttachMessageManager();
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     std::unique_ptr<ColorSelector> mColorSelector;
     std::unique_ptr<IParameterController> mSizeController;

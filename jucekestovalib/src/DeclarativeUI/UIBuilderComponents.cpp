@@ -2,6 +2,7 @@
 // further GUI XML files, the registration of every component, and the widget factory.
 
 #include "basictools/Exception.h"
+#include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
@@ -21,6 +22,12 @@
 #include "jucekestovalib/src/dialogs/Window.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/ComboboxCustom.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
+#include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
@@ -200,6 +207,13 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
     SmartComponent::GetSmartComponentAttribute(element, *component, mContext);
     if (mTextTooltipManager != nullptr && !component->GetTooltipText().empty())
         mTextTooltipManager->Watch(component, component);
+    // Every parameter widget shows its value in the message line unless "param-tooltip" is 0.
+    if (mContext.mParamTooltipManager != nullptr)
+        if (auto* binding = dynamic_cast<IViewControlled*>(component)) {
+            const XmlAttribute* tooltip = element->first_attribute("param-tooltip");
+            if (tooltip == nullptr || ArithmeticExpression::evaluate(TextOf(tooltip), mContext.mConstants) > 0.0)
+                WatchParamWidget(mContext.mParamTooltipManager, *component, *binding);
+        }
     const std::string name = component->getName().toStdString();
     parent->AddSmartChild(std::move(child));
     // The entry just added (a search by name would cost the whole sibling list per component).
@@ -335,6 +349,20 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return WindowResizerButtonControlled::Create(element, componentName, mContext);
         case ElementNameHash("circularbutton"):
             return CircularButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("combobox"):
+            return Combobox::Create(element, componentName, mContext);
+        case ElementNameHash("combobox-custom"):
+            return ComboboxCustom::Create(element, componentName, mContext);
+        case ElementNameHash("paramtext"):
+            return ParamTextDisplay::Create(element, componentName, mContext);
+        case ElementNameHash("vumeter"):
+            return VuMeter::Create(element, componentName, mContext);
+        case ElementNameHash("led"):
+            return Led::Create(element, componentName, mContext);
+        case ElementNameHash("undosystemdisplay"):
+            return UndoSystemDisplay::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("undosystemdisplaylist"):
+            return UndoSystemDisplayList::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("textbox"):
         case kTextBoxAliasHash:
             return TextBox::Create(element, componentName, mContext);

@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
 
 #include <chrono>
 
@@ -458,6 +459,27 @@ void UIBuilder::LoadPredefinedStylesFile(XmlNode* node)
 
 // ---- Shared components ----------------------------------------------------------------------------
 
+void UIBuilder::AttachMessageManager()
+{
+    if (mMessageManager == nullptr || mMessageManagerNode == nullptr)
+        return;
+    XmlNode* node = std::exchange(mMessageManagerNode, nullptr);
+    SmartComponent* parent = mRoot;
+    if (const XmlAttribute* attribute = node->first_attribute("parent")) {
+        const std::string name = ReplaceAliases(TextOf(attribute), mContext.mStringConstants);
+        parent = FindComponent(name);
+        if (parent == nullptr)
+            KESTOVA_THROW("Couldn't find component " + name + " (parent of messagemanager)");
+    }
+    const std::string name = mMessageManager->getName().toStdString();
+    if (mContext.mComponents.count(name) != 0)
+        KESTOVA_THROW("Component " + name + " already found.");
+    mContext.mComponents[name] = mMessageManager.get();
+    parent->addAndMakeVisible(mMessageManager.get());
+    SmartComponent::GetSmartComponentAttribute(node, *mMessageManager, mContext);
+    mMessageManager->UpdateAfterChildrenLoading();
+}
+
 bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
 {
     CTiming timing("Kestova::JuceKestovaLib::DeclarativeUI::UIBuilder::BuildSharedComponentsNode", LOG_NOTICE);
@@ -471,6 +493,8 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
         if (mContext.mRecordUsedNames)
             mContext.mUsedNames.insert(element);
         if (element == "text_tooltip") {
+            if (mMessageManager != nullptr)
+                KESTOVA_THROW("Can't have both \"text_tooltip\" and \"messagemanager\".");
             auto bubble = std::make_unique<TooltipBubble>();
             auto manager = std::make_unique<TextTooltipManager>(bubble.get());
             mTextTooltipManager = std::move(manager);
@@ -479,7 +503,13 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
         } else if (element == "messagemanager") {
             if (mTextTooltipManager != nullptr)
                 KESTOVA_THROW("Can't have both \"text_tooltip\" and \"messagemanager\".");
-            KESTOVA_THROW("sharedcomponent messagemanager is not built yet");
+            mMessageManager = MessageManager::Create(child, "Message Manager", mContext);
+            mParamTooltipManager = std::make_unique<ParamTooltipManager>(mMessageManager.get());
+            mTextTooltipManager = std::make_unique<TextTooltipManager>(mMessageManager.get());
+            mContext.mMessagePanel = mMessageManager.get();
+            mContext.mParamTooltipManager = mParamTooltipManager.get();
+            mContext.mTextTooltipManager = mTextTooltipManager.get();
+            mMessageManagerNode = child;
         } else if (element == "debugtoolbar") {
             mDebugToolbar = true;
         } else if (element == "color_selector") {

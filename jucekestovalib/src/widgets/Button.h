@@ -71,6 +71,14 @@ public:
     virtual void SetToggleState(bool on);
     bool GetToggleState() const { return mState; }
     bool IsLatching() const { return mLatching; }
+    // The text colours of the off and on looks (the one of the current look applies at once).
+    void SetStateTextColours(juce::Colour off, juce::Colour on)
+    {
+        mTextColourOff = off;
+        mTextColourOn = on;
+        SetTextColour(mState ? on : off);
+        repaint();
+    }
     void SetLatching(bool on) { mLatching = on; }
 
     juce::Image GetStateImage(bool on);

@@ -1,0 +1,225 @@
+// The message line, its bubble and the parameter text display.
+
+#include "jucekestovalib/src/widgets/MessageManager.h"
+
+#include "basictools/Exception.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+
+#include <algorithm>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+MessageManager::MessageManager(const std::string& name)
+    : SmartComponent(name), ISmartComponentListener(name), mLine(name + "_Notif"), mPopup(name + "_Popup")
+{
+    RegisterSlot<void(const std::string&)>("show-msg-notif", [this](const std::string& text) { SetMessage(text); });
+    RegisterSlot<void(const std::string&)>("show-msg-window", [](const std::string&) {});
+    RegisterSlot<void(int)>("ShowDescription", [this](int mode) { mTextMode = mode; });
+    setInterceptsMouseClicks(false, true);
+    mLine.setVisible(false);
+    mPopup.setVisible(false);
+}
+
+MessageManager::~MessageManager()
+{
+    ExpireSlotConnections();
+    stopTimer(kMessageTimer);
+    if (mParent != nullptr) {
+        mParent->removeChildComponent(&mLine);
+        mParent->removeChildComponent(&mPopup);
+    }
+}
+
+std::unique_ptr<MessageManager> MessageManager::Create(XmlNode* element, const std::string& name,
+                                                       BuilderContext& context)
+{
+    auto manager = std::make_unique<MessageManager>(name);
+    const std::string nodeName = xml_tools::NodeName(element);
+    const XmlNode* style =
+        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
+    manager->mTextMode = GetIntAttribute("show-description", element, nullptr, 0, context.mConstants);
+    manager->mParamPopups = true;
+    if (const XmlAttribute* a = element->first_attribute("popup-active"))
+        manager->mParamPopups = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
+    if (const XmlAttribute* a = element->first_attribute("text-popup-active"))
+        manager->mTextPopups = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
+    if (const XmlAttribute* a = FindAttribute("popup-bg-color", element, style))
+        manager->mPopupBgColour = KColour::GetColourFromAttribute(a, context);
+    manager->mPopupTextColour = manager->GetTextColour();
+    if (const XmlAttribute* a = FindAttribute("popup-text-color", element, style))
+        manager->mPopupTextColour = KColour::GetColourFromAttribute(a, context);
+    return manager;
+}
+
+float MessageManager::FontHeightForParent() const
+{
+    return mParent != nullptr ? std::clamp(static_cast<float>(mParent->getWidth()) * mFontRatio, 0.1f, 10000.0f)
+                              : GetFont().getHeight();
+}
+
+void MessageManager::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    auto* parent = dynamic_cast<SmartComponent*>(getParentComponent());
+    if (parent == nullptr || parent == mParent.getComponent())
+        return;
+    if (mParent != nullptr) {
+        if (parent->getWidth() > 0)
+            mFontRatio = mFontRatio * static_cast<float>(mParent->getWidth()) / static_cast<float>(parent->getWidth());
+        mParent->removeChildComponent(&mLine);
+        mParent->removeChildComponent(&mPopup);
+    }
+    mParent = parent;
+    parent->addChildComponent(&mLine);
+    parent->addChildComponent(&mPopup);
+}
+
+void MessageManager::UpdateAfterChildrenLoading()
+{
+    parentHierarchyChanged();
+    if (mParent == nullptr)
+        KESTOVA_THROW("The parent component of toplevel " + getName().toStdString() + " should be a smartcomponent");
+    mLine.setAlwaysOnTop(false);
+    mLine.setInterceptsMouseClicks(false, true);
+    mLine.SetBackgroundColour(GetBackgroundColour());
+    mLine.SetTextColour(GetTextColour());
+    mLine.SetJustification(GetJustification());
+    mPopup.setInterceptsMouseClicks(false, true);
+    mPopup.SetBackgroundColour(mPopupBgColour);
+    mPopup.SetTextColour(mPopupTextColour);
+    mPopup.SetJustification(GetJustification());
+    mPopup.SetDefaultTextColour(mPopupTextColour);
+    const juce::Font font = GetFont();
+    mLine.SetFont(font);
+    mPopup.SetFont(font);
+    mFontRatio = mParent->getWidth() > 0 ? font.getHeight() / static_cast<float>(mParent->getWidth()) : 0.0f;
+    mLine.setBounds(getBounds());
+}
+
+void MessageManager::SetMessageText(const std::string& text)
+{
+    if (mLine.GetText() == text)
+        return;
+    mLine.SetText(text);
+    juce::Font font = GetFont();
+    const float s = mParent != nullptr ? static_cast<float>(mParent->getWidth()) * mFontRatio : font.getHeight();
+    const float d = font.getHeight() > 0.0f ? s / font.getHeight() : 1.0f;
+    font.setHeight(std::clamp(s, 0.1f, 10000.0f));
+    const juce::Rectangle<int> own = getBounds();
+    mLine.setBounds(static_cast<int>(static_cast<float>(own.getX()) * d), static_cast<int>(static_cast<float>(own.getY()) * d),
+                    static_cast<int>(static_cast<float>(own.getWidth()) * d),
+                    static_cast<int>(static_cast<float>(own.getHeight()) * d));
+    mLine.SetFont(font);
+    mLine.repaint();
+}
+
+void MessageManager::SetMessage(const std::string& text)
+{
+    if (mParent == nullptr || isTimerRunning(kMessageTimer))
+        return;
+    SetMessageText(text);
+    mLine.setVisible(true);
+    mLine.toFront(false);
+}
+
+void MessageManager::ShowMessageNow(const std::string& text)
+{
+    if (mParent == nullptr)
+        return;
+    SetMessageText(text);
+    mLine.setVisible(true);
+    mLine.toFront(false);
+}
+
+void MessageManager::HoldMessage(const std::string& text, int holdMs)
+{
+    stopTimer(kMessageTimer);
+    SetMessage(text);
+    startTimer(kMessageTimer, holdMs);
+}
+
+void MessageManager::HideMessage()
+{
+    if (isTimerRunning(kMessageTimer))
+        return;
+    mLine.setVisible(false);
+    mLine.SetText("");
+    mPopup.stopTimer();
+    mPopup.setVisible(false);
+}
+
+void MessageManager::PlacePopupAt(SmartComponent& component)
+{
+    if (mParent == nullptr)
+        return;
+    mPopup.SetTarget(mParent->getLocalArea(&component, component.getLocalBounds()), component.GetPopupPosition());
+    mPopup.UpdatePosition();
+}
+
+void MessageManager::ShowPopup(const std::vector<TooltipRecord>& lines)
+{
+    if (mParent == nullptr || (!mParamPopups && !mTextPopups) || !mPopupAllowed || lines.empty())
+        return;
+    if (!mPopup.isTimerRunning() && !mPopup.isVisible()) {
+        const float size = FontHeightForParent();
+        mPopup.setSize(mPopup.getWidth(), static_cast<int>(size * 1.5f));
+        juce::Font font = mPopup.GetFont();
+        font.setHeight(size);
+        mPopup.SetFont(font);
+        mPopup.setVisible(true);
+        mPopup.toFront(false);
+    }
+    mPopup.ShowLines(lines);
+}
+
+void MessageManager::timerCallback(int timerId)
+{
+    if (timerId != kMessageTimer)
+        return;
+    stopTimer(kMessageTimer);
+    mLine.setVisible(false);
+    mLine.SetText("");
+}
+
+// ---- ParamTextDisplay -------------------------------------------------------------------------------
+
+ParamTextDisplay::ParamTextDisplay(const std::string& name, IParameterControllerGenerator* generator,
+                                   std::uint32_t paramId)
+    : SmartComponent(name), IViewControlled(generator, paramId, this)
+{
+    UpdateViewFromModel(-1);
+}
+
+ParamTextDisplay::~ParamTextDisplay()
+{
+    ExpireSlotConnections();
+}
+
+std::unique_ptr<ParamTextDisplay> ParamTextDisplay::Create(XmlNode* element, const std::string& name,
+                                                           BuilderContext& context)
+{
+    const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
+    return std::make_unique<ParamTextDisplay>(name, context.mGenerator, parameters.mId);
+}
+
+void ParamTextDisplay::UpdateViewFromModel(std::int32_t)
+{
+    IParameterController& controller = GetParameterController(-1);
+    std::string text;
+    if (controller.IsData()) {
+        const std::vector<std::uint8_t> bytes = controller.GetData();
+        const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+        text.assign(bytes.begin(), end);
+    } else {
+        controller.GetValueText(text);
+    }
+    SetText(text);
+    repaint();
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,425 @@
+// The generic list of text rows.
+
+#include "jucekestovalib/src/widgets/ResultList.h"
+
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+constexpr int kPendingClickTimer = 0;
+
+juce::Colour ColourFromText(const std::string& text)
+{
+    try {
+        std::size_t used = 0;
+        const unsigned long value = std::stoul(text, &used, 16);
+        if (used == text.size() && value <= 0xFFFFFFFFul)
+            return juce::Colour(static_cast<juce::uint32>(value));
+    } catch (const std::exception&) {
+    }
+    return juce::Colour(0x00FFFFFFu);
+}
+
+} // namespace
+
+ResultListAttributes ResultList::GetResultListAttribute(XmlNode* element, const std::string& name,
+                                                        BuilderContext& context)
+{
+    const XmlNode* style =
+        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
+    const auto colour = [&](std::string_view attribute) {
+        return KColour::GetRequiredColourAttribute(attribute, element, style, context, name);
+    };
+    const auto number = [&](std::string_view attribute) {
+        return UIBuilderUtils::GetFloatAttributeWithMax(attribute, element, style, context.mConstants, name,
+                                                        std::numeric_limits<float>::max());
+    };
+    ResultListAttributes record;
+    record.mTitleColour = colour("title-color");
+    record.mHeaderColour = colour("header-color");
+    record.mBarColour = colour("bar-color");
+    record.mFont = GetRequiredStringAttribute("font", element, style, context.mStringConstants, name);
+    record.mTitleFont = record.mFont;
+    if (const XmlAttribute* a = FindAttribute("font-title", element, style))
+        record.mTitleFont = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
+    record.mTitleFontSize = number("fontsize-title");
+    record.mFontSize = number("fontsize");
+    record.mScrollbarWidth = number("scrollbar-width");
+    record.mRowHeight = number("row-height");
+    record.mPaddingX = GetFloatAttribute("padding-x", element, style, 0.0f, context.mConstants,
+                                         std::numeric_limits<float>::max());
+    record.mHoverBgColour = colour("bg-hover-color");
+    record.mActiveBgColour = colour("bg-active-color");
+    record.mHoverTextColour = colour("text-hover-color");
+    record.mActiveTextColour = colour("text-active-color");
+    record.mSecondaryTextColour = colour("text-color-grey");
+    if (const XmlAttribute* a = FindAttribute("non-clickable-icon", element, style))
+        record.mNonClickableIcon = ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants);
+    if (const XmlAttribute* a = element->first_attribute("display-title"))
+        record.mDisplayTitle = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(element));
+    return record;
+}
+
+ResultList::ResultList(const std::string& name, const ResultListAttributes& attributes, ISRows& rows)
+    : SmartComponent(name), mRows(rows), mLastClick(std::chrono::steady_clock::now()), mAttributes(attributes),
+      mFontSize(attributes.mFontSize)
+{
+    RegisterSignal("ListChanged", &mListChanged);
+    RegisterSignal("ListDoubleClicked", &mListDoubleClicked);
+    RegisterSlot<void(const std::string&)>("SetTextHoverColor", [this](const std::string& text) {
+        mAttributes.mHoverTextColour = ColourFromText(text);
+        repaint();
+    });
+    RegisterSlot<void(const std::string&)>("SetTextActiveColor", [this](const std::string& text) {
+        mAttributes.mActiveTextColour = ColourFromText(text);
+        repaint();
+    });
+    RegisterSlot<void(const std::string&)>("SetBgActiveColor", [this](const std::string& text) {
+        mAttributes.mActiveBgColour = ColourFromText(text);
+        repaint();
+    });
+    setWantsKeyboardFocus(true);
+}
+
+ResultList::~ResultList()
+{
+    ExpireSlotConnections();
+    stopTimer(kPendingClickTimer);
+}
+
+// ---- Selection ------------------------------------------------------------------------------------
+
+void ResultList::SetSelectedRows(const std::vector<int>& rows, bool)
+{
+    mSelection = rows;
+    if (!mSelection.empty())
+        mMarkedRow = -1;
+    repaint();
+}
+
+void ResultList::SelectRow(int row)
+{
+    if (row < 0 || row >= mRows.GetNumRows() ||
+        std::find(mSelection.begin(), mSelection.end(), row) != mSelection.end())
+        return;
+    mSelection.push_back(row);
+    repaint();
+}
+
+void ResultList::DeselectRow(int row)
+{
+    mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), row), mSelection.end());
+    repaint();
+}
+
+void ResultList::ToggleRow(int row)
+{
+    if (std::find(mSelection.begin(), mSelection.end(), row) != mSelection.end())
+        DeselectRow(row);
+    else
+        SelectRow(row);
+}
+
+void ResultList::SelectOnly(int row)
+{
+    mSelection.clear();
+    mMarkedRow = -1;
+    repaint();
+    ToggleRow(row);
+}
+
+void ResultList::SetMarkedRow(int row)
+{
+    mMarkedRow = row;
+    repaint();
+}
+
+// ---- Geometry ---------------------------------------------------------------------------------------
+
+int ResultList::GetRowHeight() const
+{
+    const float declared = mDeclaredWidth > 0 ? static_cast<float>(mDeclaredWidth) : static_cast<float>(getWidth());
+    if (declared <= 0.0f)
+        return 0;
+    return static_cast<int>(mAttributes.mRowHeight / declared * static_cast<float>(getWidth()));
+}
+
+int ResultList::GetRowAtY(int y) const
+{
+    const int height = GetRowHeight();
+    // A row height that truncates to nothing leaves no row anywhere.
+    if (height <= 0)
+        return -1;
+    const int r = y / height;
+    return y < 0 || r >= mRows.GetNumRows() + mExtraRows ? -1 : r;
+}
+
+int ResultList::GetRowY(int row) const
+{
+    return row >= 0 && row < mRows.GetNumRows() + mExtraRows ? row * GetRowHeight() : 0;
+}
+
+void ResultList::LayoutColumns(int totalWidth, int startX)
+{
+    int x = startX;
+    for (ResultListColumn& column : mColumns) {
+        column.mX = x;
+        column.mWidth = static_cast<int>(static_cast<float>(totalWidth) * column.mRelativeWidth);
+        const int margin = static_cast<int>(static_cast<float>(totalWidth) * column.mRelativeMargin);
+        column.mTextX = x + margin;
+        column.mTextWidth = column.mWidth - margin;
+        x += column.mWidth;
+    }
+}
+
+void ResultList::UpdateAfterChildrenLoading()
+{
+    mLoaded = true;
+    mDeclaredWidth = getWidth();
+    if (getWidth() > 0)
+        mFontSize = mAttributes.mFontSize / static_cast<float>(getWidth());
+    UpdateLayout();
+}
+
+void ResultList::UpdateLayout()
+{
+    setSize(getWidth(), std::max(1, mRows.GetNumRows() + mExtraRows) * std::max(1, GetRowHeight()));
+    SmartComponent::UpdateLayout();
+    const int padding = static_cast<int>(static_cast<float>(getWidth()) * mAttributes.mPaddingX);
+    LayoutColumns(getWidth() - 2 * padding, padding);
+}
+
+void ResultList::OnRowsChanged()
+{
+    mHoveredRow = -1;
+    UpdateLayout();
+    repaint();
+    mListChanged();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------------
+
+void ResultList::PaintContent(juce::Graphics& g)
+{
+    if (!mLoaded)
+        return;
+    const int w = getWidth();
+    const int r = GetRowHeight();
+    const int padding = static_cast<int>(static_cast<float>(w) * mAttributes.mPaddingX);
+    g.setColour(GetBackgroundColour());
+    g.fillRect(g.getClipBounds());
+    if (r <= 0)
+        return;
+    juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);
+    font.setHeight(static_cast<float>(w) * mFontSize);
+    g.setFont(font);
+    const juce::Rectangle<int> clip = g.getClipBounds();
+    for (int i = 0; i < mRows.GetNumRows(); ++i) {
+        const juce::Rectangle<int> rowArea(padding, i * r, w, r);
+        if (!rowArea.intersects(clip))
+            continue;
+        const bool selected = std::find(mSelection.begin(), mSelection.end(), i) != mSelection.end();
+        const bool hovered = i == mHoveredRow || i == mMarkedRow;
+        if (selected)
+            g.setColour(mAttributes.mActiveBgColour), g.fillRect(rowArea);
+        else if (hovered)
+            g.setColour(mAttributes.mHoverBgColour), g.fillRect(rowArea);
+        g.setColour(GetTextColour().withMultipliedAlpha(0.1f));
+        g.drawRect(juce::Rectangle<int>(padding, (i + 1) * r - 1, w, 1), 1);
+        juce::Colour text = GetTextColour();
+        juce::Colour secondary = mAttributes.mSecondaryTextColour;
+        AdjustRowColours(text, secondary, i);
+        if (selected)
+            text = secondary = mAttributes.mActiveTextColour;
+        else if (hovered)
+            text = secondary = mAttributes.mHoverTextColour;
+        if (!IsRowEnabled(i)) {
+            text = text.withMultipliedAlpha(0.5f);
+            secondary = text.withMultipliedAlpha(0.5f);
+        }
+        for (std::size_t c = 0; c < mColumns.size(); ++c) {
+            const ResultListColumn& column = mColumns[c];
+            g.setColour(c == 0 ? text : secondary);
+            g.drawText(juce::String::fromUTF8(mRows.GetCellText(i, static_cast<int>(c)).c_str()), column.mTextX,
+                       i * r, column.mTextWidth, r, juce::Justification(column.mJustification), true);
+        }
+    }
+}
+
+// ---- Mouse and keys -----------------------------------------------------------------------------------
+
+void ResultList::mouseMove(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseMove(e);
+    const int r = GetRowAtY(e.y);
+    const int h = std::clamp(r, 0, mRows.GetNumRows());
+    if (h == mHoveredRow)
+        return;
+    mHoveredRow = h;
+    repaint();
+    NotifyHoveredRowChanged(r == mRows.GetNumRows() ? -1 : r);
+}
+
+void ResultList::mouseExit(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseExit(e);
+    if (mHoveredRow == -1)
+        return;
+    mHoveredRow = -1;
+    repaint();
+    NotifyHoveredRowChanged(-1);
+}
+
+void ResultList::mouseUp(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseUp(e);
+    const int r = std::clamp(GetRowAtY(e.y), 0, mRows.GetNumRows());
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastClick < kDoubleClickWindow) {
+        mDoubleClickPending = true;
+        if (mDeferredClicks)
+            return;
+    }
+    if (r >= mRows.GetNumRows())
+        return;
+    mLastClick = now;
+    mClickedRow = r;
+    mPendingRight = e.mods.isRightButtonDown();
+    mClickX = e.x;
+    mClickModifiers = e.mods;
+    if (mDeferredClicks)
+        startTimer(kPendingClickTimer, static_cast<int>(kDoubleClickWindow.count()));
+    else
+        RunPendingClick();
+}
+
+bool ResultList::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::deleteKey) {
+        if (!mDeleteKeyEnabled)
+            return false;
+        NotifyDeleteRequested(mSelection);
+        return true;
+    }
+    const bool up = key.getKeyCode() == juce::KeyPress::upKey;
+    const bool down = key.getKeyCode() == juce::KeyPress::downKey;
+    const int count = mRows.GetNumRows();
+    if ((!up && !down) || count == 0)
+        return false;
+    int target = 0;
+    if (!mSelection.empty()) {
+        target = mSelection.back() + (up ? -1 : 1);
+        if (target < 0)
+            target = count - 1;
+        if (target >= count)
+            target = 0;
+    }
+    mSelection = {target};
+    stopTimer(kPendingClickTimer);
+    mClickedRow = target;
+    mPendingRight = false;
+    mClickX = 0;
+    mClickModifiers = key.getModifiers();
+    if (mDeferredClicks)
+        startTimer(kPendingClickTimer, static_cast<int>(kDoubleClickWindow.count()));
+    else
+        RunPendingClick();
+    repaint();
+    return true;
+}
+
+void ResultList::timerCallback(int timerId)
+{
+    if (timerId == kPendingClickTimer)
+        RunPendingClick();
+}
+
+void ResultList::RunPendingClick()
+{
+    stopTimer(kPendingClickTimer);
+    const bool wasDouble = mDoubleClickPending;
+    juce::Component::SafePointer<ResultList> self(this);
+    HandleClick(wasDouble ? 0 : mPendingRight ? 2 : 1);
+    if (self == nullptr)
+        return;
+    if (wasDouble)
+        mListDoubleClicked();
+    mDoubleClickPending = false;
+    mPendingRight = false;
+    mClickedRow = -1;
+    mClickX = 0;
+}
+
+void ResultList::HandleClick(int kind)
+{
+    const int row = mClickedRow;
+    if (row < 0 || row >= mRows.GetNumRows())
+        return;
+    if (kind == 0) {
+        if (!mRows.GetCellText(row, 0).empty() && IsRowEnabled(row)) {
+            SelectOnly(row);
+            NotifySelectionChanged(mSelection);
+            NotifyRowClicked(row, false);
+        }
+        return;
+    }
+    if (kind != 1)
+        return;
+    if (mMultipleSelection && mClickModifiers.isCtrlDown()) {
+        ToggleRow(row);
+        NotifySelectionChanged(mSelection);
+        return;
+    }
+    if (mMultipleSelection && mClickModifiers.isShiftDown() && !mSelection.empty()) {
+        const int anchor = mSelection.back();
+        mSelection.clear();
+        for (int k = std::min(row, anchor); k <= std::max(row, anchor); ++k)
+            SelectRow(k);
+        repaint();
+        NotifySelectionChanged(mSelection);
+        return;
+    }
+    if (IsRowEnabled(row) && !mRows.GetCellText(row, 0).empty()) {
+        SelectOnly(row);
+        NotifySelectionChanged(mSelection);
+        NotifyRowClicked(row, true);
+    }
+}
+
+// ---- Notifications --------------------------------------------------------------------------------------
+
+void ResultList::NotifyDeleteRequested(const std::vector<int>& selection)
+{
+    for (IListener* listener : std::set<IListener*>(mListeners))
+        listener->OnDeleteRequested(selection);
+}
+
+void ResultList::NotifyRowClicked(int row, bool singleClick)
+{
+    for (IListener* listener : std::set<IListener*>(mListeners))
+        listener->OnRowClicked(row, singleClick);
+}
+
+void ResultList::NotifySelectionChanged(const std::vector<int>& selection)
+{
+    for (IListener* listener : std::set<IListener*>(mListeners))
+        listener->OnSelectionChanged(selection);
+}
+
+void ResultList::NotifyHoveredRowChanged(int row)
+{
+    for (IListener* listener : std::set<IListener*>(mListeners))
+        listener->OnHoveredRowChanged(row);
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,158 @@
+#pragma once
+
+// The generic list of text rows: one row per entry of a rows model (ISRows), one text cell per
+// column, a hovered row, a marked row and a selection (click, Ctrl, Shift, Up, Down) reported to
+// listeners, double clicks, and the signals "ListChanged" and "ListDoubleClicked". The list is as
+// tall as its rows so that an enclosing viewport scrolls it. Deriving widgets (the undo history,
+// later the browser's lists) own the model and set the columns. Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+namespace DeclarativeUI {
+struct BuilderContext;
+}
+
+struct ResultListAttributes
+{
+    juce::Colour mTitleColour;
+    juce::Colour mHeaderColour;
+    juce::Colour mBarColour;
+    std::string mTitleFont;
+    std::string mFont;
+    float mTitleFontSize = 0.0f;
+    float mFontSize = 0.0f;
+    float mScrollbarWidth = 0.0f;
+    float mRowHeight = 0.0f;
+    float mPaddingX = 0.0f;
+    juce::Colour mHoverBgColour;
+    juce::Colour mActiveBgColour;
+    juce::Colour mHoverTextColour;
+    juce::Colour mActiveTextColour;
+    juce::Colour mSecondaryTextColour;
+    std::string mNonClickableIcon;
+    bool mDisplayTitle = true;
+};
+
+struct ResultListColumn
+{
+    float mRelativeWidth = 0.5f;
+    float mRelativeMargin = 0.0f;
+    int mJustification = 33;
+    int mWidth = 0;
+    int mX = 0;
+    int mTextX = 0;
+    int mTextWidth = 0;
+};
+
+class ISRows
+{
+public:
+    virtual int GetNumRows() = 0;
+    virtual std::string GetCellText(int row, int column) = 0;
+    virtual void OnRowsChanged() = 0;
+
+protected:
+    ~ISRows() = default;
+};
+
+class ResultList : public DeclarativeUI::SmartComponent, public juce::MultiTimer
+{
+public:
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        virtual void OnRowClicked(int row, bool singleClick) = 0;
+        virtual void OnDeleteRequested(const std::vector<int>& selection) = 0;
+        virtual void OnAuxiliary(int, int, bool) {}
+        virtual void OnSelectionChanged(const std::vector<int>&) {}
+        virtual void OnHoveredRowChanged(int) {}
+    };
+
+    // Clicks closer than this are a double click.
+    static constexpr std::chrono::milliseconds kDoubleClickWindow{400};
+
+    // Reads the record from the element and its "predefined-style"; required attributes throw.
+    static ResultListAttributes GetResultListAttribute(XmlNode* element, const std::string& name,
+                                                       DeclarativeUI::BuilderContext& context);
+
+    ResultList(const std::string& name, const ResultListAttributes& attributes, ISRows& rows);
+    ~ResultList() override;
+
+    void AddListener(IListener* listener) { mListeners.insert(listener); }
+    void RemoveListener(IListener* listener) { mListeners.erase(listener); }
+
+    void SetSelectedRows(const std::vector<int>& rows, bool scroll);
+    void SelectRow(int row);
+    void DeselectRow(int row);
+    void ToggleRow(int row);
+    const std::vector<int>& GetSelection() const { return mSelection; }
+    int GetHoveredRow() const { return mHoveredRow; }
+    int GetRowAtY(int y) const;
+    int GetRowY(int row) const;
+    int GetRowHeight() const;
+    void LayoutColumns(int totalWidth, int startX);
+    void OnRowsChanged();
+
+    void UpdateAfterChildrenLoading() override;
+    void UpdateLayout() override;
+    void PaintContent(juce::Graphics& g) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void timerCallback(int timerId) override;
+
+protected:
+    virtual void HandleClick(int kind);
+    virtual bool IsRowEnabled(int) { return true; }
+    virtual void NotifyDeleteRequested(const std::vector<int>& selection);
+    virtual void NotifyRowClicked(int row, bool singleClick);
+    virtual void NotifySelectionChanged(const std::vector<int>& selection);
+    virtual void NotifyHoveredRowChanged(int row);
+    virtual void SetMarkedRow(int row);
+    virtual void AdjustRowColours(juce::Colour&, juce::Colour&, int) {}
+    // The next click starts a new click rather than ending a double click (lists driven faster
+    // than a hand clicks: scripted input and tests).
+    void ForgetLastClick() { mLastClick = std::chrono::steady_clock::time_point{}; }
+
+    ISRows& mRows;
+    std::vector<ResultListColumn> mColumns;
+    bool mDeferredClicks = true;
+    int mExtraRows = 1;
+    bool mMultipleSelection = true;
+    bool mDeleteKeyEnabled = true;
+
+private:
+    void RunPendingClick();
+    void SelectOnly(int row);
+
+    std::set<IListener*> mListeners;
+    bool mLoaded = false;
+    std::chrono::steady_clock::time_point mLastClick;
+    bool mPendingRight = false;
+    int mClickedRow = -1;
+    int mClickX = 0;
+    // The modifiers of the press or key behind the pending click (Ctrl toggles, Shift extends).
+    juce::ModifierKeys mClickModifiers;
+    bool mDoubleClickPending = false;
+    // The width the GUI XML gave the list: row height and font follow the width from there.
+    int mDeclaredWidth = 0;
+    ResultListAttributes mAttributes;
+    float mFontSize = 0.0f;
+    std::vector<int> mSelection;
+    int mHoveredRow = -1;
+    int mMarkedRow = -1;
+    DeclarativeUI::Signal<void()> mListChanged;
+    DeclarativeUI::Signal<void()> mListDoubleClicked;
+};
+
+} // namespace Kestova::JuceKestovaLib

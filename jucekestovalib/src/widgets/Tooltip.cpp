@@ -1,0 +1,241 @@
+// The parameter tooltip manager and the message manager's bubble.
+
+#include "jucekestovalib/src/widgets/Tooltip.h"
+
+#include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
+#include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+// ---- TooltipComponent -------------------------------------------------------------------------------
+
+TooltipComponent::TooltipComponent(const std::string& name) : SmartComponent(name)
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+void TooltipComponent::SetTarget(juce::Rectangle<int> bounds, juce::Point<int> offset)
+{
+    mTarget = bounds;
+    mOffset = offset;
+    mFlipped = false;
+    mResetFlip = true;
+}
+
+void TooltipComponent::ShowLines(const std::vector<TooltipRecord>& lines)
+{
+    if (lines.empty())
+        return;
+    const auto primary = std::find_if(lines.begin(), lines.end(), [](const TooltipRecord& r) { return r.mFlag; });
+    const TooltipRecord& line = primary != lines.end() ? *primary : lines.front();
+    SetTextColour(line.mColour.getARGB() == 0x00FFFFFFu ? mDefaultTextColour : line.mColour);
+    std::string text = line.mText;
+    if (mTooltipMode && !line.mNumberText.empty())
+        text += " [" + line.mName + ":" + line.mNumberText + "]";
+    if (text == mCurrentText)
+        return;
+    mCurrentText = text;
+    const float h = static_cast<float>(getHeight());
+    const float textWidth = std::ceil(GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())));
+    const float width = std::max(textWidth + 0.7f * h, 2.0f * h) + h / 3.0f;
+    setSize(static_cast<int>(width), getHeight());
+    if (mResetFlip) {
+        mFlipped = false;
+        mResetFlip = false;
+    }
+    UpdatePosition();
+    const float scale = GetScale();
+    mCornerRadius = scale > 0.0f ? 0.15f * h / scale : 0.15f * h;
+    SetText(text);
+    repaint();
+}
+
+void TooltipComponent::UpdatePosition()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (mOffset.x == kUnsetOffset || mOffset.y == kUnsetOffset) {
+        int x = mTarget.getRight() + 5;
+        const int centreY = mTarget.getY() + mTarget.getHeight() / 2;
+        const juce::Component* parent = getParentComponent();
+        if (mFlipped || (parent != nullptr && parent->getWidth() < x + w)) {
+            mFlipped = true;
+            x = mTarget.getX() - 5 - w;
+        }
+        setBounds(x, centreY - h / 2, w, h);
+        return;
+    }
+    const float scale = GetScale();
+    setBounds(mTarget.getX() + static_cast<int>(static_cast<float>(mOffset.x) * scale),
+              mTarget.getY() + static_cast<int>(static_cast<float>(mOffset.y) * scale), w, h);
+}
+
+void TooltipComponent::PaintContent(juce::Graphics& g)
+{
+    const float w = static_cast<float>(getWidth());
+    const float h = static_cast<float>(getHeight());
+    const float arrow = h / 3.0f;
+    juce::Path shape;
+    if (!mFlipped) {
+        shape.addTriangle(0.0f, h / 2.0f, arrow, arrow, arrow, h - arrow);
+        shape.addRoundedRectangle(arrow, 0.0f, w - arrow, h, mCornerRadius);
+    } else {
+        shape.addTriangle(w, h / 2.0f, w - arrow, h - arrow, w - arrow, arrow);
+        shape.addRoundedRectangle(0.0f, 0.0f, w - arrow, h, mCornerRadius);
+    }
+    g.setColour(GetBackgroundColour());
+    g.fillPath(shape);
+    g.setColour(GetTextColour());
+    g.setFont(GetFont());
+    const juce::Rectangle<float> textArea = mFlipped ? juce::Rectangle<float>(0.0f, 0.0f, w - arrow, h)
+                                                     : juce::Rectangle<float>(arrow, 0.0f, w - arrow, h);
+    g.drawText(juce::String::fromUTF8(mCurrentText.c_str()), textArea, juce::Justification::centred, false);
+}
+
+// ---- ParamTooltipManager ------------------------------------------------------------------------------
+
+ParamTooltipManager::ParamTooltipManager(MessageManager* display) : TooltipManager(display) {}
+
+MessageManager* ParamTooltipManager::Manager() const
+{
+    return dynamic_cast<MessageManager*>(mDisplay);
+}
+
+std::string ParamTooltipManager::FormatLines(const std::vector<TooltipRecord>& lines, bool titlesOnly)
+{
+    std::string text;
+    for (const TooltipRecord& line : lines) {
+        if (!text.empty())
+            text += ", ";
+        text += line.mText.empty() || titlesOnly ? line.mTitle : line.mTitle + ": " + line.mText;
+    }
+    return text;
+}
+
+void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
+{
+    MessageManager* manager = Manager();
+    if (!mEnabled || manager == nullptr || widget == nullptr)
+        return;
+    const std::int32_t mode = manager->GetTextMode();
+    const bool popups = manager->GetParamPopupsOn();
+    widget->GetTooltipTexts(mTextLines);
+    std::string text = FormatLines(mTextLines, popups && mode == 0);
+    if (mode == 2) {
+        std::vector<std::string> names;
+        for (const TooltipRecord& line : mTextLines)
+            if (!line.mName.empty())
+                names.push_back(line.mName);
+        std::string joined;
+        for (const std::string& name : names)
+            joined += (joined.empty() ? "" : ", ") + name;
+        if (!joined.empty())
+            text += " [" + joined + "]";
+    }
+    manager->SetMessage(text);
+    if (popups) {
+        widget->GetTooltipTexts(mPopupLines);
+        manager->ShowPopup(mPopupLines);
+    }
+}
+
+void ParamTooltipManager::HideTooltip()
+{
+    stopTimer();
+    if (mCurrent != nullptr)
+        if (MessageManager* manager = Manager())
+            manager->HideMessage();
+    mCurrent = nullptr;
+}
+
+void ParamTooltipManager::timerCallback()
+{
+    if (mCurrent == nullptr)
+        return;
+    const auto found = mWatched.find(mCurrent);
+    if (found == mWatched.end()) {
+        const std::string name = mCurrent->getName().toStdString();
+        KLOG_AT("gui", LOG_ERROR, "Component " + name + " not found in map, should never happen");
+    } else {
+        ShowTooltip(found->second);
+    }
+    // A shown value is refreshed while it is shown (a drag, an automation).
+    startTimer(kRefreshMs);
+}
+
+void ParamTooltipManager::ShowNow(SmartComponent* component)
+{
+    mCurrent = component;
+    timerCallback();
+}
+
+void ParamTooltipManager::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (dynamic_cast<Combobox*>(component) != nullptr) {
+        // The combobox's own popup takes the place of the tooltip.
+        HideTooltip();
+        if (MessageManager* manager = Manager()) {
+            manager->GetMessageLine().setVisible(false);
+            manager->GetMessageLine().repaint();
+        }
+        mCurrent = nullptr;
+        return;
+    }
+    ShowNow(component);
+}
+
+void ParamTooltipManager::onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    ShowNow(component);
+}
+
+void ParamTooltipManager::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
+{
+    MessageManager* manager = Manager();
+    if (manager != nullptr && manager->GetParamPopupsOn()) {
+        const auto found = mWatched.find(component);
+        const bool active = found != mWatched.end();
+        manager->SetPopupAllowed(active);
+        if (active) {
+            manager->PlacePopupAt(*component);
+            manager->GetPopup().startTimer(350);
+        }
+    }
+    ShowNow(component);
+}
+
+void ParamTooltipManager::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component == mCurrent)
+        HideTooltip();
+}
+
+void ParamTooltipManager::onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (!isTimerRunning()) {
+        mCurrent = component;
+        startTimer(kRefreshMs);
+    }
+}
+
+void ParamTooltipManager::onSmartComponentDeleted(SmartComponent* component)
+{
+    if (component == mCurrent)
+        HideTooltip();
+    TooltipManager::onSmartComponentDeleted(component);
+}
+
+void WatchParamWidget(ParamTooltipManager* manager, SmartComponent& component, IViewControlled& binding)
+{
+    if (manager != nullptr)
+        manager->Watch(&component, &binding);
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,403 @@
+// Comboboxes, the custom-popup combobox, the message line fed by the parameter tooltips, the undo
+// buttons and the VU meter, each built from GUI XML by the builder on a table of parameters; the
+// popup menu is answered through the combobox's menu seam.
+
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/ComboboxCustom.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/widgets/VuMeter.h"
+#include "basictools/Exception.h"
+#include "basictools/resources/Resources.h"
+#include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+namespace {
+
+// A built editor of one fixture file.
+struct Editor
+{
+    explicit Editor(const std::string& components, const std::string& shared = {})
+    {
+        using namespace BuilderTest;
+        table.Add(1, {"Cutoff", {}, 0.25f, 0.5f});
+        table.Add(2, {"Mode", {"Saw", "Square", "Sine"}, 0.5f, 0.0f});
+        table.Add(3, {"Wave", {"Sawtooth", "Pulse", "Triangle", "Noise", "Sample"}, 0.0f, 0.0f});
+        table.Add(4, {"Level", {}, 0.0f, 0.0f});
+        root.setSize(400, 300);
+        path = files.Write("gui.xml", "<rootnode><sharedcomponents>" + shared +
+                                          "</sharedcomponents><components x=\"0\" y=\"0\" w=\"400\" h=\"300\">" +
+                                          components + "</components></rootnode>");
+        builder = std::make_unique<BuilderTest::TestBuilder>(table, &root);
+        built = builder->BuildUI(path, "zeph", false);
+    }
+    template <typename T>
+    T* Find(const std::string& name)
+    {
+        return dynamic_cast<T*>(builder->FindComponent(name));
+    }
+    float Value(std::uint32_t id) { return table.Find(id)->mValue; }
+
+    BuilderTest::GuiFiles files;
+    Kestova::JuceKestovaLib::DeclarativeUI::ParameterTable table;
+    SmartComponent root{"root"};
+    std::string path;
+    std::unique_ptr<BuilderTest::TestBuilder> builder;
+    bool built = false;
+};
+
+// Answers every popup with `id` and records the item texts the menu offered.
+struct MenuAnswer
+{
+    explicit MenuAnswer(int id, std::function<void()> during = {}) : mId(id), mDuring(std::move(during))
+    {
+        Combobox::SetMenuRunner([this](juce::PopupMenu& menu, Combobox&) {
+            for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
+                const juce::PopupMenu::Item& item = it.getItem();
+                if (item.itemID > 0)
+                    offered.push_back(std::to_string(item.itemID) + (item.isTicked ? "*" : "") + ":" +
+                                      item.text.toStdString());
+            }
+            if (mDuring)
+                mDuring();
+            return mId;
+        });
+    }
+    ~MenuAnswer() { Combobox::SetMenuRunner({}); }
+    std::vector<std::string> offered;
+    int mId;
+    std::function<void()> mDuring;
+};
+
+void Press(juce::Component& c)
+{
+    ZephGuiTest::MouseEventBuilder(c).Down(5, 5);
+}
+
+} // namespace
+
+TEST(Combobox, ShowsTheCurrentItemAndWritesTheChosenOne)
+{
+    Editor editor(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* box = editor.Find<Combobox>("Osc");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetText(), "Square"); // 0.5 of three items
+    MenuAnswer answer(3);
+    Press(*box);
+    EXPECT_EQ(answer.offered, (std::vector<std::string>{"1:Saw", "2*:Square", "3:Sine"}));
+    EXPECT_FLOAT_EQ(editor.Value(2), 1.0f);
+    EXPECT_EQ(box->GetText(), "Sine");
+}
+
+TEST(Combobox, DisplayOrderExclusionsAndSubmenusMapPositionsToValues)
+{
+    struct Case
+    {
+        const char* name;
+        const char* attributes;
+        const char* children;
+        std::vector<std::int32_t> displayToParam;
+        std::uint64_t topLevel;
+        int chosenId;
+        float written;
+    } cases[] = {
+        {"identity", "", "", {0, 1, 2, 3, 4}, 5, 2, 0.25f},
+        {"display order 2_0 (doubled and trailing underscores dropped)", R"(display-order="2__0_")", "",
+         {2, 0, -1, -1, -1}, 2, 1, 0.5f},
+        {"exclusions", R"(exclude-elements="Pulse,Noise")", "", {0, 2, 4, -1, -1}, 3, 3, 1.0f},
+        {"submenu after the top level", R"(display-order="0_1_2")",
+         R"(<submenu title="More" display-order="3_4"/>)", {0, 1, 2, 3, 4}, 3, 5, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Editor editor(std::string(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" )") + c.attributes +
+                      ">" + c.children + "</combobox>");
+        ASSERT_TRUE(editor.built) << c.name << ": " << editor.builder->GetLastError();
+        auto* box = editor.Find<Combobox>("W");
+        EXPECT_EQ(box->GetDisplayToParam(), c.displayToParam) << c.name;
+        EXPECT_EQ(box->GetTopLevelCount(), c.topLevel) << c.name;
+        MenuAnswer answer(c.chosenId);
+        box->ShowDropDown();
+        EXPECT_FLOAT_EQ(editor.Value(3), c.written) << c.name;
+    }
+}
+
+TEST(Combobox, RefusesMalformedOrders)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* error;
+    } cases[] = {
+        {R"(display-order="0_1_2_0_1_2")", "not well formed (idxVstX_idxVstY_...)"},
+        {R"(display-order="7")", "out of order for indexParam 7"},
+        {R"(display-order="1" exclude-elements="Noise")", "display-order and exclude-elements are not compatible"},
+        {R"(exclude-elements="Noise, Pulse")", "exclude-elements: ' Pulse' not found in text array."},
+        {R"(disable-elements="Organ")", "disable-elements: 'Organ' not found in text array."},
+        {R"(display-drop-down="1")", "Attribute (drop-down-color) required not defined"},
+    };
+    for (const Case& c : cases) {
+        Editor editor(std::string(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" )") + c.attributes +
+                      "/>");
+        EXPECT_FALSE(editor.built) << c.attributes;
+        EXPECT_NE(editor.builder->GetLastError().find(c.error), std::string::npos)
+            << c.attributes << ": " << editor.builder->GetLastError();
+    }
+    Editor continuous(R"(<combobox title="C" param="Cutoff" x="0" y="0" w="80" h="20"/>)");
+    EXPECT_FALSE(continuous.built);
+    EXPECT_NE(continuous.builder->GetLastError().find("should be discrete"), std::string::npos)
+        << continuous.builder->GetLastError();
+}
+
+TEST(Combobox, NextAndPreviousWrapOverTheDisplayedEntries)
+{
+    Editor editor(R"(<combobox title="W" param="Wave" x="0" y="0" w="80" h="20" display-order="2_0" nb-char-max="3"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* box = editor.Find<Combobox>("W");
+    // "Sawtooth" (value 0) is position 1 and shows its first three bytes.
+    EXPECT_EQ(box->GetText(), "Saw");
+    SignalSlotEntry next;
+    SignalSlotEntry previous;
+    ASSERT_TRUE(box->GetSlot("SetNextItem", next));
+    ASSERT_TRUE(box->GetSlot("SetPreviousItem", previous));
+    const auto call = [](SignalSlotEntry& slot) { boost::any_cast<std::function<void()>>(slot.mHolder)(); };
+    call(next); // position 1 -> 0: "Triangle"
+    EXPECT_FLOAT_EQ(editor.Value(3), 0.5f);
+    EXPECT_EQ(box->GetText(), "Tri");
+    call(next); // wraps to position 1
+    EXPECT_FLOAT_EQ(editor.Value(3), 0.0f);
+    call(previous);
+    call(previous); // 1 -> 0 -> 1
+    EXPECT_FLOAT_EQ(editor.Value(3), 0.0f);
+    // A value that is not displayed (Pulse) shows no entry; next then takes position 0.
+    box->SetValueIndex(1);
+    EXPECT_EQ(box->GetDisplayValue(), -1);
+    EXPECT_EQ(box->GetParamIdxDisplayed(), -1);
+    call(next);
+    EXPECT_FLOAT_EQ(editor.Value(3), 0.5f);
+}
+
+TEST(Combobox, DeletedWhileItsPopupRunsWritesNothing)
+{
+    auto editor = std::make_unique<Editor>(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>)");
+    ASSERT_TRUE(editor->built) << editor->builder->GetLastError();
+    Kestova::JuceKestovaLib::DeclarativeUI::ParameterTable* table = &editor->table;
+    // The host closes the editor while the menu waits: the whole component tree goes.
+    MenuAnswer answer(3, [&] { editor->root.DeleteAllChildren(); });
+    editor->Find<Combobox>("Osc")->ShowDropDown();
+    EXPECT_FLOAT_EQ(table->Find(2)->mValue, 0.5f);
+}
+
+TEST(Combobox, ArrowGlyphIsDrawnInTheRightSquare)
+{
+    Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RESOURCES_DIR "/");
+    Editor editor(R"(<combobox title="Osc" param="Mode" x="0" y="0" w="120" h="24" bg-color="FF202020"
+                      text-color="FFFFFFFF" display-drop-down="1" drop-down-color="FF30C0FF"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* box = editor.Find<Combobox>("Osc");
+    const juce::Image image = ZephGuiTest::Snapshot(*box);
+    // Some arrow pixel in the right-hand square, none of its colour in the left half.
+    int arrowRight = 0;
+    int arrowLeft = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            const bool arrow = c.getBlue() > 150 && c.getRed() < 120;
+            (x >= 96 ? arrowRight : arrowLeft) += arrow ? 1 : 0;
+        }
+    EXPECT_GT(arrowRight, 3);
+    EXPECT_EQ(arrowLeft, 0);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"background", 2, 2, juce::Colour(0xFF202020u)}}, "combobox"));
+}
+
+TEST(ComboboxCustom, ItemClickWritesAndThePanelHidesAfterTheCloseTimer)
+{
+    Editor editor(R"(
+      <smartcomponent title="Panel" x="100" y="100" w="90" h="60" visible="0">
+        <button title="Panel_Item1" x="0" y="0" w="90" h="20"/>
+        <button title="Panel_Item2" x="0" y="20" w="90" h="20"/>
+        <button title="Panel_Item3" x="0" y="40" w="90" h="20"/>
+      </smartcomponent>
+      <combobox-custom title="Pick" param="Mode" x="100" y="200" w="90" h="20" custom-comp="Panel"
+                       custom-comp-placement="BO" close-timer="20"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* pick = editor.Find<ComboboxCustom>("Pick");
+    auto* panel = editor.Find<SmartComponent>("Panel");
+    Press(*pick);
+    EXPECT_TRUE(pick->IsOpen());
+    EXPECT_TRUE(panel->isVisible());
+    // Below the combobox, horizontally centred on it.
+    EXPECT_EQ(panel->getPosition(), juce::Point<int>(100, 220));
+    EXPECT_TRUE(editor.Find<Button>("Panel_Item2")->GetToggleState());
+    pick->onSmartComponentClicked(editor.Find<Button>("Panel_Item3"), ZephGuiTest::MouseEventBuilder(*pick).Build());
+    EXPECT_FLOAT_EQ(editor.Value(2), 1.0f);
+    EXPECT_TRUE(panel->isVisible());
+    for (int waited = 0; waited < 1000 && panel->isVisible(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(ComboboxCustom, PlacementCodes)
+{
+    struct Case
+    {
+        const char* text;
+        std::int32_t bits;
+    } cases[] = {{"0", 128}, {"TORO", 33}, {"BOC", 3}, {"CLO", 8}, {"C", 0}, {"CC", 0}, {"LR", 16}, {"BXRO", 4 + 32}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ComboboxCustom::ParsePlacement(c.text), c.bits) << c.text;
+    for (const char* bad : {"", "X1", "T", "TOB"})
+        EXPECT_THROW(ComboboxCustom::ParsePlacement(bad), Kestova::CException) << bad;
+}
+
+TEST(MessageManager, HoverAndDragPutTitleAndValueIntoTheLine)
+{
+    Editor editor(R"(<combobox title="Osc" param="Mode" x="10" y="10" w="100" h="20"/>
+                     <softknob title="Knob" param="Cutoff" x="10" y="60" w="40" h="40" unbounded-drag="0"/>)",
+                  R"(<messagemanager title="M" x="10" y="270" w="300" h="20" text-color="FFFFFFFF" bg-color="FF000000"
+                                     popup-active="0"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* manager = editor.Find<MessageManager>("Message Manager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetMessageLine().getName(), "Message Manager_Notif");
+    auto* box = editor.Find<Combobox>("Osc");
+    ZephGuiTest::MouseEventBuilder(*box).Move(5, 5);
+    box->mouseEnter(ZephGuiTest::MouseEventBuilder(*box).At(5, 5).Build());
+    EXPECT_TRUE(manager->GetMessageLine().isVisible());
+    EXPECT_EQ(manager->GetMessageLine().GetText(), "Mode: Square");
+    box->mouseExit(ZephGuiTest::MouseEventBuilder(*box).At(5, 5).Build());
+    EXPECT_FALSE(manager->GetMessageLine().isVisible());
+
+    // A drag of the knob shows the live value, refreshed on the 50 ms tick.
+    auto* knob = editor.Find<SmartComponent>("Knob");
+    ASSERT_NE(knob, nullptr);
+    ZephGuiTest::MouseEventBuilder drag(*knob);
+    drag.Down(20, 30);
+    drag.Drag(20, 10);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(120);
+    const std::string dragged = manager->GetMessageLine().GetText();
+    EXPECT_EQ(dragged.rfind("Cutoff: ", 0), 0u) << dragged;
+    std::string valueText;
+    dynamic_cast<IViewControlled*>(knob)->GetParamValueText(valueText, -1);
+    EXPECT_EQ(dragged, "Cutoff: " + valueText);
+    EXPECT_GT(editor.Value(1), 0.25f);
+    drag.Up(20, 10);
+    knob->mouseExit(drag.At(20, 10).Build());
+
+    // A held notice (undo) stays while the mouse moves over another widget.
+    manager->HoldMessage("\"Mode\" Undone !", 300);
+    box->mouseEnter(ZephGuiTest::MouseEventBuilder(*box).At(5, 5).Build());
+    EXPECT_EQ(manager->GetMessageLine().GetText(), "\"Mode\" Undone !");
+    box->mouseExit(ZephGuiTest::MouseEventBuilder(*box).At(5, 5).Build());
+    EXPECT_TRUE(manager->GetMessageLine().isVisible());
+
+    const juce::Image image = ZephGuiTest::Snapshot(editor.root);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"line background", 12, 272, juce::Colour(0xFF000000u)}}, "message"));
+}
+
+TEST(MessageManager, CannotShareTheEditorWithTheTextTooltip)
+{
+    Editor editor(R"(<smartcomponent title="A" x="0" y="0" w="10" h="10"/>)", R"(<text_tooltip/><messagemanager/>)");
+    EXPECT_FALSE(editor.built);
+    EXPECT_NE(editor.builder->GetLastError().find("Can't have both \"text_tooltip\" and \"messagemanager\"."),
+              std::string::npos)
+        << editor.builder->GetLastError();
+}
+
+TEST(VuMeter, LevelFollowsTheAmplitudeAndFallsLinearlyToZero)
+{
+    // A sine of amplitude a: the meter reads the dB curve of a at once, then falls over
+    // "time-to-zero" (400 ms, 10 ticks of 40 ms) once the sound stops.
+    Editor editor(R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" bg-color="FFFF0000"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* meter = editor.Find<VuMeter>("Vu");
+    meter->stopTimer();
+    const struct
+    {
+        float amplitude;
+        int ticks;
+        float expected;
+    } table[] = {
+        {1.0f, 1, 1.0f * 0.9f},
+        {0.5f, 1, (0.5f * std::log10(0.5f) + 1.0f) * 0.9f},
+        {0.1f, 1, 0.5f * 0.9f},
+        {0.01f, 1, 0.15f * 0.9f},
+    };
+    for (const auto& row : table) {
+        editor.table.Find(4)->mValue = 0.0f;
+        for (int i = 0; i < 20; ++i)
+            meter->UpdateMeter();
+        ASSERT_NEAR(meter->GetLevel(), 0.0f, 1e-6f);
+        editor.table.Find(4)->mValue = row.amplitude;
+        for (int i = 0; i < row.ticks; ++i)
+            meter->UpdateMeter();
+        EXPECT_NEAR(meter->GetLevel(), row.expected, 1e-4f) << "amplitude " << row.amplitude;
+    }
+    // -20 dBFS held, then silence: the level falls by 0.5 / 10 per tick and is 0 after 10 ticks.
+    editor.table.Find(4)->mValue = 0.1f;
+    meter->UpdateMeter();
+    editor.table.Find(4)->mValue = 0.0f;
+    const float expectedAfter[] = {0.4f, 0.35f, 0.3f, 0.25f, 0.2f};
+    for (const float expected : expectedAfter) {
+        meter->UpdateMeter();
+        EXPECT_NEAR(meter->GetLevel(), expected, 1e-4f);
+    }
+    for (int i = 0; i < 5; ++i)
+        meter->UpdateMeter();
+    EXPECT_NEAR(meter->GetLevel(), 0.0f, 1e-6f);
+
+    // The bar is drawn from the bottom: at 0 dBFS after one tick (0.9) the top tenth stays empty.
+    editor.table.Find(4)->mValue = 1.0f;
+    meter->UpdateMeter();
+    const juce::Image image = ZephGuiTest::Snapshot(*meter);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
+                                         {{"bar bottom", 10, 95, juce::Colour(0xFFFF0000u)},
+                                          {"bar top", 10, 12, juce::Colour(0xFFFF0000u)},
+                                          {"above the bar", 10, 5, juce::Colour(0x00000000u)}},
+                                         "vumeter"));
+}
+
+TEST(VuMeter, PeakHoldsThenFalls)
+{
+    Editor editor(R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" show-peak="1"
+                      time-show-peak="200" time-to-zero="400" go-back-to-zero="0"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* meter = editor.Find<VuMeter>("Vu");
+    meter->stopTimer();
+    editor.table.Find(4)->mValue = 1.0f;
+    meter->UpdateViewFromModel(4);
+    EXPECT_NEAR(meter->GetPeak(), 1.0f, 1e-6f);
+    editor.table.Find(4)->mValue = 0.0f;
+    meter->UpdateViewFromModel(4);
+    // Held for 200 ms (5 ticks, the two refreshes included) after the peak, then falling.
+    for (int i = 0; i < 2; ++i)
+        meter->UpdateMeter();
+    EXPECT_NEAR(meter->GetPeak(), 1.0f, 1e-6f);
+    meter->UpdateMeter();
+    EXPECT_LT(meter->GetPeak(), 1.0f);
+    for (int i = 0; i < 20; ++i)
+        meter->UpdateMeter();
+    EXPECT_LT(meter->GetPeak(), 0.05f);
+}
+
+TEST(Led, OpacityFollowsTheParameter)
+{
+    Editor editor(R"(<led title="L" param="Cutoff" x="0" y="0" w="40" h="40" bg-color="FF000000" fg-color="FF00FF00"/>)");
+    ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+    auto* led = editor.Find<Led>("L");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*led), {{"nothing before a value", 20, 20, juce::Colour(0u)}},
+                                         "led-empty"));
+    editor.table.Find(1)->mValue = 1.0f;
+    led->UpdateViewFromModel(1);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*led),
+                                         {{"lit centre", 20, 20, juce::Colour(0xFF00FF00u)},
+                                          {"dark ring", 20, 3, juce::Colour(0xFF000000u)}},
+                                         "led-on"));
+}

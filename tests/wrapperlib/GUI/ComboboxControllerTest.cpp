@@ -1,0 +1,232 @@
+// The first effect slot's type combobox on the product controller: choosing "Chorus" reaches the
+// host as one edit and the parameter holds the chorus; undo through the undo buttons brings the
+// previous effect back and the combobox follows; a click on the step's row of the history list
+// restores it. Each state is measured in what the engine plays: the chorus's sweeping delays move
+// the held note's spectrum, a dry note's stays put.
+
+#include "support/vst3/BundleController.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
+#include "support/SoundAnalysis.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::Button;
+using Kestova::JuceKestovaLib::Combobox;
+using Kestova::JuceKestovaLib::UndoSystemDisplay;
+using Kestova::JuceKestovaLib::UndoSystemDisplayList;
+using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+// Plays A2 for 2.6 s with the host's pending edits in the first block; answers the held part from
+// 1.4 s on (the envelopes have settled), left channel.
+std::vector<float> PlayNote(ZephTest::BundleController& controller, ZephTest::EchoingHandler& handler)
+{
+    ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+    std::vector<float> held;
+    const int blocks = static_cast<int>(2.6 * kRate / kBlock);
+    for (int block = 0; block < blocks + 60; ++block) {
+        data.inputEvents.Clear();
+        data.inputChanges.Clear();
+        if (block == 0) {
+            for (const auto& [id, value] : handler.Take())
+                data.inputChanges.Set(id, 0, value);
+            data.inputEvents.AddNoteOn(0, 45, 0.9f);
+        }
+        if (block == blocks)
+            data.inputEvents.AddNoteOff(0, 45);
+        Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+        record.inputParameterChanges = &data.inputChanges;
+        EXPECT_EQ(controller.process(record), kResultOk);
+        if (block < blocks && block * kBlock >= static_cast<int>(1.4 * kRate))
+            for (int32 frame = 0; frame < kBlock; ++frame)
+                held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+    }
+    return held;
+}
+
+// How much the spectrum moves while the note is held: the mean absolute difference, in dB, of
+// the power spectra (200 Hz to 6 kHz, bins within 50 dB of the strongest) of the first and the
+// last 0.3 s. A settled note stays near 0 dB; a chorus's sweeping delays move its comb.
+double SpectralMovementDb(const std::vector<float>& held)
+{
+    const auto window = static_cast<std::size_t>(0.3 * kRate);
+    if (held.size() < 2 * window)
+        return 0.0;
+    const std::vector<float> first(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(window));
+    const std::vector<float> last(held.end() - static_cast<std::ptrdiff_t>(window), held.end());
+    const ZephTest::Sound::Spectrum a = ZephTest::Sound::WelchDensity(first, kRate, 2048);
+    const ZephTest::Sound::Spectrum b = ZephTest::Sound::WelchDensity(last, kRate, 2048);
+    double peak = 0.0;
+    for (std::size_t k = a.BinOf(200.0); k <= a.BinOf(6000.0); ++k)
+        peak = std::max({peak, a.power[k], b.power[k]});
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t k = a.BinOf(200.0); k <= a.BinOf(6000.0); ++k) {
+        if (std::max(a.power[k], b.power[k]) < peak * 1e-5)
+            continue;
+        sum += std::abs(10.0 * std::log10((a.power[k] + 1e-30) / (b.power[k] + 1e-30)));
+        ++count;
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+TEST(ComboboxThroughController, ChorusChangesTheSoundUndoRemovesItAHistoryRowBringsItBack)
+{
+    ZephTest::Vst3::HostContext host;
+    ZephTest::EchoingHandler handler;
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "FX1_ModuleType", index));
+    const std::uint32_t fxType = MakeParamId(0, index);
+    std::unique_ptr<JucedGuiParamControllerFactory> generator;
+    std::unique_ptr<Combobox> box;
+    std::unique_ptr<UndoSystemDisplay> undo;
+    std::unique_ptr<UndoSystemDisplayList> history;
+    BuilderContext context;
+    std::string xml = R"(<combobox title="FX1 Type" param="FX1_ModuleType"/>)";
+    rapidxml::xml_document<char> document;
+    OnMessageThread([&] {
+        controller->setComponentHandler(&handler);
+        generator = std::make_unique<JucedGuiParamControllerFactory>(*controller);
+        context.mGenerator = generator.get();
+        context.mParamIdLookup = [&](const std::string&, const std::string&, bool&) { return fxType; };
+        document.parse<0>(xml.data());
+        box = Combobox::Create(document.first_node(), "FX1 Type", context);
+        box->setBounds(0, 0, 120, 20);
+        undo = std::make_unique<UndoSystemDisplay>("History", controller->Presets().GetUndoSystem());
+        undo->setBounds(0, 0, 100, 20);
+        undo->AddSmartChild(std::make_unique<Button>("Undo", false));
+        undo->AddSmartChild(std::make_unique<Button>("Redo", false));
+        undo->UpdateAfterChildrenLoading();
+        Kestova::JuceKestovaLib::ResultListAttributes attributes;
+        attributes.mFont = "DejaVu Sans";
+        attributes.mFontSize = 12.0f;
+        attributes.mRowHeight = 20.0f;
+        history = std::make_unique<UndoSystemDisplayList>("History List", controller->Presets().GetUndoSystem(),
+                                                          attributes);
+        history->setBounds(0, 0, 200, 100);
+        history->UpdateAfterChildrenLoading();
+    });
+    std::string before;
+    OnMessageThread([&] { before = box->GetText(); });
+    EXPECT_EQ(before, "Off");
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    PlayNote(*controller, handler); // the first note after activation is not measured
+    const double dry = SpectralMovementDb(PlayNote(*controller, handler));
+
+    // "Chorus" is item 3 of ten: menu id 4, value 3 / 9.
+    Combobox::SetMenuRunner([](juce::PopupMenu&, Combobox&) { return 4; });
+    OnMessageThread([&] { box->ShowDropDown(); });
+    Combobox::SetMenuRunner({});
+    controller->getParamNormalized(fxType);
+    float stored = 0.0f;
+    std::string shown;
+    bool canUndo = false;
+    std::string undoTip;
+    OnMessageThread([&] {
+        stored = controller->GetParamFloat(fxType);
+        shown = box->GetText();
+        canUndo = undo->GetUndoButton()->isEnabled();
+        undoTip = undo->GetUndoButton()->GetTooltipText();
+    });
+    EXPECT_NEAR(stored, 3.0f / 9.0f, 1e-6f);
+    EXPECT_EQ(shown, "Chorus");
+    EXPECT_TRUE(canUndo);
+    EXPECT_EQ(undoTip.rfind("Undo \"", 0), 0u) << undoTip;
+    {
+        // The host sends its edit back to the processor with the next block.
+        const auto edits = handler.Take();
+        ASSERT_FALSE(edits.empty());
+        EXPECT_EQ(edits.back().first, fxType);
+        EXPECT_NEAR(edits.back().second, 3.0 / 9.0, 1e-6);
+        for (const auto& [id, value] : edits)
+            handler.performEdit(id, value);
+    }
+    const double chorus = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_GT(chorus, dry + 1.0) << "dry " << dry << " dB, chorus " << chorus << " dB";
+
+    // The Undo button: the effect is off again, and the combobox says so.
+    OnMessageThread([&] {
+        undo->onSmartComponentClicked(undo->GetUndoButton(), juce::MouseEvent(
+            juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+            undo->GetUndoButton(), undo->GetUndoButton(), juce::Time::getCurrentTime(), {},
+            juce::Time::getCurrentTime(), 1, false));
+        stored = controller->GetParamFloat(fxType);
+        shown = box->GetText();
+        canUndo = undo->GetRedoButton()->isEnabled();
+    });
+    EXPECT_NEAR(stored, 0.0f, 1e-6f);
+    EXPECT_EQ(shown, "Off");
+    EXPECT_TRUE(canUndo) << "redo is offered after the undo";
+    controller->getParamNormalized(fxType);
+    const double undone = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_LT(undone, chorus - 1.0) << "dry " << dry << " dB, chorus " << chorus << " dB, undone " << undone;
+
+    // The history list: the initial state and the chorus step; a click on the step's row brings
+    // the chorus back.
+    std::vector<std::string> rows;
+    OnMessageThread([&] {
+        rows = history->GetTexts();
+        const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 25.0f},
+                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     history.get(), history.get(), juce::Time::getCurrentTime(), {10.0f, 25.0f},
+                                     juce::Time::getCurrentTime(), 1, false);
+        history->mouseDown(click);
+        history->mouseUp(click);
+        stored = controller->GetParamFloat(fxType);
+        shown = box->GetText();
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "Initial State");
+    EXPECT_NEAR(stored, 3.0f / 9.0f, 1e-6f);
+    EXPECT_EQ(shown, "Chorus");
+    controller->getParamNormalized(fxType);
+    const double redone = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_GT(redone, undone + 1.0) << "undone " << undone << " dB, from the history " << redone << " dB";
+    controller->setProcessing(false);
+    controller->setActive(false);
+
+    OnMessageThread([&] {
+        history.reset();
+        undo.reset();
+        box.reset();
+        generator.reset();
+        controller->setComponentHandler(nullptr);
+    });
+    controller->terminate();
+    controller->release();
+}
+
+} // namespace
