@@ -188,8 +188,12 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
                              error.message());
     }
 
-    if (!mModel.mCurrentPresetPath.empty() && NormalizePresetPath(mModel.mCurrentPresetPath) == oldPath.string())
+    if (!mModel.mCurrentPresetPath.empty() && NormalizePresetPath(mModel.mCurrentPresetPath) == oldPath.string()) {
         mModel.SetCurrentPreset(id, targetText, -1);
+        // A later save of the current sound must go to the new name, not bring the old back.
+        if (mLoader != nullptr)
+            mLoader->GetTarget().OnCurrentPresetRenamed(id);
+    }
 
     PresetRowUpdate update;
     update.mSoundDesigner = edit.mSoundDesigner.empty() ? stored[1] : std::to_string(GetOrCreateSoundDesigner(edit.mSoundDesigner));
@@ -492,8 +496,18 @@ bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::stri
         full = (root / full).string();
     }
     mLastLoadResult = mLoader->InitPresetToLoad(part, full, static_cast<std::uint32_t>(mInstrument), checkFile, false);
-    if (mLastLoadResult == PresetLoader::kPrepared)
+    if (mLastLoadResult == PresetLoader::kPrepared) {
+        // The file is the browser's current preset: stepping goes on from its row, and an edit
+        // of its file (a rename) follows it into the loaded sound.
+        if (part == 0) {
+            const PresetDataId identity = mLoader->GetPendingPreset().mId;
+            mModel.SetCurrentPreset(identity, NormalizePresetPath(full), -1);
+            mModel.mSelectedRow = FindCurrentPresetRow(mModel, -1);
+        }
         mLoader->LoadInitializedPreset();
+        // The toolbars and part views show the file that came in.
+        mLoader->GetTarget().NotifyCurrentPresetChanged();
+    }
     return true;
 }
 
