@@ -397,6 +397,25 @@ void PresetBrowserController::SelectNextResultFrom(std::int32_t row)
     }
 }
 
+std::pair<std::string, std::string> PresetBrowserController::PeekPreset(std::int32_t steps)
+{
+    std::int32_t from = mModel.mHighlightedRow;
+    if (from < 0)
+        from = std::max(FindCurrentPresetRow(mModel, mModel.mSelectedRow), 0);
+    const auto count = static_cast<std::int64_t>(mModel.mResults.size());
+    if (count == 0)
+        return {};
+    const std::int64_t step = std::clamp<std::int64_t>(steps, -1, 1);
+    std::pair<std::string, std::string> names;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const auto row = static_cast<std::int32_t>(((count + i * step + from) % count + count) % count);
+        names = mModel.GetResultAt(row);
+        if (!names.first.empty())
+            break;
+    }
+    return names;
+}
+
 void PresetBrowserController::SelectPreviousResultFrom(std::int32_t row)
 {
     const auto& rows = mModel.mResults;
