@@ -2,16 +2,22 @@
 // carries the new sound, against one parameter edit (the filter cutoff) measured the same way in
 // the same run. The product controller runs on the bundle's description and engine; an audio
 // thread plays a note every 128 ms block after block (as fast as it can) and answers the time of
-// the first block whose high-frequency share fell below half of what it was before the change (the
-// presets and the edit close the filter). Read `load_ms` (target: under 50 ms) and the ratio of
-// the two benchmarks; `call_ms` is the message thread's part (the load call itself);
-// `audio_allocations` counts heap allocations inside the plug-in's process calls during the loads
-// (it must stay 0). JUCE's message thread starts: without a display run it under `xvfb-run -a`.
+// the first sounding block whose high-frequency share fell below a tenth of what it was before the
+// change (the presets and the edit close the filter; an open note never falls that far, and the
+// silent blocks of a slot held for the load do not count). Read `load_ms` (target: under 50 ms)
+// and the ratio of the two benchmarks; `call_ms` is the message thread's part (the load call
+// itself); `audio_allocations` counts heap allocations inside the plug-in's process calls during
+// the loads (it must stay 0). A load that does not find its preset fails the benchmark rather
+// than time the sound's own drift. The audio thread does not wait for real time, so the 50 ms of
+// audio a load lets the slot play before it takes it pass in a few blocks here; in a host they
+// are 50 ms of wall time. JUCE's message thread starts: without a display run it under
+// `xvfb-run -a`.
 
 #include "basictools/resources/Resources.h"
 #include "engine/support/CountingAllocatorHooks.inl"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "support/vst3/BundleController.h"
 
@@ -23,9 +29,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #ifndef ZEPH_VST3_BUNDLE
@@ -44,6 +52,8 @@ namespace fs = std::filesystem;
 
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
+// Quieter than this (-60 dBFS RMS) a block is taken as silence: its share says nothing.
+constexpr double kSoundingRms = 0.001;
 
 // The host's side: edits come back to the processor in the next block (a fixed ring: the audio
 // thread takes them without allocating).
@@ -72,6 +82,16 @@ private:
     std::size_t count = 0;
 };
 
+double BlockRms(const ZephTest::Vst3::ProcessDataBuilder& data)
+{
+    double energy = 0.0;
+    for (int32 frame = 0; frame < kBlock; ++frame) {
+        const double x = data.OutputSample(0, 0, static_cast<std::size_t>(frame));
+        energy += x * x;
+    }
+    return std::sqrt(energy / kBlock);
+}
+
 // Share of a block's energy in its second differences (a steep high-pass): high for an open
 // filter, low for a closed one.
 double HighShare(const ZephTest::Vst3::ProcessDataBuilder& data)
@@ -99,16 +119,20 @@ public:
         return rig;
     }
 
-    // Runs `change` on the message thread and answers the seconds until the first block whose
-    // high share fell below half of the share before the change; `undo` runs after, off the clock.
+    // Runs `change` on the message thread and answers the seconds until the first sounding block
+    // whose high share fell below a tenth of the share before the change; `undo` runs after, off
+    // the clock.
     double Measure(const std::function<void()>& change, const std::function<void()>& undo)
     {
-        // Let the sound settle after the last change.
+        // Let the sound settle after the last change; the host takes the edits the undo queued
+        // for it as it would while its display follows them.
         mSettledShare.store(0.0);
-        while (mSettledShare.load() == 0.0)
+        while (mSettledShare.load() == 0.0) {
+            mController->getParamNormalized(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const double before = mSettledShare.load();
-        mThreshold.store(before * 0.5);
+        mThreshold.store(before * 0.1);
         mChangedAt.store(Clock::time_point{});
         const Clock::time_point start = Clock::now();
         mWatching.store(true);
@@ -127,18 +151,26 @@ public:
     }
 
     std::size_t AudioAllocations() const { return mAllocations.load(); }
+    // Empty when the rig stands on its own preset root with both presets saved.
+    const std::string& SetUpError() const { return mSetUpError; }
     BundleController& Controller() { return *mController; }
     std::uint32_t Cutoff() const { return mCutoff; }
 
 private:
     Rig()
     {
+        // The browser's database needs its folder: without it the browser stays on the bundle's
+        // root, where the saved presets are not.
+        fs::create_directories(mRoot);
         mController = new BundleController();
         mController->initialize(&mHost);
         JuceMessageThread::CallOnMessageThread([&] {
             mController->setComponentHandler(&mHandler);
             mController->Presets().SetPresetRootFolder(mRoot.string());
             mController->CreateBrowserController((mRoot / "db.db3").string(), {"Zeph V"}, false);
+            const PresetBrowserController* browser = mController->Presets().GetBrowserController();
+            if (browser == nullptr || fs::path(browser->GetPresetRoot()) != mRoot)
+                mSetUpError = "the browser is not on the rig's preset root";
             std::uint32_t index = 0;
             mController->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index);
             mCutoff = MakeParamId(0, index);
@@ -148,10 +180,11 @@ private:
             id.mInstrumentId = 51;
             mController->SetParamValue(10, mCutoff, 0.02f);
             id.mName = "Closed";
-            mController->Presets().SaveCurrentPresetAs(id, 0, false);
+            const bool closed = mController->Presets().SaveCurrentPresetAs(id, 0, false);
             mController->SetParamValue(10, mCutoff, open);
             id.mName = "Open";
-            mController->Presets().SaveCurrentPresetAs(id, 0, false);
+            if (!closed || !mController->Presets().SaveCurrentPresetAs(id, 0, false))
+                mSetUpError = "the presets were not saved";
         });
         ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
         mController->setupProcessing(setup);
@@ -199,8 +232,10 @@ private:
             if (cycle < 3)
                 continue; // the attack of each note is not compared
             const double share = HighShare(data);
-            smoothed = block < 8 ? share : 0.8 * smoothed + 0.2 * share;
-            if (mWatching.load() && mChangedAt.load() == Clock::time_point{} && share < mThreshold.load())
+            const bool sounding = BlockRms(data) > kSoundingRms;
+            if (sounding)
+                smoothed = block < 8 ? share : 0.8 * smoothed + 0.2 * share;
+            if (mWatching.load() && mChangedAt.load() == Clock::time_point{} && sounding && share < mThreshold.load())
                 mChangedAt.store(Clock::now());
             if (!mWatching.load() && block > 200 && block % 50 == 0 && mSettledShare.load() == 0.0)
                 mSettledShare.store(smoothed);
@@ -219,6 +254,7 @@ private:
     std::atomic<double> mSettledShare{0.0};
     std::atomic<Clock::time_point> mChangedAt{};
     std::atomic<std::size_t> mAllocations{0};
+    std::string mSetUpError;
 
 public:
     double mCallSeconds = 0.0;
@@ -228,6 +264,10 @@ public:
 void BM_CutoffEditToNewSound(benchmark::State& state)
 {
     Rig& rig = Rig::Get();
+    if (!rig.SetUpError().empty()) {
+        state.SkipWithError(rig.SetUpError().c_str());
+        return;
+    }
     double total = 0.0;
     for (auto _ : state) {
         float open = 0.0f;
@@ -247,12 +287,24 @@ void BM_CutoffEditToNewSound(benchmark::State& state)
 void BM_PresetLoadToNewSound(benchmark::State& state)
 {
     Rig& rig = Rig::Get();
+    if (!rig.SetUpError().empty()) {
+        state.SkipWithError(rig.SetUpError().c_str());
+        return;
+    }
     double total = 0.0;
     const std::size_t allocationsBefore = rig.AudioAllocations();
     rig.mCallSeconds = 0.0;
+    bool loaded = true;
+    const auto load = [&](const char* path) {
+        loaded = rig.Controller().Presets().LoadPresetFromFile(path) == Kestova::JuceKestovaLib::PresetLoader::kPrepared
+                 && loaded;
+    };
     for (auto _ : state) {
-        const double seconds = rig.Measure([&] { rig.Controller().Presets().LoadPresetFromFile("Zeph V/User/Bench/Closed"); },
-                                           [&] { rig.Controller().Presets().LoadPresetFromFile("Zeph V/User/Bench/Open"); });
+        const double seconds = rig.Measure([&] { load("Zeph V/User/Bench/Closed"); }, [&] { load("Zeph V/User/Bench/Open"); });
+        if (!loaded) {
+            state.SkipWithError("a bench preset did not load");
+            return;
+        }
         state.SetIterationTime(seconds);
         total += seconds;
     }

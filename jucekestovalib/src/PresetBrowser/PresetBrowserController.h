@@ -293,6 +293,11 @@ public:
     void SetPresetOpened(const std::string& path);
     void SelectNextResultFrom(std::int32_t row);
     void SelectPreviousResultFrom(std::int32_t row);
+    // Highlights, without loading, the row `steps` (-1, 0 or 1) away from the highlighted row (the
+    // current preset's row when none is highlighted, else the first), wrapping around the list and
+    // passing over rows without an instrument; 0 highlights the current preset's row. Answers its
+    // (instrument display name, preset name); two empty texts for an empty list.
+    std::pair<std::string, std::string> PeekPreset(std::int32_t steps);
     // The row after / before the current one in the current filtered list, wrapping around when
     // `wrap`; -1 when there is none. The row becomes the model's current preset and is loaded.
     std::int32_t SelectNextPreset(bool wrap = true);

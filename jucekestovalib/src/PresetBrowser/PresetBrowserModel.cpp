@@ -112,6 +112,15 @@ void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrume
         CLog::LogMessage("database", LOG_NOTICE, "-> success");
 }
 
+std::pair<std::string, std::string> PresetBrowserModel::GetResultAt(std::int32_t row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= mResults.size())
+        return {};
+    mHighlightedRow = row;
+    const PresetResultRow& result = mResults[static_cast<std::size_t>(row)];
+    return {GetInstrumentName(static_cast<unsigned>(result.mIdentity.mInstrumentId)), result.mIdentity.mName};
+}
+
 void PresetBrowserModel::SetCurrentPreset(const PresetDataId& identity, const std::string& filePath, std::int32_t row)
 {
     if (identity.mInstrumentId == 0 || filePath.empty())

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestova::JuceKestovaLib {
@@ -53,7 +54,15 @@ public:
     // The browser's instruments as decimal keys of `Instruments`.
     const std::vector<std::string>& GetInstruments() const { return mInstruments; }
 
-    void ClearResults() { mResults.clear(); }
+    // The highlight pointed into the old rows.
+    void ClearResults()
+    {
+        mResults.clear();
+        mHighlightedRow = -1;
+    }
+    // (instrument display name, preset name) of row `row`, which becomes the highlighted row;
+    // two empty texts, and nothing changed, for a row outside the list.
+    std::pair<std::string, std::string> GetResultAt(std::int32_t row);
 
     PresetDataId mCurrentPreset;
     std::vector<PresetResultRow> mResults;

@@ -188,8 +188,12 @@ bool PresetBrowserController::updatePreset(const PresetInfoEdit& edit, const std
                              error.message());
     }
 
-    if (!mModel.mCurrentPresetPath.empty() && NormalizePresetPath(mModel.mCurrentPresetPath) == oldPath.string())
+    if (!mModel.mCurrentPresetPath.empty() && NormalizePresetPath(mModel.mCurrentPresetPath) == oldPath.string()) {
         mModel.SetCurrentPreset(id, targetText, -1);
+        // A later save of the current sound must go to the new name, not bring the old back.
+        if (mLoader != nullptr)
+            mLoader->GetTarget().OnCurrentPresetRenamed(id);
+    }
 
     PresetRowUpdate update;
     update.mSoundDesigner = edit.mSoundDesigner.empty() ? stored[1] : std::to_string(GetOrCreateSoundDesigner(edit.mSoundDesigner));
@@ -393,6 +397,25 @@ void PresetBrowserController::SelectNextResultFrom(std::int32_t row)
     }
 }
 
+std::pair<std::string, std::string> PresetBrowserController::PeekPreset(std::int32_t steps)
+{
+    std::int32_t from = mModel.mHighlightedRow;
+    if (from < 0)
+        from = std::max(FindCurrentPresetRow(mModel, mModel.mSelectedRow), 0);
+    const auto count = static_cast<std::int64_t>(mModel.mResults.size());
+    if (count == 0)
+        return {};
+    const std::int64_t step = std::clamp<std::int64_t>(steps, -1, 1);
+    std::pair<std::string, std::string> names;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const auto row = static_cast<std::int32_t>(((count + i * step + from) % count + count) % count);
+        names = mModel.GetResultAt(row);
+        if (!names.first.empty())
+            break;
+    }
+    return names;
+}
+
 void PresetBrowserController::SelectPreviousResultFrom(std::int32_t row)
 {
     const auto& rows = mModel.mResults;
@@ -492,8 +515,18 @@ bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::stri
         full = (root / full).string();
     }
     mLastLoadResult = mLoader->InitPresetToLoad(part, full, static_cast<std::uint32_t>(mInstrument), checkFile, false);
-    if (mLastLoadResult == PresetLoader::kPrepared)
+    if (mLastLoadResult == PresetLoader::kPrepared) {
+        // The file is the browser's current preset: stepping goes on from its row, and an edit
+        // of its file (a rename) follows it into the loaded sound.
+        if (part == 0) {
+            const PresetDataId identity = mLoader->GetPendingPreset().mId;
+            mModel.SetCurrentPreset(identity, NormalizePresetPath(full), -1);
+            mModel.mSelectedRow = FindCurrentPresetRow(mModel, -1);
+        }
         mLoader->LoadInitializedPreset();
+        // The toolbars and part views show the file that came in.
+        mLoader->GetTarget().NotifyCurrentPresetChanged();
+    }
     return true;
 }
 

@@ -28,6 +28,8 @@ public:
     virtual void NotifyCurrentPresetChanged() = 0;
     // The browser records the file as opened now; may be absent.
     virtual void RecordPresetOpened(const std::string& /*path*/) {}
+    // The file of the current preset was renamed or moved: this is its identity now.
+    virtual void OnCurrentPresetRenamed(const PresetDataId& /*identity*/) {}
 };
 
 class PresetLoader
@@ -56,6 +58,7 @@ public:
     const PresetData& GetPendingPreset() const { return mPending; }
     std::uint32_t GetPendingSlot() const { return mPendingSlot; }
     const std::string& GetPendingPath() const { return mPendingPath; }
+    IPresetLoadTarget& GetTarget() const { return mTarget; }
 
     // Parses the major version (the text before the first "."). No "." means no check. False
     // with `error` set when the text before the "." holds no number in range.

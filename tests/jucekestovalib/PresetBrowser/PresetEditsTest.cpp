@@ -5,6 +5,7 @@
 
 #include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
 #include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/TestSupport.h"
@@ -209,6 +210,37 @@ TEST_F(PresetEdits, SteppingWalksTheFilteredListAndWraps)
     EXPECT_EQ(mTarget.loaded, expected);
     EXPECT_EQ(mTarget.cancelled, 0);
     EXPECT_EQ(mController.GetModel().mCurrentPreset.mName, rows[1].mIdentity.mName);
+}
+
+TEST_F(PresetEdits, PeekingHighlightsWithoutLoadingWrapsAndPassesOverRowsWithoutInstrument)
+{
+    mController.SelectPacks({"Pack 0"});
+    mController.RefreshResults(true, true);
+    PresetBrowserModel& model = mController.GetModel();
+    ASSERT_EQ(model.mResults.size(), 3u); // Preset 0, Preset 12 and Preset 24
+    const auto name = [&](std::size_t row) { return model.mResults[row].mIdentity.mName; };
+    using Names = std::pair<std::string, std::string>;
+    const std::string zeph = GetInstrumentName(kInstrumentZeph);
+
+    model.SetCurrentPreset(model.mResults[1].mIdentity, model.mResults[1].mFilePath, 1);
+    EXPECT_EQ(mController.PeekPreset(0), (Names{zeph, name(1)})) << "0 shows the current preset";
+    EXPECT_EQ(mController.PeekPreset(1), (Names{zeph, name(2)}));
+    EXPECT_EQ(mController.PeekPreset(1), (Names{zeph, name(0)})) << "wraps to the first row";
+    EXPECT_EQ(mController.PeekPreset(-1), (Names{zeph, name(2)})) << "wraps back to the last row";
+    EXPECT_EQ(model.mHighlightedRow, 2);
+    EXPECT_EQ(model.mCurrentPreset.mName, name(1)) << "the current preset stays";
+    EXPECT_TRUE(mTarget.loaded.empty()) << "nothing is loaded";
+
+    // A row without instrument (a playlist's song header, say) is passed over.
+    model.mResults[0].mIdentity.mInstrumentId = 0;
+    EXPECT_EQ(mController.PeekPreset(1), (Names{zeph, name(1)}));
+    EXPECT_EQ(model.mHighlightedRow, 1);
+
+    // New rows drop the highlight: peeking starts again from the current preset's row.
+    mController.RefreshResults(true, false);
+    EXPECT_EQ(model.mHighlightedRow, -1);
+    model.ClearResults();
+    EXPECT_EQ(mController.PeekPreset(1), (Names{}));
 }
 
 TEST_F(PresetEdits, ListModesKeepOnlyTheirRows)

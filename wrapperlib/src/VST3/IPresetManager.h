@@ -3,6 +3,10 @@
 // The preset manager as the controller and its audio side use it. The full manager (preset
 // files, browser, undo of loads) replaces PresetManager behind this interface.
 //
+// Listeners hear of the current preset on the message thread: a notification posted from
+// another thread arrives there later, one made on the message thread reaches every listener
+// before the call returns.
+//
 // Threads: message thread, except the hold-state wait of Load, which sleeps on the caller's
 // thread while the audio thread releases the slot.
 
@@ -10,6 +14,9 @@
 #include "wrapperlib/src/VST3/IPresetParamWrapper.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +32,58 @@ namespace Kestova::WrapperLib {
 
 class IPresetParamWrapper;
 class PresetBrowserController;
+class IPresetManagerMessageListener;
 
 class IPresetManager
 {
 public:
-    virtual ~IPresetManager() = default;
+    // What the preset manager tells the views, the loader widgets and the controller.
+    class IListener
+    {
+    public:
+        virtual ~IListener() = default;
+        // The manager itself changed (its lists must be built again).
+        virtual void OnPresetManagerChanged() {}
+        // The edited preset changed: loaded, saved as the current one, converted or edited.
+        virtual void OnCurrentPresetChanged() {}
+        // A load ended: every value of the loaded slot is in place.
+        virtual void OnPresetRefresh() {}
+        // The identity shown changed: the whole preset (part 0, variation -1), one of its parts,
+        // or a child (variation) of a part.
+        virtual void OnCurrentPresetIdChanged(const JuceKestovaLib::PresetDataId& /*identity*/, std::int32_t /*part*/,
+                                              std::int32_t /*variation*/)
+        {
+        }
+    };
+
+    // The ids PostMessageToListeners takes; any other id reaches nobody.
+    enum ListenerMessage : std::int32_t
+    {
+        kMessageCurrentPresetIdChanged = 0,
+        kMessageCurrentPresetChanged = 1,
+        kMessagePresetManagerChanged = 2,
+    };
+
+    IPresetManager();
+    virtual ~IPresetManager();
+    IPresetManager(const IPresetManager&) = delete;
+    IPresetManager& operator=(const IPresetManager&) = delete;
+
+    // A listener is called once per notification however often it was added; it must be
+    // removed before it is destroyed.
+    void AddListener(IListener* listener);
+    void RemoveListener(IListener* listener);
+    bool HasListeners() const { return !mListeners.empty(); }
+    // On the message thread every listener hears it before this returns; from another thread
+    // it is posted and heard later there. Message 0 carries the current identity, part and
+    // variation as they are when it is delivered.
+    void PostMessageToListeners(std::int32_t id);
+    // Every listener's OnCurrentPresetChanged, at once on the calling thread.
+    virtual void NotifyCurrentPresetChanged();
+    // Every listener's OnPresetRefresh, at once on the calling thread.
+    void NotifyPresetRefresh();
+    // The message's delivery (message thread).
+    void DeliverListenerMessage(std::int32_t id);
 
     // Applies the record's values through the parameter wrapper (the state selection while a
     // host state is restored, else the preset-load selection), then binds the slot's engine
@@ -86,6 +140,8 @@ public:
     // The identity listeners show: the whole preset, one of its parts or a child of a part.
     virtual const JuceKestovaLib::PresetDataId& GetCurrentPresetId() const = 0;
     virtual void SetCurrentPresetIdentity(const JuceKestovaLib::PresetDataId& identity) = 0;
+    // Which child of the current part the current identity is; -1 none.
+    virtual std::int32_t GetCurrentVariation() const = 0;
     // The instrument slot being edited: 0 the plug-in itself, 1 and 2 parts of a host preset.
     virtual std::int32_t GetEditedSlot() const = 0;
     virtual void SetEditedSlot(std::int32_t slot) = 0;
@@ -143,6 +199,14 @@ public:
     // Every preset value as the parameters hold it now (defaults included), with the edited
     // preset's identity and parts: what an undo of a load goes back to.
     virtual JuceKestovaLib::PresetData GetUndoSnapshot() const = 0;
+
+private:
+    void TellListeners(const std::function<void(IListener&)>& tell);
+
+    // Ordered, so a listener added twice is called once; called in address order.
+    std::set<IListener*> mListeners;
+    // Made on the first posted message.
+    std::unique_ptr<IPresetManagerMessageListener> mRelay;
 };
 
 } // namespace Kestova::WrapperLib

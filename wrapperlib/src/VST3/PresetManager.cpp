@@ -101,12 +101,32 @@ void PresetManager::SetPresetLoading(std::int32_t slot, bool loading)
     } catch (const std::exception& error) {
         LogError("preset", std::string("preset load not undoable: ") + error.what() + "\n");
     }
+    if (!loading)
+        NotifyPresetRefresh();
 }
 
 void PresetManager::CurrentPresetChanged(std::int32_t part, std::int32_t)
 {
+    const bool wasModified = mState.mIsModified;
     mState.mIsModified = true;
     mCurrentPart = part;
+    // The first edit after a load puts the modified mark on: the views show it. Later edits
+    // change nothing they show, so a knob's movement does not flood them.
+    if (!wasModified && HasListeners()) {
+        if (part == 0) {
+            mCurrentId = mState.mPreset.mId;
+            mCurrentVariation = -1;
+        }
+        PostMessageToListeners(kMessageCurrentPresetIdChanged);
+    }
+}
+
+void PresetManager::OnCurrentPresetRenamed(const PresetDataId& identity)
+{
+    mState.mPreset.mId = identity;
+    mCurrentId = identity;
+    mCurrentVariation = -1;
+    PostMessageToListeners(kMessageCurrentPresetChanged);
 }
 
 void PresetManager::SetSessionValue(const std::string& section, const std::string& key, const std::string& value)
@@ -235,13 +255,16 @@ bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32
                            edited.mInstrumentId != saved.mId.mInstrumentId;
         if (other)
             BeginPresetUndoStep(0);
-        LoadPresetIntoSlot(saved, slot);
+        // The browser's current row and the current identity are in place before
+        // LoadPresetIntoSlot tells the listeners.
         mCurrentId = saved.mId;
+        mCurrentVariation = -1;
         if (mBrowser) {
             JuceKestovaLib::PresetBrowserModel& model = mBrowser->GetModel();
             model.SetCurrentPreset(saved.mId, JuceKestovaLib::NormalizePresetPath(path), -1);
             model.mSelectedRow = mBrowser->FindCurrentPresetRow(model, -1);
         }
+        LoadPresetIntoSlot(saved, slot);
         if (other)
             EndPresetUndoStep();
     }
@@ -322,12 +345,15 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         processing->SetSlotDisabled(false, slot);
         processing->SetHoldState(slot, ControllerProcessing::kHoldIdle);
     }
-    if (applied) {
-        LoadPresetIntoSlot(working, slot);
-        if (slot == 0)
-            mCurrentId = working.mId;
-    }
+    // The current identity is in place before LoadPresetIntoSlot tells the listeners.
     mCurrentPart = slot;
+    if (applied) {
+        if (slot == 0) {
+            mCurrentId = working.mId;
+            mCurrentVariation = -1;
+        }
+        LoadPresetIntoSlot(working, slot);
+    }
     // The refresh notifies the slot's parameters and then ends the load.
     mController.PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, slot);
     return applied;
@@ -389,6 +415,7 @@ void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset,
     edited.mId.mInstrumentVersion = mWrapper->GetInstrumentVersion(edited.mId.mInstrumentId);
     for (PresetDataId& part : edited.mParts)
         part.mInstrumentVersion = mWrapper->GetInstrumentVersion(part.mInstrumentId);
+    PostMessageToListeners(kMessageCurrentPresetChanged);
 }
 
 // ---- Undo of preset loads ------------------------------------------------------------------------

@@ -58,6 +58,7 @@ public:
     }
     const JuceKestovaLib::PresetDataId& GetCurrentPresetId() const override { return mCurrentId; }
     void SetCurrentPresetIdentity(const JuceKestovaLib::PresetDataId& identity) override { mCurrentId = identity; }
+    std::int32_t GetCurrentVariation() const override { return mCurrentVariation; }
     std::int32_t GetEditedSlot() const override { return mEditedSlot; }
     void SetEditedSlot(std::int32_t slot) override { mEditedSlot = slot; }
 
@@ -78,8 +79,10 @@ public:
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
     void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
-    void NotifyCurrentPresetChanged() override {}
+    void NotifyCurrentPresetChanged() override { IPresetManager::NotifyCurrentPresetChanged(); }
     void RecordPresetOpened(const std::string& path) override;
+    // The edited and the current identity become the renamed one; the listeners hear of it.
+    void OnCurrentPresetRenamed(const JuceKestovaLib::PresetDataId& identity) override;
 
     bool IsModified() const override { return mState.mIsModified; }
     void SetModified(bool modified) override { mState.mIsModified = modified; }
@@ -128,6 +131,7 @@ private:
     std::array<std::atomic<bool>, 3> mLoading{};
     std::string mRootFolder;
     std::int32_t mCurrentPart = 0;
+    std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;
     bool mSoundDesignMode = false;
     JuceKestovaLib::PresetLoader mLoader{*this};
