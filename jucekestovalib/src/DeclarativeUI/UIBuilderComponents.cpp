@@ -22,6 +22,7 @@
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/Slider.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
@@ -324,6 +325,14 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ButtonControlled::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("confirmationbutton"):
             return ConfirmationButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("knob"):
+        case ElementNameHash("fader"):
+            return Slider::Create(element, componentName, mContext);
+        case ElementNameHash("hoverable_knob"):
+            return HoverableSlider::Create(element, componentName, mContext);
+        case ElementNameHash("double_knob"):
+        case ElementNameHash("double_fader"):
+            return DoubleSlider::Create(element, componentName, mContext);
         case ElementNameHash("shadower"):
             return Shadower::Create(element, componentName, mContext);
         case ElementNameHash("glower"):
