@@ -192,6 +192,7 @@ TEST_F(FeaturesThroughController, TheCustomResetAndTheSwitchAreHostEdits)
     Set("Filter_Freq", 0.1f);
     handler.Clear();
     OnMessageThread([&] { reset->mouseDoubleClick(At(*reset, 100, juce::ModifierKeys::leftButtonModifier, 2)); });
+    controller->getParamNormalized(Id("Filter_Freq"));
     EXPECT_NEAR(Stored("Filter_Freq"), 0.75f, 1e-6);
     EXPECT_EQ(handler.Order(Id("Filter_Freq")), "bpe");
 
@@ -207,6 +208,7 @@ TEST_F(FeaturesThroughController, TheCustomResetAndTheSwitchAreHostEdits)
         sw->mouseDrag(At(*sw, 140)); // 0.16: on
         sw->mouseUp(At(*sw, 140));
     });
+    controller->getParamNormalized(Id("Func1_Enable"));
     EXPECT_FLOAT_EQ(Stored("Func1_Enable"), 1.0f);
     EXPECT_EQ(sw->mDisplayMode, 1);
     EXPECT_EQ(handler.Order(Id("Func1_Enable")), "bpe");

@@ -302,6 +302,31 @@ TEST_F(Features, TheHistoryKeepsTheNewestValuesAndTheirRange)
     EXPECT_NEAR(range[3], 1.0f / 12.0f, 1e-6) << "the minimum is the oldest kept value";
 }
 
+TEST_F(Features, AKnobDrawsTheHistoryRangeAsARing)
+{
+    ASSERT_TRUE(Build(R"(<slider view="softknob" type="feedback" title="Ring" param="Level" x="0" y="0" w="100"
+        h="100" bg-color="FF23272C" fg-color="FF23272C" feedback-color="FFFF0000">
+        <multiple_params param="Stream" title="feedback"/></slider>)"))
+        << builder.GetLastError();
+    data[21].bytes = Floats({0.2f, 0.4f, 0.6f, 0.8f});
+    Slider("Ring")->UpdateViewFromModel(21);
+    const juce::Image image = ZephGuiTest::Snapshot(root);
+    // Points in the middle of the ring at a value's angle (2v - 1) x 153 degrees.
+    const auto at = [&](float value) {
+        const float angle = (2.0f * value - 1.0f) * 2.6703539f;
+        return image.getPixelAt(juce::roundToInt(50.0f + 40.0f * std::sin(angle)),
+                                juce::roundToInt(50.0f - 40.0f * std::cos(angle)));
+    };
+    for (const float inside : {0.3f, 0.7f}) {
+        EXPECT_GT(at(inside).getRed(), 120) << inside;
+        EXPECT_LT(at(inside).getGreen(), 60) << inside;
+    }
+    for (const float outside : {0.1f, 0.9f})
+        EXPECT_LT(at(outside).getRed(), 60) << outside;
+    if (::testing::Test::HasFailure())
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "knob-history-range.png");
+}
+
 TEST_F(Features, AWindowLargerThanTheHistoryKeepsItsNewestValues)
 {
     ASSERT_TRUE(Build(R"(<slider type="feedback" title="Small" x="0" y="0" w="40" h="200"
