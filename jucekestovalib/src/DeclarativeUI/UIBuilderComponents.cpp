@@ -22,6 +22,7 @@
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/ParamLabel.h"
 #include "jucekestovalib/src/widgets/Slider.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
@@ -330,6 +331,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return Slider::Create(element, componentName, mContext);
         case ElementNameHash("hoverable_knob"):
             return HoverableSlider::Create(element, componentName, mContext);
+        case ElementNameHash("param-label"):
+            return ParamLabel::Create(element, componentName, mContext);
+        case ElementNameHash("spinner"):
+            return Spinner::Create(element, componentName, mContext);
         case ElementNameHash("double_knob"):
         case ElementNameHash("double_fader"):
             return DoubleSlider::Create(element, componentName, mContext);

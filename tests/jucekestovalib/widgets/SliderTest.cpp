@@ -202,3 +202,58 @@ TEST_F(LegacySliders, CreationErrors)
 }
 
 } // namespace
+
+// ---- ParamLabel and Spinner -----------------------------------------------------------------------
+
+#include "jucekestovalib/src/widgets/ParamLabel.h"
+
+namespace {
+
+using Kestova::JuceKestovaLib::ParamLabel;
+using Kestova::JuceKestovaLib::Spinner;
+
+TEST_F(LegacySliders, TheParamLabelTruncatesTowardZeroAndKeepsTheSpace)
+{
+    ASSERT_TRUE(Build(R"(<param-label title="Hz" param="1" x="0" y="0" w="80" h="20" min-val="20" max-val="20000"
+        unit="Hz"/><param-label title="Pan" param="2" x="0" y="30" w="80" h="20" min-val="-12" max-val="12"/>)"))
+        << builder.GetLastError();
+    const struct
+    {
+        const char* label;
+        std::uint32_t id;
+        float value;
+        const char* text;
+    } cases[] = {{"Hz", 1, 0.5f, "10010 Hz"}, {"Hz", 1, 1.0f, "20000 Hz"}, {"Pan", 2, 0.51f, "0 "}, {"Pan", 2, 0.49f, "0 "}};
+    for (const auto& c : cases) {
+        Value(c.id) = c.value;
+        auto* label = Find<ParamLabel>(c.label);
+        ASSERT_NE(label, nullptr);
+        label->UpdateViewFromModel(static_cast<std::int32_t>(c.id));
+        EXPECT_EQ(label->GetText(), c.text) << c.label << " " << c.value;
+    }
+    EXPECT_FALSE(Build(R"(<param-label title="L" param="1" min-val="1"/>)"));
+    EXPECT_NE(builder.GetLastError().find("Attribute (max-val) required not defined"), std::string::npos);
+    EXPECT_FALSE(Build(R"(<param-label title="L" param="1"/>)"));
+    EXPECT_NE(builder.GetLastError().find("Attribute (min-val) required not defined"), std::string::npos);
+}
+
+TEST_F(LegacySliders, TheSpinnerTurnsOncePerPeriodAndStopsAtZero)
+{
+    ASSERT_TRUE(Build(R"(<spinner title="Busy" x="0" y="0" w="20" h="20" period="2" text="x"/>
+        <spinner title="Still" x="30" y="0" w="20" h="20" period="1" spinning="0"/>)"))
+        << builder.GetLastError();
+    auto* busy = Find<Spinner>("Busy");
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(Find<Spinner>("Still")->IsTurning());
+    for (int tick = 0; tick < 50; ++tick)
+        busy->Step();
+    // 50 ticks of 20 ms are half of a 2-second turn.
+    EXPECT_NEAR(busy->GetAngle(), juce::MathConstants<float>::pi, 1e-4);
+    busy->SetSpinning(false);
+    EXPECT_FLOAT_EQ(busy->GetAngle(), 0.0f);
+    EXPECT_FALSE(busy->IsTurning());
+    EXPECT_FALSE(Build(R"(<spinner title="S"/>)"));
+    EXPECT_NE(builder.GetLastError().find("Attribute (period) required not defined"), std::string::npos);
+}
+
+} // namespace

@@ -108,7 +108,10 @@ bool WithSwitch::OnMouseEvent(std::int32_t kind, const juce::MouseEvent& e, std:
     case kSliderDoubleClick:
         if (mOn) {
             mOn = false;
+            IParameterController& controller = slider.GetParameterController(switchId);
+            controller.BeginGesture();
             Write(mOffState, switchId);
+            controller.EndGesture();
         }
         return false;
     case kSliderWheelDrag: {
@@ -136,8 +139,12 @@ void WithSwitch::UpdateViewFromModel(std::int32_t paramId)
     if (mSwitchIndex == -1 || paramId != SwitchId())
         return;
     mOn = slider.ShownValueOf(paramId) == mOnState;
-    if (mOn && slider.PaintedValue() != 0.0f)
+    if (mOn && slider.PaintedValue() != 0.0f) {
+        IParameterController& painted = slider.GetParameterController(slider.PaintedParamId());
+        painted.BeginGesture();
         slider.SetParamValue(SwitchEnd(), slider.PaintedParamId(), true, false);
+        painted.EndGesture();
+    }
     slider.mDisplayMode = mOn ? 1 : 0;
     slider.repaint();
 }

@@ -605,3 +605,43 @@ TEST_F(Features, TheDragStepFollowsTheValuesCurve)
 }
 
 } // namespace
+
+namespace {
+
+// Every type built here publishes its run-time entries with the declared defaults.
+TEST_F(Features, TheRunTimeTablesCarryEachFeaturesEntries)
+{
+    ASSERT_TRUE(Build(R"(<slider view="textslider" type="fader" title="F" param="Level" x="0" y="0" w="40" h="200"
+        fader-size="8"/><slider view="softbar" type="switch" title="S" param="Level" x="50" y="0" w="40" h="40">
+        <multiple_params param="Switch" title="Switch"/></slider>
+        <slider view="slidingknob" type="feedback" title="B" param="Level" x="100" y="0" w="40" h="40"/>
+        <slider view="slider" type="customreset" title="R" param="Level" x="150" y="0" w="40" h="40"/>)"))
+        << builder.GetLastError();
+    const struct
+    {
+        const char* slider;
+        const char* entry;
+        double number; // NaN: compare the text
+        const char* text;
+    } cases[] = {
+        {"F", "fader-size", 8.0, ""},           {"F", "jump-to-mouse", 1.0, ""},
+        {"F", "fader-glow-size", 17.0, ""},     {"F", "type", NAN, "fader"},
+        {"S", "switch-on-min", 1.0, ""},        {"S", "switch-on-state", 1.0, ""},
+        {"S", "switch-sensitivity", 0.15, ""},  {"B", "feedback-history-size", 0.0, ""},
+        {"R", "custom-reset-value", 0.5, ""},   {"R", "type", NAN, "customreset"},
+    };
+    for (const auto& c : cases) {
+        ISlider* slider = Slider(c.slider);
+        ASSERT_NE(slider, nullptr) << c.slider;
+        const auto* entry = slider->GetAttributes().Find(c.entry);
+        ASSERT_NE(entry, nullptr) << c.slider << " " << c.entry;
+        if (std::isnan(c.number))
+            EXPECT_EQ(entry->getter(*slider).ToStringRef(), c.text) << c.slider << " " << c.entry;
+        else
+            EXPECT_NEAR(entry->getter(*slider).ToDouble(), c.number, 1e-6) << c.slider << " " << c.entry;
+    }
+    EXPECT_EQ(Slider("B")->GetAttributes().Find("feedback-color")->getter(*Slider("B")).ToColour().getARGB(),
+              0xFFFF0000u);
+}
+
+} // namespace
