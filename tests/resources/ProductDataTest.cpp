@@ -9,6 +9,7 @@
 #include "wrapperlib/support/FakeController.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -225,13 +226,40 @@ TEST(ProductDataFiles, AreWhatTheGeneratorWrites)
     EXPECT_EQ(files.actions, ZephTest::ReadFile(CommittedFile("zeph_vst3_actions.xml")));
 }
 
+// The editor's screen is written from the description by tools/make-gui.py: the committed file is
+// what it writes today, and a description without a parameter the screen binds writes nothing.
+int RunScreenGenerator(const std::string& arguments)
+{
+    const std::string script = CommittedFile("../tools/make-gui.py");
+    return std::system(("python3 '" + script + "' " + arguments + " >/dev/null 2>&1").c_str());
+}
+
+TEST(ProductDataFiles, TheEditorScreenIsWhatItsGeneratorWritesFromTheDescription)
+{
+    EXPECT_EQ(RunScreenGenerator("--check --description '" + CommittedFile("zeph_vst3.xml") + "' --out '"
+                                 + CommittedFile("zeph_vst3_gui.xml") + "'"),
+              0)
+        << "run tools/make-gui.py and commit resources/zeph_vst3_gui.xml";
+
+    ZephTest::ScratchFolder scratch;
+    std::string description = ZephTest::ReadFile(CommittedFile("zeph_vst3.xml"));
+    const std::string cutoff = "name=\"Filter_Freq\"";
+    const std::size_t at = description.find(cutoff);
+    ASSERT_NE(at, std::string::npos);
+    description.replace(at, cutoff.size(), "name=\"Filter_Frequency\"");
+    ZephTest::WriteFile(scratch.Path() / "renamed.xml", description);
+    EXPECT_NE(RunScreenGenerator("--description '" + (scratch / "renamed.xml") + "' --out '" + (scratch / "gui.xml") + "'"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "gui.xml"));
+}
+
 // The bundle carries them where the resource search looks: Contents/resources beside the module's
 // Contents/x86_64-linux.
 TEST(ProductDataFiles, TheBundleCarriesThemBesideItsModuleFolder)
 {
     const std::filesystem::path contents = std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents";
     ASSERT_TRUE(std::filesystem::exists(contents / "x86_64-linux" / "zephProcessor.so"));
-    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml"}) {
+    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml", "zeph_vst3_gui.xml"}) {
         const std::filesystem::path bundled = contents / "resources" / name;
         ASSERT_TRUE(std::filesystem::exists(bundled)) << bundled;
         EXPECT_EQ(ZephTest::ReadFile(bundled), ZephTest::ReadFile(CommittedFile(name))) << name;

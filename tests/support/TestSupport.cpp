@@ -58,14 +58,15 @@ void WriteFile(const std::filesystem::path& path, const std::string& content)
 void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     namespace fs = std::filesystem;
-    // The user's files in the bundle (preferences, MIDI learn, the preset database) are written
-    // by the instances other tests run meanwhile: a copy starts without them.
+    // The user's files in the bundle (preferences, MIDI learn, the preset database, the songs)
+    // are written by the instances other tests run meanwhile: a copy starts without them.
     const fs::path userFiles = fs::path("Contents") / "tmp";
+    const fs::path songs = fs::path("Contents") / "User";
     const fs::path presets = fs::path("Contents") / "preset";
     fs::create_directories(to);
     for (auto entry = fs::recursive_directory_iterator(from); entry != fs::recursive_directory_iterator(); ++entry) {
         const fs::path relative = entry->path().lexically_relative(from);
-        if (relative == userFiles) {
+        if (relative == userFiles || relative == songs) {
             entry.disable_recursion_pending();
             continue;
         }

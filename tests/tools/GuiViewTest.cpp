@@ -64,6 +64,31 @@ TEST(GuiView, TheExampleBuildsWithThePluginsParametersAtTheChosenSize)
     EXPECT_EQ(image.getPixelAt(100, 58).getARGB(), 0xFF3A7BD5u);
 }
 
+// The product's screen builds with every name it binds found in the description (as the plug-in
+// builds it), at each size the "GUI Size" parameter offers.
+TEST(GuiView, TheProductScreenBuildsStrictlyAtEverySize)
+{
+    ZephTest::ScratchFolder scratch;
+    const std::string out = scratch / "screen.png";
+    const RunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
+                                    " --strict --all-resolutions --out '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
+    const struct
+    {
+        const char* name;
+        int width;
+        int height;
+    } sizes[] = {{"50%", 660, 430}, {"75%", 990, 645}, {"100%", 1320, 860}};
+    for (const auto& size : sizes) {
+        const juce::Image image =
+            juce::ImageFileFormat::loadFrom(juce::File(scratch / (std::string("screen-") + size.name + ".png")));
+        ASSERT_TRUE(image.isValid()) << size.name << "\n" << run.output;
+        EXPECT_EQ(image.getWidth(), size.width) << size.name;
+        EXPECT_EQ(image.getHeight(), size.height) << size.name;
+    }
+}
+
 TEST(GuiView, ABrokenFileIsReportedWithTheBuildersError)
 {
     ZephTest::ScratchFolder scratch;

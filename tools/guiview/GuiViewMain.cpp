@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "zeph/src/controller/ZephUIBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -121,6 +122,19 @@ bool LoadParameters(const std::string& path, ParameterTable& table)
     return true;
 }
 
+// The plug-in's builder knows the product's own widgets too.
+class ProductViewBuilder : public StandaloneUIBuilder
+{
+public:
+    using StandaloneUIBuilder::StandaloneUIBuilder;
+
+protected:
+    std::unique_ptr<SmartComponent> CreateCustomComponent(XmlNode* element, const std::string& name) override
+    {
+        return Zeph::CreateProductWidget(element, name, GetContext());
+    }
+};
+
 void ListComponents(const UIBuilder& builder)
 {
     for (const auto& [name, component] : builder.GetContext().mComponents) {
@@ -163,7 +177,7 @@ int Run(const Options& options)
         Resources::GetInstance()->AddNewResourcesPath(std::filesystem::absolute(*it).string());
 
     SmartComponent root("View Component");
-    StandaloneUIBuilder builder(parameters, &root, options.slot);
+    ProductViewBuilder builder(parameters, &root, options.slot);
     if (options.strict)
         builder.SetBuildFlags(UIBuilder::kFlagStrictParamLookup);
     const std::string gui = std::filesystem::absolute(options.gui).string();

@@ -108,6 +108,10 @@ public:
     // Hands the parameter to the controller's MIDI-learn selection; the answer is not used here.
     virtual bool SelectForMidiAssignment(bool unselect, bool notify) = 0;
 
+    // A press on the bound widget (before the widget acts on it): the parameter becomes the last
+    // touched one. True when MIDI learn takes the press; widgets then leave it to the learn.
+    virtual bool NotifyTouched(bool /*rightButton*/, bool /*flag*/) { return false; }
+
     // A drag or any other run of writes is bracketed by these, as a host expects its edits.
     virtual bool BeginGesture() { return true; }
     virtual bool EndGesture() { return true; }

@@ -18,6 +18,7 @@
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/dialogs/Window.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
@@ -356,11 +357,15 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             top->ReadTopLevelAttributes(element, componentName, mContext);
             return top;
         }
+        case ElementNameHash("window"):
+            return KWindow::Create(element, componentName, mContext);
         case ElementNameHash("message-popup"): {
             auto popup = std::make_unique<MessagePopup>(componentName);
             popup->ReadTopLevelAttributes(element, componentName, mContext);
             return popup;
         }
+        case ElementNameHash("dialog"):
+            return KestovaDialog::Create(element, componentName, mContext, mRoot);
         case ElementNameHash("okcanceldialog"):
             return OkCancelDialog::Create(element, componentName);
         case ElementNameHash("toolbar_midiconfig"):

@@ -4,6 +4,12 @@
 
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
+#include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -63,6 +69,31 @@ KestovaDialog::KestovaDialog(const std::string& name, int width, int height, juc
     addAndMakeVisible(mDescription);
 }
 
+std::unique_ptr<KestovaDialog> KestovaDialog::Create(const XmlNode* element, const std::string& name,
+                                                     BuilderContext& context, juce::Component* relativeTo)
+{
+    const XmlAttribute* title = element->first_attribute("window-title");
+    if (title == nullptr)
+        KESTOVA_THROW("Attribute (window-title) required not defined");
+    auto dialog = std::make_unique<KestovaDialog>(name, 0, 0, relativeTo,
+                                                  !juce::JUCEApplicationBase::isStandaloneApp());
+    dialog->SetTitle(std::string(title->value(), title->value_size()));
+    // A plain decimal prefix (as atoi reads it): "12px" is 12, no digits is 0.
+    const auto leadingNumber = [](const XmlAttribute* a) {
+        return static_cast<int>(std::strtol(std::string(a->value(), a->value_size()).c_str(), nullptr, 10));
+    };
+    if (const XmlAttribute* a = element->first_attribute("padding-w"))
+        dialog->mFieldInset = leadingNumber(a);
+    if (const XmlAttribute* a = element->first_attribute("edit-length"))
+        dialog->mNameLengthLimit = static_cast<std::size_t>(std::max(0, leadingNumber(a)));
+    const std::string nodeName = xml_tools::NodeName(element);
+    if (const XmlAttribute* a = element->first_attribute("darkening-parent"))
+        dialog->mDarkening = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
+    if (const XmlAttribute* a = element->first_attribute("modal"))
+        dialog->mModal = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
+    return dialog;
+}
+
 KestovaDialog::~KestovaDialog()
 {
     ExpireSlotConnections();
@@ -70,16 +101,29 @@ KestovaDialog::~KestovaDialog()
     mWindow.reset();
     if (auto* parent = mPanel.getParentComponent())
         parent->removeChildComponent(&mPanel);
+    for (TextField& field : mFields)
+        field.mEditor->removeListener(this);
+    for (PushButton& button : mButtons)
+        button.mButton->removeListener(this);
 }
 
-void KestovaDialog::SetDescription(const std::string& text, int)
+void KestovaDialog::SetDescription(const std::string& text, int height)
 {
     mDescription.setText(Utf8(text), juce::dontSendNotification);
+    if (text.empty())
+        mDescription.setSize(0, 0);
+    else
+        mDescription.setBounds(mSideMargin, mVerticalMargin, getWidth() - 2 * mSideMargin,
+                               height == -1 ? getHeight() - mButtonRowHeight - mVerticalMargin : height);
+    UpdateLayout();
 }
 
 void KestovaDialog::ShowError(const std::string& text, bool)
 {
-    SetDescription(text);
+    SetDescription(text, 30);
+    mDescription.setFont(mDescription.getFont().boldened());
+    mDescription.setColour(juce::Label::textColourId, juce::Colour(0xFFFF0000u));
+    mDescription.setVisible(true);
 }
 
 void KestovaDialog::AddButton(const std::string& text, ButtonCallback callback)
@@ -97,11 +141,25 @@ void KestovaDialog::AddTextField(const std::string& inputName, const std::string
 {
     TextField field{inputName, std::make_unique<juce::Label>(Utf8(inputName), Utf8(label)),
                     std::make_unique<juce::TextEditor>(Utf8(inputName))};
+    mNameLengthLimit = 32;
+    field.mEditor->setInputRestrictions(32);
     field.mEditor->setText(Utf8(initial), false);
+    field.mEditor->setSize(getWidth() - 2 * mFieldInset, 25);
+    field.mEditor->setSelectAllWhenFocused(true);
+    field.mLabel->attachToComponent(field.mEditor.get(), true);
+    field.mEditor->addListener(this);
     addAndMakeVisible(*field.mLabel);
     addAndMakeVisible(*field.mEditor);
     mFields.push_back(std::move(field));
     UpdateLayout();
+}
+
+std::vector<std::string> KestovaDialog::GetTextFieldNames() const
+{
+    std::vector<std::string> names;
+    for (const TextField& field : mFields)
+        names.push_back(field.mName);
+    return names;
 }
 
 std::string KestovaDialog::GetAttributeValue(const std::string& inputName) const
@@ -131,21 +189,19 @@ void KestovaDialog::UpdateLayout()
 {
     const int W = getWidth();
     const int H = getHeight();
-    int y = mVerticalMargin;
-    mDescription.setBounds(mSideMargin, y, std::max(0, W - 2 * mSideMargin), std::max(0, H - mButtonRowHeight - 2 * y));
-    y += 40;
-    for (TextField& field : mFields) {
-        field.mLabel->setBounds(mSideMargin, y, 90, 24);
-        field.mEditor->setBounds(100, y, std::max(0, W - 200), 24);
-        y += 24 + mVerticalMargin;
+    // One right-aligned row; a hidden button keeps its place.
+    const int n = static_cast<int>(mButtons.size());
+    if (n > 0) {
+        const int buttonWidth = (mButtonSpacing + 80) * n > W ? W / n - mButtonSpacing : 80;
+        for (int i = 0; i < n; ++i)
+            mButtons[static_cast<std::size_t>(i)].mButton->setBounds(
+                W - (buttonWidth + mButtonSpacing) * (n - i), H - mButtonRowHeight + mVerticalMargin, buttonWidth,
+                mButtonRowHeight - 2 * mVerticalMargin);
     }
-    int x = W - mSideMargin;
-    for (auto it = mButtons.rbegin(); it != mButtons.rend(); ++it) {
-        if (!it->mButton->isVisible())
-            continue;
-        x -= 90;
-        it->mButton->setBounds(x, H - mButtonRowHeight - mVerticalMargin + 4, 90, mButtonRowHeight - 8);
-        x -= mButtonSpacing / 2;
+    int y = mDescription.getBottom() + mVerticalMargin;
+    for (TextField& field : mFields) {
+        field.mEditor->setBounds(mFieldInset, y, W - 2 * mFieldInset, field.mEditor->getHeight());
+        y += field.mEditor->getHeight() + mVerticalMargin;
     }
 }
 
@@ -200,7 +256,8 @@ void KestovaDialog::CloseWindow(int result)
 
 void KestovaDialog::Hide(const std::string& text)
 {
-    CloseWindow(0);
+    // A modal loop ended from code answers -1.
+    CloseWindow(-1);
     SmartComponent::Hide(text);
 }
 
@@ -213,7 +270,7 @@ void KestovaDialog::buttonClicked(juce::Button* button)
         juce::Component::SafePointer<KestovaDialog> self(this);
         const bool close = !mButtons[i].mCallback || mButtons[i].mCallback(this);
         if (self != nullptr && close)
-            CloseWindow(static_cast<int>(i) + 1);
+            CloseWindow(static_cast<int>(i));
         return;
     }
 }
@@ -222,9 +279,9 @@ void KestovaDialog::buttonClicked(juce::Button* button)
 
 OkCancelDialog::OkCancelDialog(const std::string& name, const std::string& message, ButtonCallback onOk,
                                const std::string& okText, const std::string& cancelText)
-    : KestovaDialog(name, 420, 160, nullptr, true)
+    : KestovaDialog(name, 400, 200, nullptr, true)
 {
-    SetDescription(message);
+    SetDescription(message, -1);
     AddButton("Don't show this again", [](KestovaDialog*) { return false; });
     GetButton(0)->setVisible(false);
     AddButton(cancelText.empty() ? "Cancel" : cancelText, [](KestovaDialog*) { return true; });
@@ -246,22 +303,59 @@ std::unique_ptr<OkCancelDialog> OkCancelDialog::Create(const XmlNode* element, c
 
 void OkCancelDialog::ShowError(const std::string& text, bool enableOk)
 {
-    SetDescription(text);
     GetButton(2)->setEnabled(enableOk);
+    KestovaDialog::ShowError(text, enableOk);
+}
+
+void OkCancelDialog::buttonClicked(juce::Button* button)
+{
+    if (button == GetButton(2)) {
+        // Every typed name must be usable before "Ok" acts; the first bad one stays shown.
+        CollectValues();
+        for (const std::string& name : GetTextFieldNames()) {
+            std::string error;
+            if (!ValidateEnteredName(GetAttributeValue(name), GetNameLengthLimit(), error)) {
+                ShowError(error, false);
+                return;
+            }
+        }
+    }
+    KestovaDialog::buttonClicked(button);
+}
+
+void OkCancelDialog::textEditorTextChanged(juce::TextEditor& editor)
+{
+    if (editor.getTotalNumChars() > 0)
+        GetButton(2)->setEnabled(true);
+}
+
+void OkCancelDialog::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
+    if (editor.getTotalNumChars() == 0)
+        return;
+    GetButton(2)->setEnabled(true);
+    GetButton(2)->triggerClick();
+}
+
+void OkCancelDialog::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    GetButton(1)->triggerClick();
 }
 
 bool ValidateEnteredName(const std::string& text, std::size_t maxLength, std::string& error)
 {
-    if (text.empty()) {
-        error = "The name is empty.";
-        return false;
-    }
+    static constexpr std::string_view kAllowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
     if (text.size() > maxLength) {
-        error = "The name is longer than " + std::to_string(maxLength) + " characters.";
+        error = "The name's length cannot exceed " + std::to_string(maxLength) + " characters";
         return false;
     }
-    if (text.find_first_of("\\/:*?\"<>|") != std::string::npos) {
-        error = "The name may not contain \\ / : * ? \" < > |";
+    if (text.empty()) {
+        error = "Please enter a name for this config";
+        return false;
+    }
+    if (text.find_first_not_of(kAllowed) != std::string::npos) {
+        error = "Please use alphanumeric characters or any of ' _-.&(){}[]'";
         return false;
     }
     return true;

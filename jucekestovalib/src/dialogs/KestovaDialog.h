@@ -19,7 +19,9 @@ struct BuilderContext;
 
 namespace Kestova::JuceKestovaLib {
 
-class KestovaDialog : public DeclarativeUI::SmartComponent, public juce::Button::Listener
+class KestovaDialog : public DeclarativeUI::SmartComponent,
+                      public juce::Button::Listener,
+                      public juce::TextEditor::Listener
 {
 public:
     using ButtonCallback = std::function<bool(KestovaDialog*)>;
@@ -30,6 +32,11 @@ public:
 
     KestovaDialog(const std::string& name, int width, int height, juce::Component* relativeTo, bool alwaysOnTop);
     ~KestovaDialog() override;
+
+    // The "dialog" element: "window-title" required; "padding-w", "edit-length", "darkening-parent"
+    // and "modal" optional. The window is centred on `relativeTo` (the editor's root).
+    static std::unique_ptr<KestovaDialog> Create(const XmlNode* element, const std::string& name,
+                                                 DeclarativeUI::BuilderContext& context, juce::Component* relativeTo);
 
     virtual void SetDescription(const std::string& text, int height = -1);
     virtual void ShowError(const std::string& text, bool enableOk);
@@ -45,16 +52,28 @@ public:
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;
     void buttonClicked(juce::Button* button) override;
+    // Typing, Return and Escape in a text field (nothing here; the OK/Cancel dialog acts on them).
+    void textEditorTextChanged(juce::TextEditor&) override {}
+    void textEditorReturnKeyPressed(juce::TextEditor&) override {}
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override {}
 
     void SetModal(bool modal) { mModal = modal; }
     void SetTitle(const std::string& title) { mTitle = title; }
     const std::string& GetTitle() const { return mTitle; }
     void SetDarkening(bool on) { mDarkening = on; }
+    bool IsModal() const { return mModal; }
+    bool IsDarkening() const { return mDarkening; }
+    int GetFieldInset() const { return mFieldInset; }
     juce::DialogWindow* GetWindow() const;
     DeclarativeUI::SmartComponent& GetTransparentPanel() { return mPanel; }
     juce::Label& GetDescription() { return mDescription; }
     std::size_t GetButtonCount() const { return mButtons.size(); }
     juce::TextButton* GetButton(std::size_t index) const { return mButtons.at(index).mButton.get(); }
+    juce::TextEditor* GetTextField(std::size_t index) const { return mFields.at(index).mEditor.get(); }
+    std::vector<std::string> GetTextFieldNames() const;
+    std::size_t GetNameLengthLimit() const { return mNameLengthLimit; }
+    // Side inset of the text fields ("padding-w").
+    void SetFieldInset(int inset) { mFieldInset = inset; }
 
 protected:
     void CollectValues();
@@ -78,6 +97,8 @@ private:
     int mButtonSpacing = 20;
     int mVerticalMargin = 5;
     int mButtonRowHeight = 32;
+    int mFieldInset = 100;
+    std::size_t mNameLengthLimit = 128;
     bool mModal = true;
     bool mDarkening = true;
     std::string mTitle;
@@ -100,6 +121,11 @@ public:
     // The "okcanceldialog" element: "window-title" required, "label" the message.
     static std::unique_ptr<OkCancelDialog> Create(const XmlNode* element, const std::string& name);
     void ShowError(const std::string& text, bool enableOk) override;
+    void buttonClicked(juce::Button* button) override;
+    // A non-empty text enables "Ok" again; Return clicks it, Escape clicks "Cancel".
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
 };
 
 // A name the user typed is usable: not empty, at most `maxLength` bytes, no path characters.

@@ -98,6 +98,9 @@ public:
     void UpdateLayout() override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
+    // Named, typed access to the button's attributes ("button": the smart component's entries
+    // followed by the images, toggle colours and texts, and the icon block).
+    const AttributeTable& GetAttributes() const override;
 
 protected:
     bool IsPressAccepted(const juce::MouseEvent& e) const;

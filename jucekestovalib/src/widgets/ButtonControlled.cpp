@@ -36,6 +36,13 @@ float Clamped01(float value)
 }
 
 // The pressed look of a bound button, with the learn highlight over it.
+// Tells the bound parameter it was pressed (the last touched parameter, which MIDI learn follows).
+void NotifyPress(IViewControlled& binding, const juce::MouseEvent& e)
+{
+    if (!binding.GetEntries().empty())
+        binding.GetParameterController(-1).NotifyTouched(e.mods.isRightButtonDown(), false);
+}
+
 void PaintBound(Button& button, IViewControlled& binding, juce::Graphics& g)
 {
     const juce::Image image = button.GetStateImage(button.GetToggleState());
@@ -154,7 +161,10 @@ void ButtonControlled::SetToggleState(bool on)
 
 void ButtonControlled::mouseDown(const juce::MouseEvent& e)
 {
-    if (!isEnabled() || InLearn())
+    if (!isEnabled())
+        return;
+    NotifyPress(*this, e);
+    if (InLearn())
         return;
     juce::Component::SafePointer<Component> self(this);
     Button::mouseDown(e);
@@ -292,6 +302,7 @@ void CircularButton::mouseDown(const juce::MouseEvent& e)
 {
     if (!isEnabled())
         return;
+    NotifyPress(*this, e);
     const auto& entries = GetEntries();
     if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn)
         return;

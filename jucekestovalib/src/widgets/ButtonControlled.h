@@ -45,6 +45,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // The button's entries under the name "buttoncontrolled".
+    const AttributeTable& GetAttributes() const override;
 
     float GetOnValue() const { return mOnValue; }
     float GetOffValue() const { return mOffValue; }

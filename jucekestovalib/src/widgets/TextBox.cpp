@@ -74,6 +74,12 @@ juce::String RemoveCharactersFilter::filterNewText(juce::TextEditor& editor, con
 
 // ---- Construction -----------------------------------------------------------------------------
 
+void TextBox::SetEmptyText(const std::string& text)
+{
+    mAttributes.mEmptyText = text;
+    mEditor.setTextToShowWhenEmpty(Utf8(text), GetTextColour().withAlpha(static_cast<std::uint8_t>(0xB3)));
+}
+
 TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
     : SmartComponent(name), mAttributes(attributes)
 {

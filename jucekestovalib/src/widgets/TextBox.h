@@ -92,6 +92,9 @@ public:
     void resized() override;
     bool CreateSignal(const std::string& name) override;
     bool CreateSlot(const std::string& name) override;
+    const AttributeTable& GetAttributes() const override;
+    // The placeholder the editor shows while empty, in the text colour, partly transparent.
+    void SetEmptyText(const std::string& text);
     void textEditorTextChanged(juce::TextEditor&) override;
     void textEditorReturnKeyPressed(juce::TextEditor&) override;
     void textEditorEscapeKeyPressed(juce::TextEditor&) override;

@@ -156,9 +156,9 @@ TEST(KestovaDialog, EscapeClosesTheWindowAndButtonsAnswer)
     KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
         dialog.GetButton(2)->triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        return dialog.GetWindow() == nullptr ? 3 : -1;
+        return dialog.GetWindow() == nullptr ? 2 : -1;
     });
-    EXPECT_EQ(dialog.ShowModal(), 3) << "Ok closes the window";
+    EXPECT_EQ(dialog.ShowModal(), 2) << "Ok closes the window with its index";
     KestovaDialog::SetModalLoopRunner({});
 }
 
@@ -178,4 +178,197 @@ TEST(OkCancelDialog, ElementNeedsAWindowTitle)
     auto dialog = OkCancelDialog::Create(document.first_node(), "C");
     EXPECT_EQ(dialog->GetTitle(), "Confirm");
     EXPECT_TRUE(dialog->GetDescription().getText().isEmpty());
+}
+
+TEST(KestovaDialog, ValidateEnteredNameRules)
+{
+    struct Case
+    {
+        std::string text;
+        std::size_t limit;
+        bool valid;
+        const char* error;
+    };
+    const Case cases[] = {
+        {std::string(32, 'a'), 32, true, ""},
+        {std::string(33, 'a'), 32, false, "The name's length cannot exceed 32 characters"},
+        {std::string(129, 'b'), 128, false, "The name's length cannot exceed 128 characters"},
+        {"", 32, false, "Please enter a name for this config"},
+        {"a/b", 32, false, "Please use alphanumeric characters or any of ' _-.&(){}[]'"},
+        {"a:b", 32, false, "Please use alphanumeric characters or any of ' _-.&(){}[]'"},
+        {"..", 32, true, ""},
+        {"Bob's (pad) [1] {x} & co_2-b", 32, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string error = "unchanged";
+        EXPECT_EQ(ValidateEnteredName(c.text, c.limit, error), c.valid) << c.text;
+        EXPECT_EQ(error, c.valid ? "unchanged" : c.error) << c.text;
+    }
+}
+
+TEST(KestovaDialog, ButtonRowIsRightAlignedAndShrinksWhenCrowded)
+{
+    OkCancelDialog dialog("Confirm", "Sure?", [](KestovaDialog*) { return true; });
+    ASSERT_EQ(dialog.GetButtonCount(), 3u);
+    EXPECT_FALSE(dialog.GetButton(0)->isVisible()) << "the check box is hidden";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog.GetButton(static_cast<std::size_t>(i))->getBounds(),
+                  juce::Rectangle<int>(100 + 100 * i, 173, 80, 22))
+            << "button " << i;
+    EXPECT_EQ(dialog.GetButton(1)->getButtonText(), "Cancel");
+    EXPECT_EQ(dialog.GetButton(2)->getButtonText(), "Ok");
+
+    KestovaDialog crowded("Four", 300, 100, nullptr, false);
+    for (const char* text : {"A", "B", "C", "D"})
+        crowded.AddButton(text, [](KestovaDialog*) { return true; });
+    EXPECT_EQ(crowded.GetButton(0)->getWidth(), 55);
+    EXPECT_EQ(crowded.GetButton(3)->getRight(), 300 - 20);
+}
+
+// Hidden from code while its real modal loop runs, a modal dialog answers -1.
+TEST(KestovaDialog, HidingAModalDialogFromCodeAnswersMinusOne)
+{
+    OkCancelDialog dialog("Confirm", "Really?", [](KestovaDialog*) { return true; });
+    juce::MessageManager::callAsync([&] { dialog.Hide(""); });
+    EXPECT_EQ(dialog.ShowModal(), -1);
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
+}
+
+// "Ok" with a name that cannot be used keeps the dialog open with the error in red and "Ok"
+// disabled; "Cancel" still closes it with its index.
+TEST(OkCancelDialog, OkRefusesAnUnusableName)
+{
+    bool accepted = false;
+    OkCancelDialog dialog("Save", "Name the preset", [&](KestovaDialog*) { return accepted = true; });
+    dialog.AddTextField("name", "Name", "bad/name");
+    std::string shownError;
+    bool okEnabled = true;
+    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
+        dialog.buttonClicked(dialog.GetButton(2));
+        shownError = dialog.GetDescription().getText().toStdString();
+        okEnabled = dialog.GetButton(2)->isEnabled();
+        const bool stillOpen = dialog.GetWindow() != nullptr;
+        dialog.buttonClicked(dialog.GetButton(1));
+        return stillOpen ? 1 : -2;
+    });
+    EXPECT_EQ(dialog.ShowModal(), 1);
+    KestovaDialog::SetModalLoopRunner({});
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(shownError, "Please use alphanumeric characters or any of ' _-.&(){}[]'");
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(dialog.GetDescription().findColour(juce::Label::textColourId), juce::Colour(0xFFFF0000u));
+    EXPECT_EQ(dialog.GetAttributeValue("name"), "bad/name");
+}
+
+struct DialogFixture
+{
+    explicit DialogFixture(const std::string& attributes)
+    {
+        BuilderTest::FillParameters(table);
+        root.setSize(400, 300);
+        const std::string xml = R"(<rootnode><components x="0" y="0" w="400" h="300"><dialog title="D" x="0" y="0" w="300" h="150" )" +
+                                attributes + R"(/></components></rootnode>)";
+        built = builder.BuildUI(files.Write("dialog.xml", xml), "zeph", false);
+        dialog = dynamic_cast<KestovaDialog*>(builder.FindComponent("D"));
+    }
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    SmartComponent root{"root"};
+    BuilderTest::TestBuilder builder{table, &root};
+    bool built = false;
+    KestovaDialog* dialog = nullptr;
+};
+
+TEST(KestovaDialog, DialogElementReadsItsOptions)
+{
+    {
+        DialogFixture f(R"(window-title="Settings" padding-w="12px" edit-length=" 20" modal="0" darkening-parent="0")");
+        ASSERT_TRUE(f.built) << f.builder.GetLastError();
+        ASSERT_NE(f.dialog, nullptr);
+        EXPECT_EQ(f.dialog->GetTitle(), "Settings");
+        EXPECT_FALSE(f.dialog->IsModal());
+        EXPECT_FALSE(f.dialog->IsDarkening());
+        EXPECT_EQ(f.dialog->GetFieldInset(), 12);
+        EXPECT_EQ(f.dialog->GetNameLengthLimit(), 20u);
+    }
+    {
+        DialogFixture f("");
+        EXPECT_FALSE(f.built);
+        EXPECT_NE(f.builder.GetLastError().find("Attribute (window-title) required not defined"), std::string::npos)
+            << f.builder.GetLastError();
+    }
+}
+
+// Typing a new name after a refused one enables "Ok" again; Return in the field clicks it, and
+// Escape clicks "Cancel".
+TEST(OkCancelDialog, TypingReturnAndEscapeInTheNameField)
+{
+    int accepted = 0;
+    OkCancelDialog dialog("Save", "Name the preset", [&](KestovaDialog*) {
+        ++accepted;
+        return true;
+    });
+    dialog.AddTextField("name", "Name", "bad/name");
+    juce::TextEditor& field = *dialog.GetTextField(0);
+    dialog.buttonClicked(dialog.GetButton(2));
+    ASSERT_FALSE(dialog.GetButton(2)->isEnabled());
+    // The editor reports a change through its message queue.
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(5); };
+    field.setText("", true);
+    settle();
+    EXPECT_FALSE(dialog.GetButton(2)->isEnabled()) << "an empty text does not enable it";
+    field.setText("Good name", true);
+    for (int i = 0; i < 50 && !dialog.GetButton(2)->isEnabled(); ++i)
+        settle();
+    EXPECT_TRUE(dialog.GetButton(2)->isEnabled());
+    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
+        field.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        for (int i = 0; i < 50 && dialog.GetWindow() != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        return dialog.GetWindow() == nullptr ? 2 : -2;
+    });
+    EXPECT_EQ(dialog.ShowModal(), 2);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(dialog.GetAttributeValue("name"), "Good name");
+    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
+        field.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        for (int i = 0; i < 50 && dialog.GetWindow() != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        return dialog.GetWindow() == nullptr ? 1 : -2;
+    });
+    EXPECT_EQ(dialog.ShowModal(), 1);
+    EXPECT_EQ(accepted, 1);
+    KestovaDialog::SetModalLoopRunner({});
+}
+
+// The editor panel holding a dialog built from GUI XML is closed while the dialog's real modal
+// loop runs (a host closing the editor): the loop ends, the covering panel goes with the editor
+// and nothing of the deleted dialog is touched afterwards (run under AddressSanitizer too).
+TEST(KestovaDialog, EditorClosedWhileABuiltDialogIsOpen)
+{
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    BuilderTest::FillParameters(table);
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    BuilderTest::TestBuilder builder(table, &root);
+    const char* xml = R"(<rootnode><components x="0" y="0" w="400" h="300">
+  <smartcomponent title="Editor" x="0" y="0" w="400" h="300">
+    <okcanceldialog title="Confirm" x="0" y="0" w="400" h="200" window-title="Sure" label="Delete the preset?"/>
+  </smartcomponent>
+</components></rootnode>)";
+    ASSERT_TRUE(builder.BuildUI(files.Write("editor.xml", xml), "zeph", false)) << builder.GetLastError();
+    auto* dialog = dynamic_cast<OkCancelDialog*>(builder.FindComponent("Confirm"));
+    ASSERT_NE(dialog, nullptr);
+    SmartComponent* editor = root.GetChild("Editor", false);
+    ASSERT_NE(editor, nullptr);
+    bool panelShown = false;
+    juce::MessageManager::callAsync([&] {
+        panelShown = dialog->GetTransparentPanel().isVisible();
+        root.ReleaseChild("Editor").reset();
+    });
+    EXPECT_EQ(dialog->ShowModal(), 0);
+    EXPECT_TRUE(panelShown) << "the editor was covered while the dialog was open";
+    EXPECT_EQ(root.getNumChildComponents(), 0);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

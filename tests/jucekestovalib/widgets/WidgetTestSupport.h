@@ -21,6 +21,7 @@ struct RecordedParameter
     float value = 0.0f;
     std::vector<std::uint8_t> data;
     std::vector<std::string> events; // "begin", "set <value>", "data", "end"
+    std::vector<bool> touches;        // each press reported, with its right-button flag
 };
 
 class RecordingController : public IParameterController
@@ -53,6 +54,11 @@ public:
     std::size_t GetDataSize() const override { return mParameter.dataSize; }
     std::vector<std::uint8_t> GetData() const override { return mParameter.data; }
     bool SelectForMidiAssignment(bool, bool) override { return false; }
+    bool NotifyTouched(bool rightButton, bool) override
+    {
+        mParameter.touches.push_back(rightButton);
+        return false;
+    }
     bool BeginGesture() override
     {
         mParameter.events.emplace_back("begin");

@@ -129,61 +129,115 @@ Measure MeasureNote(const Signal& x, double from)
     return m;
 }
 
+std::string At(const fs::path& path)
+{
+    return Quote(path.string());
+}
+
+const std::vector<std::pair<std::string, std::string>> kPresets = {
+    {"A Bright", "--param-norm 'Filter Cutoff=0.95'"},
+    {"B Dark", "--param-norm 'Filter Cutoff=0.05'"},
+    {"C Soft", "--param-norm 'Master Volume=0.3'"},
+};
+
+// The presets (the sound of the plug-in's defaults with one change each, saved by a host) in a
+// library of their own, and the note each plays alone, made once for the tests of this file.
 class PresetStepping : public ::testing::Test
 {
 protected:
-    std::string Bundle() const { return Quote(ZEPH_VST3_BUNDLE); }
-    std::string At(const fs::path& path) const { return Quote(path.string()); }
-
-    ZephTest::ScratchFolder work;
-};
-
-TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
-{
-    // The presets: the sound of the plug-in's defaults with one change each, saved by a host.
-    const fs::path empty = work.Path() / "empty";
-    const fs::path programData = work.Path() / "programdata";
-    const fs::path steps = programData / "Kestova" / "Presets" / "Zeph V" / "User" / "Steps";
-    fs::create_directories(empty);
-    fs::create_directories(steps);
-    const std::vector<std::pair<std::string, std::string>> presets = {
-        {"A Bright", "--param-norm 'Filter Cutoff=0.95'"},
-        {"B Dark", "--param-norm 'Filter Cutoff=0.05'"},
-        {"C Soft", "--param-norm 'Master Volume=0.3'"},
-    };
+    static void SetUpTestSuite()
     {
-        ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
-        for (const auto& [name, change] : presets) {
-            const fs::path state = work.Path() / (name + ".state");
-            const HostRun made = RunHost(work.Path(), "render " + Bundle() + " " + At(work.Path() / "x.wav") + " 48000 512 0.05 " +
-                                                          change + " --save-state " + At(state));
-            ASSERT_EQ(made.status, 0) << made.output;
-            ASSERT_NO_FATAL_FAILURE(MakePreset(state, steps / name, name));
+        shared = new Shared();
+        const fs::path empty = shared->work.Path() / "empty";
+        shared->programData = shared->work.Path() / "programdata";
+        shared->steps = shared->programData / "Kestova" / "Presets" / "Zeph V" / "User" / "Steps";
+        fs::create_directories(empty);
+        fs::create_directories(shared->steps);
+        {
+            ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
+            for (const auto& [name, change] : kPresets) {
+                const fs::path state = shared->work.Path() / (name + ".state");
+                const HostRun made = RunHost(shared->work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " +
+                                                                      At(shared->work.Path() / "x.wav") + " 48000 512 0.05 " +
+                                                                      change + " --save-state " + At(state));
+                ASSERT_EQ(made.status, 0) << made.output;
+                ASSERT_NO_FATAL_FAILURE(MakePreset(state, shared->steps / name, name));
+            }
+        }
+        // Each preset alone: an instance whose library holds this preset alone starts with it and
+        // plays the note from 0.2 s. A load leaves the engine as a fresh instance given that
+        // preset, so the notes played after loads are measured against this one.
+        for (const auto& [name, change] : kPresets) {
+            const fs::path wav = shared->work.Path() / (name + ".wav");
+            const fs::path own = shared->work.Path() / ("alone " + name);
+            const fs::path factory = own / "Kestova" / "Presets" / "Zeph V" / "Factory" / "Factory";
+            fs::create_directories(factory);
+            fs::copy_file(shared->steps / name, factory / name);
+            ZephTest::ScopedEnv onlyThisPreset("ZEPH_PROGRAMDATA", own.c_str());
+            const HostRun run = RunHost(shared->work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + At(wav) +
+                                                                 " 48000 512 1.0 --note 57:100:0.2:0.8");
+            ASSERT_EQ(run.status, 0) << run.output;
+            const StereoTake take = ReadWav(wav.string());
+            ASSERT_TRUE(take.ok) << run.output;
+            shared->alone.push_back(MeasureNote(take.left, 0.3));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(shared->alone.size(), kPresets.size()) << "the presets were made";
+        ASSERT_GT(shared->alone[0].brightnessDb, shared->alone[1].brightnessDb + 8.0) << "the presets differ in the measure";
+        ASSERT_GT(shared->alone[0].rmsDb, shared->alone[2].rmsDb + 6.0);
+    }
+
+    std::string Bundle() const { return Quote(ZEPH_VST3_BUNDLE); }
+
+    // Each note (played at the given times + 0.1 s) is nearest to the expected preset's own note
+    // and sounds as it does (the presets lie 9 dB (brightness) and 20 dB (level) apart):
+    // whatever played before the load is gone.
+    static void ExpectNotes(const Signal& left, const std::vector<double>& noteAt, const std::vector<std::size_t>& expected)
+    {
+        for (std::size_t i = 0; i < noteAt.size(); ++i) {
+            SCOPED_TRACE("note " + std::to_string(i) + " should sound like " + kPresets[expected[i]].first);
+            const Measure stepped = MeasureNote(left, noteAt[i] + 0.1);
+            std::size_t nearest = 0;
+            double best = 1e9;
+            for (std::size_t p = 0; p < kPresets.size(); ++p) {
+                const Measure& reference = shared->alone[p];
+                const double distance =
+                    std::hypot(stepped.brightnessDb - reference.brightnessDb, stepped.rmsDb - reference.rmsDb);
+                if (distance < best) {
+                    best = distance;
+                    nearest = p;
+                }
+            }
+            EXPECT_EQ(nearest, expected[i]);
+            const Measure& reference = shared->alone[expected[i]];
+            EXPECT_NEAR(stepped.brightnessDb, reference.brightnessDb, 0.5);
+            EXPECT_NEAR(stepped.rmsDb, reference.rmsDb, 0.5);
         }
     }
 
-    // Each preset alone: an instance started with the preset plays the note from 0.2 s. A load
-    // leaves the engine as a fresh instance given that preset, so the stepped notes below are
-    // measured against this first note.
-    std::vector<Measure> alone;
-    for (const auto& [name, change] : presets) {
-        const fs::path wav = work.Path() / (name + ".wav");
-        // An instance whose library holds this preset alone starts with it.
-        const fs::path own = work.Path() / ("alone " + name);
-        const fs::path factory = own / "Kestova" / "Presets" / "Zeph V" / "Factory" / "Factory";
-        fs::create_directories(factory);
-        fs::copy_file(steps / name, factory / name);
-        ZephTest::ScopedEnv onlyThisPreset("ZEPH_PROGRAMDATA", own.c_str());
-        const HostRun run = RunHost(work.Path(), "render " + Bundle() + " " + At(wav) +
-                                                     " 48000 512 1.0 --note 57:100:0.2:0.8");
-        ASSERT_EQ(run.status, 0) << run.output;
-        const StereoTake take = ReadWav(wav.string());
-        ASSERT_TRUE(take.ok) << run.output;
-        alone.push_back(MeasureNote(take.left, 0.3));
-    }
-    ASSERT_GT(alone[0].brightnessDb, alone[1].brightnessDb + 8.0) << "the presets differ in the measure";
-    ASSERT_GT(alone[0].rmsDb, alone[2].rmsDb + 6.0);
+    struct Shared
+    {
+        ZephTest::ScratchFolder work;
+        fs::path programData;
+        fs::path steps;
+        std::vector<Measure> alone;
+    };
+    static Shared* shared;
+    ZephTest::ScratchFolder work;
+};
 
+PresetStepping::Shared* PresetStepping::shared = nullptr;
+
+TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
+{
+    const fs::path programData = shared->programData;
     // Stepping: next (the list's first preset), next, previous, then program 2 (the third).
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
@@ -218,27 +272,67 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
 
     const StereoTake take = ReadWav(wav.string());
     ASSERT_TRUE(take.ok) << run.output;
-    const std::size_t expected[] = {0, 1, 0, 2};
-    for (std::size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE("note " + std::to_string(i) + " should sound like " + presets[expected[i]].first);
-        const Measure stepped = MeasureNote(take.left, noteAt[i] + 0.1);
-        // The note is nearest to the expected preset's own note and sounds as it does (the presets
-        // lie 9 dB (brightness) and 20 dB (level) apart): whatever played before the load is gone.
-        std::size_t nearest = 0;
-        double best = 1e9;
-        for (std::size_t p = 0; p < presets.size(); ++p) {
-            const Measure& reference = alone[p];
-            const double distance = std::hypot(stepped.brightnessDb - reference.brightnessDb, stepped.rmsDb - reference.rmsDb);
-            if (distance < best) {
-                best = distance;
-                nearest = p;
-            }
+    ExpectNotes(take.left, {noteAt[0], noteAt[1], noteAt[2], noteAt[3]}, {0, 1, 0, 2});
+}
+
+// With songs, program changes walk the songs' entries instead of the browser's list: program n is
+// the n-th entry counted over the songs, song headers left out, and each loads its entry's copy.
+TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
+{
+    const fs::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    // Two songs as a previous session left them: "Set 1" plays Dark then Bright, "Set 2" Soft.
+    // The browser's list (by name) would give Bright, Dark, Soft.
+    const fs::path playlists = bundle / "Contents" / "User" / "Playlist";
+    const struct
+    {
+        const char* song;
+        const char* folder;
+        std::size_t preset;
+    } entries[] = {{"Set 1", "0123456789", 1}, {"Set 1", "abcdefabcd", 0}, {"Set 2", "0a1b2c3d4e", 2}};
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
+    std::string song;
+    for (const auto& entry : entries) {
+        const std::string name = kPresets[entry.preset].first;
+        if (song != entry.song) {
+            xml += (song.empty() ? "" : "\t</playlist>\n") + std::string("\t<playlist name=\"") + entry.song + "\" notes=\"\">\n";
+            song = entry.song;
         }
-        EXPECT_EQ(nearest, expected[i]);
-        const Measure& reference = alone[expected[i]];
-        EXPECT_NEAR(stepped.brightnessDb, reference.brightnessDb, 0.5);
-        EXPECT_NEAR(stepped.rmsDb, reference.rmsDb, 0.5);
+        const fs::path copy = playlists / entry.song / entry.folder / "User" / "Steps" / name;
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(shared->steps / name, copy);
+        xml += "\t\t<preset name=\"" + name + "\" path=\"" + entry.folder + "/User/Steps/" + name + "\"/>\n";
     }
+    xml += "\t</playlist>\n</rootnode>\n";
+    ZephTest::WriteFile(playlists / "plugin.concert.xml", xml);
+
+    using Bytes = std::vector<std::uint8_t>;
+    const std::vector<double> noteAt = {1.7, 3.2, 4.7, 6.2};
+    WriteScore(work.Path() / "songs.mid",
+               {{0.20, Bytes{0x90, kNote, 0x64}}, {0.80, Bytes{0x80, kNote, 0x40}},
+                {1.50, Bytes{0xC0, 0x00}},
+                {1.70, Bytes{0x90, kNote, 0x64}}, {2.30, Bytes{0x80, kNote, 0x40}},
+                {3.00, Bytes{0xC0, 0x01}},
+                {3.20, Bytes{0x90, kNote, 0x64}}, {3.80, Bytes{0x80, kNote, 0x40}},
+                {4.50, Bytes{0xC0, 0x02}},
+                {4.70, Bytes{0x90, kNote, 0x64}}, {5.30, Bytes{0x80, kNote, 0x40}},
+                {6.00, Bytes{0xC0, 0x00}},
+                {6.20, Bytes{0x90, kNote, 0x64}}, {6.80, Bytes{0x80, kNote, 0x40}}});
+    const fs::path wav = work.Path() / "songs.wav";
+    ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", shared->programData.c_str());
+    const HostRun run = RunHost(work.Path(), "render " + At(bundle) + " " + At(wav) +
+                                                 " 48000 512 7.2 --midi songs.mid --wait-loads --compare-display-after");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.All("load").size(), 4u) << run.output;
+    const auto display = run.All("display");
+    ASSERT_FALSE(display.empty()) << run.output;
+    ASSERT_EQ(display.back().size(), 5u) << run.output;
+    EXPECT_EQ(display.back()[4], "0") << "the host shows the loaded values:\n" << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << run.output;
+    ExpectNotes(take.left, noteAt, {1, 0, 2, 1});
+    // The songs were taken into the database and the file written back as it was read.
+    EXPECT_EQ(ZephTest::ReadFile(playlists / "plugin.concert.xml"), xml + "\n");
 }
 
 } // namespace

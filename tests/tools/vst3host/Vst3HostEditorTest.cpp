@@ -1,8 +1,8 @@
 // The editor as a desktop host shows it: JUCE's VST 3 hosting (zeph-vst3-host editor) opens the
 // built bundle's editor in a top-level window, embeds the plug-in's X11 window and lends it its
 // run loop; the host reads the window's pixels back from the X server and drags with real
-// pointer events (XTEST). The screen today is the product's placeholder: a header with the
-// product name and the filter cutoff knob, whose ring the probes read.
+// pointer events (XTEST). The screen is the product's, built from resources/zeph_vst3_gui.xml
+// (written by tools/make-gui.py): the probes read places of its layout at 100 %.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -23,25 +23,52 @@ namespace {
 
 using namespace ZephTest::Host;
 
-const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+// Room for the editor at 200 % (2640 x 1720) beside the window's offset.
+const char* const kScreen = "-screen 0 2800x1800x24 +extension GLX";
 
-// The placeholder screen's geometry (zeph/src/controller/ZephPlaceholderScreen.h) at 100 %.
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
-constexpr double kKnobX = 320.0;
-constexpr double kKnobY = 190.0;
-constexpr double kRing = 48.0;
-const std::string kHeader = "1E2329";
-const std::string kBackground = "15181C";
+// The layout of tools/make-gui.py at 100 %.
+constexpr int kWidth = 1320;
+constexpr int kHeight = 860;
+// The filter cutoff knob: 72 pixels wide, its ring the outer 16 % of its radius.
+constexpr double kKnobX = 556.0;
+constexpr double kKnobY = 142.0;
+constexpr double kRing = 33.0;
+constexpr double kSweep = 2.6703539; // either side of twelve o'clock, radians
+const std::string kHeader = "181B20";
 const std::string kTrack = "2E343C";
-const std::string kAccent = "FF8A3D";
+const std::string kTeal = "3FD0C8";
+const std::string kViolet = "B38CFF";
+const std::string kAmber = "FF9F43";
 
-// The middle of the knob's ring where a value of `value` (0..1) sits, at `scale`.
+// Each panel's caption carries a short rule in its section's accent, 20 pixels in and 26 down.
+struct Section
+{
+    const char* name;
+    int x;
+    int y;
+    const std::string& accent;
+};
+const Section kSynthPage[] = {{"oscillators", 32, 90, kTeal},      {"filter", 516, 90, kTeal},
+                              {"envelopes", 780, 90, kTeal},       {"stereo spread", 1116, 90, kViolet},
+                              {"lfo and vibrato", 32, 324, kTeal},
+                              {"functions", 508, 324, kViolet},    {"modulation matrix", 32, 594, kViolet},
+                              {"arpeggiator", 680, 594, kTeal}};
+const Section kEffectsPage[] = {{"effect 1", 32, 134, kAmber}, {"effect 2", 466, 134, kAmber}, {"effect 3", 900, 134, kAmber}};
+// The tab that shows the effects page.
+constexpr int kEffectsTabX = 322;
+constexpr int kEffectsTabY = 28;
+
+// The middle of the cutoff knob's ring where a value of `value` (0..1) sits, at `scale`.
 std::pair<int, int> RingPoint(double value, double scale)
 {
-    const double angle = -0.75 * M_PI + value * 1.5 * M_PI;
+    const double angle = (2.0 * value - 1.0) * kSweep;
     return {static_cast<int>(std::lround((kKnobX + kRing * std::sin(angle)) * scale)),
             static_cast<int>(std::lround((kKnobY - kRing * std::cos(angle)) * scale))};
+}
+
+std::pair<int, int> At(int x, int y, double scale)
+{
+    return {static_cast<int>(x * scale), static_cast<int>(y * scale)};
 }
 
 std::string Probe(std::pair<int, int> point)
@@ -97,31 +124,50 @@ class HostedEditorAtScale : public HostedEditor, public ::testing::WithParamInte
 {
 };
 
-// The host opens the editor from the bundle: the first frame shows the header, the background
-// and the cutoff knob at its default (60 %: lit near the start of the sweep, dark near its end),
-// at the editor's size times the scale, which the host window took through resizeView.
-TEST_P(HostedEditorAtScale, ShowsThePlaceholderScreenAtTheHostsScale)
+// The host opens the editor from the bundle: the first frame shows every section of the synth
+// page (each panel's accent rule), the header and the cutoff knob at its default (60 %: lit near
+// the start of the sweep, dark near its end), at the editor's size times the scale, which the host
+// window took through resizeView. A click on the effects tab shows the effect rack's three slots.
+TEST_P(HostedEditorAtScale, ShowsEverySectionAtTheHostsScale)
 {
     const double scale = GetParam().scale;
-    const auto at = [scale](int x, int y) {
-        return std::pair<int, int>{static_cast<int>(x * scale), static_cast<int>(y * scale)};
-    };
-    const auto header = at(8, 8);
-    const auto background = at(600, 340);
+    std::string probes;
+    for (const Section& section : kSynthPage)
+        probes += Probe(At(section.x, section.y, scale));
+    for (const Section& section : kEffectsPage)
+        probes += Probe(At(section.x, section.y, scale));
+    const auto header = At(400, 8, scale);
     const auto lowOnRing = RingPoint(0.05, scale);
     const auto highOnRing = RingPoint(0.95, scale);
+    const auto tab = At(kEffectsTabX, kEffectsTabY, scale);
     const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + GetParam().name + ".png");
-    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + " --scale " + std::to_string(scale)
-                               + Probe(header) + Probe(background) + Probe(lowOnRing) + Probe(highOnRing));
+    const std::filesystem::path effects =
+        ArtifactFolder() / (std::string("editor-effects-") + GetParam().name + ".png");
+    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + " --scale " + std::to_string(scale) + probes
+                               + Probe(header) + Probe(lowOnRing) + Probe(highOnRing) + " --drag "
+                               + std::to_string(tab.first) + "," + std::to_string(tab.second) + ",0 --final-shot "
+                               + Quote(effects.string()));
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("size").size(), 1u) << run.output;
     EXPECT_EQ(run.All("size")[0], (Record{"size", std::to_string(static_cast<int>(kWidth * scale)),
                                           std::to_string(static_cast<int>(kHeight * scale))}));
+    for (const Section& section : kSynthPage) {
+        EXPECT_EQ(PixelAt(run, "open", At(section.x, section.y, scale)), section.accent)
+            << section.name << ", screenshot: " << shot;
+        // The effects tab hides the synth page.
+        EXPECT_NE(PixelAt(run, "dragged", At(section.x, section.y, scale)), section.accent)
+            << section.name << ", screenshot: " << effects;
+    }
+    for (const Section& section : kEffectsPage) {
+        EXPECT_NE(PixelAt(run, "open", At(section.x, section.y, scale)), section.accent) << section.name;
+        EXPECT_EQ(PixelAt(run, "dragged", At(section.x, section.y, scale)), section.accent)
+            << section.name << ", screenshot: " << effects;
+    }
     EXPECT_EQ(PixelAt(run, "open", header), kHeader) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "open", background), kBackground) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "open", lowOnRing), kAccent) << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "open", lowOnRing), kTeal) << "screenshot: " << shot;
     EXPECT_EQ(PixelAt(run, "open", highOnRing), kTrack) << "screenshot: " << shot;
     EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_TRUE(std::filesystem::exists(effects));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
@@ -135,22 +181,22 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 {
     const auto highOnRing = RingPoint(0.95, 1.0);
     const auto middleOnRing = RingPoint(0.5, 1.0);
-    const HostRun run = Editor("--automate 'Filter Cutoff=1.0' --drag 320,190,150 --drag-param 'Filter Cutoff'"
+    const HostRun run = Editor("--automate 'Filter Cutoff=1.0' --drag 556,142,150 --drag-param 'Filter Cutoff'"
                                + Probe(highOnRing) + Probe(middleOnRing) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-dragged.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
 
     EXPECT_EQ(PixelAt(run, "open", highOnRing), kTrack) << run.output;
     EXPECT_NEAR(Number(run, "value", "automated"), 1.0, 1e-3) << run.output;
-    EXPECT_EQ(PixelAt(run, "automated", highOnRing), kAccent) << run.output;
+    EXPECT_EQ(PixelAt(run, "automated", highOnRing), kTeal) << run.output;
 
     ASSERT_EQ(run.All("gesture").size(), 1u) << run.output;
     const Record gesture = run.All("gesture")[0];
     EXPECT_EQ(gesture[1], "1") << "one beginEdit";
     EXPECT_GE(std::atoi(gesture[2].c_str()), 1) << "performEdit at each step";
     EXPECT_EQ(gesture[3], "1") << "one endEdit";
-    // 150 pixels of a 200-pixel range down from the top.
-    EXPECT_NEAR(Number(run, "value", "dragged"), 0.25, 0.02) << run.output;
+    // 150 pixels of the knob's 250-pixel range down from the top.
+    EXPECT_NEAR(Number(run, "value", "dragged"), 0.4, 0.03) << run.output;
     EXPECT_EQ(PixelAt(run, "dragged", highOnRing), kTrack) << run.output;
     EXPECT_EQ(PixelAt(run, "dragged", middleOnRing), kTrack) << run.output;
 
@@ -159,6 +205,20 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
     EXPECT_GT(before, 0.0) << run.output;
     EXPECT_LT(after, 0.5 * before) << "the spectrum's centroid falls with the cutoff: " << before << " Hz -> "
                                    << after << " Hz";
+}
+
+// A widget under the mouse shows its parameter's name and value in a bubble under it, also after
+// a drag that ends on it (the bubble's frame and dark fill below the cutoff knob).
+TEST_F(HostedEditor, ABubbleShowsTheValueOfTheWidgetUnderTheMouse)
+{
+    const std::pair<int, int> border{481, 193};
+    const std::pair<int, int> fill{486, 199};
+    const HostRun run = Editor("--drag 556,142,10 --drag-param 'Filter Cutoff'" + Probe(border) + Probe(fill)
+                               + " --final-shot " + Quote((ArtifactFolder() / "editor-value-bubble.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(PixelAt(run, "open", border), kTeal) << "no bubble before the mouse comes";
+    EXPECT_EQ(PixelAt(run, "dragged", border), kTeal) << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", fill), "0B0D10") << run.output;
 }
 
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks

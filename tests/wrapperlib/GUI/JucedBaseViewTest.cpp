@@ -24,6 +24,10 @@ namespace {
 
 using ZephTest::BundleController;
 
+// The product screen's size at 100 % (resources/zeph_vst3_gui.xml).
+constexpr int kEditorWidth = 1320;
+constexpr int kEditorHeight = 860;
+
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 
@@ -113,16 +117,16 @@ TEST_F(EditorView, TakesOnlyX11EmbedWindowsAndKeepsItsOwnSize)
 
     ViewRect size;
     ASSERT_EQ(view->getSize(&size), kResultOk);
-    EXPECT_EQ(size.getWidth(), 640);
-    EXPECT_EQ(size.getHeight(), 360);
+    EXPECT_EQ(size.getWidth(), kEditorWidth);
+    EXPECT_EQ(size.getHeight(), kEditorHeight);
     EXPECT_EQ(view->getSize(nullptr), kResultFalse);
     EXPECT_EQ(view->canResize(), kResultFalse);
     ViewRect asked(10, 20, 1000, 1000);
     ASSERT_EQ(view->checkSizeConstraint(&asked), kResultOk);
     EXPECT_EQ(asked.left, 10);
     EXPECT_EQ(asked.top, 20);
-    EXPECT_EQ(asked.right, 650);
-    EXPECT_EQ(asked.bottom, 380);
+    EXPECT_EQ(asked.right, 10 + kEditorWidth);
+    EXPECT_EQ(asked.bottom, 20 + kEditorHeight);
     EXPECT_EQ(view->onSize(nullptr), kResultOk) << "a null size is ignored";
     view->release();
 }
@@ -144,11 +148,11 @@ TEST_F(EditorView, AFrameWithARunLoopDrivesJuceWhileSetAndAScaleResizesTheHostWi
     ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
     scale->release();
     ASSERT_FALSE(frame.sizes.empty()) << "the view asks the host to resize its window";
-    EXPECT_EQ(frame.sizes.back().getWidth(), 1280);
-    EXPECT_EQ(frame.sizes.back().getHeight(), 720);
+    EXPECT_EQ(frame.sizes.back().getWidth(), 2 * kEditorWidth);
+    EXPECT_EQ(frame.sizes.back().getHeight(), 2 * kEditorHeight);
     ViewRect size;
     ASSERT_EQ(view->getSize(&size), kResultOk);
-    EXPECT_EQ(size.getWidth(), 1280);
+    EXPECT_EQ(size.getWidth(), 2 * kEditorWidth);
     loop.Pump(0);
 
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);

@@ -176,6 +176,21 @@ TEST_F(RealControllerBinding, ADragIsOneHostEditBeginPerformsEnd)
     EXPECT_EQ(steps, 1);
 }
 
+// A press on the widget makes its parameter the MIDI-learn target while learn is on (and learn
+// then takes the press); with learn off the press is the widget's alone.
+TEST_F(RealControllerBinding, APressWhileLearnIsOnMakesTheParameterTheLearnTarget)
+{
+    OnMessageThread([&] {
+        const std::int32_t before = controller->GetLearnTarget();
+        EXPECT_FALSE(knob->GetParameterController(-1).NotifyTouched(false, false));
+        EXPECT_EQ(controller->GetLearnTarget(), before);
+        controller->SetMIDILearn(true);
+        EXPECT_TRUE(knob->GetParameterController(-1).NotifyTouched(false, false));
+        EXPECT_EQ(controller->GetLearnTarget(), static_cast<std::int32_t>(cutoff));
+        controller->SetMIDILearn(false);
+    });
+}
+
 TEST_F(RealControllerBinding, AValueTheHostSetsFromItsOwnThreadMovesTheWidgetOnTheMessageThread)
 {
     // This test's thread is the host's UI thread: JUCE's message thread is the plug-in's own.

@@ -315,23 +315,29 @@ TEST_F(MidiNrpn, ControllersFromAHostThreadAreHandledInOrderOnTheMessageThread)
 
 TEST_F(MidiLearn, BankSelectPicksTheRoundedBankOnTheFilteredChannel)
 {
-    PlaylistController* playlist = controller->mPresetManager->GetBrowserController()->GetPlaylistController();
-    if (playlist == nullptr) {
-        OnMessageThread([&] { controller->mPresetManager->GetBrowserController()->CreatePlaylistController(); });
+    PlaylistController* playlist = nullptr;
+    // The banks are the songs: five of them.
+    OnMessageThread([&] {
+        controller->mPresetManager->GetBrowserController()->CreatePlaylistController();
         playlist = controller->mPresetManager->GetBrowserController()->GetPlaylistController();
-    }
+        for (int song = 0; playlist != nullptr && song < 5; ++song)
+            playlist->CreateNewPlaylist();
+    });
     ASSERT_NE(playlist, nullptr);
-    playlist->SetBankCount(128);
-    EXPECT_EQ(Move(0, 0, 0.5), kResultOk);
-    EXPECT_EQ(playlist->GetCurrentBank(), 64);
+    ASSERT_EQ(playlist->GetBankCount(), 5);
+    EXPECT_EQ(Move127(0, 0, 4), kResultOk);
+    EXPECT_EQ(playlist->GetCurrentBank(), 4);
     EXPECT_EQ(controller->mPresetManager->GetUsageCount("Preset", "CC MSB"), 1);
+    // A bank past the last song changes nothing.
+    EXPECT_EQ(Move(0, 0, 0.5), kResultOk);
+    EXPECT_EQ(playlist->GetCurrentBank(), 4);
     // Bank LSB is swallowed.
     EXPECT_EQ(Move(0, 32, 1.0), kResultOk);
-    EXPECT_EQ(playlist->GetCurrentBank(), 64);
+    EXPECT_EQ(playlist->GetCurrentBank(), 4);
     // The input channel filter on channel 2: channel 1's bank select is not taken.
     ASSERT_TRUE(Change(2, Id("MIDI Channel"), 2.5f / 17.0f));
-    EXPECT_EQ(Move127(0, 0, 3), kResultOk);
-    EXPECT_EQ(playlist->GetCurrentBank(), 64);
+    EXPECT_EQ(Move127(0, 0, 2), kResultOk);
+    EXPECT_EQ(playlist->GetCurrentBank(), 4);
     EXPECT_EQ(Move127(1, 0, 3), kResultOk);
     EXPECT_EQ(playlist->GetCurrentBank(), 3);
 }

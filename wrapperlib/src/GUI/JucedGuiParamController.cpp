@@ -200,6 +200,11 @@ bool JucedGuiParamController::SelectForMidiAssignment(bool, bool)
     return false;
 }
 
+bool JucedGuiParamController::NotifyTouched(bool, bool)
+{
+    return mManager.NotifyParamTouched(mParamId);
+}
+
 bool JucedGuiParamController::BeginGesture()
 {
     mManager.BeginEdit(mOrigin, mParamId);

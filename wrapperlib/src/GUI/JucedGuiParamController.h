@@ -40,6 +40,7 @@ public:
     std::size_t GetDataSize() const override;
     std::vector<std::uint8_t> GetData() const override;
     bool SelectForMidiAssignment(bool unselect, bool notify) override;
+    bool NotifyTouched(bool rightButton, bool flag) override;
     bool BeginGesture() override;
     bool EndGesture() override;
     bool IsValid() const override;

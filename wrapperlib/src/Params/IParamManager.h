@@ -31,6 +31,10 @@ public:
     virtual void SetParamDefault(std::uint32_t paramId, float normalizedDefault) = 0;
     virtual void SetParamValueMapping(std::uint32_t paramId, const MappingTools::MappedRange& range) = 0;
     virtual void SetParamUnit(std::uint32_t paramId, const std::string& unit) = 0;
+
+    // A widget of the parameter was pressed: while MIDI learn is on, the parameter becomes the
+    // learn target. True when learn took the press (the widget then leaves it alone).
+    virtual bool NotifyParamTouched(std::uint32_t /*paramId*/) { return false; }
 };
 
 } // namespace Kestova::WrapperLib

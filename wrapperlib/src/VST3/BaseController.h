@@ -304,6 +304,7 @@ public:
     void SetParamDefault(std::uint32_t paramId, float normalizedDefault) override;
     void SetParamValueMapping(std::uint32_t paramId, const MappingTools::MappedRange& range) override;
     void SetParamUnit(std::uint32_t paramId, const std::string& unit) override;
+    bool NotifyParamTouched(std::uint32_t paramId) override;
 
     // The central setter with the stored (possibly clamped) value copied back into `value`.
     bool SetParamValueInOut(std::int32_t origin, std::uint32_t paramId, ParamValue& value);

@@ -15,6 +15,8 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/SlotControllerTable.h"
 
+#include <filesystem>
+
 
 namespace Kestova::WrapperLib {
 
@@ -142,7 +144,10 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
     }
     PresetBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
-    created.CreatePlaylistController();
+    // The songs' folder lies beside the user's preference folder: "<parent of resources>/User/Playlist".
+    created.CreatePlaylistController(
+        mUserFolder.empty() ? std::string()
+                            : (std::filesystem::path(mUserFolder).parent_path() / "User" / "Playlist").string());
     // The folders are brought up to date in the background, so the host's start is not held.
     created.InitFilters(1, true, 0);
 }

@@ -406,6 +406,14 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool clear
         SetLearnTarget(paramId);
 }
 
+bool BaseController::NotifyParamTouched(std::uint32_t paramId)
+{
+    if (!IsMIDILearnOn())
+        return false;
+    SetLastSelectedParameterId(static_cast<std::int32_t>(paramId), false, false);
+    return IsMIDILearnOn() && MIDICCAssignmentParamChanged() == static_cast<std::int32_t>(paramId);
+}
+
 void BaseController::ClearLastSelectedParameterId()
 {
     SetLearnTarget(-1);

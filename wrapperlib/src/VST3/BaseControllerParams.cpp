@@ -359,7 +359,7 @@ void BaseController::SelectProgram(std::int32_t program)
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (PlaylistController* playlist = browser->GetPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)
-        playlist->SelectProgramInCurrentBank(program);
+        playlist->SelectItemByProgramChange(program);
     else
         browser->SelectProgram(program);
 }

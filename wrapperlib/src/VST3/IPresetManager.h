@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestova::JuceKestovaLib {
 class PresetData;
 class PresetDataId;
 struct SPresetState;
+struct FileToImport;
 } // namespace Kestova::JuceKestovaLib
 
 namespace Kestova::WrapperLib {
@@ -103,6 +105,25 @@ public:
     virtual std::string GetSessionValue(const std::string& section, const std::string& key) const = 0;
     virtual void AddSessionEvent(const std::string& text) = 0;
     virtual void CountUsage(const std::string& category, const std::string& action) = 0;
+
+    // The editor's preferences (kept with the plug-in's preference file); false when the name
+    // has no value yet.
+    virtual bool GetPreferenceValue(const std::string& /*name*/, float& /*value*/) const { return false; }
+    virtual void SetPreferenceValue(const std::string& /*name*/, float /*value*/, bool /*notify*/) {}
+
+    // The files a preset needs beside it (its samples): (file on disk, path stored in archives).
+    // None by default.
+    virtual void CollectAdditionalFiles(const JuceKestovaLib::PresetData& /*preset*/,
+                                        std::vector<std::pair<std::string, std::string>>& /*files*/, int /*flag*/) const
+    {
+    }
+    // Gives each unpacked file the absolute place it is to be written to and points the preset's
+    // references there. By default the files keep their stored paths, which are relative and
+    // therefore written nowhere.
+    virtual void PlaceImportedAdditionalFiles(JuceKestovaLib::PresetData& /*preset*/,
+                                              std::vector<JuceKestovaLib::FileToImport>& /*files*/, int /*flag*/)
+    {
+    }
 
     virtual const std::string& GetPresetRootFolder() const = 0;
     virtual void SetPresetRootFolder(const std::string& folder) = 0;

@@ -1,46 +1,28 @@
 #include "wrapperlib/src/VST3/KLookAndFeel.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
 
-#include <memory>
-#include <mutex>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Kestova::WrapperLib {
 
-namespace {
-
-std::mutex& InstanceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<juce::LookAndFeel_V4>& Instance()
-{
-    static std::unique_ptr<juce::LookAndFeel_V4> instance;
-    return instance;
-}
-
-} // namespace
+// The editor library's look-and-feel (the skin's colours, fonts and JUCE widget drawing) is the
+// process's; its own singleton serialises creation and destruction.
 
 juce::LookAndFeel& KLookAndFeel::GetInstance()
 {
-    std::lock_guard lock(InstanceMutex());
-    if (!Instance())
-        Instance() = std::make_unique<juce::LookAndFeel_V4>();
-    return *Instance();
+    return *JuceKestovaLib::KLookAndFeel::GetInstance();
 }
 
 void KLookAndFeel::DeleteInstance()
 {
-    std::lock_guard lock(InstanceMutex());
-    Instance().reset();
+    // With it go the colour table, the font cache and the image cache the editors used.
+    JuceKestovaLib::KLookAndFeel::ReleaseEditorResources();
 }
 
 bool KLookAndFeel::HasInstance()
 {
-    std::lock_guard lock(InstanceMutex());
-    return Instance() != nullptr;
+    return JuceKestovaLib::KLookAndFeel::HasInstance();
 }
 
 } // namespace Kestova::WrapperLib

@@ -1,8 +1,8 @@
 #pragma once
 
-// The process-wide look-and-feel of the maker's editors, created for the first controller that
-// joins JUCE's GUI and deleted when the last one leaves. Until the graphics library lands it is
-// JUCE's own V4 look.
+// The process-wide look-and-feel of the maker's editors (the editor library's skin look), created
+// for the first controller that joins JUCE's GUI and deleted, with the editors' colour, font and
+// image caches, when the last one leaves.
 //
 // Threads: GetInstance/DeleteInstance under the instance's own mutex; the look-and-feel itself
 // is used on the message thread only.

@@ -4,21 +4,13 @@
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
+#include "basictools/log/Log.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace Kestova::WrapperLib {
-
-bool PlaylistController::SelectProgramInCurrentBank(std::int32_t)
-{
-    return false;
-}
-
-void PlaylistController::SetCurrentBank(std::int32_t bank)
-{
-    if (bank >= 0 && bank < mBankCount)
-        mCurrentBank = bank;
-}
 
 std::string PresetDisplayInfo::GetHardwareDisplayText() const
 {
@@ -40,9 +32,25 @@ PresetBrowserController::~PresetBrowserController()
     WaitForBackgroundPass();
 }
 
-void PresetBrowserController::CreatePlaylistController()
+void PresetBrowserController::CreatePlaylistController(const std::string& playlistFolder)
 {
-    mPlaylist = std::make_unique<PlaylistController>();
+    const std::filesystem::path folder = playlistFolder.empty()
+                                             ? std::filesystem::path(mDatabasePath).parent_path() / "User" / "Playlist"
+                                             : std::filesystem::path(playlistFolder);
+    mPlaylist.reset();
+    try {
+        mPlaylist = std::make_unique<PlaylistController>(mDatabasePath, &mPresetManager, this, folder);
+    } catch (const std::exception& error) {
+        LogError("preset", std::string("The playlists could not be opened: ") + error.what() + "\n");
+        return;
+    }
+    float done = 0.0f;
+    if (!mPresetManager.GetPreferenceValue("LegacyPlaylistAlreadyLoaded", done)) {
+        mPlaylist->ImportPlaylistLegacy();
+        mPresetManager.SetPreferenceValue("LegacyPlaylistAlreadyLoaded", 1.0f, false);
+    }
+    mPlaylist->SetSinglePlaylistMode(false);
+    mPlaylist->InitFromFile();
 }
 
 void PresetBrowserController::InitFilters(std::int32_t, bool background, std::int32_t)

@@ -2,10 +2,10 @@
 
 // The preset browser as the plug-in controller reaches it: the browser over the preset database
 // (filter lists, result rows, edits, stepping) with what the controller keyboard and the host's
-// program changes ask of it. The playlists are not there yet: an empty playlist stands in.
-// Message thread only.
+// program changes ask of it, and the playlists (songs) it owns. Message thread only.
 
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PlaylistController.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,30 +16,6 @@
 namespace Kestova::WrapperLib {
 
 class IPresetManager;
-
-// The playlists of the browser: none yet, so program changes select nothing.
-class PlaylistController
-{
-public:
-    std::size_t GetEntryCount() const { return 0; }
-    std::string GetCurrentKey() const { return mCurrentKey; }
-    // Selects program `program` of the current bank; false while there is no entry.
-    bool SelectProgramInCurrentBank(std::int32_t program);
-    // Makes `key` the current entry (undo of a preset load re-selects what was selected); with
-    // no entries there is nothing to ask or load, whatever the two flags say.
-    void SelectItem(const std::string& key, bool /*withoutSaveQuestion*/, bool /*withoutLoading*/) { mCurrentKey = key; }
-    // Banks of 128 programs; none until playlists exist (a test may give some).
-    std::int32_t GetBankCount() const { return mBankCount; }
-    void SetBankCount(std::int32_t count) { mBankCount = count; }
-    std::int32_t GetCurrentBank() const { return mCurrentBank; }
-    // Ignored outside 0 .. bank count - 1.
-    void SetCurrentBank(std::int32_t bank);
-
-private:
-    std::string mCurrentKey;
-    std::int32_t mBankCount = 0;
-    std::int32_t mCurrentBank = 0;
-};
 
 // What the controller keyboard's display shows for a browsing position: a name, a bank or
 // category text and the modified mark.
@@ -97,7 +73,10 @@ public:
                             std::vector<std::string> instrumentNames);
     virtual ~PresetBrowserController();
 
-    void CreatePlaylistController();
+    // Replaces the playlist controller and brings it up: the older playlist file is taken over
+    // once per installation, then the playlist file is loaded. Its folder of song copies is
+    // `playlistFolder`, by default "User/Playlist" beside the database.
+    void CreatePlaylistController(const std::string& playlistFolder = {});
     PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
     // Gives the filter lists their categories and brings the database up to date with the preset
     // folders (on a thread of its own with `background`).

@@ -125,6 +125,25 @@ void PresetManager::CountUsage(const std::string& category, const std::string& a
     ++mUsage[{category, action}];
 }
 
+bool PresetManager::GetPreferenceValue(const std::string& name, float& value) const
+{
+    const auto& values = mController.GetSlot(0).mPreferences.GetGuiPrefs();
+    const auto found = values.find(name);
+    if (found == values.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+void PresetManager::SetPreferenceValue(const std::string& name, float value, bool)
+{
+    Preferences& preferences = mController.GetSlot(0).mPreferences;
+    preferences.SetGuiPref(name, value);
+    // Before initialize the file is not known yet; the value is written with the next save.
+    if (!preferences.GetFilePath().empty())
+        preferences.Save();
+}
+
 std::int32_t PresetManager::GetUsageCount(const std::string& category, const std::string& action) const
 {
     const auto found = mUsage.find({category, action});

@@ -93,6 +93,9 @@ public:
     void CountUsage(const std::string& category, const std::string& action) override;
     std::int32_t GetUsageCount(const std::string& category, const std::string& action) const;
 
+    bool GetPreferenceValue(const std::string& name, float& value) const override;
+    void SetPreferenceValue(const std::string& name, float value, bool notify) override;
+
     const std::string& GetPresetRootFolder() const override { return mRootFolder; }
     void SetPresetRootFolder(const std::string& folder) override { mRootFolder = folder; }
     PresetBrowserController* GetBrowserController() const override { return mBrowser.get(); }

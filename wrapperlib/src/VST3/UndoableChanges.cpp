@@ -144,8 +144,10 @@ void PresetUndoableChange::Load(const JuceKestovaLib::PresetData& preset, const 
     PresetBrowserController* browser = mPresetManager.GetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // The entry of the restored sound becomes current again, with nothing saved or loaded.
     if (PlaylistController* playlist = browser->GetPlaylistController())
-        playlist->SelectItem(key, true, true);
+        if (const std::int32_t item = playlist->FindItemByPath(key); item >= 0)
+            playlist->SelectItem(item, true, true);
 }
 
 bool PresetUndoableChange::Redo()

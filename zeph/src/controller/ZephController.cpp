@@ -3,8 +3,9 @@
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
-#include "zeph/src/controller/ZephPlaceholderScreen.h"
+#include "zeph/src/controller/ZephEditorScreen.h"
 
 #include <exception>
 
@@ -54,12 +55,11 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
         BaseController::CreateUIBuilder(slot, name, root);
         return;
     }
-    const std::int32_t cutoff = ResolveParamName("Filter_Freq");
-    if (cutoff < 0) {
-        CLog::LogMessage("gui", LOG_ERROR, "the description has no Filter_Freq: no screen");
-        return;
-    }
-    root->SetContent(std::make_unique<PlaceholderScreen>(GetGuiParamFactory(), static_cast<std::uint32_t>(cutoff)));
+    auto screen = std::make_unique<ZephEditorScreen>();
+    screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
+                  GetPresetManager(), GetGuiPath(), slot);
+    // A failed build still gives the editor a screen: it says why.
+    root->SetContent(std::move(screen));
 }
 
 } // namespace Kestova::Zeph

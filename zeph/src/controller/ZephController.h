@@ -25,8 +25,8 @@ public:
         std::int32_t slot, const XmlNode* element, const JuceKestovaLib::DeclarativeUI::ConstantTables& constants,
         const WrapperLib::ParamNameResolver& resolve) override;
 
-    // The editor's tree of slot 0. Until the UI builder builds the product's screens from the GUI
-    // XML, this is where its tree goes: today a placeholder screen with the cutoff knob.
+    // The editor's tree of slot 0: the product's screen, built from the GUI XML by the product's
+    // UI builder into the root view.
     void CreateUIBuilder(std::int32_t slot, const std::string& name, WrapperLib::JucedViewComp* root) override;
 
 };

@@ -1,0 +1,570 @@
+#!/usr/bin/env python3
+"""Writes the product's editor screen (GUI XML) from the instrument's description XML.
+
+Every widget binds a parameter by the name the description gives it, and every label comes from
+the parameter's display name, so a renamed or removed parameter fails here, not in front of a
+user. The layout is a grid: panels of fixed cells (knob, bar, button, text value) placed by
+column and row, in one dark skin whose colours and sizes are the constants below.
+
+Usage:
+  tools/make-gui.py                 write resources/zeph_vst3_gui.xml from resources/zeph_vst3.xml
+  tools/make-gui.py --check         exit 1 (and say which) when the checked-in file is not what
+                                    the description gives today
+  tools/make-gui.py --description D --out F    other files
+
+Every bound widget shows its parameter's name and value while the mouse is over it or drags it
+(the editor's screen draws that bubble; the widgets carry no tooltip text of their own).
+
+Adding a widget kind to the screen: write a cell function like knob() or bar() that returns its
+XML lines for one parameter at (x, y), and call it from a panel's layout below; the GUI XML
+element it writes must be one the editor's builder knows (tools/gui-view --strict checks it).
+"""
+import argparse
+import os
+import sys
+import xml.etree.ElementTree as ET
+from xml.sax.saxutils import quoteattr
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# ---- The skin ----------------------------------------------------------------------------------
+W, H = 1320, 860
+HEADER_H = 56
+MARGIN = 12
+GAP = 8
+PANEL_TITLE_H = 28
+CELL_W = 64          # one knob column
+KNOB = 40            # knob diameter
+BIG_KNOB = 72
+LABEL_H = 14
+ROW_H = KNOB + LABEL_H + 14
+
+C = {
+    "COL_BACK": "FF101215",
+    "COL_HEAD": "FF181B20",
+    "COL_PANEL": "FF1A1E23",
+    "COL_EDGE": "FF2A3038",
+    "COL_SUB": "FF20252B",
+    "COL_TITLE": "FF9AA5B1",
+    "COL_LABEL": "FFB9C2CC",
+    "COL_DIM": "FF6C7682",
+    "COL_TRACK": "FF2E343C",
+    "COL_TEAL": "FF3FD0C8",
+    "COL_VIOLET": "FFB38CFF",
+    "COL_AMBER": "FFFF9F43",
+    "COL_KNOB": "FF262B32",
+    "COL_BUTTON": "FF252A31",
+    "COL_BTNON": "FF1F4A4A",
+    "COL_TEXT": "FFE6E9EC",
+    "COL_VALUE": "FF14171B",
+}
+
+
+class Description:
+    """The parameters of the description XML, by name."""
+
+    def __init__(self, path):
+        self.params = {}
+        tree = ET.parse(path)
+        for section in ("vst", "internal"):
+            node = tree.getroot().find(section)
+            if node is None:
+                continue
+            for param in node.iter("param"):
+                self.params[param.get("name")] = param
+
+    def check(self, name):
+        if name not in self.params:
+            raise SystemExit(f"make-gui: the description has no parameter {name!r}")
+        return name
+
+    def display(self, name):
+        return self.params[self.check(name)].get("display_name") or name
+
+
+class Screen:
+    def __init__(self, description):
+        self.d = description
+        self.lines = []
+        self.names = set()
+        self.indent = 2
+
+    def out(self, text):
+        self.lines.append("  " * self.indent + text)
+
+    def title(self, text):
+        # Component names are unique in the editor: the builder finds widgets by them.
+        if text in self.names:
+            raise SystemExit(f"make-gui: two widgets named {text!r}")
+        self.names.add(text)
+        return quoteattr(text)
+
+    # ---- containers ----------------------------------------------------------------------------
+    def open_group(self, name, x, y, w, h, style="group", extra=""):
+        self.out(f'<smartcomponent title={self.title(name)} predefined-style="{style}" x="{x}" y="{y}" '
+                 f'w="{w}" h="{h}"{extra}>')
+        self.indent += 1
+
+    def close_group(self):
+        self.indent -= 1
+        self.out("</smartcomponent>")
+
+    def panel(self, name, caption, x, y, w, h, accent="COL_TEAL"):
+        self.open_group(name, x, y, w, h, "panel")
+        self.out(f'<label title={self.title(name + " Caption")} predefined-style="caption" x="12" y="0" '
+                 f'w="{w - 24}" h="{PANEL_TITLE_H}" text={quoteattr(caption)}/>')
+        self.out(f'<smartcomponent title={self.title(name + " Rule")} x="12" y="{PANEL_TITLE_H - 2}" w="28" h="2" '
+                 f'bg-color="{accent}"/>')
+
+    def caption(self, name, text, x, y, w, style="subcaption"):
+        self.out(f'<label title={self.title(name)} predefined-style="{style}" x="{x}" y="{y}" w="{w}" '
+                 f'h="{LABEL_H}" text={quoteattr(text)}/>')
+
+    # ---- cells: one parameter each ---------------------------------------------------------------
+    def label_for(self, param, text, x, y, w):
+        self.out(f'<label title={self.title(param + " Label")} predefined-style="label" x="{x}" y="{y}" w="{w}" '
+                 f'h="{LABEL_H}" text={quoteattr(text)}/>')
+
+    def knob(self, param, text, x, y, size=KNOB, style="knob", cell=CELL_W, name=None):
+        """A knob centred in a cell `cell` wide, its label under it."""
+        self.d.check(param)
+        name = name or param
+        kx = x + (cell - size) // 2
+        self.out(f'<softknob title={self.title(name)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
+                 f'w="{size}" h="{size}"/>')
+        self.label_for(name, text, x, y + size + 2, cell)
+
+    def bar(self, param, text, x, y, h, w=14, cell=CELL_W // 2 + 8):
+        """A vertical bar, its label under it."""
+        self.d.check(param)
+        bx = x + (cell - w) // 2
+        self.out(f'<softbar title={self.title(param)} param="{param}" predefined-style="bar" x="{bx}" y="{y}" '
+                 f'w="{w}" h="{h}"/>')
+        self.label_for(param, text, x, y + h + 4, cell)
+
+    def button(self, param, text, x, y, w=56, h=20, style="toggle"):
+        """A switch: on shows the accent."""
+        self.d.check(param)
+        self.out(f'<buttoncontrolled title={self.title(param)} param="{param}" predefined-style="{style}" x="{x}" '
+                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+
+    def value(self, param, text, x, y, w=CELL_W * 2 - 8, label=True, name=None):
+        """A value shown as text (a list's item): drag or type to change it."""
+        self.d.check(param)
+        name = name or param
+        if label:
+            self.label_for(name, text, x, y, w)
+            y += LABEL_H + 2
+        self.out(f'<textslider title={self.title(name)} param="{param}" predefined-style="value" x="{x}" y="{y}" '
+                 f'w="{w}" h="20"/>')
+
+    def stepper(self, param, x, y, name):
+        """A small button that steps a list to its next item."""
+        self.d.check(param)
+        self.out(f'<circularbutton title={self.title(name)} param="{param}" predefined-style="stepper" x="{x}" y="{y}" '
+                 f'w="20" h="20" text="&#x203A;" step="1" wrap="1"/>')
+
+
+# ---- The screen --------------------------------------------------------------------------------
+
+def styles():
+    return f"""  <predefined-styles>
+    <predefined-style title="panel" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
+                      rounded-corners="1" rounded-corners-size="6"/>
+    <predefined-style title="group"/>
+    <predefined-style title="subpanel" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4"/>
+    <predefined-style title="caption" text-color="COL_TITLE" font="DejaVu Sans" fontsize="12" bold="1" text-justify="33"/>
+    <predefined-style title="subcaption" text-color="COL_DIM" font="DejaVu Sans" fontsize="11" bold="1" text-justify="33"/>
+    <predefined-style title="label" text-color="COL_LABEL" font="DejaVu Sans" fontsize="11" text-justify="36" intercept-mouse="0"/>
+    <predefined-style title="knob" bg-color="COL_TRACK" fg-color="COL_TEAL" ring-thickness="0.16" center-color="COL_KNOB"
+                      center-size="0.7" hover-center-size="0.74" center-shadow="1" center-value-color="COL_TEXT"
+                      center-value-thickness="0.14" center-value-width="0.55"
+                      unbounded-drag="0" use-wheel="1"/>
+    <predefined-style title="knobmod:knob" fg-color="COL_VIOLET"/>
+    <predefined-style title="knobbi:knob" fg-color="COL_VIOLET" bipolar="1"/>
+    <predefined-style title="knobfx:knob" fg-color="COL_AMBER"/>
+    <predefined-style title="bar" bg-color="COL_TRACK" fg-color="COL_TEAL" unbounded-drag="0" use-wheel="1"/>
+    <predefined-style title="cell" bg-color="COL_TRACK" fg-color="COL_VIOLET" bipolar="1" horizontal="1"
+                      unbounded-drag="0" use-wheel="1"/>
+    <predefined-style title="value" bg-color="COL_VALUE" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" rounded-corners="1"
+                      rounded-corners-size="3" text-justify="36" unbounded-drag="0" use-wheel="1"/>
+    <predefined-style title="toggle" bg-color="COL_BUTTON" bg-active-color="COL_BTNON" text-color="COL_DIM"
+                      text-color-active="COL_TEAL" text-color-hover="COL_LABEL" font="DejaVu Sans" fontsize="11" bold="1"
+                      rounded-corners="1" rounded-corners-size="3" border="1" border-color="COL_EDGE"
+                      border-thickness="1" text-justify="36"/>
+    <predefined-style title="stepper" bg-color="COL_BUTTON" text-color="COL_LABEL" font="DejaVu Sans" fontsize="14" rounded-corners="1"
+                      rounded-corners-size="3" text-justify="36"/>
+    <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
+                      text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
+                      rounded-corners="1" rounded-corners-size="3"/>
+  </predefined-styles>
+"""
+
+
+def page_marker(s, name, tab_x, hidden):
+    """The shown page lights its tab: a line under the tab, shown and hidden with the page."""
+    hide = ' hide="1"' if hidden else ""
+    s.out(f'<smartcomponent title={s.title(name)} x="{tab_x}" y="{HEADER_H - 3}" w="92" h="3" '
+          f'bg-color="COL_TEAL"{hide}/>')
+
+
+def header(s):
+    s.open_group("Header", 0, 0, W, HEADER_H, extra=' bg-color="COL_HEAD"')
+    s.out(f'<label title={s.title("Logo")} x="20" y="10" w="110" h="36" text="ZEPH" text-color="COL_TEXT" '
+          f'font="DejaVu Sans" fontsize="28" bold="1" text-justify="33"/>')
+    s.out(f'<label title={s.title("Logo Mark")} x="112" y="10" w="30" h="36" text="V" text-color="COL_TEAL" '
+          f'font="DejaVu Sans" fontsize="28" bold="1" text-justify="33"/>')
+    s.out(f'<button title={s.title("Page Synth Tab")} predefined-style="tab" x="176" y="16" w="92" h="24" '
+          f'text="SYNTH"/>')
+    s.out(f'<button title={s.title("Page Effects Tab")} predefined-style="tab" x="276" y="16" w="92" h="24" '
+          f'text="EFFECTS"/>')
+    page_marker(s, "Page Synth Marker", 176, False)
+    page_marker(s, "Page Effects Marker", 276, True)
+    # Master controls, right-aligned: values then knobs.
+    x = 520
+    for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 84),
+                           ("PitchBendRange", "Bend", 56)):
+        s.value(param, text, x, 6, w)
+        x += w + GAP
+    s.button("UnisonOn", "UNISON", x, 22, 64)
+    x += 64 + GAP
+    s.button("Portamento_Quantized", "GLIDE Q", x, 22, 64)
+    x += 64 + GAP * 2
+    for param, text in (("Osc_UnisonSpread", "Detune"), ("Portamento", "Glide"), ("MasterTune", "Tune"),
+                        ("Master_Volume", "Volume")):
+        s.knob(param, text, x, 4, size=32, cell=56)
+        x += 56
+    s.close_group()
+
+
+def oscillators(s, x, y, w, h):
+    s.panel("Oscillators", "OSCILLATORS", x, y, w, h)
+    top = PANEL_TITLE_H + 8
+    for row, k in enumerate((1, 2)):
+        ry = top + row * (ROW_H + 8)
+        s.caption(f"Osc {k} Caption", f"OSC {k}", 12, ry, 60)
+        s.button(f"Osc_Saw{k}", "SAW", 12, ry + 18, 52)
+        s.button(f"Osc_Square{k}", "PULSE", 12, ry + 42, 52)
+        cx = 72
+        cells = [(f"Osc_Freq{k}", "Coarse")]
+        if k == 2:
+            cells.append(("Osc_Detune2", "Detune"))
+        cells.append((f"Osc_Level{k}", "Level"))
+        for param, text in cells:
+            s.knob(param, text, cx, ry + 4)
+            cx += CELL_W
+    # Shared oscillator controls, right of the two rows.
+    sx = 72 + 3 * CELL_W + 8
+    s.out(f'<smartcomponent title={s.title("Osc Divider")} x="{sx - 6}" y="{top}" w="1" h="{2 * ROW_H + 8}" '
+          f'bg-color="COL_EDGE"/>')
+    grid = [("Osc_PW", "PW"), ("Osc_Xmod", "Cross Mod"), ("Osc_Fenv", "Pitch Env"),
+            ("Osc_NoiseLevel", "Noise")]
+    for i, (param, text) in enumerate(grid):
+        s.knob(param, text, sx + (i % 2) * CELL_W, top + 4 + (i // 2) * (ROW_H + 8),
+               style="knobbi" if param == "Osc_Fenv" else "knob")
+    s.button("Osc_Sync", "SYNC", sx + 2 * CELL_W + 4, top + 22, 52)
+    s.button("BendOsc2Only", "BEND 2", sx + 2 * CELL_W + 4, top + 46, 52)
+    s.close_group()
+
+
+def filter_panel(s, x, y, w, h):
+    s.panel("Filter", "FILTER", x, y, w, h)
+    top = PANEL_TITLE_H + 8
+    # The cutoff is the one big knob of the screen: its centre is where the tests drag.
+    s.knob("Filter_Freq", "Cutoff", 12, top + 6, size=BIG_KNOB, cell=BIG_KNOB + 24, name="Filter Cutoff")
+    s.knob("Filter_Res", "Resonance", 12 + BIG_KNOB + 24, top + 22, size=48, cell=72)
+    s.knob("Filter_SpreadAmount1", "Spread", 12 + BIG_KNOB + 24 + 72, top + 22, size=KNOB, cell=CELL_W)
+    by = top + BIG_KNOB + 32
+    s.value("Filter_4PoleMode", "Slope", 12, by, 80)
+    s.button("Filter_KeyTrack", "KEY TRACK", 104, by + LABEL_H + 2, 80)
+    s.close_group()
+
+
+def envelopes(s, x, y, w, h):
+    s.panel("Envelopes", "ENVELOPES", x, y, w, h)
+    top = PANEL_TITLE_H + 8
+    bar_h = h - top - 50
+    gap = 32
+    cell = (w - 24 - gap) // 8
+    for group, (prefix, caption) in enumerate((("Env2", "AMP"), ("Env1", "MOD"))):
+        gx = 12 + group * (4 * cell + gap)
+        s.caption(f"{prefix} Caption", caption, gx, top, 4 * cell)
+        for i, (stage, text) in enumerate((("Attack", "A"), ("Decay", "D"), ("Sustain", "S"), ("Release", "R"))):
+            s.bar(f"{prefix}_{stage}", text, gx + i * cell, top + 20, bar_h, cell=cell)
+    s.close_group()
+
+
+def spread(s, x, y, w, h):
+    s.panel("Spread", "STEREO SPREAD", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 4
+    s.button("Spread_Mode", "ON", w - 12 - 40, 5, 40, 18)
+    # The engine reports where each section's voices sit: the picture follows the sound.
+    entries = "".join(f'<multiple_params param="{s.d.check(p)}" title="{t}"/>' for p, t in
+                      (("OutOscSpread", "OscSpread"), ("OutLFOSpread", "LFOSpread"),
+                       ("OutFilterSpread", "FilterSpread")))
+    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="12" y="{top}" w="{w - 24}" h="{h - top - ROW_H - 12}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="9">{entries}</spread-visualizer>')
+    cell = (w - 16) // 3
+    for i, (param, text) in enumerate((("Spread_Global_Amount", "Amount"), ("Osc_Spread_Global_Amount", "Osc"),
+                                       ("Filter_Spread_Global_Amount", "Filter"))):
+        s.knob(param, text, 8 + i * cell, h - ROW_H - 4, cell=cell, style="knobmod")
+    s.close_group()
+
+
+def lfo(s, x, y, w, h):
+    s.panel("LFO", "LFO & VIBRATO", x, y, w, h)
+    top = PANEL_TITLE_H + 6
+    s.value("LFO_Waveform", "Shape", 12, top, 112)
+    s.value("LFO_RateSynced", "Synced Rate", 132, top, 88)
+    s.button("LFO_MidiSync", "SYNC", 228, top + 16, 48)
+    s.button("LFO_KeyRetrig", "RETRIG", 284, top + 16, 56)
+    s.button("VolumeMod", "TO VOL", 348, top + 16, 56)
+    ry = top + 44
+    for i, (param, text) in enumerate((("LFO_RateUnSynced", "Rate"), ("LFO_Fade", "Fade In"),
+                                       ("Modulation_Depth", "Depth"), ("Frequency_Depth", "Pitch Amt"),
+                                       ("Osc1_FreqMod", "Pitch 1"), ("Osc2_FreqMod", "Pitch 2"),
+                                       ("Filter_FreqMod", "Filter"))):
+        s.knob(param, text, 8 + i * CELL_W, ry, style="knob" if i < 4 else "knobmod")
+    ry += ROW_H
+    s.knob("Osc1_PWMod", "PW 1", 8, ry, style="knobmod")
+    s.knob("Osc2_PWMod", "PW 2", 8 + CELL_W, ry, style="knobmod")
+    vx = 8 + 2 * CELL_W + 12
+    s.out(f'<smartcomponent title={s.title("Vibrato Divider")} x="{vx - 8}" y="{ry}" w="1" h="{ROW_H - 10}" '
+          f'bg-color="COL_EDGE"/>')
+    s.caption("Vibrato Caption", "VIBRATO", vx, ry - 2, 80)
+    s.value("Vibrato_Wave", "Shape", vx, ry + 14, 80, label=False)
+    s.button("Vibrato_Osc1", "OSC 1", vx + 88, ry + 14, 52)
+    s.button("Vibrato_Osc2", "OSC 2", vx + 88, ry + 38, 52)
+    s.knob("Vibrato_RateUnSynced", "Rate", vx + 148, ry)
+    s.close_group()
+
+
+def functions(s, x, y, w, h):
+    s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 6
+    col_w = (w - 24 - 3 * GAP) // 4
+    for k in range(1, 5):
+        fx = 12 + (k - 1) * (col_w + GAP)
+        s.open_group(f"Function {k}", fx, top, col_w, h - top - 10, "subpanel")
+        s.button(f"Func{k}_Enable", f"FUNCTION {k}", 8, 8, col_w - 16, 22)
+        for i, (param, text) in enumerate(((f"Func{k}_RateUnSynced", "Rate"), (f"Func{k}_Amount", "Amount"),
+                                           (f"Func{k}_Smooth", "Smooth"))):
+            s.knob(param, text, 4 + i * ((col_w - 8) // 3), 38, cell=(col_w - 8) // 3,
+                   style="knobbi" if i == 1 else "knob")
+        by = 38 + ROW_H
+        bw = (col_w - 16 - 2 * 4) // 3
+        for i, (param, text) in enumerate(((f"Func{k}_MidiSync", "SYNC"), (f"Func{k}_Loop", "LOOP"),
+                                           (f"Func{k}_KeyTrig", "KEY"))):
+            s.button(param, text, 8 + i * (bw + 4), by, bw)
+        for i, (param, text) in enumerate(((f"Func{k}_Poly", "VOICE"), (f"Func{k}_Bipolar", "BIPOLAR"))):
+            s.button(param, text, 8 + i * (bw + 4), by + 24, bw if i == 0 else 2 * bw + 4)
+        s.value(f"Func{k}_RateSynced", "Synced Rate", 8, by + 52, col_w - 16)
+        s.close_group()
+    s.close_group()
+
+
+def modulation(s, x, y, w, h):
+    s.panel("Modulation", "MODULATION MATRIX", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 8
+    src_w = 112
+    cols = 8
+    cell_w = (w - 24 - src_w - 8) // cols
+    row_h = (h - top - 12) // 9
+    # The matrix's rows are its sources, its columns the destinations each amount reaches.
+    for c in range(1, cols + 1):
+        s.value(f"ModMatrix_Destination{c}", "", 12 + src_w + 8 + (c - 1) * cell_w, top, cell_w - 4,
+                label=False)
+    for r in range(1, 9):
+        ry = top + r * row_h
+        s.value(f"ModMatrix_Source{r}", "", 12, ry, src_w, label=False)
+        for c in range(1, cols + 1):
+            param = f"ModMatrix_Amount{r}_{c}"
+            s.d.check(param)
+            cx = 12 + src_w + 8 + (c - 1) * cell_w
+            s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 4}" '
+                  f'w="{cell_w - 4}" h="12"/>')
+    s.close_group()
+
+
+def arpeggiator(s, x, y, w, h):
+    s.panel("Arpeggiator", "ARPEGGIATOR", x, y, w, h)
+    top = PANEL_TITLE_H + 6
+    s.button("ArpSeq_On", "ARP ON", 12, top + 16, 64)
+    s.button("ArpSeq_Hold", "HOLD", 84, top + 16, 52)
+    s.button("ArpSeq_MidiSync", "SYNC", 144, top + 16, 52)
+    s.value("ArpSeq_ArpModeInternal", "Mode", 204, top, 112)
+    s.value("ArpSeq_RateSynced", "Rate", 324, top, 64)
+    s.value("ArpSeq_OctaveRepeat", "Octaves", 396, top, 64)
+    ry = top + 46
+    s.value("ArpSeq_RetriggerMode", "Retrigger", 12, ry, 96)
+    s.value("ArpSeq_PitchScale", "Scale", 116, ry, 128)
+    s.value("ArpSeq_Realign", "Realign", 252, ry, 64)
+    s.value("ArpSeq_RepeatedKeys", "Repeats", 324, ry, 64)
+    s.button("ArpSeq_PolyRhythm", "POLY", 396, ry + 16, 64)
+    ry += 46
+    for i, (param, text) in enumerate((("ArpSeq_RateUnSynced", "Free Rate"), ("ArpSeq_GateLength1", "Gate"),
+                                       ("ArpSeq_Swing", "Swing"), ("ArpSeq_VelocityAmount", "Velocity"),
+                                       ("ArpSeq_PitchScaleTranspose", "Transpose"), ("ArpSeq_Slide1", "Slide"),
+                                       ("ArpSeq_TrigProba1", "Probability"))):
+        s.knob(param, text, 8 + i * CELL_W, ry)
+    ry += ROW_H + 4
+    s.out(f'<smartcomponent title={s.title("Arp Random Rule")} x="12" y="{ry - 6}" w="{w - 24}" h="1" '
+          f'bg-color="COL_EDGE"/>')
+    s.caption("Arp Random Caption", "RANDOM", 12, ry, 80)
+    s.button("ArpSeq_Randomize", "RANDOMIZE", 12, ry + 18, 88)
+    s.value("ArpSeq_RandomizeRate", "", 12, ry + 42, 88, label=False)
+    for n, text in enumerate(("Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide"), start=1):
+        s.knob(f"ArpSeq_Random{n}_Amount", text, 104 + (n - 1) * CELL_W, ry + 8, style="knobmod")
+    s.close_group()
+
+
+FX_TYPES = [
+    ("Reverb", [("Dattorro_Decay", "Decay"), ("Dattorro_Predelay", "Predelay"), ("Dattorro_Damping", "Damping"),
+                ("Dattorro_E_Size", "Size"), ("Dattorro_LPBandWith", "Low-pass"), ("Dattorro_HPBandWith", "High-pass"),
+                ("Dattorro_Wet", "Wet")], [("Dattorro_Freeze", "FREEZE")]),
+    ("Delay", [("Delay_DelayTimeMs", "Time"), ("Delay_Feedback", "Feedback"), ("Delay_Wet", "Wet"),
+               ("Delay_HPFreq", "High-pass"), ("Delay_LPFreq", "Low-pass")],
+     [("Delay_MidiSync", "SYNC"), ("Delay_StereoMode", "PING-PONG")]),
+    ("Chorus", [("Chorus_DryWet", "Mix"), ("Chorus_Delay", "Delay"), ("Chorus_Depth", "Depth"),
+                ("Chorus_Freq", "Rate"), ("Chorus_Feedback", "Feedback")], []),
+    ("Flanger", [("Flanger_Chorus_DryWet", "Mix"), ("Flanger_MinDelay", "Delay"), ("Flanger_DepthFlanger", "Depth"),
+                 ("Flanger_Chorus_Freq", "Rate"), ("Flanger_Chorus_Feedback", "Feedback")], []),
+    ("Phaser", [("Phaser_Freq", "Freq"), ("Phaser_Feedback", "Feedback"), ("Phaser_LFOAmount", "Depth"),
+                ("Phaser_LFO_RateUnSynced", "Rate"), ("Phaser_Gain", "Mix")], [("Phaser_LFO_MidiSync", "SYNC")]),
+    ("Drive", [("TS808_Drive", "Drive"), ("TS808_Tone", "Tone"), ("TS808_Level", "Level"), ("TS808_DryWet", "Mix")],
+     []),
+    ("Compressor", [("Compressor_Threshold", "Threshold"), ("Compressor_Ratio", "Ratio"),
+                    ("Compressor_Attack", "Attack"), ("Compressor_Release", "Release"),
+                    ("Compressor_KneeWidth", "Knee"), ("Compressor_Wet", "Mix")], [("Compressor_Makeup", "MAKEUP")]),
+    ("Crusher", [("BitCrusher_Bitdepth", "Bits"), ("BitCrusher_Downsample", "Reduce"),
+                 ("BitCrusher_Wet", "Mix")], []),
+    ("Filter", [("MultiModeFilter_Freq", "Cutoff"), ("MultiModeFilter_Q", "Q"), ("MultiModeFilter_Wet", "Mix")], []),
+]
+
+
+def effects(s, x, y, w, h):
+    s.open_group("Page Effects", x, y, w, h, extra=' hide="1"')
+    s.open_group("Effects Bar", 0, 0, w, 36, "subpanel")
+    s.button("FX_Enable", "EFFECTS ON", 8, 8, 96)
+    s.caption("Routing Caption", "ROUTING", 120, 11, 60)
+    s.value("FX_Routing", "", 180, 8, 88, label=False)
+    s.close_group()
+    col_w = (w - 2 * GAP) // 3
+    cell = (col_w - 16) // 7
+    panel_h = h - 44
+    top = PANEL_TITLE_H + 6
+    first = top + 58
+    # The effect types' rows share the panel's height evenly.
+    row = (panel_h - first - 8) // len(FX_TYPES)
+    for k in range(1, 4):
+        p = f"FX{k}_"
+        s.panel(f"Effect {k}", f"EFFECT {k}", (k - 1) * (col_w + GAP), 44, col_w, panel_h, accent="COL_AMBER")
+        s.value(p + "ModuleType", "Type", 12, top, 128, name=f"FX{k} Type")
+        s.stepper(p + "ModuleType", 144, top + LABEL_H + 2, f"FX{k} Type Next")
+        s.button(p + "Bypass", "BYPASS", 176, top + LABEL_H + 2, 64)
+        s.knob(p + "Dry_Wet", "Mix", col_w - 12 - CELL_W, top - 4, style="knobfx")
+        gy = first
+        for name, knobs, buttons in FX_TYPES:
+            s.out(f'<smartcomponent title={s.title(f"FX{k} {name} Rule")} x="12" y="{gy - 4}" w="{col_w - 24}" h="1" '
+                  f'bg-color="COL_EDGE"/>')
+            s.caption(f"FX{k} {name} Caption", name.upper(), 12, gy, 120)
+            bx = col_w - 12
+            for param, text in reversed(buttons):
+                bw = 16 + 8 * len(text)
+                bx -= bw
+                s.button(p + param, text, bx, gy, bw, 18)
+                bx -= 4
+            ky = gy + (row - 28 - LABEL_H) // 2 + 4
+            for i, (param, text) in enumerate(knobs):
+                s.knob(p + param, text, 8 + i * cell, ky, size=28, cell=cell, style="knobfx")
+            gy += row
+        s.close_group()
+    s.close_group()
+
+
+def build(description):
+    s = Screen(description)
+    inner = W - 2 * MARGIN
+    y0 = HEADER_H + GAP
+    header(s)
+    s.open_group("Page Synth", 0, y0, W, H - y0)
+    row_a, row_b = 226, 262
+    row_c = H - y0 - row_a - row_b - 2 * GAP - MARGIN
+    ox = MARGIN
+    osc_w = 72 + 3 * CELL_W + 8 + 2 * CELL_W + 64 + 12
+    oscillators(s, ox, 0, osc_w, row_a)
+    fw = 12 + BIG_KNOB + 24 + 72 + CELL_W + 12
+    filter_panel(s, ox + osc_w + GAP, 0, fw, row_a)
+    ex = ox + osc_w + GAP + fw + GAP
+    spread_w = 212
+    envelopes(s, ex, 0, W - MARGIN - ex - spread_w - GAP, row_a)
+    spread(s, W - MARGIN - spread_w, 0, spread_w, row_a)
+    lfo_w = 8 + 7 * CELL_W + 12
+    lfo(s, ox, row_a + GAP, lfo_w, row_b)
+    functions(s, ox + lfo_w + GAP, row_a + GAP, inner - lfo_w - GAP, row_b)
+    mod_w = 640
+    modulation(s, ox, row_a + row_b + 2 * GAP, mod_w, row_c)
+    arpeggiator(s, ox + mod_w + GAP, row_a + row_b + 2 * GAP, inner - mod_w - GAP, row_c)
+    s.close_group()
+    effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
+
+    constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
+    head = f"""<?xml version="1.0" encoding="utf-8"?>
+<!-- Generated by tools/make-gui.py from resources/zeph_vst3.xml: edit the script and run it, never
+     this file. -->
+<rootnode>
+  <constants>
+    <double name="EDITOR_W" value="{W}"/>
+    <double name="EDITOR_H" value="{H}"/>
+    <string name="__SIZE__" param="GUI Size"/>
+{constants}
+  </constants>
+  <resolutions>
+    <res name="50%" w="EDITOR_W / 2" h="EDITOR_H / 2"/>
+    <res name="75%" w="EDITOR_W * 0.75" h="EDITOR_H * 0.75"/>
+    <res name="100%" w="EDITOR_W" h="EDITOR_H"/>
+  </resolutions>
+{styles()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
+"""
+    tail = """  </components>
+  <actions>
+    <connect title="synth tab shows synth" src="Page Synth Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Synth"/>
+    <connect title="synth tab hides effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects"/>
+    <connect title="effects tab shows effects" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects"/>
+    <connect title="effects tab hides synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth"/>
+    <connect title="synth tab lights" src="Page Synth Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Synth Marker"/>
+    <connect title="synth tab darkens effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects Marker"/>
+    <connect title="effects tab lights" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects Marker"/>
+    <connect title="effects tab darkens synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth Marker"/>
+  </actions>
+</rootnode>
+"""
+    return head + "\n".join(s.lines) + "\n" + tail
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--description", default=os.path.join(ROOT, "resources", "zeph_vst3.xml"))
+    parser.add_argument("--out", default=os.path.join(ROOT, "resources", "zeph_vst3_gui.xml"))
+    parser.add_argument("--check", action="store_true")
+    args = parser.parse_args()
+    text = build(Description(args.description))
+    if args.check:
+        try:
+            with open(args.out, encoding="utf-8") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != text:
+            print(f"make-gui: {args.out} is stale: run tools/make-gui.py and commit it", file=sys.stderr)
+            return 1
+        return 0
+    tmp = args.out + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,47 @@
+#pragma once
+
+// The controller layer's editor builder: the declarative UI builder whose widgets bind the plug-in
+// controller's parameters. Names in GUI XML resolve through the controller's parameter names, and
+// every bound widget gets a JucedGuiParamController (reads from the parameter object, writes
+// through the controller inside one host edit gesture, follows changes made elsewhere).
+//
+// Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Kestova::WrapperLib {
+
+class JucedUIBuilder : public JuceKestovaLib::DeclarativeUI::UIBuilder
+{
+public:
+    // A parameter's identifier by its name in the description; negative when there is none.
+    using NameResolver = std::function<std::int32_t(const std::string&)>;
+
+    JucedUIBuilder(IParamManager& manager, NameResolver resolve, IPresetManager* presetManager,
+                   JuceKestovaLib::IMidiAssignmentManager* midiManager, JuceKestovaLib::DeclarativeUI::SmartComponent* root,
+                   std::int32_t slotIndex);
+
+    std::unique_ptr<JuceKestovaLib::DeclarativeUI::IParameterController> CreateParameterController(
+        std::uint32_t paramId, JuceKestovaLib::DeclarativeUI::SmartComponent* component,
+        JuceKestovaLib::DeclarativeUI::IViewControlled* binding) override;
+    void ChangeControllerParam(JuceKestovaLib::DeclarativeUI::IParameterController& controller,
+                               std::uint32_t newParamId) override;
+
+    IParamManager& GetParamManager() const { return mManager; }
+
+protected:
+    std::uint32_t ResolveParamId(const std::string& componentName, const std::string& parameterText,
+                                 bool& internal) override;
+
+private:
+    IParamManager& mManager;
+    NameResolver mResolve;
+};
+
+} // namespace Kestova::WrapperLib
