@@ -376,6 +376,7 @@ void Slider::mouseDown(const juce::MouseEvent& e)
     }
     mMoved = false;
     mFineOffset = FineRemainder(mValueRange.NormalizedToValue(controller.GetValue()));
+    controller.NotifyTouched(e.mods.isRightButtonDown(), false);
     const auto& entries = GetEntries();
     if (!entries.empty() && entries.front().mAssignable->IsAssignable() &&
         entries.front().mAssignable->IsOverlayVisible())

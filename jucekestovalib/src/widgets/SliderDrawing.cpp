@@ -410,8 +410,15 @@ void DoubleSlider::SelectEditedParam(std::int32_t index)
 
 void DoubleSlider::mouseDown(const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown() || e.mods.isShiftDown())
+    const bool right = e.mods.isRightButtonDown();
+    if (right) {
+        GetParameterController(-1).NotifyTouched(true, false);
         SelectEditedParam(1);
+    }
+    if (e.mods.isShiftDown()) {
+        SelectEditedParam(1);
+        GetParameterController(-1).NotifyTouched(right, false);
+    }
     Slider::mouseDown(e);
 }
 
