@@ -128,6 +128,8 @@ public:
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
     virtual std::vector<std::string> GetTextArray() const { return {}; }
+    // A double click may put the parameter back to a default (the declaration's "resetable").
+    virtual bool IsResetable() const { return true; }
     virtual bool IsMidiAssignable() const { return false; }
     // Eligible for the two kinds of macro assignment.
     virtual bool IsMacroAssignable() const { return false; }

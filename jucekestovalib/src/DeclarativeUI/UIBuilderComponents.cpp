@@ -30,6 +30,8 @@
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/ParamLabel.h"
+#include "jucekestovalib/src/widgets/Slider.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
@@ -339,6 +341,18 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ButtonControlled::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("confirmationbutton"):
             return ConfirmationButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("knob"):
+        case ElementNameHash("fader"):
+            return Slider::Create(element, componentName, mContext);
+        case ElementNameHash("hoverable_knob"):
+            return HoverableSlider::Create(element, componentName, mContext);
+        case ElementNameHash("param-label"):
+            return ParamLabel::Create(element, componentName, mContext);
+        case ElementNameHash("spinner"):
+            return Spinner::Create(element, componentName, mContext);
+        case ElementNameHash("double_knob"):
+        case ElementNameHash("double_fader"):
+            return DoubleSlider::Create(element, componentName, mContext);
         case ElementNameHash("shadower"):
             return Shadower::Create(element, componentName, mContext);
         case ElementNameHash("glower"):

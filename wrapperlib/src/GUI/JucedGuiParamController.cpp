@@ -178,6 +178,22 @@ void JucedGuiParamController::SetData(const std::vector<std::uint8_t>& bytes, bo
         mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mParamId));
 }
 
+bool JucedGuiParamController::IsData() const { return mManager.GetParam(mParamId).GetValue().HoldsData(); }
+
+std::size_t JucedGuiParamController::GetDataSize() const
+{
+    const ParamValue& value = mManager.GetParam(mParamId).GetValue();
+    return value.HoldsData() ? static_cast<std::size_t>(value.GetByteCount()) : 0;
+}
+
+std::vector<std::uint8_t> JucedGuiParamController::GetData() const
+{
+    const ParamValue& value = mManager.GetParam(mParamId).GetValue();
+    if (!value.HoldsData() || value.GetDataBytes() == nullptr)
+        return {};
+    return {value.GetDataBytes(), value.GetDataBytes() + value.GetByteCount()};
+}
+
 bool JucedGuiParamController::SelectForMidiAssignment(bool, bool)
 {
     // The learn selection needs the editor's MIDI-learn overlay, which no widget offers yet.

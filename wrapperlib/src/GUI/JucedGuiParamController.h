@@ -35,6 +35,10 @@ public:
     float GetDefaultValue() const override;
     void SetValue(float value, bool notify) override;
     void SetData(const std::vector<std::uint8_t>& bytes, bool notify) override;
+    // A parameter whose value is a block of bytes (a region, a stream of values from the engine).
+    bool IsData() const override;
+    std::size_t GetDataSize() const override;
+    std::vector<std::uint8_t> GetData() const override;
     bool SelectForMidiAssignment(bool unselect, bool notify) override;
     bool NotifyTouched(bool rightButton, bool flag) override;
     bool BeginGesture() override;

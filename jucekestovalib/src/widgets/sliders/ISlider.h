@@ -142,6 +142,14 @@ public:
     virtual void PaintRegion(juce::Graphics&, float, float, juce::Colour, juce::Colour, const bool[2]) {}
     virtual void PaintValueMarker(juce::Graphics&, float, juce::Colour, juce::Colour, std::int32_t) {}
     virtual void RepaintValueChange(float, float) { repaint(); }
+    // A feedback range {minimum, maximum, mean, age of minimum, age of maximum}: by default the
+    // marker at the mean.
+    virtual void PaintSecondaryMarker(juce::Graphics& g, const float* range, juce::Colour colour, juce::Colour second,
+                                      std::int32_t paramId)
+    {
+        PaintValueMarker(g, range[2], colour, second, paramId);
+    }
+    virtual void RepaintSecondaryChange(const float* /*oldRange*/, const float* /*newRange*/) { repaint(); }
     virtual void ReadViewAttributes(XmlNode* /*node*/, BuilderContext& /*context*/) {}
     virtual bool OnMouseEvent(std::int32_t /*kind*/, const juce::MouseEvent&, std::int32_t& /*paramId*/)
     {

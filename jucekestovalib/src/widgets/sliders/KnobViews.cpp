@@ -304,6 +304,28 @@ void SoftKnob::PaintValueMarker(juce::Graphics& g, float value, juce::Colour col
     g.strokePath(path, juce::PathStrokeType(t * Radius(), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
+void SoftKnob::PaintSecondaryMarker(juce::Graphics& g, const float* range, juce::Colour colour, juce::Colour second,
+                                    std::int32_t paramId)
+{
+    // A minimum above the maximum is no range (one value, or nothing recorded): the mean only.
+    if (range[0] < range[1]) {
+        const float t = CurrentRingThickness();
+        const float r = (1.0f - t * 0.5f) * Radius();
+        const juce::Point<float> low = PointAt(AngleOf(range[0]), r);
+        const juce::Point<float> high = PointAt(AngleOf(range[1]), r);
+        const juce::Colour c = Overlaid(colour, second);
+        juce::ColourGradient fade(c.withMultipliedAlpha(std::clamp(range[3], 0.0f, 1.0f)), low,
+                                  c.withMultipliedAlpha(std::clamp(range[4], 0.0f, 1.0f)), high, false);
+        juce::Path path;
+        path.addCentredArc(static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f, r, r, 0.0f,
+                           AngleOf(range[0]), AngleOf(range[1]), true);
+        g.setGradientFill(fade);
+        g.strokePath(path, juce::PathStrokeType(t * Radius() * 0.5f, juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::butt));
+    }
+    PaintValueMarker(g, range[2], colour, second, paramId);
+}
+
 void SoftKnob::RepaintValueChange(float oldValue, float newValue)
 {
     const float t = CurrentRingThickness();

@@ -67,6 +67,10 @@ template <typename F>
 concept HasAttributes = requires(F f, AttributeTable& t) { F::AddAttributes(t); };
 template <typename F>
 concept HasRead = requires(F f, XmlNode* n, const std::string& s, BuilderContext& c) { f.ReadAttributes(n, s, c); };
+// Features that find their extra parameters by the titles of the element's parameter list.
+template <typename F>
+concept HasReadWithParams = requires(F f, XmlNode* n, const std::string& s, BuilderContext& c,
+                                     const ParametersAttributes& p) { f.ReadAttributes(n, s, c, p); };
 } // namespace ComposerDetail
 
 template <typename View, typename Type, typename... Features>
@@ -212,9 +216,11 @@ private:
             F::AddAttributes(table);
     }
     template <typename F>
-    void Read(XmlNode* node, const std::string& name, BuilderContext& context)
+    void Read(XmlNode* node, const std::string& name, BuilderContext& context, const ParametersAttributes& params)
     {
-        if constexpr (ComposerDetail::HasRead<F>)
+        if constexpr (ComposerDetail::HasReadWithParams<F>)
+            F::ReadAttributes(node, name, context, params);
+        else if constexpr (ComposerDetail::HasRead<F>)
             F::ReadAttributes(node, name, context);
     }
 };
@@ -239,7 +245,7 @@ std::unique_ptr<ISlider> SliderComposer<View, Type, Features...>::Create(XmlNode
     BindSliderToBuilder(*slider, node, componentName, context, record);
     if constexpr (!std::is_same_v<View, ISlider>)
         slider->ReadViewAttributes(node, context);
-    (slider->template Read<Features>(node, componentName, context), ...);
+    (slider->template Read<Features>(node, componentName, context, record), ...);
     slider->UpdateViewFromModel(static_cast<std::int32_t>(ids.front()));
     return slider;
 }

@@ -29,6 +29,10 @@ public:
     void PaintValueMarker(juce::Graphics& g, float value, juce::Colour colour, juce::Colour overlay,
                           std::int32_t paramId) override;
     void RepaintValueChange(float oldValue, float newValue) override;
+    // A feedback history: the ring between its lowest and highest values, each end as strong as
+    // it is recent, and the marker at the mean.
+    void PaintSecondaryMarker(juce::Graphics& g, const float* range, juce::Colour colour, juce::Colour second,
+                              std::int32_t paramId) override;
     void ReadViewAttributes(XmlNode* node, BuilderContext& context) override;
     bool OnMouseEvent(std::int32_t kind, const juce::MouseEvent& e, std::int32_t& paramId) override;
     bool IsDragEnabled() override { return mFeaturesInterceptCenter || !mHasCenter || mHoverZone != 0; }

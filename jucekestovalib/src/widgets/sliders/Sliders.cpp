@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/widgets/sliders/FeatureCompositions.h"
 #include "jucekestovalib/src/widgets/sliders/SliderComposer.h"
 #include "jucekestovalib/src/widgets/sliders/SliderCompositions.h"
 
@@ -65,6 +66,8 @@ std::unique_ptr<ISlider> ISlider::Create(XmlNode* node, const std::string& compo
     if (!knownType)
         KESTOVA_THROW("ISlider: slider unknown. view:'" + view + "', type='" + type + "'");
     std::unique_ptr<ISlider> slider = found->second(type, node, componentName, midiManager, context);
+    if (slider == nullptr)
+        slider = ComposeFeatureSlider(view, type, node, componentName, midiManager, context);
     if (slider == nullptr)
         KESTOVA_THROW("[XML] Slider " + view + " of type " + type + " (title = " + componentName +
                       ") is not built yet");

@@ -1,0 +1,14 @@
+// The feature compositions of the view TextSlider.
+
+#include "jucekestovalib/src/widgets/sliders/FeatureCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+std::unique_ptr<ISlider> FeatureComposeTextSlider(std::string_view type, XmlNode* node, const std::string& name,
+                                               IMidiAssignmentManager* midi, BuilderContext& context)
+{
+    return ComposeFeatureTypes<TextSlider>(type, node, name, midi, context);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI
