@@ -176,7 +176,7 @@ class Screen:
         self.indent += 1
         bx = 0
         for name, text, bw in widths:
-            self.out(f'<button title={self.title(name)} predefined-style="tab" x="{bx}" y="0" w="{bw}" h="{h}" '
+            self.out(f'<button title={self.title(name)} predefined-style="historybutton" x="{bx}" y="0" w="{bw}" h="{h}" '
                      f'text="{text}"/>')
             bx += bw + GAP // 2
         self.indent -= 1
@@ -222,6 +222,7 @@ def styles():
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
                       text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3"/>
+    <predefined-style title="historybutton:tab" disable-color="B4181B20"/>
   </predefined-styles>
 """
 
