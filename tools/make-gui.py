@@ -158,11 +158,30 @@ class Screen:
         self.out(f'<textslider title={self.title(name)} param="{param}" predefined-style="value" x="{x}" y="{y}" '
                  f'w="{w}" h="20"/>')
 
-    def stepper(self, param, x, y, name):
-        """A small button that steps a list to its next item."""
+    def combobox(self, param, text, x, y, w, name=None):
+        """A list's item chosen from a menu of all its items; the arrow glyph comes from the
+        icon font in the bundle's fonts."""
         self.d.check(param)
-        self.out(f'<circularbutton title={self.title(name)} param="{param}" predefined-style="stepper" x="{x}" y="{y}" '
-                 f'w="20" h="20" text="&#x203A;" step="1" wrap="1"/>')
+        name = name or param
+        self.label_for(name, text, x, y, w)
+        self.out(f'<combobox title={self.title(name)} param="{param}" predefined-style="combo" x="{x}" '
+                 f'y="{y + LABEL_H + 2}" w="{w}" h="20" display-drop-down="1" drop-down-color="COL_AMBER"/>')
+
+    def undo_buttons(self, x, y, h=24):
+        """Undo, redo and the switch of the history list: the children the undo widget looks for
+        by name. Undo and redo carry, as tooltips, the step they would undo or redo."""
+        widths = (("Undo", "UNDO", 52), ("Redo", "REDO", 52), ("ShowHistory", "HISTORY", 64))
+        w = sum(bw for _, _, bw in widths) + GAP // 2 * (len(widths) - 1)
+        self.out(f'<undosystemdisplay title={self.title("Undo Redo")} x="{x}" y="{y}" w="{w}" h="{h}">')
+        self.indent += 1
+        bx = 0
+        for name, text, bw in widths:
+            self.out(f'<button title={self.title(name)} predefined-style="historybutton" x="{bx}" y="0" w="{bw}" h="{h}" '
+                     f'text="{text}"/>')
+            bx += bw + GAP // 2
+        self.indent -= 1
+        self.out("</undosystemdisplay>")
+        return w
 
 
 # ---- The screen --------------------------------------------------------------------------------
@@ -192,11 +211,18 @@ def styles():
                       text-color-active="COL_TEAL" text-color-hover="COL_LABEL" font="DejaVu Sans" fontsize="11" bold="1"
                       rounded-corners="1" rounded-corners-size="3" border="1" border-color="COL_EDGE"
                       border-thickness="1" text-justify="36"/>
-    <predefined-style title="stepper" bg-color="COL_BUTTON" text-color="COL_LABEL" font="DejaVu Sans" fontsize="14" rounded-corners="1"
+    <predefined-style title="combo" bg-color="COL_VALUE" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" rounded-corners="1"
                       rounded-corners-size="3" text-justify="36"/>
+    <predefined-style title="history" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
+                      rounded-corners="1" rounded-corners-size="6" text-color="COL_LABEL" title-color="COL_TITLE"
+                      header-color="COL_HEAD" bar-color="COL_TRACK" font="DejaVu Sans" font-title="DejaVu Sans"
+                      fontsize="11" fontsize-title="12" row-height="20" padding-x="8" scrollbar-width="6"
+                      bg-hover-color="COL_SUB" bg-active-color="COL_BTNON" text-hover-color="COL_TEXT"
+                      text-active-color="COL_TEAL" text-color-grey="COL_DIM"/>
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
                       text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3"/>
+    <predefined-style title="historybutton:tab" disable-color="B4181B20"/>
   </predefined-styles>
 """
 
@@ -234,6 +260,20 @@ def header(s):
                         ("Master_Volume", "Volume")):
         s.knob(param, text, x, 4, size=32, cell=56)
         x += 56
+    s.undo_buttons(x + GAP, 16)
+    s.close_group()
+
+
+def history(s):
+    """The undo history, over the page's top right corner while HISTORY has opened it; a click on
+    a row goes back (or forward) to that state."""
+    w, h = 260, 320
+    x, y = W - MARGIN - w, HEADER_H + 4
+    s.open_group("History", x, y, w, h, "panel", extra=' hide="1"')
+    s.out(f'<undosystemdisplaylist title={s.title("History List")} predefined-style="history" x="8" y="8" '
+          f'w="{w - 16}" h="{h - 44}"/>')
+    s.out(f'<button title={s.title("History Close")} predefined-style="tab" x="{w - 8 - 64}" y="{h - 32}" w="64" '
+          f'h="24" text="CLOSE"/>')
     s.close_group()
 
 
@@ -459,8 +499,7 @@ def effects(s, x, y, w, h):
     for k in range(1, 4):
         p = f"FX{k}_"
         s.panel(f"Effect {k}", f"EFFECT {k}", (k - 1) * (col_w + GAP), 44, col_w, panel_h, accent="COL_AMBER")
-        s.value(p + "ModuleType", "Type", 12, top, 128, name=f"FX{k} Type")
-        s.stepper(p + "ModuleType", 144, top + LABEL_H + 2, f"FX{k} Type Next")
+        s.combobox(p + "ModuleType", "Type", 12, top, 156, name=f"FX{k} Type")
         s.button(p + "Bypass", "BYPASS", 176, top + LABEL_H + 2, 64)
         s.knob(p + "Dry_Wet", "Mix", col_w - 12 - CELL_W, top - 4, style="knobfx")
         gy = first
@@ -507,6 +546,7 @@ def build(description):
     arpeggiator(s, ox + mod_w + GAP, row_a + row_b + 2 * GAP, inner - mod_w - GAP, row_c)
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
+    history(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
     head = f"""<?xml version="1.0" encoding="utf-8"?>
@@ -536,6 +576,8 @@ def build(description):
     <connect title="synth tab darkens effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects Marker"/>
     <connect title="effects tab lights" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects Marker"/>
     <connect title="effects tab darkens synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth Marker"/>
+    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
+    <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
   </actions>
 </rootnode>
 """

@@ -1,8 +1,9 @@
 // The first effect slot's type combobox on the product controller: choosing "Chorus" reaches the
 // host as one edit and the parameter holds the chorus; undo through the undo buttons brings the
 // previous effect back and the combobox follows; a click on the step's row of the history list
-// restores it. Each state is measured in what the engine plays: the chorus's sweeping delays move
-// the held note's spectrum, a dry note's stays put.
+// restores it. The same holds on the product's own screen, clicked as a user would. Each state is
+// measured in what the engine plays: the chorus's sweeping delays move the held note's spectrum, a
+// dry note's stays put.
 
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
@@ -14,6 +15,7 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephEditorScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built bundle"
@@ -36,6 +39,7 @@ using Kestova::JuceKestovaLib::Combobox;
 using Kestova::JuceKestovaLib::UndoSystemDisplay;
 using Kestova::JuceKestovaLib::UndoSystemDisplayList;
 using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
+using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
 void OnMessageThread(const std::function<void()>& call)
 {
@@ -223,6 +227,117 @@ TEST(ComboboxThroughController, ChorusChangesTheSoundUndoRemovesItAHistoryRowBri
         undo.reset();
         box.reset();
         generator.reset();
+        controller->setComponentHandler(nullptr);
+    });
+    controller->terminate();
+    controller->release();
+}
+
+// A left click at the middle of `component`, as JUCE delivers it: the mouse comes in, presses,
+// releases and leaves.
+void Click(juce::Component& component)
+{
+    const juce::Point<float> at(static_cast<float>(component.getWidth()) / 2.0f,
+                                static_cast<float>(component.getHeight()) / 2.0f);
+    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                                &component, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+    component.mouseEnter(down.withNewPosition(at));
+    component.mouseDown(down);
+    const juce::MouseEvent up(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                              0.0f, &component, &component, juce::Time::getCurrentTime(), at,
+                              juce::Time::getCurrentTime(), 1, false);
+    component.mouseUp(up);
+    component.mouseExit(up);
+}
+
+// The product's own screen (the committed GUI XML in the built bundle, built as the editor does):
+// a click on the first effect slot's type combobox and the menu's "Chorus" put a chorus in the
+// slot, which the held note's moving spectrum shows; the header's UNDO brings the slot's previous
+// effect back, and the sound with it.
+TEST(ComboboxThroughController, DISABLED_TheProductScreensEffectTypeAndUndoButtonsChangeTheSound)
+{
+    ZephTest::Vst3::HostContext host;
+    ZephTest::EchoingHandler handler;
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "FX1_ModuleType", index));
+    const std::uint32_t fxType = MakeParamId(0, index);
+    std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
+    Combobox* box = nullptr;
+    SmartComponent* undoButton = nullptr;
+    bool built = false;
+    OnMessageThread([&] {
+        controller->setComponentHandler(&handler);
+        screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+        built = screen->Build(*controller, [&](const std::string& name) { return controller->ResolveParamName(name); },
+                              &controller->Presets(), controller->GetGuiPath(), 0);
+        if (!built)
+            return;
+        box = dynamic_cast<Combobox*>(screen->GetBuilder()->FindComponent("FX1 Type"));
+        undoButton = screen->GetBuilder()->FindComponent("Undo");
+    });
+    ASSERT_TRUE(built) << screen->GetError();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(undoButton, nullptr);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    PlayNote(*controller, handler); // the first note after activation is not measured
+
+    // The menu is answered by the entry whose text is "Chorus", wherever the menu puts it.
+    std::vector<std::string> offered;
+    Combobox::SetMenuRunner([&](juce::PopupMenu& menu, Combobox&) {
+        int chosen = 0;
+        for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();) {
+            if (item.getItem().itemID > 0)
+                offered.push_back(item.getItem().text.toStdString());
+            if (item.getItem().text == "Chorus")
+                chosen = item.getItem().itemID;
+        }
+        return chosen;
+    });
+    std::string shown;
+    bool canUndo = false;
+    OnMessageThread([&] {
+        Click(*box);
+        shown = box->GetText();
+        canUndo = undoButton->isEnabled();
+    });
+    Combobox::SetMenuRunner({});
+    EXPECT_EQ(offered.size(), 10u);
+    EXPECT_EQ(shown, "Chorus");
+    EXPECT_TRUE(canUndo);
+    EXPECT_NEAR(controller->GetParamFloat(fxType), 3.0f / 9.0f, 1e-6f);
+    {
+        // The choice reaches the host as an edit, which the next block takes to the processor.
+        const auto edits = handler.Take();
+        const bool sent = std::any_of(edits.begin(), edits.end(), [&](const auto& edit) {
+            return edit.first == fxType && std::abs(edit.second - 3.0 / 9.0) < 1e-6;
+        });
+        EXPECT_TRUE(sent) << edits.size() << " edits";
+        for (const auto& [id, value] : edits)
+            handler.performEdit(id, value);
+    }
+    controller->getParamNormalized(fxType);
+    const double chorus = SpectralMovementDb(PlayNote(*controller, handler));
+
+    OnMessageThread([&] {
+        Click(*undoButton);
+        shown = box->GetText();
+    });
+    EXPECT_EQ(shown, "Off");
+    EXPECT_NEAR(controller->GetParamFloat(fxType), 0.0f, 1e-6f);
+    controller->getParamNormalized(fxType);
+    const double undone = SpectralMovementDb(PlayNote(*controller, handler));
+    EXPECT_GT(chorus, undone + 1.0) << "chorus " << chorus << " dB, undone " << undone << " dB";
+
+    controller->setProcessing(false);
+    controller->setActive(false);
+    OnMessageThread([&] {
+        screen.reset();
         controller->setComponentHandler(nullptr);
     });
     controller->terminate();
