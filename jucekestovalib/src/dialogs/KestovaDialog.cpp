@@ -6,6 +6,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/KColour.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,18 +31,18 @@ juce::String Utf8(const std::string& text)
 
 } // namespace
 
-// The desktop window that holds a shown dialog (not owning it); Escape and its close button close it.
+// The desktop window that holds a shown dialog (not owning it); Escape hides it, its close button
+// hides the dialog.
 class KestovaDialog::TempDialog : public juce::DialogWindow
 {
 public:
-    TempDialog(KestovaDialog& dialog, bool alwaysOnTop)
-        : juce::DialogWindow(Utf8(dialog.GetTitle()), juce::Colour(0xFF1C1F24u), true, true), mDialog(dialog)
+    TempDialog(KestovaDialog& dialog, juce::Colour background, bool alwaysOnTop)
+        : juce::DialogWindow({}, background, true, true), mDialog(dialog)
     {
         setUsingNativeTitleBar(false);
-        setContentNonOwned(&dialog, true);
         setAlwaysOnTop(alwaysOnTop);
     }
-    void closeButtonPressed() override { mDialog.CloseWindow(0); }
+    void closeButtonPressed() override { mDialog.Hide({}); }
 
 private:
     KestovaDialog& mDialog;
@@ -62,6 +63,9 @@ KestovaDialog::KestovaDialog(const std::string& name, int width, int height, juc
     : SmartComponent(name), mTitle(name), mRelativeTo(relativeTo), mPanel(name + "_TransparentPanel"),
       mAlwaysOnTop(alwaysOnTop)
 {
+    RegisterSignal("IsVisible", &mVisibleSignal);
+    RegisterSignal("IsNotVisible", &mNotVisibleSignal);
+    RegisterSignal("ButtonClosePressed", &mClosePressedSignal);
     setBounds(getX(), getY(), width, height);
     SetBackgroundColour(juce::Colour(0xFF1C1F24u));
     mDescription.setColour(juce::Label::textColourId, juce::Colour(0xFFD8DCE2u));
@@ -98,7 +102,10 @@ KestovaDialog::~KestovaDialog()
 {
     ExpireSlotConnections();
     // Deleting the window while its modal loop runs ends that loop (JUCE watches the component).
-    mWindow.reset();
+    if (mWindow != nullptr) {
+        mWindow->removeComponentListener(this);
+        mWindow.reset();
+    }
     if (auto* parent = mPanel.getParentComponent())
         parent->removeChildComponent(&mPanel);
     for (TextField& field : mFields)
@@ -137,17 +144,18 @@ void KestovaDialog::AddButton(const std::string& text, ButtonCallback callback)
     UpdateLayout();
 }
 
-void KestovaDialog::AddTextField(const std::string& inputName, const std::string& label, const std::string& initial)
+void KestovaDialog::AddTextField(const std::string& inputName, const std::string& label, const std::string& initial,
+                                 TextFieldCallback callback)
 {
     TextField field{inputName, std::make_unique<juce::Label>(Utf8(inputName), Utf8(label)),
-                    std::make_unique<juce::TextEditor>(Utf8(inputName))};
+                    std::make_unique<juce::TextEditor>(Utf8(inputName)), std::move(callback)};
     mNameLengthLimit = 32;
     field.mEditor->setInputRestrictions(32);
-    field.mEditor->setText(Utf8(initial), false);
+    field.mEditor->addListener(this);
+    field.mEditor->setText(Utf8(initial), true);
     field.mEditor->setSize(getWidth() - 2 * mFieldInset, 25);
     field.mEditor->setSelectAllWhenFocused(true);
     field.mLabel->attachToComponent(field.mEditor.get(), true);
-    field.mEditor->addListener(this);
     addAndMakeVisible(*field.mLabel);
     addAndMakeVisible(*field.mEditor);
     mFields.push_back(std::move(field));
@@ -205,60 +213,103 @@ void KestovaDialog::UpdateLayout()
     }
 }
 
-void KestovaDialog::Show(const std::string& text)
+void KestovaDialog::Show(const std::string&)
 {
     if (mModal)
         ShowModal();
     else
         ShowNonModal();
-    (void)text;
 }
 
-void KestovaDialog::ShowNonModal()
+void KestovaDialog::OpenWindow(juce::Colour background)
 {
     if (mParent != nullptr) {
-        mPanel.setBounds(0, 0, mParent->getWidth(), mParent->getHeight());
+        mPanel.setSize(mParent->getWidth(), mParent->getHeight());
         mPanel.SetBackgroundColour(mDarkening ? juce::Colour(0x7F000000u) : juce::Colour(0x00FFFFFFu));
         mPanel.setVisible(true);
         mPanel.toFront(false);
     }
-    mWindow = std::make_unique<TempDialog>(*this, mAlwaysOnTop);
-    if (mRelativeTo != nullptr)
-        mWindow->centreAroundComponent(mRelativeTo, mWindow->getWidth(), mWindow->getHeight());
+    if (mWindow != nullptr)
+        mWindow->removeComponentListener(this);
+    mWindow = std::make_unique<TempDialog>(*this, background, mAlwaysOnTop);
+    mWindow->addComponentListener(this);
+    mWindow->setContentNonOwned(this, true);
+    mWindow->setName(Utf8(mTitle));
+    mWindow->centreAroundComponent(mRelativeTo, mWindow->getWidth(), mWindow->getHeight());
+    mWindow->addToDesktop();
+}
+
+void KestovaDialog::DeleteWindow()
+{
+    mWindow->removeComponentListener(this);
+    mWindow->removeFromDesktop();
+    mWindow->clearContentComponent();
+    mPanel.setVisible(false);
+    setVisible(false);
+    mWindow.reset();
+    mNotVisibleSignal();
+}
+
+void KestovaDialog::ShowNonModal()
+{
+    OpenWindow(KColour::GetColour("window-bg"));
     mWindow->setVisible(true);
+    mWindow->toFront(true);
+    mWindow->setAlwaysOnTop(true);
+    mVisibleSignal();
+    if (!mFields.empty())
+        grabKeyboardFocus();
 }
 
 int KestovaDialog::ShowModal()
 {
-    ShowNonModal();
+    OpenWindow(juce::Colour(0xFF27272Du));
     juce::Component::SafePointer<KestovaDialog> self(this);
     juce::Component& window = *mWindow;
+    window.enterModalState(true);
+    mVisibleSignal();
+    if (self == nullptr)
+        return 0;
+    if (!mFields.empty())
+        grabKeyboardFocus();
     const int result = Runner() ? Runner()(window) : window.runModalLoop();
     // The owner (and this dialog with it) may have been deleted while the loop ran.
     if (self == nullptr)
         return 0;
-    CollectValues();
-    if (mWindow != nullptr)
-        CloseWindow(result);
+    if (mWindow != nullptr) {
+        mWindow->exitModalState(result);
+        CollectValues();
+        DeleteWindow();
+    }
     return result;
 }
 
-void KestovaDialog::CloseWindow(int result)
+void KestovaDialog::Hide(const std::string&)
 {
-    mPanel.setVisible(false);
-    if (mWindow != nullptr) {
-        if (mWindow->isCurrentlyModal(false))
-            mWindow->exitModalState(result);
-        // Deleted later: this may run inside the window's own callbacks.
-        juce::MessageManager::callAsync([window = std::shared_ptr<TempDialog>(mWindow.release())] { (void)window; });
+    setVisible(false);
+    mClosePressedSignal();
+    if (mWindow == nullptr)
+        return;
+    if (mModal) {
+        // Ends the running loop, which then takes the window down; a modal loop ended from code answers -1.
+        mWindow->exitModalState(-1);
+    } else {
+        mWindow->setVisible(false); // closes through componentVisibilityChanged
     }
 }
 
-void KestovaDialog::Hide(const std::string& text)
+void KestovaDialog::componentVisibilityChanged(juce::Component& component)
 {
-    // A modal loop ended from code answers -1.
-    CloseWindow(-1);
-    SmartComponent::Hide(text);
+    if (mModal || mWindow == nullptr || &component != mWindow.get() || component.isVisible())
+        return;
+    CollectValues();
+    postMessage(new CloseNonModalMessage());
+}
+
+void KestovaDialog::handleMessage(const juce::Message& message)
+{
+    if (dynamic_cast<const CloseNonModalMessage*>(&message) != nullptr && mWindow != nullptr)
+        DeleteWindow();
 }
 
 void KestovaDialog::buttonClicked(juce::Button* button)
@@ -269,20 +320,29 @@ void KestovaDialog::buttonClicked(juce::Button* button)
         CollectValues();
         juce::Component::SafePointer<KestovaDialog> self(this);
         const bool close = !mButtons[i].mCallback || mButtons[i].mCallback(this);
-        if (self != nullptr && close)
-            CloseWindow(static_cast<int>(i));
+        if (self != nullptr && close && mWindow != nullptr)
+            mWindow->exitModalState(static_cast<int>(i));
         return;
     }
+}
+
+void KestovaDialog::OnTextFieldEvent(juce::TextEditor& editor)
+{
+    juce::Component::SafePointer<KestovaDialog> self(this);
+    for (std::size_t i = 0; i < mFields.size() && self != nullptr; ++i)
+        if (mFields[i].mEditor.get() == &editor && mFields[i].mCallback)
+            mFields[i].mCallback(this);
 }
 
 // ---- OkCancelDialog ---------------------------------------------------------------------------
 
 OkCancelDialog::OkCancelDialog(const std::string& name, const std::string& message, ButtonCallback onOk,
-                               const std::string& okText, const std::string& cancelText)
+                               const std::string& okText, const std::string& cancelText, ButtonCallback onCheckBox,
+                               const std::string& checkBoxText)
     : KestovaDialog(name, 400, 200, nullptr, true)
 {
     SetDescription(message, -1);
-    AddButton("Don't show this again", [](KestovaDialog*) { return false; });
+    AddButton(checkBoxText.empty() ? "Don't show this again" : checkBoxText, std::move(onCheckBox));
     GetButton(0)->setVisible(false);
     AddButton(cancelText.empty() ? "Cancel" : cancelText, [](KestovaDialog*) { return true; });
     AddButton(okText.empty() ? "Ok" : okText, std::move(onOk));
@@ -296,7 +356,7 @@ std::unique_ptr<OkCancelDialog> OkCancelDialog::Create(const XmlNode* element, c
     const XmlAttribute* label = element->first_attribute("label");
     auto dialog = std::make_unique<OkCancelDialog>(
         name, label != nullptr ? std::string(label->value(), label->value_size()) : std::string(),
-        [](KestovaDialog*) { return true; });
+        [](KestovaDialog*) { return true; }, std::string(), std::string(), [](KestovaDialog*) { return true; });
     dialog->SetTitle(std::string(title->value(), title->value_size()));
     return dialog;
 }

@@ -4,7 +4,9 @@
 // panel covers (and darkens) its parent in the editor; a description, a row of push buttons with
 // callbacks, optional labelled text fields. OkCancelDialog is the confirmation with "Cancel" and
 // "Ok". A modal dialog survives its owner being deleted while its loop runs (a host may close the
-// editor meanwhile): nothing of the dialog is touched after the loop unless it still exists.
+// editor meanwhile): nothing of the dialog is touched after the loop unless it still exists. A
+// non-modal dialog closes through a message it posts to itself, so that its window is never
+// deleted inside the window's own callbacks.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
@@ -19,12 +21,21 @@ struct BuilderContext;
 
 namespace Kestova::JuceKestovaLib {
 
+// Posted by a non-modal dialog to itself once its window was hidden: the window goes when it arrives.
+class CloseNonModalMessage : public juce::Message
+{
+};
+
 class KestovaDialog : public DeclarativeUI::SmartComponent,
                       public juce::Button::Listener,
-                      public juce::TextEditor::Listener
+                      public juce::TextEditor::Listener,
+                      public juce::ComponentListener,
+                      public juce::MessageListener
 {
 public:
     using ButtonCallback = std::function<bool(KestovaDialog*)>;
+    // Called on every change, Return and Escape in a text field.
+    using TextFieldCallback = std::function<void(KestovaDialog*)>;
     // Runs the modal loop of a shown window and answers its result; tests replace it to close the
     // loop (or delete the dialog's owner) without a user. The default is JUCE's own modal loop.
     using ModalLoopRunner = std::function<int(juce::Component& window)>;
@@ -41,21 +52,28 @@ public:
     virtual void SetDescription(const std::string& text, int height = -1);
     virtual void ShowError(const std::string& text, bool enableOk);
     void AddButton(const std::string& text, ButtonCallback callback);
-    void AddTextField(const std::string& inputName, const std::string& label, const std::string& initial);
+    void AddTextField(const std::string& inputName, const std::string& label, const std::string& initial,
+                      TextFieldCallback callback = {});
     std::string GetAttributeValue(const std::string& inputName) const;
 
-    // The modal result (0 when the window was closed or the dialog deleted meanwhile).
+    // The modal result (0 when the window was closed or the dialog deleted meanwhile). Emits
+    // "IsVisible" once shown and "IsNotVisible" once the window is gone.
     int ShowModal();
+    // Returns at once; the dialog closes through Hide, its window's close button or Escape.
     void ShowNonModal();
     void Show(const std::string& text) override;
+    // Emits "ButtonClosePressed"; ends a modal loop with -1, hides a non-modal window.
     void Hide(const std::string& text) override;
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;
+    // A button whose callback answers true ends a modal loop with its index (no effect non-modal).
     void buttonClicked(juce::Button* button) override;
-    // Typing, Return and Escape in a text field (nothing here; the OK/Cancel dialog acts on them).
-    void textEditorTextChanged(juce::TextEditor&) override {}
-    void textEditorReturnKeyPressed(juce::TextEditor&) override {}
-    void textEditorEscapeKeyPressed(juce::TextEditor&) override {}
+    // Typing, Return and Escape in a text field call that field's callback.
+    void textEditorTextChanged(juce::TextEditor& editor) override { OnTextFieldEvent(editor); }
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override { OnTextFieldEvent(editor); }
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override { OnTextFieldEvent(editor); }
+    void componentVisibilityChanged(juce::Component& component) override;
+    void handleMessage(const juce::Message& message) override;
 
     void SetModal(bool modal) { mModal = modal; }
     void SetTitle(const std::string& title) { mTitle = title; }
@@ -76,8 +94,8 @@ public:
     void SetFieldInset(int inset) { mFieldInset = inset; }
 
 protected:
+    virtual void OnTextFieldEvent(juce::TextEditor& editor);
     void CollectValues();
-    void CloseWindow(int result);
 
 private:
     class TempDialog;
@@ -91,7 +109,14 @@ private:
         std::string mName;
         std::unique_ptr<juce::Label> mLabel;
         std::unique_ptr<juce::TextEditor> mEditor;
+        TextFieldCallback mCallback;
     };
+    using VoidSignal = DeclarativeUI::Signal<void()>;
+
+    // Panel over the parent, a fresh window around the dialog, on the desktop (not yet visible).
+    void OpenWindow(juce::Colour background);
+    // Takes the window off the desktop and deletes it, hides panel and dialog, emits "IsNotVisible".
+    void DeleteWindow();
 
     int mSideMargin = 10;
     int mButtonSpacing = 20;
@@ -111,13 +136,19 @@ private:
     DeclarativeUI::SmartComponent* mParent = nullptr;
     DeclarativeUI::SmartComponent mPanel;
     bool mAlwaysOnTop;
+    VoidSignal mVisibleSignal;
+    VoidSignal mNotVisibleSignal;
+    VoidSignal mClosePressedSignal;
 };
 
 class OkCancelDialog : public KestovaDialog
 {
 public:
+    // An empty text keeps the default label ("Ok", "Cancel", "Don't show this again"). The check
+    // box (button 0) is hidden; whoever shows it gives its callback.
     OkCancelDialog(const std::string& name, const std::string& message, ButtonCallback onOk,
-                   const std::string& okText = {}, const std::string& cancelText = {});
+                   const std::string& okText = {}, const std::string& cancelText = {},
+                   ButtonCallback onCheckBox = {}, const std::string& checkBoxText = {});
     // The "okcanceldialog" element: "window-title" required, "label" the message.
     static std::unique_ptr<OkCancelDialog> Create(const XmlNode* element, const std::string& name);
     void ShowError(const std::string& text, bool enableOk) override;

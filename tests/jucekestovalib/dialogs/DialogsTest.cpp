@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Kestova::JuceKestovaLib;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 
@@ -42,6 +44,46 @@ struct PopupFixture
     bool built = false;
     MessagePopup* popup = nullptr;
     KTopLevelComponent* panel = nullptr;
+};
+
+// Counts how often each of a dialog's void signals fired.
+struct SignalCounter
+{
+    SignalCounter(KestovaDialog& dialog, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            SignalSlotEntry entry;
+            if (!dialog.GetSignal(name, entry) || entry.mType != e_void_void) {
+                ADD_FAILURE() << "no void signal " << name;
+                continue;
+            }
+            counts[name] = 0;
+            boost::any_cast<Signal<void()>*>(entry.mHolder)->connect([this, key = std::string(name)] { ++counts[key]; });
+        }
+    }
+    std::map<std::string, int> counts;
+};
+
+// Runs queued messages until `done` holds (or a generous bound of rounds passes).
+template <typename Condition>
+bool DispatchUntil(Condition done)
+{
+    for (int i = 0; i < 200 && !done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    return done();
+}
+
+// Ends whatever modal loop still runs after a while, so that a broken close fails the test
+// (with -99) instead of blocking it.
+struct ModalWatchdog : juce::Timer
+{
+    ModalWatchdog() { startTimer(3000); }
+    ~ModalWatchdog() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState(-99);
+    }
 };
 
 } // namespace
@@ -153,13 +195,11 @@ TEST(KestovaDialog, EscapeClosesTheWindowAndButtonsAnswer)
     });
     EXPECT_EQ(dialog.ShowModal(), 0);
     EXPECT_EQ(dialog.GetWindow(), nullptr);
-    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
-        dialog.GetButton(2)->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        return dialog.GetWindow() == nullptr ? 2 : -1;
-    });
-    EXPECT_EQ(dialog.ShowModal(), 2) << "Ok closes the window with its index";
     KestovaDialog::SetModalLoopRunner({});
+    ModalWatchdog watchdog;
+    juce::MessageManager::callAsync([&] { dialog.GetButton(2)->triggerClick(); });
+    EXPECT_EQ(dialog.ShowModal(), 2) << "Ok closes the window with its index";
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
 }
 
 TEST(OkCancelDialog, ElementNeedsAWindowTitle)
@@ -229,9 +269,17 @@ TEST(KestovaDialog, ButtonRowIsRightAlignedAndShrinksWhenCrowded)
 TEST(KestovaDialog, HidingAModalDialogFromCodeAnswersMinusOne)
 {
     OkCancelDialog dialog("Confirm", "Really?", [](KestovaDialog*) { return true; });
-    juce::MessageManager::callAsync([&] { dialog.Hide(""); });
+    SignalCounter signals(dialog, {"IsVisible", "IsNotVisible", "ButtonClosePressed"});
+    std::map<std::string, int> whileOpen;
+    juce::MessageManager::callAsync([&] {
+        whileOpen = signals.counts;
+        dialog.Hide("");
+    });
+    ModalWatchdog watchdog;
     EXPECT_EQ(dialog.ShowModal(), -1);
     EXPECT_EQ(dialog.GetWindow(), nullptr);
+    EXPECT_EQ(whileOpen, (std::map<std::string, int>{{"IsVisible", 1}, {"IsNotVisible", 0}, {"ButtonClosePressed", 0}}));
+    EXPECT_EQ(signals.counts, (std::map<std::string, int>{{"IsVisible", 1}, {"IsNotVisible", 1}, {"ButtonClosePressed", 1}}));
 }
 
 // "Ok" with a name that cannot be used keeps the dialog open with the error in red and "Ok"
@@ -321,24 +369,14 @@ TEST(OkCancelDialog, TypingReturnAndEscapeInTheNameField)
     for (int i = 0; i < 50 && !dialog.GetButton(2)->isEnabled(); ++i)
         settle();
     EXPECT_TRUE(dialog.GetButton(2)->isEnabled());
-    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
-        field.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-        for (int i = 0; i < 50 && dialog.GetWindow() != nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-        return dialog.GetWindow() == nullptr ? 2 : -2;
-    });
+    ModalWatchdog watchdog;
+    juce::MessageManager::callAsync([&] { field.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); });
     EXPECT_EQ(dialog.ShowModal(), 2);
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(dialog.GetAttributeValue("name"), "Good name");
-    KestovaDialog::SetModalLoopRunner([&](juce::Component&) {
-        field.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-        for (int i = 0; i < 50 && dialog.GetWindow() != nullptr; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-        return dialog.GetWindow() == nullptr ? 1 : -2;
-    });
+    juce::MessageManager::callAsync([&] { field.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); });
     EXPECT_EQ(dialog.ShowModal(), 1);
     EXPECT_EQ(accepted, 1);
-    KestovaDialog::SetModalLoopRunner({});
 }
 
 // The editor panel holding a dialog built from GUI XML is closed while the dialog's real modal
@@ -371,4 +409,133 @@ TEST(KestovaDialog, EditorClosedWhileABuiltDialogIsOpen)
     EXPECT_TRUE(panelShown) << "the editor was covered while the dialog was open";
     EXPECT_EQ(root.getNumChildComponents(), 0);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+// A non-modal dialog returns at once and closes through Hide, Escape in its window or the window's
+// close button: the window is hidden at once, the values are collected, and the window is deleted
+// later from a posted message (never inside its own callback), which emits "IsNotVisible".
+TEST(KestovaDialog, NonModalDialogClosesThroughAPostedMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(KestovaDialog&)> close;
+        int closePressed; // "ButtonClosePressed" comes from Hide (the close button hides the dialog)
+    };
+    const Case cases[] = {
+        {"Hide from code", [](KestovaDialog& d) { d.Hide(""); }, 1},
+        {"Escape in the window", [](KestovaDialog& d) { static_cast<juce::Component*>(d.GetWindow())->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }, 0},
+        {"close button", [](KestovaDialog& d) { d.GetWindow()->closeButtonPressed(); }, 1},
+    };
+    for (const Case& c : cases) {
+        KestovaDialog dialog("Rename", 300, 150, nullptr, false);
+        dialog.SetModal(false);
+        int okCalls = 0;
+        dialog.AddButton("Ok", [&](KestovaDialog*) { return ++okCalls > 0; });
+        dialog.AddTextField("name", "Name", "first");
+        SignalCounter signals(dialog, {"IsVisible", "IsNotVisible", "ButtonClosePressed"});
+        dialog.Show("");
+        ASSERT_NE(dialog.GetWindow(), nullptr) << c.name;
+        EXPECT_TRUE(dialog.GetWindow()->isVisible()) << c.name;
+        EXPECT_TRUE(dialog.GetWindow()->isOnDesktop()) << c.name;
+        EXPECT_EQ(signals.counts["IsVisible"], 1) << c.name;
+        dialog.buttonClicked(dialog.GetButton(0));
+        EXPECT_EQ(okCalls, 1) << c.name;
+        EXPECT_TRUE(dialog.GetWindow() != nullptr && dialog.GetWindow()->isVisible())
+            << c.name << ": a button does not close a non-modal dialog";
+        dialog.GetTextField(0)->setText("second", false);
+        c.close(dialog);
+        ASSERT_NE(dialog.GetWindow(), nullptr) << c.name << ": deleted inside its own callback";
+        EXPECT_FALSE(dialog.GetWindow()->isVisible()) << c.name;
+        EXPECT_EQ(dialog.GetAttributeValue("name"), "second") << c.name << ": values collected when hidden";
+        EXPECT_EQ(signals.counts["IsNotVisible"], 0) << c.name;
+        EXPECT_TRUE(DispatchUntil([&] { return dialog.GetWindow() == nullptr; })) << c.name;
+        EXPECT_EQ(signals.counts["IsNotVisible"], 1) << c.name;
+        EXPECT_EQ(signals.counts["ButtonClosePressed"], c.closePressed) << c.name;
+        EXPECT_FALSE(dialog.isVisible()) << c.name;
+    }
+}
+
+// The dialog goes before its posted close arrives: the message finds no one (AddressSanitizer).
+TEST(KestovaDialog, NonModalDialogDeletedBeforeItsCloseMessage)
+{
+    auto dialog = std::make_unique<KestovaDialog>("Rename", 300, 150, nullptr, false);
+    dialog->SetModal(false);
+    dialog->ShowNonModal();
+    dialog->Hide("");
+    dialog.reset();
+    int later = 0;
+    juce::MessageManager::callAsync([&] { ++later; });
+    EXPECT_TRUE(DispatchUntil([&] { return later == 1; }));
+}
+
+// Each text field calls its own callback with the dialog on a change, Return and Escape; the
+// other field's callback stays silent.
+TEST(KestovaDialog, TextFieldCallbacksPerField)
+{
+    KestovaDialog dialog("Two", 400, 200, nullptr, false);
+    std::map<std::string, int> calls;
+    KestovaDialog* seen = nullptr;
+    for (const char* name : {"first", "second"})
+        dialog.AddTextField(name, name, "x", [&, key = std::string(name)](KestovaDialog* d) {
+            seen = d;
+            ++calls[key];
+        });
+    // The initial texts are set with a change notification.
+    EXPECT_TRUE(DispatchUntil([&] { return calls["first"] == 1 && calls["second"] == 1; }));
+    EXPECT_EQ(seen, &dialog);
+    juce::TextEditor& first = *dialog.GetTextField(0);
+    struct Step
+    {
+        const char* name;
+        juce::KeyPress key;
+    };
+    const Step steps[] = {
+        {"typing", juce::KeyPress('a', {}, 'a')},
+        {"Return", juce::KeyPress(juce::KeyPress::returnKey)},
+        {"Escape", juce::KeyPress(juce::KeyPress::escapeKey)},
+    };
+    int expected = 1;
+    for (const Step& step : steps) {
+        first.keyPressed(step.key);
+        ++expected;
+        EXPECT_TRUE(DispatchUntil([&] { return calls["first"] == expected; })) << step.name << ": " << calls["first"];
+        EXPECT_EQ(calls["second"], 1) << step.name;
+    }
+    EXPECT_EQ(first.getText(), "xa");
+}
+
+// The constructor's texts replace the default labels (an empty one keeps it); the check box's
+// callback gets the dialog, and a true answer ends the modal loop with its index 0.
+TEST(OkCancelDialog, ButtonTextsAndCheckBoxCallback)
+{
+    struct Case
+    {
+        const char* name;
+        std::string ok, cancel, checkBox;
+        const char* labels[3];
+    };
+    const Case cases[] = {
+        {"defaults", "", "", "", {"Don't show this again", "Cancel", "Ok"}},
+        {"all given", "Save", "Discard", "Remember", {"Remember", "Discard", "Save"}},
+        {"only OK", "Delete", "", "", {"Don't show this again", "Cancel", "Delete"}},
+    };
+    for (const Case& c : cases) {
+        KestovaDialog* checked = nullptr;
+        OkCancelDialog dialog(
+            "Confirm", "Sure?", [](KestovaDialog*) { return true; }, c.ok, c.cancel,
+            [&](KestovaDialog* d) {
+                checked = d;
+                return true;
+            },
+            c.checkBox);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(dialog.GetButton(i)->getButtonText(), juce::String(c.labels[i])) << c.name << " button " << i;
+        EXPECT_FALSE(dialog.GetButton(0)->isVisible()) << c.name;
+        dialog.GetButton(0)->setVisible(true);
+        ModalWatchdog watchdog;
+        juce::MessageManager::callAsync([&] { dialog.GetButton(0)->triggerClick(); });
+        EXPECT_EQ(dialog.ShowModal(), 0) << c.name;
+        EXPECT_EQ(checked, &dialog) << c.name;
+    }
 }
