@@ -5,6 +5,7 @@
 
 #include "basictools/Exception.h"
 #include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/strings/StringUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/DrawableShapes.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
@@ -38,18 +39,7 @@ std::string TextOf(const XmlAttribute* attribute)
 std::vector<std::string> SplitDroppingEmpty(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;
-    std::string piece;
-    for (const char c : text) {
-        if (c == separator) {
-            if (!piece.empty())
-                pieces.push_back(piece);
-            piece.clear();
-        } else {
-            piece.push_back(c);
-        }
-    }
-    if (!piece.empty())
-        pieces.push_back(piece);
+    Kestova::SplitString(text, std::string_view(&separator, 1), false, pieces);
     return pieces;
 }
 
