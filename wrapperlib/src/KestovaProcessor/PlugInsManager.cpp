@@ -1,5 +1,6 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 
+#include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 
@@ -286,10 +287,18 @@ void PlugInsManager::DisableSlot(std::int32_t slot)
 {
     const auto s = static_cast<std::size_t>(slot);
     mStopRequest[s].store(1);
+    // No audio block lasts seconds: a slot still marked as processing after that was left so by
+    // a block that never ended, and waiting on would hang the host (at teardown, forever).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::int32_t expected = kSlotIdle;
     while (!mSlotState[s].compare_exchange_strong(expected, kSlotDisabled)) {
         if (expected == kSlotDisabled)
             break;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            LogError("engine", "slot " + std::to_string(slot) + " still marked as processing after 5 s; disabled anyway\n");
+            mSlotState[s].store(kSlotDisabled);
+            break;
+        }
         expected = kSlotIdle;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
