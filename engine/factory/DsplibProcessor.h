@@ -82,7 +82,7 @@ public:
         return true;
     }
 
-    // Index 3193 (tooltip request) answers true and writes nothing. Otherwise the answer is false
+    // Index 3194 (tooltip request) answers true and writes nothing. Otherwise the answer is false
     // exactly when the float behind `value` reads -1 afterwards (the host's "no value" mark).
     bool GetParameter(std::uint32_t index, float* value) override
     {

@@ -9,7 +9,8 @@ namespace Kestova::Processor {
 // The engine's flat parameter index space: the index ranges of the synthesizer's members in
 // declaration order, then the synth-level parameters and the two parameters that only the
 // processor adapter answers. Indices and names are the binding between the plug-in module and
-// the engine, so these numbers never move.
+// the engine, so these numbers never move; a new synth-level parameter goes last, before the
+// adapter's two.
 namespace ParameterLayout {
 
 inline constexpr std::uint32_t kOscFirst = 0; // 25
@@ -30,12 +31,12 @@ inline constexpr std::uint32_t kManagerOwnFirst = 2632;
 inline constexpr std::uint32_t kEffectsFirst = 2649; // 422
 inline constexpr std::uint32_t kParametersPerEffectSlot = 140;
 inline constexpr std::uint32_t kSynthFirst = 3071; // the base's 60
-inline constexpr std::uint32_t kProductFirst = 3131; // the product's 62
-inline constexpr std::uint32_t kToolTipUpdate = 3193;
-inline constexpr std::uint32_t kToolTipText = 3194;
-// Indices the synthesizer's tree answers (0..3192).
-inline constexpr std::uint32_t kTreeParameterCount = 3193;
-inline constexpr std::uint32_t kParameterCount = 3195;
+inline constexpr std::uint32_t kProductFirst = 3131; // the product's 63
+inline constexpr std::uint32_t kToolTipUpdate = 3194;
+inline constexpr std::uint32_t kToolTipText = 3195;
+// Indices the synthesizer's tree answers (0..3193).
+inline constexpr std::uint32_t kTreeParameterCount = 3194;
+inline constexpr std::uint32_t kParameterCount = 3196;
 
 inline constexpr std::string_view kToolTipUpdateName = "ToolTipUpdate";
 inline constexpr std::string_view kToolTipTextName = "ToolTipText";

@@ -91,6 +91,7 @@ std::vector<SynthParameterSpec> BuildProduct()
     specs.push_back(Linear("OutOscSpread", -1.0f, 1.0f));
     specs.push_back(Linear("OutFilterSpread", -1.0f, 1.0f));
     specs.push_back(Linear("OutLFOSpread", -1.0f, 1.0f));
+    specs.push_back(Linear("OutLFOValue", -1.0f, 1.0f));
     return specs;
 }
 

@@ -32,7 +32,7 @@ struct SynthParameterSpec
 };
 
 // Engine indices of the synth-level parameters. The first 60 belong to every synthesizer built
-// on the tree (host controllers, panic, preset loading, editor visibility, MPE); the 62 after
+// on the tree (host controllers, panic, preset loading, editor visibility, MPE); the 63 after
 // them are this product's.
 namespace SynthParam {
 
@@ -86,14 +86,15 @@ enum : std::uint32_t {
     kOutOscSpread = kVoicePlaying1 + 8, // 3190
     kOutFilterSpread,
     kOutLfoSpread,
-    kEnd // 3193
+    kOutLfoValue, // 3193, the main LFO's output -1..1, written every block
+    kEnd // 3194
 };
 
 } // namespace SynthParam
 
 // The 60 parameters the tree adds for every synthesizer, in index order from 3071.
 const std::vector<SynthParameterSpec>& BaseSynthParameters();
-// The product's 62, in index order from 3131.
+// The product's 63, in index order from 3131.
 const std::vector<SynthParameterSpec>& ProductSynthParameters();
 
 } // namespace Kestova::Processor

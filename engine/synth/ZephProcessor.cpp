@@ -861,6 +861,8 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     bare.mInputs = bare.mOutputs = nullptr;
     bare.mInputsNb = bare.mOutputsNb = 0;
     Modulation().Process(bare);
+    // The editor's view of the main LFO: the block's first value, the one the modulations used.
+    SetPlainParameter(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
     Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
     Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
     VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);

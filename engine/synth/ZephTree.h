@@ -4,7 +4,7 @@
 
 namespace Kestova::Processor {
 
-// The product's module tree: the tree with the product's 62 synth-level parameters, the links
+// The product's module tree: the tree with the product's 63 synth-level parameters, the links
 // from the synth-level controls to the modules they drive, the ranges and values the product
 // gives its arpeggiator, and each oscillator voice's unison index (voice v gets v mod 8). The
 // synthesizer processor builds on it; the parameter reactions are the processor's.

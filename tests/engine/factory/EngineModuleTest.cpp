@@ -31,9 +31,9 @@ namespace {
 
 using namespace Kestova::Processor;
 
-constexpr std::uint32_t kParameterCount = 3195;
-constexpr std::uint32_t kToolTipUpdate = 3193;
-constexpr std::uint32_t kToolTipText = 3194;
+constexpr std::uint32_t kParameterCount = 3196;
+constexpr std::uint32_t kToolTipUpdate = 3194;
+constexpr std::uint32_t kToolTipText = 3195;
 
 // The host's version query: 0 without a processor, 1 when it is not an IProcessor_V2 (or the
 // check fails), otherwise the version of the record GetInfo answers.
@@ -251,13 +251,13 @@ TEST_F(EngineModuleTest, FilterFrequencyToolTip)
         EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << c.name << ": second call";
     }
 
-    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3194.5f));
+    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3195.5f));
     DataMessage* list = nullptr;
     std::int32_t count = 0;
-    ASSERT_TRUE(v5->GetOutputMessages(&list, &count)) << "3194.5: a pending empty text";
+    ASSERT_TRUE(v5->GetOutputMessages(&list, &count)) << "3195.5: a pending empty text";
     EXPECT_STREQ(static_cast<const char*>(list[0].mData), "");
-    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3195.0f));
-    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3195: nothing";
+    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3196.0f));
+    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3196: nothing";
 }
 
 TEST_F(EngineModuleTest, IndicesPastTheParametersAreRejected)

@@ -28,9 +28,9 @@ using ZephTest::StandInSynthesizer;
 using Adapter = DsplibProcessor<StandInSynthesizer>;
 
 constexpr std::uint32_t kSynthCount = StandInSynthesizer::kParameterCount;
-constexpr std::uint32_t kToolTipUpdate = kSynthCount; // 3193 with the product synthesizer
+constexpr std::uint32_t kToolTipUpdate = kSynthCount; // 3194 with the product synthesizer
 constexpr std::uint32_t kToolTipText = kSynthCount + 1; // 3194
-constexpr std::uint32_t kCount = kSynthCount + 2; // 3195
+constexpr std::uint32_t kCount = kSynthCount + 2; // 3196
 constexpr float kSentinel = 7.0f;
 
 struct NullHandler final : IProcessorHandler

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's 3195 parameter names composed from the published name lists and block layout,
+// The engine's 3196 parameter names composed from the published name lists and block layout,
 // written out here on their own so that the tree's names are checked against an independent
 // derivation rather than against themselves.
 
@@ -144,7 +144,7 @@ inline std::vector<std::string> GoldenParameterNames()
                  Numbered("Func", 1, 4, "_Poly"),
                  {"Legato_Modulations_Mode", "BendOsc2Only", "Modulation_Depth", "VolumeMod", "SelectedFunc"},
                  Numbered("Chord_Key", 1, 13), Numbered("Pan_Voice", 1, 8), Numbered("VoicePlaying", 1, 8),
-                 {"OutOscSpread", "OutFilterSpread", "OutLFOSpread"}}));
+                 {"OutOscSpread", "OutFilterSpread", "OutLFOSpread", "OutLFOValue"}}));
     names.push_back("ToolTipUpdate");
     names.push_back("ToolTipText");
     return names;

@@ -86,8 +86,9 @@ TEST(ParameterNames, SpotValues)
         {3135, "UnisonNb"},
         {3145, "Aftertouch Type"},
         {3192, "OutLFOSpread"},
-        {3193, "ToolTipUpdate"},
-        {3194, "ToolTipText"},
+        {3193, "OutLFOValue"},
+        {3194, "ToolTipUpdate"},
+        {3195, "ToolTipText"},
     };
     ZephTest::TreeUnderTest t;
     for (const Case& c : cases)
@@ -113,7 +114,7 @@ TEST(ParameterNames, NoNameRepeatsAndTheLongestHas39Characters)
 TEST(ParameterNames, IndicesTheTreeDoesNotOwnAreBlank)
 {
     ZephTest::TreeUnderTest t;
-    const std::uint32_t indices[] = {3193, 3194, 3195, 60000, 0xFFFFFFFFu};
+    const std::uint32_t indices[] = {3194, 3195, 3196, 60000, 0xFFFFFFFFu};
     for (const std::uint32_t index : indices)
         EXPECT_EQ(t.tree->GetParameterName(index), "") << "index " << index;
 }

@@ -37,6 +37,7 @@ TEST(SynthParameters, BuiltValues)
         {"Pan_Voice1", SP::kPanVoice1, 0.0f, -1.0f},
         {"Pan_Voice8", SP::kPanVoice1 + 7, 0.0f, -1.0f},
         {"OutLFOSpread", SP::kOutLfoSpread, 0.0f, -1.0f},
+        {"OutLFOValue", SP::kOutLfoValue, 0.0f, -1.0f},
         {"Modulation_Depth", SP::kModulationDepth, 0.0f, 0.0f},
     };
     ZephTest::TreeUnderTest t;
@@ -232,8 +233,8 @@ TEST(TreeRouting, IndicesReachTheirOwners)
     tree.SetParameter(3160, 1.0f);
     EXPECT_EQ(tree.OwnParameterAt(3160).mName, "SelectedFunc") << "product parameters follow the tree's 60";
     EXPECT_EQ(tree.GetParameter(3160), 1.0f);
-    EXPECT_EQ(tree.OwnParameterCount(), 122u);
-    for (const std::uint32_t outside : {3193u, 5000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(tree.OwnParameterCount(), 123u);
+    for (const std::uint32_t outside : {3194u, 5000u, 0xFFFFFFFFu}) {
         EXPECT_TRUE(tree.SetParameter(outside, 0.5f)) << outside;
         EXPECT_TRUE(tree.SetPlainParameter(outside, 0.5f)) << outside;
         EXPECT_EQ(tree.GetParameter(outside), 0.0f) << outside;

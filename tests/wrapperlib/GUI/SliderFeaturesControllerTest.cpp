@@ -2,7 +2,8 @@
 // description and engine as a host runs it: the fader's jump to the pointer, a value held between
 // two other parameters, the custom reset and the switch at the end of the travel each reach the
 // host as edits and the controller keeps their values; a value the engine hands back to the
-// controller moves the feedback marker.
+// controller moves the feedback marker, and the main LFO's output, rendered by the engine with a
+// note held, drives a marker and a history range through the engine's feedback stream.
 
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
@@ -14,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -229,6 +234,112 @@ TEST_F(FeaturesThroughController, AValueTheEngineSendsBackMovesTheFeedbackMarker
         OnMessageThread([&] { shown = feedback->GetRange()[2]; });
         EXPECT_FLOAT_EQ(shown, value);
     }
+}
+
+// The controller renders blocks as a host runs it, with its editor shown (the engine's values for
+// the editor are delivered only then).
+class LfoFeedbackThroughController : public FeaturesThroughController
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 512;
+
+    void SetUp() override
+    {
+        FeaturesThroughController::SetUp();
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        OnMessageThread([&] { controller->SetGUIVisible(true); });
+    }
+    void TearDown() override
+    {
+        OnMessageThread([&] { controller->SetGUIVisible(false); });
+        controller->setProcessing(false);
+        controller->setActive(false);
+        FeaturesThroughController::TearDown();
+    }
+    float Normalized(const std::string& name, float plain)
+    {
+        std::uint32_t index = 0;
+        EXPECT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, name, index)) << name;
+        return controller->GetParamDescProxy().GetDescriptor(0, index).mValueMapping.ValueToNormalized(plain);
+    }
+};
+
+TEST_F(LfoFeedbackThroughController, TheMarkerAndTheHistoryFollowTheMainLfoTheEngineRenders)
+{
+    constexpr double kLfoHz = 1.0;
+    constexpr std::size_t kHistory = 48; // deliveries, one every 30 ms or so: more than a period
+    ISlider* markerSlider = Make(R"(<slider view="softbar" type="feedback" title="LFO" param="Filter_Freq">
+        <multiple_params param="OutLFOValue" title="feedback"/></slider>)");
+    // The history reads a window of the parameter's bytes: here the one float.
+    ISlider* historySlider = Make(R"(<slider view="softbar" type="feedback" title="LFO History" param="Filter_Freq"
+        feedback-history-size="48" feedback-data-size="4"><multiple_params param="OutLFOValue" title="feedback"/></slider>)");
+    auto* marker = dynamic_cast<WithFeedback*>(markerSlider);
+    auto* history = dynamic_cast<WithFeedback*>(historySlider);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(history, nullptr);
+    const float rate = Normalized("LFO_RateUnSynced", static_cast<float>(kLfoHz));
+
+    // The marker's value after each delivery that moved it, with the time of the block it
+    // followed (the engine writes the value its modulations used at the block's start).
+    std::vector<std::pair<double, float>> shown;
+    ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+    const int blocks = static_cast<int>(3.3 * kRate / kBlock);
+    for (int block = 0; block < blocks; ++block) {
+        data.inputEvents.Clear();
+        data.inputChanges.Clear();
+        if (block == 0) {
+            // The key restarts the LFO: its phase is known from the note on.
+            data.inputChanges.Set(Id("LFO_RateUnSynced"), 0, rate);
+            data.inputChanges.Set(Id("LFO_KeyRetrig"), 0, 1.0);
+            data.inputEvents.AddNoteOn(0, 57, 0.9f);
+        }
+        Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+        record.inputParameterChanges = &data.inputChanges;
+        ASSERT_EQ(controller->process(record), kResultOk);
+        float value = -1.0f;
+        OnMessageThread([&] {
+            controller->DeliverEngineParamUpdates();
+            value = marker->GetRange()[2];
+        });
+        if (shown.empty() || shown.back().second != value)
+            shown.emplace_back(block * kBlock / kRate, value);
+    }
+    ASSERT_GT(shown.size(), 60u) << "the marker moves with every delivery";
+
+    // Upward passes through the centre, placed between the two deliveries around them (the first
+    // value shown is the parameter's own before the engine's first).
+    std::vector<double> ups;
+    for (std::size_t k = 2; k < shown.size(); ++k) {
+        const auto [t0, v0] = shown[k - 1];
+        const auto [t1, v1] = shown[k];
+        EXPECT_GE(v1, 0.0f);
+        EXPECT_LE(v1, 1.0f);
+        if (v0 < 0.5f && v1 >= 0.5f)
+            ups.push_back(t0 + (t1 - t0) * (0.5 - v0) / (v1 - v0));
+    }
+    // Restarted by the key, the LFO rises through the centre at the note on and once a period
+    // after it; a delivery comes every 30 ms or so.
+    ASSERT_EQ(ups.size(), 3u);
+    for (std::size_t k = 0; k < ups.size(); ++k)
+        EXPECT_NEAR(ups[k], static_cast<double>(k + 1) / kLfoHz, 0.035) << "pass " << k;
+
+    // The history holds the newest deliveries: its range is their lowest and highest value and
+    // spans the LFO's swing.
+    float lowest = 1.0f, highest = 0.0f;
+    for (std::size_t k = shown.size() - kHistory; k < shown.size(); ++k) {
+        lowest = std::min(lowest, shown[k].second);
+        highest = std::max(highest, shown[k].second);
+    }
+    Kestova::JuceKestovaLib::DeclarativeUI::FeedbackRange range{};
+    OnMessageThread([&] { range = history->GetRange(); });
+    EXPECT_FLOAT_EQ(range[0], lowest);
+    EXPECT_FLOAT_EQ(range[1], highest);
+    EXPECT_LT(range[0], 0.05f);
+    EXPECT_GT(range[1], 0.95f);
 }
 
 } // namespace
