@@ -6,8 +6,10 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace SlotBlockTest {
@@ -201,6 +203,48 @@ TEST_F(Mixer, WithOneSlotNoWorkerStartsAndSlotZeroReadsTheHostsInputs)
     EXPECT_EQ(record.mInputs[0], data.inputs[0].channelBuffers32[0]);
     EXPECT_EQ(record.mInputs[1], data.inputs[0].channelBuffers32[1]);
     mixer->SetProcessing(false);
+}
+
+// A host may stop processing from another thread while a block runs. The block keeps its slot
+// until it ends: released early, the slot could be disabled under a running engine, and the
+// next block's claim could be cleared so that the slot stayed marked as processing for good.
+class MixerSlowBlocks : public Mixer
+{
+protected:
+    void SetUp() override
+    {
+        // The engine takes its settings when it is made.
+        settings->blockSleepMs = 30;
+        settings->blockProgress = &progress;
+        Mixer::SetUp();
+    }
+    std::atomic<std::int32_t> progress{0};
+};
+
+TEST_F(MixerSlowBlocks, StoppingProcessingDuringABlockLeavesTheSlotToTheBlock)
+{
+    ZephTest::Vst3::ProcessDataBuilder stereoIn{512, {2}, {2}};
+    ASSERT_TRUE(mixer->SetUpProcessing(44100.0f));
+    for (int round = 0; round < 3; ++round) {
+        mixer->SetProcessing(true);
+        Steinberg::Vst::ProcessData& data = stereoIn.Block(44, false);
+        const std::int32_t start = progress.load();
+        std::atomic<bool> returned{false};
+        std::thread audio([&] {
+            EXPECT_TRUE(mixer->Process(data, true)) << log.All();
+            returned.store(true);
+        });
+        while (progress.load() == start && !returned.load())
+            std::this_thread::yield();
+        ASSERT_FALSE(returned.load()) << "round " << round << ": the block never reached the engine";
+        mixer->SetProcessing(false);
+        EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotProcessing) << "round " << round;
+        audio.join();
+        EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotIdle) << "round " << round;
+    }
+    manager->SetSlotDisabled(true, 0);
+    EXPECT_EQ(manager->GetSlotState(0), PlugInsManager::kSlotDisabled);
+    EXPECT_EQ(log.Count("still marked as processing"), 0u) << log.All();
 }
 
 TEST_F(Mixer, WithoutSlotZerosEngineNothingRunsAndTheBlockFails)

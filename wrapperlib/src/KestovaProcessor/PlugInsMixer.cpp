@@ -395,14 +395,12 @@ void PlugInsMixer::SetProcessing(bool on)
                 StartSlotThread(2);
         }
     }
-    if (n > 1 && !on && processing) {
+    if (n > 1 && !on && processing)
         StopSlotThread(2);
-        ReleaseSlot(1);
-        ReleaseSlot(2);
-    }
+    // The slots a block holds are released by that block alone, on the audio thread. Releasing
+    // them here, while a host's block may still run, let the next block's claim be cleared too:
+    // the slot then stayed marked as processing with no block left to end it.
     if (!on && processing) {
-        if (n > 0)
-            ReleaseSlot(0);
         // The next block sets the budgets again; the slot's own record is the audio thread's
         // alone (a host may call this while a block runs).
         mBudgetFrames.store(-1, std::memory_order_relaxed);

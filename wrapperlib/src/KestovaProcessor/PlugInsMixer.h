@@ -7,7 +7,8 @@
 //
 // Threads: Process runs on the audio thread and never locks or allocates; it only spins on the
 // worker's done flag. SetProcessing, SetSlotDisabled, SetUpProcessing and SetCpuParamId run on
-// the controller's thread while no block is being processed.
+// the controller's thread, normally while no block is being processed; a host that stops
+// processing during a block still leaves the slots that block holds to the block itself.
 
 #include "basictools/perf/PerfLogger.h"
 #include "engine/interface/KestovaProcessorInterface.h"
