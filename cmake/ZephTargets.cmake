@@ -54,21 +54,34 @@ function(zeph_add_test_folder folder)
   endif()
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
-  set(properties ENVIRONMENT "ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
   zeph_test_compile_options(${name})
+  set(labels "")
   if(ARG_GUI)
     target_precompile_headers(${name} PRIVATE ${ZEPH_TEST_PCH_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_gui_test_main zeph_test_support GTest::gtest GTest::gmock)
-    list(APPEND properties LABELS gui)
+    set(labels gui)
   else()
     zeph_test_shared_pch()
     target_precompile_headers(${name} REUSE_FROM zeph_test_pch)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
-  # NO_PRETTY_VALUES: CTest names carry the case names the suites generate, never a dump of the
-  # parameter's bytes (which holds pointers and changes from build to build).
-  gtest_discover_tests(${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" DISCOVERY_TIMEOUT 60
-                       NO_PRETTY_VALUES PROPERTIES ${properties})
+  # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"
+            "-DPREFIX=${folder}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
+    BYPRODUCTS "${suites_file}"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [==[${suites_file}]==])\n"
+    "  include([==[${suites_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${folder}/NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # zeph_use_juce_pch(<target>): the target's sources are JUCE GUI code: JUCE's GUI headers are

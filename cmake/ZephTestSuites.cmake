@@ -1,0 +1,52 @@
+# Run as a script after a test program is linked (cmake -P): lists the program's GoogleTest
+# suites and writes one CTest test per suite into CTEST_FILE, named "<PREFIX>/<Suite>" and run
+# as "<program> --gtest_filter=<Suite>.*".
+#
+# One process per suite rather than per test: most tests take milliseconds, and starting a
+# program (loading its libraries, JUCE's GUI layer, a connection to the display) cost more than
+# the tests themselves when each ran alone. A failing suite's output names its failing tests.
+#
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS.
+
+execute_process(
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKING_DIR}"
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status
+  TIMEOUT 60)
+if(NOT status EQUAL 0)
+  file(REMOVE "${CTEST_FILE}")
+  message(FATAL_ERROR "Listing the tests of ${TEST_EXECUTABLE} failed (${status}):\n${listing}\n${errors}")
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+  # Suite lines start at the margin and end with a dot (a typed suite adds "  # TypeParam = ...");
+  # test lines are indented.
+  if(line MATCHES "^([^ #]+)\\.( |$)")
+    list(APPEND suites "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES suites)
+
+set(script "")
+foreach(suite IN LISTS suites)
+  set(name "${PREFIX}/${suite}")
+  string(APPEND script "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]")
+  if(TEST_ENVIRONMENT)
+    string(APPEND script " ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]")
+  endif()
+  if(TEST_LABELS)
+    string(APPEND script " LABELS [==[${TEST_LABELS}]==]")
+  endif()
+  if(suite MATCHES "^DISABLED_|/DISABLED_")
+    string(APPEND script " DISABLED TRUE")
+  endif()
+  string(APPEND script ")\n")
+endforeach()
+file(WRITE "${CTEST_FILE}.tmp" "${script}")
+file(RENAME "${CTEST_FILE}.tmp" "${CTEST_FILE}")
