@@ -13,8 +13,8 @@
 
 namespace Kestova {
 
-// Blocks of at least this many bytes are mapped; smaller ones come from the heap.
-inline constexpr std::size_t kResidentMappingThreshold = std::size_t(64) << 10;
+// Blocks of at least this many bytes (four pages) are mapped; smaller ones come from the heap.
+inline constexpr std::size_t kResidentMappingThreshold = std::size_t(16) << 10;
 
 // `bytes` zeroed bytes, resident, aligned for any type; nullptr for 0 bytes. Throws
 // std::bad_alloc when the memory cannot be had. Release with ReleaseResident and the same size.
