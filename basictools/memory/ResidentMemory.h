@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace Kestova {
 
@@ -34,5 +35,26 @@ private:
 };
 using ResidentFloats = std::unique_ptr<float[], ResidentFloatsDeleter>;
 ResidentFloats MakeResidentFloats(std::size_t count);
+
+// For containers sized once at set-up: every element's storage resident from the start.
+template <typename T>
+struct ResidentAllocator
+{
+    using value_type = T;
+    ResidentAllocator() = default;
+    template <typename U>
+    ResidentAllocator(const ResidentAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t count) { return static_cast<T*>(AllocateResident(count * sizeof(T))); }
+    void deallocate(T* block, std::size_t count) noexcept { ReleaseResident(block, count * sizeof(T)); }
+    template <typename U>
+    bool operator==(const ResidentAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+template <typename T>
+using ResidentVector = std::vector<T, ResidentAllocator<T>>;
 
 } // namespace Kestova

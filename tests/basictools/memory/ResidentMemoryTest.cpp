@@ -75,4 +75,20 @@ TEST(ResidentMemory, WritesAfterTheAllocationTakeNoPageFault)
     EXPECT_EQ(floats[kCount - 1], 0.0f);
 }
 
+// A container sized once takes its storage resident; a value it is given still fills it.
+TEST(ResidentMemory, VectorsSizedOnceHoldTheirValues)
+{
+    struct Packet
+    {
+        std::uint32_t index = 7;
+        float value = 0.5f;
+    };
+    Kestova::ResidentVector<Packet> packets;
+    packets.assign(std::size_t(1) << 16, Packet{});
+    EXPECT_TRUE(std::all_of(packets.begin(), packets.end(),
+                            [](const Packet& p) { return p.index == 7 && p.value == 0.5f; }));
+    Kestova::ResidentVector<Packet> small(3);
+    EXPECT_EQ(small[2].index, 7u);
+}
+
 } // namespace
