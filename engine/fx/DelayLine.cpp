@@ -21,9 +21,9 @@ void DelayLine::Resize(std::int32_t n)
         mData = nullptr;
         mLength = mCapacity = 0;
         if (length > 0) {
-            // Cleared here, at set-up, so that every page is resident: untouched zero pages would
-            // fault in on the audio thread at the line's first writes.
-            mStorage.reset(new float[length]());
+            // Zeroed and resident here, at set-up: untouched zero pages would fault in on the audio
+            // thread at the line's first writes.
+            mStorage = MakeResidentFloats(length);
             mData = mStorage.get();
             mLength = mCapacity = length;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basictools/memory/ResidentMemory.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -84,7 +86,7 @@ private:
         return static_cast<std::int32_t>(index);
     }
 
-    std::unique_ptr<float[]> mStorage;
+    ResidentFloats mStorage;
     float* mData = nullptr;
     std::uint32_t mLength = 0;
     std::uint32_t mCapacity = 0; // samples in mStorage, at least mLength; all zero past the written part

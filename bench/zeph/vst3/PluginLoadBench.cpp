@@ -18,7 +18,8 @@
 // by block. `plugin_us` and `engine_us` per host block, `x_engine` their ratio (the plug-in's
 // block includes the engine's, so the plug-in layer alone is `x_engine` - 1).
 //
-// Run pinned (`taskset -c N`); read the ratios, not the times.
+// Run pinned (`taskset -c N`); read the ratios, not the times. `ZEPH_BENCH_BUNDLE=<bundle>` measures
+// another build of the bundle instead (run the two alternately for a before/after).
 
 #include "enginehost/EngineHost.h"
 
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +58,14 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRate = 48000.0;
 constexpr const char* kClassId = "vtsKVASIZephProc";
 
-const std::string kModulePath = std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux/zeph_vst3.so";
-const std::string kEnginePath = std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux/zephProcessor.so";
+// ZEPH_BENCH_BUNDLE names another bundle to measure (an earlier build, for a before/after).
+std::string BundlePath()
+{
+    const char* other = std::getenv("ZEPH_BENCH_BUNDLE");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(ZEPH_VST3_BUNDLE);
+}
+const std::string kModulePath = BundlePath() + "/Contents/x86_64-linux/zeph_vst3.so";
+const std::string kEnginePath = BundlePath() + "/Contents/x86_64-linux/zephProcessor.so";
 
 // Pages this process has touched for the first time so far (minor faults): on virtual machines
 // each one costs tens of microseconds, so they weigh as much as the work itself.

@@ -126,4 +126,65 @@ TEST(ZephThreads, HostAudioAndMessageThreadsTogether)
     EXPECT_EQ(component->terminate(), kResultOk);
 }
 
+// One parameter as the host's scan sees it.
+struct HostParameter
+{
+    ParamID id = 0;
+    std::u16string title;
+    std::u16string units;
+    double defaultValue = 0.0;
+    int32 steps = 0;
+    int32 flags = 0;
+    bool operator==(const HostParameter&) const = default;
+};
+
+std::vector<HostParameter> HostParameters(IEditController& controller)
+{
+    std::vector<HostParameter> table;
+    for (int32 index = 0; index < controller.getParameterCount(); ++index) {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != kResultOk)
+            continue;
+        table.push_back({info.id, std::u16string(reinterpret_cast<const char16_t*>(info.title)),
+                         std::u16string(reinterpret_cast<const char16_t*>(info.units)), info.defaultNormalizedValue,
+                         info.stepCount, info.flags});
+    }
+    return table;
+}
+
+// Two instances made at once from two host threads share the description read once per
+// process; each gets the whole parameter table, the same one.
+TEST(ZephThreads, TwoInstancesMadeAtOnceGetTheSameParameters)
+{
+    ZephTest::BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    std::vector<HostParameter> tables[2];
+    bool ready[2] = {false, false};
+    std::atomic<int> waiting{2};
+    auto make = [&](int which) {
+        ZephTest::Vst3::HostContext host;
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0)
+            std::this_thread::yield();
+        IPtr<IComponent> component = module.Create<IComponent>(kClassId);
+        if (!component || component->initialize(&host) != kResultOk)
+            return;
+        if (auto controller = Query<IEditController>(component)) {
+            tables[which] = HostParameters(*controller);
+            ready[which] = true;
+        }
+        component->terminate();
+    };
+    std::thread first(make, 0);
+    std::thread second(make, 1);
+    first.join();
+    second.join();
+    ASSERT_TRUE(ready[0] && ready[1]);
+    EXPECT_GT(tables[0].size(), 2000u); // the whole table (2713 host parameters today), not a part
+    ASSERT_EQ(tables[0].size(), tables[1].size());
+    for (std::size_t i = 0; i < tables[0].size(); ++i)
+        ASSERT_EQ(tables[0][i], tables[1][i]) << "parameter " << i << " (id " << tables[0][i].id << ")";
+}
+
 } // namespace

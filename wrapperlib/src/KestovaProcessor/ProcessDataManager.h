@@ -14,6 +14,7 @@
 // ClearSlotQueues touches both ends of a slot's rings: only while the slot is disabled in the
 // engine host, or at destruction.
 
+#include "basictools/memory/ResidentMemory.h"
 #include "engine/interface/KestovaProcessorInterface.h"
 #include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
 #include "wrapperlib/src/KestovaProcessor/IParamMappingMgr.h"
@@ -64,6 +65,11 @@ struct SlotQueues
     static constexpr std::size_t kParamOutputCount = 512;
 
     SlotQueues();
+
+    // The queue block (megabytes) comes resident in one go rather than a page fault per page
+    // as the constructors clear it.
+    static void* operator new[](std::size_t bytes) { return AllocateResident(bytes); }
+    static void operator delete[](void* block, std::size_t bytes) noexcept { ReleaseResident(block, bytes); }
 
     // Audio thread only; handed to the engine through the block record.
     std::array<Processor::ParameterPacket, kParamPacketCount> mParamPackets;

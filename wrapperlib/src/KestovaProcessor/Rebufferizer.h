@@ -10,6 +10,7 @@
 // runs on the one thread that processes the slot and never allocates or locks. The drop counters
 // are written there and read by any thread.
 
+#include "basictools/memory/ResidentMemory.h"
 #include "engine/interface/KestovaProcessorInterface.h"
 
 #include <atomic>
@@ -108,13 +109,13 @@ private:
     std::vector<float*> mSideChainPointers;
     std::vector<float*> mFeedbackPointers;
 
-    std::vector<Processor::ParameterPacket> mCarried;
+    ResidentVector<Processor::ParameterPacket> mCarried;
     std::uint32_t mCarriedCount = 0;
-    std::vector<Processor::ParameterPacket> mBlockParameters;
-    std::vector<Processor::KestovaMIDIPacket> mBlockMidi;
-    std::vector<Processor::DataMessage> mBlockMessages;
+    ResidentVector<Processor::ParameterPacket> mBlockParameters;
+    ResidentVector<Processor::KestovaMIDIPacket> mBlockMidi;
+    ResidentVector<Processor::DataMessage> mBlockMessages;
     // Engine output MIDI of one host block, re-timed to host frames, handed to the host's record.
-    std::vector<Processor::KestovaMIDIPacket> mHostOutputMidi;
+    ResidentVector<Processor::KestovaMIDIPacket> mHostOutputMidi;
     std::uint32_t mHostOutputMidiCount = 0;
     bool mCollectOutputMidi = false;
 

@@ -1,0 +1,45 @@
+#include "basictools/memory/ResidentMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace Kestova {
+
+void* AllocateResident(std::size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    if (bytes < kResidentMappingThreshold) {
+        // Cleared by hand: calloc may skip clearing memory fresh from the system, leaving its
+        // pages to fault in later, where the audio thread writes.
+        void* block = std::malloc(bytes);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        std::memset(block, 0, bytes);
+        return block;
+    }
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    return block;
+}
+
+void ReleaseResident(void* block, std::size_t bytes) noexcept
+{
+    if (block == nullptr)
+        return;
+    if (bytes < kResidentMappingThreshold)
+        std::free(block);
+    else
+        munmap(block, bytes);
+}
+
+ResidentFloats MakeResidentFloats(std::size_t count)
+{
+    return ResidentFloats(static_cast<float*>(AllocateResident(count * sizeof(float))), ResidentFloatsDeleter(count));
+}
+
+} // namespace Kestova
