@@ -246,6 +246,7 @@ def header(s):
           f'text="EFFECTS"/>')
     page_marker(s, "Page Synth Marker", 176, False)
     page_marker(s, "Page Effects Marker", 276, True)
+    output_meters(s, 392, 8)
     # Master controls, right-aligned: values then knobs.
     x = 520
     for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 84),
@@ -262,6 +263,22 @@ def header(s):
         x += 56
     s.undo_buttons(x + GAP, 16)
     s.close_group()
+
+
+def output_meters(s, x, y, w=112):
+    """What the instrument puts out, left over right: bars that follow the engine's output levels,
+    each on its track, with a peak mark that holds and then falls."""
+    s.out(f'<label title={s.title("Output Caption")} predefined-style="label" x="{x}" y="{y}" w="{w}" h="12" '
+          f'text="OUTPUT"/>')
+    for i, (param, side) in enumerate((("OutLevelL", "L"), ("OutLevelR", "R"))):
+        my = y + 16 + i * 14
+        s.out(f'<label title={s.title(f"Output {side} Label")} predefined-style="label" x="{x}" y="{my - 2}" w="10" '
+              f'h="12" text="{side}"/>')
+        s.out(f'<smartcomponent title={s.title(f"Output {side} Track")} x="{x + 14}" y="{my}" w="{w - 14}" h="8" '
+              f'bg-color="COL_TRACK" intercept-mouse="0"/>')
+        s.out(f'<vumeter title={s.title(f"Output {side} Meter")} param="{s.d.check(param)}" horizontal="1" '
+              f'x="{x + 14}" y="{my}" w="{w - 14}" h="8" bg-color="COL_TEAL" time-to-zero="600" show-peak="1" '
+              f'peak-cursor-size="2" time-show-peak="800"/>')
 
 
 def history(s):

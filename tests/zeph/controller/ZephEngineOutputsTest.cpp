@@ -1,5 +1,5 @@
 // What the engine reports for the editor (where the spread puts the voices, how much a compressor
-// reduces, the main LFO's value) reaches the product controller's parameters while the editor is
+// reduces, the main LFO's value, the output levels) reaches the product controller's parameters while the editor is
 // shown, as the engine's own plain value, and stays where it was while the editor is hidden.
 
 #include "support/vst3/BundleController.h"
@@ -141,6 +141,9 @@ const Case kCases[] = {
     {"FX2_Compressor_OutGainReduction", {{"FX2_ModuleType", 7.0 / 9.0}, {"FX2_Compressor_Threshold", 0.0}}, 0.05, 1.0},
     {"FX3_Compressor_OutGainReduction", {{"FX3_ModuleType", 7.0 / 9.0}, {"FX3_Compressor_Threshold", 0.0}}, 0.05, 1.0},
     {"OutLFOValue", {}, -1.0, 1.0},
+    // The largest sample of each channel since the last delivery: the note sounds.
+    {"OutLevelL", {}, 0.01, 1.0},
+    {"OutLevelR", {}, 0.01, 1.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ZephEngineOutputs, ::testing::ValuesIn(kCases),
