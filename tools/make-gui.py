@@ -12,8 +12,9 @@ Usage:
                                     the description gives today
   tools/make-gui.py --description D --out F    other files
 
-Every bound widget shows its parameter's name and value while the mouse is over it or drags it
-(the editor's screen draws that bubble; the widgets carry no tooltip text of their own).
+Every bound widget shows its parameter's name and value in the header's message line while the
+mouse is over it or drags it (the editor's message manager; the widgets carry no tooltip text of
+their own).
 
 Adding a widget kind to the screen: write a cell function like knob() or bar() that returns its
 XML lines for one parameter at (x, y), and call it from a panel's layout below; the GUI XML
@@ -279,6 +280,15 @@ def output_meters(s, x, y, w=112):
         s.out(f'<vumeter title={s.title(f"Output {side} Meter")} param="{s.d.check(param)}" horizontal="1" '
               f'x="{x + 14}" y="{my}" w="{w - 14}" h="8" bg-color="COL_TEAL" time-to-zero="600" show-peak="1" '
               f'peak-cursor-size="2" time-show-peak="800"/>')
+
+
+def message_line():
+    """The message manager: its line, over the header's logo and tabs while a parameter widget is
+    under the mouse or dragged, shows "name: value". The manager itself only places the line."""
+    return (f'  <sharedcomponents>\n'
+            f'    <messagemanager x="20" y="10" w="350" h="36" hide="1" popup-active="0" bg-color="COL_BTNON" '
+            f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="14" bold="1" text-justify="36"/>\n'
+            f'  </sharedcomponents>\n')
 
 
 def history(s):
@@ -581,7 +591,7 @@ def build(description):
     <res name="75%" w="EDITOR_W * 0.75" h="EDITOR_H * 0.75"/>
     <res name="100%" w="EDITOR_W" h="EDITOR_H"/>
   </resolutions>
-{styles()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
+{styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
 """
     tail = """  </components>
   <actions>
