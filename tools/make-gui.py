@@ -12,8 +12,9 @@ Usage:
                                     the description gives today
   tools/make-gui.py --description D --out F    other files
 
-Every bound widget shows its parameter's name and value while the mouse is over it or drags it
-(the editor's screen draws that bubble; the widgets carry no tooltip text of their own).
+Every bound widget shows its parameter's name and value in the header's message line while the
+mouse is over it or drags it (the editor's message manager; the widgets carry no tooltip text of
+their own).
 
 Adding a widget kind to the screen: write a cell function like knob() or bar() that returns its
 XML lines for one parameter at (x, y), and call it from a panel's layout below; the GUI XML
@@ -246,6 +247,7 @@ def header(s):
           f'text="EFFECTS"/>')
     page_marker(s, "Page Synth Marker", 176, False)
     page_marker(s, "Page Effects Marker", 276, True)
+    output_meters(s, 392, 8)
     # Master controls, right-aligned: values then knobs.
     x = 520
     for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 84),
@@ -262,6 +264,31 @@ def header(s):
         x += 56
     s.undo_buttons(x + GAP, 16)
     s.close_group()
+
+
+def output_meters(s, x, y, w=112):
+    """What the instrument puts out, left over right: bars that follow the engine's output levels,
+    each on its track, with a peak mark that holds and then falls."""
+    s.out(f'<label title={s.title("Output Caption")} predefined-style="label" x="{x}" y="{y}" w="{w}" h="12" '
+          f'text="OUTPUT"/>')
+    for i, (param, side) in enumerate((("OutLevelL", "L"), ("OutLevelR", "R"))):
+        my = y + 16 + i * 14
+        s.out(f'<label title={s.title(f"Output {side} Label")} predefined-style="label" x="{x}" y="{my - 2}" w="10" '
+              f'h="12" text="{side}"/>')
+        s.out(f'<smartcomponent title={s.title(f"Output {side} Track")} x="{x + 14}" y="{my}" w="{w - 14}" h="8" '
+              f'bg-color="COL_TRACK" intercept-mouse="0"/>')
+        s.out(f'<vumeter title={s.title(f"Output {side} Meter")} param="{s.d.check(param)}" horizontal="1" '
+              f'x="{x + 14}" y="{my}" w="{w - 14}" h="8" bg-color="COL_TEAL" time-to-zero="600" show-peak="1" '
+              f'peak-cursor-size="2" time-show-peak="800"/>')
+
+
+def message_line():
+    """The message manager: its line, over the header's logo and tabs while a parameter widget is
+    under the mouse or dragged, shows "name: value". The manager itself only places the line."""
+    return (f'  <sharedcomponents>\n'
+            f'    <messagemanager x="20" y="10" w="350" h="36" hide="1" popup-active="0" bg-color="COL_BTNON" '
+            f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="14" bold="1" text-justify="36"/>\n'
+            f'  </sharedcomponents>\n')
 
 
 def history(s):
@@ -564,7 +591,7 @@ def build(description):
     <res name="75%" w="EDITOR_W * 0.75" h="EDITOR_H * 0.75"/>
     <res name="100%" w="EDITOR_W" h="EDITOR_H"/>
   </resolutions>
-{styles()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
+{styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
 """
     tail = """  </components>
   <actions>

@@ -17,9 +17,9 @@
 namespace Kestova::Processor {
 
 // The processor interface on top of one synthesizer object: keeps the information records the
-// host reads and writes in place, queues the block's MIDI, carries the two tooltip parameters
-// that live outside the synthesizer and turns the host's process record into the engine's
-// block context.
+// host reads and writes in place, queues the block's MIDI, carries the parameters that live
+// outside the synthesizer (the two tooltip ones, then the output levels of the two channels) and
+// turns the host's process record into the engine's block context.
 //
 // Threads: the host serialises every call on one processor (audio thread, or the slot worker);
 // no locks, no atomics. Nothing on the processing path allocates.
@@ -29,6 +29,7 @@ class DsplibProcessor final : public IProcessor_V5
 public:
     static constexpr std::int32_t kInterfaceVersion = 5;
     static constexpr std::int32_t kOutputChannels = 2;
+    static constexpr std::uint32_t kLevelChannels = 2; // the output levels: left, right
     static constexpr std::uint32_t kOutputMidiCapacity = 256;
     static constexpr std::uint32_t kToolTipTextSize = 256;
     static constexpr float kFallbackSampleRate = 44100.0f;
@@ -79,11 +80,15 @@ public:
     bool Terminate() override
     {
         mSynth.Clear();
+        mOutputPeak[0] = mOutputPeak[1] = 0.0f;
         return true;
     }
 
-    // Index 3194 (tooltip request) answers true and writes nothing. Otherwise the answer is false
-    // exactly when the float behind `value` reads -1 afterwards (the host's "no value" mark).
+    // Index 3194 (tooltip request) answers true and writes nothing. An output level (3196 left,
+    // 3197 right) answers the largest absolute sample of its channel since it was last read,
+    // at most 1, and starts over: a meter polled now and then sees every peak in between.
+    // Otherwise the answer is false exactly when the float behind `value` reads -1 afterwards
+    // (the host's "no value" mark).
     bool GetParameter(std::uint32_t index, float* value) override
     {
         if (index == ToolTipUpdateIndex())
@@ -92,6 +97,11 @@ public:
             return false;
         if (index < mSynthParameterCount)
             *value = mSynth.GetParameter(index);
+        if (const std::uint32_t channel = index - OutputLevelIndex(0); channel < kLevelChannels) {
+            *value = std::min(mOutputPeak[channel], 1.0f);
+            mOutputPeak[channel] = 0.0f;
+            return true;
+        }
         return *value != -1.0f;
     }
 
@@ -146,6 +156,10 @@ public:
             CopyName("ToolTipText", *info);
             info->mIsValue = 0;
             info->mDataSize = kToolTipTextSize;
+            return true;
+        }
+        if (index == OutputLevelIndex(0) || index == OutputLevelIndex(1)) {
+            CopyName(index == OutputLevelIndex(0) ? "OutLevelL" : "OutLevelR", *info);
             return true;
         }
         if (index >= mSynthParameterCount)
@@ -284,6 +298,13 @@ public:
         context.mPlaying = data->mPlaying != 0;
         context.mTransportFlag = data->mTransportState == 1 ? 1u : 0u;
         mSynth.Process(context);
+        for (std::uint32_t c = 0; c < kLevelChannels; ++c) {
+            float peak = mOutputPeak[c];
+            for (std::int32_t i = 0; i < data->mFrames; ++i)
+                peak = std::max(peak, std::abs(data->mOutputs[c][i]));
+            // A NaN sample fails the comparison: the meter shows full scale for it.
+            mOutputPeak[c] = peak == peak ? peak : 1.0f;
+        }
 
         data->mOutputMidi = mOutputMidi;
         data->mOutputMidiNb = CollectOutputMidi();
@@ -300,6 +321,8 @@ public:
     const dsp::EventQueue& GetMidiInputQueue() const { return mMidiInput; }
     std::uint32_t ToolTipUpdateIndex() const { return mSynthParameterCount; }
     std::uint32_t ToolTipTextIndex() const { return mSynthParameterCount + 1; }
+    // The output level of channel 0 (left) or 1 (right).
+    std::uint32_t OutputLevelIndex(std::uint32_t channel) const { return mSynthParameterCount + 2 + channel; }
     bool IsActive() const { return mActive; }
     bool IsToolTipPending() const { return mToolTipPending; }
     // Frames per block that SetUpProcessing prepared the module tree for; 0 before.
@@ -387,7 +410,7 @@ private:
         mToolTipText[kToolTipTextSize - 1] = '\0';
     }
 
-    std::uint32_t GetParameterCountUnsigned() const { return mSynthParameterCount + 2; }
+    std::uint32_t GetParameterCountUnsigned() const { return mSynthParameterCount + 2 + kLevelChannels; }
 
     Synth mSynth;
     dsp::EventQueue mMidiInput;
@@ -396,6 +419,7 @@ private:
     DataMessage mToolTipMessage;
     char mToolTipText[kToolTipTextSize] = {};
     bool mToolTipPending = false;
+    float mOutputPeak[kLevelChannels] = {};
     bool mActive = false;
     std::uint32_t mSynthParameterCount = 0;
     std::uint32_t mSetUpBlockSize = 0;

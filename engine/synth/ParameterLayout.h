@@ -7,10 +7,10 @@
 namespace Kestova::Processor {
 
 // The engine's flat parameter index space: the index ranges of the synthesizer's members in
-// declaration order, then the synth-level parameters and the two parameters that only the
-// processor adapter answers. Indices and names are the binding between the plug-in module and
-// the engine, so these numbers never move; a new synth-level parameter goes last, before the
-// adapter's two.
+// declaration order, then the synth-level parameters and the parameters that only the processor
+// adapter answers (the two tooltip ones, then the two output levels). Indices and names are the
+// binding between the plug-in module and the engine, so these numbers never move; a new adapter
+// parameter goes last.
 namespace ParameterLayout {
 
 inline constexpr std::uint32_t kOscFirst = 0; // 25
@@ -34,12 +34,16 @@ inline constexpr std::uint32_t kSynthFirst = 3071; // the base's 60
 inline constexpr std::uint32_t kProductFirst = 3131; // the product's 63
 inline constexpr std::uint32_t kToolTipUpdate = 3194;
 inline constexpr std::uint32_t kToolTipText = 3195;
+inline constexpr std::uint32_t kOutLevelLeft = 3196;
+inline constexpr std::uint32_t kOutLevelRight = 3197;
 // Indices the synthesizer's tree answers (0..3193).
 inline constexpr std::uint32_t kTreeParameterCount = 3194;
-inline constexpr std::uint32_t kParameterCount = 3196;
+inline constexpr std::uint32_t kParameterCount = 3198;
 
 inline constexpr std::string_view kToolTipUpdateName = "ToolTipUpdate";
 inline constexpr std::string_view kToolTipTextName = "ToolTipText";
+inline constexpr std::string_view kOutLevelLeftName = "OutLevelL";
+inline constexpr std::string_view kOutLevelRightName = "OutLevelR";
 
 // Synced rates of the arpeggiator's clock, in whole notes per step (1 down to 1/64), set by the
 // synthesizer in place of the arpeggiator's own table.

@@ -28,6 +28,7 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
+#include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
@@ -371,6 +372,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ParamTextDisplay::Create(element, componentName, mContext);
         case ElementNameHash("vumeter"):
             return VuMeter::Create(element, componentName, mContext);
+        case ElementNameHash("sclist"):
+            return SCList::Create(element, componentName, mContext);
         case ElementNameHash("led"):
             return Led::Create(element, componentName, mContext);
         case ElementNameHash("undosystemdisplay"):

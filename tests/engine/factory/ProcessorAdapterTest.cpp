@@ -29,8 +29,10 @@ using Adapter = DsplibProcessor<StandInSynthesizer>;
 
 constexpr std::uint32_t kSynthCount = StandInSynthesizer::kParameterCount;
 constexpr std::uint32_t kToolTipUpdate = kSynthCount; // 3194 with the product synthesizer
-constexpr std::uint32_t kToolTipText = kSynthCount + 1; // 3194
-constexpr std::uint32_t kCount = kSynthCount + 2; // 3196
+constexpr std::uint32_t kToolTipText = kSynthCount + 1; // 3195
+constexpr std::uint32_t kLevelLeft = kSynthCount + 2; // 3196
+constexpr std::uint32_t kLevelRight = kSynthCount + 3; // 3197
+constexpr std::uint32_t kCount = kSynthCount + 4; // 3198
 constexpr float kSentinel = 7.0f;
 
 struct NullHandler final : IProcessorHandler
@@ -240,6 +242,7 @@ TEST_F(ProcessorAdapterTest, SetAndGetParameter)
     EXPECT_EQ(Synth().values[StandInSynthesizer::kLevel], 0.75f);
     EXPECT_FALSE(adapter->SetParameter(kCount, 0.5f)) << "index past the parameters";
     EXPECT_FALSE(adapter->SetParameter(kToolTipText, 0.5f)) << "ToolTipText takes no value";
+    EXPECT_FALSE(adapter->SetParameter(kLevelLeft, 0.5f)) << "the engine writes the output levels";
     EXPECT_FALSE(adapter->SetParameter(std::numeric_limits<std::uint32_t>::max(), 0.5f));
 
     const struct
@@ -283,6 +286,8 @@ TEST_F(ProcessorAdapterTest, ParameterInfo)
                  {"no module owns it", StandInSynthesizer::kUnowned, false, "", 1, 0},
                  {"tooltip request", kToolTipUpdate, true, "ToolTipUpdate", 1, 0},
                  {"tooltip text", kToolTipText, true, "ToolTipText", 0, 256},
+                 {"left output level", kLevelLeft, true, "OutLevelL", 1, 0},
+                 {"right output level", kLevelRight, true, "OutLevelR", 1, 0},
                  {"past the parameters", kCount, false, "", 1, 0}};
     for (const auto& c : cases) {
         ParamInfo info = HostClearedInfo();
@@ -516,6 +521,40 @@ TEST_F(ProcessorAdapterTest, ProcessRendersAndPassesTheTransport)
         EXPECT_NE(block.data.mOutputMidi, nullptr) << c.name;
     }
     EXPECT_EQ(adapter->GetRefusedBlockCount(), 0u);
+}
+
+// The output levels: each channel's largest absolute sample since the level was last read (the
+// stand-in plays 0.25 left and -0.5 right), at most 1, nothing for a block that was not rendered.
+TEST_F(ProcessorAdapterTest, OutputLevelsHoldEachChannelsPeakUntilRead)
+{
+    const auto level = [&](std::uint32_t index) {
+        float value = -1.0f;
+        EXPECT_TRUE(adapter->GetParameter(index, &value));
+        return value;
+    };
+    EXPECT_EQ(level(kLevelLeft), 0.0f) << "before any block";
+    InitAndSetUp(48000.0f);
+    HostBlock quiet(48);
+    EXPECT_TRUE(RunBlock(quiet.data));
+    EXPECT_EQ(level(kLevelLeft), StandInSynthesizer::kLeftLevel);
+    EXPECT_EQ(level(kLevelRight), -StandInSynthesizer::kRightLevel);
+    EXPECT_EQ(level(kLevelLeft), 0.0f) << "read: starts over";
+    EXPECT_EQ(level(kLevelRight), 0.0f) << "read: starts over";
+
+    // Several blocks between two reads: the largest; a loud one shows full scale.
+    Synth().outputScale = 3.0f;
+    HostBlock loud(48);
+    EXPECT_TRUE(RunBlock(loud.data));
+    Synth().outputScale = 1.0f;
+    HostBlock after(48);
+    EXPECT_TRUE(RunBlock(after.data));
+    EXPECT_EQ(level(kLevelLeft), 0.75f);
+    EXPECT_EQ(level(kLevelRight), 1.0f);
+
+    // A refused block (not a multiple of 4 frames) renders nothing and measures nothing.
+    HostBlock refused(30);
+    EXPECT_TRUE(RunBlock(refused.data));
+    EXPECT_EQ(level(kLevelLeft), 0.0f);
 }
 
 TEST_F(ProcessorAdapterTest, UnusableProcessRecordsAreZeroedAndNotRendered)

@@ -139,8 +139,8 @@ public:
         if (context.mOutputsNb > 2)
             return false;
         for (std::uint32_t i = 0; i < context.mFrames; ++i) {
-            context.mOutputs[0][i] = kLeftLevel;
-            context.mOutputs[1][i] = kRightLevel;
+            context.mOutputs[0][i] = kLeftLevel * outputScale;
+            context.mOutputs[1][i] = kRightLevel * outputScale;
         }
         if (context.mOutputEvents != nullptr) {
             for (std::uint32_t e = 0; e < eventsToPost; ++e) {
@@ -171,6 +171,7 @@ public:
     std::array<std::uint8_t, 16> dataBlock = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     bool longName = false;
     bool throwInProcess = false;
+    float outputScale = 1.0f; // the rendered levels are multiplied by it
     std::int32_t additionalLatency = 0;
 
     std::array<PostedEvent, 2> postedEvents = {PostedEvent{1, 0x90, 60, 100, 13}, PostedEvent{2, 0xB0, 7, 1, 0}};

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's 3196 parameter names composed from the published name lists and block layout,
+// The engine's 3198 parameter names composed from the published name lists and block layout,
 // written out here on their own so that the tree's names are checked against an independent
 // derivation rather than against themselves.
 
@@ -147,6 +147,8 @@ inline std::vector<std::string> GoldenParameterNames()
                  {"OutOscSpread", "OutFilterSpread", "OutLFOSpread", "OutLFOValue"}}));
     names.push_back("ToolTipUpdate");
     names.push_back("ToolTipText");
+    names.push_back("OutLevelL");
+    names.push_back("OutLevelR");
     return names;
 }
 

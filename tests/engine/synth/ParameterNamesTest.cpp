@@ -18,6 +18,10 @@ std::string EngineName(ZephTree& tree, std::uint32_t index)
         return std::string(ParameterLayout::kToolTipUpdateName);
     if (index == ParameterLayout::kToolTipText)
         return std::string(ParameterLayout::kToolTipTextName);
+    if (index == ParameterLayout::kOutLevelLeft)
+        return std::string(ParameterLayout::kOutLevelLeftName);
+    if (index == ParameterLayout::kOutLevelRight)
+        return std::string(ParameterLayout::kOutLevelRightName);
     return tree.GetParameterName(index);
 }
 
@@ -89,6 +93,8 @@ TEST(ParameterNames, SpotValues)
         {3193, "OutLFOValue"},
         {3194, "ToolTipUpdate"},
         {3195, "ToolTipText"},
+        {3196, "OutLevelL"},
+        {3197, "OutLevelR"},
     };
     ZephTest::TreeUnderTest t;
     for (const Case& c : cases)
@@ -114,7 +120,7 @@ TEST(ParameterNames, NoNameRepeatsAndTheLongestHas39Characters)
 TEST(ParameterNames, IndicesTheTreeDoesNotOwnAreBlank)
 {
     ZephTest::TreeUnderTest t;
-    const std::uint32_t indices[] = {3194, 3195, 3196, 60000, 0xFFFFFFFFu};
+    const std::uint32_t indices[] = {3194, 3195, 3196, 3197, 3198, 60000, 0xFFFFFFFFu};
     for (const std::uint32_t index : indices)
         EXPECT_EQ(t.tree->GetParameterName(index), "") << "index " << index;
 }

@@ -207,18 +207,16 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
                                    << after << " Hz";
 }
 
-// A widget under the mouse shows its parameter's name and value in a bubble under it, also after
-// a drag that ends on it (the bubble's frame and dark fill below the cutoff knob).
-TEST_F(HostedEditor, ABubbleShowsTheValueOfTheWidgetUnderTheMouse)
+// A widget under the mouse shows its parameter's name and value in the header's message line, over
+// the logo and the tabs, also after a drag that ends on it (the line's fill at its right end).
+TEST_F(HostedEditor, TheMessageLineShowsTheValueOfTheWidgetUnderTheMouse)
 {
-    const std::pair<int, int> border{481, 193};
-    const std::pair<int, int> fill{486, 199};
-    const HostRun run = Editor("--drag 556,142,10 --drag-param 'Filter Cutoff'" + Probe(border) + Probe(fill)
-                               + " --final-shot " + Quote((ArtifactFolder() / "editor-value-bubble.png").string()));
+    const std::pair<int, int> lineEnd{365, 14};
+    const HostRun run = Editor("--drag 556,142,10 --drag-param 'Filter Cutoff'" + Probe(lineEnd) + " --final-shot "
+                               + Quote((ArtifactFolder() / "editor-message-line.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(PixelAt(run, "open", border), kTeal) << "no bubble before the mouse comes";
-    EXPECT_EQ(PixelAt(run, "dragged", border), kTeal) << run.output;
-    EXPECT_EQ(PixelAt(run, "dragged", fill), "0B0D10") << run.output;
+    EXPECT_EQ(PixelAt(run, "open", lineEnd), kHeader) << "no line before the mouse comes";
+    EXPECT_EQ(PixelAt(run, "dragged", lineEnd), "1F4A4A") << run.output;
 }
 
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks

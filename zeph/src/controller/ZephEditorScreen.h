@@ -5,8 +5,8 @@
 // widgets then let go of their parameters). When the build fails the screen shows why, at a fixed
 // size, and binds nothing.
 //
-// Every bound widget shows its parameter's name and value in a small bubble under it while the
-// mouse is over it or drags it (the screen listens to the mouse events of its whole tree).
+// The values of the widgets under the mouse are the GUI XML's business: its message manager shows
+// them.
 //
 // Message thread only.
 
@@ -37,22 +37,7 @@ public:
 
     void paint(juce::Graphics& g) override;
 
-    // The tree's mouse events, seen after the widget's own handling.
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-    void mouseDrag(const juce::MouseEvent& event) override;
-    void mouseUp(const juce::MouseEvent& event) override;
-    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
-
-    // The bubble's text ("" while hidden): "<parameter name>  <value>".
-    std::string GetValueBubbleText() const;
-
 private:
-    class ValueBubble;
-    // Shows the value of the bound widget at or above `component` (hides the bubble when none).
-    void ShowValueOf(juce::Component* component);
-
-    std::unique_ptr<ValueBubble> mBubble;
     std::unique_ptr<ZephUIBuilder> mBuilder;
     std::string mError;
 };

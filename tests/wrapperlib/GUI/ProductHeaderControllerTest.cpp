@@ -1,0 +1,269 @@
+// The product screen's header (the committed GUI XML in the built bundle, on the product controller
+// with its engine). The output meters: while a note plays, the engine's output levels reach them
+// and their bars light over the track; in the silence after it they fall back to the bare track.
+// The message line: the widget under the pointer, or dragged, shows "name: value" over the logo
+// and tabs, and the line goes when the pointer leaves. Probed in snapshots of the header.
+
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/widgets/VuMeter.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephEditorScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::MessageManager;
+using Kestova::JuceKestovaLib::VuMeter;
+using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
+using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+const juce::Colour kTeal(0xFF3FD0C8u);  // the bars ("COL_TEAL")
+const juce::Colour kTrack(0xFF2E343Cu); // their tracks ("COL_TRACK")
+const juce::Colour kLine(0xFF1F4A4Au);  // the message line ("COL_BTNON")
+const juce::Colour kHead(0xFF181B20u);  // the header ("COL_HEAD")
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallInTheSilence)
+{
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
+    SmartComponent* header = nullptr;
+    VuMeter* meters[2] = {};
+    bool built = false;
+    OnMessageThread([&] {
+        screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+        built = screen->Build(*controller, [&](const std::string& name) { return controller->ResolveParamName(name); },
+                              &controller->Presets(), controller->GetGuiPath(), 0);
+        if (!built)
+            return;
+        header = screen->GetBuilder()->FindComponent("Header");
+        meters[0] = dynamic_cast<VuMeter*>(screen->GetBuilder()->FindComponent("Output L Meter"));
+        meters[1] = dynamic_cast<VuMeter*>(screen->GetBuilder()->FindComponent("Output R Meter"));
+        // The editor is shown: the engine's outputs for it are delivered.
+        controller->SetGUIVisible(true);
+    });
+    ASSERT_TRUE(built) << screen->GetError();
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(meters[0], nullptr);
+    ASSERT_NE(meters[1], nullptr);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+    ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(controller->setActive(true), kResultOk);
+    ASSERT_EQ(controller->setProcessing(true), kResultOk);
+
+    // Renders `seconds` (A3 held from the first block when `note`), delivering the engine's values
+    // after each block as the controller's timer does and running a meter tick for every 40 ms
+    // rendered (the meters' own timer adds its ticks in real time).
+    ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+    double rendered = 0.0;
+    double nextTick = 0.0;
+    const auto render = [&](double seconds, bool note) {
+        for (int block = 0; block < static_cast<int>(seconds * kRate / kBlock); ++block) {
+            data.inputEvents.Clear();
+            if (note && block == 0)
+                data.inputEvents.AddNoteOn(0, 57, 0.9f);
+            if (!note && block == 0)
+                data.inputEvents.AddNoteOff(0, 57);
+            ASSERT_EQ(controller->process(data.Block(kBlock, false, kRate)), kResultOk);
+            rendered += kBlock / kRate;
+            OnMessageThread([&] {
+                controller->DeliverEngineParamUpdates();
+                for (; nextTick <= rendered; nextTick += VuMeter::kTickMs / 1000.0)
+                    for (VuMeter* meter : meters)
+                        meter->UpdateMeter();
+            });
+        }
+    };
+    // The first fifth of each bar, in the header's coordinates: lit from about -33 dBFS.
+    const auto probes = [&](juce::Colour expected) {
+        juce::Image image;
+        juce::Point<int> at[2];
+        OnMessageThread([&] {
+            image = ZephGuiTest::Snapshot(*header);
+            for (int m = 0; m < 2; ++m) {
+                const juce::Rectangle<int> bar = header->getLocalArea(meters[m]->getParentComponent(),
+                                                                      meters[m]->getBounds());
+                at[m] = {bar.getX() + bar.getWidth() / 5, bar.getCentreY()};
+            }
+        });
+        return ZephGuiTest::ProbePixels(image, {{"left bar", at[0].x, at[0].y, expected, 6},
+                                                {"right bar", at[1].x, at[1].y, expected, 6}},
+                                        expected == kTeal ? "playing" : "silent");
+    };
+
+    EXPECT_TRUE(probes(kTrack)) << "nothing plays yet";
+    render(0.5, true);
+    float levels[2] = {};
+    OnMessageThread([&] {
+        for (int m = 0; m < 2; ++m)
+            levels[m] = meters[m]->GetLevel();
+    });
+    // The meters' scale gives 0.3 at -30 dBFS; the note peaks at about -21 dBFS.
+    EXPECT_GT(levels[0], 0.3f);
+    EXPECT_GT(levels[1], 0.3f);
+    EXPECT_TRUE(probes(kTeal));
+
+    render(2.5, false);
+    OnMessageThread([&] {
+        for (int m = 0; m < 2; ++m)
+            levels[m] = meters[m]->GetLevel();
+    });
+    // (The fall's last step may leave a rounding residue, far under a pixel.)
+    EXPECT_LT(levels[0], 1e-3f);
+    EXPECT_LT(levels[1], 1e-3f);
+    EXPECT_TRUE(probes(kTrack)) << "the bars and their peak marks have fallen";
+
+    controller->setProcessing(false);
+    controller->setActive(false);
+    OnMessageThread([&] {
+        controller->SetGUIVisible(false);
+        screen.reset();
+    });
+    controller->terminate();
+    controller->release();
+}
+
+// Delivers pointer events to the window of `component` at its point `at` as the windowing system
+// does (the display's pointer moves too, which JUCE reads for hovering): a move, or with `press`
+// a press there.
+void PointerAt(juce::Component& component, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    juce::ComponentPeer* peer = component.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const juce::Point<float> position = peer->getComponent().getLocalPoint(&component, at).toFloat();
+    juce::Desktop::setMousePosition(peer->localToGlobal(position).roundToInt());
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += 20;
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsNameAndValueInTheHeader)
+{
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
+    SmartComponent* header = nullptr;
+    SmartComponent* knob = nullptr;
+    MessageManager* manager = nullptr;
+    bool built = false;
+    bool windowed = false;
+    OnMessageThread([&] {
+        screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+        built = screen->Build(*controller, [&](const std::string& name) { return controller->ResolveParamName(name); },
+                              &controller->Presets(), controller->GetGuiPath(), 0);
+        if (!built || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+        header = screen->GetBuilder()->FindComponent("Header");
+        knob = screen->GetBuilder()->FindComponent("Filter Cutoff");
+        manager = dynamic_cast<MessageManager*>(screen->GetBuilder()->FindComponent("Message Manager"));
+        screen->setTopLeftPosition(0, 0);
+        screen->setVisible(true);
+        screen->addToDesktop(0);
+        windowed = screen->getPeer() != nullptr;
+    });
+    ASSERT_TRUE(built) << screen->GetError();
+    if (!windowed) {
+        OnMessageThread([&] { screen.reset(); });
+        controller->terminate();
+        controller->release();
+        GTEST_SKIP() << "no X display";
+    }
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(manager, nullptr);
+
+    // What the line shows, whether it shows, and its colour at its right end (clear of the text).
+    struct Seen
+    {
+        std::string text;
+        bool visible = false;
+        juce::Image image;
+    };
+    const auto look = [&] {
+        Seen seen;
+        OnMessageThread([&] {
+            seen.text = manager->GetMessageLine().GetText();
+            seen.visible = manager->GetMessageLine().isVisible();
+            // The line lies on the screen over the header: the screen's pixels there.
+            seen.image = screen->createComponentSnapshot(screen->getLocalArea(header, header->getLocalBounds()), true,
+                                                          1.0f);
+        });
+        return seen;
+    };
+    const auto valueText = [&] {
+        std::string text;
+        OnMessageThread([&] { dynamic_cast<IViewControlled*>(knob)->GetParamValueText(text, -1); });
+        return text;
+    };
+    const juce::Point<int> lineEnd{365, 14};
+
+    const Seen before = look();
+    EXPECT_FALSE(before.visible);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(before.image, {{"header", lineEnd.x, lineEnd.y, kHead, 2}}, "no-line"));
+
+    OnMessageThread([&] { PointerAt(*knob, knob->getLocalBounds().getCentre(), {}); });
+    const Seen hovered = look();
+    EXPECT_TRUE(hovered.visible);
+    EXPECT_EQ(hovered.text, "Filter Cutoff: " + valueText());
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(hovered.image, {{"line", lineEnd.x, lineEnd.y, kLine, 2}}, "hovered"));
+
+    // A drag up the knob: the line follows the value on the tooltip's 50 ms refresh.
+    const std::string start = valueText();
+    OnMessageThread([&] {
+        const juce::Point<int> centre = knob->getLocalBounds().getCentre();
+        PointerAt(*knob, centre, juce::ModifierKeys::leftButtonModifier);
+        for (int dy = 5; dy <= 30; dy += 5)
+            PointerAt(*knob, centre.translated(0, -dy), juce::ModifierKeys::leftButtonModifier);
+    });
+    const std::string moved = valueText();
+    EXPECT_NE(moved, start) << "the drag moved the cutoff";
+    std::string shown;
+    for (int wait = 0; wait < 100 && shown != "Filter Cutoff: " + moved; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        OnMessageThread([&] { shown = manager->GetMessageLine().GetText(); });
+    }
+    EXPECT_EQ(shown, "Filter Cutoff: " + moved);
+
+    // Released, then the pointer goes to the empty header: the line goes.
+    OnMessageThread([&] {
+        const juce::Point<int> centre = knob->getLocalBounds().getCentre();
+        PointerAt(*knob, centre.translated(0, -30), {});
+        PointerAt(*header, {700, 50}, {});
+    });
+    const Seen left = look();
+    EXPECT_FALSE(left.visible);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(left.image, {{"header", lineEnd.x, lineEnd.y, kHead, 2}}, "left"));
+
+    OnMessageThread([&] { screen.reset(); });
+    controller->terminate();
+    controller->release();
+}
+
+} // namespace
