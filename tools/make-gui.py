@@ -469,35 +469,7 @@ def effects(s, x, y, w, h):
     s.caption("Routing Caption", "ROUTING", 120, 11, 60)
     s.value("FX_Routing", "", 180, 8, 88, label=False)
     s.close_group()
-    col_w = (w - 2 * GAP) // 3
-    cell = (col_w - 16) // 7
-    panel_h = h - 44
-    top = PANEL_TITLE_H + 6
-    first = top + 58
-    # The effect types' rows share the panel's height evenly.
-    row = (panel_h - first - 8) // len(FX_TYPES)
-    for k in range(1, 4):
-        p = f"FX{k}_"
-        s.panel(f"Effect {k}", f"EFFECT {k}", (k - 1) * (col_w + GAP), 44, col_w, panel_h, accent="COL_AMBER")
-        s.combobox(p + "ModuleType", "Type", 12, top, 156, name=f"FX{k} Type")
-        s.button(p + "Bypass", "BYPASS", 176, top + LABEL_H + 2, 64)
-        s.knob(p + "Dry_Wet", "Mix", col_w - 12 - CELL_W, top - 4, style="knobfx")
-        gy = first
-        for name, knobs, buttons in FX_TYPES:
-            s.out(f'<smartcomponent title={s.title(f"FX{k} {name} Rule")} x="12" y="{gy - 4}" w="{col_w - 24}" h="1" '
-                  f'bg-color="COL_EDGE"/>')
-            s.caption(f"FX{k} {name} Caption", name.upper(), 12, gy, 120)
-            bx = col_w - 12
-            for param, text in reversed(buttons):
-                bw = 16 + 8 * len(text)
-                bx -= bw
-                s.button(p + param, text, bx, gy, bw, 18)
-                bx -= 4
-            ky = gy + (row - 28 - LABEL_H) // 2 + 4
-            for i, (param, text) in enumerate(knobs):
-                s.knob(p + param, text, 8 + i * cell, ky, size=28, cell=cell, style="knobfx")
-            gy += row
-        s.close_group()
+    effect_section_panel(s, 0, 44, w, h - 44)
     s.close_group()
 
 
@@ -580,6 +552,58 @@ def function_section_panel(s, x, y, w, h):
     starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS)
     SECTION_ACTIONS.insert(0, f'<param_block_selector title="Function Selector" param="Func_Selected" {starts} '
                               f'max-block="4"><smartcomponent title="Function" include-children="1"/>'
+                              f'</param_block_selector>')
+    s.close_group()
+
+
+FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")
+
+
+def section_button(s, name, param, text, x, y, w, h=20):
+    """A switch of a section panel, named for the panel rather than the instance it starts on."""
+    s.d.check(param)
+    s.out(f'<buttoncontrolled title={s.title(name)} param="{param}" predefined-style="toggle" x="{x}" y="{y}" '
+          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+
+
+def effect_section_panel(s, x, y, w, h):
+    """The three effect slots in one panel: tabs choose which slot its widgets edit."""
+    s.panel("Effects", "EFFECT SLOTS", x, y, w, h, accent="COL_AMBER")
+    top = PANEL_TITLE_H + 6
+    section_tabs(s, "Effect", "FX_Selected", 3, "EFFECT", top, 88)
+    section_copy_paste(s, "Effect", "FX_Selected", "FX_CopySource", FX_BLOCKS, 3, w - 12 - 116, top)
+    gy = top + 30
+    s.open_group("Effect", 12, gy, w - 24, h - gy - 10, "subpanel")
+    gw = w - 24
+    s.combobox("FX1_ModuleType", "Type", 12, 6, 156, name="Effect Type")
+    section_button(s, "Effect Bypass", "FX1_Bypass", "BYPASS", 176, 6 + LABEL_H + 2, 64)
+    s.knob("FX1_Dry_Wet", "Mix", 252, 2, style="knobfx", name="Effect Mix")
+    cols = 3
+    col_w = (gw - 16) // cols
+    cell = (col_w - 16) // 7
+    first = 6 + ROW_H + 4
+    rows = (len(FX_TYPES) + cols - 1) // cols
+    row_h = (h - gy - 10 - first - 8) // rows
+    for i, (name, knobs, buttons) in enumerate(FX_TYPES):
+        cx = 8 + (i % cols) * col_w
+        ry = first + (i // cols) * row_h
+        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="{cx + 4}" y="{ry - 4}" w="{col_w - 16}" '
+              f'h="1" bg-color="COL_EDGE"/>')
+        s.caption(f"Effect {name} Caption", name.upper(), cx + 4, ry, 120)
+        bx = cx + col_w - 12
+        for param, text in reversed(buttons):
+            bw = 16 + 8 * len(text)
+            bx -= bw
+            section_button(s, f"Effect {name} {text.title()}", "FX1_" + param, text, bx, ry, bw, 18)
+            bx -= 4
+        ky = ry + 22
+        for j, (param, text) in enumerate(knobs):
+            s.knob("FX1_" + param, text, cx + j * cell, ky, size=32, cell=cell, style="knobfx",
+                   name=f"Effect {name} {text}")
+    s.close_group()
+    starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
+    SECTION_ACTIONS.insert(0, f'<param_block_selector title="Effect Selector" param="FX_Selected" {starts} '
+                              f'max-block="3"><smartcomponent title="Effect" include-children="1"/>'
                               f'</param_block_selector>')
     s.close_group()
 

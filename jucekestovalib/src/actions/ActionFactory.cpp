@@ -3,8 +3,12 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
+#include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
+#include "jucekestovalib/src/actions/ParamCopier.h"
+#include "jucekestovalib/src/actions/ParameterLinks.h"
+#include "jucekestovalib/src/actions/ViewLinked.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
@@ -33,6 +37,17 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
     if (elementName == "discrete_signal_converter" || elementName == "discrete_constant_converter" ||
         elementName == "discrete_param_converter")
         return DiscreteSignalConverter::Create(element, elementName, actionName, context);
+    if (elementName == "mouse_dispatcher")
+        return MouseDispatcher::Create(element, actionName, context);
+    if (elementName == "linkedcompparamdispatcher")
+        return LinkedComponentParamDispatcher::Create(element, actionName, context);
+    if (elementName == "view_linked_group")
+        return ViewLinkedGroup::Create(element, actionName, context);
+    if (elementName == "view_linked" || elementName == "view_linked_controlled")
+        return ViewLinked::CreateVL(element, actionName, context, builder.GetPresetManager(),
+                                    elementName == "view_linked_controlled");
+    if (elementName == "param_copier")
+        return ParamCopier::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "param_block_selector")
         return ParamBlockSelector::Create(element, actionName, context);
     if (elementName == "param_block_modifier")

@@ -275,7 +275,7 @@ TEST(ComboboxThroughController, DISABLED_TheProductScreensEffectTypeAndUndoButto
                               &controller->Presets(), controller->GetGuiPath(), 0);
         if (!built)
             return;
-        box = dynamic_cast<Combobox*>(screen->GetBuilder()->FindComponent("FX1 Type"));
+        box = dynamic_cast<Combobox*>(screen->GetBuilder()->FindComponent("Effect Type"));
         undoButton = screen->GetBuilder()->FindComponent("Undo");
     });
     ASSERT_TRUE(built) << screen->GetError();

@@ -4,7 +4,6 @@
 // settings made by hand (function 3 drives the filter cutoff through the modulation matrix).
 
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
-#include "jucekestovalib/src/widgets/sliders/ISlider.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -72,6 +71,12 @@ protected:
                                   &controller->Presets(), controller->GetGuiPath(), 0);
         });
         ASSERT_TRUE(built) << screen->GetError();
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        // The first note after activation does not follow the edits yet: it is not measured.
+        Play();
     }
     void Close()
     {
@@ -109,13 +114,13 @@ protected:
     {
         OnMessageThread([&] { controller->SetParamValue(10, Id(name), value); });
     }
-    // Plays A2 for 1.5 s with the pending edits first; answers the left channel.
+    // Plays A2 for 1 s with the pending edits first and lets it fade for 0.5 s; answers the left
+    // channel.
     std::vector<float> Play()
     {
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
-        EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
-        EXPECT_EQ(controller->setActive(true), kResultOk);
-        EXPECT_EQ(controller->setProcessing(true), kResultOk);
+        // The host's next call delivers the edits the plug-in's own thread made (this host offers
+        // no run loop).
+        controller->getParamNormalized(0);
         ZephTest::Vst3::ProcessDataBuilder data(kBlock);
         std::vector<float> out;
         const int blocks = static_cast<int>(1.5 * kRate / kBlock);
@@ -127,6 +132,8 @@ protected:
                     data.inputChanges.Set(id, 0, value);
                 data.inputEvents.AddNoteOn(0, 45, 0.9f);
             }
+            if (block == 2 * blocks / 3)
+                data.inputEvents.AddNoteOff(0, 45);
             Vst::ProcessData& record = data.Block(kBlock, false, kRate);
             record.inputParameterChanges = &data.inputChanges;
             EXPECT_EQ(controller->process(record), kResultOk);
@@ -158,7 +165,10 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     EXPECT_GT(Value("Func2_RateUnSynced"), before2 + 0.05f) << "the drag reached function 2";
     EXPECT_FLOAT_EQ(Value("Func1_RateUnSynced"), before1) << "function 1 is left alone";
     bool lit = false;
-    OnMessageThread([&] { lit = Find("Function Tab 2").getToggleState(); });
+    OnMessageThread([&] {
+        auto* tab = dynamic_cast<Kestova::JuceKestovaLib::ButtonControlled*>(&Find("Function Tab 2"));
+        lit = tab != nullptr && tab->GetToggleState();
+    });
     EXPECT_TRUE(lit);
 
     // Back on function 1, the knob edits function 1 again.
@@ -172,10 +182,25 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     EXPECT_LT(Value("Func1_RateUnSynced"), before1);
 }
 
-// Function 3 at a slow rate, full amount, driving the cutoff: what the paste and the hand write.
-const std::vector<std::pair<const char*, float>> kShape = {
-    {"Func_X_Enable", 1.0f}, {"Func_X_RateUnSynced", 0.8f}, {"Func_X_Amount", 1.0f}, {"Func_X_Smooth", 0.3f},
-    {"Func_X_Swing", 0.2f},  {"Func_X_PointY1", 1.0f},      {"Func_X_PointX2", 0.5f}, {"Func_X_PointY2", 0.0f},
+// The energy of the difference of two renders relative to the first's, in dB.
+double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    double energy = 0.0;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        energy += double(a[i]) * a[i];
+        difference += double(a[i] - b[i]) * (a[i] - b[i]);
+    }
+    EXPECT_GT(energy, 1e-6) << "the note sounds";
+    return 10.0 * std::log10((difference + 1e-30) / (energy + 1e-30));
+}
+
+// Slot X: a deep, fed-back chorus at full mix. What the paste and the hand write.
+const std::vector<std::pair<const char*, float>> kChorus = {
+    {"FX_X_ModuleType", 3.0f / 9.0f}, {"FX_X_Dry_Wet", 1.0f},        {"FX_X_Chorus_DryWet", 1.0f},
+    {"FX_X_Chorus_Depth", 0.9f},      {"FX_X_Chorus_Freq", 0.6f},    {"FX_X_Chorus_Feedback", 0.7f},
+    {"FX_X_Chorus_Delay", 0.4f},
 };
 
 std::string Named(const char* pattern, int k)
@@ -187,67 +212,55 @@ std::string Named(const char* pattern, int k)
 
 TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
 {
-    const auto route = [&] {
-        SetItem("ModMatrix_Source1", 3);      // Function 3
-        SetItem("ModMatrix_Destination1", 9); // Filter Cutoff
-        Set("ModMatrix_Amount1_1", 1.0f);
-        Set("Filter_Freq", 0.4f);
-    };
-    route();
-    for (const auto& [pattern, value] : kShape)
+    Set("FX_Enable", 1.0f);
+    for (const auto& [pattern, value] : kChorus)
         Set(Named(pattern, 1), value);
     std::int32_t stepsBefore = 0;
     std::int32_t stepsAfter = 0;
+    std::string text;
     OnMessageThread([&] {
-        Click(Find("Function Tab 1"));
-        Click(Find("Function Copy"));
-        Click(Find("Function Tab 3"));
+        Click(Find("Page Effects Tab"));
+        Click(Find("Effect Tab 1"));
+        Click(Find("Effect Copy"));
+        Click(Find("Effect Tab 2"));
         stepsBefore = controller->Presets().GetUndoSystem()->GetSize();
-        Click(Find("Function Paste"));
+        Click(Find("Effect Paste"));
         stepsAfter = controller->Presets().GetUndoSystem()->GetSize();
+        text = controller->Presets().GetUndoSystem()->GetTransactionText(stepsAfter);
     });
     EXPECT_EQ(stepsAfter, stepsBefore + 1) << "the paste is one step of the history";
-    for (const auto& [pattern, value] : kShape)
-        EXPECT_NEAR(Value(Named(pattern, 3)), Value(Named(pattern, 1)), 1e-6f) << Named(pattern, 3);
-    std::string text;
-    OnMessageThread([&] { text = controller->Presets().GetUndoSystem()->GetTransactionText(stepsAfter); });
-    EXPECT_EQ(text, "Paste Function 3");
+    EXPECT_EQ(text, "Paste Effect 2");
+    for (const auto& [pattern, value] : kChorus)
+        EXPECT_NEAR(Value(Named(pattern, 2)), Value(Named(pattern, 1)), 1e-6f) << Named(pattern, 2);
+    // Slot 1 off: what sounds is slot 2's copy.
+    SetItem("FX1_ModuleType", 0);
     const std::vector<float> pasted = Play();
 
     // The same settings by hand, in a fresh instance.
     Close();
     Open();
-    route();
-    for (const auto& [pattern, value] : kShape)
-        Set(Named(pattern, 1), value);
-    for (const auto& [pattern, value] : kShape)
-        Set(Named(pattern, 3), Value(Named(pattern, 1)));
+    Set("FX_Enable", 1.0f);
+    for (const auto& [pattern, value] : kChorus)
+        Set(Named(pattern, 2), value);
     const std::vector<float> byHand = Play();
-    ASSERT_EQ(pasted.size(), byHand.size());
-    double energy = 0.0;
-    double difference = 0.0;
-    for (std::size_t i = 0; i < pasted.size(); ++i) {
-        energy += double(pasted[i]) * pasted[i];
-        difference += double(pasted[i] - byHand[i]) * (pasted[i] - byHand[i]);
-    }
-    ASSERT_GT(energy, 1e-6) << "the note sounds";
-    EXPECT_LT(10.0 * std::log10((difference + 1e-30) / energy), -60.0) << "the paste sounds as the hand-made settings";
+    EXPECT_LT(DifferenceDb(pasted, byHand), -60.0) << "the paste sounds as the hand-made settings";
 
-    // Undoing the paste gives function 3 its own settings back: one step.
+    // Undoing the paste takes the chorus out of slot 2 again, in one step.
     Close();
     Open();
-    for (const auto& [pattern, value] : kShape)
+    Set("FX_Enable", 1.0f);
+    for (const auto& [pattern, value] : kChorus)
         Set(Named(pattern, 1), value);
-    const float own = Value("Func3_RateUnSynced");
     OnMessageThread([&] {
-        Click(Find("Function Tab 1"));
-        Click(Find("Function Copy"));
-        Click(Find("Function Tab 3"));
-        Click(Find("Function Paste"));
+        Click(Find("Effect Tab 1"));
+        Click(Find("Effect Copy"));
+        Click(Find("Effect Tab 2"));
+        Click(Find("Effect Paste"));
         controller->Presets().GetUndoSystem()->Undo();
     });
-    EXPECT_FLOAT_EQ(Value("Func3_RateUnSynced"), own);
-    EXPECT_FLOAT_EQ(Value("Func3_Enable"), 0.0f);
+    EXPECT_FLOAT_EQ(Value("FX2_ModuleType"), 0.0f);
+    SetItem("FX1_ModuleType", 0);
+    EXPECT_GT(DifferenceDb(pasted, Play()), -20.0) << "without the chorus the note differs";
 }
 
 } // namespace
