@@ -1,8 +1,10 @@
 #include "jucekestovalib/src/actions/ActionFactory.h"
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/actions/ComboboxActions.h"
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
+#include "jucekestovalib/src/actions/GroupDispatcher.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
@@ -37,6 +39,12 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
     if (elementName == "discrete_signal_converter" || elementName == "discrete_constant_converter" ||
         elementName == "discrete_param_converter")
         return DiscreteSignalConverter::Create(element, elementName, actionName, context);
+    if (elementName == "exclusive_combobox")
+        return ExclusiveComboboxValue::Create(element, actionName, context);
+    if (elementName == "groupvoicemanager")
+        return GroupVoiceManager::Create(element, actionName, context);
+    if (elementName == "group_dispatcher")
+        return GroupDispatcher::Create(element, actionName, context);
     if (elementName == "mouse_dispatcher")
         return MouseDispatcher::Create(element, actionName, context);
     if (elementName == "linkedcompparamdispatcher")
