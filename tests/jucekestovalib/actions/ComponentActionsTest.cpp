@@ -120,6 +120,15 @@ TEST(GroupDispatcher, ClicksInEditModeGroupNodesAndColourTheirBorders)
     g->RefreshGroup(2);
     g->RefreshGroup(-1);
     EXPECT_TRUE(sink.got.empty());
+
+    // Both nodes in group 1; moving one to group 2 leaves group 1 with a node: it is never
+    // reported empty.
+    model[1].value = model[2].value = 0.25f;
+    g->SetEditMode(1);
+    g->SetCurrentGroup(2);
+    sink.got.clear();
+    click(a);
+    EXPECT_EQ(sink.got, (std::vector<std::string>{"changed0,2", "full1", "full2", "empty3", "empty4"}));
 }
 
 TEST(ExclusiveComboboxValue, HeldValuesAreDisabledInEveryTarget)
