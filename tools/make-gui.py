@@ -609,7 +609,10 @@ def effect_section_panel(s, x, y, w, h):
 
 
 def section_actions():
-    return "".join(f"    {a}\n" for a in SECTION_ACTIONS)
+    """The section panels' actions, once: the list starts empty for the next screen."""
+    text = "".join(f"    {a}\n" for a in SECTION_ACTIONS)
+    SECTION_ACTIONS.clear()
+    return text
 
 
 def build(description):
