@@ -182,6 +182,29 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     EXPECT_LT(Value("Func1_RateUnSynced"), before1);
 }
 
+TEST_F(SectionPanel, PastingAFunctionCopiesItsSettingsShapeAndTimingInOneStep)
+{
+    const std::vector<std::pair<std::string, float>> settings = {
+        {"Enable", 1.0f}, {"RateUnSynced", 0.7f}, {"Amount", 0.9f}, {"Swing", 0.3f},
+        {"PointY5", 0.8f}, {"PointX9", 0.6f}, {"Tension3", 0.2f}, {"LastActivePointIndex", 0.4f},
+    };
+    for (const auto& [name, value] : settings)
+        Set("Func1_" + name, value);
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+    OnMessageThread([&] {
+        Click(Find("Function Copy"));
+        Click(Find("Function Tab 4"));
+        before = controller->Presets().GetUndoSystem()->GetSize();
+        Click(Find("Function Paste"));
+        after = controller->Presets().GetUndoSystem()->GetSize();
+    });
+    EXPECT_EQ(after, before + 1);
+    for (const auto& [name, value] : settings)
+        EXPECT_NEAR(Value("Func4_" + name), value, 1e-6f) << name;
+    EXPECT_FLOAT_EQ(Value("Func3_Enable"), 0.0f) << "only the shown function is pasted into";
+}
+
 // The energy of the difference of two renders relative to the first's, in dB.
 double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
 {
