@@ -407,27 +407,7 @@ def lfo(s, x, y, w, h):
 
 
 def functions(s, x, y, w, h):
-    s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
-    top = PANEL_TITLE_H + 6
-    col_w = (w - 24 - 3 * GAP) // 4
-    for k in range(1, 5):
-        fx = 12 + (k - 1) * (col_w + GAP)
-        s.open_group(f"Function {k}", fx, top, col_w, h - top - 10, "subpanel")
-        s.button(f"Func{k}_Enable", f"FUNCTION {k}", 8, 8, col_w - 16, 22)
-        for i, (param, text) in enumerate(((f"Func{k}_RateUnSynced", "Rate"), (f"Func{k}_Amount", "Amount"),
-                                           (f"Func{k}_Smooth", "Smooth"))):
-            s.knob(param, text, 4 + i * ((col_w - 8) // 3), 38, cell=(col_w - 8) // 3,
-                   style="knobbi" if i == 1 else "knob")
-        by = 38 + ROW_H
-        bw = (col_w - 16 - 2 * 4) // 3
-        for i, (param, text) in enumerate(((f"Func{k}_MidiSync", "SYNC"), (f"Func{k}_Loop", "LOOP"),
-                                           (f"Func{k}_KeyTrig", "KEY"))):
-            s.button(param, text, 8 + i * (bw + 4), by, bw)
-        for i, (param, text) in enumerate(((f"Func{k}_Poly", "VOICE"), (f"Func{k}_Bipolar", "BIPOLAR"))):
-            s.button(param, text, 8 + i * (bw + 4), by + 24, bw if i == 0 else 2 * bw + 4)
-        s.value(f"Func{k}_RateSynced", "Synced Rate", 8, by + 52, col_w - 16)
-        s.close_group()
-    s.close_group()
+    function_section_panel(s, x, y, w, h)
 
 
 def modulation(s, x, y, w, h):
@@ -516,36 +496,150 @@ def effects(s, x, y, w, h):
     s.caption("Routing Caption", "ROUTING", 120, 11, 60)
     s.value("FX_Routing", "", 180, 8, 88, label=False)
     s.close_group()
-    col_w = (w - 2 * GAP) // 3
-    cell = (col_w - 16) // 7
-    panel_h = h - 44
-    top = PANEL_TITLE_H + 6
-    first = top + 58
-    # The effect types' rows share the panel's height evenly.
-    row = (panel_h - first - 8) // len(FX_TYPES)
-    for k in range(1, 4):
-        p = f"FX{k}_"
-        s.panel(f"Effect {k}", f"EFFECT {k}", (k - 1) * (col_w + GAP), 44, col_w, panel_h, accent="COL_AMBER")
-        s.combobox(p + "ModuleType", "Type", 12, top, 156, name=f"FX{k} Type")
-        s.button(p + "Bypass", "BYPASS", 176, top + LABEL_H + 2, 64)
-        s.knob(p + "Dry_Wet", "Mix", col_w - 12 - CELL_W, top - 4, style="knobfx")
-        gy = first
-        for name, knobs, buttons in FX_TYPES:
-            s.out(f'<smartcomponent title={s.title(f"FX{k} {name} Rule")} x="12" y="{gy - 4}" w="{col_w - 24}" h="1" '
-                  f'bg-color="COL_EDGE"/>')
-            s.caption(f"FX{k} {name} Caption", name.upper(), 12, gy, 120)
-            bx = col_w - 12
-            for param, text in reversed(buttons):
-                bw = 16 + 8 * len(text)
-                bx -= bw
-                s.button(p + param, text, bx, gy, bw, 18)
-                bx -= 4
-            ky = gy + (row - 28 - LABEL_H) // 2 + 4
-            for i, (param, text) in enumerate(knobs):
-                s.knob(p + param, text, 8 + i * cell, ky, size=28, cell=cell, style="knobfx")
-            gy += row
-        s.close_group()
+    effect_section_panel(s, 0, 44, w, h - 44)
     s.close_group()
+
+
+# ---- Section panels: one panel per repeated section --------------------------------------------
+# A repeated section (the four functions ...) is shown by one set of widgets bound to the first
+# instance's parameters; a block selector moves their bindings to the instance that a row of tabs
+# selects. COPY remembers the shown instance, PASTE copies it onto the shown one as one undo step.
+
+SECTION_ACTIONS = []
+
+FUNCTION_BLOCKS = ("FuncBLOCK_IDX_Enable", "FuncBLOCK_IDX_LastActivePointIndex")
+# A copy takes the whole function, its shape's points and tensions too.
+FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1")
+
+
+def section_tabs(s, prefix, select_param, count, caption, y, tab_w):
+    """Tabs that show instance k of a section: each lights while the selection is its item."""
+    s.d.check(select_param)
+    for k in range(1, count + 1):
+        s.out(f'<buttoncontrolled title={s.title(f"{prefix} Tab {k}")} param="{select_param}" predefined-style="toggle" '
+              f'x="{12 + (k - 1) * (tab_w + 4)}" y="{y}" w="{tab_w}" h="22" text="{caption} {k}" '
+              f'text-active="{caption} {k}" state-on-discrete-value="{k - 1}" state-off-discrete-value="{k - 1}"/>')
+
+
+def section_copy_paste(s, prefix, select_param, source_param, blocks, count, x, y):
+    """COPY stores the shown instance's number in `source_param`; PASTE copies that instance onto
+    the shown one (converters read both numbers, the block modifier copies)."""
+    s.d.check(source_param)
+    for name, text, bx in (("Copy", "COPY", x), ("Paste", "PASTE", x + 60)):
+        s.out(f'<button title={s.title(f"{prefix} {name}")} predefined-style="toggle" x="{bx}" y="{y}" w="56" h="22" '
+              f'text="{text}"/>')
+    starts = " ".join(f'block-start-param="{b}"' for b in blocks)
+    pairs = "".join(f'<child int1="{k}" int2="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        f'<param_block_modifier title="{prefix} Blocks" {starts} max-block="{count}" '
+        f'transaction_name="Paste {prefix} @"/>',
+        f'<discrete_param_converter title="{prefix} Shown Number" param="{select_param}" type="int" '
+        f'signal_on_param_changed="0"/>',
+        f'<discrete_param_converter title="{prefix} Copied Number" param="{source_param}" type="int" '
+        f'signal_on_param_changed="0"/>',
+        f'<discrete_param_converter title="{prefix} Copy To Shown" param="{source_param}" param2="{select_param}" '
+        f'type="int_int" signal_on_param_changed="0" dest="{prefix} Blocks" slot="CopyPasteBlock">{pairs}'
+        f'</discrete_param_converter>',
+        f'<connect title="{prefix} copy reads" src="{prefix} Copy" signal="MouseDownVoid" '
+        f'slot="ConvertAndSignalParam" dest="{prefix} Shown Number"/>',
+        f'<connect title="{prefix} copy stores" src="{prefix} Shown Number" signal="IntChanged" '
+        f'slot="SetParamValue" dest="{prefix} Copied Number"/>',
+        f'<connect title="{prefix} paste" src="{prefix} Paste" signal="MouseDownVoid" '
+        f'slot="ConvertAndSignalParam" dest="{prefix} Copy To Shown"/>',
+    ])
+
+
+def function_section_panel(s, x, y, w, h):
+    """The four functions in one panel: tabs choose which one its widgets edit."""
+    s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 6
+    tab_w = 88
+    section_tabs(s, "Function", "Func_Selected", 4, "FUNCTION", top, tab_w)
+    section_copy_paste(s, "Function", "Func_Selected", "Func_CopySource", FUNCTION_COPY_BLOCKS, 4,
+                       w - 12 - 116, top)
+    py = top + 30
+    s.open_group("Function", 12, py, w - 24, h - py - 10, "subpanel")
+    pw = w - 24
+    s.button("Func1_Enable", "ON", 8, 8, 48)
+    knobs = (("Func1_RateUnSynced", "Rate", "knob"), ("Func1_Amount", "Amount", "knobbi"),
+             ("Func1_Smooth", "Smooth", "knob"), ("Func1_Swing", "Swing", "knob"),
+             ("Func1_PhaseInit", "Phase", "knob"))
+    for i, (param, text, style) in enumerate(knobs):
+        s.knob(param, text, 64 + i * CELL_W, 6, style=style, name=f"Function {text}")
+    bx = 64 + len(knobs) * CELL_W + 8
+    for i, (param, text) in enumerate((("Func1_MidiSync", "SYNC"), ("Func1_Loop", "LOOP"),
+                                       ("Func1_KeyTrig", "KEY"), ("Func1_Poly", "VOICE"),
+                                       ("Func1_Bipolar", "BIPOLAR"))):
+        s.button(param, text, bx + (i % 3) * 68, 8 + (i // 3) * 26, 64)
+    vy = 8 + ROW_H + 4
+    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 112, name="Function Synced Rate")
+    s.value("Func1_RateSyncedType", "Sync Type", 128, vy, 96, name="Function Sync Type")
+    s.value("Func1_LastActivePointIndex", "Points", 232, vy, 64, name="Function Points")
+    s.close_group()
+    starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS)
+    SECTION_ACTIONS.insert(0, f'<param_block_selector title="Function Selector" param="Func_Selected" {starts} '
+                              f'max-block="4"><smartcomponent title="Function" include-children="1"/>'
+                              f'</param_block_selector>')
+    s.close_group()
+
+
+FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")
+
+
+def section_button(s, name, param, text, x, y, w, h=20):
+    """A switch of a section panel, named for the panel rather than the instance it starts on."""
+    s.d.check(param)
+    s.out(f'<buttoncontrolled title={s.title(name)} param="{param}" predefined-style="toggle" x="{x}" y="{y}" '
+          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+
+
+def effect_section_panel(s, x, y, w, h):
+    """The three effect slots in one panel: tabs choose which slot its widgets edit."""
+    s.panel("Effects", "EFFECT SLOTS", x, y, w, h, accent="COL_AMBER")
+    top = PANEL_TITLE_H + 6
+    section_tabs(s, "Effect", "FX_Selected", 3, "EFFECT", top, 88)
+    section_copy_paste(s, "Effect", "FX_Selected", "FX_CopySource", FX_BLOCKS, 3, w - 12 - 116, top)
+    gy = top + 30
+    s.open_group("Effect", 12, gy, w - 24, h - gy - 10, "subpanel")
+    gw = w - 24
+    s.combobox("FX1_ModuleType", "Type", 12, 6, 156, name="Effect Type")
+    section_button(s, "Effect Bypass", "FX1_Bypass", "BYPASS", 176, 6 + LABEL_H + 2, 64)
+    s.knob("FX1_Dry_Wet", "Mix", 252, 2, style="knobfx", name="Effect Mix")
+    cols = 3
+    col_w = (gw - 16) // cols
+    cell = (col_w - 16) // 7
+    first = 6 + ROW_H + 4
+    rows = (len(FX_TYPES) + cols - 1) // cols
+    row_h = (h - gy - 10 - first - 8) // rows
+    for i, (name, knobs, buttons) in enumerate(FX_TYPES):
+        cx = 8 + (i % cols) * col_w
+        ry = first + (i // cols) * row_h
+        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="{cx + 4}" y="{ry - 4}" w="{col_w - 16}" '
+              f'h="1" bg-color="COL_EDGE"/>')
+        s.caption(f"Effect {name} Caption", name.upper(), cx + 4, ry, 120)
+        bx = cx + col_w - 12
+        for param, text in reversed(buttons):
+            bw = 16 + 8 * len(text)
+            bx -= bw
+            section_button(s, f"Effect {name} {text.title()}", "FX1_" + param, text, bx, ry, bw, 18)
+            bx -= 4
+        ky = ry + 22
+        for j, (param, text) in enumerate(knobs):
+            s.knob("FX1_" + param, text, cx + j * cell, ky, size=32, cell=cell, style="knobfx",
+                   name=f"Effect {name} {text}")
+    s.close_group()
+    starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
+    SECTION_ACTIONS.insert(0, f'<param_block_selector title="Effect Selector" param="FX_Selected" {starts} '
+                              f'max-block="3"><smartcomponent title="Effect" include-children="1"/>'
+                              f'</param_block_selector>')
+    s.close_group()
+
+
+def section_actions():
+    """The section panels' actions, once: the list starts empty for the next screen."""
+    text = "".join(f"    {a}\n" for a in SECTION_ACTIONS)
+    SECTION_ACTIONS.clear()
+    return text
 
 
 def build(description):
@@ -593,7 +687,7 @@ def build(description):
   </resolutions>
 {styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
 """
-    tail = """  </components>
+    tail = f"""  </components>
   <actions>
     <connect title="synth tab shows synth" src="Page Synth Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Synth"/>
     <connect title="synth tab hides effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects"/>
@@ -605,7 +699,7 @@ def build(description):
     <connect title="effects tab darkens synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth Marker"/>
     <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
-  </actions>
+{section_actions()}  </actions>
 </rootnode>
 """
     return head + "\n".join(s.lines) + "\n" + tail

@@ -87,6 +87,13 @@ public:
     std::uint32_t GetDisplayedCount() const { return mDisplayedCount; }
     std::uint64_t GetTopLevelCount() const { return mTopLevelCount; }
     bool IsItemDisabled(std::size_t position) const { return position < mDisabledItems.size() && mDisabledItems[position]; }
+    // The entries shown disabled in the popup, one flag per value index (an index beyond them: nothing).
+    std::size_t GetDisabledItemCount() const { return mDisabledItems.size(); }
+    void SetItemDisabled(std::size_t valueIndex, bool disabled)
+    {
+        if (valueIndex < mDisabledItems.size())
+            mDisabledItems[valueIndex] = disabled;
+    }
     const std::vector<SubMenu>& GetSubMenus() const { return mSubMenus; }
     std::int32_t GetNbItems() { return GetNbValues(-1); }
 

@@ -300,7 +300,7 @@ TEST_F(ComboboxThroughController, TheProductScreensEffectTypeAndUndoButtonsChang
                               &controller->Presets(), controller->GetGuiPath(), 0);
         if (!built || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             return;
-        box = dynamic_cast<Combobox*>(screen->GetBuilder()->FindComponent("FX1 Type"));
+        box = dynamic_cast<Combobox*>(screen->GetBuilder()->FindComponent("Effect Type"));
         undoButton = screen->GetBuilder()->FindComponent("Undo");
         effectsTab = screen->GetBuilder()->FindComponent("Page Effects Tab");
         screen->setTopLeftPosition(0, 0);

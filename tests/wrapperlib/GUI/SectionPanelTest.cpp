@@ -1,0 +1,289 @@
+// The product screen shows the four functions in one panel: its tabs move the panel's widgets to
+// the chosen function, so a knob dragged after choosing "FUNCTION 2" edits function 2 only; COPY
+// and PASTE copy one function onto another as one undo step, and the copy sounds as the same
+// settings made by hand (function 3 drives the filter cutoff through the modulation matrix).
+
+#include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "support/SoundAnalysis.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephEditorScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, y);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+}
+
+void Click(juce::Component& c)
+{
+    const float y = static_cast<float>(c.getHeight()) / 2.0f;
+    c.mouseEnter(At(c, y, {}));
+    c.mouseDown(At(c, y));
+    c.mouseUp(At(c, y, {}));
+    c.mouseExit(At(c, y, {}));
+}
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+
+class SectionPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+
+    void Open()
+    {
+        controller = new ZephTest::BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        bool built = false;
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+            built = screen->Build(*controller,
+                                  [&](const std::string& name) { return controller->ResolveParamName(name); },
+                                  &controller->Presets(), controller->GetGuiPath(), 0);
+        });
+        ASSERT_TRUE(built) << screen->GetError();
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        // The first note after activation does not follow the edits yet: it is not measured.
+        Play();
+    }
+    void Close()
+    {
+        if (controller == nullptr)
+            return;
+        OnMessageThread([&] { screen.reset(); });
+        controller->setProcessing(false);
+        controller->setActive(false);
+        controller->terminate();
+        controller->release();
+        controller = nullptr;
+    }
+    SmartComponent& Find(const std::string& name)
+    {
+        SmartComponent* c = screen->GetBuilder()->FindComponent(name);
+        EXPECT_NE(c, nullptr) << name;
+        return *c;
+    }
+    std::uint32_t Id(const std::string& name) { return controller->ResolveParamName(name); }
+    float Value(const std::string& name)
+    {
+        float v = 0.0f;
+        OnMessageThread([&] { v = controller->GetParamFloat(Id(name)); });
+        return v;
+    }
+    void SetItem(const std::string& name, std::size_t item)
+    {
+        OnMessageThread([&] {
+            const std::uint32_t id = Id(name);
+            const std::size_t n = controller->GetParam(id).GetItemCount();
+            controller->SetParamValue(10, id, n > 1 ? static_cast<float>(item) / static_cast<float>(n - 1) : 0.0f);
+        });
+    }
+    void Set(const std::string& name, float value)
+    {
+        OnMessageThread([&] { controller->SetParamValue(10, Id(name), value); });
+    }
+    // Plays A2 for 1 s with the pending edits first and lets it fade for 0.5 s; answers the left
+    // channel.
+    std::vector<float> Play()
+    {
+        // The host's next call delivers the edits the plug-in's own thread made (this host offers
+        // no run loop).
+        controller->getParamNormalized(0);
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        std::vector<float> out;
+        const int blocks = static_cast<int>(1.5 * kRate / kBlock);
+        for (int block = 0; block < blocks; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0) {
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+                data.inputEvents.AddNoteOn(0, 45, 0.9f);
+            }
+            if (block == 2 * blocks / 3)
+                data.inputEvents.AddNoteOff(0, 45);
+            Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            EXPECT_EQ(controller->process(record), kResultOk);
+            for (int32 frame = 0; frame < kBlock; ++frame)
+                out.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+        }
+        return out;
+    }
+
+    ZephTest::Vst3::HostContext host;
+    ZephTest::EchoingHandler handler;
+    ZephTest::BundleController* controller = nullptr;
+    std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
+};
+
+TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
+{
+    const float before1 = Value("Func1_RateUnSynced");
+    const float before2 = Value("Func2_RateUnSynced");
+    OnMessageThread([&] {
+        Click(Find("Function Tab 2"));
+        auto& knob = Find("Function Rate");
+        knob.mouseDown(At(knob, 20));
+        knob.mouseDrag(At(knob, 0));
+        knob.mouseDrag(At(knob, -60));
+        knob.mouseUp(At(knob, -60));
+    });
+    EXPECT_NEAR(Value("Func_Selected"), 1.0f / 3.0f, 1e-6f);
+    EXPECT_GT(Value("Func2_RateUnSynced"), before2 + 0.05f) << "the drag reached function 2";
+    EXPECT_FLOAT_EQ(Value("Func1_RateUnSynced"), before1) << "function 1 is left alone";
+    bool lit = false;
+    OnMessageThread([&] {
+        auto* tab = dynamic_cast<Kestova::JuceKestovaLib::ButtonControlled*>(&Find("Function Tab 2"));
+        lit = tab != nullptr && tab->GetToggleState();
+    });
+    EXPECT_TRUE(lit);
+
+    // Back on function 1, the knob edits function 1 again.
+    OnMessageThread([&] {
+        Click(Find("Function Tab 1"));
+        auto& knob = Find("Function Rate");
+        knob.mouseDown(At(knob, 20));
+        knob.mouseDrag(At(knob, 60));
+        knob.mouseUp(At(knob, 60));
+    });
+    EXPECT_LT(Value("Func1_RateUnSynced"), before1);
+}
+
+TEST_F(SectionPanel, PastingAFunctionCopiesItsSettingsShapeAndTimingInOneStep)
+{
+    const std::vector<std::pair<std::string, float>> settings = {
+        {"Enable", 1.0f}, {"RateUnSynced", 0.7f}, {"Amount", 0.9f}, {"Swing", 0.3f},
+        {"PointY5", 0.8f}, {"PointX9", 0.6f}, {"Tension3", 0.2f}, {"LastActivePointIndex", 0.4f},
+    };
+    for (const auto& [name, value] : settings)
+        Set("Func1_" + name, value);
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+    OnMessageThread([&] {
+        Click(Find("Function Copy"));
+        Click(Find("Function Tab 4"));
+        before = controller->Presets().GetUndoSystem()->GetSize();
+        Click(Find("Function Paste"));
+        after = controller->Presets().GetUndoSystem()->GetSize();
+    });
+    EXPECT_EQ(after, before + 1);
+    for (const auto& [name, value] : settings)
+        EXPECT_NEAR(Value("Func4_" + name), value, 1e-6f) << name;
+    EXPECT_FLOAT_EQ(Value("Func3_Enable"), 0.0f) << "only the shown function is pasted into";
+}
+
+// The energy of the difference of two renders relative to the first's, in dB.
+double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    double energy = 0.0;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        energy += double(a[i]) * a[i];
+        difference += double(a[i] - b[i]) * (a[i] - b[i]);
+    }
+    EXPECT_GT(energy, 1e-6) << "the note sounds";
+    return 10.0 * std::log10((difference + 1e-30) / (energy + 1e-30));
+}
+
+// Slot X: a deep, fed-back chorus at full mix. What the paste and the hand write.
+const std::vector<std::pair<const char*, float>> kChorus = {
+    {"FX_X_ModuleType", 3.0f / 9.0f}, {"FX_X_Dry_Wet", 1.0f},        {"FX_X_Chorus_DryWet", 1.0f},
+    {"FX_X_Chorus_Depth", 0.9f},      {"FX_X_Chorus_Freq", 0.6f},    {"FX_X_Chorus_Feedback", 0.7f},
+    {"FX_X_Chorus_Delay", 0.4f},
+};
+
+std::string Named(const char* pattern, int k)
+{
+    std::string s = pattern;
+    s.replace(s.find("_X_"), 3, std::to_string(k) + "_");
+    return s;
+}
+
+TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
+{
+    Set("FX_Enable", 1.0f);
+    for (const auto& [pattern, value] : kChorus)
+        Set(Named(pattern, 1), value);
+    std::int32_t stepsBefore = 0;
+    std::int32_t stepsAfter = 0;
+    std::string text;
+    OnMessageThread([&] {
+        Click(Find("Page Effects Tab"));
+        Click(Find("Effect Tab 1"));
+        Click(Find("Effect Copy"));
+        Click(Find("Effect Tab 2"));
+        stepsBefore = controller->Presets().GetUndoSystem()->GetSize();
+        Click(Find("Effect Paste"));
+        stepsAfter = controller->Presets().GetUndoSystem()->GetSize();
+        text = controller->Presets().GetUndoSystem()->GetTransactionText(stepsAfter);
+    });
+    EXPECT_EQ(stepsAfter, stepsBefore + 1) << "the paste is one step of the history";
+    EXPECT_EQ(text, "Paste Effect 2");
+    for (const auto& [pattern, value] : kChorus)
+        EXPECT_NEAR(Value(Named(pattern, 2)), Value(Named(pattern, 1)), 1e-6f) << Named(pattern, 2);
+    // Slot 1 off: what sounds is slot 2's copy.
+    SetItem("FX1_ModuleType", 0);
+    const std::vector<float> pasted = Play();
+
+    // The same settings by hand, in a fresh instance.
+    Close();
+    Open();
+    Set("FX_Enable", 1.0f);
+    for (const auto& [pattern, value] : kChorus)
+        Set(Named(pattern, 2), value);
+    const std::vector<float> byHand = Play();
+    EXPECT_LT(DifferenceDb(pasted, byHand), -60.0) << "the paste sounds as the hand-made settings";
+
+    // Undoing the paste takes the chorus out of slot 2 again, in one step.
+    Close();
+    Open();
+    Set("FX_Enable", 1.0f);
+    for (const auto& [pattern, value] : kChorus)
+        Set(Named(pattern, 1), value);
+    OnMessageThread([&] {
+        Click(Find("Effect Tab 1"));
+        Click(Find("Effect Copy"));
+        Click(Find("Effect Tab 2"));
+        Click(Find("Effect Paste"));
+        controller->Presets().GetUndoSystem()->Undo();
+    });
+    EXPECT_FLOAT_EQ(Value("FX2_ModuleType"), 0.0f);
+    SetItem("FX1_ModuleType", 0);
+    EXPECT_GT(DifferenceDb(pasted, Play()), -20.0) << "without the chorus the note differs";
+}
+
+} // namespace
