@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/actions/ActionFactory.h"
 
 #include <array>
 #include <chrono>
@@ -23,7 +24,8 @@ std::string TextOf(const XmlAttribute* attribute)
     return std::string(attribute->value(), attribute->value_size());
 }
 
-// Every element name the action factory knows; none of their classes is made by this build yet.
+// Every element name the action factory knows; those CreateLayoutAction does not make are not
+// built yet.
 constexpr std::array<std::string_view, 41> kActionNames = {
     "mouse_dispatcher", "signal_dispatcher", "data_dispatcher", "group_dispatcher", "linkedcompparamdispatcher",
     "groupvoicemanager", "param_copier", "exclusive_combobox", "view_linked", "view_linked_controlled",
@@ -66,6 +68,8 @@ bool SubnameOn(const XmlAttribute* attribute)
 std::unique_ptr<ISmartComponentListener> UIBuilder::CreateAction(XmlNode* element, const std::string& elementName,
                                                                  const std::string& actionName)
 {
+    if (auto action = CreateLayoutAction(element, elementName, actionName, *this))
+        return action;
     if (!elementName.empty()) {
         const std::uint64_t h = ElementNameHash(elementName);
         if (ContainsHash(kActionHashes, h) || h == kMultipleStepAnimatorHash)
