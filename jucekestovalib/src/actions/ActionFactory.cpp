@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/actions/Layout.h"
+#include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
 #include "jucekestovalib/src/actions/Positionner.h"
 #include "jucekestovalib/src/actions/TabbedGroup.h"
 
@@ -23,6 +24,8 @@ std::unique_ptr<ISmartComponentListener> CreateLayoutAction(XmlNode* element, co
         return MultiComponentListener::Create(element, actionName, builder);
     if (elementName == "layout")
         return std::make_unique<Layout>(actionName, Layout::GetLayoutAttribute(element, builder));
+    if (elementName == "ms-component-animator")
+        return MultipleStepComponentAnimator::Create(element, builder, actionName);
     return nullptr;
 }
 
