@@ -1,11 +1,13 @@
 // Animations run on a clock the test sets and on timer ticks the test calls: at every tick the
 // multiple-step animator's component sits where the step's easing curve puts it for the time
 // elapsed, steps follow one another, a request in the middle of a step turns it round, and the
-// disable parameter makes every change instant.
+// disable parameter makes every change instant. The component flasher blends its widgets' colours
+// towards its flash colour and back, one step per tick.
 
 #include "ActionsTestSupport.h"
 
 #include "jucekestovalib/src/actions/AnimationClock.h"
+#include "jucekestovalib/src/actions/ComponentFlasher.h"
 #include "jucekestovalib/src/actions/Easing.h"
 #include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
 
@@ -145,6 +147,88 @@ TEST_F(Animator, WithTheDisableParameterOnAChangeIsInstant)
     EXPECT_EQ(ended, 1);
     Call("animate", 0);
     EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(0, 0, 100, 75));
+}
+
+} // namespace
+
+namespace {
+
+using Kestova::JuceKestovaLib::ComponentFlasher;
+
+// Three widgets on black: the first two flash their background in the flasher's white, the third
+// its text in a half-strength red.
+std::string Flasher(const std::string& attributes)
+{
+    return R"(<components x="0" y="0" w="400" h="300">
+        <smartcomponent title="A" x="0" y="0" w="10" h="10" bg-color="FF000000"/>
+        <smartcomponent title="B" x="20" y="0" w="10" h="10" bg-color="FF000000"/>
+        <label title="C" x="40" y="0" w="10" h="10" text="c" text-color="FF000000"/></components>
+        <actions><component-flasher title="F" )" + attributes + R"(>
+        <smartcomponent title="A" flash-type="bg-color"/><smartcomponent title="B" flash-type="bg-color"/>
+        <smartcomponent title="C" flash-type="text-color" flash-color="80FF0000"/></component-flasher></actions>)";
+}
+
+juce::Colour Blend(juce::Colour base, juce::Colour flash, float proportion)
+{
+    return base.interpolatedWith(flash, proportion);
+}
+
+TEST(ComponentFlasherTest, AFlashJumpsToTheFlashColourAndFadesBackOverTheFadeOutTicks)
+{
+    BuiltGui gui;
+    ASSERT_TRUE(gui.Build(Flasher(""))) << gui.error;
+    auto* flasher = gui.Action<ComponentFlasher>("F");
+    ASSERT_NE(flasher, nullptr);
+    EXPECT_EQ(flasher->GetPeriodMs(), 50);
+    SmartComponent* a = gui.Component("A");
+    SmartComponent* c = gui.Component("C");
+    const juce::Colour black(0xFF000000u);
+    flasher->FlashComponents();
+    flasher->stopTimer();
+    EXPECT_EQ(a->GetBackgroundColour(), juce::Colour(0xFFFFFFFFu));
+    // 0x80 of alpha: 128/255 of the way to the opaque red.
+    EXPECT_EQ(c->GetTextColour(), Blend(black, juce::Colour(0xFFFF0000u), 128.0f / 255.0f));
+    for (int tick = 1; tick <= 20; ++tick) {
+        flasher->timerCallback();
+        EXPECT_EQ(a->GetBackgroundColour(), Blend(black, juce::Colours::white, static_cast<float>(20 - tick) / 20.0f))
+            << "tick " << tick;
+    }
+    EXPECT_EQ(a->GetBackgroundColour(), black);
+    flasher->startTimer(50);
+    flasher->timerCallback();
+    EXPECT_FALSE(flasher->isTimerRunning()) << "one more tick stops the timer";
+}
+
+TEST(ComponentFlasherTest, AFadeInRisesOverItsTicksAndAWidgetRecolouredMeanwhileKeepsItsColour)
+{
+    BuiltGui gui;
+    ASSERT_TRUE(gui.Build(Flasher("fade-in=\"100\" fade-out=\"10\" refresh-rate=\"20\""))) << gui.error;
+    auto* flasher = gui.Action<ComponentFlasher>("F");
+    SmartComponent* a = gui.Component("A");
+    SmartComponent* b = gui.Component("B");
+    const juce::Colour black(0xFF000000u);
+    flasher->FlashComponents();
+    flasher->stopTimer();
+    EXPECT_EQ(a->GetBackgroundColour(), black);
+    flasher->timerCallback();
+    EXPECT_EQ(a->GetBackgroundColour(), Blend(black, juce::Colours::white, 0.5f));
+    b->SetBackgroundColour(juce::Colour(0xFF00FF00u)); // someone else's colour
+    flasher->timerCallback();
+    EXPECT_EQ(a->GetBackgroundColour(), juce::Colours::white);
+    EXPECT_EQ(b->GetBackgroundColour(), juce::Colour(0xFF00FF00u));
+    // A fade-out shorter than a tick still takes one.
+    flasher->timerCallback();
+    EXPECT_EQ(a->GetBackgroundColour(), black);
+    EXPECT_EQ(b->GetBackgroundColour(), juce::Colour(0xFF00FF00u));
+}
+
+TEST(ComponentFlasherTest, AnUnknownFlashTypeIsRefused)
+{
+    BuiltGui gui;
+    EXPECT_FALSE(gui.Build(R"(<components x="0" y="0" w="40" h="30"><smartcomponent title="A" x="0" y="0" w="1" h="1"/>
+        </components><actions><component-flasher title="F"><smartcomponent title="A" flash-type="border-color"/>
+        </component-flasher></actions>)"));
+    EXPECT_EQ(gui.error, "Unknown flash-type in component-flasher F: border-color");
 }
 
 } // namespace
