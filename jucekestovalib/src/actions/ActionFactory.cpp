@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/actions/ActionFactory.h"
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/actions/AnimatedLayout.h"
 #include "jucekestovalib/src/actions/ComponentFlasher.h"
 #include "jucekestovalib/src/actions/Layout.h"
 #include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
@@ -25,6 +26,10 @@ std::unique_ptr<ISmartComponentListener> CreateLayoutAction(XmlNode* element, co
         return MultiComponentListener::Create(element, actionName, builder);
     if (elementName == "layout")
         return std::make_unique<Layout>(actionName, Layout::GetLayoutAttribute(element, builder));
+    if (elementName == "animated-layout")
+        return AnimatedLayout::Create(element, actionName, builder);
+    if (elementName == "component-animator")
+        return ComponentAnimator::Create(element, actionName, builder);
     if (elementName == "component-flasher")
         return ComponentFlasher::Create(element, builder, actionName);
     if (elementName == "ms-component-animator")

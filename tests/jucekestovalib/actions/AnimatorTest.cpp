@@ -6,6 +6,7 @@
 
 #include "ActionsTestSupport.h"
 
+#include "jucekestovalib/src/actions/AnimatedLayout.h"
 #include "jucekestovalib/src/actions/AnimationClock.h"
 #include "jucekestovalib/src/actions/ComponentFlasher.h"
 #include "jucekestovalib/src/actions/Easing.h"
@@ -229,6 +230,88 @@ TEST(ComponentFlasherTest, AnUnknownFlashTypeIsRefused)
         </components><actions><component-flasher title="F"><smartcomponent title="A" flash-type="border-color"/>
         </component-flasher></actions>)"));
     EXPECT_EQ(gui.error, "Unknown flash-type in component-flasher F: border-color");
+}
+
+} // namespace
+
+namespace {
+
+using Kestova::JuceKestovaLib::AnimatedLayout;
+using Kestova::JuceKestovaLib::ComponentAnimator;
+
+// Ticks a layout's moves by hand on the test's clock.
+template <typename T>
+void TickLayout(TestClock& clock, T& layout, int ms)
+{
+    clock.Advance(ms);
+    layout.timerCallback();
+}
+
+TEST(ComponentAnimatorTest, AnimateTogglesAnItemBetweenItsTwoPlacesLinearlyInTime)
+{
+    TestClock clock;
+    BuiltGui gui;
+    ASSERT_TRUE(gui.Build(R"(<components x="0" y="0" w="400" h="300">
+        <smartcomponent title="Box" x="0" y="0" w="400" h="100">
+          <smartcomponent title="Slide" x="0" y="0" w="50" h="50"/></smartcomponent></components>
+        <actions><component-animator title="CA" component="Box" horizontal="1" fixed-width="1">
+          <smartcomponent title="Slide" time-ms="200" nb-step="4" initial-pos-x="0" final-pos-x="0.5"/>
+        </component-animator></actions>)"))
+        << gui.error;
+    auto* animator = gui.Action<ComponentAnimator>("CA");
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->GetDuration(), 200);
+    SmartComponent* slide = gui.Component("Slide");
+    animator->AnimateLayout();
+    TickLayout(clock, *animator, 0);
+    for (const int x : {50, 100, 150, 200}) {
+        TickLayout(clock, *animator, 50);
+        EXPECT_EQ(slide->getX(), x);
+    }
+    TickLayout(clock, *animator, 50);
+    EXPECT_EQ(slide->getX(), 200) << "the move ends exactly on its target";
+    EXPECT_TRUE(animator->GetMoves().empty());
+
+    // At its final place it goes back; a second request half-way turns it round.
+    animator->AnimateLayout();
+    TickLayout(clock, *animator, 0);
+    TickLayout(clock, *animator, 100);
+    EXPECT_EQ(slide->getX(), 100);
+    animator->AnimateLayout();
+    TickLayout(clock, *animator, 50);
+    EXPECT_EQ(slide->getX(), 150);
+    TickLayout(clock, *animator, 100);
+    EXPECT_EQ(slide->getX(), 200);
+}
+
+TEST(AnimatedLayoutTest, AHiddenItemsNeighbourSlidesIntoItsPlaceAndTheRowShrinksAfterwards)
+{
+    TestClock clock;
+    BuiltGui gui;
+    ASSERT_TRUE(gui.Build(R"(<components x="0" y="0" w="400" h="300">
+        <smartcomponent title="Box" x="0" y="0" w="120" h="50">
+          <smartcomponent title="A" x="0" y="0" w="30" h="50"/><smartcomponent title="B" x="30" y="0" w="40" h="50"/>
+          <smartcomponent title="C" x="70" y="0" w="50" h="50"/></smartcomponent></components>
+        <actions><animated-layout title="AL" component="Box" horizontal="1">
+          <smartcomponent title="A"/><smartcomponent title="B"/><smartcomponent title="C"/>
+        </animated-layout></actions>)"))
+        << gui.error;
+    auto* layout = gui.Action<AnimatedLayout>("AL");
+    ASSERT_NE(layout, nullptr);
+    SmartComponent* box = gui.Component("Box");
+    SmartComponent* c = gui.Component("C");
+    ASSERT_EQ(c->getX(), 70);
+    gui.Component("B")->setVisible(false);
+    EXPECT_EQ(box->getWidth(), 120) << "shrinking waits for the move";
+    TickLayout(clock, *layout, 0);
+    for (const int x : {62, 54, 46, 38, 30}) {
+        TickLayout(clock, *layout, 100);
+        EXPECT_EQ(c->getX(), x);
+    }
+    EXPECT_EQ(box->getWidth(), 120);
+    TickLayout(clock, *layout, 100);
+    EXPECT_EQ(c->getX(), 30);
+    EXPECT_EQ(box->getWidth(), 80);
 }
 
 } // namespace
