@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/actions/AnimatedLayout.h"
 #include "jucekestovalib/src/actions/ComponentFlasher.h"
+#include "jucekestovalib/src/actions/KnobMover.h"
 #include "jucekestovalib/src/actions/Layout.h"
 #include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
 #include "jucekestovalib/src/actions/Positionner.h"
@@ -30,6 +31,8 @@ std::unique_ptr<ISmartComponentListener> CreateLayoutAction(XmlNode* element, co
         return AnimatedLayout::Create(element, actionName, builder);
     if (elementName == "component-animator")
         return ComponentAnimator::Create(element, actionName, builder);
+    if (elementName == "knob-mover")
+        return KnobMover::Create(element, actionName, builder);
     if (elementName == "component-flasher")
         return ComponentFlasher::Create(element, builder, actionName);
     if (elementName == "ms-component-animator")

@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/actions/AnimationClock.h"
 #include "jucekestovalib/src/actions/ComponentFlasher.h"
 #include "jucekestovalib/src/actions/Easing.h"
+#include "jucekestovalib/src/actions/KnobMover.h"
 #include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
 
 #include <boost/any.hpp>
@@ -312,6 +313,85 @@ TEST(AnimatedLayoutTest, AHiddenItemsNeighbourSlidesIntoItsPlaceAndTheRowShrinks
     TickLayout(clock, *layout, 100);
     EXPECT_EQ(c->getX(), 30);
     EXPECT_EQ(box->getWidth(), 80);
+}
+
+} // namespace
+
+namespace {
+
+using Kestova::JuceKestovaLib::KnobMover;
+
+std::string Mover(const std::string& attributes, const std::string& children)
+{
+    return R"(<components x="0" y="0" w="400" h="300">
+        <knob title="K" param="Level" x="10" y="10" w="40" h="40"/>
+        <label title="L" x="60" y="10" w="40" h="20" text="Cutoff"/>
+        <smartcomponent title="Stage" x="0" y="0" w="400" h="300"/></components>
+        <actions><knob-mover title="KM" component="Stage" )" + attributes + ">" + children +
+           "</knob-mover></actions>";
+}
+
+TEST(KnobMoverTest, ShowTurnsTheCopiedKnobFromTheMiddleTowardsTheKnobWhileTheLabelFadesIn)
+{
+    BuiltGui gui;
+    gui.SetParameter(4, 0.8f);
+    ASSERT_TRUE(gui.Build(Mover(R"(type="show" time-ms="500" nb-step="10")",
+                                R"(<knob title="K"/><smartcomponent title="L"/>)")))
+        << gui.error;
+    auto* mover = gui.Action<KnobMover>("KM");
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover->GetPeriodMs(), 50);
+    std::vector<std::string> log;
+    for (const char* name : {"AnimationLastStep", "AnimationEnded"}) {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(mover->GetSignal(name, entry));
+        boost::any_cast<Signal<void()>*>(entry.mHolder)->connect([&log, name] { log.emplace_back(name); });
+    }
+    SmartComponent* stage = gui.Component("Stage");
+    EXPECT_FALSE(stage->isVisible());
+    SignalSlotEntry start;
+    ASSERT_TRUE(mover->GetSlot("StartAnimation", start));
+    boost::any_cast<std::function<void()>>(start.mHolder)();
+    mover->stopTimer();
+    EXPECT_TRUE(stage->isVisible());
+    const auto& knob = mover->GetFakeSliders().at(0);
+    const auto& label = mover->GetFakeComponents().at(0);
+    EXPECT_EQ(knob->getBounds(), gui.Component("K")->getBounds());
+    EXPECT_FLOAT_EQ(knob->mPosition, 0.5f);
+    EXPECT_EQ(label->getAlpha(), 0.0f);
+    for (int k = 0; k < 9; ++k) {
+        mover->timerCallback();
+        EXPECT_NEAR(knob->mPosition, 0.5f + 0.03f * static_cast<float>(k + 1), 1e-5f) << "tick " << k + 1;
+        EXPECT_NEAR(label->getAlpha(), static_cast<float>(k) / 10.0f, 1.0f / 255.0f) << "tick " << k + 1;
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"AnimationLastStep"});
+    mover->timerCallback();
+    EXPECT_EQ(log, (std::vector<std::string>{"AnimationLastStep", "AnimationEnded"}));
+    EXPECT_FALSE(stage->isVisible());
+    EXPECT_FALSE(knob->isVisible());
+}
+
+TEST(KnobMoverTest, RefusalTexts)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* children;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"(type="spin" time-ms="500" nb-step="10")", "", "Invalid type for knob mover: valid types are 'show' and 'hide'."},
+        {R"(type="show" nb-step="10")", "", "Attribute (time-ms) required not defined"},
+        {R"(type="show" time-ms="500" nb-step="10")", R"(<knob title="L"/>)", "The child component L is not a slider."},
+        {R"(type="show" time-ms="500" nb-step="10")", R"(<knob title="none"/>)",
+         "The child component none has not been found."},
+        {R"(type="show" time-ms="500" nb-step="10")", R"(<label title="L"/>)", "[Fake Animator] Unknown node label"},
+    };
+    for (const Case& c : cases) {
+        BuiltGui gui;
+        EXPECT_FALSE(gui.Build(Mover(c.attributes, c.children)));
+        EXPECT_EQ(gui.error, c.expected);
+    }
 }
 
 } // namespace
