@@ -2,6 +2,7 @@
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/actions/AnimatedLayout.h"
+#include "jucekestovalib/src/actions/Animation.h"
 #include "jucekestovalib/src/actions/ComponentFlasher.h"
 #include "jucekestovalib/src/actions/KnobMover.h"
 #include "jucekestovalib/src/actions/Layout.h"
@@ -31,6 +32,8 @@ std::unique_ptr<ISmartComponentListener> CreateLayoutAction(XmlNode* element, co
         return AnimatedLayout::Create(element, actionName, builder);
     if (elementName == "component-animator")
         return ComponentAnimator::Create(element, actionName, builder);
+    if (elementName == "animation")
+        return Animation::Create(element, actionName, builder);
     if (elementName == "knob-mover")
         return KnobMover::Create(element, actionName, builder);
     if (elementName == "component-flasher")
