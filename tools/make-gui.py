@@ -224,15 +224,35 @@ def styles():
                       text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3"/>
     <predefined-style title="historybutton:tab" disable-color="B4181B20"/>
+    <predefined-style title="pagetab:tab" bg-active-color="COL_BTNON" text-color-active="COL_TEAL"/>
   </predefined-styles>
 """
 
 
-def page_marker(s, name, tab_x, hidden):
-    """The shown page lights its tab: a line under the tab, shown and hidden with the page."""
-    hide = ' hide="1"' if hidden else ""
-    s.out(f'<smartcomponent title={s.title(name)} x="{tab_x}" y="{HEADER_H - 3}" w="92" h="3" '
-          f'bg-color="COL_TEAL"{hide}/>')
+# The sections' pages, in the order of the "Editor Page" parameter's items, with their tabs' texts.
+PAGES = [("Oscillators", "OSC"), ("Filter", "FILTER"), ("Modulation", "MOD"), ("Arpeggiator", "ARP"),
+         ("Effects", "EFFECTS")]
+TAB_X, TAB_W = 176, 58
+# The output meters sit between the logo and the tabs.
+OUTPUT_METERS_X, METER_W = 152, 6
+# The PRESETS button follows the tabs; the master controls follow it.
+BROWSER_BUTTON_X = TAB_X + len(PAGES) * (TAB_W + 4) + 4
+MASTER_X = BROWSER_BUTTON_X + 64 + GAP
+
+
+def page_tabs(s):
+    """One tab per page: the lit tab is the shown page's (the tabbed group of the actions keeps
+    them and the "Editor Page" parameter in step)."""
+    s.d.check("Editor Page")
+    for i, (page, text) in enumerate(PAGES):
+        s.out(f'<button title={s.title(f"Page {page} Tab")} predefined-style="pagetab" x="{TAB_X + i * (TAB_W + 4)}" '
+              f'y="16" w="{TAB_W}" h="24" text="{text}"/>')
+
+
+def page_actions():
+    controllers = "".join(f'\n      <controller control="Page {page} Tab" component="Page {page}"/>' for page, _ in PAGES)
+    return (f'    <tabbed_group title="Page Tabs">{controllers}\n      <default param="Editor Page"/>\n'
+            f'    </tabbed_group>\n')
 
 
 def header(s):
@@ -241,44 +261,36 @@ def header(s):
           f'font="DejaVu Sans" fontsize="28" bold="1" text-justify="33"/>')
     s.out(f'<label title={s.title("Logo Mark")} x="112" y="10" w="30" h="36" text="V" text-color="COL_TEAL" '
           f'font="DejaVu Sans" fontsize="28" bold="1" text-justify="33"/>')
-    s.out(f'<button title={s.title("Page Synth Tab")} predefined-style="tab" x="176" y="16" w="92" h="24" '
-          f'text="SYNTH"/>')
-    s.out(f'<button title={s.title("Page Effects Tab")} predefined-style="tab" x="276" y="16" w="92" h="24" '
-          f'text="EFFECTS"/>')
-    page_marker(s, "Page Synth Marker", 176, False)
-    page_marker(s, "Page Effects Marker", 276, True)
-    output_meters(s, 392, 8)
+    page_tabs(s)
+    output_meters(s, OUTPUT_METERS_X, 10)
     # Master controls, right-aligned: values then knobs.
-    x = 520
-    for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 84),
+    x = MASTER_X
+    for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 80),
                            ("PitchBendRange", "Bend", 56)):
         s.value(param, text, x, 6, w)
         x += w + GAP
     s.button("UnisonOn", "UNISON", x, 22, 64)
     x += 64 + GAP
     s.button("Portamento_Quantized", "GLIDE Q", x, 22, 64)
-    x += 64 + GAP * 2
+    x += 64 + GAP
     for param, text in (("Osc_UnisonSpread", "Detune"), ("Portamento", "Glide"), ("MasterTune", "Tune"),
                         ("Master_Volume", "Volume")):
-        s.knob(param, text, x, 4, size=32, cell=56)
-        x += 56
+        s.knob(param, text, x, 4, size=32, cell=48)
+        x += 48
     s.undo_buttons(x + GAP, 16)
     s.close_group()
 
 
-def output_meters(s, x, y, w=112):
-    """What the instrument puts out, left over right: bars that follow the engine's output levels,
-    each on its track, with a peak mark that holds and then falls."""
-    s.out(f'<label title={s.title("Output Caption")} predefined-style="label" x="{x}" y="{y}" w="{w}" h="12" '
-          f'text="OUTPUT"/>')
+def output_meters(s, x, y, h=36):
+    """What the instrument puts out, left beside right: two narrow bars between the logo and the
+    tabs that follow the engine's output levels, each on its track, with a peak mark that holds
+    and then falls."""
     for i, (param, side) in enumerate((("OutLevelL", "L"), ("OutLevelR", "R"))):
-        my = y + 16 + i * 14
-        s.out(f'<label title={s.title(f"Output {side} Label")} predefined-style="label" x="{x}" y="{my - 2}" w="10" '
-              f'h="12" text="{side}"/>')
-        s.out(f'<smartcomponent title={s.title(f"Output {side} Track")} x="{x + 14}" y="{my}" w="{w - 14}" h="8" '
+        mx = x + i * (METER_W + 2)
+        s.out(f'<smartcomponent title={s.title(f"Output {side} Track")} x="{mx}" y="{y}" w="{METER_W}" h="{h}" '
               f'bg-color="COL_TRACK" intercept-mouse="0"/>')
-        s.out(f'<vumeter title={s.title(f"Output {side} Meter")} param="{s.d.check(param)}" horizontal="1" '
-              f'x="{x + 14}" y="{my}" w="{w - 14}" h="8" bg-color="COL_TEAL" time-to-zero="600" show-peak="1" '
+        s.out(f'<vumeter title={s.title(f"Output {side} Meter")} param="{s.d.check(param)}" '
+              f'x="{mx}" y="{y}" w="{METER_W}" h="{h}" bg-color="COL_TEAL" time-to-zero="600" show-peak="1" '
               f'peak-cursor-size="2" time-show-peak="800"/>')
 
 
@@ -490,7 +502,7 @@ FX_TYPES = [
 
 
 def effects(s, x, y, w, h):
-    s.open_group("Page Effects", x, y, w, h, extra=' hide="1"')
+    s.open_group("Page Effects", x, y, w, h)
     s.open_group("Effects Bar", 0, 0, w, 36, "subpanel")
     s.button("FX_Enable", "EFFECTS ON", 8, 8, 96)
     s.caption("Routing Caption", "ROUTING", 120, 11, 60)
@@ -647,24 +659,30 @@ def build(description):
     inner = W - 2 * MARGIN
     y0 = HEADER_H + GAP
     header(s)
-    s.open_group("Page Synth", 0, y0, W, H - y0)
-    row_a, row_b = 226, 262
-    row_c = H - y0 - row_a - row_b - 2 * GAP - MARGIN
+    # One section per page, each shown by its tab; the tabbed group shows the first page it is
+    # given and hides the others until the parameter says otherwise.
+    page_h = H - y0 - MARGIN
     ox = MARGIN
+    row_a = 300
     osc_w = 72 + 3 * CELL_W + 8 + 2 * CELL_W + 64 + 12
+    s.open_group("Page Oscillators", 0, y0, W, H - y0)
     oscillators(s, ox, 0, osc_w, row_a)
+    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, row_a)
+    s.close_group()
+    s.open_group("Page Filter", 0, y0, W, H - y0)
     fw = 12 + BIG_KNOB + 24 + 72 + CELL_W + 12
-    filter_panel(s, ox + osc_w + GAP, 0, fw, row_a)
-    ex = ox + osc_w + GAP + fw + GAP
-    spread_w = 212
-    envelopes(s, ex, 0, W - MARGIN - ex - spread_w - GAP, row_a)
-    spread(s, W - MARGIN - spread_w, 0, spread_w, row_a)
+    filter_panel(s, ox, 0, fw, row_a)
+    envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, row_a)
+    s.close_group()
+    s.open_group("Page Modulation", 0, y0, W, H - y0)
+    row_b = 262
     lfo_w = 8 + 7 * CELL_W + 12
-    lfo(s, ox, row_a + GAP, lfo_w, row_b)
-    functions(s, ox + lfo_w + GAP, row_a + GAP, inner - lfo_w - GAP, row_b)
-    mod_w = 640
-    modulation(s, ox, row_a + row_b + 2 * GAP, mod_w, row_c)
-    arpeggiator(s, ox + mod_w + GAP, row_a + row_b + 2 * GAP, inner - mod_w - GAP, row_c)
+    lfo(s, ox, 0, lfo_w, row_b)
+    functions(s, ox + lfo_w + GAP, 0, inner - lfo_w - GAP, row_b)
+    modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP)
+    s.close_group()
+    s.open_group("Page Arpeggiator", 0, y0, W, H - y0)
+    arpeggiator(s, ox, 0, 648, row_a)
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
     history(s)
@@ -689,15 +707,7 @@ def build(description):
 """
     tail = f"""  </components>
   <actions>
-    <connect title="synth tab shows synth" src="Page Synth Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Synth"/>
-    <connect title="synth tab hides effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects"/>
-    <connect title="effects tab shows effects" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects"/>
-    <connect title="effects tab hides synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth"/>
-    <connect title="synth tab lights" src="Page Synth Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Synth Marker"/>
-    <connect title="synth tab darkens effects" src="Page Synth Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Effects Marker"/>
-    <connect title="effects tab lights" src="Page Effects Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Page Effects Marker"/>
-    <connect title="effects tab darkens synth" src="Page Effects Tab" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Page Synth Marker"/>
-    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
+""" + page_actions() + """    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
 {section_actions()}  </actions>
 </rootnode>

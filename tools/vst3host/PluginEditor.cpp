@@ -256,6 +256,23 @@ int RunEditor(const EditorOptions& options)
         return 1;
     }
 
+    for (std::size_t k = 0; k < options.clicks.size(); ++k) {
+        const EditorOptions::Click& click = options.clicks[k];
+        if (!XWindow::Drag(WindowOf(*editor), click.x, click.y, 0, [] { Pump(20); })) {
+            std::printf("error\tno XTEST extension\n");
+            return 1;
+        }
+        Frame changed = WaitForSettledFrame(*editor, 3.0, &frame);
+        if (!changed.Empty())
+            frame = std::move(changed);
+        const std::string stage = "click" + std::to_string(k + 1);
+        PrintProbes(frame, stage.c_str(), options);
+        if (!click.shotPath.empty() && !WritePng(frame, click.shotPath)) {
+            std::printf("error\tcannot write %s\n", click.shotPath.c_str());
+            return 1;
+        }
+    }
+
     if (!options.automateTitle.empty()) {
         auto* parameter = FindParameter(*instance, options.automateTitle);
         if (parameter == nullptr) {

@@ -7,7 +7,8 @@
 // prints tab-separated records:
 //   open     <ms>                       create view, attach, first frame
 //   size     <width> <height>           the editor window's size
-//   pixel    <stage> <x> <y> <RRGGBB>   a probe after each stage (open, automated, dragged)
+//   pixel    <stage> <x> <y> <RRGGBB>   a probe after each stage (open, click1, click2 ..., automated,
+//                                       dragged)
 //   gesture  <begins> <performs> <ends> the host's gesture calls for the dragged parameter
 //   value    <stage> <normalized>       that parameter in the host after each stage
 //   centroid <stage> <hz>               spectral centroid of a held note before and after the drag
@@ -34,6 +35,13 @@ struct EditorOptions
     std::string finalShotPath;  // written after the last stage
     float scale = 1.0f;
     std::vector<std::pair<int, int>> probes; // window pixels
+    struct Click
+    {
+        int x = 0;
+        int y = 0;
+        std::string shotPath; // the window's pixels after this click ("": none)
+    };
+    std::vector<Click> clicks; // in order, after the first frame and before the automation
     std::string automateTitle;               // host automation of this parameter ...
     float automateValue = 0.0f;              // ... to this normalized value
     std::string dragTitle;                   // the parameter the drag should move (for the records)

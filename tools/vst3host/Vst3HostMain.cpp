@@ -132,6 +132,8 @@ int Usage()
                  "  --final-shot FILE       the window's pixels after the last stage\n"
                  "  --scale S               the editor's content scale (1 = 100 %%)\n"
                  "  --probe X,Y             print the window pixel after each stage (repeatable)\n"
+                 "  --click X,Y[,FILE]      a mouse click at window pixel (X, Y) before the automation and the\n"
+                 "                          drag (repeatable; FILE: the window's pixels after it, as PNG)\n"
                  "  --automate TITLE=X      host automation of a parameter to normalized X\n"
                  "  --drag X,Y,DY           a mouse drag from window pixel (X, Y) by DY pixels down\n"
                  "  --drag-param TITLE      the parameter whose gestures and sound the drag reports\n"
@@ -247,6 +249,16 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             if (std::sscanf(value.c_str(), "%d,%d", &x, &y) != 2)
                 return false;
             options.probes.emplace_back(x, y);
+        } else if (arg == "--click") {
+            EditorOptions::Click click;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%d,%d%n", &click.x, &click.y, &used) != 2)
+                return false;
+            if (value[static_cast<std::size_t>(used)] == ',')
+                click.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
+            else if (value[static_cast<std::size_t>(used)] != 0)
+                return false;
+            options.clicks.push_back(click);
         } else if (arg == "--automate") {
             const auto equals = value.rfind('=');
             if (equals == std::string::npos)

@@ -94,6 +94,8 @@ public:
     BuilderContext& GetContext() { return mContext; }
     const BuilderContext& GetContext() const { return mContext; }
     SmartComponent* GetRootComponent() const { return mRoot; }
+    // The editor is built as a part's view inside a host's own window (layouts may step aside).
+    bool IsHosted() const { return mHosted; }
     const std::string& GetInstrumentName() const { return mInstrumentName; }
     WrapperLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
     IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiManager; }

@@ -70,6 +70,8 @@ std::unique_ptr<ISmartComponentListener> UIBuilder::CreateAction(XmlNode* elemen
 {
     if (std::unique_ptr<ISmartComponentListener> action = Actions::CreateAction(element, elementName, actionName, *this))
         return action;
+    if (std::unique_ptr<ISmartComponentListener> action = CreateLayoutAction(element, elementName, actionName, *this))
+        return action;
     if (!elementName.empty()) {
         const std::uint64_t h = ElementNameHash(elementName);
         if (ContainsHash(kActionHashes, h) || h == kMultipleStepAnimatorHash)

@@ -99,6 +99,8 @@ public:
     bool IsHorizontal() const;
     std::int32_t GetCurrentFrame() const { return mCurrentFrame; }
     std::int32_t GetStyle() const { return mStyle; }
+    // Frames of the image strip (0 without one).
+    std::int32_t GetImageCount() const { return mImageCount; }
     bool IsFineMode() const { return mFineMode; }
     // The return to the default after a release is still stepping.
     bool IsResetRunning() const { return mResetTimer.isTimerRunning(); }

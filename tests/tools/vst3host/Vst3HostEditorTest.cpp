@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,8 @@ const char* const kScreen = "-screen 0 2800x1800x24 +extension GLX";
 // The layout of tools/make-gui.py at 100 %.
 constexpr int kWidth = 1320;
 constexpr int kHeight = 860;
-// The filter cutoff knob: 72 pixels wide, its ring the outer 16 % of its radius.
-constexpr double kKnobX = 556.0;
+// The filter cutoff knob (on the filter page): 72 pixels wide, its ring the outer 16 % of its radius.
+constexpr double kKnobX = 72.0;
 constexpr double kKnobY = 142.0;
 constexpr double kRing = 33.0;
 constexpr double kSweep = 2.6703539; // either side of twelve o'clock, radians
@@ -39,6 +40,7 @@ const std::string kTrack = "2E343C";
 const std::string kTeal = "3FD0C8";
 const std::string kViolet = "B38CFF";
 const std::string kAmber = "FF9F43";
+const std::string kLitTab = "1F4A4A";
 
 // Each panel's caption carries a short rule in its section's accent, 20 pixels in and 26 down.
 struct Section
@@ -48,15 +50,25 @@ struct Section
     int y;
     const std::string& accent;
 };
-const Section kSynthPage[] = {{"oscillators", 32, 90, kTeal},      {"filter", 516, 90, kTeal},
-                              {"envelopes", 780, 90, kTeal},       {"stereo spread", 1116, 90, kViolet},
-                              {"lfo and vibrato", 32, 324, kTeal},
-                              {"functions", 508, 324, kViolet},    {"modulation matrix", 32, 594, kViolet},
-                              {"arpeggiator", 680, 594, kTeal}};
-const Section kEffectsPage[] = {{"effect 1", 32, 134, kAmber}, {"effect 2", 466, 134, kAmber}, {"effect 3", 900, 134, kAmber}};
-// The tab that shows the effects page.
-constexpr int kEffectsTabX = 322;
-constexpr int kEffectsTabY = 28;
+// The section tabs of the header, in page order, and the sections each page shows. Pages place
+// panels in the same spots: a probe shows its accent exactly when the shown page has a section
+// there in that accent (a section of another page must not show).
+struct Page
+{
+    const char* name;
+    int tabX; // the tab's middle; its top left inside corner lights while the page is shown
+    std::vector<Section> sections;
+};
+const std::vector<Page> kPages = {
+    {"oscillators", 208, {{"oscillators", 32, 90, kTeal}, {"stereo spread", 516, 90, kViolet}}},
+    {"filter", 276, {{"filter", 32, 90, kTeal}, {"envelopes", 296, 90, kTeal}}},
+    {"modulation", 344,
+     {{"lfo and vibrato", 32, 90, kTeal}, {"functions", 516, 90, kViolet}, {"modulation matrix", 32, 360, kViolet}}},
+    {"arpeggiator", 412, {{"arpeggiator", 32, 90, kTeal}}},
+    {"effects", 480, {{"effect 1", 32, 134, kAmber}, {"effect 2", 466, 134, kAmber}, {"effect 3", 900, 134, kAmber}}},
+};
+constexpr int kTabY = 28;
+constexpr int kFilterTabX = 276;
 
 // The middle of the cutoff knob's ring where a value of `value` (0..1) sits, at `scale`.
 std::pair<int, int> RingPoint(double value, double scale)
@@ -74,6 +86,12 @@ std::pair<int, int> At(int x, int y, double scale)
 std::string Probe(std::pair<int, int> point)
 {
     return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+// The click that shows the filter page (where the cutoff knob is).
+std::string FilterTab()
+{
+    return " --click " + std::to_string(kFilterTabX) + "," + std::to_string(kTabY);
 }
 
 std::filesystem::path ArtifactFolder()
@@ -124,50 +142,64 @@ class HostedEditorAtScale : public HostedEditor, public ::testing::WithParamInte
 {
 };
 
-// The host opens the editor from the bundle: the first frame shows every section of the synth
-// page (each panel's accent rule), the header and the cutoff knob at its default (60 %: lit near
-// the start of the sweep, dark near its end), at the editor's size times the scale, which the host
-// window took through resizeView. A click on the effects tab shows the effect rack's three slots.
-TEST_P(HostedEditorAtScale, ShowsEverySectionAtTheHostsScale)
+// The host opens the editor from the bundle at the editor's size times the scale (the host window
+// took it through resizeView): the first frame shows the oscillators page with its tab lit. A real
+// click on each section tab then shows that page alone (each panel's accent rule, every other
+// page's hidden) and lights its tab; the filter page shows the cutoff knob at its default (60 %: lit
+// near the start of the sweep, dark near its end); the last click comes back to the first page.
+TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
 {
     const double scale = GetParam().scale;
     std::string probes;
-    for (const Section& section : kSynthPage)
-        probes += Probe(At(section.x, section.y, scale));
-    for (const Section& section : kEffectsPage)
-        probes += Probe(At(section.x, section.y, scale));
+    for (const Page& page : kPages) {
+        probes += Probe(At(page.tabX - 28, 20, scale));
+        for (const Section& section : page.sections)
+            probes += Probe(At(section.x, section.y, scale));
+    }
     const auto header = At(400, 8, scale);
     const auto lowOnRing = RingPoint(0.05, scale);
     const auto highOnRing = RingPoint(0.95, scale);
-    const auto tab = At(kEffectsTabX, kEffectsTabY, scale);
     const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + GetParam().name + ".png");
-    const std::filesystem::path effects =
-        ArtifactFolder() / (std::string("editor-effects-") + GetParam().name + ".png");
+    // Stage k clicks the tab of page k (1..4), then the first page's again.
+    std::vector<std::string> stages = {"open"};
+    std::vector<std::filesystem::path> shots = {shot};
+    std::vector<std::size_t> shown = {0};
+    std::string clicks;
+    for (std::size_t k = 1; k <= kPages.size(); ++k) {
+        const std::size_t page = k % kPages.size();
+        const auto tab = At(kPages[page].tabX, kTabY, scale);
+        shots.push_back(ArtifactFolder() / (std::string("editor-") + kPages[page].name + "-" + GetParam().name + ".png"));
+        clicks += " --click " + std::to_string(tab.first) + "," + std::to_string(tab.second) + "," + shots.back().string();
+        stages.push_back("click" + std::to_string(k));
+        shown.push_back(page);
+    }
     const HostRun run = Editor("--screenshot " + Quote(shot.string()) + " --scale " + std::to_string(scale) + probes
-                               + Probe(header) + Probe(lowOnRing) + Probe(highOnRing) + " --drag "
-                               + std::to_string(tab.first) + "," + std::to_string(tab.second) + ",0 --final-shot "
-                               + Quote(effects.string()));
+                               + Probe(header) + Probe(lowOnRing) + Probe(highOnRing) + clicks);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("size").size(), 1u) << run.output;
     EXPECT_EQ(run.All("size")[0], (Record{"size", std::to_string(static_cast<int>(kWidth * scale)),
                                           std::to_string(static_cast<int>(kHeight * scale))}));
-    for (const Section& section : kSynthPage) {
-        EXPECT_EQ(PixelAt(run, "open", At(section.x, section.y, scale)), section.accent)
-            << section.name << ", screenshot: " << shot;
-        // The effects tab hides the synth page.
-        EXPECT_NE(PixelAt(run, "dragged", At(section.x, section.y, scale)), section.accent)
-            << section.name << ", screenshot: " << effects;
-    }
-    for (const Section& section : kEffectsPage) {
-        EXPECT_NE(PixelAt(run, "open", At(section.x, section.y, scale)), section.accent) << section.name;
-        EXPECT_EQ(PixelAt(run, "dragged", At(section.x, section.y, scale)), section.accent)
-            << section.name << ", screenshot: " << effects;
+    for (std::size_t stage = 0; stage < stages.size(); ++stage) {
+        for (std::size_t page = 0; page < kPages.size(); ++page) {
+            const bool expected = page == shown[stage];
+            const std::string tab = PixelAt(run, stages[stage], At(kPages[page].tabX - 28, 20, scale));
+            EXPECT_EQ(tab == kLitTab, expected)
+                << kPages[page].name << " tab at " << stages[stage] << ": " << tab << ", screenshot: " << shots[stage];
+            for (const Section& section : kPages[page].sections) {
+                const auto& own = kPages[shown[stage]].sections;
+                const bool lit = std::any_of(own.begin(), own.end(), [&](const Section& other) {
+                    return other.x == section.x && other.y == section.y && other.accent == section.accent;
+                });
+                const std::string pixel = PixelAt(run, stages[stage], At(section.x, section.y, scale));
+                EXPECT_EQ(pixel == section.accent, lit)
+                    << section.name << " at " << stages[stage] << ": " << pixel << ", screenshot: " << shots[stage];
+            }
+        }
+        EXPECT_TRUE(std::filesystem::exists(shots[stage])) << shots[stage];
     }
     EXPECT_EQ(PixelAt(run, "open", header), kHeader) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "open", lowOnRing), kTeal) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "open", highOnRing), kTrack) << "screenshot: " << shot;
-    EXPECT_TRUE(std::filesystem::exists(shot));
-    EXPECT_TRUE(std::filesystem::exists(effects));
+    EXPECT_EQ(PixelAt(run, "click1", lowOnRing), kTeal) << "screenshot: " << shots[1];
+    EXPECT_EQ(PixelAt(run, "click1", highOnRing), kTrack) << "screenshot: " << shots[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
@@ -181,12 +213,12 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 {
     const auto highOnRing = RingPoint(0.95, 1.0);
     const auto middleOnRing = RingPoint(0.5, 1.0);
-    const HostRun run = Editor("--automate 'Filter Cutoff=1.0' --drag 556,142,150 --drag-param 'Filter Cutoff'"
+    const HostRun run = Editor(FilterTab() + " --automate 'Filter Cutoff=1.0' --drag 72,142,150 --drag-param 'Filter Cutoff'"
                                + Probe(highOnRing) + Probe(middleOnRing) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-dragged.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
 
-    EXPECT_EQ(PixelAt(run, "open", highOnRing), kTrack) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", highOnRing), kTrack) << run.output;
     EXPECT_NEAR(Number(run, "value", "automated"), 1.0, 1e-3) << run.output;
     EXPECT_EQ(PixelAt(run, "automated", highOnRing), kTeal) << run.output;
 
@@ -212,7 +244,7 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 TEST_F(HostedEditor, TheMessageLineShowsTheValueOfTheWidgetUnderTheMouse)
 {
     const std::pair<int, int> lineEnd{365, 14};
-    const HostRun run = Editor("--drag 556,142,10 --drag-param 'Filter Cutoff'" + Probe(lineEnd) + " --final-shot "
+    const HostRun run = Editor(FilterTab() + " --drag 72,142,10 --drag-param 'Filter Cutoff'" + Probe(lineEnd) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-message-line.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "open", lineEnd), kHeader) << "no line before the mouse comes";
