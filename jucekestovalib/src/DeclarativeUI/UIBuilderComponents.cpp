@@ -20,6 +20,11 @@
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/dialogs/Window.h"
+#include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
@@ -396,11 +401,26 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return KestovaDialog::Create(element, componentName, mContext, mRoot);
         case ElementNameHash("okcanceldialog"):
             return OkCancelDialog::Create(element, componentName);
+        case ElementNameHash("presetbrowser"):
+            if (mContext.mSlotIndex != 0) {
+                buildChildren = false;
+                return std::make_unique<SmartComponent>(componentName);
+            }
+            return PresetBrowser::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("presetbrowserresultlist"):
+            return PresetBrowserResultList::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("presetbrowserresultlistheader"):
+            return PresetBrowserResultListHeader::Create(element, componentName, mContext);
+        case ElementNameHash("smartsearchbar"):
+            return SmartSearchBar::Create(element, componentName, mContext);
+        case ElementNameHash("smartsearchbarpresetbrowser"):
+            return SmartSearchBarPresetBrowser::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("droppresetcomponent"):
+            return DropPresetComponent::Create(element, componentName, mContext);
         case ElementNameHash("toolbar_midiconfig"):
         case ElementNameHash("project-save-popup"):
         case ElementNameHash("project-panel"):
         case ElementNameHash("preset-viewer"):
-        case ElementNameHash("presetbrowser"):
             if (mContext.mSlotIndex != 0) {
                 buildChildren = false;
                 return std::make_unique<SmartComponent>(componentName);
