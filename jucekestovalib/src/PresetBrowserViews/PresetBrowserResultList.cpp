@@ -153,7 +153,16 @@ void PresetBrowserResultList::PaintContent(juce::Graphics& g)
     if (r <= 0)
         return;
     const ResultListAttributes& a = GetListAttributes();
-    juce::Font font = KFont::GetInstance()->GetFont(kIconFont);
+    juce::Font font;
+    try {
+        font = KFont::GetInstance()->GetFont(kIconFont);
+    } catch (const std::exception& error) {
+        // Without the icon font the rows still show; only the marks are missing.
+        if (!mIconFontMissingLogged)
+            CLog::LogMessage("gui", LOG_ERROR, std::string("[PresetBrowserResultList] ") + error.what());
+        mIconFontMissingLogged = true;
+        return;
+    }
     font.setHeight(1.3f * static_cast<float>(getWidth()) * GetFontSizeRatio());
     g.setFont(font);
     const int starX = GetStarX();

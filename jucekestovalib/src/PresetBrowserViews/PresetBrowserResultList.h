@@ -135,6 +135,7 @@ private:
     int mFavoriteX = -1;
     juce::Component* mSearchBar = nullptr;
     bool mDragging = false;
+    bool mIconFontMissingLogged = false;
     std::vector<int> mDraggedRows;
     std::vector<IListener*> mPresetListeners;
     DeclarativeUI::Signal<void()> mStartDraggingPreset;
