@@ -446,4 +446,28 @@ void PresetBrowser::OnCurrentPresetChanged()
         SelectCurrentPresetInResults();
 }
 
+PresetBrowserFrame::PresetBrowserFrame(const std::string& name) : SmartComponent(name)
+{
+    for (const char* signal : {"CloseFilterPanels", "ResultListSelectionChanged"})
+        RegisterSignal(signal, &mSilent);
+    RegisterSignal("NewPresetToDisplay", &mSilentTextInt);
+    RegisterSignal("ShowHideBanksPanel", &mSilentInt);
+    for (const char* signal : {"SetBankName", "SetBankImage"})
+        RegisterSignal(signal, &mSilentText);
+    for (const char* slot : {"ClearAllFilters", "UpdateSearchBar", "UpdateResultListToCurrentPreset",
+                             "ScrollToCurrentPresetOnResultList", "SwitchToFilterModePreset", "SetFavoriteMode",
+                             "SetRecentlyPlayedMode", "SetUserPresetsMode", "SetHomeMode", "SetExploreMode",
+                             "SelectHoveredFilter"})
+        RegisterSlot<void()>(slot, [] {});
+    RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [](const std::string&, int) {});
+    RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [](const std::string&) {});
+    for (const char* slot : {"SetRandomPresetMode", "SetMyBanksMode"})
+        RegisterSlot<void(int)>(slot, [](int) {});
+}
+
+PresetBrowserFrame::~PresetBrowserFrame()
+{
+    ExpireSlotConnections();
+}
+
 } // namespace Kestova::JuceKestovaLib

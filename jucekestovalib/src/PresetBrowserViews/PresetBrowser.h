@@ -102,4 +102,20 @@ private:
     DeclarativeUI::Signal<void(const std::string&)> mSetBankImage;
 };
 
+// What a builder without a preset manager (the screen viewer) makes of "presetbrowser": the frame
+// with the browser's slot and signal names, so that the screen's connections hold; it browses
+// nothing.
+class PresetBrowserFrame : public DeclarativeUI::SmartComponent
+{
+public:
+    explicit PresetBrowserFrame(const std::string& name);
+    ~PresetBrowserFrame() override;
+
+private:
+    DeclarativeUI::Signal<void()> mSilent;
+    DeclarativeUI::Signal<void(const std::string&, int)> mSilentTextInt;
+    DeclarativeUI::Signal<void(int)> mSilentInt;
+    DeclarativeUI::Signal<void(const std::string&)> mSilentText;
+};
+
 } // namespace Kestova::JuceKestovaLib

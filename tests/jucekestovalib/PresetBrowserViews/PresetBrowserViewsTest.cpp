@@ -2,8 +2,11 @@
 // typing delay (on a test clock) and the slot drop zone's flash.
 
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
+
+#include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +175,74 @@ TEST(DropPresetComponent, AFlashShowsTheDragColourAndFadesOutInTenSteps)
     DropPresetComponent dragOnly("Slot 2 Drop", 2, true, juce::Colour(0xC8204080u));
     dragOnly.StartFlash();
     EXPECT_FALSE(dragOnly.isTimerRunning()) << "a drag-only zone never flashes";
+}
+
+TEST(EditableButton, ALongTextIsShortenedForDisplayAndKeptWhole)
+{
+    EditableButton button("Bank 1", false);
+    button.SetMaxDisplayedCharacters(10);
+    button.SetText("ABCDEFGHIJKLMN");
+    EXPECT_EQ(button.GetShownText(), "ABCDEF...KLMN");
+    EXPECT_EQ(button.GetText(), "ABCDEFGHIJKLMN");
+    button.SetText("Short");
+    EXPECT_EQ(button.GetShownText(), "Short");
+}
+
+TEST(EditableButton, ReturnRenamesEscapeAndFocusLossKeepTheNameAndAllLeaveItOff)
+{
+    EditableButton button("Bank 1", true);
+    button.setSize(120, 24);
+    button.SetText("Old");
+    struct Ending
+    {
+        const char* name;
+        std::function<void(juce::TextEditor&)> end;
+        const char* kept;
+    };
+    const Ending endings[] = {
+        {"return", [&](juce::TextEditor& e) { button.textEditorReturnKeyPressed(e); }, "New"},
+        {"escape", [&](juce::TextEditor& e) { button.textEditorEscapeKeyPressed(e); }, "New"},
+        {"focus lost", [&](juce::TextEditor& e) { button.textEditorFocusLost(e); }, "New"},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        button.SetToggleState(true);
+        button.ShowEditor();
+        ASSERT_TRUE(button.IsEditorShown());
+        button.GetEditor()->GetEditor().setText("New", false);
+        ending.end(button.GetEditor()->GetEditor());
+        EXPECT_FALSE(button.IsEditorShown());
+        EXPECT_EQ(button.GetText(), ending.kept);
+        EXPECT_FALSE(button.GetToggleState());
+        button.SetText("New");
+    }
+}
+
+TEST(EditableButton, AClickOpensTheEditorOnlyWhenEditable)
+{
+    for (const bool editable : {false, true}) {
+        EditableButton button("Bank", editable);
+        button.setSize(120, 24);
+        button.SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(button).Click(30, 12);
+        EXPECT_EQ(button.IsEditorShown(), editable);
+    }
+}
+
+TEST(EditableButton, AHoverOnlyDeleteMarkStaysHiddenUntilTheMouseComes)
+{
+    EditableButton button("Bank", false);
+    button.setSize(120, 24);
+    button.SetHoverOnlyDelete(true);
+    button.CreateDeleteButton("\xEE\xA4\x85");
+    ASSERT_NE(button.GetDeleteButton(), nullptr);
+    EXPECT_EQ(button.GetDeleteButton()->getName(), "Bank delete");
+    EXPECT_FALSE(button.GetDeleteButton()->isVisible());
+    const juce::MouseEvent e = ZephGuiTest::MouseEventBuilder(button).At(10, 10).Build();
+    button.OnMouseEnterGroup(e);
+    EXPECT_TRUE(button.GetDeleteButton()->isVisible());
+    button.OnMouseExitGroup(e);
+    EXPECT_FALSE(button.GetDeleteButton()->isVisible());
 }
 
 } // namespace
