@@ -654,6 +654,90 @@ def section_actions():
     return text
 
 
+# ---- The preset browser --------------------------------------------------------------------------
+
+# The result list's and header's look (the result-list attributes), written on each element.
+BROWSER_LIST_LOOK = ('text-color="COL_LABEL" title-color="COL_TITLE" header-color="COL_HEAD" bar-color="COL_TRACK" '
+                     'font="DejaVu Sans" font-title="DejaVu Sans" fontsize="12" fontsize-title="12" row-height="24" '
+                     'padding-x="0.01" scrollbar-width="6" bg-hover-color="COL_SUB" bg-active-color="COL_BTNON" '
+                     'text-hover-color="COL_TEXT" text-active-color="COL_TEAL" text-color-grey="COL_DIM"')
+
+
+def browser_button(s):
+    """The header's PRESETS button, which opens the preset browser over the page."""
+    s.out(f'<button title={s.title("Presets Tab")} predefined-style="tab" x="{BROWSER_BUTTON_X}" y="16" w="64" '
+          f'h="24" text="PRESETS"/>')
+
+
+def message_popup(s):
+    """The editor's one message box (the browser's views need it)."""
+    w, h = 360, 160
+    s.out(f'<message-popup title={s.title("MessagePopup")} x="{(W - w) // 2}" y="{(H - h) // 2}" w="{w}" h="{h}" '
+          f'bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1" hide="1">')
+    s.indent += 1
+    s.out(f'<button title={s.title("MessagePopup Title")} x="0" y="0" w="{w}" h="30" text-color="COL_TEXT" '
+          f'font="DejaVu Sans" fontsize="13" bold="1" intercept-mouse="0"/>')
+    s.out(f'<label title={s.title("MessagePopup Message")} x="12" y="40" w="{w - 24}" h="64" text-color="COL_LABEL" '
+          f'font="DejaVu Sans" fontsize="12"/>')
+    s.out(f'<button title={s.title("MessagePopup Buttons 1")} predefined-style="tab" x="{w - 92}" y="{h - 36}" '
+          f'w="80" h="24"/>')
+    s.out(f'<button title={s.title("MessagePopup Buttons 2")} predefined-style="tab" x="{w - 180}" y="{h - 36}" '
+          f'w="80" h="24"/>')
+    s.indent -= 1
+    s.out("</message-popup>")
+
+
+def preset_browser(s):
+    """The preset browser over the page: the search bar, the header with its sort buttons and
+    filter toggles, and the result list. A click on a row loads its preset; the star toggles the
+    favourite."""
+    x, y = MARGIN, HEADER_H + 4
+    w, h = W - 2 * MARGIN, H - HEADER_H - 4 - MARGIN
+    s.out(f'<presetbrowser title={s.title("Preset Browser")} predefined-style="panel" x="{x}" y="{y}" w="{w}" '
+          f'h="{h}" hide="1">')
+    s.indent += 1
+    s.out(f'<label title={s.title("Preset Browser Caption")} predefined-style="caption" x="12" y="0" w="200" '
+          f'h="{PANEL_TITLE_H}" text="PRESETS"/>')
+    s.out(f'<smartcomponent title={s.title("Preset Browser Rule")} x="12" y="{PANEL_TITLE_H - 2}" w="28" h="2" '
+          f'bg-color="COL_TEAL"/>')
+    s.out(f'<smartsearchbarpresetbrowser title={s.title("searchbar")} predefined-style="value" x="12" y="36" '
+          f'w="320" h="24" empty-text="Search presets" text-justify="33"/>')
+    s.out(f'<button title={s.title("clear_searchbar_button")} predefined-style="tab" x="340" y="36" w="56" h="24" '
+          f'text="CLEAR"/>')
+    s.out(f'<label title={s.title("Preset Count")} predefined-style="subcaption" x="412" y="41" w="240" h="{LABEL_H}" '
+          f'text-justify="33"/>')
+    s.out(f'<button title={s.title("Preset Browser Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" '
+          f'h="24" text="CLOSE"/>')
+    list_w = w - 24
+    s.out(f'<presetbrowserresultlistheader title={s.title("PRL Header")} x="12" y="68" w="{list_w}" h="28" '
+          f'{BROWSER_LIST_LOOK}>')
+    s.indent += 1
+    # Sort buttons at the columns' left edges (the header's relative widths 0.35, 0.3, 0.3).
+    col_x = [0, int(list_w * 0.35), int(list_w * 0.65)]
+    for n, cx in enumerate(col_x, start=1):
+        s.out(f'<button title={s.title(f"PRL Header Sort Button {n}")} x="{cx + int(list_w * 0.3) - 28}" y="4" '
+              f'w="20" h="20" text-color="COL_DIM" font="DejaVu Sans" fontsize="11" text="^" text-justify="36"/>')
+    s.out(f'<button title={s.title("PRL Header Sel Button 3")} x="{col_x[2] + 100}" y="4" w="20" h="20" '
+          f'text-color="COL_DIM" font="DejaVu Sans" fontsize="11" text="v" text-justify="36"/>')
+    s.out(f'<button title={s.title("PRL Header Favorites Button")} predefined-style="toggle" x="{list_w - 176}" '
+          f'y="2" w="84" h="20" text="FAVORITES" text-active="FAVORITES"/>')
+    s.out(f'<button title={s.title("PRL Header Featured Button")} predefined-style="toggle" x="{list_w - 88}" '
+          f'y="2" w="84" h="20" text="FEATURED" text-active="FEATURED"/>')
+    s.indent -= 1
+    s.out("</presetbrowserresultlistheader>")
+    s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="12" y="100" w="{list_w}" h="{h - 112}" '
+          f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
+    s.indent -= 1
+    s.out("</presetbrowser>")
+
+
+BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="Presets Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Preset Browser"/>
+    <connect title="browser closes" src="Preset Browser Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Preset Browser"/>
+    <connect title="search reaches the browser" src="searchbar" signal="SearchChanged" slot="UpdateSearchBar" dest="Preset Browser"/>
+    <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
+"""
+
+
 def build(description):
     s = Screen(description)
     inner = W - 2 * MARGIN
@@ -686,6 +770,9 @@ def build(description):
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
     history(s)
+    browser_button(s)
+    preset_browser(s)
+    message_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
     head = f"""<?xml version="1.0" encoding="utf-8"?>
@@ -712,6 +799,7 @@ def build(description):
 {section_actions()}  </actions>
 </rootnode>
 """
+    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
 
 

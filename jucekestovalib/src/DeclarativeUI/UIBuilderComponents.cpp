@@ -20,6 +20,12 @@
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/dialogs/Window.h"
+#include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
@@ -399,11 +405,37 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return KestovaDialog::Create(element, componentName, mContext, mRoot);
         case ElementNameHash("okcanceldialog"):
             return OkCancelDialog::Create(element, componentName);
+        case ElementNameHash("presetbrowser"):
+            if (mContext.mSlotIndex != 0) {
+                buildChildren = false;
+                return std::make_unique<SmartComponent>(componentName);
+            }
+            // A builder without a preset manager (the screen viewer) shows the browser's frame only.
+            if (mPresetManager == nullptr)
+                return std::make_unique<PresetBrowserFrame>(componentName);
+            return PresetBrowser::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("presetbrowserresultlist"):
+            if (mPresetManager == nullptr)
+                return std::make_unique<SmartComponent>(componentName);
+            return PresetBrowserResultList::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("presetbrowserresultlistheader"):
+            return PresetBrowserResultListHeader::Create(element, componentName, mContext);
+        case ElementNameHash("smartsearchbar"):
+            return SmartSearchBar::Create(element, componentName, mContext);
+        case ElementNameHash("smartsearchbarpresetbrowser"):
+            if (mPresetManager == nullptr)
+                return SmartSearchBar::Create(element, componentName, mContext);
+            return SmartSearchBarPresetBrowser::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("droppresetcomponent"):
+            return DropPresetComponent::Create(element, componentName, mContext);
+        case ElementNameHash("editablebutton"):
+            return EditableButton::Create(element, componentName, mContext);
+        case ElementNameHash("filteritem"):
+            return FilterItem::Create(element, componentName, mContext);
         case ElementNameHash("toolbar_midiconfig"):
         case ElementNameHash("project-save-popup"):
         case ElementNameHash("project-panel"):
         case ElementNameHash("preset-viewer"):
-        case ElementNameHash("presetbrowser"):
             if (mContext.mSlotIndex != 0) {
                 buildChildren = false;
                 return std::make_unique<SmartComponent>(componentName);

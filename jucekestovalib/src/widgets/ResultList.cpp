@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Kestova::JuceKestovaLib {
@@ -160,8 +161,10 @@ int ResultList::GetRowAtY(int y) const
     // A row height that truncates to nothing leaves no row anywhere.
     if (height <= 0)
         return -1;
-    const int r = y / height;
-    return y < 0 || r >= mRows.GetNumRows() + mExtraRows ? -1 : r;
+    if (y < 0)
+        return -1;
+    const int r = (y + (mScrolls ? mScrollY : 0)) / height;
+    return r >= mRows.GetNumRows() + mExtraRows ? -1 : r;
 }
 
 int ResultList::GetRowY(int row) const
@@ -191,10 +194,57 @@ void ResultList::UpdateAfterChildrenLoading()
     UpdateLayout();
 }
 
+int ResultList::GetMaxScrollPosition() const
+{
+    return std::max(0, mRows.GetNumRows() * std::max(0, GetRowHeight()) - getHeight());
+}
+
+void ResultList::SetScrollPosition(int y)
+{
+    const int clamped = std::clamp(y, 0, GetMaxScrollPosition());
+    if (clamped == mScrollY)
+        return;
+    mScrollY = clamped;
+    repaint();
+}
+
+int ResultList::GetFirstVisibleRow() const
+{
+    const int r = GetRowHeight();
+    return r <= 0 ? 0 : (mScrolls ? mScrollY : 0) / r;
+}
+
+int ResultList::GetLastVisibleRow() const
+{
+    const int r = GetRowHeight();
+    if (r <= 0)
+        return 0;
+    const int bottom = (mScrolls ? mScrollY : 0) + getHeight();
+    return std::min(mRows.GetNumRows(), (bottom + r - 1) / r);
+}
+
+void ResultList::ScrollToRow(int row)
+{
+    SetScrollPosition(std::max(0, row) * GetRowHeight());
+}
+
+void ResultList::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (!mScrolls) {
+        SmartComponent::mouseWheelMove(e, wheel);
+        return;
+    }
+    // One notch (0.25 in JUCE's units on X11) moves three rows.
+    SetScrollPosition(mScrollY - static_cast<int>(std::lround(wheel.deltaY * 12.0f * static_cast<float>(GetRowHeight()))));
+}
+
 void ResultList::UpdateLayout()
 {
-    setSize(getWidth(), std::max(1, mRows.GetNumRows() + mExtraRows) * std::max(1, GetRowHeight()));
+    if (!mScrolls)
+        setSize(getWidth(), std::max(1, mRows.GetNumRows() + mExtraRows) * std::max(1, GetRowHeight()));
     SmartComponent::UpdateLayout();
+    if (mScrolls)
+        mScrollY = std::clamp(mScrollY, 0, GetMaxScrollPosition());
     const int padding = static_cast<int>(static_cast<float>(getWidth()) * mAttributes.mPaddingX);
     LayoutColumns(getWidth() - 2 * padding, padding);
 }
@@ -223,8 +273,13 @@ void ResultList::PaintContent(juce::Graphics& g)
     juce::Font font = KFont::GetInstance()->GetFont(mAttributes.mFont);
     font.setHeight(static_cast<float>(w) * mFontSize);
     g.setFont(font);
+    const int offset = mScrolls ? mScrollY : 0;
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.setOrigin(0, -offset);
     const juce::Rectangle<int> clip = g.getClipBounds();
-    for (int i = 0; i < mRows.GetNumRows(); ++i) {
+    const int first = std::max(0, clip.getY() / r);
+    const int last = std::min(mRows.GetNumRows(), clip.getBottom() / r + 1);
+    for (int i = first; i < last; ++i) {
         const juce::Rectangle<int> rowArea(padding, i * r, w, r);
         if (!rowArea.intersects(clip))
             continue;

@@ -101,6 +101,14 @@ public:
     int GetRowHeight() const;
     void LayoutColumns(int totalWidth, int startX);
     void OnRowsChanged();
+    // Lists that scroll themselves (see mScrolls): the top of the view in row coordinates, the
+    // rows the view shows (last exclusive) and scrolling a row to the top.
+    void SetScrollPosition(int y);
+    int GetScrollPosition() const { return mScrollY; }
+    int GetMaxScrollPosition() const;
+    int GetFirstVisibleRow() const;
+    int GetLastVisibleRow() const;
+    void ScrollToRow(int row);
 
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;
@@ -108,6 +116,7 @@ public:
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void timerCallback(int timerId) override;
 
@@ -123,6 +132,12 @@ protected:
     // The next click starts a new click rather than ending a double click (lists driven faster
     // than a hand clicks: scripted input and tests).
     void ForgetLastClick() { mLastClick = std::chrono::steady_clock::time_point{}; }
+    int GetClickedRow() const { return mClickedRow; }
+    int GetClickX() const { return mClickX; }
+    bool IsLoaded() const { return mLoaded; }
+    int GetMarkedRow() const { return mMarkedRow; }
+    float GetFontSizeRatio() const { return mFontSize; }
+    const ResultListAttributes& GetListAttributes() const { return mAttributes; }
 
     ISRows& mRows;
     std::vector<ResultListColumn> mColumns;
@@ -130,6 +145,10 @@ protected:
     int mExtraRows = 1;
     bool mMultipleSelection = true;
     bool mDeleteKeyEnabled = true;
+    // Off: the list is as tall as its rows for an enclosing viewport. On: it keeps the height it
+    // was given and scrolls its rows itself (wheel, keys, ScrollToRow), painting only the rows in
+    // view, so a long list costs one page per paint.
+    bool mScrolls = false;
 
 private:
     void RunPendingClick();
@@ -151,6 +170,7 @@ private:
     std::vector<int> mSelection;
     int mHoveredRow = -1;
     int mMarkedRow = -1;
+    int mScrollY = 0;
     DeclarativeUI::Signal<void()> mListChanged;
     DeclarativeUI::Signal<void()> mListDoubleClicked;
 };

@@ -1,0 +1,94 @@
+#pragma once
+
+// A button whose text the user renames in place: a click on an editable button opens a text box
+// over its text; Return takes the typed name, Escape and a click elsewhere keep the old one. It
+// can carry a delete mark (shown always, or only while the mouse is over the button) and an icon
+// at its left edge, and it shortens long texts for display while keeping them whole. FilterItem is
+// the same button drawn with a thin outline whose top and bottom take the two bevel colours.
+// Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+
+#include <memory>
+#include <string>
+
+namespace Kestova::JuceKestovaLib {
+
+class EditableButton : public Button, public DeclarativeUI::MouseEnterGroup, public juce::TextEditor::Listener
+{
+public:
+    // The characters a preset or bank name may hold.
+    static const char* const kNameCharacters;
+
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context);
+    // The attributes both "editablebutton" and "filteritem" read, applied to `button`.
+    static void ApplyAttributes(EditableButton& button, XmlNode* element, DeclarativeUI::BuilderContext& context);
+    static bool ReadEditable(XmlNode* element, DeclarativeUI::BuilderContext& context);
+
+    EditableButton(const std::string& name, bool editable);
+    ~EditableButton() override;
+
+    void SetEditable(bool editable);
+    bool IsEditable() const { return mEditable; }
+    void ShowEditor();
+    void HideEditor();
+    bool IsEditorShown() const { return mEditor != nullptr && mEditor->isVisible(); }
+    JuceKestovaLib::TextBox* GetEditor() const { return mEditor.get(); }
+    void CreateDeleteButton(const std::string& glyph);
+    Button* GetDeleteButton() const { return mDeleteButton.get(); }
+    void SetHoverOnlyDelete(bool on);
+    void SetIcon(std::unique_ptr<DeclarativeUI::SmartComponent> icon);
+    void SetMaxDisplayedCharacters(int count) { mMaxDisplayed = count; }
+    void SetMaxLength(int length) { mMaxLength = length; }
+    void SetAllowedCharacters(const std::string& characters) { mAllowed = characters; }
+    void SetRespectTextDisplay(bool on) { mRespectTextDisplay = on; }
+    // The text as shown (shortened when a display limit is set).
+    const std::string& GetShownText() const { return KDrawable::GetText(); }
+
+    void SetText(const std::string& text) override;
+    const std::string& GetText() const override;
+    virtual const std::string& GetStoredText() const { return KDrawable::GetText(); }
+
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void UpdateLayout() override;
+    void OnMouseEnterGroup(const juce::MouseEvent& e) override;
+    void OnMouseExitGroup(const juce::MouseEvent& e) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    void textEditorFocusLost(juce::TextEditor& editor) override;
+
+private:
+    void CreateEditor();
+    int IconSize() const { return getHeight() * 3 / 4; }
+    int Margin() const { return std::max(0, (getHeight() - IconSize()) / 2); }
+    int TextStart() const;
+
+    std::unique_ptr<JuceKestovaLib::TextBox> mEditor;
+    std::unique_ptr<Button> mDeleteButton;
+    std::unique_ptr<DeclarativeUI::SmartComponent> mIcon;
+    bool mHoverOnlyDelete = false;
+    int mMaxDisplayed = 0;
+    std::string mFullText;
+    bool mSettingText = false;
+    int mMaxLength = 0;
+    std::string mAllowed;
+    bool mEditable;
+    bool mRespectTextDisplay = false;
+};
+
+class FilterItem : public EditableButton
+{
+public:
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context);
+    using EditableButton::EditableButton;
+
+    void DrawGradientOutline(juce::Graphics& g, float x, float y, float width, float height, float cornerSize,
+                             juce::Colour colour1, juce::Colour colour2, bool pressed) override;
+};
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,473 @@
+// The preset browser inside the editor.
+
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+
+#include "basictools/log/Log.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+constexpr const char* kColumn2Preference = "Pref_presetbrowserresultlist_column2_type";
+constexpr const char* kFavoritesPreference = "Pref_presetbrowserresultlist_favorites";
+constexpr const char* kFeaturedPreference = "Pref_presetbrowserresultlist_featured";
+
+// The multi-instrument host's instrument indexes.
+bool IsHostMulti(const PresetDataId& id)
+{
+    return id.mMode == 1 && (id.mInstrumentId == 1 || id.mInstrumentId == 60) && id.mInstrumentPart1 != 0 &&
+           id.mInstrumentPart2 != 0;
+}
+
+} // namespace
+
+std::unique_ptr<SmartComponent> PresetBrowser::Create(XmlNode*, const std::string& name, BuilderContext&,
+                                                      WrapperLib::IPresetManager* presetManager)
+{
+    RequireBrowserController(presetManager);
+    return std::make_unique<PresetBrowser>(name, *presetManager);
+}
+
+PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager& presetManager)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
+      mController(RequireBrowserController(&presetManager))
+{
+    RegisterSignal("CloseFilterPanels", &mCloseFilterPanels);
+    RegisterSignal("NewPresetToDisplay", &mNewPresetToDisplay);
+    RegisterSignal("ResultListSelectionChanged", &mResultListSelectionChanged);
+    RegisterSignal("ShowHideBanksPanel", &mShowHideBanksPanel);
+    RegisterSignal("SetBankName", &mSetBankName);
+    RegisterSignal("SetBankImage", &mSetBankImage);
+
+    RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [this](const std::string&, int row) {
+        mController.LoadResultRow(row);
+    });
+    RegisterSlot<void()>("ClearAllFilters", [this] {
+        mController.ResetFilters(true);
+        FillResultRows();
+        SelectCurrentPresetInResults();
+        if (mResultList != nullptr)
+            mResultList->ScrollToRow(0);
+    });
+    RegisterSlot<void()>("UpdateSearchBar", [this] { UpdateSearchBar(); });
+    RegisterSlot<void()>("UpdateResultListToCurrentPreset", [this] {
+        if (mEmittingSelectionChange)
+            return;
+        SelectCurrentPresetInResults();
+        mNewPresetToDisplay("", 0);
+    });
+    RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [this](const std::string& pack) {
+        mController.ClearListModes(false);
+        if (mHeader != nullptr)
+            mHeader->ResetSort(0);
+        mController.ResetFilters(false);
+        ClosePanels();
+        mController.GetPacks().ToggleItem(pack, false, true);
+        RefreshResults();
+        mShowHideBanksPanel(pack.empty() ? 0 : 1);
+        if (pack.empty())
+            return;
+        mSetBankName(pack);
+        mSetBankImage(mController.GetPacks().GetValueImage(pack));
+    });
+    RegisterSlot<void()>("ScrollToCurrentPresetOnResultList",
+                         [this] { SelectResultRow(mController.GetModel().mSelectedRow, true); });
+    RegisterSlot<void(int)>("SetRandomPresetMode", [this](int value) {
+        mController.SetShuffle(value > 0);
+        RefreshResults();
+    });
+    RegisterSlot<void()>("SwitchToFilterModePreset", [] {});
+    RegisterSlot<void()>("SetFavoriteMode", [this] {
+        ClosePanels();
+        mController.ShowLikedSounds();
+        FillResultRows();
+        SelectCurrentPresetInResults();
+    });
+    RegisterSlot<void()>("SetRecentlyPlayedMode", [this] {
+        ClosePanels();
+        mController.ShowRecentlyPlayed();
+        FillResultRows();
+        SelectCurrentPresetInResults();
+    });
+    RegisterSlot<void()>("SetUserPresetsMode", [this] {
+        ClosePanels();
+        mController.ShowMyPresets();
+        FillResultRows();
+        SelectCurrentPresetInResults();
+    });
+    RegisterSlot<void()>("SetHomeMode", [this] {
+        ClosePanels();
+        mController.ClearListModes(false);
+        if (mHeader != nullptr)
+            mHeader->ResetSort(0);
+        mController.ResetFilters(true);
+        FillResultRows();
+        SelectCurrentPresetInResults();
+    });
+    RegisterSlot<void()>("SetExploreMode", [this] {
+        ClosePanels();
+        if (IsOn(mHomePageButton))
+            return;
+        mController.ClearListModes(IsOn(mMyBanksButton));
+        FillResultRows();
+        SelectCurrentPresetInResults();
+    });
+    RegisterSlot<void(int)>("SetMyBanksMode", [this](int value) {
+        mController.SetUserBanksOnly(value > 0);
+        mController.UpdateSmartFilledControllers(false);
+    });
+    // The filter hover panel describes a filter value of the filter lists, which this editor
+    // does not show yet: nothing is hovered.
+    RegisterSlot<void()>("SelectHoveredFilter", [] {});
+    mPresetManager.AddListener(this);
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    ExpireSlotConnections();
+    mPresetManager.RemoveListener(this);
+    for (Button* button : {mClearButton, mMessageButton})
+        if (button != nullptr)
+            button->RemoveListener(this);
+    if (mResultList != nullptr)
+        mResultList->RemovePresetListener(this);
+    if (mHeader != nullptr)
+        mHeader->RemovePresetListener(this);
+}
+
+bool PresetBrowser::IsOn(const Button* button) const
+{
+    return button != nullptr && button->GetToggleState();
+}
+
+void PresetBrowser::ClosePanels()
+{
+    if (mHoverPanel != nullptr)
+        mHoverPanel->setVisible(false);
+    mCloseFilterPanels();
+}
+
+// ---- Children ---------------------------------------------------------------------------------------
+
+void PresetBrowser::FindChildComponents()
+{
+    if (mChildrenFound)
+        return;
+    mClearButton = dynamic_cast<Button*>(GetChild("clear_searchbar_button", true));
+    if (mClearButton != nullptr)
+        mClearButton->AddListener(this);
+    mResultList = dynamic_cast<PresetBrowserResultList*>(GetChild("PRL Body", true));
+    if (mResultList == nullptr)
+        throw std::runtime_error("Failed to load mandatory component PRL Body");
+    mResultList->AddPresetListener(this);
+    mHeader = dynamic_cast<PresetBrowserResultListHeader*>(GetChild("PRL Header", true));
+    if (mHeader == nullptr)
+        throw std::runtime_error("Failed to load mandatory component PRL Header");
+    mHeader->AddPresetListener(this);
+    mMessageButton = dynamic_cast<Button*>(GetChild("PRL Message", true));
+    if (mMessageButton != nullptr)
+        mMessageButton->AddListener(this);
+    mSearchBar = dynamic_cast<SmartSearchBarPresetBrowser*>(GetChild("searchbar", true));
+    if (mSearchBar != nullptr)
+        mSearchBar->SetResultList(mResultList);
+    mMyBanksButton = dynamic_cast<Button*>(GetChild("My Banks Button", true));
+    mHomePageButton = dynamic_cast<Button*>(GetChild("Home Page Button", true));
+    mHoverPanel = GetChild("Filter Hover Panel", true);
+    mHoverTitle = GetChild("Filter Hover Title", true);
+    mChildrenFound = true;
+
+    float value = 0.0f;
+    if (mPresetManager.GetPreferenceValue(kColumn2Preference, value) && value >= 0.0f)
+        ApplyThirdColumn(static_cast<int>(value));
+    if (mPresetManager.GetPreferenceValue(kFavoritesPreference, value) && mHeader->GetFavoritesButton() != nullptr) {
+        mHeader->GetFavoritesButton()->SetToggleState(value > 0.0f);
+        OnFavoritesFilterToggled(value > 0.0f, false);
+    }
+    const bool featured = !mPresetManager.GetPreferenceValue(kFeaturedPreference, value) || value > 0.0f;
+    if (mHeader->GetFeaturedButton() != nullptr)
+        mHeader->GetFeaturedButton()->SetToggleState(featured);
+    auto request = mController.GetFilterRequest();
+    request.mFeaturedOrder = featured;
+    mController.filterPresetList(request);
+    FillResultRows();
+    SelectCurrentPresetInResults();
+}
+
+void PresetBrowser::ApplyThirdColumn(int title)
+{
+    if (mHeader == nullptr || mHeader->GetColumns().size() < 3)
+        return;
+    const auto& choices = mHeader->GetColumns()[2].mChoices;
+    mThirdColumnTitle = title >= 0 && static_cast<std::size_t>(title) < choices.size() ? title : 0;
+    mHeader->SetColumnCell(2, static_cast<std::size_t>(mThirdColumnTitle));
+    mHeader->repaint();
+}
+
+void PresetBrowser::UpdateAfterChildrenLoading()
+{
+    for (const char* name : {"filter_button", "sort_button"})
+        if (SmartComponent* child = GetChild(name, true))
+            child->AddListener(this);
+    FindChildComponents();
+    if (mHeader != nullptr) {
+        mHeader->SetColumnCell(0, 0);
+        mHeader->SetColumnCell(1, 0);
+    }
+}
+
+void PresetBrowser::InitAfterAllGUILoaded()
+{
+    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
+    mMessagePopup = root != nullptr ? dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true)) : nullptr;
+    if (mMessagePopup == nullptr)
+        throw std::runtime_error("Mandatory component MessagePopup not found  in PresetBrowser");
+}
+
+void PresetBrowser::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (mChildrenFound && isShowing())
+        RefreshResults();
+}
+
+void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component != nullptr && component == static_cast<SmartComponent*>(mClearButton) && mSearchBar != nullptr) {
+        mSearchBar->SetText("");
+        mSearchBar->RestartSearchTimer();
+    }
+}
+
+void PresetBrowser::onSmartComponentDeleted(SmartComponent* component)
+{
+    if (component == static_cast<SmartComponent*>(mClearButton))
+        mClearButton = nullptr;
+    if (component == static_cast<SmartComponent*>(mMessageButton))
+        mMessageButton = nullptr;
+}
+
+// ---- Rows and selection ----------------------------------------------------------------------------------
+
+std::string PresetBrowser::GetTypeColumnText(const PresetDataId& identity)
+{
+    if (identity.mSubtype == "Other")
+        return "Other " + identity.mType;
+    return identity.mSubtype.empty() ? identity.mType : identity.mSubtype;
+}
+
+void PresetBrowser::FillResultRows()
+{
+    if (mResultList == nullptr)
+        return;
+    const auto& results = mController.GetModel().mResults;
+    std::vector<SBrowserRow>& rows = mResultList->GetRowsVector();
+    rows.clear();
+    rows.reserve(results.size());
+    const std::vector<std::string>& instruments = mController.GetInstrumentNames();
+    for (const PresetResultRow& record : results) {
+        const PresetDataId& id = record.mIdentity;
+        SBrowserRow row;
+        row.mName = id.mName;
+        row.mType = GetTypeColumnText(id);
+        if (mThirdColumnTitle == 1)
+            row.mThird = id.mPackName;
+        else if (mThirdColumnTitle == 2)
+            row.mThird = instruments.empty() ? std::string() : instruments.front();
+        else
+            row.mThird = id.mSoundDesigner;
+        row.mFlag = IsHostMulti(id);
+        row.mFavorite = id.mIsFavorite;
+        row.mFeatured = record.mFeatured;
+        rows.push_back(std::move(row));
+    }
+    mResultList->SetSelectedRows({}, false);
+    mResultList->OnRowsChanged();
+}
+
+void PresetBrowser::SelectResultRow(int row, bool scroll)
+{
+    if (mResultList == nullptr)
+        return;
+    if (row < 0 || row >= mResultList->GetNumRows()) {
+        mResultList->SetSelectedRows({}, false);
+        return;
+    }
+    mResultList->SetSelectedRows({row}, scroll);
+    if (scroll && (row < mResultList->GetFirstVisibleRow() || row >= mResultList->GetLastVisibleRow() - 1))
+        mResultList->ScrollToRow(row);
+}
+
+void PresetBrowser::SelectCurrentPresetInResults()
+{
+    WrapperLib::PresetBrowserController& controller = RequireBrowserController(&mPresetManager);
+    const PresetDataId& identity = mPresetManager.GetCurrentPresetId();
+    const std::string path =
+        identity.mName.empty() ? std::string() : controller.FindPresetFilePath(identity, true);
+    const auto& results = controller.GetModel().mResults;
+    int row = -1;
+    if (!path.empty())
+        for (std::size_t i = 0; i < results.size(); ++i)
+            if (results[i].mFilePath == path) {
+                row = static_cast<int>(i);
+                break;
+            }
+    const bool hidden = identity.mHideInBrowser != 0;
+    if (hidden)
+        row = -1;
+    if (mHeader != nullptr)
+        mHeader->SetResultCount(0, static_cast<int>(results.size()));
+    SelectResultRow(row, !hidden);
+    if (row >= 0 && identity.mInstrumentId != 0 && !path.empty()) {
+        controller.GetModel().SetCurrentPreset(identity, path, row);
+        controller.GetModel().mHighlightedRow = -1;
+    }
+}
+
+void PresetBrowser::RefreshResults()
+{
+    mController.RefreshResults(true, true);
+    FillResultRows();
+    SelectCurrentPresetInResults();
+}
+
+void PresetBrowser::UpdateSearchBar()
+{
+    mController.SetSearchText(mSearchBar != nullptr ? mSearchBar->GetText() : std::string());
+    RefreshResults();
+    mController.GetModel().mHighlightedRow = -1;
+}
+
+// ---- What the list and the header ask for -----------------------------------------------------------------
+
+void PresetBrowser::OnRowClicked(int row, bool)
+{
+    mController.LoadResultRow(row);
+}
+
+void PresetBrowser::OnSelectionChanged(const std::vector<int>& selection)
+{
+    if (mHeader != nullptr)
+        mHeader->SetResultCount(static_cast<int>(selection.size()), mResultList != nullptr ? mResultList->GetNumRows() : 0);
+    if (!selection.empty())
+        mController.GetModel().mHighlightedRow = selection.front();
+    mEmittingSelectionChange = true;
+    mNewPresetToDisplay("", selection.empty() ? -1 : selection.front());
+    mResultListSelectionChanged();
+    mEmittingSelectionChange = false;
+}
+
+void PresetBrowser::OnFavoriteToggled(int row, const SBrowserRow& data)
+{
+    auto& results = mController.GetModel().mResults;
+    if (row < 0 || static_cast<std::size_t>(row) >= results.size())
+        return;
+    PresetResultRow& record = results[static_cast<std::size_t>(row)];
+    const std::string key = std::to_string(record.mKey);
+    // The file first: the database follows only a mark that was written.
+    if (!mController.SetFavorite(key, data.mFavorite)) {
+        if (mResultList != nullptr) {
+            mResultList->GetRowsVector()[static_cast<std::size_t>(row)].mFavorite = !data.mFavorite;
+            mResultList->repaint();
+        }
+        return;
+    }
+    mController.SetFavorites({key}, data.mFavorite);
+    record.mIdentity.mIsFavorite = data.mFavorite;
+    const PresetDataId& current = mPresetManager.GetCurrentPresetId();
+    if (current.mName == record.mIdentity.mName && current.mPackName == record.mIdentity.mPackName) {
+        PresetDataId updated = current;
+        updated.mIsFavorite = data.mFavorite;
+        mPresetManager.SetCurrentPresetIdentity(updated);
+    }
+}
+
+void PresetBrowser::OnColumnChoiceChanged(int column, int choice, bool byUser)
+{
+    if (column != 2)
+        return;
+    ApplyThirdColumn(choice);
+    if (byUser)
+        mPresetManager.SetPreferenceValue(kColumn2Preference, static_cast<float>(mThirdColumnTitle), false);
+    FillResultRows();
+    SelectCurrentPresetInResults();
+}
+
+void PresetBrowser::OnSortChanged(int column, int choice, bool ascending)
+{
+    auto request = mController.GetFilterRequest();
+    request.mSortKind = column == 0 ? 1 : column == 1 ? 2 : choice == 1 ? 5 : 3;
+    request.mSortDescending = !ascending;
+    mController.filterPresetList(request);
+    FillResultRows();
+    SelectCurrentPresetInResults();
+}
+
+void PresetBrowser::OnFavoritesFilterToggled(bool state, bool byUser)
+{
+    auto request = mController.GetFilterRequest();
+    request.mFavoritesOnly = state;
+    mController.filterPresetList(request);
+    if (byUser)
+        mPresetManager.SetPreferenceValue(kFavoritesPreference, state ? 1.0f : 0.0f, false);
+    FillResultRows();
+    SelectCurrentPresetInResults();
+}
+
+void PresetBrowser::OnFeaturedFilterToggled(bool state, bool byUser)
+{
+    auto request = mController.GetFilterRequest();
+    request.mFeaturedOrder = state;
+    if (state) {
+        request.mSortKind = 1;
+        request.mSortDescending = false;
+        if (mHeader != nullptr)
+            mHeader->ResetSort(-1);
+    }
+    mController.filterPresetList(request);
+    if (byUser)
+        mPresetManager.SetPreferenceValue(kFeaturedPreference, state ? 1.0f : 0.0f, false);
+    FillResultRows();
+    SelectCurrentPresetInResults();
+}
+
+void PresetBrowser::OnCurrentPresetChanged()
+{
+    if (mChildrenFound && !mEmittingSelectionChange)
+        SelectCurrentPresetInResults();
+}
+
+PresetBrowserFrame::PresetBrowserFrame(const std::string& name) : SmartComponent(name)
+{
+    for (const char* signal : {"CloseFilterPanels", "ResultListSelectionChanged"})
+        RegisterSignal(signal, &mSilent);
+    RegisterSignal("NewPresetToDisplay", &mSilentTextInt);
+    RegisterSignal("ShowHideBanksPanel", &mSilentInt);
+    for (const char* signal : {"SetBankName", "SetBankImage"})
+        RegisterSignal(signal, &mSilentText);
+    for (const char* slot : {"ClearAllFilters", "UpdateSearchBar", "UpdateResultListToCurrentPreset",
+                             "ScrollToCurrentPresetOnResultList", "SwitchToFilterModePreset", "SetFavoriteMode",
+                             "SetRecentlyPlayedMode", "SetUserPresetsMode", "SetHomeMode", "SetExploreMode",
+                             "SelectHoveredFilter"})
+        RegisterSlot<void()>(slot, [] {});
+    RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [](const std::string&, int) {});
+    RegisterSlot<void(const std::string&)>("SelectPackInBrowser", [](const std::string&) {});
+    for (const char* slot : {"SetRandomPresetMode", "SetMyBanksMode"})
+        RegisterSlot<void(int)>(slot, [](int) {});
+}
+
+PresetBrowserFrame::~PresetBrowserFrame()
+{
+    ExpireSlotConnections();
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,121 @@
+#pragma once
+
+// The preset browser inside the editor: it finds its named children ("PRL Body", "PRL Header",
+// "searchbar", the mode and filter buttons, the hover panel) once the GUI is built, turns the
+// browser controller's result records into result-list rows, keeps the list's selection on the
+// loaded preset, and carries what the list and header ask of the controller: loading a clicked
+// row, sorting, the favourite star and the header's filter toggles. Its named slots and signals
+// let the GUI XML wire the search bar, the toolbar and the pages to it. Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
+
+#include <memory>
+#include <string>
+
+namespace Kestova::JuceKestovaLib {
+
+class Button;
+class MessagePopup;
+class SmartSearchBarPresetBrowser;
+
+class PresetBrowser : public DeclarativeUI::SmartComponent,
+                      public DeclarativeUI::ISmartComponentListener,
+                      public PresetBrowserResultList::IListener,
+                      public PresetBrowserResultListHeader::IListener,
+                      public WrapperLib::IPresetManager::IListener
+{
+public:
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context,
+                                                                 WrapperLib::IPresetManager* presetManager);
+
+    PresetBrowser(const std::string& name, WrapperLib::IPresetManager& presetManager);
+    ~PresetBrowser() override;
+
+    PresetBrowserResultList* GetResultList() const { return mResultList; }
+    PresetBrowserResultListHeader* GetHeader() const { return mHeader; }
+    SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
+
+    // Rows from the controller's result records, in their order.
+    void FillResultRows();
+    static std::string GetTypeColumnText(const PresetDataId& identity);
+    // Selects (and scrolls to) the row of the loaded preset; no row when it is not listed.
+    void SelectCurrentPresetInResults();
+    void SelectResultRow(int row, bool scroll);
+    // Runs the controller's query again and shows its rows.
+    void RefreshResults();
+    void UpdateSearchBar();
+
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+    // Opening the browser shows the database as it is now (the folder pass may have run since).
+    void visibilityChanged() override;
+
+    // ---- The result list and header ------------------------------------------------------------
+    void OnRowClicked(int row, bool singleClick) override;
+    void OnDeleteRequested(const std::vector<int>&) override {}
+    void OnSelectionChanged(const std::vector<int>& selection) override;
+    void OnFavoriteToggled(int row, const SBrowserRow& data) override;
+    void OnColumnChoiceChanged(int column, int choice, bool byUser) override;
+    void OnSortChanged(int column, int choice, bool ascending) override;
+    void OnFavoritesFilterToggled(bool state, bool byUser) override;
+    void OnFeaturedFilterToggled(bool state, bool byUser) override;
+
+    // ---- The preset manager ------------------------------------------------------------------------
+    void OnCurrentPresetChanged() override;
+
+    // ---- Children ----------------------------------------------------------------------------------
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
+private:
+    void FindChildComponents();
+    void ClosePanels();
+    bool IsOn(const Button* button) const;
+    void ApplyThirdColumn(int title);
+
+    WrapperLib::IPresetManager& mPresetManager;
+    WrapperLib::PresetBrowserController& mController;
+    MessagePopup* mMessagePopup = nullptr;
+    Button* mMessageButton = nullptr;
+    PresetBrowserResultList* mResultList = nullptr;
+    PresetBrowserResultListHeader* mHeader = nullptr;
+    Button* mClearButton = nullptr;
+    SmartSearchBarPresetBrowser* mSearchBar = nullptr;
+    Button* mMyBanksButton = nullptr;
+    Button* mHomePageButton = nullptr;
+    SmartComponent* mHoverPanel = nullptr;
+    SmartComponent* mHoverTitle = nullptr;
+    bool mChildrenFound = false;
+    bool mEmittingSelectionChange = false;
+    int mThirdColumnTitle = 0;
+
+    DeclarativeUI::Signal<void()> mCloseFilterPanels;
+    DeclarativeUI::Signal<void(const std::string&, int)> mNewPresetToDisplay;
+    DeclarativeUI::Signal<void()> mResultListSelectionChanged;
+    DeclarativeUI::Signal<void(int)> mShowHideBanksPanel;
+    DeclarativeUI::Signal<void(const std::string&)> mSetBankName;
+    DeclarativeUI::Signal<void(const std::string&)> mSetBankImage;
+};
+
+// What a builder without a preset manager (the screen viewer) makes of "presetbrowser": the frame
+// with the browser's slot and signal names, so that the screen's connections hold; it browses
+// nothing.
+class PresetBrowserFrame : public DeclarativeUI::SmartComponent
+{
+public:
+    explicit PresetBrowserFrame(const std::string& name);
+    ~PresetBrowserFrame() override;
+
+private:
+    DeclarativeUI::Signal<void()> mSilent;
+    DeclarativeUI::Signal<void(const std::string&, int)> mSilentTextInt;
+    DeclarativeUI::Signal<void(int)> mSilentInt;
+    DeclarativeUI::Signal<void(const std::string&)> mSilentText;
+};
+
+} // namespace Kestova::JuceKestovaLib
