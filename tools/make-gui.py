@@ -232,7 +232,7 @@ def styles():
 # The sections' pages, in the order of the "Editor Page" parameter's items, with their tabs' texts.
 PAGES = [("Oscillators", "OSC"), ("Filter", "FILTER"), ("Modulation", "MOD"), ("Arpeggiator", "ARP"),
          ("Effects", "EFFECTS")]
-TAB_X, TAB_W = 176, 58
+TAB_X, TAB_W = 176, 64
 # The output meters sit between the logo and the tabs.
 OUTPUT_METERS_X, METER_W = 152, 6
 # The PRESETS button follows the tabs; the master controls follow it.
@@ -265,8 +265,8 @@ def header(s):
     output_meters(s, OUTPUT_METERS_X, 10)
     # Master controls, right-aligned: values then knobs.
     x = MASTER_X
-    for param, text, w in (("Polyphony", "Voices", 64), ("UnisonNb", "Unison Voices", 80),
-                           ("PitchBendRange", "Bend", 56)):
+    for param, text, w in (("Polyphony", "Voices", 56), ("UnisonNb", "Unison Voices", 76),
+                           ("PitchBendRange", "Bend", 48)):
         s.value(param, text, x, 6, w)
         x += w + GAP
     s.button("UnisonOn", "UNISON", x, 22, 64)
@@ -275,8 +275,8 @@ def header(s):
     x += 64 + GAP
     for param, text in (("Osc_UnisonSpread", "Detune"), ("Portamento", "Glide"), ("MasterTune", "Tune"),
                         ("Master_Volume", "Volume")):
-        s.knob(param, text, x, 4, size=32, cell=48)
-        x += 48
+        s.knob(param, text, x, 4, size=32, cell=46)
+        x += 46
     s.undo_buttons(x + GAP, 16)
     s.close_group()
 
@@ -794,7 +794,7 @@ def build(description):
 """
     tail = f"""  </components>
   <actions>
-""" + page_actions() + """    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
+""" + page_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
 {section_actions()}  </actions>
 </rootnode>

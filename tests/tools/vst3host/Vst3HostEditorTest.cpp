@@ -65,7 +65,7 @@ const std::vector<Page> kPages = {
     {"modulation", 344,
      {{"lfo and vibrato", 32, 90, kTeal}, {"functions", 516, 90, kViolet}, {"modulation matrix", 32, 360, kViolet}}},
     {"arpeggiator", 412, {{"arpeggiator", 32, 90, kTeal}}},
-    {"effects", 480, {{"effect 1", 32, 134, kAmber}, {"effect 2", 466, 134, kAmber}, {"effect 3", 900, 134, kAmber}}},
+    {"effects", 480, {{"effect slots", 32, 134, kAmber}}},
 };
 constexpr int kTabY = 28;
 constexpr int kFilterTabX = 276;

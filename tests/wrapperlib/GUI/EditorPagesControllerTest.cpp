@@ -79,7 +79,7 @@ const juce::Colour kLitTab(0xFF1F4A4Au);
                                                 {"arpeggiator rule", 32, 90, kTeal}}, label);
     default:
         return ZephGuiTest::ProbePixels(image, {{"effects tab lit", tabX, 20, kLitTab},
-                                                {"effect 2 rule", 466, 134, kAmber}}, label);
+                                                {"effect slots rule", 32, 134, kAmber}}, label);
     }
 }
 

@@ -199,6 +199,18 @@ TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsName
     ASSERT_NE(knob, nullptr);
     ASSERT_NE(manager, nullptr);
 
+    // The cutoff knob lives on the filter page; the pointer then rests on an empty spot of the header.
+    OnMessageThread([&] {
+        SmartComponent* tab = screen->GetBuilder()->FindComponent("Page Filter Tab");
+        ASSERT_NE(tab, nullptr);
+        const juce::Point<int> centre = tab->getLocalBounds().getCentre();
+        PointerAt(*tab, centre, {});
+        PointerAt(*tab, centre, juce::ModifierKeys::leftButtonModifier);
+        PointerAt(*tab, centre, {});
+        PointerAt(*header, {170, 50}, {});
+    });
+    ASSERT_TRUE(knob->isShowing()) << "the filter tab shows the filter page";
+
     // What the line shows, whether it shows, and its colour at its right end (clear of the text).
     struct Seen
     {

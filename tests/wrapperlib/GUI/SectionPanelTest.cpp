@@ -40,13 +40,17 @@ juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce:
                             &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
 }
 
-void Click(juce::Component& c)
+// A left click in the middle of a button as JUCE delivers it: the pointer counts as over it (a
+// button acts on a release only while the pointer is over it).
+void Click(SmartComponent& c)
 {
     const float y = static_cast<float>(c.getHeight()) / 2.0f;
+    c.SetForcedHighlight(true);
     c.mouseEnter(At(c, y, {}));
     c.mouseDown(At(c, y));
     c.mouseUp(At(c, y, {}));
     c.mouseExit(At(c, y, {}));
+    c.SetForcedHighlight(false);
 }
 
 constexpr double kRate = 48000.0;
