@@ -26,6 +26,19 @@ std::optional<std::string> ConstAttribute(const XmlNode* node, std::string_view 
     return ReplaceAliases(*raw, context.mStringConstants);
 }
 
+std::string AttributeText(const XmlAttribute* attribute)
+{
+    return std::string(attribute->value(), attribute->value_size());
+}
+
+std::string RequiredRawAttribute(const XmlNode* node, std::string_view name)
+{
+    std::optional<std::string> text = RawAttribute(node, name);
+    if (!text)
+        ThrowRequiredAttribute(name, {});
+    return *text;
+}
+
 std::string RequiredConstAttribute(const XmlNode* node, std::string_view name, const BuilderContext& context)
 {
     std::optional<std::string> text = ConstAttribute(node, name, context);

@@ -21,6 +21,10 @@ using DeclarativeUI::BuilderContext;
 
 // The attribute's raw text, or nothing when the element has none.
 std::optional<std::string> RawAttribute(const XmlNode* node, std::string_view name);
+// The text of an attribute the reader holds.
+std::string AttributeText(const XmlAttribute* attribute);
+// As RawAttribute; absent: "Attribute (<name>) required not defined".
+std::string RequiredRawAttribute(const XmlNode* node, std::string_view name);
 // The text with the string constants applied, or nothing.
 std::optional<std::string> ConstAttribute(const XmlNode* node, std::string_view name, const BuilderContext& context);
 // As ConstAttribute; absent: "Attribute (<name>) required not defined".

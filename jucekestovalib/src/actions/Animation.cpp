@@ -6,6 +6,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/actions/ActionSupport.h"
 #include "jucekestovalib/src/actions/AnimationClock.h"
 #include "jucekestovalib/src/actions/Easing.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -15,23 +16,6 @@
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
-
-namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string Required(const XmlNode* node, const char* name)
-{
-    const XmlAttribute* attribute = node->first_attribute(name);
-    if (attribute == nullptr)
-        KESTOVA_THROW(std::string("Attribute (") + name + ") required not defined");
-    return TextOf(attribute);
-}
-
-} // namespace
 
 Animation::Animation(const std::string& name, SmartComponent* component, const AnimationAttributes& attributes)
     : ISmartComponentListener(name), mComponent(component), mAttributes(attributes)
@@ -72,13 +56,13 @@ AnimationAttributes Animation::GetAnimationAttributes(const XmlNode* node, UIBui
         return a != nullptr && xml_tools::GetBoolAttribute(a, nodeName);
     };
     AnimationAttributes record;
-    record.mDuration = LenientInt(Required(node, "time-ms"));
-    record.mFrameCount = LenientInt(Required(node, "nb-step"));
-    record.mType = Required(node, "type");
+    record.mDuration = LenientInt(Actions::RequiredRawAttribute(node, "time-ms"));
+    record.mFrameCount = LenientInt(Actions::RequiredRawAttribute(node, "nb-step"));
+    record.mType = Actions::RequiredRawAttribute(node, "type");
     if (const XmlAttribute* a = node->first_attribute("img-path")) {
-        record.mImagePath = ReplaceAliases(TextOf(a), context.mStringConstants);
+        record.mImagePath = ReplaceAliases(Actions::AttributeText(a), context.mStringConstants);
         if (const XmlAttribute* ext = node->first_attribute("img-ext"))
-            record.mImageExtension = "." + TextOf(ext);
+            record.mImageExtension = "." + Actions::AttributeText(ext);
     }
     record.mReverse = flag("reverse");
     record.mFading = flag("alpha-fading");
@@ -89,11 +73,11 @@ AnimationAttributes Animation::GetAnimationAttributes(const XmlNode* node, UIBui
         record.mAlphaEnd = show ? 1.0f : 0.0f;
     }
     if (const XmlAttribute* a = node->first_attribute("alpha-begin"))
-        record.mAlphaBegin = static_cast<float>(LenientDouble(TextOf(a)));
+        record.mAlphaBegin = static_cast<float>(LenientDouble(Actions::AttributeText(a)));
     if (const XmlAttribute* a = node->first_attribute("alpha-end"))
-        record.mAlphaEnd = static_cast<float>(LenientDouble(TextOf(a)));
+        record.mAlphaEnd = static_cast<float>(LenientDouble(Actions::AttributeText(a)));
     if (const XmlAttribute* a = node->first_attribute("easing"))
-        record.mEasing = GetEasingType(TextOf(a));
+        record.mEasing = GetEasingType(Actions::AttributeText(a));
     record.mTrigOnSignal = flag("trig-on-signal");
     record.mTrigEvenOnFirstTime = flag("trig-even-on-first-time");
     record.mLoop = flag("loop");

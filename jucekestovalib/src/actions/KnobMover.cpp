@@ -6,6 +6,7 @@
 #include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/actions/ActionSupport.h"
 #include "jucekestovalib/src/widgets/Slider.h"
 
 #include <algorithm>
@@ -16,19 +17,6 @@ namespace Kestova::JuceKestovaLib {
 using namespace DeclarativeUI;
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string Required(const XmlNode* node, const char* name)
-{
-    const XmlAttribute* attribute = node->first_attribute(name);
-    if (attribute == nullptr)
-        KESTOVA_THROW(std::string("Attribute (") + name + ") required not defined");
-    return TextOf(attribute);
-}
 
 // The real slider's display position of its main parameter; the middle without a slider.
 float DisplayPosition(Slider* slider)
@@ -144,9 +132,9 @@ std::unique_ptr<KnobMover> KnobMover::Create(XmlNode* node, const std::string& n
 {
     SmartComponent* container =
         builder.GetComponentFromAttribute(node->first_attribute("component"), "component", "knob-mover", true);
-    const std::int32_t timeMs = LenientInt(Required(node, "time-ms"));
-    const std::int32_t steps = LenientInt(Required(node, "nb-step"));
-    const std::string type = Required(node, "type");
+    const std::int32_t timeMs = LenientInt(Actions::RequiredRawAttribute(node, "time-ms"));
+    const std::int32_t steps = LenientInt(Actions::RequiredRawAttribute(node, "nb-step"));
+    const std::string type = Actions::RequiredRawAttribute(node, "type");
     if (type != "show" && type != "hide")
         KESTOVA_THROW("Invalid type for knob mover: valid types are 'show' and 'hide'.");
     // The timer period divides by the step count.
@@ -173,7 +161,7 @@ void KnobMover::GetComponents(XmlNode* node, UIBuilder& builder)
         const std::string element(child->name(), child->name_size());
         if (element != "knob" && element != "smartcomponent")
             KESTOVA_THROW("[Fake Animator] Unknown node " + element);
-        const std::string title = ReplaceAliases(Required(child, "title"), context.mStringConstants);
+        const std::string title = ReplaceAliases(Actions::RequiredRawAttribute(child, "title"), context.mStringConstants);
         SmartComponent* component = builder.FindComponent(title);
         if (component == nullptr)
             KESTOVA_THROW("The child component " + title + " has not been found.");

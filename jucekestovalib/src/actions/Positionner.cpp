@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/actions/ActionSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +20,6 @@ namespace Kestova::JuceKestovaLib {
 using namespace DeclarativeUI;
 
 namespace {
-
-std::string TextOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string Required(const XmlNode* node, const char* name)
-{
-    const XmlAttribute* attribute = node->first_attribute(name);
-    if (attribute == nullptr)
-        KESTOVA_THROW(std::string("Attribute (") + name + ") required not defined");
-    return TextOf(attribute);
-}
 
 bool IsElement(const XmlNode* node)
 {
@@ -71,7 +59,7 @@ Positionner::~Positionner()
 std::unique_ptr<Positionner> Positionner::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
     BuilderContext& context = builder.GetContext();
-    const std::string parentName = Required(node, "parent");
+    const std::string parentName = Actions::RequiredRawAttribute(node, "parent");
     SmartComponent* parent = builder.FindComponent(parentName);
     if (parent == nullptr)
         KESTOVA_THROW(name + ": Component " + parentName + " not found.");
@@ -80,14 +68,14 @@ std::unique_ptr<Positionner> Positionner::Create(XmlNode* node, const std::strin
     std::vector<LayoutEntry> layouts;
     for (XmlNode* child = node->first_node("layout"); child != nullptr; child = child->next_sibling("layout")) {
         LayoutEntry layout;
-        layout.mName = Required(child, "name");
+        layout.mName = Actions::RequiredRawAttribute(child, "name");
         for (const LayoutEntry& earlier : layouts) {
             if (earlier.mName == layout.mName)
                 KESTOVA_THROW("[Positionner] " + name + " - layout " + layout.mName + " already found");
         }
         for (XmlNode* item = child->first_node("component"); item != nullptr; item = item->next_sibling("component")) {
             ComponentPlacement placement;
-            placement.mName = Required(item, "name");
+            placement.mName = Actions::RequiredRawAttribute(item, "name");
             for (const ComponentPlacement& earlier : layout.mPlacements) {
                 if (earlier.mName == placement.mName)
                     KESTOVA_THROW("[Positionner] " + name + " - layout " + layout.mName + " - component " +
@@ -96,8 +84,8 @@ std::unique_ptr<Positionner> Positionner::Create(XmlNode* node, const std::strin
             placement.mComponent = builder.FindComponent(placement.mName);
             if (placement.mComponent == nullptr)
                 KESTOVA_THROW("Component " + placement.mName + " not found for Positionner " + name);
-            const double x = ArithmeticExpression::evaluate(Required(item, "x"), context.mConstants);
-            const double y = ArithmeticExpression::evaluate(Required(item, "y"), context.mConstants);
+            const double x = ArithmeticExpression::evaluate(Actions::RequiredRawAttribute(item, "x"), context.mConstants);
+            const double y = ArithmeticExpression::evaluate(Actions::RequiredRawAttribute(item, "y"), context.mConstants);
             if (const XmlAttribute* hide = item->first_attribute("hide"))
                 placement.mVisible = !xml_tools::GetBoolAttribute(hide, "component");
             // A parent without area gives no ratio: refused rather than piling widgets at a corner.
@@ -117,7 +105,7 @@ std::unique_ptr<Positionner> Positionner::Create(XmlNode* node, const std::strin
         KESTOVA_THROW("Node (layouts) required not defined ");
     std::vector<std::string> items;
     for (XmlNode* item = table->first_node("item"); item != nullptr; item = item->next_sibling("item"))
-        items.push_back(Required(item, "name"));
+        items.push_back(Actions::RequiredRawAttribute(item, "name"));
     return std::make_unique<Positionner>(name, context.mGenerator, parameters.mId, std::move(layouts), std::move(items),
                                          parent);
 }
@@ -200,7 +188,7 @@ RelativePositionner::RepositionInfo RelativePositionner::GetInfo(const XmlNode* 
     const auto lookUp = [&](const XmlAttribute* attribute) -> SmartComponent* {
         if (attribute == nullptr)
             return nullptr;
-        const std::string target = ReplaceAliases(TextOf(attribute), context.mStringConstants);
+        const std::string target = ReplaceAliases(Actions::AttributeText(attribute), context.mStringConstants);
         SmartComponent* component = builder.FindComponent(target);
         if (component == nullptr)
             KESTOVA_THROW("Component " + target + " not found for Positionner " + name);
@@ -221,7 +209,7 @@ RelativePositionner::RepositionInfo RelativePositionner::GetInfo(const XmlNode* 
     info.mReference = lookUp(reference);
     info.mCondition = lookUp(node->first_attribute("if_comp"));
     if (direction != nullptr) {
-        const std::string text = TextOf(direction);
+        const std::string text = Actions::AttributeText(direction);
         if (text == "top")
             info.mDirection = kTop;
         else if (text == "bottom")
@@ -234,7 +222,7 @@ RelativePositionner::RepositionInfo RelativePositionner::GetInfo(const XmlNode* 
             KESTOVA_THROW("Direction " + text + " unknown for Positionner " + name);
     }
     if (offset != nullptr)
-        info.mOffset = static_cast<float>(LenientDouble(TextOf(offset)));
+        info.mOffset = static_cast<float>(LenientDouble(Actions::AttributeText(offset)));
     if (adaptSize != nullptr)
         info.mAdaptSize = xml_tools::GetBoolAttribute(adaptSize, xml_tools::NodeName(node));
     if (adaptVisibility != nullptr)
@@ -248,7 +236,7 @@ std::unique_ptr<RelativePositionner> RelativePositionner::Create(XmlNode* node, 
     const XmlAttribute* comp = node->first_attribute("comp");
     if (comp == nullptr)
         KESTOVA_THROW("Attribute (comp) required not defined");
-    const std::string target = ReplaceAliases(TextOf(comp), builder.GetContext().mStringConstants);
+    const std::string target = ReplaceAliases(Actions::AttributeText(comp), builder.GetContext().mStringConstants);
     SmartComponent* component = builder.FindComponent(target);
     if (component == nullptr)
         KESTOVA_THROW("Component " + target + " not found for Positionner " + name);
@@ -351,7 +339,7 @@ std::unique_ptr<MultiComponentListener> MultiComponentListener::Create(XmlNode* 
             const std::string element(child->name(), child->name_size());
             if (element != "smartcomponent")
                 KESTOVA_THROW("[MultiComponentListener] Unknown node " + element);
-            const std::string title = ReplaceAliases(Required(child, "title"), context.mStringConstants);
+            const std::string title = ReplaceAliases(Actions::RequiredRawAttribute(child, "title"), context.mStringConstants);
             SmartComponent* component = builder.FindComponent(title);
             if (component == nullptr)
                 KESTOVA_THROW("The component " + title + " has not been found.");
