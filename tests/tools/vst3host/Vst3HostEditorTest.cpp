@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,12 @@ struct ScaleCase
     const char* name;
     double scale;
 };
+
+// Failure lines name the case rather than dumping its bytes.
+void PrintTo(const ScaleCase& c, std::ostream* out)
+{
+    *out << c.name << " %";
+}
 
 class HostedEditorAtScale : public HostedEditor, public ::testing::WithParamInterface<ScaleCase>
 {
