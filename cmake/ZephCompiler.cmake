@@ -10,7 +10,7 @@ if(ZEPH_CCACHE)
   # The plain and sanitizer builds together need about 6 GB: a limit of 12 GB keeps both warm
   # (ccache's own default of 5 GB would evict one build while the other fills it).
   set(launcher /usr/bin/env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=12G
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_PCH_EXTERNAL_CHECKSUM=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_PCH_EXTSUM=1
     "${CMAKE_SOURCE_DIR}/tools/compile-launcher" "${ZEPH_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
