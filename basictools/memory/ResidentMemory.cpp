@@ -6,6 +6,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Kestova {
 
 void* AllocateResident(std::size_t bytes)
@@ -24,6 +28,11 @@ void* AllocateResident(std::size_t bytes)
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker scans the heap and the stacks, not private mappings: pointers that objects
+    // kept here hold are roots too (a plug-in module left loaded at exit keeps its blocks).
+    __lsan_register_root_region(block, bytes);
+#endif
     return block;
 }
 
@@ -33,8 +42,12 @@ void ReleaseResident(void* block, std::size_t bytes) noexcept
         return;
     if (bytes < kResidentMappingThreshold)
         std::free(block);
-    else
+    else {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_unregister_root_region(block, bytes);
+#endif
         munmap(block, bytes);
+    }
 }
 
 ResidentFloats MakeResidentFloats(std::size_t count)

@@ -71,7 +71,13 @@ TEST(ResidentMemory, WritesAfterTheAllocationTakeNoPageFault)
         floats[i] = 1.0f;
     const long faults = MinorFaults() - before;
     // A few for the test's own stack and bookkeeping at most, against 4096 without residency.
-    EXPECT_LT(faults, 64) << "page faults while writing " << kCount << " floats";
+    // AddressSanitizer's shadow of the block (an eighth of it) faults in on its first writes.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kShadowPages = static_cast<long>(kCount * sizeof(float) / 8 / 4096);
+#else
+    constexpr long kShadowPages = 0;
+#endif
+    EXPECT_LT(faults, 64 + kShadowPages) << "page faults while writing " << kCount << " floats";
     EXPECT_EQ(floats[kCount - 1], 0.0f);
 }
 
