@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
+#include <type_traits>
 
 namespace Kestova::JuceKestovaLib::Actions {
 
@@ -84,6 +87,29 @@ void SignalDispatcher::AddTarget(Slots* owner, const std::string& componentName,
     target.mSlotName = slotName;
     target.mPlaceholder = owner == nullptr;
     mTargets.push_back(std::move(target));
+}
+
+template <typename... Args>
+void SignalDispatcher::BroadcastToAll(const std::string& kind)
+{
+    // The last value given, kept for "Reemit"; shared by the two slots.
+    auto stored = std::make_shared<std::optional<std::tuple<std::decay_t<Args>...>>>();
+    const auto all = [this, stored] {
+        std::apply(
+            [this](const auto&... values) {
+                for (const Target& t : mTargets)
+                    t.Invoke<void(Args...)>(values...);
+            },
+            **stored);
+    };
+    RegisterSlot<void(Args...)>(kind, [stored, all](Args... values) {
+        stored->emplace(values...);
+        all();
+    });
+    RegisterSlot<void()>("Reemit", [stored, all] {
+        if (stored->has_value())
+            all();
+    });
 }
 
 void SignalDispatcher::ConnectTargets(std::int32_t type, const char* signature)
@@ -282,73 +308,25 @@ void SignalDispatcher::InitSlots()
     if (k == "SignalAllInt") {
         CheckNoArguments();
         ConnectTargets(e_void_int, "void(int)");
-        const auto all = [this] {
-            for (const Target& t : mTargets)
-                t.Invoke<void(int)>(mStoredInt);
-        };
-        RegisterSlot<void(int)>(k, [this, all](int v) {
-            mStoredInt = v;
-            mHasStored = true;
-            all();
-        });
-        RegisterSlot<void()>("Reemit", [this, all] {
-            if (mHasStored)
-                all();
-        });
+        BroadcastToAll<int>(k);
         return;
     }
     if (k == "SignalAllString") {
         CheckNoArguments();
         ConnectTargets(e_void_string, "void(string)");
-        const auto all = [this] {
-            for (const Target& t : mTargets)
-                t.Invoke<void(const std::string&)>(mStoredText);
-        };
-        RegisterSlot<void(const std::string&)>(k, [this, all](const std::string& v) {
-            mStoredText = v;
-            mHasStored = true;
-            all();
-        });
-        RegisterSlot<void()>("Reemit", [this, all] {
-            if (mHasStored)
-                all();
-        });
+        BroadcastToAll<const std::string&>(k);
         return;
     }
     if (k == "SignalAllDoubleDouble") {
         CheckNoArguments();
         ConnectTargets(e_void_double_double, "void(double, double)");
-        const auto all = [this] {
-            for (const Target& t : mTargets)
-                t.Invoke<void(double, double)>(mStoredPair.first, mStoredPair.second);
-        };
-        RegisterSlot<void(double, double)>(k, [this, all](double a, double b) {
-            mStoredPair = {a, b};
-            mHasStored = true;
-            all();
-        });
-        RegisterSlot<void()>("Reemit", [this, all] {
-            if (mHasStored)
-                all();
-        });
+        BroadcastToAll<double, double>(k);
         return;
     }
     if (k == "SignalAllDouble") {
         CheckNoArguments();
         ConnectTargets(e_void_double, "void(double)");
-        const auto all = [this] {
-            for (const Target& t : mTargets)
-                t.Invoke<void(double)>(mStoredDouble);
-        };
-        RegisterSlot<void(double)>(k, [this, all](double v) {
-            mStoredDouble = v;
-            mHasStored = true;
-            all();
-        });
-        RegisterSlot<void()>("Reemit", [this, all] {
-            if (mHasStored)
-                all();
-        });
+        BroadcastToAll<double>(k);
         return;
     }
     if (k == "And" || k == "AndVoid" || k == "Or" || k == "OrVoid") {

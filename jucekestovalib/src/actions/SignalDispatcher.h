@@ -67,6 +67,9 @@ private:
     // The table value at `index`: empty for "_"; logs and answers false outside the table.
     bool Reindexed(int index, bool indexFirst, std::optional<int>& value) const;
     void InitLogic(bool isAnd, bool isVoid);
+    // "SignalAll...": a value given goes to every target and is kept; "Reemit" sends it again.
+    template <typename... Args>
+    void BroadcastToAll(const std::string& kind);
     void Evaluate(bool isAnd, bool isVoid);
 
     std::string mName;
@@ -75,11 +78,6 @@ private:
     std::vector<std::string> mArguments;
     std::vector<Target> mTargets;
     std::vector<std::int32_t> mInputs;
-    int mStoredInt = 0;
-    std::string mStoredText;
-    std::pair<double, double> mStoredPair{0.0, 0.0};
-    double mStoredDouble = 0.0;
-    bool mHasStored = false;
 };
 
 template <typename Signature, typename... Args>
