@@ -1,7 +1,23 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <initializer_list>
+
+namespace {
+
+// Xlib's default handler ends the process on any error. On a test display windows come and go
+// quickly, and a request about a window that has just gone (BadWindow) must not take the whole
+// program down: the error is printed and the run goes on.
+int PrintXError(Display* display, XErrorEvent* event)
+{
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof(text));
+    std::fprintf(stderr, "X error (ignored): %s, request %d\n", text, static_cast<int>(event->request_code));
+    return 0;
+}
+
+} // namespace
 
 // Kept apart from the test main: the X11 headers' macros clash with GoogleTest's names.
 void PrepareTestDisplay()
@@ -10,6 +26,7 @@ void PrepareTestDisplay()
     // without creating them do not exist yet, and its first desktop window fails with BadAtom.
     // The connection stays open for the whole run: when its last client leaves, the server
     // resets and forgets its atoms.
+    XSetErrorHandler(PrintXError);
     static Display* const display = XOpenDisplay(nullptr);
     if (display != nullptr) {
         for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
