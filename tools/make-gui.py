@@ -727,8 +727,41 @@ def preset_browser(s):
     s.out("</presetbrowserresultlistheader>")
     s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="12" y="100" w="{list_w}" h="{h - 112}" '
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
+    search_result_dialog(s, 12, 62)
     s.indent -= 1
     s.out("</presetbrowser>")
+
+
+# The typeahead popup's zones, in display order, with their captions.
+SEARCH_ZONES = (("Instrument", "INSTRUMENT"), ("Type", "TYPE"), ("Subtype", "SUBTYPE"), ("Style", "STYLE"),
+                ("Banks", "BANK"), ("SoundStore", "STORE"), ("Designer", "DESIGNER"))
+
+
+def search_result_dialog(s, x, y):
+    """The search bar's typeahead popup (the bar moves it to the root and places it under
+    itself): one zone per kind of filter value, each a caption over a row of result chips. The
+    popup stacks the zones that hold results and sizes itself to them; a chip's height is its
+    row's height less the popup's margin of 20 above and below, so a row's container is
+    70 high for chips of 30, and reaches past its zone (check-bounds="0") where only empty space
+    lies."""
+    w, zone_h, margin = 560, 70, 20
+    s.out(f'<search-result-dialog title={s.title("SearchResultDialog")} x="{x}" y="{y}" w="{w}" '
+          f'h="{len(SEARCH_ZONES) * (zone_h + margin)}" hide="1" bg-color="COL_HEAD" text-color="COL_LABEL" '
+          f'border="1" border-color="COL_EDGE" border-thickness="1" item-bg-color="COL_BUTTON" '
+          f'item-text-color="COL_LABEL" item-text-color-active="COL_TEAL" search-result-width="{w}">')
+    s.indent += 1
+    for n, (name, caption) in enumerate(SEARCH_ZONES):
+        s.out(f'<smartcomponent title={s.title(f"{name} Filter Zone")} x="0" y="{n * (zone_h + margin)}" w="{w}" '
+              f'h="{zone_h}">')
+        s.indent += 1
+        s.out(f'<label title={s.title(f"{name} Filter Caption")} predefined-style="subcaption" x="14" y="6" '
+              f'w="200" h="14" text="{caption}"/>')
+        s.out(f'<smartcomponent title={s.title(f"{name} Filter Result")} x="14" y="24" w="{w - 28}" h="{zone_h}" '
+              f'check-bounds="0" font="DejaVu Sans" fontsize="12"/>')
+        s.indent -= 1
+        s.out("</smartcomponent>")
+    s.indent -= 1
+    s.out("</search-result-dialog>")
 
 
 BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="Presets Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Preset Browser"/>

@@ -26,6 +26,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
@@ -426,6 +427,11 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             if (mPresetManager == nullptr)
                 return SmartSearchBar::Create(element, componentName, mContext);
             return SmartSearchBarPresetBrowser::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("search-result-dialog"):
+            // Without a preset manager (the screen viewer) it is the named frame of its zones.
+            if (mPresetManager == nullptr)
+                return std::make_unique<SmartComponent>(componentName);
+            return SearchResultDialog::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("droppresetcomponent"):
             return DropPresetComponent::Create(element, componentName, mContext);
         case ElementNameHash("editablebutton"):

@@ -4,6 +4,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 
 #include "support/gui/GuiTestSupport.h"
@@ -12,7 +13,10 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <variant>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,6 +161,66 @@ TEST_F(SearchBarDelay, ClearingReportsTheEmptyTextAfterTheDelay)
     EXPECT_TRUE(mDelay->IsRunning());
     mDelay->mExpired();
     EXPECT_EQ(sink->texts, (std::vector<std::string>{"it's", ""})) << "the quote reaches the listeners unchanged";
+}
+
+TEST(SearchResultDialog, EachKindHasItsLabelTableZoneAndRowWidthAndOthersAreRefused)
+{
+    struct Case
+    {
+        int kind;
+        const char* label;
+        const char* table;
+        int zone;
+        int perRow;
+    };
+    for (const Case& c : {Case{0, "Instrument", "Variations", kZoneInstrument, 3},
+                          Case{1, "Type", "Types_V2", kZoneType, 3}, Case{2, "Subtype", "Subtypes_V2", kZoneSubtype, 3},
+                          Case{3, "Style", "Characteristics", kZoneStyle, 3},
+                          Case{4, "User Bank", "Packs", kZoneBanks, 2},
+                          Case{5, "Bank", "Purchasable_Packs", kZoneBanks, 2},
+                          Case{6, "Store (Bank)", "Purchasable_Packs", kZoneSoundStore, 2},
+                          Case{7, "Store (Preset)", "Purchasable_Packs_Presets", kZoneSoundStore, 2},
+                          Case{8, "Designer", "Sound_Designers", kZoneDesigner, 3}}) {
+        EXPECT_EQ(GetSearchFilterLabel(c.kind), c.label);
+        EXPECT_EQ(GetSearchFilterTable(c.kind), c.table);
+        EXPECT_EQ(GetSearchFilterZone(c.kind), c.zone) << c.label;
+        EXPECT_EQ(GetSearchResultsPerRow(c.kind), c.perRow) << c.label;
+    }
+    for (int kind : {-1, 9}) {
+        try {
+            GetSearchFilterLabel(kind);
+            ADD_FAILURE() << kind;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid filter type conversion.");
+        }
+        try {
+            GetSearchFilterTable(kind);
+            ADD_FAILURE() << kind;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid filter table conversion.");
+        }
+    }
+}
+
+TEST(SearchResultDialog, TheTypedTextIsBoundAsAPatternAndTheIdsAsNumbers)
+{
+    const std::string text = "it's') OR (1=1";
+    for (int kind = 0; kind < kSearchFilterKindCount; ++kind) {
+        const TypeaheadQuery query = BuildTypeaheadQuery(kind, text, {51, 7}, {1001});
+        EXPECT_EQ(query.mSql.find(text), std::string::npos) << "kind " << kind << ": " << query.mSql;
+        EXPECT_EQ(query.mSql.find('\''), query.mSql.find("' '")) << "only the blank of REPLACE is quoted";
+        const auto placeholders = static_cast<std::size_t>(std::count(query.mSql.begin(), query.mSql.end(), '?'));
+        EXPECT_EQ(placeholders, query.mValues.size()) << query.mSql;
+        ASSERT_FALSE(query.mValues.empty());
+        EXPECT_EQ(std::get<std::string>(query.mValues.front()), "%" + text + "%");
+    }
+    const TypeaheadQuery instruments = BuildTypeaheadQuery(0, "zeph", {51, 7}, {});
+    EXPECT_NE(instruments.mSql.find("Variations.instrument_id IN (?,?)"), std::string::npos) << instruments.mSql;
+    EXPECT_EQ(std::get<std::int64_t>(instruments.mValues[1]), 51);
+    const TypeaheadQuery banks = BuildTypeaheadQuery(5, "x", {}, {1001, 1002});
+    EXPECT_EQ(banks.mValues.size(), 5u) << "name, baseline, description and two products";
+    EXPECT_NE(banks.mSql.find("Purchasable_Packs.product_id IN (?,?)"), std::string::npos) << banks.mSql;
+    EXPECT_NE(BuildTypeaheadQuery(4, "x", {}, {}).mSql.find(") AND factory = 0"), std::string::npos);
 }
 
 TEST(DropPresetComponent, AFlashShowsTheDragColourAndFadesOutInTenSteps)

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "support/SoundAnalysis.h"
@@ -27,7 +28,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,48 @@ protected:
         const std::vector<std::string> names = Names();
         const auto found = std::find(names.begin(), names.end(), name);
         return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+    }
+
+    // Types `text` into the search bar and runs the typing delay out: the popup looks it up.
+    void Search(const std::string& text)
+    {
+        SmartSearchBar* bar = view_->GetSearchBar();
+        ASSERT_NE(bar, nullptr);
+        OnMessageThread([&] { bar->SetText(""); });
+        std::string typed;
+        for (const char c : text) {
+            typed += c;
+            OnMessageThread([&] { bar->GetEditor().insertTextAtCaret(juce::String::charToString(c)); });
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            std::string now;
+            while (now != typed && std::chrono::steady_clock::now() < limit)
+                OnMessageThread([&] { now = bar->GetText(); });
+            ASSERT_EQ(now, typed);
+        }
+        ManualDelay* delay = ManualDelay::Last();
+        ASSERT_NE(delay, nullptr);
+        OnMessageThread([&] { delay->RunOut(); });
+    }
+
+    SearchResultDialog* Dialog() { return dynamic_cast<SearchResultDialog*>(Find("SearchResultDialog")); }
+
+    // The names of the results in zone `zone`, in order.
+    std::vector<std::string> ZoneNames(int zone)
+    {
+        std::vector<std::string> names;
+        OnMessageThread([&] {
+            SearchResultDialog* dialog = Dialog();
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < static_cast<int>(dialog->GetItems().size()); ++i)
+                if (dialog->GetItemZone(i) == zone)
+                    names.push_back(dialog->GetItems()[static_cast<std::size_t>(i)]->GetItem().mName);
+        });
+        return names;
+    }
+
+    void Insert(const std::string& statement, const std::string& value)
+    {
+        OnMessageThread([&] { ASSERT_EQ(browser->GetModel().GetDatabase().execute(statement, {value}), 0); });
     }
 
     // A click on row `row` at `x` (list coordinates), decided at once (the list's double-click
@@ -386,6 +431,184 @@ TEST_F(PresetBrowserEditor, TheStarMarksTheFavouriteInTheFileAndTheDatabase)
     ClickRow(row, width - rowHeight / 2);
     ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
     EXPECT_FALSE(read.mId.mIsFavorite) << "a second click takes the mark back";
+}
+
+TEST_F(PresetBrowserEditor, TheFirstSearchOpensThePopupUnderTheBarSizedFromItsZones)
+{
+    OpenBrowser();
+    // A type that no preset has: the Type filter does not list it, so the popup does not either.
+    Insert("INSERT INTO Types_V2 (name) VALUES (?)", "Padded Unused");
+    OnMessageThread([&] {
+        const auto& offered = browser->GetTypes().GetValues();
+        ASSERT_NE(std::find(offered.begin(), offered.end(), "Pad"), offered.end());
+        ASSERT_EQ(std::find(offered.begin(), offered.end(), "Padded Unused"), offered.end());
+    });
+    Search("pa");
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr) << "the bar moved the popup to the root";
+    const std::vector<std::string> types = ZoneNames(kZoneType);
+    EXPECT_NE(std::find(types.begin(), types.end(), "Pad"), types.end()) << "the listed type shows";
+    EXPECT_EQ(std::find(types.begin(), types.end(), "Padded Unused"), types.end()) << "an unlisted type does not";
+
+    juce::Image shot;
+    juce::Rectangle<int> chip;
+    OnMessageThread([&] {
+        ASSERT_TRUE(dialog->IsShown() && dialog->isVisible());
+        EXPECT_EQ(dialog->getParentComponent(), static_cast<juce::Component*>(content));
+        const int zoneHeight = dialog->GetZone(kZoneInstrument)->getHeight();
+        EXPECT_EQ(zoneHeight, 70) << "the zone's own height, before any earlier search";
+        EXPECT_GT(dialog->GetZonesShown(), 0);
+        EXPECT_EQ(dialog->getHeight(), (zoneHeight + 20) * dialog->GetZonesShown());
+        EXPECT_EQ(dialog->getWidth(), 560);
+        SmartSearchBar* bar = view_->GetSearchBar();
+        const juce::Point<int> under = content->getLocalPoint(bar, juce::Point<int>(0, bar->getHeight()));
+        EXPECT_EQ(dialog->getPosition(), under) << "the popup hangs from the bar's bottom-left corner";
+        for (SearchResultComponent* item : dialog->GetItems())
+            if (item->GetItem().mName == "Pad" && item->GetItem().mKind == SearchFilterKind::Type)
+                chip = screen->getLocalArea(item, item->getLocalBounds());
+        shot = ZephGuiTest::Snapshot(*screen);
+    });
+    ASSERT_FALSE(chip.isEmpty());
+    // The chip's face in the item colour, its name in the label colour, over the browser.
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot, {{"type chip", chip.getX() + 12, chip.getCentreY(), juce::Colour(0xFF252A31u)}}, "typeahead"));
+    EXPECT_TRUE(AreaHolds(shot, chip.reduced(4), juce::Colour(0xFFB9C2CCu), 40))
+        << "the chip shows its name; screenshot: "
+        << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead.png")
+                ? "preset-browser-typeahead.png"
+                : "not written");
+    if (std::getenv("ZEPH_KEEP_PNG") != nullptr)
+        ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead.png");
+
+    Search("");
+    OnMessageThread([&] { EXPECT_FALSE(dialog->isVisible()) << "an empty search closes the popup"; });
+}
+
+TEST_F(PresetBrowserEditor, AQuoteInTheSearchMatchesNamesWithAQuoteAndCannotChangeTheLookup)
+{
+    OpenBrowser();
+    Insert("INSERT INTO Sound_Designers (name) VALUES (?)", "O'Pad Studio");
+    Search("o'pad");
+    EXPECT_EQ(ZoneNames(kZoneDesigner), (std::vector<std::string>{"O'Pad Studio"}));
+    unsigned before = 0;
+    OnMessageThread([&] { before = browser->CountAllPresets(); });
+    OnMessageThread([&] {
+        SearchResultDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const char* hostile : {"x') OR 1=1 OR ('", "'; DROP TABLE Preset_Id; --", "%') OR ('%"}) {
+            dialog->ShowResults(hostile, 0, 0, 320);
+            EXPECT_TRUE(dialog->GetItems().empty()) << hostile;
+            EXPECT_FALSE(dialog->IsShown()) << hostile;
+        }
+    });
+    unsigned after = 0;
+    OnMessageThread([&] { after = browser->CountAllPresets(); });
+    EXPECT_EQ(after, before);
+    EXPECT_GT(after, 0u);
+    Search("pad");
+    EXPECT_FALSE(ZoneNames(kZoneType).empty()) << "the lookups still work";
+
+    // The compact view leaves the sound-store and designer zones out, whatever they find.
+    OnMessageThread([&] {
+        SearchResultDialog* dialog = Dialog();
+        dialog->SetCompactView(true);
+        dialog->ShowResults("o'pad", 0, 0, 320);
+        EXPECT_FALSE(dialog->GetZone(kZoneDesigner)->isVisible());
+        dialog->SetCompactView(false);
+    });
+    EXPECT_TRUE(ZoneNames(kZoneDesigner).empty());
+}
+
+TEST_F(PresetBrowserEditor, ArrowKeysMoveThroughTheResultsAndUpFromTheFirstZoneReturnsToTheText)
+{
+    OpenBrowser();
+    // "e" is in four type names: the fourth lies beyond the popup's width.
+    Search("e");
+    SmartSearchBarPresetBrowser* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(view_->GetSearchBar());
+    ASSERT_NE(bar, nullptr);
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_GE(ZoneNames(kZoneType).size(), 4u);
+    const auto press = [&](int key) {
+        bool consumed = false;
+        OnMessageThread([&] { consumed = bar->keyPressed(juce::KeyPress(key)); });
+        return consumed;
+    };
+    int highlighted = 0;
+    const auto current = [&] {
+        OnMessageThread([&] { highlighted = dialog->GetHighlightedIndex(); });
+        return highlighted;
+    };
+    EXPECT_FALSE(press(juce::KeyPress::rightKey)) << "nothing highlighted: the caret moves";
+    EXPECT_TRUE(press(juce::KeyPress::downKey));
+    EXPECT_EQ(current(), 0) << "Down highlights the first result";
+    int firstZone = -1;
+    OnMessageThread([&] { firstZone = dialog->GetItemZone(0); });
+    EXPECT_TRUE(press(juce::KeyPress::downKey));
+    int secondZone = -1;
+    OnMessageThread([&] { secondZone = dialog->GetItemZone(dialog->GetHighlightedIndex()); });
+    EXPECT_GT(secondZone, firstZone) << "Down goes to the next zone";
+    EXPECT_TRUE(press(juce::KeyPress::upKey));
+    EXPECT_EQ(current(), 0) << "Up goes back to the first result of the zone before";
+    EXPECT_TRUE(press(juce::KeyPress::upKey));
+    EXPECT_EQ(current(), -1) << "Up from the first zone leaves the results";
+    OnMessageThread([&] { EXPECT_TRUE(bar->IsEditing()) << "and the text edits again"; });
+
+    // The third and fourth types: the fourth does not fit, Right and Left pass over it.
+    std::vector<int> typeItems;
+    int count = 0;
+    OnMessageThread([&] {
+        count = static_cast<int>(dialog->GetItems().size());
+        for (int i = 0; i < count; ++i)
+            if (dialog->GetItemZone(i) == kZoneType)
+                typeItems.push_back(i);
+    });
+    ASSERT_GE(typeItems.size(), 4u);
+    const int third = typeItems[2];
+    const int fourth = typeItems[3];
+    ASSERT_LT(fourth + 1, count) << "a result follows the one beyond the width";
+    OnMessageThread([&] {
+        const SearchResultComponent& beyond = *dialog->GetItems()[static_cast<std::size_t>(fourth)];
+        EXPECT_GT(beyond.getX() + beyond.getWidth(), dialog->getWidth());
+        EXPECT_FALSE(beyond.isVisible());
+        dialog->SetHighlightedIndex(third);
+    });
+    EXPECT_TRUE(press(juce::KeyPress::rightKey));
+    EXPECT_EQ(current(), fourth + 1) << "Right skips the result beyond the width";
+    EXPECT_TRUE(press(juce::KeyPress::leftKey));
+    EXPECT_EQ(current(), third) << "Left skips it too";
+}
+
+TEST_F(PresetBrowserEditor, AClickOnATypeResultFiltersTheRowsByThatTypeAndASecondTakesItBack)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    const auto clickType = [&](const std::string& name) {
+        Search("pad");
+        OnMessageThread([&] {
+            SearchResultDialog* dialog = Dialog();
+            ASSERT_NE(dialog, nullptr);
+            SearchResultComponent* chip = nullptr;
+            for (SearchResultComponent* item : dialog->GetItems())
+                if (item->GetItem().mKind == SearchFilterKind::Type && item->GetItem().mName == name)
+                    chip = item;
+            ASSERT_NE(chip, nullptr);
+            ZephGuiTest::MouseEventBuilder(*chip).Click(10, 10);
+            EXPECT_FALSE(dialog->isVisible()) << "a chosen result closes the popup";
+            EXPECT_EQ(view_->GetSearchBar()->GetText(), "") << "and empties the search at once";
+        });
+    };
+    clickType("Pad");
+    OnMessageThread([&] { EXPECT_EQ(browser->GetTypes().GetSelection(), (std::set<std::string>{"Pad"})); });
+    const std::vector<std::string> pads = Names();
+    EXPECT_EQ(pads.size(), 7u) << "the bank's seven pads";
+    OnMessageThread([&] {
+        for (const PresetResultRow& row : browser->GetModel().mResults)
+            EXPECT_EQ(row.mIdentity.mType, "Pad") << row.mIdentity.mName;
+    });
+    clickType("Pad");
+    OnMessageThread([&] { EXPECT_TRUE(browser->GetTypes().GetSelection().empty()); });
+    EXPECT_EQ(Names().size(), all) << "the second click takes the filter back";
 }
 
 } // namespace
