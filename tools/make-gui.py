@@ -728,8 +728,24 @@ def preset_browser(s):
     s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="12" y="100" w="{list_w}" h="{h - 112}" '
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
     search_result_dialog(s, 12, 62)
+    filter_hover_panel(s)
     s.indent -= 1
     s.out("</presetbrowser>")
+
+
+def filter_hover_panel(s):
+    """The panel that describes the filter value under the mouse (its name and description);
+    the browser places it by the pointer and shows it."""
+    w, h = 260, 96
+    s.out(f'<smartcomponent title={s.title("Filter Hover Panel")} x="900" y="100" w="{w}" h="{h}" hide="1" '
+          f'bg-color="COL_HEAD" border="1" border-color="COL_EDGE" border-thickness="1">')
+    s.indent += 1
+    s.out(f'<label title={s.title("Filter Hover Title")} predefined-style="caption" x="12" y="8" w="{w - 24}" '
+          f'h="20"/>')
+    s.out(f'<label title={s.title("Filter Hover Text")} x="12" y="32" w="{w - 24}" h="{h - 40}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="12" text-justify="9" text-multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
 
 
 # The typeahead popup's zones, in display order, with their captions.

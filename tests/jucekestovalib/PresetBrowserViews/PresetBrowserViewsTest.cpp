@@ -1,8 +1,10 @@
 // The preset browser's smaller views on their own: the header's count texts, the search bar's
 // typing delay (on a test clock) and the slot drop zone's flash.
 
+#include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
@@ -239,6 +241,95 @@ TEST(DropPresetComponent, AFlashShowsTheDragColourAndFadesOutInTenSteps)
     DropPresetComponent dragOnly("Slot 2 Drop", 2, true, juce::Colour(0xC8204080u));
     dragOnly.StartFlash();
     EXPECT_FALSE(dragOnly.isTimerRunning()) << "a drag-only zone never flashes";
+}
+
+// A component presets are dragged from: `count` presets, the path when there is one.
+struct FakePresetSource : juce::Component, IPresetDragSource
+{
+    explicit FakePresetSource(int presets, std::string file = {}) : count(presets), path(std::move(file)) {}
+    std::string GetDraggedPresetPath() override { return count == 1 ? path : std::string(); }
+    std::vector<PresetData> GetDraggedPresets() override { return {}; }
+    int GetDraggedPresetCount() override { return count; }
+    int count;
+    std::string path;
+};
+
+// Collects one signal's int values, or counts a signal without values.
+struct IntSink : Slots
+{
+    IntSink(Signals& source, const std::string& signal, bool withValue)
+    {
+        RegisterSlot<void(int)>("Take", [this](int value) { values.push_back(value); });
+        RegisterSlot<void()>("Count", [this] { values.push_back(-1); });
+        connected = SignalConnector(&source, this).Connect(signal, withValue ? "Take" : "Count");
+    }
+    std::vector<int> values;
+    bool connected = false;
+};
+
+juce::DragAndDropTarget::SourceDetails DragFrom(juce::Component& source, juce::Point<int> at = {5, 5})
+{
+    return juce::DragAndDropTarget::SourceDetails(juce::var(IPresetDragSource::kRowDrag), &source, at);
+}
+
+TEST(DropPresetComponent, SeveralPresetsAreRefusedByASlotZoneAndOnlyReportedByADragOnlyZone)
+{
+    FakePresetSource three(3);
+    juce::Component notPresets;
+    DropPresetComponent zone("Slot 1 Drop", 1, false, juce::Colour(0xC8204080u));
+    DropPresetComponent dragOnly("Slot Hint", 2, true, juce::Colour(0xC8204080u));
+    EXPECT_FALSE(zone.isInterestedInDragSource(DragFrom(three)));
+    EXPECT_FALSE(zone.isInterestedInDragSource(DragFrom(notPresets)));
+    EXPECT_FALSE(dragOnly.isInterestedInDragSource(DragFrom(notPresets)));
+    ASSERT_TRUE(dragOnly.isInterestedInDragSource(DragFrom(three)));
+    IntSink over(dragOnly, "DragIsOver", true);
+    IntSink slotToLoad(dragOnly, "SlotToLoad", true);
+    ASSERT_TRUE(over.connected);
+    dragOnly.itemDragEnter(DragFrom(three));
+    EXPECT_EQ(over.values, (std::vector<int>{1}));
+    dragOnly.itemDropped(DragFrom(three));
+    EXPECT_EQ(dragOnly.GetCurrentColour().getARGB(), 0x00FFFFFFu) << "a drag-only zone keeps its colours";
+
+    // A zone without "fg-color" goes back to transparent white when the drag leaves.
+    FakePresetSource one(1, "/presets/Warm Strings");
+    zone.UpdateAfterChildrenLoading();
+    zone.itemDragEnter(DragFrom(one));
+    EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0xC8204080u);
+    zone.itemDragExit(DragFrom(one, {0, 0}));
+    EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0x00FFFFFFu);
+}
+
+TEST(DropPresetComponent, EnclosingGroupsAreMarkedOnTheFirstZoneEnteredAndClearedWhenTheDragEnds)
+{
+    DropComponentMouseGroup outer("Slots Group");
+    DropComponentMouseGroup inner("Slot Row");
+    DropPresetComponent first("Slot 1 Drop", 1, false, juce::Colour(0xC8204080u));
+    DropPresetComponent second("Slot 2 Drop", 2, false, juce::Colour(0xC8204080u));
+    outer.addChildComponent(inner);
+    inner.addChildComponent(first);
+    inner.addChildComponent(second);
+    IntSink outerEnter(outer, "ItemDragEnterVoid", false);
+    IntSink outerOver(outer, "ItemDragIsOverGroup", true);
+    IntSink innerOver(inner, "ItemDragIsOverGroup", true);
+    IntSink innerExit(inner, "ItemDragExitVoid", false);
+    ASSERT_TRUE(outerEnter.connected && outerOver.connected && innerOver.connected && innerExit.connected);
+
+    FakePresetSource one(1, "/presets/Warm Strings");
+    first.itemDragEnter(DragFrom(one));
+    EXPECT_TRUE(outer.IsDragInside() && inner.IsDragInside());
+    first.itemDragExit(DragFrom(one, {12, 7})); // on to the next zone: still inside the groups
+    second.itemDragEnter(DragFrom(one));
+    EXPECT_EQ(outerEnter.values.size(), 1u) << "one entry for the whole drag";
+    EXPECT_EQ(outerOver.values, (std::vector<int>{1}));
+    EXPECT_TRUE(innerExit.values.empty());
+    second.itemDragExit(DragFrom(one, {0, 0})); // the drag ended
+    EXPECT_FALSE(outer.IsDragInside() || inner.IsDragInside());
+    EXPECT_EQ(innerOver.values, (std::vector<int>{1, 0}));
+    EXPECT_EQ(innerExit.values.size(), 1u);
+    EXPECT_EQ(outerOver.values, (std::vector<int>{1, 0}));
+    // The children belong to the test, not to the JUCE parents.
+    inner.removeAllChildren();
+    outer.removeAllChildren();
 }
 
 TEST(EditableButton, ALongTextIsShortenedForDisplayAndKeptWhole)

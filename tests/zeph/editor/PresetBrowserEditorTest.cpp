@@ -7,6 +7,7 @@
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
@@ -20,6 +21,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
+#include <boost/any.hpp>
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -78,6 +80,36 @@ struct ManualDelay : ISearchDelay
     bool mRunning = false;
     int mMilliseconds = 0;
 };
+
+// Counts what one signal of a component sends (no value, an int, or a text and an int).
+struct SignalSink : DeclarativeUI::Slots
+{
+    SignalSink()
+    {
+        RegisterSlot<void()>("Void", [this] { ++count; });
+        RegisterSlot<void(int)>("Int", [this](int value) { ints.push_back(value); });
+        RegisterSlot<void(const std::string&, int)>("TextInt", [this](const std::string& text, int value) {
+            texts.push_back(text);
+            ints.push_back(value);
+        });
+    }
+    bool Listen(DeclarativeUI::Signals& source, const std::string& signal, const std::string& slot)
+    {
+        return DeclarativeUI::SignalConnector(&source, this).Connect(signal, slot);
+    }
+    int count = 0;
+    std::vector<int> ints;
+    std::vector<std::string> texts;
+};
+
+bool InvokeVoidSlot(DeclarativeUI::Slots& owner, const std::string& name)
+{
+    DeclarativeUI::SignalSlotEntry entry;
+    if (!owner.GetSlot(name, entry))
+        return false;
+    boost::any_cast<std::function<void()>>(entry.mHolder)();
+    return true;
+}
 
 std::string Lower(std::string text)
 {
@@ -609,6 +641,87 @@ TEST_F(PresetBrowserEditor, AClickOnATypeResultFiltersTheRowsByThatTypeAndASecon
     clickType("Pad");
     OnMessageThread([&] { EXPECT_TRUE(browser->GetTypes().GetSelection().empty()); });
     EXPECT_EQ(Names().size(), all) << "the second click takes the filter back";
+}
+
+TEST_F(PresetBrowserEditor, ARowDraggedOutOfTheListIsOfferedToASlotDropZoneAndLoadsNothingByItself)
+{
+    OpenBrowser();
+    const int row = RowOf("Warm Strings");
+    ASSERT_GE(row, 0);
+    const std::string before = controller->Presets().GetCurrentPresetId().mName;
+    SignalSink started, startedList, dropped, slot;
+    DropPresetComponent zone("Slot 1 Drop", 1, false, juce::Colour(0xC83FD0C8u));
+    OnMessageThread([&] {
+        ASSERT_TRUE(started.Listen(*list, "StartDraggingPreset", "Void"));
+        ASSERT_TRUE(startedList.Listen(*list, "StartDraggingPresetList", "Int"));
+        ASSERT_TRUE(dropped.Listen(*list, "PresetDropped", "Void"));
+        ASSERT_TRUE(slot.Listen(zone, "SlotToLoad", "TextInt"));
+        list->ScrollToRow(row);
+        const int r = list->GetRowHeight();
+        const float y = static_cast<float>(row * r - list->GetScrollPosition() + r / 2);
+        ZephGuiTest::MouseEventBuilder press(*list);
+        press.Down(40, y);
+        press.Drag(42, y + 3);
+        EXPECT_FALSE(list->IsDragging()) << "3 pixels are not a drag yet";
+        press.Drag(44, y + 12);
+        ASSERT_TRUE(list->IsDragging());
+        EXPECT_EQ(list->DraggedCount(), 1);
+        EXPECT_EQ(list->GetSelection(), (std::vector<int>{row})) << "the pressed row is the dragged one";
+        EXPECT_EQ(fs::path(list->GetDraggedPresetPath()).filename(), "Warm Strings");
+        EXPECT_EQ(started.count, 1) << "a single preset: the slot zones flash";
+        EXPECT_EQ(startedList.ints, (std::vector<int>{1}));
+
+        const juce::DragAndDropTarget::SourceDetails details(juce::var(IPresetDragSource::kRowDrag), list, {5, 5});
+        ASSERT_TRUE(zone.isInterestedInDragSource(details));
+        zone.itemDragEnter(details);
+        EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0xC83FD0C8u) << "the zone shows the drag colour";
+        zone.itemDropped(details);
+        press.Up(44, y + 12);
+        EXPECT_FALSE(list->IsDragging());
+    });
+    ASSERT_EQ(slot.texts.size(), 1u);
+    EXPECT_EQ(fs::path(slot.texts.front()).filename(), "Warm Strings");
+    EXPECT_EQ(slot.ints, (std::vector<int>{1}));
+    EXPECT_EQ(dropped.count, 1);
+    OnMessageThread([&] { list->timerCallback(0); });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, before) << "the end of a drag is not a click";
+}
+
+TEST_F(PresetBrowserEditor, TheFilterHoverPanelStaysInsideTheViewAndSelectsItsValue)
+{
+    OpenBrowser();
+    DeclarativeUI::SmartComponent* panel = Find("Filter Hover Panel");
+    ASSERT_NE(panel, nullptr);
+    OnMessageThread([&] {
+        const juce::Point<int> origin = view_->localPointToGlobal(juce::Point<int>());
+        const int w = panel->getWidth();
+        const int h = panel->getHeight();
+        struct Case
+        {
+            const char* name;
+            juce::Point<int> at; // in the view
+            juce::Point<int> expected;
+        };
+        for (const Case& c : {Case{"middle", {400, 300}, {400 - w / 2, 300 - h / 4}},
+                              Case{"left and top edges", {10, 5}, {0, 0}},
+                              Case{"right and bottom edges", {view_->getWidth() - 5, view_->getHeight() - 5},
+                                   {view_->getWidth() - w, view_->getHeight() - h}}}) {
+            view_->ShowFilterHoverPanel(&browser->GetTypes(), origin.x + c.at.x, origin.y + c.at.y, "Pad",
+                                        "Slow, wide sounds", "");
+            EXPECT_TRUE(panel->isVisible()) << c.name;
+            EXPECT_EQ(panel->getPosition(), c.expected) << c.name;
+        }
+        EXPECT_EQ(Find("Filter Hover Title")->GetText(), "Pad");
+        EXPECT_EQ(Find("Filter Hover Text")->GetText(), "Slow, wide sounds");
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SelectHoveredFilter"));
+        EXPECT_EQ(browser->GetTypes().GetSelection(), (std::set<std::string>{"Pad"}));
+    });
+    EXPECT_EQ(Names().size(), 7u) << "the rows follow the hovered value";
+    OnMessageThread([&] {
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SetHomeMode"));
+        EXPECT_FALSE(panel->isVisible()) << "a mode change hides the panel";
+        EXPECT_EQ(view_->GetHoveredFilter(), &browser->GetTypes()) << "and keeps what was hovered";
+    });
 }
 
 } // namespace
