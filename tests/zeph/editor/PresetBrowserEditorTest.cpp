@@ -724,4 +724,36 @@ TEST_F(PresetBrowserEditor, TheFilterHoverPanelStaysInsideTheViewAndSelectsItsVa
     });
 }
 
+TEST_F(PresetBrowserEditor, AtTwiceTheSizeThePopupIsDrawnWithItsNamesReadable)
+{
+    // A host's 200 % scales the whole editor by a transform: the popup is drawn at twice the
+    // pixels, with the same layout.
+    OpenBrowser();
+    Search("pa");
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    juce::Image shot;
+    juce::Rectangle<int> chip;
+    OnMessageThread([&] {
+        ASSERT_TRUE(dialog->IsShown());
+        for (SearchResultComponent* item : dialog->GetItems())
+            if (item->GetItem().mName == "Pad" && item->GetItem().mKind == SearchFilterKind::Type)
+                chip = screen->getLocalArea(item, item->getLocalBounds());
+        shot = screen->createComponentSnapshot(screen->getLocalBounds(), true, 2.0f);
+    });
+    ASSERT_FALSE(chip.isEmpty());
+    ASSERT_EQ(shot.getWidth(), 2 * screen->getWidth());
+    const juce::Rectangle<int> doubled(chip.getX() * 2, chip.getY() * 2, chip.getWidth() * 2, chip.getHeight() * 2);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot, {{"type chip at 200 %", doubled.getX() + 20, doubled.getCentreY(), juce::Colour(0xFF252A31u)}},
+        "typeahead-200"));
+    EXPECT_TRUE(AreaHolds(shot, doubled.reduced(8), juce::Colour(0xFFB9C2CCu), 24))
+        << "the chip's name at 200 %; screenshot: "
+        << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead-200.png")
+                ? "preset-browser-typeahead-200.png"
+                : "not written");
+    if (std::getenv("ZEPH_KEEP_PNG") != nullptr)
+        ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead-200.png");
+}
+
 } // namespace
