@@ -4,6 +4,7 @@
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
@@ -250,6 +251,9 @@ void PresetBrowser::visibilityChanged()
     SmartComponent::visibilityChanged();
     if (mChildrenFound && isShowing())
         RefreshResults();
+    // The typeahead popup lives in the root, outside the browser: it closes with the browser.
+    if (!isShowing() && mSearchBar != nullptr && mSearchBar->GetResultDialog() != nullptr)
+        mSearchBar->GetResultDialog()->Hide();
 }
 
 void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)

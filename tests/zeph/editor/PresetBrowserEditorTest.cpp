@@ -756,4 +756,49 @@ TEST_F(PresetBrowserEditor, AtTwiceTheSizeThePopupIsDrawnWithItsNamesReadable)
         ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead-200.png");
 }
 
+TEST_F(PresetBrowserEditor, TheBarsKeysWithThePopupOpenAndThePopupClosesWithTheBrowser)
+{
+    OpenBrowser();
+    auto* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(view_->GetSearchBar());
+    ASSERT_NE(bar, nullptr);
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        bool consumed;
+        bool shownAfter;
+    };
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+    for (const Case& c :
+         {Case{"Return with nothing highlighted applies nothing", juce::KeyPress(juce::KeyPress::returnKey), true, true},
+          Case{"Left with nothing highlighted moves the caret", juce::KeyPress(juce::KeyPress::leftKey), false, true},
+          Case{"Ctrl+Tab is the editor's", juce::KeyPress(juce::KeyPress::tabKey, ctrl, 0), false, true},
+          Case{"Escape closes the popup", juce::KeyPress(juce::KeyPress::escapeKey), true, false},
+          Case{"Tab hands the keyboard to the list", juce::KeyPress(juce::KeyPress::tabKey), true, false}}) {
+        Search("pad");
+        OnMessageThread([&] {
+            ASSERT_TRUE(dialog->IsShown()) << c.name;
+            EXPECT_EQ(bar->keyPressed(c.key), c.consumed) << c.name;
+            EXPECT_EQ(dialog->IsShown(), c.shownAfter) << c.name;
+            EXPECT_TRUE(browser->GetTypes().GetSelection().empty()) << c.name;
+        });
+    }
+    Search("pad");
+    OnMessageThread([&] {
+        bar->textEditorFocusLost(bar->GetEditor());
+        EXPECT_FALSE(dialog->isVisible()) << "the bar losing the keyboard closes the popup";
+    });
+    Search("pad");
+    OnMessageThread([&] {
+        ASSERT_TRUE(dialog->isVisible());
+        auto* close = Find("Preset Browser Close");
+        ASSERT_NE(close, nullptr);
+        ZephGuiTest::MouseEventBuilder(*close).Click(10, 10);
+        EXPECT_FALSE(view_->isVisible());
+        EXPECT_FALSE(dialog->isVisible()) << "the popup does not stay over the page";
+    });
+}
+
 } // namespace
