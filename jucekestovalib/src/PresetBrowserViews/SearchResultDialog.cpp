@@ -81,6 +81,14 @@ std::vector<std::int64_t> InstrumentIds(WrapperLib::PresetBrowserController& con
     return ids;
 }
 
+// The result's component name; a kind without an action is refused before anything is made.
+std::string ResultName(SearchFilterKind kind, const std::string& name)
+{
+    if (!ValidKind(static_cast<int>(kind)))
+        throw std::runtime_error("Filter callback not found");
+    return GetSearchFilterLabel(static_cast<int>(kind)) + " " + name + " Filter Result";
+}
+
 } // namespace
 
 std::string GetSearchFilterLabel(int kind)
@@ -193,11 +201,8 @@ SearchResultComponent::SearchResultComponent(SearchFilterKind kind, const std::s
                                              juce::Colour background, juce::Colour text, juce::Colour hover,
                                              WrapperLib::PresetBrowserController& controller,
                                              SearchResultDialog& dialog)
-    : SmartComponent(GetSearchFilterLabel(static_cast<int>(kind)) + " " + name + " Filter Result"), mIndex(index),
-      mDialog(dialog)
+    : SmartComponent(ResultName(kind, name)), mIndex(index), mDialog(dialog)
 {
-    if (!ValidKind(static_cast<int>(kind)))
-        throw std::runtime_error("Filter callback not found");
     mItem.mKind = kind;
     mItem.mName = name;
     mItem.mController = &controller;
