@@ -30,7 +30,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -509,8 +508,6 @@ TEST_F(PresetBrowserEditor, TheFirstSearchOpensThePopupUnderTheBarSizedFromItsZo
         << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead.png")
                 ? "preset-browser-typeahead.png"
                 : "not written");
-    if (std::getenv("ZEPH_KEEP_PNG") != nullptr)
-        ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead.png");
 
     Search("");
     OnMessageThread([&] { EXPECT_FALSE(dialog->isVisible()) << "an empty search closes the popup"; });
@@ -638,6 +635,15 @@ TEST_F(PresetBrowserEditor, AClickOnATypeResultFiltersTheRowsByThatTypeAndASecon
         for (const PresetResultRow& row : browser->GetModel().mResults)
             EXPECT_EQ(row.mIdentity.mType, "Pad") << row.mIdentity.mName;
     });
+    // While the filter holds it, the type's chip shows its name in the active colour.
+    Search("pad");
+    OnMessageThread([&] {
+        for (SearchResultComponent* item : Dialog()->GetItems())
+            EXPECT_EQ(item->GetTextColour().getARGB(),
+                      item->GetItem().mKind == SearchFilterKind::Type && item->GetItem().mName == "Pad" ? 0xFF3FD0C8u
+                                                                                                      : 0xFFB9C2CCu)
+                << item->GetItem().mName;
+    });
     clickType("Pad");
     OnMessageThread([&] { EXPECT_TRUE(browser->GetTypes().GetSelection().empty()); });
     EXPECT_EQ(Names().size(), all) << "the second click takes the filter back";
@@ -752,8 +758,6 @@ TEST_F(PresetBrowserEditor, AtTwiceTheSizeThePopupIsDrawnWithItsNamesReadable)
         << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead-200.png")
                 ? "preset-browser-typeahead-200.png"
                 : "not written");
-    if (std::getenv("ZEPH_KEEP_PNG") != nullptr)
-        ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead-200.png");
 }
 
 TEST_F(PresetBrowserEditor, TheBarsKeysWithThePopupOpenAndThePopupClosesWithTheBrowser)
