@@ -7,7 +7,7 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/actions/LocalPresetManager.h"
 #include "support/TestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/RecordingModel.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 
 #include <gtest/gtest.h>
@@ -48,35 +48,6 @@ std::string FactoryFile(const std::string& flag, const std::string& value)
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><protection flag=\"" + flag +
            "\"/><size nb-params=\"1\"/><param id=\"0\" value=\"" + value + "\"/></rootnode>";
 }
-
-// Writes through these controllers are undoable changes of the history, as the plug-in's
-// controller records a widget's edits.
-struct RecordingModel : Model
-{
-    Kestova::JuceKestovaLib::IUndoSystem* undo = nullptr;
-    struct Recording : FakeController
-    {
-        using FakeController::FakeController;
-        void SetValue(float value, bool notify) override
-        {
-            auto* m = static_cast<RecordingModel*>(&mModel);
-            const float before = GetValue();
-            FakeController::SetValue(value, notify);
-            if (m->undo != nullptr && m->undo->IsEnabled() && !m->undo->IsNavigating()) {
-                const std::uint32_t id = mId;
-                m->undo->AddLambdaChange([m, id, value] { (*m)[id].value = value; return true; },
-                                         [m, id, before] { (*m)[id].value = before; return true; }, (*m)[id].name);
-            }
-        }
-    };
-    std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent*,
-                                                                    IViewControlled* binding) override
-    {
-        if (params.count(id) == 0)
-            return nullptr;
-        return std::make_unique<Recording>(*this, id, binding);
-    }
-};
 
 // Three value parameters (10..12), a data parameter (13, 8 bytes) and, in a second target, one
 // more value (20). Writes are undoable changes of the history, as the controller records them.
