@@ -30,20 +30,27 @@ std::unique_ptr<ABComparison> ABComparison::Create(XmlNode* node, const std::str
     std::uint32_t lastVst = kNoParamId;
     std::uint32_t lastInternal = kNoParamId;
     std::uint32_t view = kNoParamId;
-    if (context.mGenerator != nullptr) {
+    // A role is played by the bound parameter of that name (the name resolved as the binding
+    // resolves it, or the controller's own name).
+    const auto role = [&](const std::string& roleName) {
+        bool internal = false;
+        const std::uint32_t named =
+            context.mParamIdLookup ? context.mParamIdLookup(name, roleName, internal) : kNoParamId;
         for (const std::uint32_t id : bound) {
-            const std::unique_ptr<IParameterController> c = context.mGenerator->CreateParameterController(id, nullptr, nullptr);
-            if (c == nullptr)
-                continue;
-            const std::string& parameter = c->GetName();
-            if (parameter == "LastVSTParam")
-                lastVst = id;
-            else if (parameter == "LastInternalParam")
-                lastInternal = id;
-            else if (parameter == "ABView")
-                view = id;
+            if (id == named)
+                return id;
+            if (context.mGenerator != nullptr) {
+                const std::unique_ptr<IParameterController> c =
+                    context.mGenerator->CreateParameterController(id, nullptr, nullptr);
+                if (c != nullptr && c->GetName() == roleName)
+                    return id;
+            }
         }
-    }
+        return kNoParamId;
+    };
+    lastVst = role("LastVSTParam");
+    lastInternal = role("LastInternalParam");
+    view = role("ABView");
     // The product names its last parameters of each list instead of keeping marker parameters.
     if (lastVst == kNoParamId)
         lastVst = ResolveName(node, "last-vst-param", name, context);
@@ -130,7 +137,10 @@ void ABComparison::SwitchAB()
                 view->SetValue(1.0f - view->GetValue(), false);
             return true;
         };
+        // A step of its own, even right after another edit.
+        mUndo->BeginTransaction("Switch A / B", true);
         mUndo->AddLambdaChange(step, step, "Switch A / B");
+        mUndo->EndTransaction(false);
         mUndo->SetEnabled(false);
         recorded = true;
     }
@@ -161,6 +171,7 @@ void ABComparison::DuplicateAB(bool record)
     if (record && mUndo != nullptr && !mUndo->IsNavigating()) {
         auto values = std::make_shared<Values>(mOther);
         auto blocks = std::make_shared<Blocks>(mOtherData);
+        mUndo->BeginTransaction("Duplicate A / B", true);
         mUndo->AddLambdaChange([this] { DuplicateAB(true); return true; },
                                [this, values, blocks] {
                                    mOther = *values;
@@ -168,6 +179,7 @@ void ABComparison::DuplicateAB(bool record)
                                    return true;
                                },
                                "Duplicate A / B");
+        mUndo->EndTransaction(false);
     }
     mOther = mCurrent;
     mOtherData = mCurrentData;

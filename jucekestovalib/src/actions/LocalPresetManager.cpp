@@ -196,6 +196,7 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(XmlNode* node, co
         root = DefaultPresetRoot() + "/" + path + "/";
     } else {
         root = GetParentDirectory(Resources::GetInstance()->GetResourcesFolder()) + "/resources/" + path + "/";
+        options.mCreateFolders = false;
     }
     auto manager = std::make_unique<LocalPresetManager>(name, context.mGenerator, ids, std::move(targets),
                                                         std::move(nameParams), root, std::move(options),
@@ -229,6 +230,8 @@ LocalPresetManager::LocalPresetManager(const std::string& name, IParameterContro
     mPresetNameParams.resize(mTargets.size(), -1);
     std::error_code error;
     for (const char* folder : {"", "Factory", "User"}) {
+        if (!mOptions.mCreateFolders)
+            break;
         const fs::path p = fs::path(mRoot) / folder;
         if (!fs::is_directory(p, error) && !fs::create_directories(p, error) && error)
             throw fs::filesystem_error("Local Preset Manager : cannot create the preset folder", p, error);

@@ -72,6 +72,9 @@ public:
         std::string mHistoryDescription;
         bool mReverseUndo = false;
         std::int32_t mPrioritaryIndex = -1;
+        // Off for a manager without a preset root of its own (a screen viewer): nothing is made
+        // beside the resources until a save needs its folder.
+        bool mCreateFolders = true;
     };
 
     // `root`: the folder that holds "Factory" and "User" (created when missing), with a trailing
