@@ -2,7 +2,9 @@
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/actions/ABComparison.h"
+#include "jucekestovalib/src/actions/ClickAndDragSelector.h"
 #include "jucekestovalib/src/actions/ComboboxActions.h"
+#include "jucekestovalib/src/actions/FunctionGenerator.h"
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
 #include "jucekestovalib/src/actions/GroupDispatcher.h"
@@ -17,6 +19,7 @@
 #include "jucekestovalib/src/actions/ParameterLinks.h"
 #include "jucekestovalib/src/actions/ViewLinked.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
+#include "jucekestovalib/src/actions/UnisonPolyConstrainer.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
 namespace Kestova::JuceKestovaLib::Actions {
@@ -74,6 +77,12 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
                                             elementName == "msegpanelmanager");
     if (elementName == "env_tabbed_group")
         return EnvelopeTabbedGroup::Create(element, actionName, context, builder.GetRootComponent());
+    if (elementName == "function-generator")
+        return FunctionGenerator::Create(element, actionName, context);
+    if (elementName == "click_and_drag_selector")
+        return ClickAndDragSelector::Create(element, context, actionName);
+    if (elementName == "unisonpolyconstrainer")
+        return UnisonPolyConstrainer::Create(element, actionName, context);
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/jucekestovalib/actions/ActionTestSupport.h"
 
 #include <memory>
+#include <map>
 #include <set>
 
 namespace ActionTest {
@@ -20,11 +21,19 @@ struct RecordingModel : Model
     // Parameters kept out of presets, and the bypass switch.
     std::set<std::uint32_t> notStored;
     std::uint32_t bypass = 0xFFFFFFFFu;
+    // Item texts of parameters that have their own (else "<name> <index>").
+    std::map<std::uint32_t, std::vector<std::string>> texts;
     struct Recording : FakeController, IParameterStorage
     {
         using FakeController::FakeController;
         bool IsStorable() const override { return static_cast<RecordingModel&>(mModel).notStored.count(mId) == 0; }
         bool IsBypass() const override { return static_cast<RecordingModel&>(mModel).bypass == mId; }
+        std::vector<std::string> GetTextArray() const override
+        {
+            auto& m = static_cast<RecordingModel&>(mModel);
+            const auto found = m.texts.find(mId);
+            return found != m.texts.end() ? found->second : FakeController::GetTextArray();
+        }
         void SetValue(float value, bool notify) override
         {
             auto* m = static_cast<RecordingModel*>(&mModel);
