@@ -195,8 +195,12 @@ void ClickAndDragSelector::onSmartComponentMouseUp(SmartComponent* component, co
     SetTooltip(component, true);
 }
 
-void ClickAndDragSelector::onSmartComponentDeleted(SmartComponent*)
+void ClickAndDragSelector::onSmartComponentDeleted(SmartComponent* deleted)
 {
+    // The other children still hold this listener: they would call it after it is gone.
+    for (SmartComponent* child : mChildren)
+        if (child != deleted)
+            child->RemoveListener(this);
     mChildren.clear();
     mParent = nullptr;
     mCurrentSlider = nullptr;
