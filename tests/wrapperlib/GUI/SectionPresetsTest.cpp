@@ -278,6 +278,9 @@ TEST_F(SectionPresets, AnEffectSlotIsSavedListedLoadedBackAsItSoundedAndDeleted)
     EXPECT_EQ(Undo().GetSize(), steps + 1) << "the load is one undo step";
     EXPECT_EQ(Undo().GetTransactionText(Undo().GetSize()), "Effect Preset My Chorus");
     EXPECT_EQ(Browser("Effect").GetDisplayedName(), "My Chorus");
+    std::string shown;
+    OnMessageThread([&] { shown = Browser("Effect").GetText(); });
+    EXPECT_EQ(shown, "My Chorus") << "the menu shows the loaded preset's name";
     EXPECT_LT(DifferenceDb(saved, Play()), -60.0) << "the loaded slot sounds as it did when it was saved";
     OnMessageThread([&] { Undo().Undo(); });
     EXPECT_FLOAT_EQ(Value("FX1_ModuleType"), 0.0f);
