@@ -7,6 +7,7 @@
 #include "jucekestovalib/src/actions/MsegPresetBrowser.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::MessagePopup;
+using Kestova::JuceKestovaLib::Actions::LocalPresetComboboxBrowser;
 using Kestova::JuceKestovaLib::Actions::LocalPresetComboboxBrowserControlled;
 using Kestova::JuceKestovaLib::Actions::LocalPresetManager;
 using Kestova::JuceKestovaLib::Actions::MsegPresetBrowser;
@@ -195,6 +197,75 @@ TEST(LocalPresetComboboxBrowser, TheControlledMenuTargetsTheIndexLessTheOffset)
     } catch (const std::exception& error) {
         EXPECT_EQ(MessageOf(error), "Local Preset Combo Browser : no manager linked.");
     }
+}
+
+// The menu of a manager with factory presets A and B and a user preset Mine: the factory list, a
+// separator, the user list, Save (greyed: no user preset is current) and Save As; each preset
+// entry draws its name, and only the user's has the delete mark in its right part.
+TEST(LocalPresetComboboxBrowser, TheMenuListsFactoryThenUserPresetsAndMarksOnlyUserOnesForDelete)
+{
+    ZephTest::ScratchFolder folder;
+    Model model;
+    BuilderContext context;
+    model.Add(11, {"Level", 0, 0.5f, 0.5f});
+    model.Bind(context);
+    LocalPresetManager::SetDefaultPresetRoot(folder.Path().string());
+    for (const char* name : {"B", "A"}) {
+        fs::create_directories(folder.Path() / "S" / "Factory");
+        std::ofstream(folder.Path() / "S" / "Factory" / (std::string(name) + ".xml"))
+            << R"(<rootnode><protection flag="Factory"/><size nb-params="0"/></rootnode>)";
+    }
+    Xml doc(R"(<localpresetmanager extension="xml" path="S"><controlled-block><controlled param="Level"/>
+        </controlled-block></localpresetmanager>)");
+    auto manager = LocalPresetManager::Create(doc.Root(), "S", context, nullptr);
+    ASSERT_TRUE(manager->SavePreset("Mine", 0, true));
+    Xml menuNode(R"(<localpresetcombobrowser show-save="1" browser-header="SHAPES"/>)");
+    auto menu = LocalPresetComboboxBrowser::Create(menuNode.Root(), "Menu", context);
+    manager->AddHandler(menu.get());
+    menu->setSize(160, 22);
+
+    std::vector<std::string> entries;
+    std::vector<bool> enabled;
+    std::vector<juce::Image> looks;
+    LocalPresetComboboxBrowser::SetMenuRunner([&](juce::PopupMenu& popup, LocalPresetComboboxBrowser&) {
+        for (juce::PopupMenu::MenuItemIterator it(popup); it.next();) {
+            const auto& item = it.getItem();
+            entries.push_back(item.isSeparator ? "--" : item.isSectionHeader ? "[" + item.text.toStdString() + "]"
+                                                                             : item.text.toStdString());
+            enabled.push_back(item.isEnabled);
+            if (auto* entry = item.customComponent.get()) {
+                int w = 0;
+                int h = 0;
+                entry->getIdealSize(w, h);
+                entry->setSize(std::max(w, 120), std::max(h, 18));
+                looks.push_back(ZephGuiTest::Snapshot(*entry));
+            }
+        }
+        return LocalPresetComboboxBrowser::MenuChoice{};
+    });
+    menu->OpenMenu();
+    LocalPresetComboboxBrowser::SetMenuRunner({});
+    EXPECT_EQ(entries, (std::vector<std::string>{"[SHAPES]", "A", "B", "--", "Mine", "--", "Save", "Save As"}));
+    EXPECT_FALSE(enabled[6]) << "Save needs a current user preset";
+    EXPECT_TRUE(enabled[7]);
+    ASSERT_EQ(looks.size(), 3u);
+    // The delete mark's centre: the middle of the right zone (12 % of the width and 3 pixels).
+    const auto markAt = [](const juce::Image& image) {
+        const int n = image.getWidth() - 2;
+        const int d = static_cast<int>(image.getWidth() * 0.12) + 3;
+        return juce::Point<int>(n - d + 1 + d / 2, 1 + (image.getHeight() - 2) / 2);
+    };
+    const juce::Colour text = juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::PopupMenu::textColourId);
+    const juce::Point<int> user = markAt(looks[2]);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(looks[2], {{"delete mark", user.x, user.y, text, 60}}, "user-entry"));
+    const juce::Point<int> factory = markAt(looks[0]);
+    EXPECT_LT(looks[0].getPixelAt(factory.x, factory.y).getAlpha(), 30) << "no delete mark on a factory entry";
+    int inked = 0;
+    for (int x = 2; x < looks[0].getWidth() / 3; ++x)
+        for (int y = 0; y < looks[0].getHeight(); ++y)
+            inked += looks[0].getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+    EXPECT_GT(inked, 5) << "the name is drawn";
+    LocalPresetManager::SetDefaultPresetRoot({});
 }
 
 } // namespace
