@@ -82,7 +82,21 @@ std::vector<std::uint8_t> FitTo(std::vector<std::uint8_t> bytes, std::size_t siz
     return bytes;
 }
 
+bool HoldsPresets(const std::string& folder, const std::string& extension)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension().string() == "." + extension)
+            return true;
+    return false;
+}
+
 } // namespace
+
+std::string LocalPresetManager::FactoryFolder() const
+{
+    return mOptions.mFactoryFolder.empty() ? mRoot + "Factory" : mOptions.mFactoryFolder;
+}
 
 // ---- Building ------------------------------------------------------------------------------------
 
@@ -192,6 +206,12 @@ std::unique_ptr<LocalPresetManager> LocalPresetManager::Create(XmlNode* node, co
     std::string root;
     if (presets != nullptr && !presets->GetPresetRootFolder().empty()) {
         root = SectionFolder(presets->GetPresetRootFolder(), path);
+        // A shared preset folder (the user's program data) holds no factory section presets: the
+        // bundle's own are listed then (its "preset" folder beside the resources).
+        const std::string bundled =
+            SectionFolder(GetParentDirectory(Resources::GetInstance()->GetResourcesFolder()) + "/preset", path) + "Factory";
+        if (!HoldsPresets(root + "Factory", options.mExtension) && HoldsPresets(bundled, options.mExtension))
+            options.mFactoryFolder = bundled;
     } else if (!DefaultPresetRoot().empty()) {
         root = DefaultPresetRoot() + "/" + path + "/";
     } else {
@@ -308,8 +328,8 @@ void LocalPresetManager::ScanPresets()
     mFactoryNames.clear();
     mUserNames.clear();
     std::error_code error;
-    if (fs::is_directory(mRoot + "Factory", error))
-        AddPresetFiles(mRoot + "Factory", mFactoryNames, true);
+    if (fs::is_directory(FactoryFolder(), error))
+        AddPresetFiles(FactoryFolder(), mFactoryNames, true);
     if (fs::is_directory(mRoot + "User", error))
         AddPresetFiles(mRoot + "User", mUserNames, false);
 }
@@ -335,7 +355,7 @@ std::string LocalPresetManager::GetPresetPathFromIdx(std::size_t index)
         return {};
     }
     const std::size_t f = mFactoryNames.size();
-    const std::string path = index < f ? mRoot + "Factory/" + mFactoryNames[index] + "." + mOptions.mExtension
+    const std::string path = index < f ? FactoryFolder() + "/" + mFactoryNames[index] + "." + mOptions.mExtension
                                        : mRoot + "User/" + mUserNames[index - f] + "." + mOptions.mExtension;
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {

@@ -75,6 +75,8 @@ public:
         // Off for a manager without a preset root of its own (a screen viewer): nothing is made
         // beside the resources until a save needs its folder.
         bool mCreateFolders = true;
+        // Where the factory presets are read (empty: the root's "Factory" folder).
+        std::string mFactoryFolder;
     };
 
     // `root`: the folder that holds "Factory" and "User" (created when missing), with a trailing
@@ -114,6 +116,7 @@ public:
     std::size_t GetPresetCount() const { return mFactoryNames.size() + mUserNames.size(); }
     std::size_t GetTargetCount() const { return mTargets.size(); }
     const std::string& GetPresetRoot() const { return mRoot; }
+    std::string FactoryFolder() const;
     std::size_t GetCurrentIndex() const { return mCurrentIndex; }
     std::size_t GetCurrentTarget() const { return mCurrentTarget; }
     // -1 when the target has none (or is out of range).

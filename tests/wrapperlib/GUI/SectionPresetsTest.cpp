@@ -324,6 +324,25 @@ TEST_F(SectionPresets, ANameThatCouldLeaveTheFolderIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(fs::exists("/tmp/Escaped.xml"));
 }
 
+// A shared preset folder without factory section presets (the user's program data): the
+// bundle's factory presets are listed, and saves still go to the shared folder.
+TEST_F(SectionPresets, WithoutFactoryPresetsInThePresetFolderTheBundlesAreListed)
+{
+    Close();
+    fs::remove_all(root.Path() / "Local");
+    Open();
+    OnMessageThread([&] { Click(Find("Page Effects Tab")); });
+    LocalPresetManager& manager = Manager("Effect");
+    EXPECT_GE(manager.GetFactoryNames().size(), 19u);
+    EXPECT_EQ(manager.GetFactoryNames().front(), "Default");
+    EXPECT_EQ(fs::path(manager.FactoryFolder()).lexically_normal(),
+              (fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Local" / "Zeph V" / "Effects" / "Factory").lexically_normal());
+    SaveAs("Effect", "Shared");
+    EXPECT_TRUE(fs::is_regular_file(root.Path() / "Local" / "Zeph V" / "Effects" / "User" / "Shared.xml"));
+    Choose("Effect", "Plate Small Room");
+    EXPECT_NEAR(Value("FX1_ModuleType"), 1.0f / 9.0f, 1e-6f);
+}
+
 TEST_F(SectionPresets, EveryFactoryEffectPresetLoadsItsKindIntoTheShownSlot)
 {
     OnMessageThread([&] { Click(Find("Page Effects Tab")); });
