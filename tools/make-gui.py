@@ -66,6 +66,7 @@ class Description:
 
     def __init__(self, path):
         self.params = {}
+        self.last = {}
         tree = ET.parse(path)
         for section in ("vst", "internal"):
             node = tree.getroot().find(section)
@@ -73,6 +74,11 @@ class Description:
                 continue
             for param in node.iter("param"):
                 self.params[param.get("name")] = param
+                self.last[section] = param.get("name")
+
+    def names_with_prefix(self, prefix, keep=lambda name: True):
+        """The parameters whose names start with `prefix`, in the description's order."""
+        return [n for n in self.params if n.startswith(prefix) and keep(n[len(prefix):])]
 
     def check(self, name):
         if name not in self.params:
@@ -269,6 +275,7 @@ def header(s):
                            ("PitchBendRange", "Bend", 48)):
         s.value(param, text, x, 6, w)
         x += w + GAP
+    ab_buttons(s, x, 2)
     s.button("UnisonOn", "UNISON", x, 22, 64)
     x += 64 + GAP
     s.button("Portamento_Quantized", "GLIDE Q", x, 22, 64)
@@ -279,6 +286,22 @@ def header(s):
         x += 46
     s.undo_buttons(x + GAP, 16)
     s.close_group()
+
+
+def ab_buttons(s, x, y):
+    """A/B comparison of the whole sound: the first button switches to the other setting (it
+    shows which one is live), COPY copies the live setting over the other. Each is one undo step."""
+    s.d.check("ABView")
+    s.out(f'<buttoncontrolled title={s.title("AB Switch")} param="ABView" predefined-style="toggle" x="{x}" y="{y}" '
+          f'w="64" h="18" text="SOUND A" text-active="SOUND B"/>')
+    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="18" '
+          f'text="COPY A/B"/>')
+    SECTION_ACTIONS.extend([
+        f'<abcomparison title="AB Comparison" param="ABView" last-vst-param="{s.d.last["vst"]}" '
+        f'last-internal-param="{s.d.last["internal"]}"/>',
+        '<connect title="A/B switch" src="AB Switch" signal="MouseDownVoid" slot="SwitchStates" dest="AB Comparison"/>',
+        '<connect title="A/B copy" src="AB Copy" signal="MouseDownVoid" slot="DuplicateState" dest="AB Comparison"/>',
+    ])
 
 
 def output_meters(s, x, y, h=36):
@@ -561,6 +584,49 @@ def section_copy_paste(s, prefix, select_param, source_param, blocks, count, x, 
     ])
 
 
+# Section presets: a function's shape (its points and tensions) and an effect slot's settings.
+SHAPE_PARAMS = ("LastActivePointIndex", "PointX", "PointY", "Tension")
+
+
+def function_shape_params(d, k):
+    return d.names_with_prefix(f"Func{k}_", lambda rest: rest.startswith(SHAPE_PARAMS))
+
+
+def effect_preset_params(d, k):
+    # Outputs of the effect (meters, lights) belong to no preset.
+    return [n for n in d.names_with_prefix(f"FX{k}_") if d.params[n].get("savedinpreset") != "0"]
+
+
+def section_presets(s, prefix, select_param, count, params_of, path, caption, x, y, w):
+    """The section's preset menu: lists, loads, saves and deletes presets of the shown instance
+    (target k - 1 is instance k, chosen by `select_param`). The presets live in
+    <preset root>/Local/<path>/Factory and User; factory ones ship with the bundle."""
+    name = f"{prefix} Preset Browser"
+    s.d.check(select_param)
+    s.out(f'<localpresetcombobrowser_controlled title={s.title(name)} param="{select_param}" predefined-style="combo" '
+          f'x="{x}" y="{y}" w="{w}" h="22" show-preset-name="1" show-save="1" none-text="PRESETS" '
+          f'browser-header={quoteattr(caption)}/>')
+    blocks = "".join("<controlled-block>" + "".join(f'<controlled param="{n}"/>' for n in params_of(s.d, k))
+                     + "</controlled-block>" for k in range(1, count + 1))
+    SECTION_ACTIONS.append(f'<localpresetmanager title="{prefix} Presets" extension="xml" path="{path}" '
+                           f'handler="{name}" history-description="{prefix} Preset">{blocks}</localpresetmanager>')
+
+
+def local_preset_save_popup(s):
+    """The name box of SAVE AS in the section preset menus (one for every menu)."""
+    w, h = 320, 116
+    s.open_group("LocalPresetSavePopup", (W - w) // 2, (H - h) // 2, w, h, "panel", extra=' hide="1"')
+    s.out(f'<label title={s.title("LocalPreset Save Caption")} predefined-style="caption" x="12" y="0" w="{w - 24}" '
+          f'h="{PANEL_TITLE_H}" text="SAVE PRESET AS"/>')
+    s.out(f'<textbox title={s.title("Save LocalPreset Name Editor")} predefined-style="value" x="12" y="34" '
+          f'w="{w - 24}" h="24" text-justify="33"/>')
+    s.out(f'<button title={s.title("LocalPreset Save Buttons Cancel")} predefined-style="tab" x="{w - 180}" '
+          f'y="{h - 36}" w="80" h="24" text="CANCEL"/>')
+    s.out(f'<button title={s.title("LocalPreset Save Buttons Ok")} predefined-style="tab" x="{w - 92}" y="{h - 36}" '
+          f'w="80" h="24" text="SAVE"/>')
+    s.close_group()
+
+
 def function_section_panel(s, x, y, w, h):
     """The four functions in one panel: tabs choose which one its widgets edit."""
     s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
@@ -569,6 +635,8 @@ def function_section_panel(s, x, y, w, h):
     section_tabs(s, "Function", "Func_Selected", 4, "FUNCTION", top, tab_w)
     section_copy_paste(s, "Function", "Func_Selected", "Func_CopySource", FUNCTION_COPY_BLOCKS, 4,
                        w - 12 - 116, top)
+    section_presets(s, "Function", "Func_Selected", 4, function_shape_params, "Zeph V/Function Shapes",
+                    "FUNCTION SHAPES", w - 12 - 116 - 8 - 160, top, 160)
     py = top + 30
     s.open_group("Function", 12, py, w - 24, h - py - 10, "subpanel")
     pw = w - 24
@@ -611,6 +679,8 @@ def effect_section_panel(s, x, y, w, h):
     top = PANEL_TITLE_H + 6
     section_tabs(s, "Effect", "FX_Selected", 3, "EFFECT", top, 88)
     section_copy_paste(s, "Effect", "FX_Selected", "FX_CopySource", FX_BLOCKS, 3, w - 12 - 116, top)
+    section_presets(s, "Effect", "FX_Selected", 3, effect_preset_params, "Zeph V/Effects", "EFFECT PRESETS",
+                    w - 12 - 116 - 8 - 168, top, 168)
     gy = top + 30
     s.open_group("Effect", 12, gy, w - 24, h - gy - 10, "subpanel")
     gw = w - 24
@@ -821,6 +891,7 @@ def build(description):
     history(s)
     browser_button(s)
     preset_browser(s)
+    local_preset_save_popup(s)
     message_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())

@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/actions/ActionFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
@@ -406,6 +407,11 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return KestovaDialog::Create(element, componentName, mContext, mRoot);
         case ElementNameHash("okcanceldialog"):
             return OkCancelDialog::Create(element, componentName);
+        case ElementNameHash("localpresetcombobrowser"):
+        case ElementNameHash("localpresetcombobrowser_controlled"):
+        case ElementNameHash("msegpresetbrowser"):
+            buildChildren = elementName == "msegpresetbrowser";
+            return Actions::CreateSectionPresetWidget(element, elementName, componentName, *this);
         case ElementNameHash("presetbrowser"):
             if (mContext.mSlotIndex != 0) {
                 buildChildren = false;
