@@ -26,6 +26,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
+#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
@@ -42,6 +43,7 @@
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
 
 #include <array>
 #include <chrono>
@@ -378,6 +380,9 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ParamTextDisplay::Create(element, componentName, mContext);
         case ElementNameHash("vumeter"):
             return VuMeter::Create(element, componentName, mContext);
+        case ElementNameHash("multisegment"):
+            return BasicMultiPointEnvelopEditor::Create(
+                element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("led"):
