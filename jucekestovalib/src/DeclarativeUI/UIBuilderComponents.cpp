@@ -28,6 +28,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
@@ -382,6 +383,9 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return VuMeter::Create(element, componentName, mContext);
         case ElementNameHash("multisegment"):
             return BasicMultiPointEnvelopEditor::Create(
+                element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
+        case ElementNameHash("loopablemultisegment"):
+            return LoopableMultipointEnvelopEditor::Create(
                 element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
