@@ -676,6 +676,8 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
         else
             mPhasePoint = DiscreteAt(position);
         const juce::Rectangle<float> after = GetPhaseMarkerBounds();
+        if (after == before)
+            return; // an engine report that did not move the marker draws nothing
         if (!before.isEmpty())
             repaint(before.getSmallestIntegerContainer());
         if (!after.isEmpty())
