@@ -779,6 +779,26 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
     }
 }
 
+void BasicMultiPointEnvelopEditor::GetTooltipTexts(std::vector<TooltipRecord>& records)
+{
+    const std::int32_t position = mSelected >= 0 && mSelected < static_cast<int>(mPointParamIdx.size())
+                                      ? mPointParamIdx[static_cast<std::size_t>(mSelected)].second
+                                      : -1;
+    IParameterController* level = ControllerAt(position);
+    if (level == nullptr) {
+        IViewControlled::GetTooltipTexts(records);
+        return;
+    }
+    records.clear();
+    TooltipRecord record;
+    record.mParamId = static_cast<std::int32_t>(level->GetParamId());
+    record.mTitle = level->GetDisplayName();
+    level->GetValueText(record.mText);
+    record.mNumberText = FloatToString(level->GetValue(), -1);
+    record.mName = level->GetName();
+    records.push_back(std::move(record));
+}
+
 // ---- Drawing -------------------------------------------------------------------------------------
 
 juce::Rectangle<float> BasicMultiPointEnvelopEditor::GetPhaseMarkerBounds()

@@ -86,6 +86,8 @@ public:
     void PointReleased(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointDoubleClicked(DraggablePoint& point, int index, const juce::MouseEvent& e) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // The message line tells of the selected point (the hovered or dragged one): its level.
+    void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override;
     void PaintContent(juce::Graphics& g) override;
 
     virtual float GetXFromParam(std::int32_t paramId);

@@ -276,3 +276,29 @@ TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithout
 }
 
 } // namespace
+
+// The MOD page's function curve: a three-point curve set by host automation, then a real mouse
+// drag of its middle point down by 40 pixels reaches the host as one gesture on the point's level,
+// and the level the host holds is the one the editor's mapping gives for the new place.
+TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
+{
+    // The MOD tab, then the curve: points (0, 0.2), (0.5, 0.5), (1, 0.8), straight segments.
+    const std::string curve = " --click 344,28 --automate 'Function 1 Points=0.133333'"
+                              " --automate 'Function 1 Point 1 Level=0.2' --automate 'Function 1 Point 2 Time=0.5'"
+                              " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Point 3 Level=0.8'"
+                              " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
+                              " --automate 'Function 1 Point 2 Level=0.5'";
+    // The editor's box starts at window pixel (1104, 136) and is 184 x 172 with 32-pixel points:
+    // point 2 stands at (1104 + 92, 136 + 16 + 70).
+    const HostRun run = Editor(curve + " --drag 1196,222,40 --drag-param 'Function 1 Point 2 Level' --final-shot "
+                               + Quote((ArtifactFolder() / "editor-function-curve.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NEAR(Number(run, "value", "before-drag"), 0.5, 1e-3) << run.output;
+    ASSERT_EQ(run.All("gesture").size(), 1u) << run.output;
+    const Record gesture = run.All("gesture")[0];
+    EXPECT_EQ(gesture[1], "1") << "one beginEdit";
+    EXPECT_GE(std::atoi(gesture[2].c_str()), 1) << "performEdit at each step";
+    EXPECT_EQ(gesture[3], "1") << "one endEdit";
+    // 1 - (70 + 40) / (172 - 32): the level of a point centred 110 pixels below the top of its range.
+    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 110.0 / 140.0, 0.01) << run.output;
+}
