@@ -415,6 +415,8 @@ TEST_F(FunctionCurveEditor, FollowsTheFunctionTabs)
     });
     EXPECT_LT(Value("Func3_PointY2"), 0.9f) << "the drag edits function 3";
     EXPECT_FLOAT_EQ(Value("Func1_PointY2"), 0.0f) << "function 1 is left alone";
+    // The engine reports the shown function's position: function 3's.
+    ExpectEngineRuns(3, 40);
 }
 
 } // namespace
