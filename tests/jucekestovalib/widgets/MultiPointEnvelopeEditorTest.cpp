@@ -480,3 +480,45 @@ TEST(DraggablePoint, TheStyleReaderTakesTheElementThenItsStyle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MultiPointEditor, TheSlotsSetTheStatusAndTheGrid)
+{
+    Editor e(kThree, "index=\"2\" hl-color=\"FFFF0000\" display-color=\"FF00FF00\"");
+    const auto call = [&](const std::string& name, auto... args) {
+        using Signature = void(decltype(args)...);
+        SignalSlotEntry entry;
+        ASSERT_TRUE(e.editor->GetSlot(name, entry)) << name;
+        ASSERT_EQ(entry.mType, kSignatureCode<Signature>) << name;
+        boost::any_cast<std::function<Signature>>(entry.mHolder)(args...);
+    };
+    call("Status", 0, 1); // editor 1: not this one (index 2)
+    EXPECT_EQ(e.editor->GetStatus(), 3);
+    struct Case
+    {
+        int status;
+        bool editable;
+        juce::Colour colour;
+    };
+    const Case cases[] = {{1, false, juce::Colour(0xFF00FF00u)},
+                          {0, false, juce::Colour(0x33FF0000u)},
+                          {2, false, juce::Colour(0xFFFF0000u)},
+                          {3, true, juce::Colour(0xFF3FD0C8u)}};
+    for (const Case& c : cases) {
+        call("Status", 1, c.status);
+        EXPECT_EQ(e.editor->GetStatus(), c.status);
+        EXPECT_EQ(e.editor->IsEditable(), c.editable) << c.status;
+        EXPECT_EQ(e.editor->GetSegmentColour(), c.colour) << c.status;
+        bool self = false;
+        bool children = false;
+        e.editor->getInterceptsMouseClicks(self, children);
+        EXPECT_EQ(self, c.editable) << "only the editable status takes clicks";
+    }
+    for (const auto& [x, columns] : {std::pair{0.0, 128}, std::pair{0.4, 64}, std::pair{1.0, 32}}) {
+        call("SetGridSize", x, 0.0);
+        EXPECT_EQ(e.editor->GetGridColumns(), columns) << x;
+    }
+}
+
+} // namespace
