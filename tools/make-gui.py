@@ -608,7 +608,8 @@ def function_curve(s, prefix, x, y, w, h):
     """The function's curve, drawn and edited: a click adds a point, a right click removes it,
     points drag between their neighbours and the handle in a segment's middle bends it. The
     editor finds its roles by the titles: the point coordinates come first (X then Y of each
-    point), then the tensions, then the named ones; the dot follows the engine's position."""
+    point), then the tensions, then the named ones; the dot follows the engine's position while
+    the function is on."""
     s.out(f'<multisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" w="{w}" '
           f'h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5">')
     s.indent += 1
@@ -617,6 +618,7 @@ def function_curve(s, prefix, x, y, w, h):
         params += [(f"{prefix}PointX{p}", f"Point {p} X"), (f"{prefix}PointY{p}", f"Point {p} Y")]
     params += [(f"{prefix}Tension{p}", f"Segment {p} Tension") for p in range(1, FUNCTION_POINTS)]
     params += [(f"{prefix}LastActivePointIndex", "EnvelopLastActivePointIndex"), (f"{prefix}Bipolar", "Bipolar"),
+               (f"{prefix}Enable", "Enabled"),
                (f"{prefix}FeedbackNextPoint", "Current Phase Position"),
                (f"{prefix}FeedbackPositionInSegment", "Feedback Current Phase")]
     for param, title in params:

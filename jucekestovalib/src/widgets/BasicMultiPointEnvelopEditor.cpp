@@ -187,6 +187,8 @@ void BasicMultiPointEnvelopEditor::ReadAttributes(const ParametersAttributes& pa
             mSnapParamIdx = p;
             if (find("grid-size") == nullptr)
                 throw CException("Attribute (grid-size) required not defined", kSourceFile, __LINE__);
+        } else if (name == "Enabled") {
+            mEnabledParamIdx = p;
         } else if (name.rfind("RandX", 0) == 0 || name.rfind("RandY", 0) == 0) {
             if (mRandomParamIdx.empty())
                 mRandomParamIdx.assign(static_cast<std::size_t>(2 * n), -1);
@@ -682,6 +684,8 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
             repaint(before.getSmallestIntegerContainer());
         if (!after.isEmpty())
             repaint(after.getSmallestIntegerContainer());
+    } else if (is(mEnabledParamIdx)) {
+        repaint(); // the marker shows or goes
     } else if (is(mBipolarParamIdx)) {
         SetBipolar(ValueAt(position) > 0.0f);
     } else if (is(mLinkParamIdx)) {
@@ -803,7 +807,7 @@ void BasicMultiPointEnvelopEditor::GetTooltipTexts(std::vector<TooltipRecord>& r
 
 juce::Rectangle<float> BasicMultiPointEnvelopEditor::GetPhaseMarkerBounds()
 {
-    if (mPhasePoint <= 0 || mPhasePoint >= mCount)
+    if (mPhasePoint <= 0 || mPhasePoint >= mCount || (mEnabledParamIdx >= 0 && ValueAt(mEnabledParamIdx) <= 0.0f))
         return {};
     const int q = static_cast<int>(mPhasePoint);
     const juce::Point<int> pc(CentreX(q - 1), CentreY(q - 1));
@@ -846,9 +850,10 @@ void BasicMultiPointEnvelopEditor::PaintContent(juce::Graphics& g)
     lines(mGridColumns, true);
     lines(mGridRows, false);
     PaintEnvelope(g);
-    if (mPhasePoint > 0 && mPhasePoint < mCount) {
+    const juce::Rectangle<float> marker = GetPhaseMarkerBounds();
+    if (!marker.isEmpty()) {
         g.setColour(mSegmentColour.withAlpha(static_cast<std::uint8_t>(mDrawGlow ? 255 : 102)));
-        g.fillEllipse(GetPhaseMarkerBounds());
+        g.fillEllipse(marker);
     }
 }
 

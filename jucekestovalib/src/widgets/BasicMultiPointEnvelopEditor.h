@@ -139,6 +139,9 @@ protected:
     std::int32_t mSnapParamIdx = -1;
     std::int32_t mPhaseFractionParamIdx = -1;
     std::int32_t mPhasePointParamIdx = -1;
+    // Optional: the function's on switch (title "Enabled"); while it is off the phase marker is
+    // hidden and the engine's reports of a free-running curve draw nothing.
+    std::int32_t mEnabledParamIdx = -1;
     std::int64_t mPhasePoint = 0;
     float mPhaseFraction = 0.0f;
     bool mLinkFirstLast = false;

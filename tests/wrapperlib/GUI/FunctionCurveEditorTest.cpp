@@ -403,6 +403,20 @@ TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
     OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3) << "the editor follows the undo"; });
 }
 
+// A function that is off runs on in the engine, which goes on reporting its position: the
+// editor shows no marker for it and draws nothing for those reports.
+TEST_F(FunctionCurveEditor, TheMarkerShowsOnlyWhileTheFunctionIsOn)
+{
+    ThreePointCurve(1);
+    Set("Func1_Enable", 0.0f);
+    bool shown = true;
+    Process(80, [&] { OnMessageThread([&] { shown = shown && !editor->GetPhaseMarkerBounds().isEmpty(); }); });
+    EXPECT_FALSE(shown);
+    OnMessageThread([&] { EXPECT_GE(editor->GetPhasePoint(), 1) << "the engine did report a position"; });
+    Set("Func1_Enable", 1.0f);
+    OnMessageThread([&] { EXPECT_FALSE(editor->GetPhaseMarkerBounds().isEmpty()) << "on: the marker shows"; });
+}
+
 TEST_F(FunctionCurveEditor, FollowsTheFunctionTabs)
 {
     ThreePointCurve(3);
