@@ -519,6 +519,21 @@ TEST(MultiPointEditor, TheSlotsSetTheStatusAndTheGrid)
         call("SetGridSize", x, 0.0);
         EXPECT_EQ(e.editor->GetGridColumns(), columns) << x;
     }
+    // "ShowRandom" rebuilds with one marker per point, which takes no clicks.
+    call("ShowRandom", 1);
+    ASSERT_EQ(e.editor->GetPointCount(), 3);
+    int markers = 0;
+    for (juce::Component* child : e.editor->getChildren()) {
+        if (child->getName().startsWith("RandMarker ")) {
+            ++markers;
+            bool self = true;
+            bool children = true;
+            child->getInterceptsMouseClicks(self, children);
+            EXPECT_FALSE(self || children);
+        }
+    }
+    EXPECT_EQ(markers, 3);
+    ZephGuiTest::Snapshot(*e.editor); // paints the markers (no randomness: nothing) without fault
 }
 
 } // namespace
