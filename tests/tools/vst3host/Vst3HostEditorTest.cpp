@@ -290,7 +290,10 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
                               " --automate 'Function 1 Point 2 Level=0.5'";
     // The editor's box starts at window pixel (1104, 136) and is 184 x 172 with 32-pixel points:
     // point 2 stands at (1104 + 92, 136 + 16 + 70).
-    const HostRun run = Editor(curve + " --drag 1196,222,40 --drag-param 'Function 1 Point 2 Level' --final-shot "
+    // On the first segment after the drag, between point 1 (y 264) and the dragged point (y 262).
+    const std::pair<int, int> onCurve{1130, 263};
+    const HostRun run = Editor(curve + " --drag 1196,222,40 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
+                               + Probe({1130, 200}) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-function-curve.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.5, 1e-3) << run.output;
@@ -301,4 +304,12 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     EXPECT_EQ(gesture[3], "1") << "one endEdit";
     // 1 - (70 + 40) / (172 - 32): the level of a point centred 110 pixels below the top of its range.
     EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 110.0 / 140.0, 0.01) << run.output;
+    // The curve is drawn where the new level puts it (violet: blue well above red and green),
+    // and above it the editor's dark ground.
+    const std::string line = PixelAt(run, "dragged", onCurve);
+    ASSERT_EQ(line.size(), 6u) << run.output;
+    const long rgb = std::strtol(line.c_str(), nullptr, 16);
+    EXPECT_GT(rgb & 0xFF, 0xC0) << line;
+    EXPECT_GT(rgb & 0xFF, (rgb >> 8) & 0xFF) << line;
+    EXPECT_EQ(PixelAt(run, "dragged", {1130, 200}), "14171B") << run.output;
 }
