@@ -231,6 +231,9 @@ def styles():
                       rounded-corners="1" rounded-corners-size="3"/>
     <predefined-style title="historybutton:tab" disable-color="B4181B20"/>
     <predefined-style title="pagetab:tab" bg-active-color="COL_BTNON" text-color-active="COL_TEAL"/>
+    <predefined-style title="curve" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
+                      rounded-corners="1" rounded-corners-size="3" segment-color="COL_VIOLET" pt-color="COL_TEXT"
+                      pt-fill-color="COL_VIOLET" display-pt-shadow="1"/>
   </predefined-styles>
 """
 
@@ -543,6 +546,10 @@ def effects(s, x, y, w, h):
 SECTION_ACTIONS = []
 
 FUNCTION_BLOCKS = ("FuncBLOCK_IDX_Enable", "FuncBLOCK_IDX_LastActivePointIndex")
+# The curve editor's parameters follow the tabs too: the points, the tensions, and the playback
+# position the engine reports.
+FUNCTION_CURVE_BLOCKS = ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_OutputValue")
+FUNCTION_POINTS = 16
 # A copy takes the whole function, its shape's points and tensions too.
 FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1")
 
@@ -655,12 +662,37 @@ def function_section_panel(s, x, y, w, h):
     s.value("Func1_RateSynced", "Synced Rate", 8, vy, 112, name="Function Synced Rate")
     s.value("Func1_RateSyncedType", "Sync Type", 128, vy, 96, name="Function Sync Type")
     s.value("Func1_LastActivePointIndex", "Points", 232, vy, 64, name="Function Points")
+    cx = bx + 3 * 68 + 8
+    function_curve(s, "Func1_", cx, 8, pw - cx - 8, h - py - 10 - 16)
     s.close_group()
-    starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS)
+    starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS + FUNCTION_CURVE_BLOCKS)
     SECTION_ACTIONS.insert(0, f'<param_block_selector title="Function Selector" param="Func_Selected" {starts} '
                               f'max-block="4"><smartcomponent title="Function" include-children="1"/>'
                               f'</param_block_selector>')
     s.close_group()
+
+
+def function_curve(s, prefix, x, y, w, h):
+    """The function's curve, drawn and edited: a click adds a point, a right click removes it,
+    points drag between their neighbours and the handle in a segment's middle bends it. The
+    editor finds its roles by the titles: the point coordinates come first (X then Y of each
+    point), then the tensions, then the named ones; the dot follows the engine's position while
+    the function is on."""
+    s.out(f'<multisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" w="{w}" '
+          f'h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5">')
+    s.indent += 1
+    params = []
+    for p in range(1, FUNCTION_POINTS + 1):
+        params += [(f"{prefix}PointX{p}", f"Point {p} X"), (f"{prefix}PointY{p}", f"Point {p} Y")]
+    params += [(f"{prefix}Tension{p}", f"Segment {p} Tension") for p in range(1, FUNCTION_POINTS)]
+    params += [(f"{prefix}LastActivePointIndex", "EnvelopLastActivePointIndex"), (f"{prefix}Bipolar", "Bipolar"),
+               (f"{prefix}Enable", "Enabled"),
+               (f"{prefix}FeedbackNextPoint", "Current Phase Position"),
+               (f"{prefix}FeedbackPositionInSegment", "Feedback Current Phase")]
+    for param, title in params:
+        s.out(f'<multiple_params param="{s.d.check(param)}" title="{title}"/>')
+    s.indent -= 1
+    s.out("</multisegment>")
 
 
 FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")

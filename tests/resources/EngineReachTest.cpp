@@ -60,7 +60,7 @@ const std::vector<Unbound>& UnboundByReason()
         {R"(LFOSpread_(Mode|MidiSync|RateUnSynced|RateSynced|RateSyncedType|PhaseInit|KbTracking|KbTrackingAmount|KbTrackingFreq|SppHardFollow|Swing|Waveform|Amp|Smooth|SmoothRateLinked|Fade|Stereo|StereoSpread|SnHStereoMode|Unipolar))",
          "the spread LFO, voiced by the engine: not offered"},
         {R"(Movement_Amount_(Left|Right|Filter))", "movement amounts: not offered"},
-        {R"(SelectedFunc|Aftertouch Type|Chord_Key\d+)", "editor selections of screens the product does not have"},
+        {R"(Aftertouch Type|Chord_Key\d+)", "editor selections of screens the product does not have"},
         {R"(FX\d_(BypassUselessParam|CopyOnBypass|CrossfadeOnBypass))", "the rack's bypass handling, fixed"},
         {R"(FX\d_Dattorro_(E_Id\d|E_Dd\d|E_Excursion|E_MKFosc|E_MDFosc|SmoothTimeDelay|SmoothTimeDelayCont|InterpType|EarlyON|EarlySize|EarlyMix|InvertEarly|MSMix))",
          "reverb voicing: not offered"},

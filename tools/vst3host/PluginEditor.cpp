@@ -273,6 +273,14 @@ int RunEditor(const EditorOptions& options)
         }
     }
 
+    for (const auto& [title, value] : options.earlierAutomation) {
+        auto* parameter = FindParameter(*instance, title);
+        if (parameter == nullptr) {
+            std::printf("error\tno parameter %s\n", title.c_str());
+            return 1;
+        }
+        parameter->setValueNotifyingHost(value);
+    }
     if (!options.automateTitle.empty()) {
         auto* parameter = FindParameter(*instance, options.automateTitle);
         if (parameter == nullptr) {

@@ -44,6 +44,8 @@ struct EditorOptions
     std::vector<Click> clicks; // in order, after the first frame and before the automation
     std::string automateTitle;               // host automation of this parameter ...
     float automateValue = 0.0f;              // ... to this normalized value
+    // Earlier --automate options, applied in order before the last one (which reports).
+    std::vector<std::pair<std::string, float>> earlierAutomation;
     std::string dragTitle;                   // the parameter the drag should move (for the records)
     int dragX = -1;                          // a vertical drag at this window pixel ...
     int dragY = -1;

@@ -134,7 +134,8 @@ int Usage()
                  "  --probe X,Y             print the window pixel after each stage (repeatable)\n"
                  "  --click X,Y[,FILE]      a mouse click at window pixel (X, Y) before the automation and the\n"
                  "                          drag (repeatable; FILE: the window's pixels after it, as PNG)\n"
-                 "  --automate TITLE=X      host automation of a parameter to normalized X\n"
+                 "  --automate TITLE=X      host automation of a parameter to normalized X (repeatable:\n"
+                 "                          the last one is reported)\n"
                  "  --drag X,Y,DY           a mouse drag from window pixel (X, Y) by DY pixels down\n"
                  "  --drag-param TITLE      the parameter whose gestures and sound the drag reports\n"
                  "  --reopen N              close and reopen the editor N times\n"
@@ -263,6 +264,8 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             const auto equals = value.rfind('=');
             if (equals == std::string::npos)
                 return false;
+            if (!options.automateTitle.empty())
+                options.earlierAutomation.emplace_back(options.automateTitle, options.automateValue);
             options.automateTitle = value.substr(0, equals);
             options.automateValue = static_cast<float>(std::atof(value.c_str() + equals + 1));
         } else if (arg == "--drag") {

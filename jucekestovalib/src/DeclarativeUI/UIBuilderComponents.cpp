@@ -30,9 +30,12 @@
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/widgets/NoteCurveEditor.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -44,6 +47,7 @@
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
 
 #include <array>
 #include <chrono>
@@ -380,6 +384,14 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ParamTextDisplay::Create(element, componentName, mContext);
         case ElementNameHash("vumeter"):
             return VuMeter::Create(element, componentName, mContext);
+        case ElementNameHash("multisegment"):
+            return BasicMultiPointEnvelopEditor::Create(
+                element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
+        case ElementNameHash("loopablemultisegment"):
+            return LoopableMultipointEnvelopEditor::Create(
+                element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
+        case ElementNameHash("notecurveeditor"):
+            return NoteCurveEditor::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("led"):

@@ -16,6 +16,7 @@
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
 #include "jucekestovalib/src/actions/ParamCopier.h"
+#include "jucekestovalib/src/actions/MultiEnvAutoZoom.h"
 #include "jucekestovalib/src/actions/ParameterLinks.h"
 #include "jucekestovalib/src/actions/ViewLinked.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
@@ -66,6 +67,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return ParamCopier::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "param_block_selector")
         return ParamBlockSelector::Create(element, actionName, context);
+    if (elementName == "multienvautozoom")
+        return MultiEnvAutoZoom::Create(element, actionName, context);
     if (elementName == "param_block_modifier")
         return ParamBlockModifier::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "localpresetmanager")

@@ -4,6 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 
 #include <algorithm>
 
@@ -72,6 +73,10 @@ void ParamBlockSelector::AddTarget(const std::string& targetName, IViewControlle
         }
         record.mRangeOfEntry.push_back(found);
     }
+    // A curve editor must not echo the edited point's values while its points change block by
+    // block: it hears when a switch starts and ends.
+    if (auto* editor = dynamic_cast<BasicMultiPointEnvelopEditor*>(&target))
+        SignalConnector(this, editor).Connect("BlockUpdating", "UpdatingParamBlock");
     mTargets.push_back(std::move(record));
 }
 

@@ -276,3 +276,40 @@ TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithout
 }
 
 } // namespace
+
+// The MOD page's function curve: a three-point curve set by host automation, then a real mouse
+// drag of its middle point down by 40 pixels reaches the host as one gesture on the point's level,
+// and the level the host holds is the one the editor's mapping gives for the new place.
+TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
+{
+    // The MOD tab, then the curve: points (0, 0.2), (0.5, 0.5), (1, 0.8), straight segments.
+    const std::string curve = " --click 344,28 --automate 'Function 1 Points=0.133333'"
+                              " --automate 'Function 1 Point 1 Level=0.2' --automate 'Function 1 Point 2 Time=0.5'"
+                              " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Point 3 Level=0.8'"
+                              " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
+                              " --automate 'Function 1 Point 2 Level=0.5'";
+    // The editor's box starts at window pixel (1104, 136) and is 184 x 172 with 32-pixel points:
+    // point 2 stands at (1104 + 92, 136 + 16 + 70).
+    // On the first segment after the drag, between point 1 (y 264) and the dragged point (y 262).
+    const std::pair<int, int> onCurve{1130, 263};
+    const HostRun run = Editor(curve + " --drag 1196,222,40 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
+                               + Probe({1130, 200}) + " --final-shot "
+                               + Quote((ArtifactFolder() / "editor-function-curve.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NEAR(Number(run, "value", "before-drag"), 0.5, 1e-3) << run.output;
+    ASSERT_EQ(run.All("gesture").size(), 1u) << run.output;
+    const Record gesture = run.All("gesture")[0];
+    EXPECT_EQ(gesture[1], "1") << "one beginEdit";
+    EXPECT_GE(std::atoi(gesture[2].c_str()), 1) << "performEdit at each step";
+    EXPECT_EQ(gesture[3], "1") << "one endEdit";
+    // 1 - (70 + 40) / (172 - 32): the level of a point centred 110 pixels below the top of its range.
+    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 110.0 / 140.0, 0.01) << run.output;
+    // The curve is drawn where the new level puts it (violet: blue well above red and green),
+    // and above it the editor's dark ground.
+    const std::string line = PixelAt(run, "dragged", onCurve);
+    ASSERT_EQ(line.size(), 6u) << run.output;
+    const long rgb = std::strtol(line.c_str(), nullptr, 16);
+    EXPECT_GT(rgb & 0xFF, 0xC0) << line;
+    EXPECT_GT(rgb & 0xFF, (rgb >> 8) & 0xFF) << line;
+    EXPECT_EQ(PixelAt(run, "dragged", {1130, 200}), "14171B") << run.output;
+}

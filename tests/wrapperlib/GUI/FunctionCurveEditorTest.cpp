@@ -1,0 +1,436 @@
+// The function panel's curve editor on the product screen, with the plug-in processing: a point
+// dragged with the mouse writes the values the editor shows, the host passes them to the engine,
+// and the function the engine then runs is the curve those values describe. The function is
+// heard through the filter cutoff it drives: the dragged curve plays exactly as the same point
+// values set by hand, and the engine's feedback reports where on the curve it is. A point stays
+// between its neighbours, the editor follows the function tabs, and adding or removing a point
+// is one undo step.
+
+#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephEditorScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::BasicMultiPointEnvelopEditor;
+using Kestova::JuceKestovaLib::DraggablePoint;
+using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
+}
+
+// A press in the middle of the point, a drag by (dx, dy) in steps and the release there.
+void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+{
+    const juce::Point<float> down(static_cast<float>(point.getWidth()) / 2.0f, static_cast<float>(point.getHeight()) / 2.0f);
+    point.mouseDown(Event(point, down, down, button));
+    for (int step = 1; step <= 4; ++step) {
+        const juce::Point<float> at = down + juce::Point<float>(dx, dy) * (static_cast<float>(step) / 4.0f);
+        point.mouseDrag(Event(point, at, down, button));
+    }
+    const juce::Point<float> end = down + juce::Point<float>(dx, dy);
+    point.mouseUp(Event(point, end, down, {}));
+}
+
+void Click(SmartComponent& c)
+{
+    const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
+    c.SetForcedHighlight(true);
+    c.mouseEnter(Event(c, p, p, {}));
+    c.mouseDown(Event(c, p, p, juce::ModifierKeys::leftButtonModifier));
+    c.mouseUp(Event(c, p, p, {}));
+    c.mouseExit(Event(c, p, p, {}));
+    c.SetForcedHighlight(false);
+}
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+constexpr int kPoints = 16;
+
+class FunctionCurveEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+
+    void Open()
+    {
+        noteOn = false;
+        controller = new ZephTest::BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        bool built = false;
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+            built = screen->Build(*controller,
+                                  [&](const std::string& name) { return controller->ResolveParamName(name); },
+                                  &controller->Presets(), controller->GetGuiPath(), 0);
+            controller->SetGUIVisible(true);
+        });
+        ASSERT_TRUE(built) << screen->GetError();
+        OnMessageThread([&] { editor = dynamic_cast<BasicMultiPointEnvelopEditor*>(screen->GetBuilder()->FindComponent("Function Curve")); });
+        ASSERT_NE(editor, nullptr) << "the function panel holds the curve editor";
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+    }
+    void Close()
+    {
+        if (controller == nullptr)
+            return;
+        OnMessageThread([&] {
+            controller->SetGUIVisible(false);
+            screen.reset();
+        });
+        editor = nullptr;
+        controller->setProcessing(false);
+        controller->setActive(false);
+        controller->terminate();
+        controller->release();
+        controller = nullptr;
+    }
+
+    std::uint32_t Id(const std::string& name) { return controller->ResolveParamName(name); }
+    float Value(const std::string& name)
+    {
+        float v = 0.0f;
+        OnMessageThread([&] { v = controller->GetParamFloat(Id(name)); });
+        return v;
+    }
+    void Set(const std::string& name, float value)
+    {
+        OnMessageThread([&] { controller->SetParamValue(10, Id(name), value); });
+    }
+    // The engine's plain value of a parameter it reports.
+    float Plain(const std::string& name)
+    {
+        float plain = 0.0f;
+        OnMessageThread([&] {
+            const std::uint32_t id = Id(name);
+            const ParamValue& value = controller->GetParam(id).GetValue();
+            float normalized = value.HoldsData() ? 0.0f : value.GetFloat();
+            if (value.HoldsData() && value.GetByteCount() == sizeof(float))
+                std::memcpy(&normalized, value.GetDataBytes(), sizeof(float));
+            plain = controller->GetParamDescProxy().GetDescriptor(id).mValueMapping.NormalizedToValue(normalized);
+        });
+        return plain;
+    }
+
+    // A three-point curve on function k: (0, 0.2), (0.5, 0.5), (1, 0.8), straight segments, the
+    // function on, slow and unsmoothed.
+    void ThreePointCurve(int k)
+    {
+        const std::string f = "Func" + std::to_string(k) + "_";
+        Set(f + "Enable", 1.0f);
+        Set(f + "LastActivePointIndex", 2.0f / 15.0f);
+        const float xs[] = {0.0f, 0.5f, 1.0f};
+        const float ys[] = {0.2f, 0.5f, 0.8f};
+        for (int p = 0; p < 3; ++p) {
+            Set(f + "PointX" + std::to_string(p + 1), xs[p]);
+            Set(f + "PointY" + std::to_string(p + 1), ys[p]);
+        }
+        for (int p = 1; p < kPoints; ++p)
+            Set(f + "Tension" + std::to_string(p), 0.5f);
+        Set(f + "RateUnSynced", 0.2f);
+        Set(f + "Amount", 1.0f);
+    }
+
+    // Processes `blocks` blocks, the host's pending edits in the first with a held note; after
+    // each block the engine's reports reach the controller and `check` runs.
+    void Process(int blocks, const std::function<void()>& check)
+    {
+        controller->getParamNormalized(0);
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        for (int block = 0; block < blocks; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0) {
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+                if (!noteOn) {
+                    data.inputEvents.AddNoteOn(0, 57, 0.9f);
+                    noteOn = true;
+                }
+            }
+            Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            ASSERT_EQ(controller->process(record), kResultOk);
+            OnMessageThread([&] { controller->DeliverEngineParamUpdates(); });
+            check();
+        }
+    }
+
+    // The engine runs function k: it reports the segment of the curve it is on (one of the
+    // first two) and a position in it that moves.
+    void ExpectEngineRuns(int k, int blocks)
+    {
+        const std::string f = "Func" + std::to_string(k) + "_";
+        float first = -1.0f;
+        float last = -1.0f;
+        Process(blocks, [&] {
+            const float u = Plain(f + "FeedbackPositionInSegment");
+            if (u > 0.0f && first < 0.0f)
+                first = u;
+            last = u;
+        });
+        EXPECT_GT(first, 0.0f) << "the engine reports where function " << k << " is";
+        EXPECT_NE(last, first) << "and it moves";
+        const int next = static_cast<int>(std::lround(Value(f + "FeedbackNextPoint") * 15.0f));
+        EXPECT_GE(next, 1);
+        EXPECT_LE(next, 2);
+    }
+
+    // Function 1 drives the filter cutoff (matrix row 2, column 2) at full amount.
+    void RouteFunctionToCutoff()
+    {
+        Set("ModMatrix_Source2", 1.0f / 10.0f);
+        Set("ModMatrix_Destination2", 9.0f / 50.0f);
+        Set("ModMatrix_Amount2_2", 1.0f);
+        Set("Filter_Freq", 0.3f);
+    }
+
+    // Plays A2 for 1.2 s with the pending edits first; answers the left channel.
+    std::vector<float> Play()
+    {
+        std::vector<float> out;
+        controller->getParamNormalized(0);
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        const int blocks = static_cast<int>(1.2 * kRate / kBlock);
+        for (int block = 0; block < blocks; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0) {
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+                data.inputEvents.AddNoteOn(0, 45, 0.9f);
+            }
+            Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            EXPECT_EQ(controller->process(record), kResultOk);
+            for (int32 frame = 0; frame < kBlock; ++frame)
+                out.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+        }
+        return out;
+    }
+
+    ZephTest::Vst3::HostContext host;
+    ZephTest::EchoingHandler handler;
+    ZephTest::BundleController* controller = nullptr;
+    std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
+    BasicMultiPointEnvelopEditor* editor = nullptr;
+    bool noteOn = false;
+};
+
+TEST_F(FunctionCurveEditor, ShowsTheFunctionsPointsWhereItsParametersPutThem)
+{
+    ThreePointCurve(1);
+    OnMessageThread([&] {
+        ASSERT_EQ(editor->GetPointCount(), 3);
+        const int w = editor->getWidth();
+        const int h = editor->getHeight();
+        const int ps = editor->GetPointSize();
+        EXPECT_EQ(editor->CentreX(1), w / 2);
+        EXPECT_EQ(editor->CentreY(1), static_cast<int>(ps / 2 + 0.5f * static_cast<float>(h - ps)));
+        EXPECT_EQ(editor->CentreX(2), w) << "the last point is held at the right edge";
+    });
+}
+
+// The energy of the difference of two renders relative to the first's, in dB.
+double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    double energy = 0.0;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        energy += double(a[i]) * a[i];
+        difference += double(a[i] - b[i]) * (a[i] - b[i]);
+    }
+    EXPECT_GT(energy, 1e-6) << "the note sounds";
+    return 10.0 * std::log10((difference + 1e-30) / (energy + 1e-30));
+}
+
+TEST_F(FunctionCurveEditor, DraggingAPointChangesTheEnginesFunctionAsTheNewValuesSay)
+{
+    // Function 1 sweeps the filter; the drag moves its middle point up and to the left.
+    RouteFunctionToCutoff();
+    ThreePointCurve(1);
+    float x = 0.0f;
+    float y = 0.0f;
+    OnMessageThread([&] {
+        DragPoint(*editor->GetPoint(1), -30.0f, -40.0f);
+        x = editor->GetX(1);
+        y = editor->GetY(1);
+    });
+    EXPECT_FLOAT_EQ(Value("Func1_PointX2"), x) << "the drag wrote the point's time";
+    EXPECT_FLOAT_EQ(Value("Func1_PointY2"), y) << "and its level";
+    EXPECT_LT(x, 0.45f);
+    EXPECT_GT(y, 0.6f);
+    const std::vector<float> dragged = Play();
+
+    // The same point values set by hand, in a fresh instance: the engine plays the same sweep.
+    Close();
+    Open();
+    RouteFunctionToCutoff();
+    ThreePointCurve(1);
+    Set("Func1_PointX2", x);
+    Set("Func1_PointY2", y);
+    const std::vector<float> byHand = Play();
+    EXPECT_LT(DifferenceDb(dragged, byHand), -60.0) << "the dragged curve sounds as its values set by hand";
+
+    // Without the drag the sweep is another one.
+    Close();
+    Open();
+    RouteFunctionToCutoff();
+    ThreePointCurve(1);
+    const std::vector<float> undragged = Play();
+    EXPECT_GT(DifferenceDb(dragged, undragged), -30.0) << "the drag changed what the function does";
+    ExpectEngineRuns(1, 12);
+}
+
+TEST_F(FunctionCurveEditor, APointStaysBetweenItsNeighbours)
+{
+    ThreePointCurve(1);
+    // Far past the right neighbour, then far past the left one; up and down past the edges.
+    struct Case
+    {
+        const char* name;
+        float dx;
+        float dy;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {"right, past the last point", 4000.0f, 0.0f, 1.0f, 0.5f},
+        {"left, past the first point", -4000.0f, 0.0f, 0.0f, 0.5f},
+        {"above the top", 0.0f, -4000.0f, 0.0f, 1.0f},
+        {"below the bottom", 0.0f, 4000.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        OnMessageThread([&] { DragPoint(*editor->GetPoint(1), c.dx, c.dy); });
+        EXPECT_FLOAT_EQ(Value("Func1_PointX2"), c.x) << c.name;
+        EXPECT_NEAR(Value("Func1_PointY2"), c.y, 1e-6f) << c.name;
+        EXPECT_FLOAT_EQ(Value("Func1_PointX1"), 0.0f) << c.name << ": the first point stays";
+    }
+    // A point between two others stops at each of them.
+    Set("Func1_LastActivePointIndex", 3.0f / 15.0f);
+    Set("Func1_PointX2", 0.3f);
+    Set("Func1_PointX3", 0.6f);
+    Set("Func1_PointX4", 1.0f);
+    float right = 0.0f;
+    float left = 0.0f;
+    OnMessageThread([&] {
+        ASSERT_EQ(editor->GetPointCount(), 4);
+        DragPoint(*editor->GetPoint(1), 4000.0f, 0.0f);
+        right = Value("Func1_PointX2");
+        DragPoint(*editor->GetPoint(2), -4000.0f, 0.0f);
+        left = Value("Func1_PointX3");
+    });
+    EXPECT_NEAR(right, 0.6f, 1.0f / static_cast<float>(editor->getWidth())) << "stops at point 3";
+    EXPECT_FLOAT_EQ(left, right) << "point 3 stops at point 2";
+}
+
+TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
+{
+    ThreePointCurve(1);
+    auto* undo = controller->Presets().GetUndoSystem();
+    std::int32_t before = 0;
+    std::int32_t afterAdd = 0;
+    std::string addText;
+    OnMessageThread([&] {
+        before = undo->GetSize();
+        // A click at a quarter of the width, low: a new point between points 1 and 2.
+        const juce::Point<float> at(static_cast<float>(editor->getWidth()) / 4.0f,
+                                    static_cast<float>(editor->getHeight()) * 0.75f);
+        editor->mouseDown(Event(*editor, at, at, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseUp(Event(*editor, at, at, {}));
+        afterAdd = undo->GetSize();
+        addText = undo->GetTransactionText(afterAdd);
+    });
+    EXPECT_EQ(afterAdd, before + 1) << "the insertion is one step";
+    EXPECT_EQ(addText, "Function Curve : Adding Point");
+    EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 3.0f / 15.0f, 1e-6f);
+    EXPECT_NEAR(Value("Func1_PointX2"), 0.25f, 0.01f) << "the new point is point 2";
+    EXPECT_FLOAT_EQ(Value("Func1_PointX3"), 0.5f) << "the old point 2 moved up";
+    EXPECT_FLOAT_EQ(Value("Func1_PointY4"), 0.8f) << "and the last point";
+
+    // A right press on the new point removes it at the release: one more step.
+    std::int32_t afterRemove = 0;
+    std::string removeText;
+    OnMessageThread([&] {
+        DragPoint(*editor->GetPoint(1), 0.0f, 0.0f, juce::ModifierKeys::rightButtonModifier);
+        afterRemove = undo->GetSize();
+        removeText = undo->GetTransactionText(afterRemove);
+    });
+    EXPECT_EQ(afterRemove, afterAdd + 1);
+    EXPECT_EQ(removeText, "Function Curve : Removing Point");
+    EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 2.0f / 15.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(Value("Func1_PointX2"), 0.5f);
+
+    // One undo brings the removed point back, one more takes the insertion away.
+    OnMessageThread([&] { undo->Undo(); });
+    EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 3.0f / 15.0f, 1e-6f);
+    EXPECT_NEAR(Value("Func1_PointX2"), 0.25f, 0.01f);
+    OnMessageThread([&] { undo->Undo(); });
+    EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 2.0f / 15.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(Value("Func1_PointX2"), 0.5f);
+    EXPECT_FLOAT_EQ(Value("Func1_PointY3"), 0.8f);
+    OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3) << "the editor follows the undo"; });
+}
+
+// A function that is off runs on in the engine, which goes on reporting its position: the
+// editor shows no marker for it and draws nothing for those reports.
+TEST_F(FunctionCurveEditor, TheMarkerShowsOnlyWhileTheFunctionIsOn)
+{
+    ThreePointCurve(1);
+    Set("Func1_Enable", 0.0f);
+    bool shown = true;
+    Process(80, [&] { OnMessageThread([&] { shown = shown && !editor->GetPhaseMarkerBounds().isEmpty(); }); });
+    EXPECT_FALSE(shown);
+    OnMessageThread([&] { EXPECT_GE(editor->GetPhasePoint(), 1) << "the engine did report a position"; });
+    Set("Func1_Enable", 1.0f);
+    OnMessageThread([&] { EXPECT_FALSE(editor->GetPhaseMarkerBounds().isEmpty()) << "on: the marker shows"; });
+}
+
+TEST_F(FunctionCurveEditor, FollowsTheFunctionTabs)
+{
+    ThreePointCurve(3);
+    Set("Func3_PointY2", 0.9f);
+    OnMessageThread([&] {
+        Click(*screen->GetBuilder()->FindComponent("Function Tab 3"));
+        ASSERT_EQ(editor->GetPointCount(), 3);
+        EXPECT_FLOAT_EQ(editor->GetY(1), 0.9f) << "the editor shows function 3";
+        DragPoint(*editor->GetPoint(1), 0.0f, 30.0f);
+    });
+    EXPECT_LT(Value("Func3_PointY2"), 0.9f) << "the drag edits function 3";
+    EXPECT_FLOAT_EQ(Value("Func1_PointY2"), 0.0f) << "function 1 is left alone";
+    // The engine reports the shown function's position: function 3's.
+    ExpectEngineRuns(3, 40);
+}
+
+} // namespace
