@@ -249,3 +249,121 @@ TEST_F(ZephPresets, ADamagedPresetChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// An imported preset of this product with one closed cutoff.
+PresetData Imported(const std::string& pack, const std::string& name)
+{
+    PresetData preset;
+    preset.mId.mPackName = pack;
+    preset.mId.mName = name;
+    preset.mId.mInstrumentId = 51;
+    preset.mId.mType = "Pad";
+    preset.mValues["Filter_Freq"] = 0.2f;
+    return preset;
+}
+
+} // namespace
+
+TEST_F(ZephPresets, ImportsGoIntoAPackOfTheirOwnAndNamesOutsideTheLibraryAreRefused)
+{
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Name", 0.05f));
+    ASSERT_TRUE(SaveWithCutoff("Bank", "Kept", 0.05f));
+    std::vector<PresetData> presets{Imported("Pack", "Name"), Imported("Pack", "Other"), Imported("Pack", "../Escape")};
+    struct Unique
+    {
+        const char* given;
+        bool pack;
+        const char* expected;
+    };
+    std::vector<std::string> answers;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.AddPresetsToDataBase(presets, false);
+        for (const Unique& c : {Unique{"Bank_3", true, "Bank_3_1"}, Unique{"Free_3", true, "Free"},
+                                Unique{"Pack", true, "Pack_2"}, Unique{"Name", false, "Name_1"},
+                                Unique{"Newname_x", false, "Newname_x"}})
+            answers.push_back(c.pack ? manager.MakeUniquePackName(c.given) : manager.MakeUniquePresetName(c.given));
+    });
+    const fs::path user = root.Path() / "Zeph V" / "User";
+    EXPECT_TRUE(fs::is_regular_file(user / "Pack_1" / "Name")) << "a known preset sends the import to a new pack";
+    EXPECT_TRUE(fs::is_regular_file(user / "Pack_1" / "Other"));
+    EXPECT_TRUE(fs::is_regular_file(user / "Pack" / "Name")) << "the library's preset stays as it was";
+    EXPECT_FALSE(fs::exists(user / "Escape"));
+    EXPECT_FALSE(fs::exists(user / "Pack_1" / ".." / "Escape"));
+    EXPECT_EQ(answers, (std::vector<std::string>{"Bank_3_1", "Free", "Pack_2", "Name_1", "Newname_x"}));
+}
+
+TEST_F(ZephPresets, PartsAndChildrenBecomeCurrentAndMarkTheSoundModified)
+{
+    struct Listener : IPresetManager::IListener
+    {
+        void OnCurrentPresetIdChanged(const PresetDataId& identity, std::int32_t part, std::int32_t variation) override
+        {
+            heard.push_back(identity.mName + "/" + std::to_string(part) + "/" + std::to_string(variation));
+        }
+        std::vector<std::string> heard;
+    } listener;
+    std::vector<std::string> marks;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mId.mName = "Whole";
+        edited.mId.mMode = 1;
+        edited.mParts = {PresetDataId("P", "First", "", ""), PresetDataId("P", "Second", "", "")};
+        edited.mPartChildren.assign(2, {});
+        edited.mPartChildren[1] = {PresetDataId("P", "Child", "", "")};
+        manager.SetModified(false);
+        manager.SetCurrentPart(1, 0);
+        marks.push_back(manager.GetModifiedMark());
+        manager.AddListener(&listener);
+        manager.SetCurrentPart(3, 0); // no such part: only the mark
+        manager.SetCurrentPart(0, 1);
+        manager.SetCurrentPart(2, 0); // the part is a single: the part itself
+        edited.mParts[1].mMode = 1;
+        manager.SetCurrentPart(2, 0);
+        manager.SetChildName("Renamed", 2, 0);
+        manager.SetChildName("Nobody", 2, 5);
+        manager.RemoveListener(&listener);
+    });
+    EXPECT_EQ(marks, std::vector<std::string>{"*"});
+    EXPECT_EQ(listener.heard,
+              (std::vector<std::string>{"Second/0/1", "Second/2/-1", "Child/2/0", "Renamed/2/0"}));
+}
+
+TEST_F(ZephPresets, MultiAndSingleConversionsSetThePresetModeAndWaitForALoad)
+{
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "PresetMode", index));
+    const std::uint32_t mode = MakeParamId(0, index);
+    float multi = -1.0f, single = -1.0f;
+    bool refused = true, converted = false;
+    std::string named;
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Pending", 0.05f));
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.GetEditedPreset().mId.mName = "Sound";
+        manager.ConvertCurrentEditedPresetFromSingleToMulti(false);
+        multi = controller->GetParamFloat(mode);
+        manager.ConvertCurrentEditedPresetFromMultiToSingle();
+        single = controller->GetParamFloat(mode);
+
+        // A load in preparation: the conversion would change the preset under it.
+        const std::string pending = (root.Path() / "Zeph V" / "User" / "Pack" / "Pending").string();
+        ASSERT_EQ(manager.GetPresetLoader().InitPresetToLoad(0, pending, 51, true, false), PresetLoader::kPrepared);
+        refused = !manager.ConvertSingleOnSlot1ToMulti();
+        manager.GetPresetLoader().ClearPendingPreset();
+        manager.CancelPresetUndoStep(); // the prepared load's step, which no load closes now
+        converted = manager.ConvertSingleOnSlot1ToMulti();
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mParts = {PresetDataId("P", "Upper", "", ""), PresetDataId("P", "Lower", "", "")};
+        manager.TurnMultiToSingle(2);
+        named = edited.mId.mName;
+    });
+    EXPECT_EQ(multi, 1.0f);
+    EXPECT_EQ(single, 0.0f);
+    EXPECT_TRUE(refused) << "no conversion during a preset load";
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(named, "Upper") << "dropping part 2 names the single after part 1";
+}

@@ -77,6 +77,7 @@ enum ReservedInternalParam : std::int32_t
     kReservedInternalMidiController = 7,
     kReservedInternalMidiControllerName = 8,
     kReservedInternalHardwareDisplay = 9,
+    kReservedInternalHardwareFilterMode = 11,
     kReservedInternalHardwareFilterDisplay = 12,
 };
 enum MandatoryParamIndex : std::int32_t

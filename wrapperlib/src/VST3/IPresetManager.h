@@ -186,6 +186,9 @@ public:
     // Null until a browser controller was handed over.
     virtual PresetBrowserController* GetBrowserController() const = 0;
     virtual void SetHardwareFilterDisplay(std::int32_t item) = 0;
+    // The keyboard display's filter mode (0 while the tree is browsed, 1 for presets) and its text.
+    virtual void SetHardwareFilterMode(float /*mode*/) {}
+    virtual void SendHardwareDisplayText(const std::string& /*text*/) {}
 
     // ---- Undo of preset loads ---------------------------------------------------------------
     // The controller's edit history; null while the manager has no controller.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Kestova::WrapperLib {
 
@@ -84,6 +85,54 @@ public:
     // The edited and the current identity become the renamed one; the listeners hear of it.
     void OnCurrentPresetRenamed(const JuceKestovaLib::PresetDataId& identity) override;
 
+    // Writes `preset` (its slot taken out of the host's naming, its versions stamped unless
+    // `keepVersions`) into the library, or over the playlist entry it belongs to, and registers
+    // its row. False, with the database untouched, when the file was not written.
+    bool SavePresetFileAndUpdatePresetList(const JuceKestovaLib::PresetData& preset, std::int32_t slot,
+                                           bool keepVersions, bool select);
+    // Stores imported presets in the user library: one pack (made unique when any of them is
+    // known already), each name made unique. A preset whose pack or name is not a file name is
+    // refused with an error line; the others are still stored.
+    void AddPresetsToDataBase(std::vector<JuceKestovaLib::PresetData>& presets, bool keepVersions);
+    // `pack` / `name` without a numeric "_<n>" suffix when that is free, else `pack` + "_1",
+    // "_2" ... (the first free one); without a browser the first candidate.
+    std::string MakeUniquePackName(const std::string& pack) const;
+    std::string MakeUniquePresetName(const std::string& name) const;
+    // Whether a file lies where the identity's preset would be stored.
+    bool PresetFileExists(const JuceKestovaLib::PresetDataId& identity) const;
+    // Marks the edited preset multi (refused during a preset load), and back to single by
+    // dropping a part; the listeners hear of it.
+    bool ConvertSingleOnSlot1ToMulti();
+    bool TurnMultiToSingle(std::int32_t removedSlot);
+    // The edited sound (or the edited part) becomes a multi preset whose children are copies of
+    // it, with the part values copied when asked; one undo step. And back.
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues);
+    void ConvertCurrentEditedPresetFromMultiToSingle();
+    // Copies the values of one part of the edited slot onto another; the wrapper's answer.
+    bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart);
+
+    // ---- The current identity: parts and children ---------------------------------------------
+    // The edited identity becomes `identity`; for a host `instrument` it is made that host's
+    // preset (a single with the identity as its part 1).
+    void SetCurrentPresetId(const JuceKestovaLib::PresetDataId& identity, std::int32_t instrument);
+    // Marks the sound modified and, for the views, makes part `part` (0 the whole preset) and its
+    // child `child` current.
+    void SetCurrentPart(std::int32_t part, std::int32_t child);
+    void SetChildName(const std::string& name, std::int32_t part, std::int32_t child);
+    // The children of the edited slot's part in a host preset, else the edited preset's parts.
+    std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren();
+    // "*" while the sound differs from its file.
+    std::string GetModifiedMark() const { return mState.mIsModified ? "*" : ""; }
+    // Throws std::runtime_error while no browser controller is attached.
+    PresetBrowserController& GetPresetBrowserController() const;
+    // True while Load writes values into the parameters.
+    bool IsApplyingValues() const { return mApplying; }
+    // Sets "PresetMode" of slot 0, 1 or 2 from the mode of the edited preset (slot 0) or its part.
+    void UpdatePresetModeParam(std::int32_t slot);
+    // Whether the edited preset uses more than one part, or the master section differs from its
+    // reset values (so turning it into another kind of preset would lose something).
+    bool IsMultiContentUsed();
+
     bool IsModified() const override { return mState.mIsModified; }
     void SetModified(bool modified) override { mState.mIsModified = modified; }
     void CurrentPresetChanged(std::int32_t part, std::int32_t variationIndex) override;
@@ -105,6 +154,8 @@ public:
     // Takes ownership; the earlier browser is deleted.
     void SetBrowserController(std::unique_ptr<PresetBrowserController> browser);
     void SetHardwareFilterDisplay(std::int32_t item) override;
+    void SetHardwareFilterMode(float mode) override;
+    void SendHardwareDisplayText(const std::string& text) override;
 
     // ---- Undo of preset loads: the controller's history and bracket -------------------------
     IUndoSystem* GetUndoSystem() const override;
@@ -134,6 +185,7 @@ private:
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;
     bool mSoundDesignMode = false;
+    bool mApplying = false;
     JuceKestovaLib::PresetLoader mLoader{*this};
 };
 
