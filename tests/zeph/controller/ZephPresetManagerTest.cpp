@@ -367,3 +367,40 @@ TEST_F(ZephPresets, MultiAndSingleConversionsSetThePresetModeAndWaitForALoad)
     EXPECT_TRUE(converted);
     EXPECT_EQ(named, "Upper") << "dropping part 2 names the single after part 1";
 }
+
+TEST_F(ZephPresets, UsageCountsAndTheControllerSettingsTheEditorReads)
+{
+    std::vector<std::string> usage;
+    std::string byDisplay, unknown;
+    std::int32_t level = -1;
+    bool minimal = false;
+    float tab = -2.0f;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.IncrementUsageCounter("Preset", "Clicked");
+        manager.IncrementUsageCounter("Preset", "Clicked");
+        manager.SetUsageValue("Session", "Host", "Test Host");
+        manager.IncrementUsageCounter("Session", "Host"); // a text counts from 0
+        usage = {manager.GetUsageValue("Preset", "Clicked"), manager.GetUsageValue("Session", "Host")};
+        byDisplay = manager.FindParamNameByDisplayName(manager.GetParamDisplayName(cutoff));
+        unknown = manager.FindParamNameByDisplayName("No Such Knob");
+        // A framework parameter kept in the preference file: put back to 0 afterwards.
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Minimalistic View", index));
+        const std::uint32_t view = MakeParamId(0, index);
+        controller->SetParamValue(10, view, 1.0f);
+        level = manager.GetMinimalisticViewLevel();
+        minimal = manager.IsMinimalisticView();
+        controller->SetParamValue(10, view, 0.0f);
+        minimal = minimal && !manager.IsMinimalisticView();
+        manager.SetMapControllerTab(1.0f);
+        tab = manager.GetMapControllerTab();
+        manager.SetMapControllerTab(0.0f);
+    });
+    EXPECT_EQ(usage, (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(byDisplay, "Filter_Freq");
+    EXPECT_EQ(unknown, "");
+    EXPECT_EQ(level, 3) << "the whole range is level 3";
+    EXPECT_TRUE(minimal) << "on at 1, off at 0";
+    EXPECT_EQ(tab, 1.0f) << "the macro tab parameter follows";
+}

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <exception>
@@ -128,7 +131,32 @@ std::string PresetManager::GetSessionValue(const std::string& section, const std
 
 void PresetManager::CountUsage(const std::string& category, const std::string& action)
 {
-    ++mUsage[{category, action}];
+    IncrementUsageCounter(category, action);
+}
+
+void PresetManager::IncrementUsageCounter(const std::string& section, const std::string& property)
+{
+    std::string& value = mUsage[section][property];
+    std::int64_t count = 0;
+    // A value set by SetUsageValue that is not a number counts from 0.
+    std::from_chars(value.data(), value.data() + value.size(), count);
+    value = std::to_string(count + 1);
+    KLOG_PROPERTY("stats", section, property, value);
+}
+
+void PresetManager::SetUsageValue(const std::string& section, const std::string& property, const std::string& value)
+{
+    mUsage[section][property] = value;
+    KLOG_PROPERTY("stats", section, property, value);
+}
+
+std::string PresetManager::GetUsageValue(const std::string& section, const std::string& property) const
+{
+    const auto found = mUsage.find(section);
+    if (found == mUsage.end())
+        return {};
+    const auto value = found->second.find(property);
+    return value != found->second.end() ? value->second : std::string();
 }
 
 bool PresetManager::GetPreferenceValue(const std::string& name, float& value) const
@@ -152,8 +180,92 @@ void PresetManager::SetPreferenceValue(const std::string& name, float value, boo
 
 std::int32_t PresetManager::GetUsageCount(const std::string& category, const std::string& action) const
 {
-    const auto found = mUsage.find({category, action});
-    return found != mUsage.end() ? found->second : 0;
+    const std::string value = GetUsageValue(category, action);
+    std::int32_t count = 0;
+    std::from_chars(value.data(), value.data() + value.size(), count);
+    return count;
+}
+
+// ---- Controller settings the editor reads through the manager ----------------------------------
+
+namespace {
+
+// A parameter's value as a float; a data value counts when it holds 4 bytes, else `otherwise`.
+float FloatOrData(const BaseParameter& param, float otherwise)
+{
+    const ParamValue& value = param.GetValue();
+    if (!value.HoldsData())
+        return value.GetFloat();
+    if (value.GetByteCount() != 4)
+        return otherwise;
+    float read = 0.0f;
+    std::memcpy(&read, value.GetDataBytes(), 4);
+    return read;
+}
+
+} // namespace
+
+void PresetManager::SetMapControllerTab(float value)
+{
+    const std::uint32_t id = mController.GetMandatoryParamId(0, kMandatoryMapControllerTab);
+    if (id != kNoParamId && mController.FindBaseParameter(id) != nullptr)
+        mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(value));
+}
+
+float PresetManager::GetMapControllerTab() const
+{
+    const std::uint32_t id = mController.GetMandatoryParamId(0, kMandatoryMapControllerTab);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    return param != nullptr ? FloatOrData(*param, -1.0f) : 0.0f;
+}
+
+bool PresetManager::IsMidiAssignModeOn() const
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalMidiAssign);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    return param != nullptr && FloatOrData(*param, 0.0f) > 0.0f;
+}
+
+bool PresetManager::IsMinimalisticView() const
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalMinimalisticView);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    return param != nullptr && FloatOrData(*param, 0.0f) > 0.0f;
+}
+
+std::int32_t PresetManager::GetMinimalisticViewLevel() const
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalMinimalisticView);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    if (param == nullptr)
+        return 0;
+    return std::clamp(static_cast<std::int32_t>(FloatOrData(*param, 0.0f) * 4.0f), 0, 3);
+}
+
+std::string PresetManager::FindParamNameByDisplayName(const std::string& displayName) const
+{
+    InstrumentParamDescProxy& registry = mController.GetParamDescProxy();
+    const auto count = static_cast<std::uint32_t>(registry.GetVstParamCount(0));
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const ParamDescriptor& descriptor = registry.GetDescriptor(MakeParamId(0, index));
+        if (descriptor.mDisplayName == displayName)
+            return descriptor.mName;
+    }
+    return {};
+}
+
+void PresetManager::RemoveEditedSlot(std::int32_t slot)
+{
+    const PresetDataId& edited = mState.mPreset.mId;
+    if (!edited.mName.empty() && !edited.mPackName.empty() && slot > 0)
+        mState.mPreset.RemoveSlot(static_cast<unsigned>(slot));
+}
+
+PresetData PresetManager::GetPresetDataForState()
+{
+    PresetData preset;
+    GetCurrentPresetData(preset);
+    return preset;
 }
 
 void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController> browser)

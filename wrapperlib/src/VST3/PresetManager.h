@@ -143,7 +143,27 @@ public:
     std::string GetSessionValue(const std::string& section, const std::string& key) const override;
     void AddSessionEvent(const std::string&) override {}
     void CountUsage(const std::string& category, const std::string& action) override;
+    // The usage statistics: in memory only, one text per section and property (a count is the
+    // decimal of the number of times); each change is logged in category "stats".
+    void IncrementUsageCounter(const std::string& section, const std::string& property);
+    void SetUsageValue(const std::string& section, const std::string& property, const std::string& value);
+    std::string GetUsageValue(const std::string& section, const std::string& property) const;
     std::int32_t GetUsageCount(const std::string& category, const std::string& action) const;
+
+    // ---- Controller settings the editor reads through the manager ---------------------------------
+    // Slot 0's "MapControllerTab" (a data value answers its float when it holds 4 bytes, else -1).
+    void SetMapControllerTab(float value);
+    float GetMapControllerTab() const;
+    bool IsMidiAssignModeOn() const;
+    bool IsMinimalisticView() const;
+    // "Minimalistic View" x 4, within 0..3.
+    std::int32_t GetMinimalisticViewLevel() const;
+    // The name of the first slot-0 host parameter shown as `displayName`; empty when none.
+    std::string FindParamNameByDisplayName(const std::string& displayName) const;
+    // Takes a part out of the edited preset (when it has a name and a pack).
+    void RemoveEditedSlot(std::int32_t slot);
+    // The current sound as the host's state stores it.
+    JuceKestovaLib::PresetData GetPresetDataForState();
 
     bool GetPreferenceValue(const std::string& name, float& value) const override;
     void SetPreferenceValue(const std::string& name, float value, bool notify) override;
@@ -178,7 +198,7 @@ private:
     JuceKestovaLib::PresetDataId mCurrentId;
     std::unique_ptr<PresetBrowserController> mBrowser;
     std::map<std::pair<std::string, std::string>, std::string> mSession;
-    std::map<std::pair<std::string, std::string>, std::int32_t> mUsage;
+    std::map<std::string, std::map<std::string, std::string>> mUsage;
     std::array<std::atomic<bool>, 3> mLoading{};
     std::string mRootFolder;
     std::int32_t mCurrentPart = 0;
