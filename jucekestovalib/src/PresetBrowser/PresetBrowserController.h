@@ -331,7 +331,8 @@ public:
     void ShowRecentlyPlayed();
     void ShowMyPresets();
     void ClearListModes(bool resetFilters);
-    void SetSearchText(const std::string& text) { mRequest.mSearchText = text; }
+    // Counted in the usage statistics ("Filter Search"); the search bar runs the filter.
+    void SetSearchText(const std::string& text);
     void SetPresetOpened(const std::string& path);
     void SelectNextResultFrom(std::int32_t row);
     void SelectPreviousResultFrom(std::int32_t row);
@@ -353,6 +354,20 @@ public:
     void SetPresetLoader(PresetLoader* loader) { mLoader = loader; }
     // The answer of the last load handed to the loader (PresetLoader::Result), -1 before any.
     int GetLastLoadResult() const { return mLastLoadResult; }
+
+    // ---- What the result list and its header tell the controller (ResultListListeners.cpp) --------
+    // Sort kinds: 1 name, 2 subtype, 3 sound designer, 4 instrument, 5 pack, 6 featured order.
+    // The third column's type: 0 sound designer, 1 bank, 2 instrument.
+    static std::int32_t SortKindOfColumn(std::int32_t column, std::int32_t columnType);
+    void OnRowClicked(std::int32_t row);
+    // The file first, then the row (a mark that could not be written changes nothing: false).
+    bool OnFavoriteClicked(std::int32_t row, bool liked);
+    void OnColumnTypeChanged(std::int32_t column, std::int32_t columnType, bool refresh);
+    // The order clicked becomes the primary one; the earlier primary order becomes the secondary
+    // one when the click moves the sort between the name (or featured) column and another.
+    void OnSortChanged(std::int32_t column, std::int32_t columnType, bool ascending);
+    void OnFavoritesFirstChanged(bool on, bool refresh);
+    void OnFeaturedOrderChanged(bool on, bool refresh);
 
     // ---- Hardware browsing: the explore tree (HardwareBrowsing.cpp) -----------------------------
     // Rebuilt from the filter lists in use; browsing that was under way ends.
@@ -389,6 +404,11 @@ protected:
     virtual void OnHardwareDisplayText(const std::string& /*text*/) {}
     // "Preset:\n" + ("*" for the edited preset, else " ") + the name.
     virtual std::string HardwarePresetText(const std::string& instrumentName, const std::string& presetName) const;
+    // The usage statistics, the result list's preferences and the current preset's favourite mark
+    // live with the preset manager; nothing here.
+    virtual void OnUsage(const std::string& /*section*/, const std::string& /*property*/) {}
+    virtual void OnControllerValue(const std::string& /*name*/, float /*value*/) {}
+    virtual void OnCurrentPresetFavorite(bool /*favorite*/) {}
 
 private:
     void MoveTreeSelection(std::int32_t delta);

@@ -124,6 +124,22 @@ void PresetBrowserController::OnHardwareDisplayText(const std::string& text)
     mPresetManager.SendHardwareDisplayText(text);
 }
 
+void PresetBrowserController::OnUsage(const std::string& section, const std::string& property)
+{
+    mPresetManager.CountUsage(section, property);
+}
+
+void PresetBrowserController::OnControllerValue(const std::string& name, float value)
+{
+    mPresetManager.SetPreferenceValue(name, value, false);
+}
+
+void PresetBrowserController::OnCurrentPresetFavorite(bool favorite)
+{
+    mPresetManager.GetEditedPreset().mId.mIsFavorite = favorite;
+    mPresetManager.NotifyCurrentPresetChanged();
+}
+
 void PresetBrowserController::LoadSelectedPreset()
 {
     ++mCalls.mLoadSelectedPreset;

@@ -119,6 +119,9 @@ protected:
     void OnHardwareFilterDisplay(float category) override;
     void OnHardwareDisplayText(const std::string& text) override;
     std::string HardwarePresetText(const std::string& instrumentName, const std::string& presetName) const override;
+    void OnUsage(const std::string& section, const std::string& property) override;
+    void OnControllerValue(const std::string& name, float value) override;
+    void OnCurrentPresetFavorite(bool favorite) override;
 
 private:
     PresetIdentity RowIdentity(std::int32_t row) const;
