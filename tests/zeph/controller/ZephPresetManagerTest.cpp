@@ -404,3 +404,30 @@ TEST_F(ZephPresets, UsageCountsAndTheControllerSettingsTheEditorReads)
     EXPECT_TRUE(minimal) << "on at 1, off at 0";
     EXPECT_EQ(tab, 1.0f) << "the macro tab parameter follows";
 }
+
+TEST_F(ZephPresets, APresetLoadedOnAPartChangesThatPartAndUndoesAsOneStep)
+{
+    const float original = Cutoff();
+    ASSERT_TRUE(SaveWithCutoff("Parts", "Closed Part", 0.05f));
+    PresetDataId identity;
+    identity.mName = "Closed Part";
+    identity.mPackName = "Parts";
+    identity.mInstrumentId = 51;
+    bool loaded = false, missing = true;
+    std::int32_t stepsBefore = 0, stepsAfter = 0;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        stepsBefore = controller->GetUndoSystem().GetSize();
+        PresetDataId nowhere = identity;
+        nowhere.mName = "Not Stored";
+        missing = manager.LoadPresetOnPart(nowhere, -1, 0);
+        loaded = manager.LoadPresetOnPart(identity, -1, 0);
+        stepsAfter = controller->GetUndoSystem().GetSize();
+    });
+    EXPECT_FALSE(missing) << "a preset the library does not hold changes nothing";
+    ASSERT_TRUE(loaded);
+    EXPECT_NEAR(Cutoff(), 0.05f, 1e-6f);
+    EXPECT_EQ(stepsAfter, stepsBefore + 1) << "one undo step";
+    OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
+    EXPECT_FLOAT_EQ(Cutoff(), original);
+}

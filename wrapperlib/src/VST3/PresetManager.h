@@ -108,6 +108,10 @@ public:
     // it, with the part values copied when asked; one undo step. And back.
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues);
     void ConvertCurrentEditedPresetFromMultiToSingle();
+    // Loads the stored preset of `identity` (its child `sourceChild`, 0 for -1) into part `part`
+    // of the edited slot, as one undo step. False, with nothing changed, when the preset cannot
+    // be found or read.
+    bool LoadPresetOnPart(const JuceKestovaLib::PresetDataId& identity, std::int32_t sourceChild, std::int32_t part);
     // Copies the values of one part of the edited slot onto another; the wrapper's answer.
     bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart);
 

@@ -298,6 +298,42 @@ void PresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
     PostMessageToListeners(kMessageCurrentPresetChanged);
 }
 
+bool PresetManager::LoadPresetOnPart(const PresetDataId& identity, std::int32_t sourceChild, std::int32_t part)
+{
+    IUndoSystem* undo = GetUndoSystem();
+    const bool transaction = undo != nullptr && !undo->IsInTransaction();
+    if (transaction)
+        undo->BeginTransaction("Single " + std::to_string(part + 1) + " Load : " + identity.mName, true);
+    bool applied = false;
+    try {
+        // Read and checked whole first: a preset that is missing or damaged changes nothing.
+        const std::string path = mBrowser ? mBrowser->FindPresetFilePath(identity, true) : std::string();
+        PresetData preset;
+        if (path.empty() || !PresetData::ReadPresetFile(path, preset, true, true)) {
+            LogError("preset", "LoadPresetOnPart: the preset could not be read " + identity.ToString() + "\n");
+        } else {
+            SetPresetLoading(mEditedSlot, true);
+            mWrapper->SelectParamsForPart();
+            // Instruments without numbered children refuse the move and keep their values as they are.
+            preset.ConvertPresetChildXToChildY(sourceChild < 0 ? 0 : sourceChild, part);
+            if (mEditedSlot != 0)
+                preset.ConvertPresetToOrvaneSlot(static_cast<unsigned>(mEditedSlot), 2);
+            applied = mWrapper->ApplyValues(mWrapper->GetPartParamIds(part, mEditedSlot), preset, mEditedSlot);
+            std::vector<PresetDataId>& children = GetEditedChildren();
+            if (applied && part >= 0 && static_cast<std::size_t>(part) < children.size())
+                children[static_cast<std::size_t>(part)] = identity;
+            SetPresetLoading(mEditedSlot, false);
+        }
+    } catch (...) {
+        if (transaction)
+            undo->EndTransaction(false);
+        throw;
+    }
+    if (transaction)
+        undo->EndTransaction(false);
+    return applied;
+}
+
 bool PresetManager::CopyPart(std::int32_t sourcePart, std::int32_t targetPart)
 {
     SetPresetLoading(mEditedSlot, true);
