@@ -118,6 +118,17 @@ void PresetManager::OnCurrentPresetRenamed(const PresetDataId& identity)
     PostMessageToListeners(kMessageCurrentPresetChanged);
 }
 
+void PresetManager::OnPartPrepared(std::int32_t part)
+{
+    mState.mIsModified = true;
+    if (!HasListeners())
+        return;
+    mCurrentId = mState.mPreset.mId;
+    mCurrentPart = part;
+    mCurrentVariation = -1;
+    PostMessageToListeners(kMessageCurrentPresetIdChanged);
+}
+
 void PresetManager::SetSessionValue(const std::string& section, const std::string& key, const std::string& value)
 {
     mSession[{section, key}] = value;

@@ -84,6 +84,8 @@ public:
     void RecordPresetOpened(const std::string& path) override;
     // The edited and the current identity become the renamed one; the listeners hear of it.
     void OnCurrentPresetRenamed(const JuceKestovaLib::PresetDataId& identity) override;
+    const JuceKestovaLib::PresetData* GetCurrentPreset() const override { return &mState.mPreset; }
+    void OnPartPrepared(std::int32_t part) override;
 
     // Writes `preset` (its slot taken out of the host's naming, its versions stamped unless
     // `keepVersions`) into the library, or over the playlist entry it belongs to, and registers
