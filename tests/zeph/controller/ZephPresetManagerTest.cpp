@@ -11,6 +11,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/VST3/SoundDesignMode.h"
 #include "support/vst3/BundleController.h"
 
 #include <gtest/gtest.h>
@@ -430,4 +431,34 @@ TEST_F(ZephPresets, APresetLoadedOnAPartChangesThatPartAndUndoesAsOneStep)
     EXPECT_EQ(stepsAfter, stepsBefore + 1) << "one undo step";
     OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
     EXPECT_FLOAT_EQ(Cutoff(), original);
+}
+
+TEST_F(ZephPresets, TheSoundDesignSwitchLivesInItsMarkerAndSavesFactoryPresets)
+{
+    const fs::path marker = root.Path() / "sounddesignmode.txt";
+    struct Case
+    {
+        const char* name;
+        const char* content; // null: no file
+        bool present, on;
+    };
+    for (const Case& c : {Case{"no marker", nullptr, false, false}, Case{"0", "0", true, false},
+                          Case{"empty", "", true, true}, Case{"1", "1", true, true}}) {
+        fs::remove(marker);
+        if (c.content != nullptr)
+            std::ofstream(marker, std::ios::binary) << c.content;
+        const std::uint32_t flags = IsSoundDesignMode(marker.string());
+        EXPECT_EQ(IsSoundDesignMarkerPresent(flags), c.present) << c.name;
+        EXPECT_EQ(IsSoundDesignMarkerOn(flags), c.on) << c.name;
+    }
+    OnMessageThread([&] {
+        controller->Presets().SetSoundDesignMarkerPath(marker.string());
+        controller->Presets().SetSoundDesignMode(true);
+    });
+    EXPECT_TRUE(IsSoundDesignMarkerOn(IsSoundDesignMode(marker.string())));
+    ASSERT_TRUE(SaveWithCutoff("Designs", "Factory Lead", 0.3f));
+    EXPECT_TRUE(fs::is_regular_file(root.Path() / "Zeph V" / "Factory" / "Designs" / "Factory Lead"));
+    OnMessageThread([&] { controller->Presets().SetSoundDesignMode(false); });
+    EXPECT_FALSE(IsSoundDesignMarkerOn(IsSoundDesignMode(marker.string())));
+    EXPECT_FALSE(fs::exists(marker.string() + ".tmp"));
 }

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
+#include "wrapperlib/src/VST3/SoundDesignMode.h"
 
 #include <algorithm>
 #include <array>
@@ -46,6 +47,17 @@ PresetManager::PresetManager(BaseController& controller)
     : mController(controller), mWrapper(std::make_unique<PresetParamWrapper>(*this, controller))
 {
     mState.mPreset.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+    mSoundDesignMarker = GetSoundDesignMarkerPath();
+    const std::uint32_t flags = IsSoundDesignMode(mSoundDesignMarker);
+    mSoundDesignFilePresent = IsSoundDesignMarkerPresent(flags);
+    mSoundDesignMode = IsSoundDesignMarkerOn(flags);
+}
+
+void PresetManager::SetSoundDesignMode(bool on)
+{
+    mSoundDesignMode = on;
+    if (!WriteSoundDesignMode(mSoundDesignMarker, on))
+        LogWarning("preset", "the sound design switch could not be written to " + mSoundDesignMarker + "\n");
 }
 
 void PresetManager::GetCurrentPresetData(PresetData& preset)

@@ -79,7 +79,11 @@ public:
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
-    void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+    bool IsSoundDesignModeFilePresent() const { return mSoundDesignFilePresent; }
+    // Stores the switch and writes it into the marker file (read once at construction).
+    void SetSoundDesignMode(bool on);
+    // Where the switch is kept; tests point it into their own folder.
+    void SetSoundDesignMarkerPath(std::string path) { mSoundDesignMarker = std::move(path); }
     void NotifyCurrentPresetChanged() override { IPresetManager::NotifyCurrentPresetChanged(); }
     void RecordPresetOpened(const std::string& path) override;
     // The edited and the current identity become the renamed one; the listeners hear of it.
@@ -211,6 +215,8 @@ private:
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;
     bool mSoundDesignMode = false;
+    bool mSoundDesignFilePresent = false;
+    std::string mSoundDesignMarker;
     bool mApplying = false;
     JuceKestovaLib::PresetLoader mLoader{*this};
 };
