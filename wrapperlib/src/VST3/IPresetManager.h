@@ -1,7 +1,7 @@
 #pragma once
 
-// The preset manager as the controller and its audio side use it. The full manager (preset
-// files, browser, undo of loads) replaces PresetManager behind this interface.
+// The preset manager as the controller, its audio side, the browser and the playlists use it;
+// PresetManager is its one implementation.
 //
 // Listeners hear of the current preset on the message thread: a notification posted from
 // another thread arrives there later, one made on the message thread reaches every listener

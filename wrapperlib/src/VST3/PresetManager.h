@@ -3,9 +3,10 @@
 // The plug-in's preset manager: it keeps the edited preset and the current identity, applies a
 // preset record to one slot through its parameter wrapper (around the audio side's hold state),
 // loads preset files through its loader (read and checked whole before anything changes), saves
-// the current sound as a preset file with its database row, keeps the session values, the
-// modified flag, the current part and the usage counts, and owns the wrapper, the loader and the
-// browser controller.
+// the current sound as a preset file with its database row (PresetManagerSaving.cpp: Save As,
+// imports, single/multi conversions, part loads), keeps the session values, the modified flag,
+// the current part and child, the usage statistics and the sound design switch, and owns the
+// wrapper, the loader and the browser controller.
 //
 // Threads: message thread; Load waits on the caller's thread for the audio thread's release.
 
