@@ -238,6 +238,9 @@ PresetDisplayInfo PresetBrowserController::GetHardwareBrowsingInfo() const
 
 PresetDisplayInfo PresetBrowserController::StepPreset(std::int32_t direction)
 {
+    // Browsing that starts afresh takes up the lists as they are now.
+    if (mCurrentNode == nullptr)
+        BuildExploreTree();
     MoveTreeSelection(direction);
     return GetHardwareBrowsingInfo();
 }
