@@ -409,6 +409,8 @@ protected:
     virtual void OnUsage(const std::string& /*section*/, const std::string& /*property*/) {}
     virtual void OnControllerValue(const std::string& /*name*/, float /*value*/) {}
     virtual void OnCurrentPresetFavorite(bool /*favorite*/) {}
+    // A result row is about to load: a playlist entry is no longer the current sound.
+    virtual void OnResultRowChosen() {}
 
 private:
     void MoveTreeSelection(std::int32_t delta);

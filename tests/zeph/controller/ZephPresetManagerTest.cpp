@@ -462,3 +462,41 @@ TEST_F(ZephPresets, TheSoundDesignSwitchLivesInItsMarkerAndSavesFactoryPresets)
     EXPECT_FALSE(IsSoundDesignMarkerOn(IsSoundDesignMode(marker.string())));
     EXPECT_FALSE(fs::exists(marker.string() + ".tmp"));
 }
+
+TEST_F(ZephPresets, NextAndPreviousStepThroughTheCurrentPlaylistUntilARowIsChosen)
+{
+    ASSERT_TRUE(SaveWithCutoff("Steps", "Alpha", 0.10f));
+    ASSERT_TRUE(SaveWithCutoff("Steps", "Beta", 0.20f));
+    ASSERT_TRUE(SaveWithCutoff("Steps", "Gamma", 0.30f));
+    std::vector<std::string> names;
+    std::vector<std::int32_t> answers;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        PresetBrowserController& browser = *manager.GetBrowserController();
+        PlaylistController& playlist = *browser.GetPlaylistController();
+        // The song plays Gamma, then Alpha: not the list's order.
+        std::vector<PresetData> entries(2);
+        const fs::path steps = root.Path() / "Zeph V" / "User" / "Steps";
+        ASSERT_TRUE(PresetData::ReadPresetFile(steps / "Gamma", entries[0], false, false));
+        ASSERT_TRUE(PresetData::ReadPresetFile(steps / "Alpha", entries[1], false, false));
+        ASSERT_TRUE(playlist.CreatePlaylist("Set", -1, true));
+        playlist.AddPresetsToPlaylist(entries, 0, -1);
+        ASSERT_TRUE(playlist.SelectItemInSong(0, 0));
+        names.push_back(manager.GetEditedPresetId().mName);
+        answers.push_back(browser.SelectNextPreset(true));
+        names.push_back(manager.GetEditedPresetId().mName);
+        answers.push_back(browser.SelectPreviousPreset(true));
+        names.push_back(manager.GetEditedPresetId().mName);
+
+        // A row chosen in the browser ends the playlist's turn: stepping follows the list again.
+        browser.SelectPacks({"Steps"});
+        browser.RefreshResults(true, true);
+        ASSERT_EQ(browser.GetModel().mResults.size(), 3u);
+        ASSERT_TRUE(browser.LoadResultRow(0));
+        EXPECT_EQ(playlist.GetCurrentItemIndex(), -1);
+        answers.push_back(browser.SelectNextPreset(true));
+        names.push_back(manager.GetEditedPresetId().mName);
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Gamma", "Beta"}));
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{-1, -1, 1}));
+}

@@ -134,6 +134,12 @@ void PresetBrowserController::OnControllerValue(const std::string& name, float v
     mPresetManager.SetPreferenceValue(name, value, false);
 }
 
+void PresetBrowserController::OnResultRowChosen()
+{
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0)
+        mPlaylist->SelectItem(-1, true, true);
+}
+
 void PresetBrowserController::OnCurrentPresetFavorite(bool favorite)
 {
     mPresetManager.GetEditedPreset().mId.mIsFavorite = favorite;
@@ -182,6 +188,10 @@ void PresetBrowserController::SelectHardwareFilter(std::int32_t mode, std::int32
 std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
 {
     ++mCalls.mSelectPrevious;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectPreviousItem();
+        return -1;
+    }
     TakeUpDatabaseChanges();
     return JuceKestovaLib::PresetBrowserController::SelectPreviousPreset(wrap);
 }
@@ -189,6 +199,10 @@ std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
 std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
 {
     ++mCalls.mSelectNext;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectNextItem();
+        return -1;
+    }
     TakeUpDatabaseChanges();
     return JuceKestovaLib::PresetBrowserController::SelectNextPreset(wrap);
 }

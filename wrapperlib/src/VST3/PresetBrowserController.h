@@ -95,6 +95,8 @@ public:
     bool SelectMultiFilter(bool on);
     // A category button: `mode` is the category the display shows now, `snapshot` the pressed one.
     void SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot);
+    // While a playlist entry is the current sound these step through the playlist (answer -1),
+    // else through the current filtered list.
     std::int32_t SelectPreviousPreset(bool wrap);
     std::int32_t SelectNextPreset(bool wrap);
     void ClearFilters(bool notify);
@@ -122,6 +124,7 @@ protected:
     void OnUsage(const std::string& section, const std::string& property) override;
     void OnControllerValue(const std::string& name, float value) override;
     void OnCurrentPresetFavorite(bool favorite) override;
+    void OnResultRowChosen() override;
 
 private:
     PresetIdentity RowIdentity(std::int32_t row) const;
