@@ -473,6 +473,8 @@ TEST_F(ZephPresets, NextAndPreviousStepThroughTheCurrentPlaylistUntilARowIsChose
     OnMessageThread([&] {
         PresetManager& manager = controller->Presets();
         PresetBrowserController& browser = *manager.GetBrowserController();
+        // Songs of the test's own: the bundle's playlist folder is shared by other tests.
+        browser.CreatePlaylistController((root.Path() / "Playlist").string());
         PlaylistController& playlist = *browser.GetPlaylistController();
         // The song plays Gamma, then Alpha: not the list's order.
         std::vector<PresetData> entries(2);
