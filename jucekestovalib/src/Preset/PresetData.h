@@ -34,6 +34,12 @@ public:
     // name one of its instrument's variations.
     bool UpgradeTypeAndCharacteristics();
 
+    // The identity as log lines show it: mode, name, designer, pack, instrument and variation,
+    // type, subtype, characteristics and the factory mark.
+    std::string ToString() const;
+    // As lists show it: "name [type][instrument]".
+    std::string GetDisplayName() const;
+
     std::string mName;
     std::string mPackName;
     std::int32_t mInstrumentId = 0;
@@ -121,12 +127,34 @@ public:
     // instrument has a variation parameter but the preset holds no value for it.
     bool UpdateVariationFromParameters();
 
+    // ---- Parts of the multi-instrument host's presets (PresetSlotConversions.cpp) -------------
+    // The host keeps part n's values under "_Slot<n>_" + the plug-in's name. Each answers false,
+    // after a line in category "preset", with the preset unchanged when it refuses.
+    // Makes this preset part `slot` (1 or 2) of a host preset with the given multi mode.
+    bool ConvertPresetToOrvaneSlot(unsigned slot, std::int32_t multiMode);
+    // Replaces this host preset by its part `slot` as a preset of the part's own instrument.
+    bool ConvertOrvaneSlotToPluginSingle(unsigned slot);
+    // Clears part `slot` of this host preset: its identity, children and values.
+    bool RemoveSlot(unsigned slot);
+    // Keeps only the values of one numbered child and moves them to another child; refused for
+    // instruments without numbered children (this product among them).
+    bool ConvertPresetChildXToChildY(std::int32_t fromChild, std::int32_t toChild);
+    // Removes every macro value of `part` (0: the preset's own); true when one was there.
+    bool ResetMacros(std::int32_t part);
+    // The instrument / variation of part `part` (0: the preset itself); 0 / -1 beyond the parts.
+    std::int32_t GetPartInstrument(std::int32_t part) const;
+    std::int32_t GetPartVariation(std::int32_t part) const;
+
     std::map<std::string, float> mValues;
     std::map<std::string, std::string> mStringValues; // may hold any bytes
     PresetDataId mId;
     std::vector<PresetDataId> mParts;                    // part n is element n - 1
     std::vector<std::vector<PresetDataId>> mPartChildren; // parts of part n, element n - 1
 };
+
+// Appends `value` to the list kept under `category` (made when missing); duplicates are kept.
+void AddValueToCharacteristics(const std::string& value, const std::string& category,
+                               std::map<std::string, std::vector<std::string>>& characteristics);
 
 // The state of the preset manager's edited preset.
 struct SPresetState

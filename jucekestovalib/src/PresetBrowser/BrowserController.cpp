@@ -11,6 +11,7 @@ namespace Kestova::JuceKestovaLib {
 namespace {
 
 constexpr int kWatchTimer = 0;
+constexpr int kRowLoadTimer = 1;
 constexpr int kWatchPeriodMs = 5000;
 constexpr int kWatchWhilePassRunsMs = 100;
 // A "DBUpdate" claim younger than this belongs to a pass that still runs in another instance.
@@ -67,6 +68,7 @@ void PresetBrowserController::InitFilters(bool background)
     mDesigners.LoadDescriptions({"Sound_Designers", "sound_designer", "Sound Designers", "", "", 0, false, false}, this);
     mUserBanks.LoadDescriptions({"Packs", "pack", "Banks", "", "", 0, false, false}, this);
     UpdateSmartFilledControllers(true);
+    BuildExploreTree();
 }
 
 void PresetBrowserController::RefreshResults(bool runQuery, bool)
@@ -82,8 +84,14 @@ void PresetBrowserController::RefreshResults(bool runQuery, bool)
 
 void PresetBrowserController::timerCallback(int timerId)
 {
+    if (timerId == kRowLoadTimer) {
+        // The deferred load of the row the keyboard's browsing highlighted: once per start.
+        StopTimer(kRowLoadTimer);
+        LoadResultRow(mModel.mHighlightedRow >= 0 ? mModel.mHighlightedRow : mModel.mSelectedRow);
+        return;
+    }
     if (timerId != kWatchTimer)
-        return; // the deferred row load and the playlist import come with the views and playlists
+        return; // the playlist import comes with the playlists
     try {
         if (mBackgroundResultPending && !IsBackgroundPassRunning()) {
             mBackgroundResultPending = false;

@@ -43,6 +43,48 @@ struct PresetInfoEdit
     std::string mFavorite; // "1" when marked
 };
 
+// What a controller keyboard's display shows while it browses: the preset (or tree entry) name,
+// the heading above it (the browsing node) and whether the shown preset is the loaded one.
+struct PresetDisplayInfo
+{
+    std::string mName;
+    std::string mHeading;
+    bool mCurrent = false;
+
+    // Two lines of 16 bytes: "<" + the heading centred in 14 + ">", then ("*" when current) the
+    // name, cut to 16 and centred. A cut never splits a UTF-8 sequence. Empty when both texts are.
+    std::string GetHardwareDisplayText() const;
+};
+
+// One node of the tree the keyboard's encoder browses: the filter categories and their values,
+// the library's list modes and the banks.
+struct ExploreNode
+{
+    enum Kind : std::int32_t
+    {
+        kInstruments = 0,
+        kTypes = 1,
+        kType = 2, // its children are the type's subtypes
+        kBanks = 3,
+        kLeaf = 4,
+        kLibrary = 5,
+        kMyPresets = 6,
+        kRecentlyPlayed = 7,
+        kLikedSounds = 8,
+    };
+
+    std::string mName;
+    // The list whose values the children are; null for leaves and the library.
+    SmartFilledController* mFilter = nullptr;
+    ExploreNode* mParent = nullptr;
+    std::vector<std::unique_ptr<ExploreNode>> mChildren;
+    std::int32_t mKind = kLeaf;
+    // -1 while no child is highlighted.
+    std::int32_t mSelectedChild = 0;
+
+    ExploreNode& AddChild(std::string name, std::int32_t kind, SmartFilledController* filter = nullptr);
+};
+
 // Flags and counters shared by the message thread and the background pass.
 struct PresetIndexState
 {
@@ -289,7 +331,8 @@ public:
     void ShowRecentlyPlayed();
     void ShowMyPresets();
     void ClearListModes(bool resetFilters);
-    void SetSearchText(const std::string& text) { mRequest.mSearchText = text; }
+    // Counted in the usage statistics ("Filter Search"); the search bar runs the filter.
+    void SetSearchText(const std::string& text);
     void SetPresetOpened(const std::string& path);
     void SelectNextResultFrom(std::int32_t row);
     void SelectPreviousResultFrom(std::int32_t row);
@@ -312,12 +355,70 @@ public:
     // The answer of the last load handed to the loader (PresetLoader::Result), -1 before any.
     int GetLastLoadResult() const { return mLastLoadResult; }
 
+    // ---- What the result list and its header tell the controller (ResultListListeners.cpp) --------
+    // Sort kinds: 1 name, 2 subtype, 3 sound designer, 4 instrument, 5 pack, 6 featured order.
+    // The third column's type: 0 sound designer, 1 bank, 2 instrument.
+    static std::int32_t SortKindOfColumn(std::int32_t column, std::int32_t columnType);
+    void OnRowClicked(std::int32_t row);
+    // The file first, then the row (a mark that could not be written changes nothing: false).
+    bool OnFavoriteClicked(std::int32_t row, bool liked);
+    void OnColumnTypeChanged(std::int32_t column, std::int32_t columnType, bool refresh);
+    // The order clicked becomes the primary one; the earlier primary order becomes the secondary
+    // one when the click moves the sort between the name (or featured) column and another.
+    void OnSortChanged(std::int32_t column, std::int32_t columnType, bool ascending);
+    void OnFavoritesFirstChanged(bool on, bool refresh);
+    void OnFeaturedOrderChanged(bool on, bool refresh);
+
+    // ---- Hardware browsing: the explore tree (HardwareBrowsing.cpp) -----------------------------
+    // Rebuilt from the filter lists in use; browsing that was under way ends.
+    void BuildExploreTree();
+    const ExploreNode& GetRootNode() const { return mRootNode; }
+    const ExploreNode* GetCurrentNode() const { return mCurrentNode; }
+    bool IsHardwareBrowsing() const { return mHardwareBrowsing; }
+    // Whether the encoder steps single presets at the tree's leaves (the keyboard model says).
+    void SetHardwareBrowsesPresets(bool on) { mHardwareBrowsesPresets = on; }
+    // The encoder turned, clicked, the back button, browsing left.
+    PresetDisplayInfo StepPreset(std::int32_t direction);
+    PresetDisplayInfo EnterSelectedNode();
+    PresetDisplayInfo GoBack();
+    std::pair<std::string, std::string> LeaveHardwareBrowsing();
+    // Previous / next: presets outside tree browsing (or forced), else the sibling nodes.
+    void HardwarePrevious(bool force);
+    void HardwareNext(bool force);
+    // A category button (1 to 9 a type; the same button twice clears it); the filter runs.
+    bool SelectHardwareCategory(std::int32_t previousCategory, std::int32_t category);
+    PresetDisplayInfo GetHardwareBrowsingInfo() const;
+    // Loads the highlighted row through timer 1 (stopped when running, else started with 10 ms).
+    void LoadHighlightedPreset();
+    static std::string GetHardwareDisplayTitle(const std::string& instrumentName);
+
     void DeleteUnusedFilterValues(bool useTransaction);
     // `table`, `column` and `referencingTable` must be schema names; `condition` a fixed text.
     void DeleteUnreferencedRows(const std::string& table, const std::string& column, const std::string& referencingTable,
                                 const std::string& condition);
 
+protected:
+    // Where the browsing reaches the preset manager and the keyboard's display; nothing here.
+    virtual void OnHardwareFilterMode(float /*mode*/) {}
+    virtual void OnHardwareFilterDisplay(float /*category*/) {}
+    virtual void OnHardwareDisplayText(const std::string& /*text*/) {}
+    // "Preset:\n" + ("*" for the edited preset, else " ") + the name.
+    virtual std::string HardwarePresetText(const std::string& instrumentName, const std::string& presetName) const;
+    // The usage statistics, the result list's preferences and the current preset's favourite mark
+    // live with the preset manager; nothing here.
+    virtual void OnUsage(const std::string& /*section*/, const std::string& /*property*/) {}
+    virtual void OnControllerValue(const std::string& /*name*/, float /*value*/) {}
+    virtual void OnCurrentPresetFavorite(bool /*favorite*/) {}
+    // A result row is about to load: a playlist entry is no longer the current sound.
+    virtual void OnResultRowChosen() {}
+
 private:
+    void MoveTreeSelection(std::int32_t delta);
+    void DescendIntoSelection();
+    void ActivateSelection();
+    void GoUpOneLevel();
+    void HighlightSelectedChild();
+
     struct ScanValues;
     struct FoundFile
     {
@@ -370,6 +471,11 @@ private:
     int mTimerPeriods[3] = {0, 0, 0};
     PresetLoader* mLoader = nullptr;
     int mLastLoadResult = -1;
+
+    ExploreNode mRootNode;
+    ExploreNode* mCurrentNode = nullptr;
+    bool mHardwareBrowsing = false;
+    bool mHardwareBrowsesPresets = false;
 };
 
 // False for an empty name, a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case),

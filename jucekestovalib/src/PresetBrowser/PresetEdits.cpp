@@ -491,6 +491,7 @@ bool PresetBrowserController::LoadResultRow(std::int32_t row)
         mModel.SetCurrentPreset(result.mIdentity, result.mFilePath, row);
     if (mLoader == nullptr)
         return false;
+    OnResultRowChosen();
     mLastLoadResult = mLoader->InitPresetToLoad(0, mModel.mCurrentPresetPath, static_cast<std::uint32_t>(mInstrument), true, false);
     if (mLastLoadResult == PresetLoader::kPrepared)
         mLoader->LoadInitializedPreset();

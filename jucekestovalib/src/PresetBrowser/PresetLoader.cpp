@@ -78,13 +78,32 @@ int PresetLoader::InitPresetToLoad(std::uint32_t slot, const std::string& path, 
         return code;
     };
 
-    if (slot != 0) {
-        CLog::LogMessage("preset", LOG_ERROR, "a preset file loads into the main slot only, not into part ", slot);
+    const PresetData* current = slot != 0 ? mTarget.GetCurrentPreset() : nullptr;
+    if (slot > 2 || (slot != 0 && current == nullptr)) {
+        CLog::LogMessage("preset", LOG_ERROR, "a preset file loads into the main slot or parts 1 and 2, not into part ",
+                         slot);
         return fail(kUnreadable);
     }
+    // A part load ends with the sound modified and the views on that part.
+    auto preparedPart = [&] {
+        mTarget.OnPartPrepared(static_cast<std::int32_t>(slot));
+        return kPrepared;
+    };
     std::error_code error;
     // Only a regular file is read: a FIFO or device in a preset's place would hold the message thread.
     if (path.empty() || !fs::is_regular_file(path, error)) {
+        if (slot != 0) {
+            // No file for a part: the part is emptied in a copy of the current sound.
+            PresetData emptied = *current;
+            if (emptied.mId.mName.empty())
+                emptied.mId.mName = "Tmp";
+            emptied.mId.mMode = 1;
+            emptied.RemoveSlot(slot);
+            if (emptied.mId.mPackName.empty())
+                emptied.mId.mPackName = "Tmp"; // the manager loads only named presets
+            mPending = std::move(emptied);
+            return preparedPart();
+        }
         CLog::LogMessage("preset", LOG_ERROR, "The preset can't be found: ", path);
         return fail(kNotFound);
     }
@@ -133,14 +152,20 @@ int PresetLoader::InitPresetToLoad(std::uint32_t slot, const std::string& path, 
     }
     if (!read.ApplyCompatibilityUpgrades())
         return fail(kUnreadable);
-    if (IsHostInstrument(static_cast<std::int32_t>(browserInstrument)) && !IsHostInstrument(read.mId.mInstrumentId)) {
-        CLog::LogMessage("preset", LOG_ERROR, "host parts are not loaded by this plug-in: ", path);
-        return fail(kUnreadable);
-    }
     if (read.mId.mName.empty() || read.mId.mPackName.empty()) {
         CLog::LogMessage("preset", LOG_ERROR, "can not load a preset that has no bank nor preset name : ", path);
         return fail(kUnreadable);
     }
+    if (slot != 0) {
+        if (!read.ConvertPresetToOrvaneSlot(slot, 1))
+            return fail(kUnreadable);
+        mPending = std::move(read);
+        return preparedPart();
+    }
+    // The multi-instrument host's browser loads a plug-in preset as its part 1.
+    if (IsHostInstrument(static_cast<std::int32_t>(browserInstrument)) && !IsHostInstrument(read.mId.mInstrumentId) &&
+        !read.ConvertPresetToOrvaneSlot(1, 0))
+        return fail(kUnreadable);
     mPending = std::move(read);
     mTarget.RecordPresetOpened(path);
     return kPrepared;

@@ -30,6 +30,10 @@ public:
     virtual void RecordPresetOpened(const std::string& /*path*/) {}
     // The file of the current preset was renamed or moved: this is its identity now.
     virtual void OnCurrentPresetRenamed(const PresetDataId& /*identity*/) {}
+    // The sound being edited, which a part load starts from; none by default (part loads refused).
+    virtual const PresetData* GetCurrentPreset() const { return nullptr; }
+    // A load into part `part` was prepared: the sound is modified and the views show that part.
+    virtual void OnPartPrepared(std::int32_t /*part*/) {}
 };
 
 class PresetLoader

@@ -446,10 +446,8 @@ void PresetBrowser::OnColumnChoiceChanged(int column, int choice, bool byUser)
 
 void PresetBrowser::OnSortChanged(int column, int choice, bool ascending)
 {
-    auto request = mController.GetFilterRequest();
-    request.mSortKind = column == 0 ? 1 : column == 1 ? 2 : choice == 1 ? 5 : 3;
-    request.mSortDescending = !ascending;
-    mController.filterPresetList(request);
+    // The controller keeps the earlier order as the secondary one where the click moves it.
+    mController.OnSortChanged(column, choice, ascending);
     FillResultRows();
     SelectCurrentPresetInResults();
 }

@@ -127,3 +127,57 @@ TEST(PresetLoader, TheLoadedRecordIsTheFilesAndFollowsItsPlaceOnDisk)
 }
 
 } // namespace
+
+namespace {
+
+// A manager whose sound is a two-part host preset, for loads into its parts.
+struct PartTarget : IPresetLoadTarget
+{
+    void BeginPresetUndoStep(std::int32_t) override {}
+    void CancelPresetUndoStep() override { ++cancelled; }
+    bool Load(const PresetData&, std::int32_t) override { return true; }
+    void SetModified(bool) override {}
+    void NotifyCurrentPresetChanged() override {}
+    const PresetData* GetCurrentPreset() const override { return &current; }
+    void OnPartPrepared(std::int32_t part) override { prepared.push_back(part); }
+    PresetData current;
+    std::vector<std::int32_t> prepared;
+    int cancelled = 0;
+};
+
+} // namespace
+
+TEST(PresetLoader, APartLoadMakesThePresetThatPartOrEmptiesItWithoutAFile)
+{
+    ZephTest::ScratchFolder folder;
+    PresetData stored;
+    stored.mId = PresetRootTest::MakeIdentity(0);
+    stored.mValues["Cutoff"] = 0.3f;
+    const fs::path file = PresetRootTest::PresetPath(folder.Path(), stored.mId);
+    PresetRootTest::WritePreset(file, stored);
+
+    PartTarget target;
+    target.current.mId = PresetDataId("Songs", "Two Parts", "Pad", "Me");
+    target.current.mId.mInstrumentId = kInstrumentZeph;
+    target.current.mValues["Cutoff"] = 0.9f;
+    ASSERT_TRUE(target.current.ConvertPresetToOrvaneSlot(1, 1));
+    target.current.mValues["_Slot2_Cutoff"] = 0.7f;
+    PresetLoader loader(target);
+
+    ASSERT_EQ(loader.InitPresetToLoad(2, file.string(), kInstrumentZeph, false, false), PresetLoader::kPrepared);
+    EXPECT_EQ(loader.GetPendingPreset().mId.mInstrumentId, kInstrumentHostV5);
+    EXPECT_EQ(loader.GetPendingPreset().mValues.at("_Slot2_Cutoff"), 0.3f);
+    EXPECT_EQ(loader.GetPendingPreset().mId.mInstrumentPart2, stored.mId.mInstrumentId);
+
+    ASSERT_EQ(loader.InitPresetToLoad(2, (folder.Path() / "none").string(), kInstrumentZeph, false, false),
+              PresetLoader::kPrepared);
+    const PresetData& emptied = loader.GetPendingPreset();
+    EXPECT_EQ(emptied.mValues.count("_Slot2_Cutoff"), 0u) << "part 2 emptied";
+    EXPECT_EQ(emptied.mValues.at("_Slot1_Cutoff"), 0.9f) << "part 1 kept";
+    EXPECT_EQ(emptied.mId.mMode, 1);
+    EXPECT_EQ(target.prepared, (std::vector<std::int32_t>{2, 2}));
+
+    EXPECT_EQ(loader.InitPresetToLoad(3, file.string(), kInstrumentZeph, false, false), PresetLoader::kUnreadable);
+    EXPECT_FALSE(loader.HasPendingPreset());
+    EXPECT_EQ(target.cancelled, 1) << "a refused part leaves no undo step open";
+}

@@ -734,6 +734,17 @@ TEST_F(HardwareControllers, TheMakersKeyboardBrowsesFiltersInFilterMode)
     ASSERT_TRUE(Change(5, browse, 65.0f / 127.0f));
     EXPECT_EQ(Calls().mBrowseFilters, 1);
     EXPECT_EQ(Calls().mBrowsePresets, 0);
+    // The encoder's first step enters the browser's tree at "Types"; the display shows where.
+    std::uint64_t count = 0;
+    const std::uint8_t* bytes = nullptr;
+    OnMessageThread([&] {
+        controller->GetParamValueBytes(controller->GetReservedInternalParamId(0, kReservedInternalHardwareDisplay),
+                                       count, bytes);
+    });
+    const std::string display(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    EXPECT_EQ(display.substr(0, 17), "<    Types     >\n") << display;
+    ASSERT_NE(controller->mPresetManager->GetBrowserController()->GetCurrentNode(), nullptr);
+    EXPECT_EQ(controller->mPresetManager->GetBrowserController()->GetCurrentNode()->mName, "Types");
     Flags().mFilterBrowsing = false;
     ASSERT_TRUE(Change(5, browse, 63.0f / 127.0f));
     EXPECT_EQ(Calls().mBrowsePresets, 1);

@@ -248,6 +248,11 @@ TEST_F(ControllerState, EverySavedValueComesBackExactlyAndUnsavedValuesNever)
     EXPECT_NEAR(after.floats.at(stateOnly), before.floats.at(stateOnly), 1e-6) << "a state-only value is restored";
     std::size_t kept = 0;
     for (const std::uint32_t id : notSaved) {
+        // "PresetMode" is not stored: it follows the restored preset's mode (single here).
+        if (controller->GetParamDescProxy().GetDescriptor(id).mName == "PresetMode") {
+            EXPECT_EQ(after.floats.at(id), 0.0f) << "the restored preset is a single";
+            continue;
+        }
         if (before.floats.count(id) != 0 && before.floats.at(id) != changed.floats.at(id)) {
             EXPECT_EQ(after.floats.at(id), changed.floats.at(id))
                 << controller->GetParamDescProxy().GetDescriptor(id).mName << " is not saved in state";

@@ -11,6 +11,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/VST3/SoundDesignMode.h"
 #include "support/vst3/BundleController.h"
 
 #include <gtest/gtest.h>
@@ -249,3 +250,255 @@ TEST_F(ZephPresets, ADamagedPresetChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// An imported preset of this product with one closed cutoff.
+PresetData Imported(const std::string& pack, const std::string& name)
+{
+    PresetData preset;
+    preset.mId.mPackName = pack;
+    preset.mId.mName = name;
+    preset.mId.mInstrumentId = 51;
+    preset.mId.mType = "Pad";
+    preset.mValues["Filter_Freq"] = 0.2f;
+    return preset;
+}
+
+} // namespace
+
+TEST_F(ZephPresets, ImportsGoIntoAPackOfTheirOwnAndNamesOutsideTheLibraryAreRefused)
+{
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Name", 0.05f));
+    ASSERT_TRUE(SaveWithCutoff("Bank", "Kept", 0.05f));
+    std::vector<PresetData> presets{Imported("Pack", "Name"), Imported("Pack", "Other"), Imported("Pack", "../Escape")};
+    struct Unique
+    {
+        const char* given;
+        bool pack;
+        const char* expected;
+    };
+    std::vector<std::string> answers;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.AddPresetsToDataBase(presets, false);
+        for (const Unique& c : {Unique{"Bank_3", true, "Bank_3_1"}, Unique{"Free_3", true, "Free"},
+                                Unique{"Pack", true, "Pack_2"}, Unique{"Name", false, "Name_1"},
+                                Unique{"Newname_x", false, "Newname_x"}})
+            answers.push_back(c.pack ? manager.MakeUniquePackName(c.given) : manager.MakeUniquePresetName(c.given));
+    });
+    const fs::path user = root.Path() / "Zeph V" / "User";
+    EXPECT_TRUE(fs::is_regular_file(user / "Pack_1" / "Name")) << "a known preset sends the import to a new pack";
+    EXPECT_TRUE(fs::is_regular_file(user / "Pack_1" / "Other"));
+    EXPECT_TRUE(fs::is_regular_file(user / "Pack" / "Name")) << "the library's preset stays as it was";
+    EXPECT_FALSE(fs::exists(user / "Escape"));
+    EXPECT_FALSE(fs::exists(user / "Pack_1" / ".." / "Escape"));
+    EXPECT_EQ(answers, (std::vector<std::string>{"Bank_3_1", "Free", "Pack_2", "Name_1", "Newname_x"}));
+}
+
+TEST_F(ZephPresets, PartsAndChildrenBecomeCurrentAndMarkTheSoundModified)
+{
+    struct Listener : IPresetManager::IListener
+    {
+        void OnCurrentPresetIdChanged(const PresetDataId& identity, std::int32_t part, std::int32_t variation) override
+        {
+            heard.push_back(identity.mName + "/" + std::to_string(part) + "/" + std::to_string(variation));
+        }
+        std::vector<std::string> heard;
+    } listener;
+    std::vector<std::string> marks;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mId.mName = "Whole";
+        edited.mId.mMode = 1;
+        edited.mParts = {PresetDataId("P", "First", "", ""), PresetDataId("P", "Second", "", "")};
+        edited.mPartChildren.assign(2, {});
+        edited.mPartChildren[1] = {PresetDataId("P", "Child", "", "")};
+        manager.SetModified(false);
+        manager.SetCurrentPart(1, 0);
+        marks.push_back(manager.GetModifiedMark());
+        manager.AddListener(&listener);
+        manager.SetCurrentPart(3, 0); // no such part: only the mark
+        manager.SetCurrentPart(0, 1);
+        manager.SetCurrentPart(2, 0); // the part is a single: the part itself
+        edited.mParts[1].mMode = 1;
+        manager.SetCurrentPart(2, 0);
+        manager.SetChildName("Renamed", 2, 0);
+        manager.SetChildName("Nobody", 2, 5);
+        manager.RemoveListener(&listener);
+    });
+    EXPECT_EQ(marks, std::vector<std::string>{"*"});
+    EXPECT_EQ(listener.heard,
+              (std::vector<std::string>{"Second/0/1", "Second/2/-1", "Child/2/0", "Renamed/2/0"}));
+}
+
+TEST_F(ZephPresets, MultiAndSingleConversionsSetThePresetModeAndWaitForALoad)
+{
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "PresetMode", index));
+    const std::uint32_t mode = MakeParamId(0, index);
+    float multi = -1.0f, single = -1.0f;
+    bool refused = true, converted = false;
+    std::string named;
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Pending", 0.05f));
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.GetEditedPreset().mId.mName = "Sound";
+        manager.ConvertCurrentEditedPresetFromSingleToMulti(false);
+        multi = controller->GetParamFloat(mode);
+        manager.ConvertCurrentEditedPresetFromMultiToSingle();
+        single = controller->GetParamFloat(mode);
+
+        // A load in preparation: the conversion would change the preset under it.
+        const std::string pending = (root.Path() / "Zeph V" / "User" / "Pack" / "Pending").string();
+        ASSERT_EQ(manager.GetPresetLoader().InitPresetToLoad(0, pending, 51, true, false), PresetLoader::kPrepared);
+        refused = !manager.ConvertSingleOnSlot1ToMulti();
+        manager.GetPresetLoader().ClearPendingPreset();
+        manager.CancelPresetUndoStep(); // the prepared load's step, which no load closes now
+        converted = manager.ConvertSingleOnSlot1ToMulti();
+        PresetData& edited = manager.GetEditedPreset();
+        edited.mParts = {PresetDataId("P", "Upper", "", ""), PresetDataId("P", "Lower", "", "")};
+        manager.TurnMultiToSingle(2);
+        named = edited.mId.mName;
+    });
+    EXPECT_EQ(multi, 1.0f);
+    EXPECT_EQ(single, 0.0f);
+    EXPECT_TRUE(refused) << "no conversion during a preset load";
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(named, "Upper") << "dropping part 2 names the single after part 1";
+}
+
+TEST_F(ZephPresets, UsageCountsAndTheControllerSettingsTheEditorReads)
+{
+    std::vector<std::string> usage;
+    std::string byDisplay, unknown;
+    std::int32_t level = -1;
+    bool minimal = false;
+    float tab = -2.0f;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        manager.IncrementUsageCounter("Preset", "Clicked");
+        manager.IncrementUsageCounter("Preset", "Clicked");
+        manager.SetUsageValue("Session", "Host", "Test Host");
+        manager.IncrementUsageCounter("Session", "Host"); // a text counts from 0
+        usage = {manager.GetUsageValue("Preset", "Clicked"), manager.GetUsageValue("Session", "Host")};
+        byDisplay = manager.FindParamNameByDisplayName(manager.GetParamDisplayName(cutoff));
+        unknown = manager.FindParamNameByDisplayName("No Such Knob");
+        // A framework parameter kept in the preference file: put back to 0 afterwards.
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Minimalistic View", index));
+        const std::uint32_t view = MakeParamId(0, index);
+        controller->SetParamValue(10, view, 1.0f);
+        level = manager.GetMinimalisticViewLevel();
+        minimal = manager.IsMinimalisticView();
+        controller->SetParamValue(10, view, 0.0f);
+        minimal = minimal && !manager.IsMinimalisticView();
+        manager.SetMapControllerTab(1.0f);
+        tab = manager.GetMapControllerTab();
+        manager.SetMapControllerTab(0.0f);
+    });
+    EXPECT_EQ(usage, (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(byDisplay, "Filter_Freq");
+    EXPECT_EQ(unknown, "");
+    EXPECT_EQ(level, 3) << "the whole range is level 3";
+    EXPECT_TRUE(minimal) << "on at 1, off at 0";
+    EXPECT_EQ(tab, 1.0f) << "the macro tab parameter follows";
+}
+
+TEST_F(ZephPresets, APresetLoadedOnAPartChangesThatPartAndUndoesAsOneStep)
+{
+    const float original = Cutoff();
+    ASSERT_TRUE(SaveWithCutoff("Parts", "Closed Part", 0.05f));
+    PresetDataId identity;
+    identity.mName = "Closed Part";
+    identity.mPackName = "Parts";
+    identity.mInstrumentId = 51;
+    bool loaded = false, missing = true;
+    std::int32_t stepsBefore = 0, stepsAfter = 0;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        stepsBefore = controller->GetUndoSystem().GetSize();
+        PresetDataId nowhere = identity;
+        nowhere.mName = "Not Stored";
+        missing = manager.LoadPresetOnPart(nowhere, -1, 0);
+        loaded = manager.LoadPresetOnPart(identity, -1, 0);
+        stepsAfter = controller->GetUndoSystem().GetSize();
+    });
+    EXPECT_FALSE(missing) << "a preset the library does not hold changes nothing";
+    ASSERT_TRUE(loaded);
+    EXPECT_NEAR(Cutoff(), 0.05f, 1e-6f);
+    EXPECT_EQ(stepsAfter, stepsBefore + 1) << "one undo step";
+    OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
+    EXPECT_FLOAT_EQ(Cutoff(), original);
+}
+
+TEST_F(ZephPresets, TheSoundDesignSwitchLivesInItsMarkerAndSavesFactoryPresets)
+{
+    const fs::path marker = root.Path() / "sounddesignmode.txt";
+    struct Case
+    {
+        const char* name;
+        const char* content; // null: no file
+        bool present, on;
+    };
+    for (const Case& c : {Case{"no marker", nullptr, false, false}, Case{"0", "0", true, false},
+                          Case{"empty", "", true, true}, Case{"1", "1", true, true}}) {
+        fs::remove(marker);
+        if (c.content != nullptr)
+            std::ofstream(marker, std::ios::binary) << c.content;
+        const std::uint32_t flags = IsSoundDesignMode(marker.string());
+        EXPECT_EQ(IsSoundDesignMarkerPresent(flags), c.present) << c.name;
+        EXPECT_EQ(IsSoundDesignMarkerOn(flags), c.on) << c.name;
+    }
+    OnMessageThread([&] {
+        controller->Presets().SetSoundDesignMarkerPath(marker.string());
+        controller->Presets().SetSoundDesignMode(true);
+    });
+    EXPECT_TRUE(IsSoundDesignMarkerOn(IsSoundDesignMode(marker.string())));
+    ASSERT_TRUE(SaveWithCutoff("Designs", "Factory Lead", 0.3f));
+    EXPECT_TRUE(fs::is_regular_file(root.Path() / "Zeph V" / "Factory" / "Designs" / "Factory Lead"));
+    OnMessageThread([&] { controller->Presets().SetSoundDesignMode(false); });
+    EXPECT_FALSE(IsSoundDesignMarkerOn(IsSoundDesignMode(marker.string())));
+    EXPECT_FALSE(fs::exists(marker.string() + ".tmp"));
+}
+
+TEST_F(ZephPresets, NextAndPreviousStepThroughTheCurrentPlaylistUntilARowIsChosen)
+{
+    ASSERT_TRUE(SaveWithCutoff("Steps", "Alpha", 0.10f));
+    ASSERT_TRUE(SaveWithCutoff("Steps", "Beta", 0.20f));
+    ASSERT_TRUE(SaveWithCutoff("Steps", "Gamma", 0.30f));
+    std::vector<std::string> names;
+    std::vector<std::int32_t> answers;
+    OnMessageThread([&] {
+        PresetManager& manager = controller->Presets();
+        PresetBrowserController& browser = *manager.GetBrowserController();
+        // Songs of the test's own: the bundle's playlist folder is shared by other tests.
+        browser.CreatePlaylistController((root.Path() / "Playlist").string());
+        PlaylistController& playlist = *browser.GetPlaylistController();
+        // The song plays Gamma, then Alpha: not the list's order.
+        std::vector<PresetData> entries(2);
+        const fs::path steps = root.Path() / "Zeph V" / "User" / "Steps";
+        ASSERT_TRUE(PresetData::ReadPresetFile(steps / "Gamma", entries[0], false, false));
+        ASSERT_TRUE(PresetData::ReadPresetFile(steps / "Alpha", entries[1], false, false));
+        ASSERT_TRUE(playlist.CreatePlaylist("Set", -1, true));
+        playlist.AddPresetsToPlaylist(entries, 0, -1);
+        ASSERT_TRUE(playlist.SelectItemInSong(0, 0));
+        names.push_back(manager.GetEditedPresetId().mName);
+        answers.push_back(browser.SelectNextPreset(true));
+        names.push_back(manager.GetEditedPresetId().mName);
+        answers.push_back(browser.SelectPreviousPreset(true));
+        names.push_back(manager.GetEditedPresetId().mName);
+
+        // A row chosen in the browser ends the playlist's turn: stepping follows the list again.
+        browser.SelectPacks({"Steps"});
+        browser.RefreshResults(true, true);
+        ASSERT_EQ(browser.GetModel().mResults.size(), 3u);
+        ASSERT_TRUE(browser.LoadResultRow(0));
+        EXPECT_EQ(playlist.GetCurrentItemIndex(), -1);
+        answers.push_back(browser.SelectNextPreset(true));
+        names.push_back(manager.GetEditedPresetId().mName);
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Gamma", "Beta"}));
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{-1, -1, 1}));
+}

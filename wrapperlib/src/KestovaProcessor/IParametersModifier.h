@@ -14,6 +14,8 @@ enum MandatoryParam : std::int32_t
 {
     kMandatoryKeyboardNote = 0, // the first of 128 keyboard-note parameters
     kMandatoryPresetLoading = 4,
+    kMandatoryPresetMode = 5,
+    kMandatoryMapControllerTab = 14,
     kMandatoryParamCount = 46,
 };
 

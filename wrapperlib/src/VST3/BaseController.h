@@ -77,7 +77,10 @@ enum ReservedInternalParam : std::int32_t
     kReservedInternalMidiController = 7,
     kReservedInternalMidiControllerName = 8,
     kReservedInternalHardwareDisplay = 9,
+    kReservedInternalMidiAssign = 2,
+    kReservedInternalHardwareFilterMode = 11,
     kReservedInternalHardwareFilterDisplay = 12,
+    kReservedInternalMinimalisticView = 14,
 };
 enum MandatoryParamIndex : std::int32_t
 {

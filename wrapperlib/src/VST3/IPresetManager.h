@@ -1,7 +1,7 @@
 #pragma once
 
-// The preset manager as the controller and its audio side use it. The full manager (preset
-// files, browser, undo of loads) replaces PresetManager behind this interface.
+// The preset manager as the controller, its audio side, the browser and the playlists use it;
+// PresetManager is its one implementation.
 //
 // Listeners hear of the current preset on the message thread: a notification posted from
 // another thread arrives there later, one made on the message thread reaches every listener
@@ -186,6 +186,9 @@ public:
     // Null until a browser controller was handed over.
     virtual PresetBrowserController* GetBrowserController() const = 0;
     virtual void SetHardwareFilterDisplay(std::int32_t item) = 0;
+    // The keyboard display's filter mode (0 while the tree is browsed, 1 for presets) and its text.
+    virtual void SetHardwareFilterMode(float /*mode*/) {}
+    virtual void SendHardwareDisplayText(const std::string& /*text*/) {}
 
     // ---- Undo of preset loads ---------------------------------------------------------------
     // The controller's edit history; null while the manager has no controller.

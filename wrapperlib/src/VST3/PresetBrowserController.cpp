@@ -1,7 +1,6 @@
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
-#include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
 #include "basictools/log/Log.h"
@@ -11,13 +10,6 @@
 #include <utility>
 
 namespace Kestova::WrapperLib {
-
-std::string PresetDisplayInfo::GetHardwareDisplayText() const
-{
-    if (mName.empty() && mBank.empty())
-        return {};
-    return FormatHardwareDisplayText(mBank, mModified ? mName + "*" : mName);
-}
 
 PresetBrowserController::PresetBrowserController(std::string databasePath, IPresetManager& presetManager,
                                                  std::vector<std::string> instrumentNames)
@@ -101,13 +93,57 @@ PresetIdentity PresetBrowserController::BrowsePresets(std::int32_t step)
 
 std::string PresetBrowserController::GetPresetDisplayText(const PresetIdentity& preset) const
 {
-    return "Preset:\n" + preset.mName;
+    return HardwarePresetText({}, preset.mName);
 }
 
 std::string PresetBrowserController::GetCurrentPresetDisplayText()
 {
     ++mCalls.mCurrentPresetText;
-    return "Preset:\n" + GetModel().mCurrentPreset.mName;
+    return GetHardwareDisplayTitle({}) + ":\n*" + mPresetManager.GetEditedPreset().mId.mName;
+}
+
+std::string PresetBrowserController::HardwarePresetText(const std::string& instrumentName,
+                                                        const std::string& presetName) const
+{
+    const bool edited = presetName == mPresetManager.GetEditedPreset().mId.mName;
+    return GetHardwareDisplayTitle(instrumentName) + ":\n" + (edited ? "*" : " ") + presetName;
+}
+
+void PresetBrowserController::OnHardwareFilterMode(float mode)
+{
+    mPresetManager.SetHardwareFilterMode(mode);
+}
+
+void PresetBrowserController::OnHardwareFilterDisplay(float category)
+{
+    mPresetManager.SetHardwareFilterDisplay(static_cast<std::int32_t>(category));
+}
+
+void PresetBrowserController::OnHardwareDisplayText(const std::string& text)
+{
+    mPresetManager.SendHardwareDisplayText(text);
+}
+
+void PresetBrowserController::OnUsage(const std::string& section, const std::string& property)
+{
+    mPresetManager.CountUsage(section, property);
+}
+
+void PresetBrowserController::OnControllerValue(const std::string& name, float value)
+{
+    mPresetManager.SetPreferenceValue(name, value, false);
+}
+
+void PresetBrowserController::OnResultRowChosen()
+{
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0)
+        mPlaylist->SelectItem(-1, true, true);
+}
+
+void PresetBrowserController::OnCurrentPresetFavorite(bool favorite)
+{
+    mPresetManager.GetEditedPreset().mId.mIsFavorite = favorite;
+    mPresetManager.NotifyCurrentPresetChanged();
 }
 
 void PresetBrowserController::LoadSelectedPreset()
@@ -119,21 +155,22 @@ void PresetBrowserController::LoadSelectedPreset()
     LoadResultRow(row);
 }
 
-PresetDisplayInfo PresetBrowserController::BrowseFilters(std::int32_t)
+PresetDisplayInfo PresetBrowserController::BrowseFilters(std::int32_t step)
 {
     ++mCalls.mBrowseFilters;
-    return {};
+    TakeUpDatabaseChanges();
+    return StepPreset(step);
 }
 
-PresetDisplayInfo PresetBrowserController::ValidateFilter(bool)
+PresetDisplayInfo PresetBrowserController::ValidateFilter(bool validate)
 {
     ++mCalls.mValidateFilter;
-    return {};
+    return validate ? EnterSelectedNode() : GetHardwareBrowsingInfo();
 }
 
 PresetDisplayInfo PresetBrowserController::GetCurrentFilterEntry() const
 {
-    return {};
+    return GetHardwareBrowsingInfo();
 }
 
 bool PresetBrowserController::SelectMultiFilter(bool)
@@ -141,15 +178,20 @@ bool PresetBrowserController::SelectMultiFilter(bool)
     return false;
 }
 
-void PresetBrowserController::SelectHardwareFilter(std::int32_t, std::int32_t snapshot)
+void PresetBrowserController::SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot)
 {
     ++mCalls.mSelectHardwareFilter;
     mCalls.mLastHardwareSnapshot = snapshot;
+    SelectHardwareCategory(mode, snapshot);
 }
 
 std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
 {
     ++mCalls.mSelectPrevious;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectPreviousItem();
+        return -1;
+    }
     TakeUpDatabaseChanges();
     return JuceKestovaLib::PresetBrowserController::SelectPreviousPreset(wrap);
 }
@@ -157,6 +199,10 @@ std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
 std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
 {
     ++mCalls.mSelectNext;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectNextItem();
+        return -1;
+    }
     TakeUpDatabaseChanges();
     return JuceKestovaLib::PresetBrowserController::SelectNextPreset(wrap);
 }
@@ -169,12 +215,13 @@ void PresetBrowserController::ClearFilters(bool notify)
 
 std::pair<std::string, std::string> PresetBrowserController::ActivateFilterPreset()
 {
+    LeaveHardwareBrowsing();
     return {};
 }
 
 PresetDisplayInfo PresetBrowserController::ActivateFilterCategory()
 {
-    return {};
+    return GoBack();
 }
 
 void PresetBrowserController::ToggleTimer(std::int32_t, std::int32_t)

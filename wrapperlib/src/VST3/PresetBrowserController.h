@@ -17,17 +17,8 @@ namespace Kestova::WrapperLib {
 
 class IPresetManager;
 
-// What the controller keyboard's display shows for a browsing position: a name, a bank or
-// category text and the modified mark.
-struct PresetDisplayInfo
-{
-    std::string mName;
-    std::string mBank;
-    bool mModified = false;
-
-    // Two display lines: the bank (or category) as the title, the name (with '*' when modified).
-    std::string GetHardwareDisplayText() const;
-};
+// What the controller keyboard's display shows while it browses (the browser library's).
+using PresetDisplayInfo = JuceKestovaLib::PresetDisplayInfo;
 
 // A preset's identity as the browser hands it out: name and bank.
 struct PresetIdentity
@@ -48,8 +39,8 @@ struct BrowserHardwareFlags
     bool mMakerKeyboardAttached = false;
 };
 
-// How often each hardware operation of the browser was asked for (the browser has nothing to
-// browse yet, so this is all that shows).
+// How often each hardware operation of the browser was asked for (for the usage statistics and
+// tests).
 struct BrowserHardwareCalls
 {
     std::int32_t mBrowsePresets = 0;
@@ -96,17 +87,23 @@ public:
     std::string GetPresetDisplayText(const PresetIdentity& preset) const;
     std::string GetCurrentPresetDisplayText();
     void LoadSelectedPreset();
+    // The encoder in filter mode moves through the explore tree; validating enters the node.
     PresetDisplayInfo BrowseFilters(std::int32_t step);
     PresetDisplayInfo ValidateFilter(bool validate);
     PresetDisplayInfo GetCurrentFilterEntry() const;
-    // False: nothing to select.
+    // False: nothing to select (the browser has no multi-filter selection).
     bool SelectMultiFilter(bool on);
+    // A category button: `mode` is the category the display shows now, `snapshot` the pressed one.
     void SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot);
+    // While a playlist entry is the current sound these step through the playlist (answer -1),
+    // else through the current filtered list.
     std::int32_t SelectPreviousPreset(bool wrap);
     std::int32_t SelectNextPreset(bool wrap);
     void ClearFilters(bool notify);
-    // (name, value) of the activated filter preset; empty name when none.
+    // Leaves the tree browsing (the display shows the current preset again); the display text
+    // is sent from here, so the answer's name is empty.
     std::pair<std::string, std::string> ActivateFilterPreset();
+    // Starts the tree browsing (the back button): the display shows the tree's position.
     PresetDisplayInfo ActivateFilterCategory();
     std::string GetDisplayTitle(const std::string& name) const { return name; }
     // The browse timer: stopped when running, else started for `milliseconds`.
@@ -118,6 +115,16 @@ public:
     IPresetManager& GetPresetManager() const { return mPresetManager; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }
     const std::vector<std::string>& GetInstrumentNames() const { return mInstrumentNames; }
+
+protected:
+    void OnHardwareFilterMode(float mode) override;
+    void OnHardwareFilterDisplay(float category) override;
+    void OnHardwareDisplayText(const std::string& text) override;
+    std::string HardwarePresetText(const std::string& instrumentName, const std::string& presetName) const override;
+    void OnUsage(const std::string& section, const std::string& property) override;
+    void OnControllerValue(const std::string& name, float value) override;
+    void OnCurrentPresetFavorite(bool favorite) override;
+    void OnResultRowChosen() override;
 
 private:
     PresetIdentity RowIdentity(std::int32_t row) const;

@@ -1,13 +1,23 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
+#include "basictools/log/Timing.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
+#include "wrapperlib/src/VST3/SoundDesignMode.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <exception>
 #include <filesystem>
 #include <thread>
@@ -18,26 +28,6 @@ namespace {
 
 using JuceKestovaLib::PresetData;
 using JuceKestovaLib::PresetDataId;
-
-// The identity as log lines show it.
-std::string IdentityText(const PresetDataId& id)
-{
-    const std::string mode = id.mMode == 1 ? "Multi" : "Single";
-    std::string text = mode + "p : " + id.mName + " sd : " + id.mSoundDesigner + " pk : " + id.mPackName + " i : "
-                       + JuceKestovaLib::GetInstrumentName(static_cast<unsigned>(id.mInstrumentId)) + " "
-                       + std::to_string(id.mVariationIndex) + " t : " + id.mType + " st : " + id.mSubtype
-                       + " m : " + mode + " c : [";
-    for (const auto& [category, values] : id.mCharacteristics)
-    {
-        std::string joined;
-        for (const std::string& value : values)
-            joined += (joined.empty() ? "" : ", ") + value;
-        text += " [" + category + ", " + joined + "] ";
-    }
-    return text + "] (" + (id.mIsFactory ? "Factory" : "User") + ")";
-}
-
-constexpr char kDefaultSoundDesigner[] = "User";
 
 // Drops every value whose name carries part `slot`'s prefix.
 void RemovePartValues(PresetData& preset, std::int32_t slot)
@@ -57,6 +47,17 @@ PresetManager::PresetManager(BaseController& controller)
     : mController(controller), mWrapper(std::make_unique<PresetParamWrapper>(*this, controller))
 {
     mState.mPreset.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+    mSoundDesignMarker = GetSoundDesignMarkerPath();
+    const std::uint32_t flags = IsSoundDesignMode(mSoundDesignMarker);
+    mSoundDesignFilePresent = IsSoundDesignMarkerPresent(flags);
+    mSoundDesignMode = IsSoundDesignMarkerOn(flags);
+}
+
+void PresetManager::SetSoundDesignMode(bool on)
+{
+    mSoundDesignMode = on;
+    if (!WriteSoundDesignMode(mSoundDesignMarker, on))
+        LogWarning("preset", "the sound design switch could not be written to " + mSoundDesignMarker + "\n");
 }
 
 void PresetManager::GetCurrentPresetData(PresetData& preset)
@@ -129,6 +130,17 @@ void PresetManager::OnCurrentPresetRenamed(const PresetDataId& identity)
     PostMessageToListeners(kMessageCurrentPresetChanged);
 }
 
+void PresetManager::OnPartPrepared(std::int32_t part)
+{
+    mState.mIsModified = true;
+    if (!HasListeners())
+        return;
+    mCurrentId = mState.mPreset.mId;
+    mCurrentPart = part;
+    mCurrentVariation = -1;
+    PostMessageToListeners(kMessageCurrentPresetIdChanged);
+}
+
 void PresetManager::SetSessionValue(const std::string& section, const std::string& key, const std::string& value)
 {
     mSession[{section, key}] = value;
@@ -142,7 +154,32 @@ std::string PresetManager::GetSessionValue(const std::string& section, const std
 
 void PresetManager::CountUsage(const std::string& category, const std::string& action)
 {
-    ++mUsage[{category, action}];
+    IncrementUsageCounter(category, action);
+}
+
+void PresetManager::IncrementUsageCounter(const std::string& section, const std::string& property)
+{
+    std::string& value = mUsage[section][property];
+    std::int64_t count = 0;
+    // A value set by SetUsageValue that is not a number counts from 0.
+    std::from_chars(value.data(), value.data() + value.size(), count);
+    value = std::to_string(count + 1);
+    KLOG_PROPERTY("stats", section, property, value);
+}
+
+void PresetManager::SetUsageValue(const std::string& section, const std::string& property, const std::string& value)
+{
+    mUsage[section][property] = value;
+    KLOG_PROPERTY("stats", section, property, value);
+}
+
+std::string PresetManager::GetUsageValue(const std::string& section, const std::string& property) const
+{
+    const auto found = mUsage.find(section);
+    if (found == mUsage.end())
+        return {};
+    const auto value = found->second.find(property);
+    return value != found->second.end() ? value->second : std::string();
 }
 
 bool PresetManager::GetPreferenceValue(const std::string& name, float& value) const
@@ -166,8 +203,92 @@ void PresetManager::SetPreferenceValue(const std::string& name, float value, boo
 
 std::int32_t PresetManager::GetUsageCount(const std::string& category, const std::string& action) const
 {
-    const auto found = mUsage.find({category, action});
-    return found != mUsage.end() ? found->second : 0;
+    const std::string value = GetUsageValue(category, action);
+    std::int32_t count = 0;
+    std::from_chars(value.data(), value.data() + value.size(), count);
+    return count;
+}
+
+// ---- Controller settings the editor reads through the manager ----------------------------------
+
+namespace {
+
+// A parameter's value as a float; a data value counts when it holds 4 bytes, else `otherwise`.
+float FloatOrData(const BaseParameter& param, float otherwise)
+{
+    const ParamValue& value = param.GetValue();
+    if (!value.HoldsData())
+        return value.GetFloat();
+    if (value.GetByteCount() != 4)
+        return otherwise;
+    float read = 0.0f;
+    std::memcpy(&read, value.GetDataBytes(), 4);
+    return read;
+}
+
+} // namespace
+
+void PresetManager::SetMapControllerTab(float value)
+{
+    const std::uint32_t id = mController.GetMandatoryParamId(0, kMandatoryMapControllerTab);
+    if (id != kNoParamId && mController.FindBaseParameter(id) != nullptr)
+        mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(value));
+}
+
+float PresetManager::GetMapControllerTab() const
+{
+    const std::uint32_t id = mController.GetMandatoryParamId(0, kMandatoryMapControllerTab);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    return param != nullptr ? FloatOrData(*param, -1.0f) : 0.0f;
+}
+
+bool PresetManager::IsMidiAssignModeOn() const
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalMidiAssign);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    return param != nullptr && FloatOrData(*param, 0.0f) > 0.0f;
+}
+
+bool PresetManager::IsMinimalisticView() const
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalMinimalisticView);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    return param != nullptr && FloatOrData(*param, 0.0f) > 0.0f;
+}
+
+std::int32_t PresetManager::GetMinimalisticViewLevel() const
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalMinimalisticView);
+    const BaseParameter* param = id != kNoParamId ? mController.FindBaseParameter(id) : nullptr;
+    if (param == nullptr)
+        return 0;
+    return std::clamp(static_cast<std::int32_t>(FloatOrData(*param, 0.0f) * 4.0f), 0, 3);
+}
+
+std::string PresetManager::FindParamNameByDisplayName(const std::string& displayName) const
+{
+    InstrumentParamDescProxy& registry = mController.GetParamDescProxy();
+    const auto count = static_cast<std::uint32_t>(registry.GetVstParamCount(0));
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const ParamDescriptor& descriptor = registry.GetDescriptor(MakeParamId(0, index));
+        if (descriptor.mDisplayName == displayName)
+            return descriptor.mName;
+    }
+    return {};
+}
+
+void PresetManager::RemoveEditedSlot(std::int32_t slot)
+{
+    const PresetDataId& edited = mState.mPreset.mId;
+    if (!edited.mName.empty() && !edited.mPackName.empty() && slot > 0)
+        mState.mPreset.RemoveSlot(static_cast<unsigned>(slot));
+}
+
+PresetData PresetManager::GetPresetDataForState()
+{
+    PresetData preset;
+    GetCurrentPresetData(preset);
+    return preset;
 }
 
 void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController> browser)
@@ -199,78 +320,6 @@ int PresetManager::LoadPresetFromFile(const std::string& path)
     return result;
 }
 
-std::string PresetManager::GetPresetFilePath(const PresetDataId& identity) const
-{
-    return (std::filesystem::path(mRootFolder) / JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(identity.mInstrumentId)) /
-            (identity.mIsFactory ? "Factory" : "User") / identity.mPackName / identity.mName)
-        .string();
-}
-
-bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32_t slot, bool select)
-{
-    if (slot < 0 || slot >= kSlotCount)
-        return false;
-    PresetData saved;
-    mWrapper->SelectParamsForSave();
-    mWrapper->CollectPresetData(saved, slot);
-    saved.mId = identity;
-    saved.mParts = identity.mMode != 0 ? mState.mPreset.mParts : std::vector<PresetDataId>();
-    saved.mPartChildren = identity.mMode != 0 ? mState.mPreset.mPartChildren : std::vector<std::vector<PresetDataId>>();
-    saved.mId.mIsFactory = mSoundDesignMode;
-    if (saved.mId.mInstrumentId == 0)
-        saved.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
-    // The browser lists a preset under its type and its sound designer: a save that names
-    // neither keeps those of the sound it was made from.
-    const PresetDataId& source = mState.mPreset.mId;
-    if (saved.mId.mType.empty()) {
-        saved.mId.mType = source.mType.empty() ? saved.mId.mFallbackType : source.mType;
-        if (saved.mId.mSubtype.empty())
-            saved.mId.mSubtype = source.mType.empty() ? std::string() : source.mSubtype;
-    }
-    if (saved.mId.mSoundDesigner.empty())
-        saved.mId.mSoundDesigner = source.mSoundDesigner.empty() ? std::string(kDefaultSoundDesigner) : source.mSoundDesigner;
-    saved.UpdateVariationFromParameters();
-    mWrapper->StampVersions(saved);
-    saved.mId.mTimeLastSave = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-
-    const std::string library = (std::filesystem::path(mRootFolder) /
-                                 JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(saved.mId.mInstrumentId)))
-                                    .string();
-    if (!saved.SaveToFile(library)) {
-        LogError("preset", "could not save to file " + IdentityText(saved.mId) + "\n");
-        return false;
-    }
-    const std::string path = GetPresetFilePath(saved.mId);
-    if (mBrowser) {
-        // The variation's row may not be written yet when the first database pass still runs.
-        mBrowser->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
-        mBrowser->AddOrUpdatePreset(saved.mId, path, 0, true);
-        mBrowser->UpdateSmartFilledControllers(false);
-        mBrowser->RefreshResults(true, select);
-    }
-    if (select) {
-        const PresetDataId& edited = mState.mPreset.mId;
-        const bool other = edited.mName != saved.mId.mName || edited.mPackName != saved.mId.mPackName ||
-                           edited.mInstrumentId != saved.mId.mInstrumentId;
-        if (other)
-            BeginPresetUndoStep(0);
-        // The browser's current row and the current identity are in place before
-        // LoadPresetIntoSlot tells the listeners.
-        mCurrentId = saved.mId;
-        mCurrentVariation = -1;
-        if (mBrowser) {
-            JuceKestovaLib::PresetBrowserModel& model = mBrowser->GetModel();
-            model.SetCurrentPreset(saved.mId, JuceKestovaLib::NormalizePresetPath(path), -1);
-            model.mSelectedRow = mBrowser->FindCurrentPresetRow(model, -1);
-        }
-        LoadPresetIntoSlot(saved, slot);
-        if (other)
-            EndPresetUndoStep();
-    }
-    return true;
-}
-
 void PresetManager::SetHardwareFilterDisplay(std::int32_t item)
 {
     // The display parameter is an item list: item 0 is the value 0.
@@ -285,6 +334,18 @@ void PresetManager::SetHardwareFilterDisplay(std::int32_t item)
     mController.SetParamValue(kOriginAction, id, ParamValue(value));
 }
 
+void PresetManager::SetHardwareFilterMode(float mode)
+{
+    const std::uint32_t id = mController.GetReservedInternalParamId(0, kReservedInternalHardwareFilterMode);
+    if (id != kNoParamId && mController.FindBaseParameter(id) != nullptr)
+        mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(mode));
+}
+
+void PresetManager::SendHardwareDisplayText(const std::string& text)
+{
+    mController.SetHardwareDisplayText(text);
+}
+
 bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
@@ -294,9 +355,13 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     }
     if (preset.mId.mName.empty() || preset.mId.mPackName.empty())
     {
-        LogError("preset", "can not load a preset that has no bank nor preset name : " + IdentityText(preset.mId) + "\n");
+        LogError("preset", "can not load a preset that has no bank nor preset name : " + preset.mId.ToString() + "\n");
         return false;
     }
+    std::string timerText = "IPresetManager: Load Preset " + preset.mId.ToString();
+    for (const PresetDataId& part : preset.mParts)
+        timerText += "\n Single - " + part.ToString();
+    const CTiming timing(std::move(timerText), 2, CTiming::Milliseconds);
     const bool restoring = IsRestoringState();
     if (restoring)
         mWrapper->SelectStateParams();
@@ -328,6 +393,7 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     // The record is converted and stamped on its way in; the caller's copy stays as it was.
     PresetData working = preset;
     bool applied = false;
+    mApplying = true;
     try
     {
         std::vector<std::uint32_t> ids;
@@ -338,6 +404,7 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     {
         LogError("preset", std::string("preset load failed: ") + error.what() + "\n");
     }
+    mApplying = false;
 
     if (processing != nullptr)
     {
@@ -356,6 +423,10 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     }
     // The refresh notifies the slot's parameters and then ends the load.
     mController.PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, slot);
+    // A connected keyboard shows what was loaded (or, while it browses, where it is).
+    if (applied && mBrowser && !restoring)
+        SendHardwareDisplayText(mBrowser->IsHardwareBrowsing() ? mBrowser->GetHardwareBrowsingInfo().GetHardwareDisplayText()
+                                                               : mBrowser->GetHardwareDisplayTitle({}) + ":\n*" + mState.mPreset.mId.mName);
     return applied;
 }
 
@@ -371,28 +442,14 @@ void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset,
     else
     {
         const auto part = static_cast<std::size_t>(slot - 1);
+        // The edited single becomes part `slot` of a host preset.
         if (edited.mParts.empty())
-        {
-            // The edited single becomes part `slot` of a host preset.
-            PresetDataId single = edited.mId;
-            PresetData converted;
-            converted.mId = single;
-            converted.mParts.resize(2);
-            converted.mPartChildren.resize(2);
-            converted.mParts[part] = single;
-            converted.mId.mInstrumentId = JuceKestovaLib::kInstrumentHostV5;
-            converted.mId.mMode = preset.mId.mMode;
-            const std::string prefix = InstrumentParamDescProxy::MakeSlotParamName(slot, "");
-            for (const auto& [name, value] : edited.mValues)
-                converted.mValues[prefix + name] = value;
-            for (const auto& [name, bytes] : edited.mStringValues)
-                converted.mStringValues[prefix + name] = bytes;
-            edited = std::move(converted);
-        }
+            edited.ConvertPresetToOrvaneSlot(static_cast<unsigned>(slot), preset.mId.mMode);
         if (edited.mParts.size() <= part)
             edited.mParts.resize(part + 1);
         edited.mPartChildren.resize(edited.mParts.size());
-        RemovePartValues(edited, slot);
+        if (!edited.RemoveSlot(static_cast<unsigned>(slot)))
+            RemovePartValues(edited, slot); // an edited preset that is not the host's: its part's values still go
         edited.mParts[part] = part < preset.mParts.size() ? preset.mParts[part] : PresetDataId();
         edited.mPartChildren[part] =
             part < preset.mPartChildren.size() ? preset.mPartChildren[part] : std::vector<PresetDataId>();
@@ -415,7 +472,143 @@ void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset,
     edited.mId.mInstrumentVersion = mWrapper->GetInstrumentVersion(edited.mId.mInstrumentId);
     for (PresetDataId& part : edited.mParts)
         part.mInstrumentVersion = mWrapper->GetInstrumentVersion(part.mInstrumentId);
+    UpdatePresetModeParam(slot);
+    // A whole host preset that is a single addresses its one part through slot 1.
+    if (slot == 0 && JuceKestovaLib::IsHostInstrument(edited.mId.mInstrumentId) && edited.mId.mMode == 0)
+        UpdatePresetModeParam(1);
     PostMessageToListeners(kMessageCurrentPresetChanged);
+}
+
+// ---- The current identity: parts and children ---------------------------------------------------
+
+void PresetManager::SetCurrentPresetId(const PresetDataId& identity, std::int32_t instrument)
+{
+    PresetDataId& edited = mState.mPreset.mId;
+    edited = identity;
+    if (!JuceKestovaLib::IsHostInstrument(instrument))
+        return;
+    if (!JuceKestovaLib::IsHostInstrument(edited.mInstrumentId))
+        edited.mMode = 0;
+    edited.mInstrumentId = instrument;
+    if (edited.mMode == 0) {
+        std::vector<PresetDataId>& parts = mState.mPreset.mParts;
+        parts.assign(2, PresetDataId());
+        parts[0] = identity;
+    }
+}
+
+void PresetManager::SetCurrentPart(std::int32_t part, std::int32_t child)
+{
+    mState.mIsModified = true;
+    if (!HasListeners())
+        return;
+    const PresetData& edited = mState.mPreset;
+    const auto index = static_cast<std::size_t>(std::max(child, 0));
+    if (part == 0) {
+        if (edited.mId.mMode == 1 && child >= 0 && index < edited.mParts.size()) {
+            mCurrentId = edited.mParts[index];
+            mCurrentVariation = child;
+        } else {
+            mCurrentId = edited.mId;
+            mCurrentVariation = -1;
+        }
+        mCurrentPart = 0;
+    } else if (part >= 1 && static_cast<std::size_t>(part) <= edited.mParts.size()) {
+        const auto p = static_cast<std::size_t>(part - 1);
+        const bool hasChild = p < edited.mPartChildren.size() && child >= 0 && index < edited.mPartChildren[p].size();
+        if (edited.mParts[p].mMode == 1 && hasChild) {
+            mCurrentId = edited.mPartChildren[p][index];
+            mCurrentVariation = child;
+        } else {
+            mCurrentId = edited.mParts[p];
+            mCurrentVariation = -1;
+        }
+        mCurrentPart = part;
+    } else {
+        return; // no such part: nothing for the views
+    }
+    PostMessageToListeners(kMessageCurrentPresetIdChanged);
+}
+
+void PresetManager::SetChildName(const std::string& name, std::int32_t part, std::int32_t child)
+{
+    PresetData& edited = mState.mPreset;
+    if (child < 0)
+        return;
+    const auto index = static_cast<std::size_t>(child);
+    PresetDataId* renamed = nullptr;
+    if (part == 0 && index < edited.mParts.size())
+        renamed = &edited.mParts[index];
+    else if (part >= 1 && static_cast<std::size_t>(part) <= edited.mPartChildren.size() &&
+             index < edited.mPartChildren[static_cast<std::size_t>(part - 1)].size())
+        renamed = &edited.mPartChildren[static_cast<std::size_t>(part - 1)][index];
+    if (renamed == nullptr)
+        return;
+    renamed->mName = name;
+    mState.mIsModified = true;
+    if (!HasListeners())
+        return;
+    mCurrentId = *renamed;
+    mCurrentPart = part;
+    mCurrentVariation = child;
+    PostMessageToListeners(kMessageCurrentPresetIdChanged);
+}
+
+std::vector<PresetDataId>& PresetManager::GetEditedChildren()
+{
+    PresetData& edited = mState.mPreset;
+    const auto slot = static_cast<std::size_t>(std::max(mEditedSlot, 0));
+    if (JuceKestovaLib::IsHostInstrument(edited.mId.mInstrumentId) && slot >= 1 && slot <= edited.mParts.size()) {
+        edited.mPartChildren.resize(edited.mParts.size());
+        return edited.mPartChildren[slot - 1];
+    }
+    return edited.mParts;
+}
+
+PresetBrowserController& PresetManager::GetPresetBrowserController() const
+{
+    if (!mBrowser)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *mBrowser;
+}
+
+void PresetManager::UpdatePresetModeParam(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    const PresetData& edited = mState.mPreset;
+    std::int32_t mode = 0;
+    if (slot == 0)
+        mode = edited.mId.mMode;
+    else if (static_cast<std::size_t>(slot) <= edited.mParts.size())
+        mode = edited.mParts[static_cast<std::size_t>(slot - 1)].mMode;
+    const std::uint32_t id = mController.GetMandatoryParamId(slot, kMandatoryPresetMode);
+    if (id == kNoParamId || mController.FindBaseParameter(id) == nullptr)
+        return;
+    mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), id, ParamValue(mode == 1 ? 1.0f : 0.0f));
+}
+
+bool PresetManager::IsMultiContentUsed()
+{
+    const PresetData& edited = mState.mPreset;
+    if (edited.mParts.size() == 2 && edited.mParts[1].mInstrumentId != 0)
+        return true;
+    static constexpr std::array<const char*, 6> kMasterSection{
+        "FX1_SELECTOR", "FX2_SELECTOR", "Master_ParamEq_LFShelvGain", "Master_ParamEq_PeakGain1",
+        "Master_ParamEq_HFShelvGain", "MASTER"};
+    InstrumentParamDescProxy& registry = mController.GetParamDescProxy();
+    for (const char* name : kMasterSection) {
+        const std::optional<std::uint32_t> index = registry.FindParamIndex(0, name);
+        BaseParameter* param = index ? mController.FindBaseParameter(MakeParamId(0, *index)) : nullptr;
+        if (param == nullptr) {
+            LogError("parameters", std::string("Unknown parameter ") + name + "\n");
+            continue;
+        }
+        const ParamValue& value = param->GetValue();
+        if (!value.HoldsData() && value.GetFloat() != registry.GetDescriptor(MakeParamId(0, *index)).mResetValue)
+            return true;
+    }
+    return false;
 }
 
 // ---- Undo of preset loads ------------------------------------------------------------------------

@@ -3,9 +3,10 @@
 // The plug-in's preset manager: it keeps the edited preset and the current identity, applies a
 // preset record to one slot through its parameter wrapper (around the audio side's hold state),
 // loads preset files through its loader (read and checked whole before anything changes), saves
-// the current sound as a preset file with its database row, keeps the session values, the
-// modified flag, the current part and the usage counts, and owns the wrapper, the loader and the
-// browser controller.
+// the current sound as a preset file with its database row (PresetManagerSaving.cpp: Save As,
+// imports, single/multi conversions, part loads), keeps the session values, the modified flag,
+// the current part and child, the usage statistics and the sound design switch, and owns the
+// wrapper, the loader and the browser controller.
 //
 // Threads: message thread; Load waits on the caller's thread for the audio thread's release.
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Kestova::WrapperLib {
 
@@ -78,11 +80,69 @@ public:
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
-    void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+    bool IsSoundDesignModeFilePresent() const { return mSoundDesignFilePresent; }
+    // Stores the switch and writes it into the marker file (read once at construction).
+    void SetSoundDesignMode(bool on);
+    // Where the switch is kept; tests point it into their own folder.
+    void SetSoundDesignMarkerPath(std::string path) { mSoundDesignMarker = std::move(path); }
     void NotifyCurrentPresetChanged() override { IPresetManager::NotifyCurrentPresetChanged(); }
     void RecordPresetOpened(const std::string& path) override;
     // The edited and the current identity become the renamed one; the listeners hear of it.
     void OnCurrentPresetRenamed(const JuceKestovaLib::PresetDataId& identity) override;
+    const JuceKestovaLib::PresetData* GetCurrentPreset() const override { return &mState.mPreset; }
+    void OnPartPrepared(std::int32_t part) override;
+
+    // Writes `preset` (its slot taken out of the host's naming, its versions stamped unless
+    // `keepVersions`) into the library, or over the playlist entry it belongs to, and registers
+    // its row. False, with the database untouched, when the file was not written.
+    bool SavePresetFileAndUpdatePresetList(const JuceKestovaLib::PresetData& preset, std::int32_t slot,
+                                           bool keepVersions, bool select);
+    // Stores imported presets in the user library: one pack (made unique when any of them is
+    // known already), each name made unique. A preset whose pack or name is not a file name is
+    // refused with an error line; the others are still stored.
+    void AddPresetsToDataBase(std::vector<JuceKestovaLib::PresetData>& presets, bool keepVersions);
+    // `pack` / `name` without a numeric "_<n>" suffix when that is free, else `pack` + "_1",
+    // "_2" ... (the first free one); without a browser the first candidate.
+    std::string MakeUniquePackName(const std::string& pack) const;
+    std::string MakeUniquePresetName(const std::string& name) const;
+    // Whether a file lies where the identity's preset would be stored.
+    bool PresetFileExists(const JuceKestovaLib::PresetDataId& identity) const;
+    // Marks the edited preset multi (refused during a preset load), and back to single by
+    // dropping a part; the listeners hear of it.
+    bool ConvertSingleOnSlot1ToMulti();
+    bool TurnMultiToSingle(std::int32_t removedSlot);
+    // The edited sound (or the edited part) becomes a multi preset whose children are copies of
+    // it, with the part values copied when asked; one undo step. And back.
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues);
+    void ConvertCurrentEditedPresetFromMultiToSingle();
+    // Loads the stored preset of `identity` (its child `sourceChild`, 0 for -1) into part `part`
+    // of the edited slot, as one undo step. False, with nothing changed, when the preset cannot
+    // be found or read.
+    bool LoadPresetOnPart(const JuceKestovaLib::PresetDataId& identity, std::int32_t sourceChild, std::int32_t part);
+    // Copies the values of one part of the edited slot onto another; the wrapper's answer.
+    bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart);
+
+    // ---- The current identity: parts and children ---------------------------------------------
+    // The edited identity becomes `identity`; for a host `instrument` it is made that host's
+    // preset (a single with the identity as its part 1).
+    void SetCurrentPresetId(const JuceKestovaLib::PresetDataId& identity, std::int32_t instrument);
+    // Marks the sound modified and, for the views, makes part `part` (0 the whole preset) and its
+    // child `child` current.
+    void SetCurrentPart(std::int32_t part, std::int32_t child);
+    void SetChildName(const std::string& name, std::int32_t part, std::int32_t child);
+    // The children of the edited slot's part in a host preset, else the edited preset's parts.
+    std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren();
+    // "*" while the sound differs from its file.
+    std::string GetModifiedMark() const { return mState.mIsModified ? "*" : ""; }
+    // Throws std::runtime_error while no browser controller is attached.
+    PresetBrowserController& GetPresetBrowserController() const;
+    // True while Load writes values into the parameters.
+    bool IsApplyingValues() const { return mApplying; }
+    // Sets "PresetMode" of slot 0, 1 or 2 from the mode of the edited preset (slot 0) or its part.
+    void UpdatePresetModeParam(std::int32_t slot);
+    // Whether the edited preset uses more than one part, or the master section differs from its
+    // reset values (so turning it into another kind of preset would lose something).
+    bool IsMultiContentUsed();
 
     bool IsModified() const override { return mState.mIsModified; }
     void SetModified(bool modified) override { mState.mIsModified = modified; }
@@ -94,7 +154,27 @@ public:
     std::string GetSessionValue(const std::string& section, const std::string& key) const override;
     void AddSessionEvent(const std::string&) override {}
     void CountUsage(const std::string& category, const std::string& action) override;
+    // The usage statistics: in memory only, one text per section and property (a count is the
+    // decimal of the number of times); each change is logged in category "stats".
+    void IncrementUsageCounter(const std::string& section, const std::string& property);
+    void SetUsageValue(const std::string& section, const std::string& property, const std::string& value);
+    std::string GetUsageValue(const std::string& section, const std::string& property) const;
     std::int32_t GetUsageCount(const std::string& category, const std::string& action) const;
+
+    // ---- Controller settings the editor reads through the manager ---------------------------------
+    // Slot 0's "MapControllerTab" (a data value answers its float when it holds 4 bytes, else -1).
+    void SetMapControllerTab(float value);
+    float GetMapControllerTab() const;
+    bool IsMidiAssignModeOn() const;
+    bool IsMinimalisticView() const;
+    // "Minimalistic View" x 4, within 0..3.
+    std::int32_t GetMinimalisticViewLevel() const;
+    // The name of the first slot-0 host parameter shown as `displayName`; empty when none.
+    std::string FindParamNameByDisplayName(const std::string& displayName) const;
+    // Takes a part out of the edited preset (when it has a name and a pack).
+    void RemoveEditedSlot(std::int32_t slot);
+    // The current sound as the host's state stores it.
+    JuceKestovaLib::PresetData GetPresetDataForState();
 
     bool GetPreferenceValue(const std::string& name, float& value) const override;
     void SetPreferenceValue(const std::string& name, float value, bool notify) override;
@@ -105,6 +185,8 @@ public:
     // Takes ownership; the earlier browser is deleted.
     void SetBrowserController(std::unique_ptr<PresetBrowserController> browser);
     void SetHardwareFilterDisplay(std::int32_t item) override;
+    void SetHardwareFilterMode(float mode) override;
+    void SendHardwareDisplayText(const std::string& text) override;
 
     // ---- Undo of preset loads: the controller's history and bracket -------------------------
     IUndoSystem* GetUndoSystem() const override;
@@ -127,13 +209,16 @@ private:
     JuceKestovaLib::PresetDataId mCurrentId;
     std::unique_ptr<PresetBrowserController> mBrowser;
     std::map<std::pair<std::string, std::string>, std::string> mSession;
-    std::map<std::pair<std::string, std::string>, std::int32_t> mUsage;
+    std::map<std::string, std::map<std::string, std::string>> mUsage;
     std::array<std::atomic<bool>, 3> mLoading{};
     std::string mRootFolder;
     std::int32_t mCurrentPart = 0;
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;
     bool mSoundDesignMode = false;
+    bool mSoundDesignFilePresent = false;
+    std::string mSoundDesignMarker;
+    bool mApplying = false;
     JuceKestovaLib::PresetLoader mLoader{*this};
 };
 
