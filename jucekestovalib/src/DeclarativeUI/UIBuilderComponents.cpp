@@ -35,6 +35,7 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/SCList.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
@@ -380,6 +381,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return VuMeter::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
+        case ElementNameHash("zoomablecomponent"):
+            return ZoomableComponent::Create(element, componentName, mContext);
         case ElementNameHash("led"):
             return Led::Create(element, componentName, mContext);
         case ElementNameHash("undosystemdisplay"):
