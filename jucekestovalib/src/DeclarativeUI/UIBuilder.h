@@ -115,6 +115,9 @@ public:
     void SelectResolutionForScreen(std::int32_t width, std::int32_t height, float scale);
     // The row the size parameter names (none: the last row, the reference size).
     void SelectResolutionFromSizeParameter();
+    // From now on a change of the size parameter (a preference, the host, a widget) selects its
+    // row at once: the root takes that size and the editor's window follows it.
+    void FollowSizeParameter();
     std::vector<Resolution> GetResolutions() const { return mResolutions; }
     const std::string& GetCurrentResolution() const { return mCurrentResolution; }
     float GetScale() const { return mScale; }
@@ -233,6 +236,7 @@ private:
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     std::unique_ptr<ColorSelector> mColorSelector;
     std::unique_ptr<IParameterController> mSizeController;
+    std::unique_ptr<IViewControlled> mSizeWatcher;
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
     std::vector<std::unique_ptr<ParsedFile>> mExtraFiles;
     std::vector<std::unique_ptr<XmlDocument>> mClonedDocuments;

@@ -8,7 +8,9 @@
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -158,6 +160,43 @@ TEST_F(EditorView, AFrameWithARunLoopDrivesJuceWhileSetAndAScaleResizesTheHostWi
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     EXPECT_FALSE(JuceMessageThread::IsHostDriven()) << "without a frame the module's own thread takes over";
     EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    view->release();
+}
+
+// The window size preference ("GUI Size": 50 %, 75 %, 100 %) resizes an open editor at once: the
+// screen takes the row's size and the view asks the host for it through the frame; back at
+// 100 % the editor has its reference size again.
+TEST_F(EditorView, AChangedGuiSizeResizesTheOpenEditorThroughTheHost)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    ZephTest::Vst3::RunLoop loop;
+    RecordingFrame frame(&loop);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    const auto size = static_cast<std::uint32_t>(controller->ResolveParamName("GUI Size"));
+    struct Case
+    {
+        float value;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{0.0f, kEditorWidth / 2, kEditorHeight / 2},
+                          Case{0.5f, kEditorWidth * 3 / 4, kEditorHeight * 3 / 4},
+                          Case{1.0f, kEditorWidth, kEditorHeight}}) {
+        frame.sizes.clear();
+        controller->SetParamValue(kChangeFromController, size, ParamValue(c.value));
+        loop.Pump(0);
+        ASSERT_FALSE(frame.sizes.empty()) << c.value << ": the view asks the host to resize its window";
+        EXPECT_EQ(frame.sizes.back().getWidth(), c.width) << c.value;
+        EXPECT_EQ(frame.sizes.back().getHeight(), c.height) << c.value;
+        ViewRect now;
+        ASSERT_EQ(view->getSize(&now), kResultOk);
+        EXPECT_EQ(now.getWidth(), c.width) << c.value;
+    }
+    frame.sizes.clear();
+    controller->SetParamValue(kChangeFromController, size, ParamValue(1.0f));
+    EXPECT_TRUE(frame.sizes.empty()) << "the same size asks nothing";
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     view->release();
 }
 

@@ -30,8 +30,10 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
             mError = "the editor's GUI XML file was not found";
         else if (!mBuilder->BuildUI(guiPath, "", true))
             mError = mBuilder->GetLastError();
-        else if (!mBuilder->GetResolutions().empty())
+        else if (!mBuilder->GetResolutions().empty()) {
             mBuilder->SelectResolutionFromSizeParameter();
+            mBuilder->FollowSizeParameter();
+        }
     } catch (const std::exception& error) {
         mError = error.what();
     } catch (...) {
