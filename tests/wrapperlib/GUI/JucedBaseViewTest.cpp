@@ -9,6 +9,7 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 
@@ -197,6 +198,46 @@ TEST_F(EditorView, AChangedGuiSizeResizesTheOpenEditorThroughTheHost)
     controller->SetParamValue(kChangeFromController, size, ParamValue(1.0f));
     EXPECT_TRUE(frame.sizes.empty()) << "the same size asks nothing";
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    view->release();
+}
+
+// What the view does after asking the host for a size, by host kind: only the Cubase family
+// (22 to 27) under the VST 2 wrapper, when it refused, makes the view take the size itself; the
+// Wavelab family (32 to 36) always gets its base component placed at the origin.
+TEST(EditorViewHosts, AResizeFollowUpDependsOnTheHostKind)
+{
+    struct Case
+    {
+        std::int32_t kind;
+        bool accepted;
+        bool vst2;
+        bool takeSize;
+        bool origin;
+    };
+    const Case cases[] = {
+        {kHostCubase, false, true, true, false},      {kHostCubase4, false, true, true, false},
+        {kHostCubase5Bridged, false, true, true, false}, {kHostCubase, true, true, false, false},
+        {kHostCubase, false, false, false, false},    {kHostNuendo3, false, true, false, false},
+        {kHostWavelab5, true, false, false, true},    {kHostWavelab, false, true, false, true},
+        {kHostBitwigStudio, false, true, false, false}, {kHostUnknown, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const JucedBaseView::ResizeFollowUp followUp = JucedBaseView::FollowUpForHost(c.kind, c.accepted, c.vst2);
+        EXPECT_EQ(followUp.takeSizeItself, c.takeSize) << GetHostTypeDisplayName(c.kind) << " accepted " << c.accepted;
+        EXPECT_EQ(followUp.placeBaseAtOrigin, c.origin) << GetHostTypeDisplayName(c.kind);
+    }
+}
+
+// A new view publishes which host runs the plug-in ("PluginHostType", the kind over 46).
+TEST_F(EditorView, CreatingTheViewPublishesTheHostKind)
+{
+    const auto type = static_cast<std::uint32_t>(controller->ResolveParamName("PluginHostType"));
+    ASSERT_NE(type, 0xFFFFFFFFu);
+    controller->SetParamValue(kChangeFromController, type, ParamValue(0.5f));
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(type), HostKindToNormalized(DetectHostType()));
+    EXPECT_NE(controller->GetParamFloat(type), 0.5f);
     view->release();
 }
 
