@@ -490,6 +490,7 @@ def modulation(s, x, y, w, h):
     cell_w = (w - 24 - src_w - 8) // cols
     row_h = (h - top - 12) // 9
     # The matrix's rows are its sources, its columns the destinations each amount reaches.
+    s.caption("Matrix Source Caption", "FROM \u2193   TO \u2192", 12, top + 3, src_w + 8)
     for c in range(1, cols + 1):
         s.value(f"ModMatrix_Destination{c}", "", 12 + src_w + 8 + (c - 1) * cell_w, top, cell_w - 4,
                 label=False)
