@@ -413,14 +413,24 @@ bool ResultList::keyPressed(const juce::KeyPress& key)
     if ((!up && !down) || count == 0)
         return false;
     int target = 0;
-    if (!mSelection.empty()) {
-        target = mSelection.back() + (up ? -1 : 1);
+    const bool hadSelection = !mSelection.empty();
+    int unwrapped = 0;
+    if (hadSelection) {
+        unwrapped = target = mSelection.back() + (up ? -1 : 1);
         if (target < 0)
             target = count - 1;
         if (target >= count)
             target = 0;
     }
     mSelection = {target};
+    if (hadSelection && !mScrolls && mViewport != nullptr) {
+        // One row at a normal pace; a wrap to the other end jumps at once.
+        juce::Viewport& viewport = mViewport->GetViewport();
+        const juce::Rectangle<int> view = viewport.getViewArea();
+        const int r = GetRowHeight();
+        const double rows = std::max(1.5, static_cast<double>(std::abs(unwrapped - target)));
+        viewport.autoScroll(-view.getX(), GetRowY(target) - view.getY(), 3 * r, static_cast<int>(r * rows));
+    }
     stopTimer(kPendingClickTimer);
     mClickedRow = target;
     mPendingRight = false;

@@ -196,6 +196,14 @@ TEST(ResultList, AListInAZoomableScrollsThroughItsViewport)
     EXPECT_EQ(zoom.GetViewport().getViewPositionY(), 160);
     EXPECT_EQ(list->GetFirstVisibleRow(), 7);
     EXPECT_EQ(list->GetLastVisibleRow(), 13);
+
+    // Up from row 0 wraps to the last row, and the view jumps there at once.
+    list->Click(8);
+    zoom.GetViewport().setViewPosition(0, 0);
+    list->Click(0);
+    EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(list->GetSelection(), (std::vector<int>{19}));
+    EXPECT_GE(list->GetLastVisibleRow(), 19) << "the wrapped-to row is in view";
 }
 
 TEST(UndoSystemDisplayList, RowsFollowTheHistoryAndAClickGoesToThatState)
