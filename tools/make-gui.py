@@ -66,6 +66,7 @@ class Description:
 
     def __init__(self, path):
         self.params = {}
+        self.last = {}
         tree = ET.parse(path)
         for section in ("vst", "internal"):
             node = tree.getroot().find(section)
@@ -73,6 +74,11 @@ class Description:
                 continue
             for param in node.iter("param"):
                 self.params[param.get("name")] = param
+                self.last[section] = param.get("name")
+
+    def names_with_prefix(self, prefix, keep=lambda name: True):
+        """The parameters whose names start with `prefix`, in the description's order."""
+        return [n for n in self.params if n.startswith(prefix) and keep(n[len(prefix):])]
 
     def check(self, name):
         if name not in self.params:
@@ -243,6 +249,7 @@ UNDO_W = 52 + 52 + 64 + 2 * (GAP // 2)
 UNDO_X = W - MARGIN - UNDO_W
 MASTER_CELL = 56
 MASTER_X = UNDO_X - 2 * GAP - 2 * MASTER_CELL
+AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + 2 * GAP
 
 
 def page_tabs(s):
@@ -275,8 +282,25 @@ def header(s):
     for param, text in (("MasterTune", "Tune"), ("Master_Volume", "Volume")):
         s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
         x += MASTER_CELL
+    ab_buttons(s, AB_X, 19)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()
+
+
+def ab_buttons(s, x, y):
+    """A/B comparison of the whole sound: the first button switches to the other setting (it
+    shows which one is live), COPY copies the live setting over the other. Each is one undo step."""
+    s.d.check("ABView")
+    s.out(f'<buttoncontrolled title={s.title("AB Switch")} param="ABView" predefined-style="toggle" x="{x}" y="{y}" '
+          f'w="64" h="18" text="SOUND A" text-active="SOUND B"/>')
+    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="18" '
+          f'text="COPY A/B"/>')
+    SECTION_ACTIONS.extend([
+        f'<abcomparison title="AB Comparison" param="ABView" last-vst-param="{s.d.last["vst"]}" '
+        f'last-internal-param="{s.d.last["internal"]}"/>',
+        '<connect title="A/B switch" src="AB Switch" signal="MouseDownVoid" slot="SwitchStates" dest="AB Comparison"/>',
+        '<connect title="A/B copy" src="AB Copy" signal="MouseDownVoid" slot="DuplicateState" dest="AB Comparison"/>',
+    ])
 
 
 def output_meters(s, x, y, h=36):
@@ -653,6 +677,49 @@ def section_copy_paste(s, prefix, select_param, source_param, blocks, count, x, 
     ])
 
 
+# Section presets: a function's shape (its points and tensions) and an effect slot's settings.
+SHAPE_PARAMS = ("LastActivePointIndex", "PointX", "PointY", "Tension")
+
+
+def function_shape_params(d, k):
+    return d.names_with_prefix(f"Func{k}_", lambda rest: rest.startswith(SHAPE_PARAMS))
+
+
+def effect_preset_params(d, k):
+    # Outputs of the effect (meters, lights) belong to no preset.
+    return [n for n in d.names_with_prefix(f"FX{k}_") if d.params[n].get("savedinpreset") != "0"]
+
+
+def section_presets(s, prefix, select_param, count, params_of, path, caption, x, y, w):
+    """The section's preset menu: lists, loads, saves and deletes presets of the shown instance
+    (target k - 1 is instance k, chosen by `select_param`). The presets live in
+    <preset root>/Local/<path>/Factory and User; factory ones ship with the bundle."""
+    name = f"{prefix} Preset Browser"
+    s.d.check(select_param)
+    s.out(f'<localpresetcombobrowser_controlled title={s.title(name)} param="{select_param}" predefined-style="combo" '
+          f'x="{x}" y="{y}" w="{w}" h="22" show-preset-name="1" show-save="1" none-text="PRESETS" '
+          f'browser-header={quoteattr(caption)}/>')
+    blocks = "".join("<controlled-block>" + "".join(f'<controlled param="{n}"/>' for n in params_of(s.d, k))
+                     + "</controlled-block>" for k in range(1, count + 1))
+    SECTION_ACTIONS.append(f'<localpresetmanager title="{prefix} Presets" extension="xml" path="{path}" '
+                           f'handler="{name}" history-description="{prefix} Preset">{blocks}</localpresetmanager>')
+
+
+def local_preset_save_popup(s):
+    """The name box of SAVE AS in the section preset menus (one for every menu)."""
+    w, h = 320, 116
+    s.open_group("LocalPresetSavePopup", (W - w) // 2, (H - h) // 2, w, h, "panel", extra=' hide="1"')
+    s.out(f'<label title={s.title("LocalPreset Save Caption")} predefined-style="caption" x="12" y="0" w="{w - 24}" '
+          f'h="{PANEL_TITLE_H}" text="SAVE PRESET AS"/>')
+    s.out(f'<textbox title={s.title("Save LocalPreset Name Editor")} predefined-style="value" x="12" y="34" '
+          f'w="{w - 24}" h="24" text-justify="33"/>')
+    s.out(f'<button title={s.title("LocalPreset Save Buttons Cancel")} predefined-style="tab" x="{w - 180}" '
+          f'y="{h - 36}" w="80" h="24" text="CANCEL"/>')
+    s.out(f'<button title={s.title("LocalPreset Save Buttons Ok")} predefined-style="tab" x="{w - 92}" y="{h - 36}" '
+          f'w="80" h="24" text="SAVE"/>')
+    s.close_group()
+
+
 def function_section_panel(s, x, y, w, h):
     """The four functions in one panel: tabs choose which one its widgets edit."""
     s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
@@ -661,6 +728,8 @@ def function_section_panel(s, x, y, w, h):
     section_tabs(s, "Function", "Func_Selected", 4, "FUNCTION", top, tab_w)
     section_copy_paste(s, "Function", "Func_Selected", "Func_CopySource", FUNCTION_COPY_BLOCKS, 4,
                        w - 12 - 116, top)
+    section_presets(s, "Function", "Func_Selected", 4, function_shape_params, "Zeph V/Function Shapes",
+                    "FUNCTION SHAPES", w - 12 - 116 - 8 - 160, top, 160)
     py = top + 30
     s.open_group("Function", 12, py, w - 24, h - py - 10, "subpanel")
     pw = w - 24
@@ -703,6 +772,8 @@ def effect_section_panel(s, x, y, w, h):
     top = PANEL_TITLE_H + 6
     section_tabs(s, "Effect", "FX_Selected", 3, "EFFECT", top, 88)
     section_copy_paste(s, "Effect", "FX_Selected", "FX_CopySource", FX_BLOCKS, 3, w - 12 - 116, top)
+    section_presets(s, "Effect", "FX_Selected", 3, effect_preset_params, "Zeph V/Effects", "EFFECT PRESETS",
+                    w - 12 - 116 - 8 - 168, top, 168)
     gy = top + 30
     s.open_group("Effect", 12, gy, w - 24, h - gy - 10, "subpanel")
     gw = w - 24
@@ -827,8 +898,57 @@ def preset_browser(s):
     s.out("</presetbrowserresultlistheader>")
     s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="12" y="100" w="{list_w}" h="{h - 112}" '
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
+    search_result_dialog(s, 12, 62)
+    filter_hover_panel(s)
     s.indent -= 1
     s.out("</presetbrowser>")
+
+
+def filter_hover_panel(s):
+    """The panel that describes the filter value under the mouse (its name and description);
+    the browser places it by the pointer and shows it."""
+    w, h = 260, 96
+    s.out(f'<smartcomponent title={s.title("Filter Hover Panel")} x="900" y="100" w="{w}" h="{h}" hide="1" '
+          f'bg-color="COL_HEAD" border="1" border-color="COL_EDGE" border-thickness="1">')
+    s.indent += 1
+    s.out(f'<label title={s.title("Filter Hover Title")} predefined-style="caption" x="12" y="8" w="{w - 24}" '
+          f'h="20"/>')
+    s.out(f'<label title={s.title("Filter Hover Text")} x="12" y="32" w="{w - 24}" h="{h - 40}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="12" text-justify="9" text-multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
+# The typeahead popup's zones, in display order, with their captions.
+SEARCH_ZONES = (("Instrument", "INSTRUMENT"), ("Type", "TYPE"), ("Subtype", "SUBTYPE"), ("Style", "STYLE"),
+                ("Banks", "BANK"), ("SoundStore", "STORE"), ("Designer", "DESIGNER"))
+
+
+def search_result_dialog(s, x, y):
+    """The search bar's typeahead popup (the bar moves it to the root and places it under
+    itself): one zone per kind of filter value, each a caption over a row of result chips. The
+    popup stacks the zones that hold results and sizes itself to them; a chip's height is its
+    row's height less the popup's margin of 20 above and below, so a row's container is
+    70 high for chips of 30, and reaches past its zone (check-bounds="0") where only empty space
+    lies."""
+    w, zone_h, margin = 560, 70, 20
+    s.out(f'<search-result-dialog title={s.title("SearchResultDialog")} x="{x}" y="{y}" w="{w}" '
+          f'h="{len(SEARCH_ZONES) * (zone_h + margin)}" hide="1" bg-color="COL_HEAD" text-color="COL_LABEL" '
+          f'border="1" border-color="COL_EDGE" border-thickness="1" item-bg-color="COL_BUTTON" '
+          f'item-text-color="COL_LABEL" item-text-color-active="COL_TEAL" search-result-width="{w}">')
+    s.indent += 1
+    for n, (name, caption) in enumerate(SEARCH_ZONES):
+        s.out(f'<smartcomponent title={s.title(f"{name} Filter Zone")} x="0" y="{n * (zone_h + margin)}" w="{w}" '
+              f'h="{zone_h}">')
+        s.indent += 1
+        s.out(f'<label title={s.title(f"{name} Filter Caption")} predefined-style="subcaption" x="14" y="6" '
+              f'w="200" h="14" text="{caption}"/>')
+        s.out(f'<smartcomponent title={s.title(f"{name} Filter Result")} x="14" y="24" w="{w - 28}" h="{zone_h}" '
+              f'check-bounds="0" font="DejaVu Sans" fontsize="12"/>')
+        s.indent -= 1
+        s.out("</smartcomponent>")
+    s.indent -= 1
+    s.out("</search-result-dialog>")
 
 
 BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="Presets Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Preset Browser"/>
@@ -876,6 +996,7 @@ def build(description):
     history(s)
     browser_button(s)
     preset_browser(s)
+    local_preset_save_popup(s)
     message_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())

@@ -234,6 +234,15 @@ int RunScreenGenerator(const std::string& arguments)
     return std::system(("python3 '" + script + "' " + arguments + " >/dev/null 2>&1").c_str());
 }
 
+// The factory section presets are written by tools/make-section-presets.py at the positions of
+// the section lists the screen's generator writes: the committed files are what it writes today.
+TEST(ProductDataFiles, TheFactorySectionPresetsAreWhatTheirGeneratorWrites)
+{
+    const std::string script = CommittedFile("../tools/make-section-presets.py");
+    EXPECT_EQ(std::system(("python3 '" + script + "' --check >/dev/null 2>&1").c_str()), 0)
+        << "run tools/make-section-presets.py and commit resources/sections";
+}
+
 TEST(ProductDataFiles, TheEditorScreenIsWhatItsGeneratorWritesFromTheDescription)
 {
     EXPECT_EQ(RunScreenGenerator("--check --description '" + CommittedFile("zeph_vst3.xml") + "' --out '"

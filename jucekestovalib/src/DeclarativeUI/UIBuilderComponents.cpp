@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/actions/ActionFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
@@ -26,6 +27,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
@@ -408,6 +410,11 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return KestovaDialog::Create(element, componentName, mContext, mRoot);
         case ElementNameHash("okcanceldialog"):
             return OkCancelDialog::Create(element, componentName);
+        case ElementNameHash("localpresetcombobrowser"):
+        case ElementNameHash("localpresetcombobrowser_controlled"):
+        case ElementNameHash("msegpresetbrowser"):
+            buildChildren = elementName == "msegpresetbrowser";
+            return Actions::CreateSectionPresetWidget(element, elementName, componentName, *this);
         case ElementNameHash("presetbrowser"):
             if (mContext.mSlotIndex != 0) {
                 buildChildren = false;
@@ -429,6 +436,11 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             if (mPresetManager == nullptr)
                 return SmartSearchBar::Create(element, componentName, mContext);
             return SmartSearchBarPresetBrowser::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("search-result-dialog"):
+            // Without a preset manager (the screen viewer) it is the named frame of its zones.
+            if (mPresetManager == nullptr)
+                return std::make_unique<SmartComponent>(componentName);
+            return SearchResultDialog::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("droppresetcomponent"):
             return DropPresetComponent::Create(element, componentName, mContext);
         case ElementNameHash("editablebutton"):

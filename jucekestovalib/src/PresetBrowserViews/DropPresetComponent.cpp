@@ -5,6 +5,7 @@
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
@@ -22,6 +23,15 @@ constexpr juce::uint32 kNoColour = 0x00FFFFFFu;
 IPresetDragSource* PresetSource(const juce::DragAndDropTarget::SourceDetails& details)
 {
     return dynamic_cast<IPresetDragSource*>(details.sourceComponent.get());
+}
+
+// Every drop group that encloses `zone`, nearest first.
+template <typename Visit>
+void ForEachEnclosingGroup(juce::Component& zone, Visit visit)
+{
+    for (juce::Component* c = zone.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (auto* group = dynamic_cast<DropComponentMouseGroup*>(c))
+            visit(*group);
 }
 
 } // namespace
@@ -101,7 +111,7 @@ bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& details)
     return mDragOnly || source->DraggedCount() == 1;
 }
 
-void DropPresetComponent::itemDragEnter(const SourceDetails&)
+void DropPresetComponent::itemDragEnter(const SourceDetails& details)
 {
     stopTimer();
     mDragEnter();
@@ -112,9 +122,14 @@ void DropPresetComponent::itemDragEnter(const SourceDetails&)
         mCurrentColour = mDragColour;
         repaint();
     }
+    // The groups around the zone learn of the drag once, on the first zone it enters.
+    ForEachEnclosingGroup(*this, [&](DropComponentMouseGroup& group) {
+        if (!group.IsDragInside())
+            group.itemDragEnter(details);
+    });
 }
 
-void DropPresetComponent::itemDragExit(const SourceDetails&)
+void DropPresetComponent::itemDragExit(const SourceDetails& details)
 {
     stopTimer();
     mDragExit();
@@ -123,6 +138,12 @@ void DropPresetComponent::itemDragExit(const SourceDetails&)
         mCurrentColour = mNormalColour;
         repaint();
     }
+    // A group's mark clears only when the drag has ended (an exit at (0, 0)), not when it moves
+    // on to another zone of the group.
+    ForEachEnclosingGroup(*this, [&](DropComponentMouseGroup& group) {
+        if (group.IsDragInside())
+            group.itemDragExit(details);
+    });
 }
 
 void DropPresetComponent::itemDropped(const SourceDetails& details)

@@ -4,6 +4,7 @@
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
@@ -126,9 +127,13 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
         mController.SetUserBanksOnly(value > 0);
         mController.UpdateSmartFilledControllers(false);
     });
-    // The filter hover panel describes a filter value of the filter lists, which this editor
-    // does not show yet: nothing is hovered.
-    RegisterSlot<void()>("SelectHoveredFilter", [] {});
+    RegisterSlot<void()>("SelectHoveredFilter", [this] {
+        if (mHoveredFilter == nullptr || mHoverTitle == nullptr)
+            return;
+        mHoveredFilter->ToggleItem(mHoverTitle->GetText(), false, true);
+        FillResultRows();
+        SelectCurrentPresetInResults();
+    });
     mPresetManager.AddListener(this);
 }
 
@@ -184,6 +189,8 @@ void PresetBrowser::FindChildComponents()
     mHomePageButton = dynamic_cast<Button*>(GetChild("Home Page Button", true));
     mHoverPanel = GetChild("Filter Hover Panel", true);
     mHoverTitle = GetChild("Filter Hover Title", true);
+    mHoverText = GetChild("Filter Hover Text", true);
+    mHoverImage = GetChild("Filter Hover Image", true);
     mChildrenFound = true;
 
     float value = 0.0f;
@@ -231,6 +238,12 @@ void PresetBrowser::InitAfterAllGUILoaded()
     mMessagePopup = root != nullptr ? dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true)) : nullptr;
     if (mMessagePopup == nullptr)
         throw std::runtime_error("Mandatory component MessagePopup not found  in PresetBrowser");
+    // The instrument's picture in the info panel, when the GUI has one; the image manager
+    // resolves the shared folder and the size.
+    if (SmartComponent* shot = root->GetChild("Info Beauty Shot", true))
+        shot->SetImageName("bg-image", "__SHARED__/images/qw8_images/bmp/__SIZE__/instruments/Zeph.png");
+    // The filter lists offer what the database holds now.
+    mController.UpdateSmartFilledControllers(false);
 }
 
 void PresetBrowser::visibilityChanged()
@@ -238,6 +251,9 @@ void PresetBrowser::visibilityChanged()
     SmartComponent::visibilityChanged();
     if (mChildrenFound && isShowing())
         RefreshResults();
+    // The typeahead popup lives in the root, outside the browser: it closes with the browser.
+    if (!isShowing() && mSearchBar != nullptr && mSearchBar->GetResultDialog() != nullptr)
+        mSearchBar->GetResultDialog()->Hide();
 }
 
 void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
@@ -331,6 +347,32 @@ void PresetBrowser::SelectCurrentPresetInResults()
         controller.GetModel().SetCurrentPreset(identity, path, row);
         controller.GetModel().mHighlightedRow = -1;
     }
+}
+
+void PresetBrowser::ShowFilterHoverPanel(SmartFilledController* controller, int screenX, int screenY,
+                                         const std::string& title, const std::string& text,
+                                         const std::string& imagePath)
+{
+    if (mHoverPanel == nullptr)
+        return;
+    mHoveredFilter = controller;
+    const juce::Point<int> origin = localPointToGlobal(juce::Point<int>());
+    const int w = mHoverPanel->getWidth();
+    const int h = mHoverPanel->getHeight();
+    // Inside the view where it fits; a panel wider or taller than the view sticks out on the left
+    // or the top.
+    const int x = std::min(std::max(screenX - w / 2 - origin.x, 0), getWidth() - w);
+    const int y = std::min(std::max(screenY - h / 4 - origin.y, 0), getHeight() - h);
+    mHoverPanel->setTopLeftPosition(x, y);
+    if (mHoverImage != nullptr && !imagePath.empty())
+        mHoverImage->AddImage("bg-image", imagePath, false);
+    if (mHoverTitle != nullptr)
+        mHoverTitle->SetText(title);
+    if (mHoverText != nullptr)
+        mHoverText->SetText(text);
+    mHoverPanel->setVisible(true);
+    mHoverPanel->toFront(false);
+    mHoverPanel->repaint();
 }
 
 void PresetBrowser::RefreshResults()

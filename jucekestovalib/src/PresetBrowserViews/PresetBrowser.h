@@ -5,7 +5,9 @@
 // browser controller's result records into result-list rows, keeps the list's selection on the
 // loaded preset, and carries what the list and header ask of the controller: loading a clicked
 // row, sorting, the favourite star and the header's filter toggles. Its named slots and signals
-// let the GUI XML wire the search bar, the toolbar and the pages to it. Message thread only.
+// let the GUI XML wire the search bar, the toolbar and the pages to it. It is the drag container
+// of the presets dragged out of its list (the drop targets may lie anywhere in the editor's
+// window). Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -20,9 +22,11 @@ namespace Kestova::JuceKestovaLib {
 
 class Button;
 class MessagePopup;
+class SmartFilledController;
 class SmartSearchBarPresetBrowser;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
+                      public juce::DragAndDropContainer,
                       public DeclarativeUI::ISmartComponentListener,
                       public PresetBrowserResultList::IListener,
                       public PresetBrowserResultListHeader::IListener,
@@ -49,6 +53,13 @@ public:
     // Runs the controller's query again and shows its rows.
     void RefreshResults();
     void UpdateSearchBar();
+    // The panel that describes the filter value under the mouse (a filter list calls it when the
+    // mouse rests on a value): centred on the screen point horizontally, a quarter of its height
+    // above it, kept inside the view; the title and text shown. "SelectHoveredFilter" then toggles
+    // the title in `controller`.
+    void ShowFilterHoverPanel(SmartFilledController* controller, int screenX, int screenY, const std::string& title,
+                              const std::string& text, const std::string& imagePath);
+    SmartFilledController* GetHoveredFilter() const { return mHoveredFilter; }
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
@@ -90,6 +101,9 @@ private:
     Button* mHomePageButton = nullptr;
     SmartComponent* mHoverPanel = nullptr;
     SmartComponent* mHoverTitle = nullptr;
+    SmartComponent* mHoverText = nullptr;
+    SmartComponent* mHoverImage = nullptr;
+    SmartFilledController* mHoveredFilter = nullptr;
     bool mChildrenFound = false;
     bool mEmittingSelectionChange = false;
     int mThirdColumnTitle = 0;

@@ -272,6 +272,32 @@ void PresetBrowserResultList::SetDraggedRows(std::vector<int> rows)
     mDragging = true;
 }
 
+void PresetBrowserResultList::mouseDrag(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseDrag(e);
+    if (mDragging || e.getDistanceFromDragStart() <= 6)
+        return;
+    const int row = GetRowAtY(e.getMouseDownY());
+    if (row < 0 || row >= GetNumRows())
+        return;
+    juce::DragAndDropContainer* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (container == nullptr)
+        return;
+    std::vector<int> rows = GetSelection();
+    if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+        rows = {row};
+        SetSelectedRows(rows, false);
+    }
+    SetDraggedRows(rows);
+    // The image: the pressed row as the list paints it, held where the pointer took it.
+    const int top = GetRowY(row) - GetScrollPosition();
+    const juce::Rectangle<int> strip(0, top, getWidth(), GetRowHeight());
+    juce::Image image = createComponentSnapshot(strip, false);
+    image.multiplyAllAlphas(0.7f);
+    StartDrag(*container, juce::ScaledImage(image),
+              juce::Point<int>(-e.getMouseDownX(), top - e.getMouseDownY()));
+}
+
 void PresetBrowserResultList::StartDrag(juce::DragAndDropContainer& container, const juce::ScaledImage& image,
                                         juce::Point<int> offset)
 {

@@ -108,6 +108,9 @@ public:
 
     // ---- Overrides ------------------------------------------------------------------------------
     void mouseUp(const juce::MouseEvent& e) override;
+    // More than 6 pixels with the button down on a row starts a drag of the selected rows (the
+    // pressed row alone when it is not selected) under the editor's drag container.
+    void mouseDrag(const juce::MouseEvent& e) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void InitAfterAllGUILoaded() override;
     void PaintContent(juce::Graphics& g) override;

@@ -6,7 +6,10 @@
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
+
+#include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -133,21 +136,87 @@ std::unique_ptr<SmartComponent> SmartSearchBarPresetBrowser::Create(XmlNode* ele
     WrapperLib::PresetBrowserController& controller = RequireBrowserController(presetManager);
     TextBoxAttributes attributes = TextBox::GetTextBoxAttribute(element, context);
     attributes.mEditable = true;
-    auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes, controller);
+    const auto root = context.mComponents.find("View Component");
+    auto bar = std::make_unique<SmartSearchBarPresetBrowser>(
+        name, attributes, controller, root != context.mComponents.end() ? root->second : nullptr);
     ReadRefreshDelay(*bar, element, context);
     return bar;
 }
 
 SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes,
-                                                         WrapperLib::PresetBrowserController& controller)
-    : SmartSearchBar(name, attributes), mController(controller)
+                                                         WrapperLib::PresetBrowserController& controller,
+                                                         SmartComponent* root)
+    : SmartSearchBar(name, attributes), mRoot(root), mController(controller)
 {
 }
 
 void SmartSearchBarPresetBrowser::InitAfterAllGUILoaded()
 {
-    // The typeahead popup is not part of this editor yet: the bar works without it.
+    SmartComponent* root = mRoot != nullptr ? mRoot : dynamic_cast<SmartComponent*>(getTopLevelComponent());
+    mDialog = root != nullptr ? dynamic_cast<SearchResultDialog*>(root->GetChild("SearchResultDialog", true)) : nullptr;
+    if (mDialog == nullptr)
+        throw std::runtime_error(std::string("Mandatory component ") + "SearchResultDialog" + " not found.");
+    // The popup floats over the whole browser: it moves from where the GUI file declared it to
+    // the root, in front of its siblings.
+    auto* parent = dynamic_cast<SmartComponent*>(mDialog->getParentComponent());
+    if (parent != nullptr && parent != root) {
+        const juce::Rectangle<int> bounds = root->getLocalArea(parent, mDialog->getBounds());
+        std::unique_ptr<SmartComponent> moved = parent->ReleaseChild(mDialog->getName().toStdString());
+        if (moved != nullptr) {
+            root->addChildComponent(moved.get());
+            moved->setBounds(bounds);
+            root->AddSmartChild(std::move(moved));
+        }
+    }
+    mDialog->toFront(false);
+    mDialog->SetSearchBar(this);
     UpdateLayout();
+}
+
+void SmartSearchBarPresetBrowser::ShowTypeahead()
+{
+    if (mDialog == nullptr)
+        return;
+    const std::string text = GetText();
+    if (text.empty()) {
+        mDialog->Hide();
+        return;
+    }
+    juce::Component* target = mDialog->getParentComponent();
+    const juce::Point<int> corner =
+        target != nullptr ? target->getLocalPoint(this, juce::Point<int>(0, getHeight())) : juce::Point<int>(0, getHeight());
+    // The text goes to the lookups as typed: they bind it, so a quote needs no escaping.
+    mDialog->ShowResults(text, corner.x, corner.y, getWidth());
+}
+
+void SmartSearchBarPresetBrowser::ApplySearchResult(const SearchResultComponent& result)
+{
+    if (mDialog != nullptr) {
+        mDialog->SetHighlightedIndex(-1);
+        mDialog->UpdateItemColours();
+        mDialog->Hide();
+    }
+    // The action may refresh the browser, which may call back here; the result is copied first.
+    const SearchResultItem item = result.GetItem();
+    juce::Component::SafePointer<SmartSearchBarPresetBrowser> self(this);
+    item.Run();
+    if (self == nullptr)
+        return;
+    SetText("");
+    OnDelayExpired();
+}
+
+void SmartSearchBarPresetBrowser::mouseDown(const juce::MouseEvent& e)
+{
+    if (!GetText().empty())
+        ShowTypeahead();
+    SmartComponent::mouseDown(e);
+    if (!IsEditable() || !isEnabled())
+        return;
+    GetEditor().grabKeyboardFocus();
+    OnFocusChange(true);
+    GetEditor().mouseDown(e.getEventRelativeTo(&GetEditor()));
+    repaint();
 }
 
 void SmartSearchBarPresetBrowser::FocusText()
@@ -159,27 +228,44 @@ void SmartSearchBarPresetBrowser::FocusText()
 
 void SmartSearchBarPresetBrowser::textEditorEscapeKeyPressed(juce::TextEditor& editor)
 {
+    if (mDialog != nullptr)
+        mDialog->Hide();
     SmartSearchBar::textEditorEscapeKeyPressed(editor);
+}
+
+void SmartSearchBarPresetBrowser::textEditorFocusLost(juce::TextEditor& editor)
+{
+    if (mDialog != nullptr)
+        mDialog->Hide();
+    SmartSearchBar::textEditorFocusLost(editor);
 }
 
 bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key)
 {
-    if (mResultList == nullptr) {
+    if (mResultList == nullptr || mDialog == nullptr) {
         CLog::LogMessage("gui", LOG_ERROR, "Missing components in SmartSearchBarPresetBrowser::keyPressed.");
         return false;
     }
     const juce::ModifierKeys mods = key.getModifiers();
     const bool modifier = mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
+    const bool highlighted = mDialog->IsValidIndex(mDialog->GetHighlightedIndex());
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::tabKey) {
         if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
             return false;
         mResultList->grabKeyboardFocus();
+        mDialog->Hide();
         return true;
     }
     if (code == juce::KeyPress::returnKey) {
         if (modifier)
             return false;
+        if (mDialog->IsShown()) {
+            if (highlighted)
+                ApplySearchResult(*mDialog->GetItems()[static_cast<std::size_t>(mDialog->GetHighlightedIndex())]);
+            FocusText();
+            return true;
+        }
         if (!mController.GetModel().mResults.empty())
             mController.LoadSelectedPreset();
         return false;
@@ -187,8 +273,39 @@ bool SmartSearchBarPresetBrowser::keyPressed(const juce::KeyPress& key)
     if (code == juce::KeyPress::escapeKey) {
         if (modifier)
             return false;
+        if (mDialog->IsShown()) {
+            mDialog->Hide();
+            FocusText();
+            return true;
+        }
         mResultList->grabKeyboardFocus();
         mResultList->keyPressed(key);
+        return true;
+    }
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey) {
+        if (modifier || !highlighted)
+            return false;
+        if (mDialog->IsShown()) {
+            if (code == juce::KeyPress::leftKey)
+                mDialog->HighlightPrevious();
+            else
+                mDialog->HighlightNext();
+        }
+        return true;
+    }
+    if (code == juce::KeyPress::upKey) {
+        if (modifier)
+            return false;
+        if (mDialog->IsShown())
+            mDialog->HighlightPreviousZone();
+        if (!mDialog->IsValidIndex(mDialog->GetHighlightedIndex()))
+            FocusText();
+        return true;
+    }
+    if (code == juce::KeyPress::downKey) {
+        if (modifier)
+            return false;
+        mDialog->HighlightNextZone();
         return true;
     }
     return false;

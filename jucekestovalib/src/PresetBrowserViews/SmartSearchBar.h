@@ -2,9 +2,10 @@
 
 // The search field that reports its text only once the user has stopped typing for a moment
 // ("refresh-delay", 400 ms by default): every change restarts the delay, its expiry emits
-// "SearchChanged" and "SearchChangedString" (text). The preset browser's variant also hands the
-// keyboard to the result list (Tab, Escape) and closes its typeahead popup, when the editor has
-// one. Message thread only.
+// "SearchChanged" and "SearchChangedString" (text). The preset browser's variant also opens its
+// typeahead popup ("SearchResultDialog") under itself when the delay runs out, moves the popup's
+// highlight with the arrow keys, applies the chosen result, and hands the keyboard to the result
+// list (Tab, Escape). Message thread only.
 
 #include "jucekestovalib/src/widgets/TextBox.h"
 
@@ -68,6 +69,9 @@ private:
     DeclarativeUI::Signal<void(const std::string&)> mSearchChangedString;
 };
 
+class SearchResultComponent;
+class SearchResultDialog;
+
 class SmartSearchBarPresetBrowser : public SmartSearchBar
 {
 public:
@@ -75,19 +79,36 @@ public:
                                                                  DeclarativeUI::BuilderContext& context,
                                                                  WrapperLib::IPresetManager* presetManager);
 
+    // `root`: the component the GUI was built under, where the popup is moved to.
     SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes,
-                                WrapperLib::PresetBrowserController& controller);
+                                WrapperLib::PresetBrowserController& controller,
+                                DeclarativeUI::SmartComponent* root);
 
     bool keyPressed(const juce::KeyPress& key) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    // Finds the popup below the root (std::runtime_error "Mandatory component SearchResultDialog
+    // not found." without it) and moves it to the root, in front of everything.
     void InitAfterAllGUILoaded() override;
     // The component that takes the keyboard on Tab and Escape (the browser's result list); the
     // browser view hands it over once it has found its children.
     void SetResultList(juce::Component* list) { mResultList = list; }
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    void textEditorFocusLost(juce::TextEditor& editor) override;
+
+    // Hides the popup for an empty text, else looks the text up and shows the popup under the bar.
+    void ShowTypeahead();
+    // Runs the result's action, empties the text and reports the empty search at once.
+    void ApplySearchResult(const SearchResultComponent& result);
+    // Editing colours on, the caret at the end of the text, the keyboard on the editor.
+    void FocusText();
+    SearchResultDialog* GetResultDialog() const { return mDialog; }
+
+protected:
+    void OnSearchDelayElapsed() override { ShowTypeahead(); }
 
 private:
-    void FocusText();
-
+    SearchResultDialog* mDialog = nullptr;
+    DeclarativeUI::SmartComponent* mRoot = nullptr;
     WrapperLib::PresetBrowserController& mController;
     juce::Component* mResultList = nullptr;
 };

@@ -1,17 +1,25 @@
 #include "jucekestovalib/src/actions/ActionFactory.h"
 
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/actions/ABComparison.h"
+#include "jucekestovalib/src/actions/ClickAndDragSelector.h"
 #include "jucekestovalib/src/actions/ComboboxActions.h"
+#include "jucekestovalib/src/actions/FunctionGenerator.h"
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
 #include "jucekestovalib/src/actions/GroupDispatcher.h"
+#include "jucekestovalib/src/actions/LocalPresetComboboxBrowser.h"
+#include "jucekestovalib/src/actions/LocalPresetManager.h"
+#include "jucekestovalib/src/actions/MsegPresetBrowser.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
+#include "jucekestovalib/src/actions/PanelManagers.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
 #include "jucekestovalib/src/actions/ParamCopier.h"
 #include "jucekestovalib/src/actions/ParameterLinks.h"
 #include "jucekestovalib/src/actions/ViewLinked.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
+#include "jucekestovalib/src/actions/UnisonPolyConstrainer.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
 
 namespace Kestova::JuceKestovaLib::Actions {
@@ -60,6 +68,37 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return ParamBlockSelector::Create(element, actionName, context);
     if (elementName == "param_block_modifier")
         return ParamBlockModifier::Create(element, actionName, context, UndoOf(builder));
+    if (elementName == "localpresetmanager")
+        return LocalPresetManager::Create(element, actionName, context, builder.GetPresetManager());
+    if (elementName == "abcomparison")
+        return ABComparison::Create(element, actionName, context, UndoOf(builder));
+    if (elementName == "envelopepanelmanager" || elementName == "msegpanelmanager")
+        return EnvelopePanelManager::Create(element, actionName, context, builder.GetRootComponent(),
+                                            elementName == "msegpanelmanager");
+    if (elementName == "env_tabbed_group")
+        return EnvelopeTabbedGroup::Create(element, actionName, context, builder.GetRootComponent());
+    if (elementName == "function-generator")
+        return FunctionGenerator::Create(element, actionName, context);
+    if (elementName == "click_and_drag_selector")
+        return ClickAndDragSelector::Create(element, context, actionName);
+    if (elementName == "unisonpolyconstrainer")
+        return UnisonPolyConstrainer::Create(element, actionName, context);
+    return nullptr;
+}
+
+std::unique_ptr<SmartComponent> CreateSectionPresetWidget(XmlNode* element, const std::string& elementName,
+                                                          const std::string& componentName, UIBuilder& builder)
+{
+    BuilderContext& context = builder.GetContext();
+    if (elementName == "localpresetcombobrowser")
+        return LocalPresetComboboxBrowser::Create(element, componentName, context);
+    if (elementName == "localpresetcombobrowser_controlled")
+        return LocalPresetComboboxBrowserControlled::Create(element, componentName, context);
+    if (elementName == "msegpresetbrowser") {
+        auto browser = MsegPresetBrowser::Create(element, componentName, context);
+        browser->SetUndoSystem(UndoOf(builder));
+        return browser;
+    }
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 class UIBuilder;
+class SmartComponent;
 }
 
 namespace Kestova::JuceKestovaLib::Actions {
@@ -19,5 +20,11 @@ namespace Kestova::JuceKestovaLib::Actions {
 std::unique_ptr<DeclarativeUI::ISmartComponentListener> CreateAction(XmlNode* element, const std::string& elementName,
                                                                      const std::string& actionName,
                                                                      DeclarativeUI::UIBuilder& builder);
+
+// The section-preset widgets ("localpresetcombobrowser", "localpresetcombobrowser_controlled",
+// "msegpresetbrowser"), or null for another element name.
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateSectionPresetWidget(XmlNode* element, const std::string& elementName,
+                                                                         const std::string& componentName,
+                                                                         DeclarativeUI::UIBuilder& builder);
 
 } // namespace Kestova::JuceKestovaLib::Actions

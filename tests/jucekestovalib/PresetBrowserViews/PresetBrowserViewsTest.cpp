@@ -1,9 +1,12 @@
 // The preset browser's smaller views on their own: the header's count texts, the search bar's
 // typing delay (on a test clock) and the slot drop zone's flash.
 
+#include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 
 #include "support/gui/GuiTestSupport.h"
@@ -12,7 +15,10 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <variant>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,6 +165,66 @@ TEST_F(SearchBarDelay, ClearingReportsTheEmptyTextAfterTheDelay)
     EXPECT_EQ(sink->texts, (std::vector<std::string>{"it's", ""})) << "the quote reaches the listeners unchanged";
 }
 
+TEST(SearchResultDialog, EachKindHasItsLabelTableZoneAndRowWidthAndOthersAreRefused)
+{
+    struct Case
+    {
+        int kind;
+        const char* label;
+        const char* table;
+        int zone;
+        int perRow;
+    };
+    for (const Case& c : {Case{0, "Instrument", "Variations", kZoneInstrument, 3},
+                          Case{1, "Type", "Types_V2", kZoneType, 3}, Case{2, "Subtype", "Subtypes_V2", kZoneSubtype, 3},
+                          Case{3, "Style", "Characteristics", kZoneStyle, 3},
+                          Case{4, "User Bank", "Packs", kZoneBanks, 2},
+                          Case{5, "Bank", "Purchasable_Packs", kZoneBanks, 2},
+                          Case{6, "Store (Bank)", "Purchasable_Packs", kZoneSoundStore, 2},
+                          Case{7, "Store (Preset)", "Purchasable_Packs_Presets", kZoneSoundStore, 2},
+                          Case{8, "Designer", "Sound_Designers", kZoneDesigner, 3}}) {
+        EXPECT_EQ(GetSearchFilterLabel(c.kind), c.label);
+        EXPECT_EQ(GetSearchFilterTable(c.kind), c.table);
+        EXPECT_EQ(GetSearchFilterZone(c.kind), c.zone) << c.label;
+        EXPECT_EQ(GetSearchResultsPerRow(c.kind), c.perRow) << c.label;
+    }
+    for (int kind : {-1, 9}) {
+        try {
+            GetSearchFilterLabel(kind);
+            ADD_FAILURE() << kind;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid filter type conversion.");
+        }
+        try {
+            GetSearchFilterTable(kind);
+            ADD_FAILURE() << kind;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid filter table conversion.");
+        }
+    }
+}
+
+TEST(SearchResultDialog, TheTypedTextIsBoundAsAPatternAndTheIdsAsNumbers)
+{
+    const std::string text = "it's') OR (1=1";
+    for (int kind = 0; kind < kSearchFilterKindCount; ++kind) {
+        const TypeaheadQuery query = BuildTypeaheadQuery(kind, text, {51, 7}, {1001});
+        EXPECT_EQ(query.mSql.find(text), std::string::npos) << "kind " << kind << ": " << query.mSql;
+        EXPECT_EQ(query.mSql.find('\''), query.mSql.find("' '")) << "only the blank of REPLACE is quoted";
+        const auto placeholders = static_cast<std::size_t>(std::count(query.mSql.begin(), query.mSql.end(), '?'));
+        EXPECT_EQ(placeholders, query.mValues.size()) << query.mSql;
+        ASSERT_FALSE(query.mValues.empty());
+        EXPECT_EQ(std::get<std::string>(query.mValues.front()), "%" + text + "%");
+    }
+    const TypeaheadQuery instruments = BuildTypeaheadQuery(0, "zeph", {51, 7}, {});
+    EXPECT_NE(instruments.mSql.find("Variations.instrument_id IN (?,?)"), std::string::npos) << instruments.mSql;
+    EXPECT_EQ(std::get<std::int64_t>(instruments.mValues[1]), 51);
+    const TypeaheadQuery banks = BuildTypeaheadQuery(5, "x", {}, {1001, 1002});
+    EXPECT_EQ(banks.mValues.size(), 5u) << "name, baseline, description and two products";
+    EXPECT_NE(banks.mSql.find("Purchasable_Packs.product_id IN (?,?)"), std::string::npos) << banks.mSql;
+    EXPECT_NE(BuildTypeaheadQuery(4, "x", {}, {}).mSql.find(") AND factory = 0"), std::string::npos);
+}
+
 TEST(DropPresetComponent, AFlashShowsTheDragColourAndFadesOutInTenSteps)
 {
     DropPresetComponent zone("Slot 1 Drop", 1, false, juce::Colour(0xC8204080u));
@@ -175,6 +241,95 @@ TEST(DropPresetComponent, AFlashShowsTheDragColourAndFadesOutInTenSteps)
     DropPresetComponent dragOnly("Slot 2 Drop", 2, true, juce::Colour(0xC8204080u));
     dragOnly.StartFlash();
     EXPECT_FALSE(dragOnly.isTimerRunning()) << "a drag-only zone never flashes";
+}
+
+// A component presets are dragged from: `count` presets, the path when there is one.
+struct FakePresetSource : juce::Component, IPresetDragSource
+{
+    explicit FakePresetSource(int presets, std::string file = {}) : count(presets), path(std::move(file)) {}
+    std::string GetDraggedPresetPath() override { return count == 1 ? path : std::string(); }
+    std::vector<PresetData> GetDraggedPresets() override { return {}; }
+    int GetDraggedPresetCount() override { return count; }
+    int count;
+    std::string path;
+};
+
+// Collects one signal's int values, or counts a signal without values.
+struct IntSink : Slots
+{
+    IntSink(Signals& source, const std::string& signal, bool withValue)
+    {
+        RegisterSlot<void(int)>("Take", [this](int value) { values.push_back(value); });
+        RegisterSlot<void()>("Count", [this] { values.push_back(-1); });
+        connected = SignalConnector(&source, this).Connect(signal, withValue ? "Take" : "Count");
+    }
+    std::vector<int> values;
+    bool connected = false;
+};
+
+juce::DragAndDropTarget::SourceDetails DragFrom(juce::Component& source, juce::Point<int> at = {5, 5})
+{
+    return juce::DragAndDropTarget::SourceDetails(juce::var(IPresetDragSource::kRowDrag), &source, at);
+}
+
+TEST(DropPresetComponent, SeveralPresetsAreRefusedByASlotZoneAndOnlyReportedByADragOnlyZone)
+{
+    FakePresetSource three(3);
+    juce::Component notPresets;
+    DropPresetComponent zone("Slot 1 Drop", 1, false, juce::Colour(0xC8204080u));
+    DropPresetComponent dragOnly("Slot Hint", 2, true, juce::Colour(0xC8204080u));
+    EXPECT_FALSE(zone.isInterestedInDragSource(DragFrom(three)));
+    EXPECT_FALSE(zone.isInterestedInDragSource(DragFrom(notPresets)));
+    EXPECT_FALSE(dragOnly.isInterestedInDragSource(DragFrom(notPresets)));
+    ASSERT_TRUE(dragOnly.isInterestedInDragSource(DragFrom(three)));
+    IntSink over(dragOnly, "DragIsOver", true);
+    IntSink slotToLoad(dragOnly, "SlotToLoad", true);
+    ASSERT_TRUE(over.connected);
+    dragOnly.itemDragEnter(DragFrom(three));
+    EXPECT_EQ(over.values, (std::vector<int>{1}));
+    dragOnly.itemDropped(DragFrom(three));
+    EXPECT_EQ(dragOnly.GetCurrentColour().getARGB(), 0x00FFFFFFu) << "a drag-only zone keeps its colours";
+
+    // A zone without "fg-color" goes back to transparent white when the drag leaves.
+    FakePresetSource one(1, "/presets/Warm Strings");
+    zone.UpdateAfterChildrenLoading();
+    zone.itemDragEnter(DragFrom(one));
+    EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0xC8204080u);
+    zone.itemDragExit(DragFrom(one, {0, 0}));
+    EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0x00FFFFFFu);
+}
+
+TEST(DropPresetComponent, EnclosingGroupsAreMarkedOnTheFirstZoneEnteredAndClearedWhenTheDragEnds)
+{
+    DropComponentMouseGroup outer("Slots Group");
+    DropComponentMouseGroup inner("Slot Row");
+    DropPresetComponent first("Slot 1 Drop", 1, false, juce::Colour(0xC8204080u));
+    DropPresetComponent second("Slot 2 Drop", 2, false, juce::Colour(0xC8204080u));
+    outer.addChildComponent(inner);
+    inner.addChildComponent(first);
+    inner.addChildComponent(second);
+    IntSink outerEnter(outer, "ItemDragEnterVoid", false);
+    IntSink outerOver(outer, "ItemDragIsOverGroup", true);
+    IntSink innerOver(inner, "ItemDragIsOverGroup", true);
+    IntSink innerExit(inner, "ItemDragExitVoid", false);
+    ASSERT_TRUE(outerEnter.connected && outerOver.connected && innerOver.connected && innerExit.connected);
+
+    FakePresetSource one(1, "/presets/Warm Strings");
+    first.itemDragEnter(DragFrom(one));
+    EXPECT_TRUE(outer.IsDragInside() && inner.IsDragInside());
+    first.itemDragExit(DragFrom(one, {12, 7})); // on to the next zone: still inside the groups
+    second.itemDragEnter(DragFrom(one));
+    EXPECT_EQ(outerEnter.values.size(), 1u) << "one entry for the whole drag";
+    EXPECT_EQ(outerOver.values, (std::vector<int>{1}));
+    EXPECT_TRUE(innerExit.values.empty());
+    second.itemDragExit(DragFrom(one, {0, 0})); // the drag ended
+    EXPECT_FALSE(outer.IsDragInside() || inner.IsDragInside());
+    EXPECT_EQ(innerOver.values, (std::vector<int>{1, 0}));
+    EXPECT_EQ(innerExit.values.size(), 1u);
+    EXPECT_EQ(outerOver.values, (std::vector<int>{1, 0}));
+    // The children belong to the test, not to the JUCE parents.
+    inner.removeAllChildren();
+    outer.removeAllChildren();
 }
 
 TEST(EditableButton, ALongTextIsShortenedForDisplayAndKeptWhole)

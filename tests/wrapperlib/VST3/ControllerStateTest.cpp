@@ -422,6 +422,33 @@ TEST_F(ControllerState, EachStateIsAppliedBeforeSetStateReturns)
     }
 }
 
+// An edit made on the module's own thread waits for the host's next call. A state given in
+// the meantime replaces its value: the edit must not reach the host after the state, or the host
+// (which sets a value back when the plug-in's differs from the edit) would undo part of the state.
+TEST_F(ControllerState, AnEditQueuedBeforeAStateNeverReachesTheHostAfterIt)
+{
+    Scramble(saved, 40);
+    const Snapshot expected = Take();
+    const std::string state = SaveState();
+    const auto host = std::find_if(saved.begin(), saved.end(), [&](std::uint32_t candidate) {
+        return (candidate & kInternalParamBit) == 0 && expected.floats.count(candidate) != 0;
+    });
+    ASSERT_NE(host, saved.end()) << "no host parameter is saved in the state";
+    const std::uint32_t id = *host;
+    const float stale = expected.floats.at(id) > 0.5f ? 0.1f : 0.9f;
+    handler.edits.clear();
+    // Without the fixture's flush: the perform stays queued, as after a host's last call.
+    ControllerParamsTest::OnMessageThread([&] { controller->SetParamValue(kOriginAction, id, ParamValue(stale)); });
+
+    ASSERT_EQ(LoadState(state), kResultOk);
+    controller->FlushHostCalls();
+    for (const RecordingHandler::Edit& edit : handler.edits)
+        EXPECT_FALSE(edit.what == 'p' && edit.id == id && std::fabs(edit.value - stale) < 1e-6)
+            << "the host was told the value the state replaced";
+    const Snapshot now = Take();
+    EXPECT_TRUE(now == expected) << Differences(expected, now);
+}
+
 TEST_F(ControllerState, DebugDumpsCopyTheStreamsAndRecords)
 {
     Scramble(saved, 50);

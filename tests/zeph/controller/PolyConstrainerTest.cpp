@@ -316,6 +316,26 @@ TEST_F(Constrainer, APresetBeingAppliedIsNeverRewritten)
     EXPECT_FLOAT_EQ(controller->Float("Voices"), 6.0f / 9.0f);
 }
 
+// After a load left more unison than polyphony (as the preset or state stored them), a value
+// sent again unchanged (the host re-sending the restored polyphony) rewrites nothing; a real
+// change still does.
+TEST_F(Constrainer, AValueSentAgainUnchangedAfterALoadRewritesNothing)
+{
+    PolyConstrainer& rule = Make();
+    controller->Change("Unison", 0.0f);
+    controller->presetLoading = true;
+    controller->Change("Voices", 1.0f / 9.0f); // 2 voices
+    controller->Change("Unison", 1.0f);        // 8 unison voices
+    controller->presetLoading = false;
+    controller->Change("Voices", 1.0f / 9.0f);
+    controller->Change("Unison", 1.0f);
+    EXPECT_TRUE(Sets().empty()) << "the stored pair stays";
+    EXPECT_EQ(rule.GetUnisonCount(), 8);
+    controller->Change("Voices", 0.0f);
+    ASSERT_EQ(Sets().size(), 1u) << "one voice under 8 unison voices";
+    EXPECT_FLOAT_EQ(controller->Float("Unison"), 0.0f);
+}
+
 // The product controller answers the framework's question with its own objects, and nothing for
 // a name it does not know (the framework then reports the unknown action).
 TEST(ZephControllerObjects, TheProductAnswersItsTwoTypeNamesOnly)

@@ -7,7 +7,9 @@
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "support/SoundAnalysis.h"
@@ -19,6 +21,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
+#include <boost/any.hpp>
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -28,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,36 @@ struct ManualDelay : ISearchDelay
     bool mRunning = false;
     int mMilliseconds = 0;
 };
+
+// Counts what one signal of a component sends (no value, an int, or a text and an int).
+struct SignalSink : DeclarativeUI::Slots
+{
+    SignalSink()
+    {
+        RegisterSlot<void()>("Void", [this] { ++count; });
+        RegisterSlot<void(int)>("Int", [this](int value) { ints.push_back(value); });
+        RegisterSlot<void(const std::string&, int)>("TextInt", [this](const std::string& text, int value) {
+            texts.push_back(text);
+            ints.push_back(value);
+        });
+    }
+    bool Listen(DeclarativeUI::Signals& source, const std::string& signal, const std::string& slot)
+    {
+        return DeclarativeUI::SignalConnector(&source, this).Connect(signal, slot);
+    }
+    int count = 0;
+    std::vector<int> ints;
+    std::vector<std::string> texts;
+};
+
+bool InvokeVoidSlot(DeclarativeUI::Slots& owner, const std::string& name)
+{
+    DeclarativeUI::SignalSlotEntry entry;
+    if (!owner.GetSlot(name, entry))
+        return false;
+    boost::any_cast<std::function<void()>>(entry.mHolder)();
+    return true;
+}
 
 std::string Lower(std::string text)
 {
@@ -168,6 +202,48 @@ protected:
         const std::vector<std::string> names = Names();
         const auto found = std::find(names.begin(), names.end(), name);
         return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+    }
+
+    // Types `text` into the search bar and runs the typing delay out: the popup looks it up.
+    void Search(const std::string& text)
+    {
+        SmartSearchBar* bar = view_->GetSearchBar();
+        ASSERT_NE(bar, nullptr);
+        OnMessageThread([&] { bar->SetText(""); });
+        std::string typed;
+        for (const char c : text) {
+            typed += c;
+            OnMessageThread([&] { bar->GetEditor().insertTextAtCaret(juce::String::charToString(c)); });
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            std::string now;
+            while (now != typed && std::chrono::steady_clock::now() < limit)
+                OnMessageThread([&] { now = bar->GetText(); });
+            ASSERT_EQ(now, typed);
+        }
+        ManualDelay* delay = ManualDelay::Last();
+        ASSERT_NE(delay, nullptr);
+        OnMessageThread([&] { delay->RunOut(); });
+    }
+
+    SearchResultDialog* Dialog() { return dynamic_cast<SearchResultDialog*>(Find("SearchResultDialog")); }
+
+    // The names of the results in zone `zone`, in order.
+    std::vector<std::string> ZoneNames(int zone)
+    {
+        std::vector<std::string> names;
+        OnMessageThread([&] {
+            SearchResultDialog* dialog = Dialog();
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < static_cast<int>(dialog->GetItems().size()); ++i)
+                if (dialog->GetItemZone(i) == zone)
+                    names.push_back(dialog->GetItems()[static_cast<std::size_t>(i)]->GetItem().mName);
+        });
+        return names;
+    }
+
+    void Insert(const std::string& statement, const std::string& value)
+    {
+        OnMessageThread([&] { ASSERT_EQ(browser->GetModel().GetDatabase().execute(statement, {value}), 0); });
     }
 
     // A click on row `row` at `x` (list coordinates), decided at once (the list's double-click
@@ -386,6 +462,347 @@ TEST_F(PresetBrowserEditor, TheStarMarksTheFavouriteInTheFileAndTheDatabase)
     ClickRow(row, width - rowHeight / 2);
     ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
     EXPECT_FALSE(read.mId.mIsFavorite) << "a second click takes the mark back";
+}
+
+TEST_F(PresetBrowserEditor, TheFirstSearchOpensThePopupUnderTheBarSizedFromItsZones)
+{
+    OpenBrowser();
+    // A type that no preset has: the Type filter does not list it, so the popup does not either.
+    Insert("INSERT INTO Types_V2 (name) VALUES (?)", "Padded Unused");
+    OnMessageThread([&] {
+        const auto& offered = browser->GetTypes().GetValues();
+        ASSERT_NE(std::find(offered.begin(), offered.end(), "Pad"), offered.end());
+        ASSERT_EQ(std::find(offered.begin(), offered.end(), "Padded Unused"), offered.end());
+    });
+    Search("pa");
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr) << "the bar moved the popup to the root";
+    const std::vector<std::string> types = ZoneNames(kZoneType);
+    EXPECT_NE(std::find(types.begin(), types.end(), "Pad"), types.end()) << "the listed type shows";
+    EXPECT_EQ(std::find(types.begin(), types.end(), "Padded Unused"), types.end()) << "an unlisted type does not";
+
+    juce::Image shot;
+    juce::Rectangle<int> chip;
+    OnMessageThread([&] {
+        ASSERT_TRUE(dialog->IsShown() && dialog->isVisible());
+        EXPECT_EQ(dialog->getParentComponent(), static_cast<juce::Component*>(content));
+        const int zoneHeight = dialog->GetZone(kZoneInstrument)->getHeight();
+        EXPECT_EQ(zoneHeight, 70) << "the zone's own height, before any earlier search";
+        EXPECT_GT(dialog->GetZonesShown(), 0);
+        EXPECT_EQ(dialog->getHeight(), (zoneHeight + 20) * dialog->GetZonesShown());
+        EXPECT_EQ(dialog->getWidth(), 560);
+        SmartSearchBar* bar = view_->GetSearchBar();
+        const juce::Point<int> under = content->getLocalPoint(bar, juce::Point<int>(0, bar->getHeight()));
+        EXPECT_EQ(dialog->getPosition(), under) << "the popup hangs from the bar's bottom-left corner";
+        for (SearchResultComponent* item : dialog->GetItems())
+            if (item->GetItem().mName == "Pad" && item->GetItem().mKind == SearchFilterKind::Type)
+                chip = screen->getLocalArea(item, item->getLocalBounds());
+        shot = ZephGuiTest::Snapshot(*screen);
+    });
+    ASSERT_FALSE(chip.isEmpty());
+    // The chip's face in the item colour, its name in the label colour, over the browser.
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot, {{"type chip", chip.getX() + 12, chip.getCentreY(), juce::Colour(0xFF252A31u)}}, "typeahead"));
+    EXPECT_TRUE(AreaHolds(shot, chip.reduced(4), juce::Colour(0xFFB9C2CCu), 40))
+        << "the chip shows its name; screenshot: "
+        << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead.png")
+                ? "preset-browser-typeahead.png"
+                : "not written");
+
+    Search("");
+    OnMessageThread([&] { EXPECT_FALSE(dialog->isVisible()) << "an empty search closes the popup"; });
+}
+
+TEST_F(PresetBrowserEditor, AQuoteInTheSearchMatchesNamesWithAQuoteAndCannotChangeTheLookup)
+{
+    OpenBrowser();
+    Insert("INSERT INTO Sound_Designers (name) VALUES (?)", "O'Pad Studio");
+    Search("o'pad");
+    EXPECT_EQ(ZoneNames(kZoneDesigner), (std::vector<std::string>{"O'Pad Studio"}));
+    unsigned before = 0;
+    OnMessageThread([&] { before = browser->CountAllPresets(); });
+    OnMessageThread([&] {
+        SearchResultDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const char* hostile : {"x') OR 1=1 OR ('", "'; DROP TABLE Preset_Id; --", "%') OR ('%"}) {
+            dialog->ShowResults(hostile, 0, 0, 320);
+            EXPECT_TRUE(dialog->GetItems().empty()) << hostile;
+            EXPECT_FALSE(dialog->IsShown()) << hostile;
+        }
+    });
+    unsigned after = 0;
+    OnMessageThread([&] { after = browser->CountAllPresets(); });
+    EXPECT_EQ(after, before);
+    EXPECT_GT(after, 0u);
+    Search("pad");
+    EXPECT_FALSE(ZoneNames(kZoneType).empty()) << "the lookups still work";
+
+    // The compact view leaves the sound-store and designer zones out, whatever they find.
+    OnMessageThread([&] {
+        SearchResultDialog* dialog = Dialog();
+        dialog->SetCompactView(true);
+        dialog->ShowResults("o'pad", 0, 0, 320);
+        EXPECT_FALSE(dialog->GetZone(kZoneDesigner)->isVisible());
+        dialog->SetCompactView(false);
+    });
+    EXPECT_TRUE(ZoneNames(kZoneDesigner).empty());
+}
+
+TEST_F(PresetBrowserEditor, ArrowKeysMoveThroughTheResultsAndUpFromTheFirstZoneReturnsToTheText)
+{
+    OpenBrowser();
+    // "e" is in four type names: the fourth lies beyond the popup's width.
+    Search("e");
+    SmartSearchBarPresetBrowser* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(view_->GetSearchBar());
+    ASSERT_NE(bar, nullptr);
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_GE(ZoneNames(kZoneType).size(), 4u);
+    const auto press = [&](int key) {
+        bool consumed = false;
+        OnMessageThread([&] { consumed = bar->keyPressed(juce::KeyPress(key)); });
+        return consumed;
+    };
+    int highlighted = 0;
+    const auto current = [&] {
+        OnMessageThread([&] { highlighted = dialog->GetHighlightedIndex(); });
+        return highlighted;
+    };
+    EXPECT_FALSE(press(juce::KeyPress::rightKey)) << "nothing highlighted: the caret moves";
+    EXPECT_TRUE(press(juce::KeyPress::downKey));
+    EXPECT_EQ(current(), 0) << "Down highlights the first result";
+    int firstZone = -1;
+    OnMessageThread([&] { firstZone = dialog->GetItemZone(0); });
+    EXPECT_TRUE(press(juce::KeyPress::downKey));
+    int secondZone = -1;
+    OnMessageThread([&] { secondZone = dialog->GetItemZone(dialog->GetHighlightedIndex()); });
+    EXPECT_GT(secondZone, firstZone) << "Down goes to the next zone";
+    EXPECT_TRUE(press(juce::KeyPress::upKey));
+    EXPECT_EQ(current(), 0) << "Up goes back to the first result of the zone before";
+    EXPECT_TRUE(press(juce::KeyPress::upKey));
+    EXPECT_EQ(current(), -1) << "Up from the first zone leaves the results";
+    OnMessageThread([&] { EXPECT_TRUE(bar->IsEditing()) << "and the text edits again"; });
+
+    // The third and fourth types: the fourth does not fit, Right and Left pass over it.
+    std::vector<int> typeItems;
+    int count = 0;
+    OnMessageThread([&] {
+        count = static_cast<int>(dialog->GetItems().size());
+        for (int i = 0; i < count; ++i)
+            if (dialog->GetItemZone(i) == kZoneType)
+                typeItems.push_back(i);
+    });
+    ASSERT_GE(typeItems.size(), 4u);
+    const int third = typeItems[2];
+    const int fourth = typeItems[3];
+    ASSERT_LT(fourth + 1, count) << "a result follows the one beyond the width";
+    OnMessageThread([&] {
+        const SearchResultComponent& beyond = *dialog->GetItems()[static_cast<std::size_t>(fourth)];
+        EXPECT_GT(beyond.getX() + beyond.getWidth(), dialog->getWidth());
+        EXPECT_FALSE(beyond.isVisible());
+        dialog->SetHighlightedIndex(third);
+    });
+    EXPECT_TRUE(press(juce::KeyPress::rightKey));
+    EXPECT_EQ(current(), fourth + 1) << "Right skips the result beyond the width";
+    EXPECT_TRUE(press(juce::KeyPress::leftKey));
+    EXPECT_EQ(current(), third) << "Left skips it too";
+}
+
+TEST_F(PresetBrowserEditor, AClickOnATypeResultFiltersTheRowsByThatTypeAndASecondTakesItBack)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    const auto clickType = [&](const std::string& name) {
+        Search("pad");
+        OnMessageThread([&] {
+            SearchResultDialog* dialog = Dialog();
+            ASSERT_NE(dialog, nullptr);
+            SearchResultComponent* chip = nullptr;
+            for (SearchResultComponent* item : dialog->GetItems())
+                if (item->GetItem().mKind == SearchFilterKind::Type && item->GetItem().mName == name)
+                    chip = item;
+            ASSERT_NE(chip, nullptr);
+            ZephGuiTest::MouseEventBuilder(*chip).Click(10, 10);
+            EXPECT_FALSE(dialog->isVisible()) << "a chosen result closes the popup";
+            EXPECT_EQ(view_->GetSearchBar()->GetText(), "") << "and empties the search at once";
+        });
+    };
+    clickType("Pad");
+    OnMessageThread([&] { EXPECT_EQ(browser->GetTypes().GetSelection(), (std::set<std::string>{"Pad"})); });
+    const std::vector<std::string> pads = Names();
+    EXPECT_EQ(pads.size(), 7u) << "the bank's seven pads";
+    OnMessageThread([&] {
+        for (const PresetResultRow& row : browser->GetModel().mResults)
+            EXPECT_EQ(row.mIdentity.mType, "Pad") << row.mIdentity.mName;
+    });
+    // While the filter holds it, the type's chip shows its name in the active colour.
+    Search("pad");
+    OnMessageThread([&] {
+        for (SearchResultComponent* item : Dialog()->GetItems())
+            EXPECT_EQ(item->GetTextColour().getARGB(),
+                      item->GetItem().mKind == SearchFilterKind::Type && item->GetItem().mName == "Pad" ? 0xFF3FD0C8u
+                                                                                                      : 0xFFB9C2CCu)
+                << item->GetItem().mName;
+    });
+    clickType("Pad");
+    OnMessageThread([&] { EXPECT_TRUE(browser->GetTypes().GetSelection().empty()); });
+    EXPECT_EQ(Names().size(), all) << "the second click takes the filter back";
+}
+
+TEST_F(PresetBrowserEditor, ARowDraggedOutOfTheListIsOfferedToASlotDropZoneAndLoadsNothingByItself)
+{
+    OpenBrowser();
+    const int row = RowOf("Warm Strings");
+    ASSERT_GE(row, 0);
+    const std::string before = controller->Presets().GetCurrentPresetId().mName;
+    SignalSink started, startedList, dropped, slot;
+    DropPresetComponent zone("Slot 1 Drop", 1, false, juce::Colour(0xC83FD0C8u));
+    OnMessageThread([&] {
+        ASSERT_TRUE(started.Listen(*list, "StartDraggingPreset", "Void"));
+        ASSERT_TRUE(startedList.Listen(*list, "StartDraggingPresetList", "Int"));
+        ASSERT_TRUE(dropped.Listen(*list, "PresetDropped", "Void"));
+        ASSERT_TRUE(slot.Listen(zone, "SlotToLoad", "TextInt"));
+        list->ScrollToRow(row);
+        const int r = list->GetRowHeight();
+        const float y = static_cast<float>(row * r - list->GetScrollPosition() + r / 2);
+        ZephGuiTest::MouseEventBuilder press(*list);
+        press.Down(40, y);
+        press.Drag(42, y + 3);
+        EXPECT_FALSE(list->IsDragging()) << "3 pixels are not a drag yet";
+        press.Drag(44, y + 12);
+        ASSERT_TRUE(list->IsDragging());
+        EXPECT_EQ(list->DraggedCount(), 1);
+        EXPECT_EQ(list->GetSelection(), (std::vector<int>{row})) << "the pressed row is the dragged one";
+        EXPECT_EQ(fs::path(list->GetDraggedPresetPath()).filename(), "Warm Strings");
+        EXPECT_EQ(started.count, 1) << "a single preset: the slot zones flash";
+        EXPECT_EQ(startedList.ints, (std::vector<int>{1}));
+
+        const juce::DragAndDropTarget::SourceDetails details(juce::var(IPresetDragSource::kRowDrag), list, {5, 5});
+        ASSERT_TRUE(zone.isInterestedInDragSource(details));
+        zone.itemDragEnter(details);
+        EXPECT_EQ(zone.GetCurrentColour().getARGB(), 0xC83FD0C8u) << "the zone shows the drag colour";
+        zone.itemDropped(details);
+        press.Up(44, y + 12);
+        EXPECT_FALSE(list->IsDragging());
+    });
+    ASSERT_EQ(slot.texts.size(), 1u);
+    EXPECT_EQ(fs::path(slot.texts.front()).filename(), "Warm Strings");
+    EXPECT_EQ(slot.ints, (std::vector<int>{1}));
+    EXPECT_EQ(dropped.count, 1);
+    OnMessageThread([&] { list->timerCallback(0); });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, before) << "the end of a drag is not a click";
+}
+
+TEST_F(PresetBrowserEditor, TheFilterHoverPanelStaysInsideTheViewAndSelectsItsValue)
+{
+    OpenBrowser();
+    DeclarativeUI::SmartComponent* panel = Find("Filter Hover Panel");
+    ASSERT_NE(panel, nullptr);
+    OnMessageThread([&] {
+        const juce::Point<int> origin = view_->localPointToGlobal(juce::Point<int>());
+        const int w = panel->getWidth();
+        const int h = panel->getHeight();
+        struct Case
+        {
+            const char* name;
+            juce::Point<int> at; // in the view
+            juce::Point<int> expected;
+        };
+        for (const Case& c : {Case{"middle", {400, 300}, {400 - w / 2, 300 - h / 4}},
+                              Case{"left and top edges", {10, 5}, {0, 0}},
+                              Case{"right and bottom edges", {view_->getWidth() - 5, view_->getHeight() - 5},
+                                   {view_->getWidth() - w, view_->getHeight() - h}}}) {
+            view_->ShowFilterHoverPanel(&browser->GetTypes(), origin.x + c.at.x, origin.y + c.at.y, "Pad",
+                                        "Slow, wide sounds", "");
+            EXPECT_TRUE(panel->isVisible()) << c.name;
+            EXPECT_EQ(panel->getPosition(), c.expected) << c.name;
+        }
+        EXPECT_EQ(Find("Filter Hover Title")->GetText(), "Pad");
+        EXPECT_EQ(Find("Filter Hover Text")->GetText(), "Slow, wide sounds");
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SelectHoveredFilter"));
+        EXPECT_EQ(browser->GetTypes().GetSelection(), (std::set<std::string>{"Pad"}));
+    });
+    EXPECT_EQ(Names().size(), 7u) << "the rows follow the hovered value";
+    OnMessageThread([&] {
+        ASSERT_TRUE(InvokeVoidSlot(*view_, "SetHomeMode"));
+        EXPECT_FALSE(panel->isVisible()) << "a mode change hides the panel";
+        EXPECT_EQ(view_->GetHoveredFilter(), &browser->GetTypes()) << "and keeps what was hovered";
+    });
+}
+
+TEST_F(PresetBrowserEditor, AtTwiceTheSizeThePopupIsDrawnWithItsNamesReadable)
+{
+    // A host's 200 % scales the whole editor by a transform: the popup is drawn at twice the
+    // pixels, with the same layout.
+    OpenBrowser();
+    Search("pa");
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    juce::Image shot;
+    juce::Rectangle<int> chip;
+    OnMessageThread([&] {
+        ASSERT_TRUE(dialog->IsShown());
+        for (SearchResultComponent* item : dialog->GetItems())
+            if (item->GetItem().mName == "Pad" && item->GetItem().mKind == SearchFilterKind::Type)
+                chip = screen->getLocalArea(item, item->getLocalBounds());
+        shot = screen->createComponentSnapshot(screen->getLocalBounds(), true, 2.0f);
+    });
+    ASSERT_FALSE(chip.isEmpty());
+    ASSERT_EQ(shot.getWidth(), 2 * screen->getWidth());
+    const juce::Rectangle<int> doubled(chip.getX() * 2, chip.getY() * 2, chip.getWidth() * 2, chip.getHeight() * 2);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot, {{"type chip at 200 %", doubled.getX() + 20, doubled.getCentreY(), juce::Colour(0xFF252A31u)}},
+        "typeahead-200"));
+    EXPECT_TRUE(AreaHolds(shot, doubled.reduced(8), juce::Colour(0xFFB9C2CCu), 24))
+        << "the chip's name at 200 %; screenshot: "
+        << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-typeahead-200.png")
+                ? "preset-browser-typeahead-200.png"
+                : "not written");
+}
+
+TEST_F(PresetBrowserEditor, TheBarsKeysWithThePopupOpenAndThePopupClosesWithTheBrowser)
+{
+    OpenBrowser();
+    auto* bar = dynamic_cast<SmartSearchBarPresetBrowser*>(view_->GetSearchBar());
+    ASSERT_NE(bar, nullptr);
+    SearchResultDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        bool consumed;
+        bool shownAfter;
+    };
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+    for (const Case& c :
+         {Case{"Return with nothing highlighted applies nothing", juce::KeyPress(juce::KeyPress::returnKey), true, true},
+          Case{"Left with nothing highlighted moves the caret", juce::KeyPress(juce::KeyPress::leftKey), false, true},
+          Case{"Ctrl+Tab is the editor's", juce::KeyPress(juce::KeyPress::tabKey, ctrl, 0), false, true},
+          Case{"Escape closes the popup", juce::KeyPress(juce::KeyPress::escapeKey), true, false},
+          Case{"Tab hands the keyboard to the list", juce::KeyPress(juce::KeyPress::tabKey), true, false}}) {
+        Search("pad");
+        OnMessageThread([&] {
+            ASSERT_TRUE(dialog->IsShown()) << c.name;
+            EXPECT_EQ(bar->keyPressed(c.key), c.consumed) << c.name;
+            EXPECT_EQ(dialog->IsShown(), c.shownAfter) << c.name;
+            EXPECT_TRUE(browser->GetTypes().GetSelection().empty()) << c.name;
+        });
+    }
+    Search("pad");
+    OnMessageThread([&] {
+        bar->textEditorFocusLost(bar->GetEditor());
+        EXPECT_FALSE(dialog->isVisible()) << "the bar losing the keyboard closes the popup";
+    });
+    Search("pad");
+    OnMessageThread([&] {
+        ASSERT_TRUE(dialog->isVisible());
+        auto* close = Find("Preset Browser Close");
+        ASSERT_NE(close, nullptr);
+        ZephGuiTest::MouseEventBuilder(*close).Click(10, 10);
+        EXPECT_FALSE(view_->isVisible());
+        EXPECT_FALSE(dialog->isVisible()) << "the popup does not stay over the page";
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 
 #include <juce_core/juce_core.h>
@@ -101,6 +102,36 @@ std::string JucedGuiParamController::GetDisplayName() const
             return title.toStdString();
     }
     return GetName();
+}
+
+namespace {
+
+// The descriptor of the product's parameter, whatever slot the id addresses; null when none.
+const ParamDescriptor* DescriptorOf(std::uint32_t paramId)
+{
+    InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(0);
+    if (set == nullptr)
+        return nullptr;
+    const std::uint32_t index = ((paramId & ~kInternalParamBit) % 60000u) | (paramId & kInternalParamBit);
+    const bool internal = (index & kInternalParamBit) != 0;
+    const std::size_t count = internal ? set->GetInternalParamCount() : set->GetVstParamCount();
+    if ((index & ~kInternalParamBit) >= count)
+        return nullptr;
+    return &set->GetDescriptor(index);
+}
+
+} // namespace
+
+bool JucedGuiParamController::IsStorable() const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d != nullptr && d->HasStorageFlag(kSavedInPreset) && !d->mStream;
+}
+
+bool JucedGuiParamController::IsBypass() const
+{
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d != nullptr && (d->mHostFlags & kHostIsBypass) != 0;
 }
 
 const std::string& JucedGuiParamController::GetUnit() const

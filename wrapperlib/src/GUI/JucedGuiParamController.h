@@ -10,6 +10,7 @@
 // arrive elsewhere are posted there first, and the audio side never calls in.
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/ParameterStorage.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 
 #include <cstdint>
@@ -19,7 +20,9 @@
 
 namespace Kestova::WrapperLib {
 
-class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameterController, public IParamListener
+class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameterController,
+                                public JuceKestovaLib::DeclarativeUI::IParameterStorage,
+                                public IParamListener
 {
 public:
     JucedGuiParamController(IParamManager& manager, std::uint32_t paramId,
@@ -50,6 +53,12 @@ public:
     std::vector<std::string> GetTextArray() const override;
     void GetValueText(std::string& text) const override;
     void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override { mAssignable = assignable; }
+
+    // ---- IParameterStorage ----------------------------------------------------------------------
+    // Kept in presets (the description's "savedinpreset").
+    bool IsStorable() const override;
+    // The host's bypass switch.
+    bool IsBypass() const override;
 
     // The parameter's unit text (empty when it has none).
     const std::string& GetUnit() const;

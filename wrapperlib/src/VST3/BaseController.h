@@ -740,6 +740,10 @@ private:
     static constexpr std::size_t kMaxQueuedHostCalls = 4096;
     static bool MustQueueHostCalls();
     void QueueHostCall(const QueuedHostCall& call);
+    // Drops the edits queued for the host and not delivered yet (gestures and restarts stay):
+    // a whole sound applied now replaces their values, and delivered after it they would undo
+    // part of it (a host answers an edit it did not expect by setting that value back).
+    void DiscardQueuedEdits();
     std::mutex mHostCallLock;
     std::vector<QueuedHostCall> mQueuedHostCalls;
     std::atomic<bool> mHostCallsQueued{false};

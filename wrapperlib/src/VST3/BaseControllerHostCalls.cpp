@@ -107,6 +107,13 @@ void BaseController::QueueHostCall(const QueuedHostCall& call)
     mHostCallsQueued.store(true, std::memory_order_release);
 }
 
+void BaseController::DiscardQueuedEdits()
+{
+    std::lock_guard lock(mHostCallLock);
+    std::erase_if(mQueuedHostCalls, [](const QueuedHostCall& call) { return call.kind == QueuedHostCall::kPerform; });
+    mHostCallsQueued.store(!mQueuedHostCalls.empty(), std::memory_order_release);
+}
+
 void BaseController::FlushHostCalls()
 {
     if (tInsideProcess || MustQueueHostCalls() || !mHostCallsQueued.load(std::memory_order_acquire))

@@ -177,15 +177,26 @@ void PolyConstrainer::ParamChangedNotification(std::uint32_t paramId, const Para
         if (!mSuspended && !loading)
             RaisePolyphony(origin);
     }
+    // A count that did not change rewrites nothing: a host (or the controller after a state or
+    // preset load) that sends a value again would otherwise make the partner follow a pair the
+    // load left as it was stored.
     if (paramId == mParamIds[kUnison]) {
-        mUnisonCount = mVoiceTable[Step(v, static_cast<std::size_t>(mMaxUnisonVoices))];
-        if (mFirstUnisonChange || mSuspended || loading)
+        const std::int32_t count = mVoiceTable[Step(v, static_cast<std::size_t>(mMaxUnisonVoices))];
+        const bool changed = count != mUnisonCount;
+        mUnisonCount = count;
+        if (mFirstUnisonChange || mSuspended || loading) {
+            mUnisonOnlyRecorded = mFirstUnisonChange;
             mFirstUnisonChange = false;
-        else
-            RaisePolyphony(origin);
+        } else {
+            if (changed || mUnisonOnlyRecorded)
+                RaisePolyphony(origin);
+            mUnisonOnlyRecorded = false;
+        }
     } else if (paramId == mParamIds[kPolyphony]) {
-        mPolyphonyCount = mVoiceTable[Step(v, mVoiceTable.size())];
-        if (!mSuspended && !loading && mPolyphonyCount < mUnisonCount)
+        const std::int32_t count = mVoiceTable[Step(v, mVoiceTable.size())];
+        const bool changed = count != mPolyphonyCount;
+        mPolyphonyCount = count;
+        if (changed && !mSuspended && !loading && mPolyphonyCount < mUnisonCount)
             LowerUnison(origin);
     }
 }
