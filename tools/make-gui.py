@@ -36,7 +36,7 @@ GAP = 8
 PANEL_TITLE_H = 28
 CELL_W = 64          # one knob column
 KNOB = 40            # knob diameter
-BIG_KNOB = 72
+BIG_KNOB = 120
 LABEL_H = 14
 ROW_H = KNOB + LABEL_H + 14
 
@@ -241,12 +241,18 @@ def styles():
 # The sections' pages, in the order of the "Editor Page" parameter's items, with their tabs' texts.
 PAGES = [("Oscillators", "OSC"), ("Filter", "FILTER"), ("Modulation", "MOD"), ("Arpeggiator", "ARP"),
          ("Effects", "EFFECTS")]
-TAB_X, TAB_W = 176, 64
+TAB_X, TAB_W, TAB_GAP = 176, 80, 8
 # The output meters sit between the logo and the tabs.
 OUTPUT_METERS_X, METER_W = 152, 6
-# The PRESETS button follows the tabs; the master controls follow it.
-BROWSER_BUTTON_X = TAB_X + len(PAGES) * (TAB_W + 4) + 4
-MASTER_X = BROWSER_BUTTON_X + 64 + GAP
+# The PRESETS button follows the tabs; then room for the A/B compare pair and a section-preset
+# choice; the master tune and volume and the undo buttons close the header on the right.
+BROWSER_BUTTON_X = TAB_X + len(PAGES) * (TAB_W + TAB_GAP) + 8
+BROWSER_BUTTON_W = 80
+UNDO_W = 52 + 52 + 64 + 2 * (GAP // 2)
+UNDO_X = W - MARGIN - UNDO_W
+MASTER_CELL = 56
+MASTER_X = UNDO_X - 2 * GAP - 2 * MASTER_CELL
+AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + 2 * GAP
 
 
 def page_tabs(s):
@@ -254,8 +260,8 @@ def page_tabs(s):
     them and the "Editor Page" parameter in step)."""
     s.d.check("Editor Page")
     for i, (page, text) in enumerate(PAGES):
-        s.out(f'<button title={s.title(f"Page {page} Tab")} predefined-style="pagetab" x="{TAB_X + i * (TAB_W + 4)}" '
-              f'y="16" w="{TAB_W}" h="24" text="{text}"/>')
+        s.out(f'<button title={s.title(f"Page {page} Tab")} predefined-style="pagetab" '
+              f'x="{TAB_X + i * (TAB_W + TAB_GAP)}" y="16" w="{TAB_W}" h="24" text="{text}"/>')
 
 
 def page_actions():
@@ -265,6 +271,9 @@ def page_actions():
 
 
 def header(s):
+    """Logo, output meters, the page tabs and PRESETS on the left; master tune and volume and
+    undo on the right. The voice controls (polyphony, unison, glide, bend) live on the
+    oscillators page, where there is room to read them."""
     s.open_group("Header", 0, 0, W, HEADER_H, extra=' bg-color="COL_HEAD"')
     s.out(f'<label title={s.title("Logo")} x="20" y="10" w="110" h="36" text="ZEPH" text-color="COL_TEXT" '
           f'font="DejaVu Sans" fontsize="28" bold="1" text-justify="33"/>')
@@ -272,22 +281,12 @@ def header(s):
           f'font="DejaVu Sans" fontsize="28" bold="1" text-justify="33"/>')
     page_tabs(s)
     output_meters(s, OUTPUT_METERS_X, 10)
-    # Master controls, right-aligned: values then knobs.
     x = MASTER_X
-    for param, text, w in (("Polyphony", "Voices", 56), ("UnisonNb", "Unison Voices", 76),
-                           ("PitchBendRange", "Bend", 48)):
-        s.value(param, text, x, 6, w)
-        x += w + GAP
-    ab_buttons(s, x, 2)
-    s.button("UnisonOn", "UNISON", x, 22, 64)
-    x += 64 + GAP
-    s.button("Portamento_Quantized", "GLIDE Q", x, 22, 64)
-    x += 64 + GAP
-    for param, text in (("Osc_UnisonSpread", "Detune"), ("Portamento", "Glide"), ("MasterTune", "Tune"),
-                        ("Master_Volume", "Volume")):
-        s.knob(param, text, x, 4, size=32, cell=46)
-        x += 46
-    s.undo_buttons(x + GAP, 16)
+    for param, text in (("MasterTune", "Tune"), ("Master_Volume", "Volume")):
+        s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
+        x += MASTER_CELL
+    ab_buttons(s, AB_X, 19)
+    s.undo_buttons(UNDO_X, 16)
     s.close_group()
 
 
@@ -342,33 +341,79 @@ def history(s):
     s.close_group()
 
 
+# The oscillators, filter and arpeggiator pages: a tall row of the section's main panels over a
+# lower row of the controls that shape how it plays.
+PAGE_TOP_H = 480
+PAGE_BOTTOM_H = H - (HEADER_H + GAP) - MARGIN - PAGE_TOP_H - GAP
+MID_KNOB = 64
+MID_CELL = 104
+
+
+def subpanel(s, name, caption, x, y, w, h):
+    """A group inside a panel: a darker box with its caption in the top left corner."""
+    s.open_group(name, x, y, w, h, "subpanel")
+    s.caption(f"{name} Caption", caption, 16, 12, w - 32)
+
+
 def oscillators(s, x, y, w, h):
     s.panel("Oscillators", "OSCILLATORS", x, y, w, h)
     top = PANEL_TITLE_H + 8
+    sub_h = (h - top - 12 - GAP) // 2
+    osc_w = 16 + 80 + 8 + 3 * MID_CELL + 12
     for row, k in enumerate((1, 2)):
-        ry = top + row * (ROW_H + 8)
-        s.caption(f"Osc {k} Caption", f"OSC {k}", 12, ry, 60)
-        s.button(f"Osc_Saw{k}", "SAW", 12, ry + 18, 52)
-        s.button(f"Osc_Square{k}", "PULSE", 12, ry + 42, 52)
-        cx = 72
-        cells = [(f"Osc_Freq{k}", "Coarse")]
+        subpanel(s, f"Osc {k} Group", f"OSC {k}", 12, top + row * (sub_h + GAP), osc_w, sub_h)
+        ky = (sub_h - MID_KNOB - LABEL_H) // 2 + 6
+        s.button(f"Osc_Saw{k}", "SAW", 16, ky - 4, 80, 24)
+        s.button(f"Osc_Square{k}", "PULSE", 16, ky + 26, 80, 24)
         if k == 2:
-            cells.append(("Osc_Detune2", "Detune"))
-        cells.append((f"Osc_Level{k}", "Level"))
-        for param, text in cells:
-            s.knob(param, text, cx, ry + 4)
-            cx += CELL_W
-    # Shared oscillator controls, right of the two rows.
-    sx = 72 + 3 * CELL_W + 8
-    s.out(f'<smartcomponent title={s.title("Osc Divider")} x="{sx - 6}" y="{top}" w="1" h="{2 * ROW_H + 8}" '
-          f'bg-color="COL_EDGE"/>')
-    grid = [("Osc_PW", "PW"), ("Osc_Xmod", "Cross Mod"), ("Osc_Fenv", "Pitch Env"),
+            s.button("Osc_Sync", "SYNC", 16, ky + 56, 80, 24)
+        cells = [(f"Osc_Freq{k}", "Coarse"), ("Osc_Detune2", "Detune") if k == 2 else None,
+                 (f"Osc_Level{k}", "Level")]
+        for i, cell in enumerate(cells):
+            if cell:
+                s.knob(cell[0], cell[1], 104 + i * MID_CELL, ky, size=MID_KNOB, cell=MID_CELL)
+        s.close_group()
+    # What both oscillators share: the pulse width, cross modulation, pitch envelope and noise.
+    sx = 12 + osc_w + GAP
+    sw = w - sx - 12
+    subpanel(s, "Osc Shape Group", "SHAPE & NOISE", sx, top, sw, 2 * sub_h + GAP)
+    cell = (sw - 16) // 2
+    grid = [("Osc_PW", "Pulse Width"), ("Osc_Xmod", "Cross Mod"), ("Osc_Fenv", "Pitch Env"),
             ("Osc_NoiseLevel", "Noise")]
     for i, (param, text) in enumerate(grid):
-        s.knob(param, text, sx + (i % 2) * CELL_W, top + 4 + (i // 2) * (ROW_H + 8),
+        ky = (i // 2) * (sub_h + GAP) + (sub_h - MID_KNOB - LABEL_H) // 2 + 6
+        s.knob(param, text, 8 + (i % 2) * cell, ky, size=MID_KNOB, cell=cell,
                style="knobbi" if param == "Osc_Fenv" else "knob")
-    s.button("Osc_Sync", "SYNC", sx + 2 * CELL_W + 4, top + 22, 52)
-    s.button("BendOsc2Only", "BEND 2", sx + 2 * CELL_W + 4, top + 46, 52)
+    s.close_group()
+    s.close_group()
+
+
+def voices(s, x, y, w, h):
+    """How the instrument plays its voices: polyphony, unison, glide and the pitch bend."""
+    s.panel("Voices", "VOICES", x, y, w, h)
+    top = PANEL_TITLE_H + 8
+    gw = (w - 24 - 3 * GAP) // 4
+    gh = h - top - 12
+    ky = (gh - MID_KNOB - LABEL_H) // 2 + 8
+    vy = ky + 4
+    groups = ("Polyphony", "Unison", "Glide", "Bend")
+    for i, group in enumerate(groups):
+        subpanel(s, f"{group} Group", {"Bend": "PITCH BEND"}.get(group, group.upper()), 12 + i * (gw + GAP), top,
+                 gw, gh)
+        if group == "Polyphony":
+            s.value("Polyphony", "Voices", 16, vy, 120)
+            s.value("Legato_Modulations_Mode", "Legato Mod", 152, vy, 120)
+        elif group == "Unison":
+            s.button("UnisonOn", "UNISON", 16, vy, 120, 24)
+            s.value("UnisonNb", "Unison Voices", 16, vy + 32, 120)
+            s.knob("Osc_UnisonSpread", "Detune", 152, ky, size=MID_KNOB, cell=gw - 168)
+        elif group == "Glide":
+            s.knob("Portamento", "Glide", 16, ky, size=MID_KNOB, cell=MID_CELL)
+            s.button("Portamento_Quantized", "QUANTIZE", 152, vy + 16, 120, 24)
+        else:
+            s.value("PitchBendRange", "Bend Range", 16, vy, 120)
+            s.button("BendOsc2Only", "OSC 2 ONLY", 152, vy + 16, 120, 24)
+        s.close_group()
     s.close_group()
 
 
@@ -376,43 +421,59 @@ def filter_panel(s, x, y, w, h):
     s.panel("Filter", "FILTER", x, y, w, h)
     top = PANEL_TITLE_H + 8
     # The cutoff is the one big knob of the screen: its centre is where the tests drag.
-    s.knob("Filter_Freq", "Cutoff", 12, top + 6, size=BIG_KNOB, cell=BIG_KNOB + 24, name="Filter Cutoff")
-    s.knob("Filter_Res", "Resonance", 12 + BIG_KNOB + 24, top + 22, size=48, cell=72)
-    s.knob("Filter_SpreadAmount1", "Spread", 12 + BIG_KNOB + 24 + 72, top + 22, size=KNOB, cell=CELL_W)
-    by = top + BIG_KNOB + 32
-    s.value("Filter_4PoleMode", "Slope", 12, by, 80)
-    s.button("Filter_KeyTrack", "KEY TRACK", 104, by + LABEL_H + 2, 80)
+    s.knob("Filter_Freq", "Cutoff", 12, top + 16, size=BIG_KNOB, cell=w - 24, name="Filter Cutoff")
+    ky = top + 16 + BIG_KNOB + LABEL_H + 32
+    cell = (w - 24) // 2
+    s.knob("Filter_Res", "Resonance", 12, ky, size=MID_KNOB, cell=cell)
+    s.knob("Filter_SpreadAmount1", "Spread", 12 + cell, ky, size=MID_KNOB, cell=cell)
+    by = ky + MID_KNOB + LABEL_H + 32
+    s.value("Filter_4PoleMode", "Slope", 12 + (cell - 120) // 2, by, 120)
+    s.button("Filter_KeyTrack", "KEY TRACK", 12 + cell + (cell - 120) // 2, by + LABEL_H + 2, 120, 20)
+    # What moves the cutoff besides the envelope: the same parameters as on the LFO and spread
+    # panels, gathered here.
+    my = by + 2 * LABEL_H + 40
+    subpanel(s, "Filter Mod Group", "MODULATION", 12, my, w - 24, h - my - 12)
+    mky = (h - my - 12 - MID_KNOB - LABEL_H) // 2 + 8
+    s.knob("Filter_FreqMod", "LFO Amount", 0, mky, size=MID_KNOB, cell=(w - 24) // 2, style="knobmod",
+           name="Filter LFO Amount")
+    s.knob("Filter_Spread_Global_Amount", "Stereo Spread", (w - 24) // 2, mky, size=MID_KNOB, cell=(w - 24) // 2,
+           style="knobmod", name="Filter Stereo Spread")
+    s.close_group()
     s.close_group()
 
 
 def envelopes(s, x, y, w, h):
+    """The amplitude and the modulation envelope, one above the other: four tall bars each."""
     s.panel("Envelopes", "ENVELOPES", x, y, w, h)
     top = PANEL_TITLE_H + 8
-    bar_h = h - top - 50
-    gap = 32
-    cell = (w - 24 - gap) // 8
-    for group, (prefix, caption) in enumerate((("Env2", "AMP"), ("Env1", "MOD"))):
-        gx = 12 + group * (4 * cell + gap)
-        s.caption(f"{prefix} Caption", caption, gx, top, 4 * cell)
-        for i, (stage, text) in enumerate((("Attack", "A"), ("Decay", "D"), ("Sustain", "S"), ("Release", "R"))):
-            s.bar(f"{prefix}_{stage}", text, gx + i * cell, top + 20, bar_h, cell=cell)
+    gh = (h - top - 12 - GAP) // 2
+    for group, (prefix, caption) in enumerate((("Env2", "AMP ENVELOPE"), ("Env1", "MOD ENVELOPE"))):
+        subpanel(s, f"{prefix} Group", caption, 12, top + group * (gh + GAP), w - 24, gh)
+        cell = (w - 24 - 32) // 4
+        bar_h = gh - 40 - LABEL_H - 16
+        for i, (stage, text) in enumerate((("Attack", "Attack"), ("Decay", "Decay"), ("Sustain", "Sustain"),
+                                           ("Release", "Release"))):
+            s.bar(f"{prefix}_{stage}", text, 16 + i * cell, 36, bar_h, w=24, cell=cell)
+        s.close_group()
     s.close_group()
 
 
 def spread(s, x, y, w, h):
     s.panel("Spread", "STEREO SPREAD", x, y, w, h, accent="COL_VIOLET")
-    top = PANEL_TITLE_H + 4
-    s.button("Spread_Mode", "ON", w - 12 - 40, 5, 40, 18)
+    top = PANEL_TITLE_H + 8
+    s.button("Spread_Mode", "ON", w - 12 - 48, 5, 48, 18)
     # The engine reports where each section's voices sit: the picture follows the sound.
     entries = "".join(f'<multiple_params param="{s.d.check(p)}" title="{t}"/>' for p, t in
                       (("OutOscSpread", "OscSpread"), ("OutLFOSpread", "LFOSpread"),
                        ("OutFilterSpread", "FilterSpread")))
-    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="12" y="{top}" w="{w - 24}" h="{h - top - ROW_H - 12}" '
-          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="9">{entries}</spread-visualizer>')
-    cell = (w - 16) // 3
+    knob_row = MID_KNOB + LABEL_H + 24
+    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="12" y="{top}" w="{w - 24}" '
+          f'h="{h - top - knob_row - 12}" text-color="COL_LABEL" font="DejaVu Sans" fontsize="11">{entries}'
+          f'</spread-visualizer>')
+    cell = (w - 24) // 3
     for i, (param, text) in enumerate((("Spread_Global_Amount", "Amount"), ("Osc_Spread_Global_Amount", "Osc"),
                                        ("Filter_Spread_Global_Amount", "Filter"))):
-        s.knob(param, text, 8 + i * cell, h - ROW_H - 4, cell=cell, style="knobmod")
+        s.knob(param, text, 12 + i * cell, h - knob_row, size=MID_KNOB, cell=cell, style="knobmod")
     s.close_group()
 
 
@@ -456,59 +517,91 @@ def modulation(s, x, y, w, h):
     cell_w = (w - 24 - src_w - 8) // cols
     row_h = (h - top - 12) // 9
     # The matrix's rows are its sources, its columns the destinations each amount reaches.
+    s.caption("Matrix Source Caption", "FROM \u2193   TO \u2192", 12, top + 3, src_w + 8)
     for c in range(1, cols + 1):
         s.value(f"ModMatrix_Destination{c}", "", 12 + src_w + 8 + (c - 1) * cell_w, top, cell_w - 4,
                 label=False)
     for r in range(1, 9):
         ry = top + r * row_h
+        s.out(f'<smartcomponent title={s.title(f"Matrix Row {r}")} x="8" y="{ry - (row_h - 28) // 2}" w="{w - 16}" '
+              f'h="{row_h - 8}" '
+              f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="3" intercept-mouse="0"/>')
         s.value(f"ModMatrix_Source{r}", "", 12, ry, src_w, label=False)
         for c in range(1, cols + 1):
             param = f"ModMatrix_Amount{r}_{c}"
             s.d.check(param)
             cx = 12 + src_w + 8 + (c - 1) * cell_w
-            s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 4}" '
-                  f'w="{cell_w - 4}" h="12"/>')
+            s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 2}" '
+                  f'w="{cell_w - 4}" h="16"/>')
     s.close_group()
 
 
 def arpeggiator(s, x, y, w, h):
     s.panel("Arpeggiator", "ARPEGGIATOR", x, y, w, h)
-    top = PANEL_TITLE_H + 6
-    s.button("ArpSeq_On", "ARP ON", 12, top + 16, 64)
-    s.button("ArpSeq_Hold", "HOLD", 84, top + 16, 52)
-    s.button("ArpSeq_MidiSync", "SYNC", 144, top + 16, 52)
-    s.value("ArpSeq_ArpModeInternal", "Mode", 204, top, 112)
-    s.value("ArpSeq_RateSynced", "Rate", 324, top, 64)
-    s.value("ArpSeq_OctaveRepeat", "Octaves", 396, top, 64)
-    ry = top + 46
-    s.value("ArpSeq_RetriggerMode", "Retrigger", 12, ry, 96)
-    s.value("ArpSeq_PitchScale", "Scale", 116, ry, 128)
-    s.value("ArpSeq_Realign", "Realign", 252, ry, 64)
-    s.value("ArpSeq_RepeatedKeys", "Repeats", 324, ry, 64)
-    s.button("ArpSeq_PolyRhythm", "POLY", 396, ry + 16, 64)
-    ry += 46
-    for i, (param, text) in enumerate((("ArpSeq_RateUnSynced", "Free Rate"), ("ArpSeq_GateLength1", "Gate"),
-                                       ("ArpSeq_Swing", "Swing"), ("ArpSeq_VelocityAmount", "Velocity"),
-                                       ("ArpSeq_PitchScaleTranspose", "Transpose"), ("ArpSeq_Slide1", "Slide"),
-                                       ("ArpSeq_TrigProba1", "Probability"))):
-        s.knob(param, text, 8 + i * CELL_W, ry)
-    ry += ROW_H + 4
-    s.out(f'<smartcomponent title={s.title("Arp Random Rule")} x="12" y="{ry - 6}" w="{w - 24}" h="1" '
-          f'bg-color="COL_EDGE"/>')
-    s.caption("Arp Random Caption", "RANDOM", 12, ry, 80)
-    s.button("ArpSeq_Randomize", "RANDOMIZE", 12, ry + 18, 88)
-    s.value("ArpSeq_RandomizeRate", "", 12, ry + 42, 88, label=False)
-    for n, text in enumerate(("Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide"), start=1):
-        s.knob(f"ArpSeq_Random{n}_Amount", text, 104 + (n - 1) * CELL_W, ry + 8, style="knobmod")
+    top = PANEL_TITLE_H + 8
+    gh = 96
+    subpanel(s, "Arp Play Group", "PLAY", 12, top, 344, gh)
+    s.button("ArpSeq_On", "ARP ON", 16, 44, 96, 24)
+    s.button("ArpSeq_Hold", "HOLD", 124, 44, 96, 24)
+    s.button("ArpSeq_MidiSync", "SYNC", 232, 44, 96, 24)
+    s.close_group()
+    subpanel(s, "Arp Pattern Group", "PATTERN", 12 + 344 + GAP, top, w - 24 - 344 - GAP, gh)
+    vx = 16
+    for param, text, vw in (("ArpSeq_ArpModeInternal", "Mode", 112), ("ArpSeq_RateSynced", "Rate", 80),
+                            ("ArpSeq_OctaveRepeat", "Octaves", 80), ("ArpSeq_RetriggerMode", "Retrigger", 104),
+                            ("ArpSeq_PitchScale", "Scale", 120), ("ArpSeq_Realign", "Realign", 80),
+                            ("ArpSeq_RepeatedKeys", "Repeats", 88)):
+        s.value(param, text, vx, 30, vw)
+        vx += vw + 12
+    s.button("ArpSeq_PolyRhythm", "POLY", vx, 30 + LABEL_H + 2, 80, 20)
+    s.close_group()
+    ky = top + gh + GAP
+    subpanel(s, "Arp Step Group", "STEP", 12, ky, w - 24, h - ky - 12)
+    knobs = (("ArpSeq_RateUnSynced", "Free Rate"), ("ArpSeq_GateLength1", "Gate"), ("ArpSeq_Swing", "Swing"),
+             ("ArpSeq_VelocityAmount", "Velocity"), ("ArpSeq_PitchScaleTranspose", "Transpose"),
+             ("ArpSeq_Slide1", "Slide"), ("ArpSeq_TrigProba1", "Probability"))
+    cell = (w - 24 - 32) // len(knobs)
+    for i, (param, text) in enumerate(knobs):
+        s.knob(param, text, 16 + i * cell, (h - ky - 12 - MID_KNOB - LABEL_H) // 2 + 6, size=MID_KNOB + 8,
+               cell=cell)
+    s.close_group()
+    s.close_group()
+
+
+def arp_random(s, x, y, w, h):
+    s.panel("Arp Random", "RANDOM", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 8
+    s.button("ArpSeq_Randomize", "RANDOMIZE", 12, top + 4, 120, 24)
+    s.value("ArpSeq_RandomizeRate", "", 140, top + 6, 104, label=False)
+    texts = ("Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide")
+    cell = (w - 24) // 3
+    gy = top + 40
+    pitch = (h - gy - 12) // 2
+    for n, text in enumerate(texts, start=1):
+        s.knob(f"ArpSeq_Random{n}_Amount", text, 12 + ((n - 1) % 3) * cell,
+               gy + ((n - 1) // 3) * pitch + (pitch - MID_KNOB - LABEL_H) // 2, size=MID_KNOB, cell=cell,
+               style="knobmod")
+    s.close_group()
+
+
+def arp_user_scale(s, x, y, w, h):
+    """The weight of each note of the user scale (the arpeggiator's "User" scale), C to B."""
+    s.panel("Arp User Scale", "USER SCALE", x, y, w, h, accent="COL_VIOLET")
+    top = PANEL_TITLE_H + 8
+    notes = ("C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B")
+    cell = (w - 24) // len(notes)
+    for n, text in enumerate(notes, start=1):
+        s.bar(f"ArpSeq_UserScaleWeight{n}", text, 12 + (n - 1) * cell, top + 4, h - top - 12 - LABEL_H - 12,
+              w=16, cell=cell)
     s.close_group()
 
 
 FX_TYPES = [
     ("Reverb", [("Dattorro_Decay", "Decay"), ("Dattorro_Predelay", "Predelay"), ("Dattorro_Damping", "Damping"),
-                ("Dattorro_E_Size", "Size"), ("Dattorro_LPBandWith", "Low-pass"), ("Dattorro_HPBandWith", "High-pass"),
+                ("Dattorro_E_Size", "Size"), ("Dattorro_LPBandWith", "High Cut"), ("Dattorro_HPBandWith", "Low Cut"),
                 ("Dattorro_Wet", "Wet")], [("Dattorro_Freeze", "FREEZE")]),
     ("Delay", [("Delay_DelayTimeMs", "Time"), ("Delay_Feedback", "Feedback"), ("Delay_Wet", "Wet"),
-               ("Delay_HPFreq", "High-pass"), ("Delay_LPFreq", "Low-pass")],
+               ("Delay_HPFreq", "Low Cut"), ("Delay_LPFreq", "High Cut")],
      [("Delay_MidiSync", "SYNC"), ("Delay_StereoMode", "PING-PONG")]),
     ("Chorus", [("Chorus_DryWet", "Mix"), ("Chorus_Delay", "Delay"), ("Chorus_Depth", "Depth"),
                 ("Chorus_Freq", "Rate"), ("Chorus_Feedback", "Feedback")], []),
@@ -719,28 +812,36 @@ def effect_section_panel(s, x, y, w, h):
     s.combobox("FX1_ModuleType", "Type", 12, 6, 156, name="Effect Type")
     section_button(s, "Effect Bypass", "FX1_Bypass", "BYPASS", 176, 6 + LABEL_H + 2, 64)
     s.knob("FX1_Dry_Wet", "Mix", 252, 2, style="knobfx", name="Effect Mix")
+    # One box per effect type, three across; each box's knobs four to a row so that every label
+    # has room. The boxes are drawn behind the widgets, not around them: the slot's block
+    # selector rebinds the widgets of "Effect" itself.
     cols = 3
     col_w = (gw - 16) // cols
-    cell = (col_w - 16) // 7
+    per_row = 4
+    cell = (col_w - 16 - 16) // per_row
+    fx_knob = 40
     first = 6 + ROW_H + 4
     rows = (len(FX_TYPES) + cols - 1) // cols
     row_h = (h - gy - 10 - first - 8) // rows
+    knob_pitch = fx_knob + LABEL_H + 16
     for i, (name, knobs, buttons) in enumerate(FX_TYPES):
         cx = 8 + (i % cols) * col_w
         ry = first + (i // cols) * row_h
-        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="{cx + 4}" y="{ry - 4}" w="{col_w - 16}" '
-              f'h="1" bg-color="COL_EDGE"/>')
-        s.caption(f"Effect {name} Caption", name.upper(), cx + 4, ry, 120)
-        bx = cx + col_w - 12
+        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="{cx + 4}" y="{ry - 4}" w="{col_w - 8}" '
+              f'h="{row_h - 8}" bg-color="COL_PANEL" rounded-corners="1" rounded-corners-size="4" '
+              f'intercept-mouse="0"/>')
+        s.caption(f"Effect {name} Caption", name.upper(), cx + 16, ry + 6, 120)
+        bx = cx + col_w - 16
         for param, text in reversed(buttons):
             bw = 16 + 8 * len(text)
             bx -= bw
-            section_button(s, f"Effect {name} {text.title()}", "FX1_" + param, text, bx, ry, bw, 18)
+            section_button(s, f"Effect {name} {text.title()}", "FX1_" + param, text, bx, ry + 4, bw, 18)
             bx -= 4
-        ky = ry + 22
+        lines = (len(knobs) + per_row - 1) // per_row
+        ky = ry + 28 + (row_h - 8 - 28 - lines * knob_pitch) // 2
         for j, (param, text) in enumerate(knobs):
-            s.knob("FX1_" + param, text, cx + j * cell, ky, size=32, cell=cell, style="knobfx",
-                   name=f"Effect {name} {text}")
+            s.knob("FX1_" + param, text, cx + 12 + (j % per_row) * cell, ky + (j // per_row) * knob_pitch,
+                   size=fx_knob, cell=cell, style="knobfx", name=f"Effect {name} {text}")
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
     SECTION_ACTIONS.insert(0, f'<param_block_selector title="Effect Selector" param="FX_Selected" {starts} '
@@ -767,8 +868,8 @@ BROWSER_LIST_LOOK = ('text-color="COL_LABEL" title-color="COL_TITLE" header-colo
 
 def browser_button(s):
     """The header's PRESETS button, which opens the preset browser over the page."""
-    s.out(f'<button title={s.title("Presets Tab")} predefined-style="tab" x="{BROWSER_BUTTON_X}" y="16" w="64" '
-          f'h="24" text="PRESETS"/>')
+    s.out(f'<button title={s.title("Presets Tab")} predefined-style="tab" x="{BROWSER_BUTTON_X}" y="16" '
+          f'w="{BROWSER_BUTTON_W}" h="24" text="PRESETS"/>')
 
 
 def message_popup(s):
@@ -898,16 +999,17 @@ def build(description):
     # given and hides the others until the parameter says otherwise.
     page_h = H - y0 - MARGIN
     ox = MARGIN
-    row_a = 300
-    osc_w = 72 + 3 * CELL_W + 8 + 2 * CELL_W + 64 + 12
+    bottom_y = PAGE_TOP_H + GAP
+    osc_w = 800
     s.open_group("Page Oscillators", 0, y0, W, H - y0)
-    oscillators(s, ox, 0, osc_w, row_a)
-    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, row_a)
+    oscillators(s, ox, 0, osc_w, PAGE_TOP_H)
+    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, PAGE_TOP_H)
+    voices(s, ox, bottom_y, inner, PAGE_BOTTOM_H)
     s.close_group()
     s.open_group("Page Filter", 0, y0, W, H - y0)
-    fw = 12 + BIG_KNOB + 24 + 72 + CELL_W + 12
-    filter_panel(s, ox, 0, fw, row_a)
-    envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, row_a)
+    fw = 424
+    filter_panel(s, ox, 0, fw, page_h)
+    envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, page_h)
     s.close_group()
     s.open_group("Page Modulation", 0, y0, W, H - y0)
     row_b = 262
@@ -917,7 +1019,10 @@ def build(description):
     modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP)
     s.close_group()
     s.open_group("Page Arpeggiator", 0, y0, W, H - y0)
-    arpeggiator(s, ox, 0, 648, row_a)
+    arpeggiator(s, ox, 0, inner, PAGE_TOP_H - 120)
+    half = (inner - GAP) // 2
+    arp_random(s, ox, PAGE_TOP_H - 120 + GAP, half, PAGE_BOTTOM_H + 120)
+    arp_user_scale(s, ox + half + GAP, PAGE_TOP_H - 120 + GAP, inner - half - GAP, PAGE_BOTTOM_H + 120)
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
     history(s)

@@ -237,6 +237,7 @@ int RunEditor(const EditorOptions& options)
     if (instance == nullptr)
         return 1;
 
+    XWindow::ParkPointer();
     const auto openStart = Clock::now();
     auto editor = OpenEditor(*instance, options.scale);
     if (editor == nullptr) {

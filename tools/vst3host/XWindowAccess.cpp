@@ -102,4 +102,13 @@ bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()
     return true;
 }
 
+void ParkPointer()
+{
+    if (!Open())
+        return;
+    const Window root = DefaultRootWindow(gDisplay);
+    XWarpPointer(gDisplay, None, root, 0, 0, 0, 0, 0, 0);
+    XFlush(gDisplay);
+}
+
 } // namespace Zeph::HostTool::XWindow

@@ -23,4 +23,8 @@ bool Capture(unsigned long window, int& width, int& height, std::vector<std::uin
 // the XTEST extension is missing.
 bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()>& pump);
 
+// Puts the pointer in the screen's top left corner, away from any window: the first frame of a
+// window then shows no hover state, wherever the pointer happened to rest.
+void ParkPointer();
+
 } // namespace Zeph::HostTool::XWindow

@@ -43,6 +43,14 @@ public:
     virtual void UpdateLayoutForDisplay() {}
 };
 
+// What the developer toolbar answers as its selection (the component an Alt-click chose).
+class IComponentSelector
+{
+public:
+    virtual ~IComponentSelector() = default;
+    virtual SmartComponent* GetSelectedComponent() const = 0;
+};
+
 // A popup of the tree able to report the failed build in place of the error screen (the message
 // popup answers it).
 class IBuildErrorReporter

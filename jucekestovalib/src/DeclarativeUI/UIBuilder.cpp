@@ -57,6 +57,7 @@ UIBuilder::UIBuilder(WrapperLib::IPresetManager* presetManager, IMidiAssignmentM
 
 UIBuilder::~UIBuilder()
 {
+    mSizeWatcher.reset();
     mOwnedActions.clear();
     mContext.mActions.clear();
     mColorSelector.reset();
@@ -486,6 +487,41 @@ void UIBuilder::SelectResolutionFromSizeParameter()
         }
     }
     SetResolution(mResolutions.back().mName);
+}
+
+namespace {
+
+// Hears the size parameter and selects the row it names when that is not the current one (the
+// builder's own write of the parameter, while it selects a row, comes back here as a no-op).
+class SizeParameterWatcher : public IViewControlled
+{
+public:
+    SizeParameterWatcher(UIBuilder& builder, std::uint32_t paramId)
+        : IViewControlled(&builder, paramId, nullptr), mBuilder(builder)
+    {
+    }
+    void UpdateViewFromModel(std::int32_t) override
+    {
+        const std::vector<Resolution> rows = mBuilder.GetResolutions();
+        const std::int32_t index = GetParameterController(-1).GetDiscreteValue();
+        const std::string wanted = index >= 0 && static_cast<std::size_t>(index) < rows.size()
+                                       ? rows[static_cast<std::size_t>(index)].mName
+                                       : (rows.empty() ? std::string() : rows.back().mName);
+        if (!wanted.empty() && wanted != mBuilder.GetCurrentResolution())
+            mBuilder.SelectResolutionFromSizeParameter();
+    }
+
+private:
+    UIBuilder& mBuilder;
+};
+
+} // namespace
+
+void UIBuilder::FollowSizeParameter()
+{
+    if (mSizeWatcher != nullptr || mContext.mSizeParamId == kNoParamId || mContext.mSlotIndex != 0 || mRoot == nullptr)
+        return;
+    mSizeWatcher = std::make_unique<SizeParameterWatcher>(*this, mContext.mSizeParamId);
 }
 
 // ---- Builder-wide listeners -----------------------------------------------------------------------

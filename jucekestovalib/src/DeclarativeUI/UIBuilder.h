@@ -115,6 +115,28 @@ public:
     void SelectResolutionForScreen(std::int32_t width, std::int32_t height, float scale);
     // The row the size parameter names (none: the last row, the reference size).
     void SelectResolutionFromSizeParameter();
+    // ---- Development tools on the GUI XML ------------------------------------------------------
+    // Writes the component's current position (its "x"/"offset-x"/"center-x" and "y"/"offset-y"/
+    // "center-y", whichever the element has; nothing is added) into the GUI XML file at `path`
+    // or the first file it includes that declares it by title. False when no reachable file
+    // declares it; throws for a parse error or a missing "rootnode", "components" or "filename".
+    bool SaveComponentBoundsInFile(SmartComponent* component, const std::string& path);
+    // The same on the file the tree was built from (the developer toolbar's Save).
+    void SaveComponentBoundsInFile(SmartComponent* component) override;
+    // Appends the full paths of the files of every "xmlfile_component" element below `node`.
+    void CollectXMLFileComponentFiles(XmlNode* node, std::vector<std::string>& files);
+    // The element below `node` whose "title" is the component's name, depth first; null if none.
+    static XmlNode* FindComponentNode(const SmartComponent* component, XmlNode* node);
+    // Runs every interactive tutorial through its steps: false (with the last error naming the
+    // tutorial) when one refers to something missing. True without tutorials.
+    bool CheckTutorialsAreValid();
+    // Every built component reports its clicks to `listener` (the developer toolbar); null stops.
+    void ReportComponentClicksTo(ISmartComponentListener* listener) override;
+    SmartComponent* GetSelectedComponent() const override;
+
+    // From now on a change of the size parameter (a preference, the host, a widget) selects its
+    // row at once: the root takes that size and the editor's window follows it.
+    void FollowSizeParameter();
     std::vector<Resolution> GetResolutions() const { return mResolutions; }
     const std::string& GetCurrentResolution() const { return mCurrentResolution; }
     float GetScale() const { return mScale; }
@@ -233,6 +255,7 @@ private:
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
     std::unique_ptr<ColorSelector> mColorSelector;
     std::unique_ptr<IParameterController> mSizeController;
+    std::unique_ptr<IViewControlled> mSizeWatcher;
     std::map<std::string, std::unique_ptr<ISmartComponentListener>> mOwnedActions;
     std::vector<std::unique_ptr<ParsedFile>> mExtraFiles;
     std::vector<std::unique_ptr<XmlDocument>> mClonedDocuments;
@@ -246,6 +269,7 @@ private:
     WrapperLib::IPresetManager* mPresetManager;
     IMidiAssignmentManager* mMidiManager;
     ISmartComponentListener* mDebugToolsListener = nullptr;
+    ISmartComponentListener* mClickReportListener = nullptr;
     ISmartComponentListener* mTutorialEditorListener = nullptr;
     std::size_t mComponentCount = 0;
 };

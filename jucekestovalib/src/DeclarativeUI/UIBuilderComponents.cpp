@@ -40,6 +40,7 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/SCList.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
@@ -394,6 +395,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return NoteCurveEditor::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
+        case ElementNameHash("zoomablecomponent"):
+            return ZoomableComponent::Create(element, componentName, mContext);
         case ElementNameHash("led"):
             return Led::Create(element, componentName, mContext);
         case ElementNameHash("undosystemdisplay"):

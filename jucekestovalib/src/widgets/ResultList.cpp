@@ -6,6 +6,7 @@
 #include "jucekestovalib/src/DeclarativeUI/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,10 +209,36 @@ void ResultList::SetScrollPosition(int y)
     repaint();
 }
 
+void ResultList::FindViewport()
+{
+    // The zoomable component holds its attached list inside its viewport's content.
+    auto* zoomable = findParentComponentOfClass<ZoomableComponent>();
+    if (zoomable != nullptr && zoomable->mAttachedName == getName().toStdString())
+        mViewport = zoomable;
+}
+
+void ResultList::InitAfterAllGUILoaded()
+{
+    SmartComponent::InitAfterAllGUILoaded();
+    FindViewport();
+}
+
+void ResultList::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    FindViewport();
+}
+
 int ResultList::GetFirstVisibleRow() const
 {
     const int r = GetRowHeight();
-    return r <= 0 ? 0 : (mScrolls ? mScrollY : 0) / r;
+    if (r <= 0)
+        return 0;
+    if (!mScrolls && mViewport != nullptr) {
+        const juce::Rectangle<int> view = mViewport->GetViewport().getViewArea();
+        return std::clamp(GetRowAtY(view.getY()) - 1, 0, mRows.GetNumRows());
+    }
+    return (mScrolls ? mScrollY : 0) / r;
 }
 
 int ResultList::GetLastVisibleRow() const
@@ -219,13 +246,27 @@ int ResultList::GetLastVisibleRow() const
     const int r = GetRowHeight();
     if (r <= 0)
         return 0;
+    if (!mScrolls && mViewport != nullptr) {
+        const juce::Rectangle<int> view = mViewport->GetViewport().getViewArea();
+        return std::clamp(GetRowAtY(view.getBottom() - 1) + 1, 0, mRows.GetNumRows());
+    }
     const int bottom = (mScrolls ? mScrollY : 0) + getHeight();
     return std::min(mRows.GetNumRows(), (bottom + r - 1) / r);
 }
 
 void ResultList::ScrollToRow(int row)
 {
-    SetScrollPosition(std::max(0, row) * GetRowHeight());
+    if (mScrolls) {
+        SetScrollPosition(std::max(0, row) * GetRowHeight());
+        return;
+    }
+    if (mViewport == nullptr)
+        return;
+    // The content moves just far enough that the row's top lies three rows inside the view.
+    juce::Viewport& viewport = mViewport->GetViewport();
+    const juce::Rectangle<int> view = viewport.getViewArea();
+    viewport.autoScroll(-view.getX(), GetRowY(row) - view.getY(), 3 * GetRowHeight(),
+                        std::numeric_limits<int>::max());
 }
 
 void ResultList::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -372,14 +413,24 @@ bool ResultList::keyPressed(const juce::KeyPress& key)
     if ((!up && !down) || count == 0)
         return false;
     int target = 0;
-    if (!mSelection.empty()) {
-        target = mSelection.back() + (up ? -1 : 1);
+    const bool hadSelection = !mSelection.empty();
+    int unwrapped = 0;
+    if (hadSelection) {
+        unwrapped = target = mSelection.back() + (up ? -1 : 1);
         if (target < 0)
             target = count - 1;
         if (target >= count)
             target = 0;
     }
     mSelection = {target};
+    if (hadSelection && !mScrolls && mViewport != nullptr) {
+        // One row at a normal pace; a wrap to the other end jumps at once.
+        juce::Viewport& viewport = mViewport->GetViewport();
+        const juce::Rectangle<int> view = viewport.getViewArea();
+        const int r = GetRowHeight();
+        const double rows = std::max(1.5, static_cast<double>(std::abs(unwrapped - target)));
+        viewport.autoScroll(-view.getX(), GetRowY(target) - view.getY(), 3 * r, static_cast<int>(r * rows));
+    }
     stopTimer(kPendingClickTimer);
     mClickedRow = target;
     mPendingRight = false;

@@ -20,6 +20,8 @@ namespace DeclarativeUI {
 struct BuilderContext;
 }
 
+class ZoomableComponent;
+
 struct ResultListAttributes
 {
     juce::Colour mTitleColour;
@@ -112,6 +114,12 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void UpdateLayout() override;
+    // A list that is the attached component of a zoomable component scrolls through that
+    // component's viewport (looked for after the build and at every parent change; a later
+    // mismatch keeps the one found).
+    void InitAfterAllGUILoaded() override;
+    void parentHierarchyChanged() override;
+    ZoomableComponent* GetViewport() const { return mViewport; }
     void PaintContent(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
@@ -171,6 +179,8 @@ private:
     int mHoveredRow = -1;
     int mMarkedRow = -1;
     int mScrollY = 0;
+    ZoomableComponent* mViewport = nullptr;
+    void FindViewport();
     DeclarativeUI::Signal<void()> mListChanged;
     DeclarativeUI::Signal<void()> mListDoubleClicked;
 };

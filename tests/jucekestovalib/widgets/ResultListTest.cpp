@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/widgets/ResultList.h"
 #include "jucekestovalib/src/widgets/ResultListHeader.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,47 @@ public:
 };
 
 } // namespace
+
+// A list attached to a zoomable component scrolls through its viewport: the visible rows follow
+// the view, and ScrollToRow moves the view just far enough that the row's top lies three rows
+// inside it. Without the zoomable the list has no viewport and ScrollToRow does nothing.
+TEST(ResultList, AListInAZoomableScrollsThroughItsViewport)
+{
+    Rows rows;
+    rows.texts.assign(20, "row");
+    auto owned = std::make_unique<List>(rows);
+    List* list = owned.get();
+    list->UpdateLayout(); // as tall as its rows: 21 x 20
+    EXPECT_EQ(list->GetViewport(), nullptr);
+    list->ScrollToRow(10);
+    EXPECT_EQ(list->GetFirstVisibleRow(), 0);
+
+    ZoomableComponent zoom("Z");
+    zoom.mAttachedName = "List";
+    zoom.mShowHorizontalBar = false;
+    zoom.ApplyScrollBars();
+    zoom.setBounds(0, 0, 200, 100);
+    zoom.AddSmartChild(std::move(owned));
+    zoom.UpdateAfterChildrenLoading();
+    zoom.UpdateLayout();
+    ASSERT_EQ(list->GetViewport(), &zoom) << "found when the list moved into the viewport";
+    EXPECT_EQ(list->GetFirstVisibleRow(), 0);
+    EXPECT_EQ(list->GetLastVisibleRow(), 5);
+
+    list->ScrollToRow(10);
+    // Row 10's top (200) three rows (60) above the view's bottom: the view starts at 160.
+    EXPECT_EQ(zoom.GetViewport().getViewPositionY(), 160);
+    EXPECT_EQ(list->GetFirstVisibleRow(), 7);
+    EXPECT_EQ(list->GetLastVisibleRow(), 13);
+
+    // Up from row 0 wraps to the last row, and the view jumps there at once.
+    list->Click(8);
+    zoom.GetViewport().setViewPosition(0, 0);
+    list->Click(0);
+    EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(list->GetSelection(), (std::vector<int>{19}));
+    EXPECT_GE(list->GetLastVisibleRow(), 19) << "the wrapped-to row is in view";
+}
 
 TEST(UndoSystemDisplayList, RowsFollowTheHistoryAndAClickGoesToThatState)
 {

@@ -31,10 +31,10 @@ const char* const kScreen = "-screen 0 2800x1800x24 +extension GLX";
 // The layout of tools/make-gui.py at 100 %.
 constexpr int kWidth = 1320;
 constexpr int kHeight = 860;
-// The filter cutoff knob (on the filter page): 72 pixels wide, its ring the outer 16 % of its radius.
-constexpr double kKnobX = 72.0;
-constexpr double kKnobY = 142.0;
-constexpr double kRing = 33.0;
+// The filter cutoff knob (on the filter page): 120 pixels wide, its ring the outer 16 % of its radius.
+constexpr double kKnobX = 224.0;
+constexpr double kKnobY = 176.0;
+constexpr double kRing = 55.0;
 constexpr double kSweep = 2.6703539; // either side of twelve o'clock, radians
 const std::string kHeader = "181B20";
 const std::string kTrack = "2E343C";
@@ -61,15 +61,19 @@ struct Page
     std::vector<Section> sections;
 };
 const std::vector<Page> kPages = {
-    {"oscillators", 208, {{"oscillators", 32, 90, kTeal}, {"stereo spread", 516, 90, kViolet}}},
-    {"filter", 276, {{"filter", 32, 90, kTeal}, {"envelopes", 296, 90, kTeal}}},
-    {"modulation", 344,
+    {"oscillators", 216,
+     {{"oscillators", 32, 90, kTeal}, {"stereo spread", 840, 90, kViolet}, {"voices", 32, 578, kTeal}}},
+    {"filter", 304, {{"filter", 32, 90, kTeal}, {"envelopes", 464, 90, kTeal}}},
+    {"modulation", 392,
      {{"lfo and vibrato", 32, 90, kTeal}, {"functions", 516, 90, kViolet}, {"modulation matrix", 32, 360, kViolet}}},
-    {"arpeggiator", 412, {{"arpeggiator", 32, 90, kTeal}}},
-    {"effects", 480, {{"effect slots", 32, 134, kAmber}}},
+    {"arpeggiator", 480,
+     {{"arpeggiator", 32, 90, kTeal}, {"random", 32, 458, kViolet}, {"user scale", 684, 458, kViolet}}},
+    {"effects", 568, {{"effect slots", 32, 134, kAmber}}},
 };
 constexpr int kTabY = 28;
-constexpr int kFilterTabX = 276;
+// From a tab's middle to its top left inside corner (tabs are 80 pixels wide).
+constexpr int kTabCorner = 36;
+constexpr int kFilterTabX = 304;
 
 // The middle of the cutoff knob's ring where a value of `value` (0..1) sits, at `scale`.
 std::pair<int, int> RingPoint(double value, double scale)
@@ -159,7 +163,7 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     const double scale = GetParam().scale;
     std::string probes;
     for (const Page& page : kPages) {
-        probes += Probe(At(page.tabX - 28, 20, scale));
+        probes += Probe(At(page.tabX - kTabCorner, 20, scale));
         for (const Section& section : page.sections)
             probes += Probe(At(section.x, section.y, scale));
     }
@@ -189,7 +193,7 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     for (std::size_t stage = 0; stage < stages.size(); ++stage) {
         for (std::size_t page = 0; page < kPages.size(); ++page) {
             const bool expected = page == shown[stage];
-            const std::string tab = PixelAt(run, stages[stage], At(kPages[page].tabX - 28, 20, scale));
+            const std::string tab = PixelAt(run, stages[stage], At(kPages[page].tabX - kTabCorner, 20, scale));
             EXPECT_EQ(tab == kLitTab, expected)
                 << kPages[page].name << " tab at " << stages[stage] << ": " << tab << ", screenshot: " << shots[stage];
             for (const Section& section : kPages[page].sections) {
@@ -220,7 +224,7 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 {
     const auto highOnRing = RingPoint(0.95, 1.0);
     const auto middleOnRing = RingPoint(0.5, 1.0);
-    const HostRun run = Editor(FilterTab() + " --automate 'Filter Cutoff=1.0' --drag 72,142,150 --drag-param 'Filter Cutoff'"
+    const HostRun run = Editor(FilterTab() + " --automate 'Filter Cutoff=1.0' --drag 224,176,150 --drag-param 'Filter Cutoff'"
                                + Probe(highOnRing) + Probe(middleOnRing) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-dragged.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -251,7 +255,7 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 TEST_F(HostedEditor, TheMessageLineShowsTheValueOfTheWidgetUnderTheMouse)
 {
     const std::pair<int, int> lineEnd{365, 14};
-    const HostRun run = Editor(FilterTab() + " --drag 72,142,10 --drag-param 'Filter Cutoff'" + Probe(lineEnd) + " --final-shot "
+    const HostRun run = Editor(FilterTab() + " --drag 224,176,10 --drag-param 'Filter Cutoff'" + Probe(lineEnd) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-message-line.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "open", lineEnd), kHeader) << "no line before the mouse comes";

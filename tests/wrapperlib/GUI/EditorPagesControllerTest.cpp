@@ -63,20 +63,21 @@ const juce::Colour kLitTab(0xFF1F4A4Au);
 ::testing::AssertionResult ShowsPage(juce::Component& screen, int page, const std::string& label)
 {
     const juce::Image image = ZephGuiTest::Snapshot(screen);
-    const int tabX = 180 + page * 68;
+    const int tabX = 180 + page * 88; // 4 pixels inside the tab (80 wide, 8 apart)
     switch (page) {
     case 0:
-        return ZephGuiTest::ProbePixels(image, {{"osc tab lit", tabX, 20, kLitTab}, {"spread rule", 516, 90, kViolet},
+        return ZephGuiTest::ProbePixels(image, {{"osc tab lit", tabX, 20, kLitTab}, {"spread rule", 840, 90, kViolet},
                                                 {"oscillators rule", 32, 90, kTeal}}, label);
     case 1:
         return ZephGuiTest::ProbePixels(image, {{"filter tab lit", tabX, 20, kLitTab},
-                                                {"envelopes rule", 296, 90, kTeal}}, label);
+                                                {"envelopes rule", 464, 90, kTeal}}, label);
     case 2:
         return ZephGuiTest::ProbePixels(image, {{"mod tab lit", tabX, 20, kLitTab},
                                                 {"matrix rule", 32, 360, kViolet}}, label);
     case 3:
         return ZephGuiTest::ProbePixels(image, {{"arp tab lit", tabX, 20, kLitTab},
-                                                {"arpeggiator rule", 32, 90, kTeal}}, label);
+                                                {"arpeggiator rule", 32, 90, kTeal},
+                                                {"user scale rule", 684, 458, kViolet}}, label);
     default:
         return ZephGuiTest::ProbePixels(image, {{"effects tab lit", tabX, 20, kLitTab},
                                                 {"effect slots rule", 32, 134, kAmber}}, label);

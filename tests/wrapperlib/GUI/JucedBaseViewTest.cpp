@@ -8,7 +8,10 @@
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
+#include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -158,6 +161,83 @@ TEST_F(EditorView, AFrameWithARunLoopDrivesJuceWhileSetAndAScaleResizesTheHostWi
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     EXPECT_FALSE(JuceMessageThread::IsHostDriven()) << "without a frame the module's own thread takes over";
     EXPECT_EQ(loop.RegisteredFdCount(), 0u);
+    view->release();
+}
+
+// The window size preference ("GUI Size": 50 %, 75 %, 100 %) resizes an open editor at once: the
+// screen takes the row's size and the view asks the host for it through the frame; back at
+// 100 % the editor has its reference size again.
+TEST_F(EditorView, AChangedGuiSizeResizesTheOpenEditorThroughTheHost)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    ZephTest::Vst3::RunLoop loop;
+    RecordingFrame frame(&loop);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    const auto size = static_cast<std::uint32_t>(controller->ResolveParamName("GUI Size"));
+    struct Case
+    {
+        float value;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{0.0f, kEditorWidth / 2, kEditorHeight / 2},
+                          Case{0.5f, kEditorWidth * 3 / 4, kEditorHeight * 3 / 4},
+                          Case{1.0f, kEditorWidth, kEditorHeight}}) {
+        frame.sizes.clear();
+        controller->SetParamValue(kChangeFromController, size, ParamValue(c.value));
+        loop.Pump(0);
+        ASSERT_FALSE(frame.sizes.empty()) << c.value << ": the view asks the host to resize its window";
+        EXPECT_EQ(frame.sizes.back().getWidth(), c.width) << c.value;
+        EXPECT_EQ(frame.sizes.back().getHeight(), c.height) << c.value;
+        ViewRect now;
+        ASSERT_EQ(view->getSize(&now), kResultOk);
+        EXPECT_EQ(now.getWidth(), c.width) << c.value;
+    }
+    frame.sizes.clear();
+    controller->SetParamValue(kChangeFromController, size, ParamValue(1.0f));
+    EXPECT_TRUE(frame.sizes.empty()) << "the same size asks nothing";
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    view->release();
+}
+
+// What the view does after asking the host for a size, by host kind: only the Cubase family
+// (22 to 27) under the VST 2 wrapper, when it refused, makes the view take the size itself; the
+// Wavelab family (32 to 36) always gets its base component placed at the origin.
+TEST(EditorViewHosts, AResizeFollowUpDependsOnTheHostKind)
+{
+    struct Case
+    {
+        std::int32_t kind;
+        bool accepted;
+        bool vst2;
+        bool takeSize;
+        bool origin;
+    };
+    const Case cases[] = {
+        {kHostCubase, false, true, true, false},      {kHostCubase4, false, true, true, false},
+        {kHostCubase5Bridged, false, true, true, false}, {kHostCubase, true, true, false, false},
+        {kHostCubase, false, false, false, false},    {kHostNuendo3, false, true, false, false},
+        {kHostWavelab5, true, false, false, true},    {kHostWavelab, false, true, false, true},
+        {kHostBitwigStudio, false, true, false, false}, {kHostUnknown, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const JucedBaseView::ResizeFollowUp followUp = JucedBaseView::FollowUpForHost(c.kind, c.accepted, c.vst2);
+        EXPECT_EQ(followUp.takeSizeItself, c.takeSize) << GetHostTypeDisplayName(c.kind) << " accepted " << c.accepted;
+        EXPECT_EQ(followUp.placeBaseAtOrigin, c.origin) << GetHostTypeDisplayName(c.kind);
+    }
+}
+
+// A new view publishes which host runs the plug-in ("PluginHostType", the kind over 46).
+TEST_F(EditorView, CreatingTheViewPublishesTheHostKind)
+{
+    const auto type = static_cast<std::uint32_t>(controller->ResolveParamName("PluginHostType"));
+    ASSERT_NE(type, 0xFFFFFFFFu);
+    controller->SetParamValue(kChangeFromController, type, ParamValue(0.5f));
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(controller->GetParamFloat(type), HostKindToNormalized(DetectHostType()));
+    EXPECT_NE(controller->GetParamFloat(type), 0.5f);
     view->release();
 }
 

@@ -301,17 +301,41 @@ tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
     return kResultOk;
 }
 
+JucedBaseView::ResizeFollowUp JucedBaseView::FollowUpForHost(std::int32_t hostKind, bool hostAccepted,
+                                                             bool vst2Wrapper)
+{
+    // Host kinds of host detection: 22 to 27 the Cubase family and its VST bridge, 32 to 36 the
+    // Wavelab family.
+    ResizeFollowUp followUp;
+    followUp.takeSizeItself = !hostAccepted && hostKind >= 22 && hostKind <= 27 && vst2Wrapper;
+    followUp.placeBaseAtOrigin = hostKind >= 32 && hostKind <= 36;
+    return followUp;
+}
+
+void JucedBaseView::SetHostQueries(std::function<std::int32_t()> hostKind, std::function<bool()> vst2Wrapper)
+{
+    mHostKind = std::move(hostKind);
+    mVst2Wrapper = std::move(vst2Wrapper);
+}
+
 int JucedBaseView::ResizeToContent(bool force)
 {
     if (mBase == nullptr || mRoot == nullptr || (mResizing && !force))
         return mBase != nullptr ? mBase->getHeight() : 0;
     const juce::ScopedValueSetter<bool> resizing(mResizing, true);
     ViewRect size = EditorRect();
+    const std::int32_t kind = mHostKind ? mHostKind() : 0;
     mBase->setSize(std::max(1, size.getWidth()), std::max(1, size.getHeight()));
     // The host answers with onSize; from the module's own thread the host is not called.
     if (plugFrame != nullptr && !JuceMessageThread::IsSharedThread()) {
-        if (plugFrame->resizeView(this, &size) != kResultTrue)
+        const bool accepted = plugFrame->resizeView(this, &size) == kResultTrue;
+        if (!accepted)
             CLog::LogMessage("gui", LOG_NOTICE, "the host refused to resize the editor");
+        const ResizeFollowUp followUp = FollowUpForHost(kind, accepted, mVst2Wrapper && mVst2Wrapper());
+        if (followUp.takeSizeItself)
+            onSize(&size);
+        if (followUp.placeBaseAtOrigin && mBase != nullptr)
+            mBase->setBounds(0, 0, std::max(1, size.getWidth()), std::max(1, size.getHeight()));
     }
     return mBase->getHeight();
 }

@@ -73,6 +73,20 @@ public:
     // Answers the base component's new height. Message thread.
     int ResizeToContent(bool force);
 
+    // What a refused or ignored resize asks of the view, by host kind (as host detection answers
+    // it) and whether the plug-in runs under the VST 2 wrapper: the Cubase family under the
+    // wrapper does not apply its answer, so the view takes the size itself (onSize); the Wavelab
+    // family sizes the base component from (0, 0) again.
+    struct ResizeFollowUp
+    {
+        bool takeSizeItself = false;
+        bool placeBaseAtOrigin = false;
+    };
+    static ResizeFollowUp FollowUpForHost(std::int32_t hostKind, bool hostAccepted, bool vst2Wrapper);
+    // Where the view learns which host runs it (asked at every resize, as the host may only be
+    // known late); without one every host is "unknown". `vst2Wrapper` likewise.
+    void SetHostQueries(std::function<std::int32_t()> hostKind, std::function<bool()> vst2Wrapper);
+
     // The controller's root goes away before the host released the view: the view forgets it.
     void DetachRoot();
     // The editor's size in the host's pixels.
@@ -93,6 +107,8 @@ private:
     std::unique_ptr<BaseComponent> mBase;
     JucedViewComp* mRoot;
     std::function<void()> mIdle;
+    std::function<std::int32_t()> mHostKind;
+    std::function<bool()> mVst2Wrapper;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
     IdleTimer* mIdleTimer = nullptr;
     void* mAttachedWindow = nullptr;

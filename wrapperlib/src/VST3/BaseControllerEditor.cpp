@@ -9,6 +9,7 @@
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
+#include "wrapperlib/src/VST3/HostDetection.h"
 
 #include <exception>
 
@@ -18,7 +19,8 @@ using namespace Steinberg;
 
 namespace {
 constexpr std::int32_t kReservedInternalGuiVisible = 13;
-}
+constexpr std::int32_t kReservedInternalPluginHostType = 15;
+} // namespace
 
 IPlugView* PLUGIN_API BaseController::createView(FIDString)
 {
@@ -34,6 +36,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
                 built = BuildGUI(false);
             const ViewRect size(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
             created = new JucedBaseView(this, &size, mViewComp.get(), built, [this] { FlushHostCalls(); });
+            created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
             mPlugView = created;
             mViewComp->SetBaseView(created);
             // The new view shows the current values.
@@ -45,6 +48,13 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
         }
         mCreatingView = false;
     });
+    if (created != nullptr) {
+        // Which host shows the editor, for whatever the GUI XML shows or decides by it.
+        const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalPluginHostType);
+        if (id != kNoParamId)
+            OnMessageThread(
+                [&] { SetParamValue(kOriginAction, id, ParamValue(HostKindToNormalized(DetectHostType()))); });
+    }
     FlushHostCalls();
     if (created == nullptr) {
         LogError("gui", "gui not loaded");

@@ -7,21 +7,29 @@
 
 namespace Kestova::Zeph {
 
-ZephEditorScreen::ZephEditorScreen() : SmartComponent("View Component")
+ZephEditorScreen::ZephEditorScreen() : SmartComponent("View Component"), ISmartComponentListener("Editor Tools")
 {
     setOpaque(true);
 }
 
 ZephEditorScreen::~ZephEditorScreen()
 {
+    // The built widgets report to the toolbar until they go (after this body): they stop first.
+    if (mBuilder != nullptr)
+        mBuilder->ReportComponentClicksTo(nullptr);
     // The builder's actions and tooltip manager reach into the tree: they go first.
     mBuilder.reset();
+    mToolbar.reset();
 }
 
 bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::JucedUIBuilder::NameResolver resolve,
                              WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot)
 {
     mError.clear();
+    if (mToolbar != nullptr) {
+        removeChildComponent(mToolbar.get());
+        mToolbar.reset();
+    }
     try {
         mBuilder = std::make_unique<ZephUIBuilder>(manager, std::move(resolve), presetManager, nullptr, this, slot);
         // A widget naming a parameter the description lacks is an error, not a dead control.
@@ -30,8 +38,10 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
             mError = "the editor's GUI XML file was not found";
         else if (!mBuilder->BuildUI(guiPath, "", true))
             mError = mBuilder->GetLastError();
-        else if (!mBuilder->GetResolutions().empty())
+        else if (!mBuilder->GetResolutions().empty()) {
             mBuilder->SelectResolutionFromSizeParameter();
+            mBuilder->FollowSizeParameter();
+        }
     } catch (const std::exception& error) {
         mError = error.what();
     } catch (...) {
@@ -39,6 +49,8 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
     }
     if (mError.empty() && (getWidth() <= 0 || getHeight() <= 0))
         mError = "the GUI XML gives the editor no size";
+    if (mError.empty() && mBuilder->IsDeveloperToolbarOn())
+        ShowDeveloperToolbar();
     if (!mError.empty()) {
         CLog::LogMessage("gui", LOG_ERROR, "the editor could not be built: " + mError);
         // (A failed build has taken down whatever it made.)
@@ -47,6 +59,29 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
         return false;
     }
     return true;
+}
+
+void ZephEditorScreen::ShowDeveloperToolbar()
+{
+    mToolbar = std::make_unique<JuceKestovaLib::DebugToolbar>();
+    mToolbar->AttachTo(this);
+    mToolbar->setBounds(0, 0, getWidth(), mToolbar->getHeight());
+    addAndMakeVisible(mToolbar.get());
+    mToolbar->toFront(false);
+    mBuilder->ReportComponentClicksTo(mToolbar.get());
+}
+
+void ZephEditorScreen::onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::SmartComponent* component,
+                                               const juce::MouseEvent&)
+{
+    if (component == nullptr || mBuilder == nullptr || component->getName() != "Save_Button")
+        return;
+    // (Rebuild_Button: the editor is built again when it is next opened.)
+    if (JuceKestovaLib::DeclarativeUI::SmartComponent* selected = mBuilder->GetSelectedComponent())
+        mBuilder->SaveComponentBoundsInFile(selected);
+    else
+        CLog::LogMessage("gui", LOG_ERROR,
+                         "Could not save the current component's position since no current component is set");
 }
 
 void ZephEditorScreen::paint(juce::Graphics& g)

@@ -6,11 +6,15 @@
 // size, and binds nothing.
 //
 // The values of the widgets under the mouse are the GUI XML's business: its message manager shows
-// them.
+// them. A GUI XML that declares the developer toolbar ("debugtoolbar") gets it over the top of
+// the screen: its Save writes the selected component's position into the GUI XML file (and the
+// edited display names into the description).
 //
 // Message thread only.
 
+#include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/dialogs/DebugToolbar.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
 
 #include <memory>
@@ -18,7 +22,8 @@
 
 namespace Kestova::Zeph {
 
-class ZephEditorScreen : public JuceKestovaLib::DeclarativeUI::SmartComponent
+class ZephEditorScreen : public JuceKestovaLib::DeclarativeUI::SmartComponent,
+                         public JuceKestovaLib::DeclarativeUI::ISmartComponentListener
 {
 public:
     static constexpr int kErrorWidth = 640;
@@ -36,9 +41,17 @@ public:
     const std::string& GetError() const { return mError; }
 
     void paint(juce::Graphics& g) override;
+    // The developer toolbar's buttons.
+    void onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::SmartComponent* component,
+                                 const juce::MouseEvent& event) override;
+
+    JuceKestovaLib::DebugToolbar* GetDeveloperToolbar() const { return mToolbar.get(); }
 
 private:
+    void ShowDeveloperToolbar();
+
     std::unique_ptr<ZephUIBuilder> mBuilder;
+    std::unique_ptr<JuceKestovaLib::DebugToolbar> mToolbar;
     std::string mError;
 };
 

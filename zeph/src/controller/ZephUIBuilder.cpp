@@ -2,6 +2,7 @@
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "zeph/src/controller/CopyFunctionComponent.h"
 #include "zeph/src/controller/SpreadVisualizer.h"
 
 namespace Kestova::Zeph {
@@ -27,6 +28,8 @@ std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateProductWidg
     const std::string elementName(element->name(), element->name_size());
     if (elementName == "spread-visualizer")
         return SpreadVisualizer::Create(element, name, context);
+    if (elementName == "copyfunctioncomp")
+        return CopyFunctionComponent::Create(element, name, context);
     return nullptr;
 }
 
