@@ -254,10 +254,11 @@ TEST(RootView, AnIdleEditorRendersNoFrames)
     editor.root.AttachToRootView();
     ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL() && editor.root.HasRenderedAFrame(); }));
     // The texture-drawn panel is there: it asks for frames only through its repaints. Settled:
-    // what opening asked for is drawn (a quiet spell of 150 ms).
+    // what opening asked for is drawn (a quiet spell of 400 ms: on a loaded machine the render
+    // thread may sit on the last frame opening asked for longer than a short spell).
     ASSERT_TRUE(WaitFor([&] {
         const int before = editor.root.GetRenderedFrameCount();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
         return editor.root.GetRenderedFrameCount() == before;
     }));
     const int settled = editor.root.GetRenderedFrameCount();
