@@ -213,6 +213,31 @@ TEST_F(ZephPresets, APresetLoadChangesTheSoundTellsTheHostAndUndoesAsOneStep)
     EXPECT_NEAR(undone, before, 3.0) << "undo brings the sound before the load back";
 }
 
+// An edit made on the module's own thread waits for the host's next call. A preset loaded in the
+// meantime replaces its value: the edit must not reach the host after the load, or a host that
+// sets back a value differing from its edit would undo part of the preset.
+TEST_F(ZephPresets, AnEditQueuedBeforeALoadNeverReachesTheHostAfterIt)
+{
+    ASSERT_TRUE(SaveWithCutoff("Pack", "Closed", 0.05f));
+    const auto editsOfCutoff = [&](float value) {
+        controller->getParamNormalized(0); // the host's next call delivers what was queued for it
+        int count = 0;
+        for (const auto& [id, sent] : handler.Take())
+            count += id == cutoff && std::fabs(sent - value) < 1e-6 ? 1 : 0;
+        return count;
+    };
+    editsOfCutoff(0.0f);
+    OnMessageThread([&] { controller->SetParamValue(10, cutoff, 0.9f); });
+    ASSERT_EQ(editsOfCutoff(0.9f), 1) << "an edit of the module's thread reaches the host";
+
+    OnMessageThread([&] { controller->SetParamValue(10, cutoff, 0.8f); });
+    int result = -1;
+    OnMessageThread([&] { result = controller->Presets().LoadPresetFromFile("Zeph V/User/Pack/Closed"); });
+    ASSERT_EQ(result, PresetLoader::kPrepared);
+    EXPECT_EQ(editsOfCutoff(0.8f), 0) << "the host was told the value the preset replaced";
+    EXPECT_NEAR(Cutoff(), 0.05f, 1e-6f);
+}
+
 TEST_F(ZephPresets, ADamagedPresetChangesNothing)
 {
     const fs::path broken = root.Path() / "Zeph V" / "User" / "Pack" / "Broken";

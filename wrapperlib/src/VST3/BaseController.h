@@ -569,6 +569,10 @@ public:
     Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult NotifyHostRestart(Steinberg::int32 flags);
     void FlushHostCalls();
+    // Drops the edits queued for the host and not delivered yet (gestures and restarts stay):
+    // a whole sound applied now replaces their values, and delivered after it they would undo
+    // part of it (a host answers an edit it did not expect by setting that value back).
+    void DiscardQueuedEdits();
     Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     // Marks the audio thread for the length of a process call: it never calls the host.
     class ProcessCallScope
@@ -743,10 +747,6 @@ private:
     static constexpr std::size_t kMaxQueuedHostCalls = 4096;
     static bool MustQueueHostCalls();
     void QueueHostCall(const QueuedHostCall& call);
-    // Drops the edits queued for the host and not delivered yet (gestures and restarts stay):
-    // a whole sound applied now replaces their values, and delivered after it they would undo
-    // part of it (a host answers an edit it did not expect by setting that value back).
-    void DiscardQueuedEdits();
     std::mutex mHostCallLock;
     std::vector<QueuedHostCall> mQueuedHostCalls;
     std::atomic<bool> mHostCallsQueued{false};

@@ -500,9 +500,6 @@ void BaseController::ApplyStoredStateNow()
         try
         {
             mApplyingState = true;
-            // Everything posted before this state has run by now (one queue, in order): what it
-            // still had to tell the host is older than the state.
-            DiscardQueuedEdits();
             ApplyStoredState();
         }
         catch (const std::exception& error)

@@ -369,6 +369,13 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         mWrapper->SelectParamsForLoad();
 
     ControllerProcessing* processing = mController.GetProcessing();
+    // A single preset of the multi-instrument host addresses its values without part prefixes.
+    const bool hostSingle = JuceKestovaLib::IsHostInstrument(preset.mId.mInstrumentId) && preset.mId.mMode == 0;
+    const std::int32_t applySlot = hostSingle ? 0 : slot;
+    // The host's parameters are slot 0's: the edits still queued for the host are older than
+    // this sound, which replaces their values.
+    if (applySlot == 0)
+        mController.DiscardQueuedEdits();
     SetPresetLoading(slot, true);
 
     // Hold the slot: the audio thread releases it after 50 ms of processed audio, so a running
@@ -387,9 +394,6 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     if (processing != nullptr)
         processing->SetSlotDisabled(true, slot);
 
-    // A single preset of the multi-instrument host addresses its values without part prefixes.
-    const bool hostSingle = JuceKestovaLib::IsHostInstrument(preset.mId.mInstrumentId) && preset.mId.mMode == 0;
-    const std::int32_t applySlot = hostSingle ? 0 : slot;
     // The record is converted and stamped on its way in; the caller's copy stays as it was.
     PresetData working = preset;
     bool applied = false;
