@@ -373,7 +373,7 @@ void ReverbTank::SumTapsAfter(const std::array<Tap, kTapsPerSide>& taps, float* 
     }
 }
 
-template <bool Gliding, bool Taps>
+template <bool Gliding, bool Block>
 void ReverbTank::RenderFrame(std::uint32_t i, float* left, float* right)
 {
     const std::int32_t type = mInterpolation;
@@ -387,7 +387,9 @@ void ReverbTank::RenderFrame(std::uint32_t i, float* left, float* right)
                        : allpass.Process(x, offset, DelayLine::kReadLinear);
     };
 
-    const float x = diffuse(kA4, diffuse(kA3, diffuse(kA2, diffuse(kA1, mDelayed[i]))));
+    float x = mDelayed[i];
+    if constexpr (!Block)
+        x = diffuse(kA4, diffuse(kA3, diffuse(kA2, diffuse(kA1, x))));
     const float decay = mDecay[i];
     const float damping = mDampingInUse;
 
@@ -407,7 +409,7 @@ void ReverbTank::RenderFrame(std::uint32_t i, float* left, float* right)
     mDamping2 = FlushTiny((1.0f - damping) * c + damping * mDamping2);
     mDelayLines[kD4].Write(FlushTiny(diffuse(kB2, mDamping2)));
 
-    if constexpr (!Taps)
+    if constexpr (Block)
         return;
     auto sum = [&](std::array<Tap, kTapsPerSide>& taps) {
         float total = 0.0f;
@@ -455,9 +457,15 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
     float* left = context.mOutputs[0] + offset;
     float* right = context.mOutputs[1] + offset;
     if (mSizeTarget == mSize && TapsReadableAfter(n)) {
-        // The size stays still for the whole chunk: the taps are read in one pass each after it.
+        // The size stays still for the whole chunk: the input diffusers run in one pass each
+        // before the loop (they only feed it) and the taps are read in one pass each after it.
+        for (const Allpass k : {kA1, kA2, kA3, kA4}) {
+            reverb::TankAllpass& allpass = mAllpasses[k];
+            for (std::uint32_t i = 0; i < n; ++i)
+                mDelayed[i] = allpass.Process(mDelayed[i]);
+        }
         for (std::uint32_t i = 0; i < n; ++i)
-            RenderFrame<false, false>(i, left, right);
+            RenderFrame<false, true>(i, left, right);
         SumTapsAfter(mLeftTaps, left, n);
         SumTapsAfter(mRightTaps, right, n);
         NoteChunkWrites(n);
@@ -465,7 +473,7 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
     }
     for (std::uint32_t i = 0; i < n; ++i) {
         if (mSizeTarget == mSize) {
-            RenderFrame<false, true>(i, left, right);
+            RenderFrame<false, false>(i, left, right);
             continue;
         }
         const double delta = (mSizeTarget - mSize) * mSizeGlide;
@@ -475,7 +483,7 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
             mSizeInUse = size;
             ApplySize(size);
         }
-        RenderFrame<true, true>(i, left, right);
+        RenderFrame<true, false>(i, left, right);
     }
     NoteChunkWrites(n);
 }

@@ -75,8 +75,9 @@ private:
     // After a chunk: each line notes its newest writes toward rest.
     void NoteChunkWrites(std::uint32_t n);
     void RenderPredelay(const float* input, std::uint32_t n);
-    // One frame of the tank; with Taps false the output taps are left to SumTapsAfter.
-    template <bool Gliding, bool Taps>
+    // One frame of the tank; with Block true the input is diffused already and the output taps
+    // are left to SumTapsAfter.
+    template <bool Gliding, bool Block>
     void RenderFrame(std::uint32_t i, float* left, float* right);
     template <bool Gliding>
     float ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift);
