@@ -303,8 +303,6 @@ void Chorus::ProcessSlice(const ProcessContext& context)
     FillFrom(mFeedbackSmoother, mFeedbackBuffer, frames);
     FillFrom(mDelaySmoother, mDelayBuffer, frames);
     FillFrom(mDepthSmoother, mDepthBuffer, frames);
-    mLastTempo = context.mTempo;
-    mLastPlaying = context.mPlaying;
     RunVoiceLfos(context, frames);
     constexpr float kQuarterTurn = std::numbers::pi_v<float> * 0.5f;
     const std::uint32_t gainFrames = mixResting ? 1 : frames; // a resting mix: one pair of gains
@@ -399,7 +397,7 @@ bool Chorus::CanRest() const
            settled(mFeedbackSmoother) && lowSettled && highSettled;
 }
 
-void Chorus::Rest(std::uint32_t frames)
+void Chorus::Rest(const ProcessContext& block)
 {
     // Lines of zeros read zeros wherever their write positions stand: after the first resting
     // block has cleared the tail, only the sweep moves.
@@ -413,13 +411,7 @@ void Chorus::Rest(std::uint32_t frames)
     }
     // The voice LFOs run on, in the slices a running block takes, so that the first sound after
     // the rest meets the sweep where a chorus that never rested has it.
-    ProcessContext context;
-    context.mTempo = mLastTempo;
-    context.mPlaying = mLastPlaying;
-    for (std::uint32_t start = 0; start < frames; start += mRate.mBlockSize) {
-        context.mFrames = std::min(frames - start, mRate.mBlockSize);
-        RunVoiceLfos(context, context.mFrames);
-    }
+    ForEachSlice(block, mRate.mBlockSize, 0, [this](const ProcessContext& slice) { RunVoiceLfos(slice, slice.mFrames); });
 }
 
 } // namespace Kestova::dsp

@@ -49,8 +49,9 @@ public:
     // Rest: true when every line and filter holds only an inaudible tail (see PositiveZero.h)
     // and every smoother sits on its target. Rest(frames) clears that tail to +0 and stands
     // for a block of +0 input, which writes +0; the sweep's LFOs run on while resting.
+    // The context is the rack's block (frames and transport), with no rows.
     bool CanRest() const;
-    void Rest(std::uint32_t frames);
+    void Rest(const ProcessContext& context);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;
@@ -114,8 +115,6 @@ private:
     bool mStereo = true;
     std::uint32_t mChannels = 2;
     bool mSilenced = false; // rested since the last block that ran: the tail is +0
-    float mLastTempo = 0.0f; // the transport of the last slice that ran, for the resting sweep
-    bool mLastPlaying = false;
 
     // Twelve block buffers in one allocation: two LFO outputs per voice, then mix, delay,
     // depth, feedback, dry gain and wet gain per frame.

@@ -67,8 +67,10 @@ public:
     // member, or any effect whose own CanRest holds (a tail decayed under the inaudible level,
     // or, for the overdrive and the bit crusher, a state that +0 input no longer moves). Rest
     // clears that tail and moves what moves with silent lines (sweeps, counters).
+    // The rack's block context (its frames, tempo, song position and transport) goes to the
+    // effects whose sweep runs on while they rest.
     bool CanRest();
-    void Rest(std::uint32_t frames);
+    void Rest(const dsp::ProcessContext& context);
 
 protected:
     bool UpdateParameters(const dsp::ProcessContext& context) override;

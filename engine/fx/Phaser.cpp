@@ -221,18 +221,12 @@ bool Phaser::CanRest() const
     return mGainSmoother.mCurrent == mGainSmoother.mTarget && mFeedbackSmoother.mCurrent == mFeedbackSmoother.mTarget;
 }
 
-void Phaser::Rest(std::uint32_t frames)
+void Phaser::Rest(const ProcessContext& block)
 {
     mChannels = {};
     // Chains of zeros fed +0 write +0 whatever their corners: only the sweep moves on, in the
     // slices a running block takes, with no row (a live row wakes the rack).
-    ProcessContext context;
-    context.mTempo = mLastTempo;
-    context.mPlaying = mLastPlaying;
-    for (std::uint32_t start = 0; start < frames; start += mRate.mBlockSize) {
-        context.mFrames = std::min(frames - start, mRate.mBlockSize);
-        MoveCorners(context, context.mFrames);
-    }
+    ForEachSlice(block, mRate.mBlockSize, 0, [this](const ProcessContext& slice) { MoveCorners(slice, slice.mFrames); });
 }
 
 void Phaser::ProcessSlice(const ProcessContext& context)
@@ -258,8 +252,6 @@ void Phaser::ProcessSlice(const ProcessContext& context)
         mCompensation[i] = (1.0f - t) * table[k] + t * table[k + 1];
     }
 
-    mLastTempo = context.mTempo;
-    mLastPlaying = context.mPlaying;
     MoveCorners(context, frames);
 
     const std::uint32_t stages = mStages;

@@ -49,8 +49,9 @@ public:
     // and feedback smoothers sit on their targets: a block of +0 input then writes +0 whatever
     // the sweep does. Rest(frames) clears that tail to +0 and stands for such a block: the LFO
     // and the corner slews move as that block would move them, the chains do not run.
+    // The context is the rack's block (frames and transport), with no rows.
     bool CanRest() const;
-    void Rest(std::uint32_t frames);
+    void Rest(const ProcessContext& context);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;
@@ -78,8 +79,7 @@ private:
     EffectRate mRate;
     std::uint32_t mStages = 2;
     std::array<ChannelState, 2> mChannels;
-    float mLastTempo = 0.0f; // the transport of the last slice that ran, for the resting sweep
-    bool mLastPlaying = false;
+
     float mStaticCoefficient = 0.0f;
     float mSwing = 0.0f; // "LFOAmount" x 0.5, in normalized "Freq" units
     bool mLfoOn = false;
