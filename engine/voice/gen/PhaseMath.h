@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,44 @@ inline bool TruncationsDiffer(double a, double b)
     if (std::fabs(a) < kFits && std::fabs(b) < kFits)
         return static_cast<std::int64_t>(a) != static_cast<std::int64_t>(b);
     return std::trunc(a) != std::trunc(b);
+}
+
+// n rounded sums x = x + b, bit for bit, in runs: within the binade of a positive x every sum
+// adds b rounded to the binade's ulp (unless b sits exactly halfway between two multiples of
+// it, where the rounding depends on x's last bit), so a run is one exact multiply-add; the sum
+// that leaves the binade, and every sum outside these cases, is taken as it is.
+inline double AddRepeated(double x, double b, std::uint64_t n)
+{
+    while (n > 0) {
+        if (x > 0.0 && b > 0.0 && b < x && x < 0x1p1000) {
+            int exponent = 0;
+            std::frexp(x, &exponent); // x in [2^(exponent - 1), 2^exponent)
+            const double top = std::ldexp(1.0, exponent);
+            const double ulp = std::ldexp(1.0, exponent - 53);
+            const double units = b / ulp; // exact: a power-of-two scaling
+            if (ulp > 0x1p-1000 && units < 0x1p52) {
+                const double whole = std::trunc(units);
+                const double fraction = units - whole; // exact
+                if (fraction != 0.5) {
+                    const double step = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
+                    if (step == 0.0)
+                        return x; // every sum rounds back to x
+                    const double room = top - x; // exact (Sterbenz)
+                    auto run = static_cast<std::uint64_t>(std::min(room / step, static_cast<double>(n)));
+                    while (run > 0 && !(x + static_cast<double>(run) * step < top))
+                        --run;
+                    if (run > 0) {
+                        x += static_cast<double>(run) * step; // exact: on the grid, inside the binade
+                        n -= run;
+                        continue;
+                    }
+                }
+            }
+        }
+        x = x + b;
+        --n;
+    }
+    return x;
 }
 
 } // namespace Kestova::dsp::phase
