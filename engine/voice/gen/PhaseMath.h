@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -41,13 +42,12 @@ inline bool TruncationsDiffer(double a, double b)
 inline double AddRepeated(double x, double b, std::uint64_t n)
 {
     while (n > 0) {
-        if (x > 0.0 && b > 0.0 && b < x && x < 0x1p1000) {
-            int exponent = 0;
-            std::frexp(x, &exponent); // x in [2^(exponent - 1), 2^exponent)
-            const double top = std::ldexp(1.0, exponent);
-            const double ulp = std::ldexp(1.0, exponent - 53);
+        if (x > 0x1p-900 && b > 0.0 && b < x && x < 0x1p1000) {
+            const std::uint64_t exponent = std::bit_cast<std::uint64_t>(x) >> 52; // x > 0: no sign bit
+            const double top = std::bit_cast<double>((exponent + 1) << 52);
+            const double ulp = std::bit_cast<double>((exponent - 52) << 52);
             const double units = b / ulp; // exact: a power-of-two scaling
-            if (ulp > 0x1p-1000 && units < 0x1p52) {
+            if (units < 0x1p52) {
                 const double whole = std::trunc(units);
                 const double fraction = units - whole; // exact
                 if (fraction != 0.5) {

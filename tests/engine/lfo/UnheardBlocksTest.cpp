@@ -6,6 +6,7 @@
 // state in the output itself: such an LFO says it cannot skip its output.
 #include "LfoRig.h"
 
+#include "engine/voice/gen/PhaseMath.h"
 #include "engine/voice/lfo/LFO.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,41 @@ TEST(LfoUnheardBlocks, CasesTheRunsCannotTakeComeOutTheSame)
     Apply(lfo, {2.0f, 0.0f, 2.0f, 5.0f, 0.0f, 0.0f});
     rig.Render(1);
     EXPECT_FALSE(lfo.CanSkipOutput()) << "sample and hold carries state in the output";
+}
+
+} // namespace
+
+namespace {
+
+TEST(LfoUnheardBlocks, RepeatedSumsAreTheLoopsSumsBitForBit)
+{
+    std::mt19937 random(977u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Case
+    {
+        double x;
+        double b;
+        std::uint64_t n;
+    };
+    std::vector<Case> cases = {
+        {0.0, 1e-5, 5000},            // from zero
+        {1.0, 0x1p-53, 100},          // exactly halfway: ties to even
+        {1.0, 0x1p-53 * 3.0, 100},    // halfway on an odd multiple
+        {1.5, 1e-20, 1000},           // under half an ulp: nothing moves
+        {0.999, 1e-4, 30000},         // across several binades
+        {-1.0, 1e-3, 3000},           // negative start: the plain loop
+        {60.0, 4.1666666666666665e-05, 48},
+    };
+    for (int k = 0; k < 200; ++k)
+        cases.push_back({unit(random) * 100.0, unit(random) * 1e-3, static_cast<std::uint64_t>(unit(random) * 5000.0)});
+    for (const Case& c : cases) {
+        double loop = c.x;
+        for (std::uint64_t i = 0; i < c.n; ++i)
+            loop = loop + c.b;
+        const double runs = Kestova::dsp::phase::AddRepeated(c.x, c.b, c.n);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(runs), std::bit_cast<std::uint64_t>(loop))
+            << c.x << " + " << c.n << " x " << c.b << ": " << runs << " against " << loop;
+    }
 }
 
 } // namespace
