@@ -207,6 +207,11 @@ protected:
     // steady rate then takes its steps in exact runs (see AdvanceUnheard) and leaves the phase,
     // trigger and cycle buffers as they were; everything a later block reads moves as always.
     void SetOutputUnheard(bool unheard) { mOutputUnheard = unheard; }
+    // A whole unheard block of a looping free generator at audio rate, with no rate row, key
+    // tracking, swing or resync, the transport stopped and tempo and song position kept: the
+    // runs, the trigger entries cleared and the reference position moved by its repeated sums,
+    // without the block's buffers. False, touching nothing, in every other case.
+    bool CoastUnheard(const ProcessContext& context);
     // Takes the whole running state of a generator of the same type and set-up (same block
     // length and rate table): phases, counters, flags, rate, tempo and transport memory, the work
     // buffers' contents and the parameter records. Allocates nothing.
@@ -235,11 +240,6 @@ private:
     bool AdvanceUnheard(std::uint32_t steps, double f, double k);
     // AdvanceUnheard's runs at increment inc; false, touching nothing, outside their cases.
     bool AdvanceFreeRuns(std::uint32_t steps, double inc);
-    // A whole unheard block of a looping free generator at audio rate, with no rate row, key
-    // tracking, swing or resync, the transport stopped and tempo and song position kept: the
-    // runs, the trigger entries cleared and the reference position moved by its repeated sums,
-    // without the block's buffers. False, touching nothing, in every other case.
-    bool CoastUnheard(const ProcessContext& context);
     void RunSyncedSteps(std::uint32_t steps, double f, double k, double e);
     // A position in cycles moved so that of each pair of cycles the first takes the swing share.
     static double SwingWarpWith(double position, double swingAmount);

@@ -47,6 +47,10 @@ public:
     bool CanSkipOutput() const { return !mSmoothing && mShape != kSampleAndHold && GetFadePosition() >= 1.0f; }
     void ProcessWithoutOutput(const ProcessContext& context)
     {
+        // With nothing changed since the last block the parameter pass has nothing to do: the
+        // generator's runs alone stand for the block.
+        if (!NeedsUpdate() && !AnyChangedFlag() && CoastUnheard(context))
+            return;
         mSkipOutput = true;
         SetOutputUnheard(true);
         Process(context);
