@@ -388,12 +388,13 @@ bool IGenerator::CoastUnheard(const ProcessContext& context)
     const double inc = std::min(static_cast<double>(mCurrentRate / mSampleRate), kMaxCyclesPerStep);
     if (!AdvanceFreeRuns(frames, inc))
         return false;
-    // The trigger entries the last steps set are cleared as a block clears them; the phase and
-    // cycle buffers are written again by the next block that is heard.
-    FillBlock(mTrigger, std::min(frames, mTriggerSpan), 0.0f);
-    if (frames >= mTriggerSpan)
+    // The trigger entries the last steps set are cleared as a block clears them, and these steps
+    // set none: the whole buffer is +0 from here (span 0). The phase and cycle buffers are written
+    // again by the next block that is heard.
+    if (mTriggerSpan > 0) {
+        FillBlock(mTrigger, std::min(mTriggerSpan, mBlockLength), 0.0f);
         mTriggerSpan = 0;
-    mTriggerSpan = std::max(mTriggerSpan, frames);
+    }
     // RunSteps' reference position: FollowSongPosition's first sum, then one per further step.
     mReferencePosition = phase::AddRepeated(mReferencePosition, mBeatsPerSample, frames);
     return true;
