@@ -318,7 +318,7 @@ bool IGenerator::AdvanceFreeRuns(std::uint32_t steps, double inc)
     const double offset = mPhaseOffset;
     bool done = mOneShotDone;
     constexpr double kUlp = 0x1p-52; // of [1, 2)
-    const double units = inc / kUlp; // exact: a power-of-two scaling
+    const double units = inc * 0x1p52; // inc / kUlp, exact: a power-of-two scaling
     const double whole = std::trunc(units);
     const double fraction = units - whole; // exact
     const bool halfway = fraction == 0.5;
@@ -329,8 +329,12 @@ bool IGenerator::AdvanceFreeRuns(std::uint32_t steps, double inc)
         const double u = phase + 1.0;
         if (!halfway && phase >= 0.0 && phase < 1.0 && u - 1.0 == phase) {
             // The run: every step whose sum stays below 2 (the step reaching 2 goes alone).
-            const double room = 2.0 - u; // exact
-            auto n = static_cast<std::uint32_t>(std::min(room / step, static_cast<double>(left)));
+            // Mostly the whole block fits: no division then.
+            std::uint32_t n = left;
+            if (!(u + static_cast<double>(n) * step < 2.0)) {
+                const double room = 2.0 - u; // exact
+                n = static_cast<std::uint32_t>(std::min(room / step, static_cast<double>(left)));
+            }
             while (n > 0 && !(u + static_cast<double>(n) * step < 2.0))
                 --n;
             if (n > 0) {

@@ -46,7 +46,7 @@ inline double AddRepeated(double x, double b, std::uint64_t n)
             const std::uint64_t exponent = std::bit_cast<std::uint64_t>(x) >> 52; // x > 0: no sign bit
             const double top = std::bit_cast<double>((exponent + 1) << 52);
             const double ulp = std::bit_cast<double>((exponent - 52) << 52);
-            const double units = b / ulp; // exact: a power-of-two scaling
+            const double units = b * std::bit_cast<double>((2098 - exponent) << 52); // b / ulp, exact
             if (units < 0x1p52) {
                 const double whole = std::trunc(units);
                 const double fraction = units - whole; // exact
@@ -54,8 +54,12 @@ inline double AddRepeated(double x, double b, std::uint64_t n)
                     const double step = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
                     if (step == 0.0)
                         return x; // every sum rounds back to x
-                    const double room = top - x; // exact (Sterbenz)
-                    auto run = static_cast<std::uint64_t>(std::min(room / step, static_cast<double>(n)));
+                    // Mostly the whole run fits: no division then.
+                    std::uint64_t run = n;
+                    if (!(x + static_cast<double>(n) * step < top)) {
+                        const double room = top - x; // exact (Sterbenz)
+                        run = static_cast<std::uint64_t>(std::min(room / step, static_cast<double>(n)));
+                    }
                     while (run > 0 && !(x + static_cast<double>(run) * step < top))
                         --run;
                     if (run > 0) {
