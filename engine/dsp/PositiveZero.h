@@ -44,7 +44,8 @@ inline bool IsPositiveZero(double v)
 // clears that state to +0, which is the only change a rest makes to the output.
 inline constexpr float kInaudibleLevel = 0x1p-30f;
 
-// Whether all n samples lie strictly inside +-kInaudibleLevel (NaN does not).
+// Whether all n samples lie strictly inside +-kInaudibleLevel (NaN does not). Sound usually
+// shows in the first samples: the scan stops at the first group of eight that is not quiet.
 inline bool IsInaudible(const float* samples, std::uint32_t n)
 {
     std::uint32_t i = 0;
@@ -52,10 +53,12 @@ inline bool IsInaudible(const float* samples, std::uint32_t n)
 #if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 level = _mm_set1_ps(kInaudibleLevel);
-    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (; i + 4 <= n; i += 4)
-        all = _mm_and_ps(all, _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), level));
-    quiet = _mm_movemask_ps(all) == 0xF;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), level);
+        const __m128 b = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 4), magnitude), level);
+        if (_mm_movemask_ps(_mm_and_ps(a, b)) != 0xF)
+            return false;
+    }
 #endif
     for (; i < n; ++i)
         quiet = quiet && (samples[i] < kInaudibleLevel && samples[i] > -kInaudibleLevel);

@@ -146,4 +146,32 @@ bool BitCrusher::DoProcess(const ProcessContext& context)
     return true;
 }
 
+bool BitCrusher::CanRest() const
+{
+    // A held value can get stuck a few subnormal steps off 0 (its step rounds to 0): it may
+    // stay, as long as +0 input can never move it and the quantizer reads it as 0.
+    for (std::uint32_t j = 0; j < 2; ++j) {
+        const float held = mHeld[j];
+        if (mDcState[j] != 0.0f || mStep[j] != 0.0f || (0.0f - held) * mInversePeriod != 0.0f || held >= mDeadZone ||
+            held <= -mDeadZone)
+            return false;
+    }
+    return mWetSmoother.mCurrent == mWetSmoother.mTarget;
+}
+
+void BitCrusher::Rest(std::uint32_t frames)
+{
+    // The same float steps as the running loop: only the counter and the steps' zeros move.
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        mCounter += 1.0f;
+        if (mCounter > mPeriod) {
+            do
+                mCounter -= mPeriod;
+            while (mCounter > mPeriod);
+            for (std::uint32_t j = 0; j < mChannels; ++j)
+                mStep[j] = (0.0f - mHeld[j]) * mInversePeriod;
+        }
+    }
+}
+
 } // namespace Kestova::dsp

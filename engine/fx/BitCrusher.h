@@ -32,6 +32,14 @@ public:
     float GetDeadZone() const { return mDeadZone; }
     float GetHeld(std::uint32_t channel) const { return mHeld[channel & 1]; }
 
+    // Rest: true when a block of +0 input can change nothing but the sample-rate counter (the
+    // input high-pass and the steps hold zeros, the held samples sit where no step moves them,
+    // inside the quantizer's zero) and the wet smoother sits on its target; such a block writes
+    // +0. Nothing is cleared, because a quantizer turns any difference at a level's edge into a
+    // whole step. Rest(frames) stands for such a block: the counter moves as it would.
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override;

@@ -397,18 +397,41 @@ bool Chorus::CanRest() const
            settled(mFeedbackSmoother) && lowSettled && highSettled;
 }
 
-void Chorus::Rest(std::uint32_t /*frames*/)
+void Chorus::Rest(const ProcessContext& block)
 {
     // Lines of zeros read zeros wherever their write positions stand: after the first resting
-    // block has cleared the tail, the next ones change nothing.
-    if (mSilenced)
-        return;
-    for (DelayLine& line : mLines)
-        line.Silence();
-    mAllpassState.fill(0.0f);
-    mLowState.fill(0.0f);
-    mHighState.fill(0.0f);
-    mSilenced = true;
+    // block has cleared the tail, only the sweep moves.
+    if (!mSilenced) {
+        for (DelayLine& line : mLines)
+            line.Silence();
+        mAllpassState.fill(0.0f);
+        mLowState.fill(0.0f);
+        mHighState.fill(0.0f);
+        mSilenced = true;
+    }
+    // The voice LFOs run on, in the slices a running block takes, so that the first sound after
+    // the rest meets the sweep where a chorus that never rested has it.
+    ForEachSlice(block, mRate.mBlockSize, 0, [this](const ProcessContext& slice) {
+        bool plain = true;
+        for (std::uint32_t v = 0; v < mVoices; ++v)
+            plain = plain && mLfos[v].CanSkipOutput();
+        if (!plain) {
+            RunVoiceLfos(slice, slice.mFrames);
+            return;
+        }
+        // Nothing reads the sweep's values while resting: only the generators move.
+        float* outputs[2] = {mLfoOut[0], mLfoOut[kMaxVoices]};
+        ProcessContext lfoContext;
+        lfoContext.mOutputs = outputs;
+        lfoContext.mOutputsNb = 2;
+        lfoContext.mFrames = slice.mFrames;
+        lfoContext.mTempo = slice.mTempo;
+        lfoContext.mSongPosition = slice.mSongPosition;
+        lfoContext.mPlaying = slice.mPlaying;
+        lfoContext.mTransportFlag = slice.mTransportFlag;
+        for (std::uint32_t v = 0; v < mVoices; ++v)
+            mLfos[v].ProcessWithoutOutput(lfoContext);
+    });
 }
 
 } // namespace Kestova::dsp

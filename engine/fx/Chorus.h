@@ -48,10 +48,10 @@ public:
 
     // Rest: true when every line and filter holds only an inaudible tail (see PositiveZero.h)
     // and every smoother sits on its target. Rest(frames) clears that tail to +0 and stands
-    // for a block of +0 input, which writes +0; the sweep holds its phase while resting (with
-    // silent lines it shapes nothing).
+    // for a block of +0 input, which writes +0; the sweep's LFOs run on while resting.
+    // The context is the rack's block (frames and transport), with no rows.
     bool CanRest() const;
-    void Rest(std::uint32_t frames);
+    void Rest(const ProcessContext& context);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

@@ -1,6 +1,7 @@
 #include "engine/fx/Compressor.h"
 
 #include "basictools/math/mapping/PotardMapping.h"
+#include "engine/dsp/PositiveZero.h"
 #include "engine/fx/EffectInputs.h"
 
 #include <algorithm>
@@ -231,6 +232,23 @@ bool Compressor::DoProcess(const ProcessContext& context)
     const float meter = reduction * (0.03486f + reduction * (-5.11e-4f + reduction * 3.465e-6f));
     SetPlainParameter(kOutGainReduction, std::clamp(meter, 0.0f, 1.0f));
     return true;
+}
+
+bool Compressor::CanRest() const
+{
+    auto settled = [](const SmootherLPF& smoother) { return smoother.mCurrent == smoother.mTarget; };
+    for (std::uint32_t c = 0; c < 2; ++c)
+        if (!IsInaudible(static_cast<double>(mDetector[c])) || !IsInaudible(static_cast<double>(mGainReduction[c])))
+            return false;
+    return settled(mInputGainSmoother) && settled(mOutputGainSmoother) && settled(mRatioSmoother) &&
+           settled(mThresholdSmoother) && settled(mWetSmoother);
+}
+
+void Compressor::Rest(std::uint32_t)
+{
+    mDetector = {};
+    mGainReduction = {};
+    SetPlainParameter(kOutGainReduction, 0.0f);
 }
 
 } // namespace Kestova::dsp

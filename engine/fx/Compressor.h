@@ -38,6 +38,12 @@ public:
     float GetGainReductionDb(std::uint32_t c) const { return mGainReduction[c & 1]; }
     // Detector level of channel loop c (linear; squared while "RMS" is on).
     float GetDetectorLevel(std::uint32_t c) const { return mDetector[c & 1]; }
+
+    // Rest: true when both detectors and gain reductions hold only an inaudible tail (see
+    // PositiveZero.h) and every smoother sits on its target: a block of +0 input then writes +0
+    // and leaves the reduction at 0 dB. Rest(frames) clears that tail and stands for such a block.
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
     float GetDetectorReleaseCoefficient() const { return mDetectorRelease; }
 
     // One-pole coefficient for a time in milliseconds; 1 (no smoothing) for a time that is not

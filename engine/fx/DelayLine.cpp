@@ -98,34 +98,17 @@ void DelayLine::NoteWrites(std::uint32_t n)
     mZeroRun = zero ? std::min(mLength, mZeroRun + count) : 0;
 }
 
-float DelayLine::Read(std::int32_t delayInt, float fraction, std::int32_t type)
+float DelayLine::ReadPolynomial(std::int64_t delay, float fraction, float b) const
 {
-    if (mLength == 0)
-        return 0.0f;
-    const std::int64_t delay = delayInt; // neighbours of INT32_MAX must not overflow
-    const float b = At(delay);
-    switch (type) {
-    case kReadLinear:
-        return b + (At(delay + 1) - b) * fraction;
-    case kReadPolynomial: {
-        const float a = At(delay - 1);
-        const float c = At(delay + 1);
-        const float d = At(delay + 2);
-        const float c1 = (c - a) * 0.5f;
-        const float c2 = (c + a) * 0.5f - b;
-        const float c3 = 4.5f * (c - b) - 1.5f * (d - a);
-        const float c4 = 2.5f * (d - a) - 7.5f * (c - b);
-        const float c5 = 3.0f * (c - b) + a - d;
-        return ((((c5 * fraction + c4) * fraction + c3) * fraction + c2) * fraction + c1) * fraction + b;
-    }
-    case kReadAllpass: {
-        const float e = (1.0f - fraction) / (1.0f + fraction);
-        mAllpassState = e * b + At(delay + 1) - e * mAllpassState;
-        return mAllpassState;
-    }
-    default:
-        return b;
-    }
+    const float a = At(delay - 1);
+    const float c = At(delay + 1);
+    const float d = At(delay + 2);
+    const float c1 = (c - a) * 0.5f;
+    const float c2 = (c + a) * 0.5f - b;
+    const float c3 = 4.5f * (c - b) - 1.5f * (d - a);
+    const float c4 = 2.5f * (d - a) - 7.5f * (c - b);
+    const float c5 = 3.0f * (c - b) + a - d;
+    return ((((c5 * fraction + c4) * fraction + c3) * fraction + c2) * fraction + c1) * fraction + b;
 }
 
 } // namespace Kestova::dsp

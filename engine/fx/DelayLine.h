@@ -52,7 +52,26 @@ public:
 
     // The sample D + x writes back (x the fraction, 0 <= x < 1); any integer D is wrapped into
     // the ring. An empty line reads 0.
-    float Read(std::int32_t delay, float fraction, std::int32_t type);
+    float Read(std::int32_t delayInt, float fraction, std::int32_t type)
+    {
+        if (mLength == 0)
+            return 0.0f;
+        const std::int64_t delay = delayInt; // neighbours of INT32_MAX must not overflow
+        const float b = At(delay);
+        switch (type) {
+        case kReadLinear:
+            return b + (At(delay + 1) - b) * fraction;
+        case kReadPolynomial:
+            return ReadPolynomial(delay, fraction, b);
+        case kReadAllpass: {
+            const float e = (1.0f - fraction) / (1.0f + fraction);
+            mAllpassState = e * b + At(delay + 1) - e * mAllpassState;
+            return mAllpassState;
+        }
+        default:
+            return b;
+        }
+    }
 
     // y(D), no interpolation.
     float At(std::int64_t delay) const
@@ -71,9 +90,13 @@ public:
 
     std::uint32_t GetLength() const { return mLength; }
     std::int32_t GetWritePosition() const { return mWritePosition; }
+    // The ring itself, for readers that take a whole block of samples in one pass.
+    const float* GetData() const { return mData; }
     float GetAllpassState() const { return mAllpassState; }
 
 private:
+    float ReadPolynomial(std::int64_t delay, float fraction, float b) const;
+
     // Wraps by one subtraction or addition for the delays in use (below 2N, cheaper than a
     // modulo); anything farther out falls back to a modulo in 64 bits, so no delay overflows.
     std::int32_t Wrap(std::int64_t index) const

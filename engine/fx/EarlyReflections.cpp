@@ -2,6 +2,9 @@
 
 #include "engine/fx/ReverbElements.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Kestova::dsp {
 
 namespace {
@@ -47,6 +50,39 @@ void EarlyReflections::Process(const float* left, const float* right, float* ear
                                std::uint32_t n)
 {
     float* outputs[2] = {earlyLeft, earlyRight};
+    bool readableAfter = true;
+    for (std::uint32_t j = 0; j < 2; ++j)
+        for (const std::int32_t delay : mDelays[j])
+            readableAfter = readableAfter && delay >= 1 &&
+                            static_cast<std::int64_t>(delay) + n <= static_cast<std::int64_t>(mLines[j].GetLength());
+    if (readableAfter) {
+        // Frame i read y(delay) before its write, which is y(delay + n - i) after the block: the
+        // writes go first and each tap is read in one pass, summed in tap order as a frame does.
+        for (std::uint32_t i = 0; i < n; ++i) {
+            mLines[0].Write(reverb::FlushTiny(0.5f * left[i] + 0.3f * right[i]));
+            mLines[1].Write(reverb::FlushTiny(0.5f * right[i] + 0.3f * left[i]));
+        }
+        for (std::uint32_t j = 0; j < 2; ++j) {
+            float* out = outputs[j];
+            std::fill(out, out + n, 0.0f);
+            const float* data = mLines[j].GetData();
+            const auto length = static_cast<std::int32_t>(mLines[j].GetLength());
+            for (std::uint32_t k = 0; k < kTaps; ++k) {
+                std::int32_t start = mLines[j].GetWritePosition() - mDelays[j][k] - static_cast<std::int32_t>(n);
+                if (start < 0)
+                    start += length;
+                const float gain = mGains[j][k];
+                const auto first = std::min(n, static_cast<std::uint32_t>(length - start));
+                const float* head = data + start;
+                for (std::uint32_t i = 0; i < first; ++i)
+                    out[i] += head[i] * gain;
+                const float* wrapped = data + start - length;
+                for (std::uint32_t i = first; i < n; ++i)
+                    out[i] += wrapped[i] * gain;
+            }
+        }
+        return;
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
         for (std::uint32_t j = 0; j < 2; ++j) {
             float sum = 0.0f;

@@ -160,8 +160,13 @@ bool FXContainer::DoProcess(const dsp::ProcessContext& context)
     const bool sameTransport = std::bit_cast<std::uint32_t>(context.mTempo) == std::bit_cast<std::uint32_t>(mLastTempo) &&
                                context.mPlaying == mLastPlaying;
     if (mRestAllowed && quietInput && !mTouched && sameTransport && mQuietBlocks >= 2) {
+        dsp::ProcessContext rest;
+        rest.mFrames = n;
+        rest.mTempo = context.mTempo;
+        rest.mSongPosition = context.mSongPosition;
+        rest.mPlaying = context.mPlaying;
         for (std::uint32_t s = 0; s < kSlotCount; ++s)
-            GetSlot(s).Rest(n);
+            GetSlot(s).Rest(rest);
         dsp::FillBlock(context.mOutputs[0], n, 0.0f);
         dsp::FillBlock(context.mOutputs[1], n, 0.0f);
         mResting = true;

@@ -46,7 +46,8 @@ public:
     // Rest: after two blocks of +0 input whose every slot ended with only an inaudible tail
     // (see FXVariant::CanRest and PositiveZero.h) and whose outputs were inaudible, the rack
     // clears those tails to +0, stops running its effects and writes +0, moving only the state a
-    // silent block moves that still matters (the reverb's modulator phases). The first block with a
+    // silent block moves that still matters (the reverb's modulator phases, the chorus's, flanger's
+    // and phaser's sweeps, the bit crusher's sample counter). The first block with a
     // sample that is not +0, an active modulation row, a parameter write or a tempo or transport
     // change runs in full again, in that block: no input sample is lost, and the output differs
     // from that of a rack that never rested only by the cleared tails, under -180 dBFS.

@@ -125,13 +125,15 @@ bool FXVariant::CanRest()
     return still;
 }
 
-void FXVariant::Rest(std::uint32_t frames)
+void FXVariant::Rest(const dsp::ProcessContext& context)
 {
     if (GetOwnPlain(kBypass) > 0.5f)
         return;
-    VisitMemberAt(SelectedMember(), [frames](auto& member) {
-        if constexpr (requires { member.Rest(frames); })
-            member.Rest(frames);
+    VisitMemberAt(SelectedMember(), [&context](auto& member) {
+        if constexpr (requires { member.Rest(context); })
+            member.Rest(context);
+        else if constexpr (requires { member.Rest(context.mFrames); })
+            member.Rest(context.mFrames);
     });
 }
 

@@ -64,10 +64,13 @@ public:
     // Rest: true when a block of +0 input with unchanged parameters and rows would write +0
     // once the effect's inaudible tail is cleared, and would change nothing that Rest(frames)
     // does not move: bypassed without a crossfade moving (the member does not run), the empty
-    // member, or a delay, plate reverb, chorus or flanger whose tail has decayed under the
-    // inaudible level. The other effects keep running. Rest clears that tail.
+    // member, or any effect whose own CanRest holds (a tail decayed under the inaudible level,
+    // or, for the overdrive and the bit crusher, a state that +0 input no longer moves). Rest
+    // clears that tail and moves what moves with silent lines (sweeps, counters).
+    // The rack's block context (its frames, tempo, song position and transport) goes to the
+    // effects whose sweep runs on while they rest.
     bool CanRest();
-    void Rest(std::uint32_t frames);
+    void Rest(const dsp::ProcessContext& context);
 
 protected:
     bool UpdateParameters(const dsp::ProcessContext& context) override;

@@ -24,7 +24,7 @@ public:
 
     // Rest: the chorus's (the sweep settings are parameters of that chorus).
     bool CanRest() { return GetChorus().CanRest(); }
-    void Rest(std::uint32_t frames) { GetChorus().Rest(frames); }
+    void Rest(const ProcessContext& context) { GetChorus().Rest(context); }
 
 protected:
     void OnSampleRateChanged(float) override {}

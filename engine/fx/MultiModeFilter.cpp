@@ -1,6 +1,7 @@
 #include "engine/fx/MultiModeFilter.h"
 
 #include "basictools/math/mapping/PotardMapping.h"
+#include "engine/dsp/PositiveZero.h"
 #include "engine/fx/EffectInputs.h"
 
 #include <algorithm>
@@ -278,6 +279,36 @@ void MultiModeFilter::ProcessComb(const ProcessContext& context, std::uint32_t c
                 out[c][i] = wet * y + dry * x;
             }
         }
+    }
+    for (std::uint32_t c = 0; c < channels; ++c)
+        mComb[c].NoteWrites(context.mFrames);
+}
+
+bool MultiModeFilter::CanRest() const
+{
+    auto settled = [](const auto& smoother) { return smoother.mCurrent == smoother.mTarget; };
+    if (!settled(mWetSmoother) || !settled(mCompensationSmoother))
+        return false;
+    if (mCombOn)
+        return settled(mDelaySmoother) && mComb[0].IsInaudible() && mComb[1].IsInaudible();
+    // A settled cutoff gives the next block the coefficients of the last one: nothing glides.
+    if (!settled(mCutoffSmoother))
+        return false;
+    for (const auto& channel : mStates)
+        for (const StageState& state : channel)
+            if (!IsInaudible(static_cast<double>(state.ic1)) || !IsInaudible(static_cast<double>(state.ic2)))
+                return false;
+    return true;
+}
+
+void MultiModeFilter::Rest(std::uint32_t)
+{
+    // Only what the mode in use reads: the other mode's state waits as it would while running.
+    if (mCombOn) {
+        mComb[0].Silence();
+        mComb[1].Silence();
+    } else {
+        ZeroStates();
     }
 }
 

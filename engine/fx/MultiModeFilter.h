@@ -39,6 +39,13 @@ public:
     std::uint32_t GetMode() const { return mMode; }
     const DelayLine& GetCombLine(std::uint32_t channel) const { return mComb[channel & 1]; }
 
+    // Rest: true when every state holds only an inaudible tail (see PositiveZero.h) and every
+    // smoother sits on its target, so that a block of +0 input with unchanged parameters and rows
+    // writes +0 (or less than the inaudible level). Rest(frames) clears that tail to +0 and stands
+    // for such a block.
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override;

@@ -1,11 +1,13 @@
 #include "engine/fx/Overdrive.h"
 
 #include "basictools/math/mapping/PotardMapping.h"
+#include "engine/dsp/PositiveZero.h"
 #include "engine/fx/EffectInputs.h"
 #include "engine/fx/WrightOmega.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Kestova::dsp {
 
@@ -98,6 +100,7 @@ void Overdrive::ComputeTone(float tone)
 void Overdrive::OnReset(bool)
 {
     mDrive = 0.0f;
+    mStationary = false;
     ComputeClipper(0.0f);
     mTone = 0.0f;
     ComputeTone(0.0f);
@@ -185,21 +188,39 @@ bool Overdrive::DoProcess(const ProcessContext& context)
         ComputeTone(mTone);
     mLevel = mLevelSmoother.Next() * kLevelScale;
 
+    mStationary = false;
     const float* left = AudioInput(context, 0);
     float* leftOut = AudioOutput(context, 0);
     if (left == nullptr || leftOut == nullptr)
         return true;
+    const std::array<ChannelState, 2> before = mState;
     RunChannel(mState[0], left, leftOut, context.mFrames, dryWet, true);
     const float* right = AudioInput(context, 1);
     float* rightOut = AudioOutput(context, 1);
-    if (mChannels == 2 && right != nullptr && rightOut != nullptr)
+    const bool stereo = mChannels == 2 && right != nullptr && rightOut != nullptr;
+    if (stereo)
         RunChannel(mState[1], right, rightOut, context.mFrames, dryWet, false);
     else
         CopyLeftToRight(context);
+    mStationary = std::memcmp(&before, &mState, sizeof(mState)) == 0 && IsPositiveZero(left, context.mFrames) &&
+                  (!stereo || IsPositiveZero(right, context.mFrames));
 
     const float led = Parameter(kDrive).GetNormalized() * mClipEnvelope * kLedSlope - kLedOffset;
     SetParameter(kClippingLED, std::max(0.0f, led));
     return true;
+}
+
+bool Overdrive::CanRest() const
+{
+    auto settled = [](const SmootherLPF& smoother) { return smoother.mCurrent == smoother.mTarget; };
+    return mStationary && mClipEnvelope == 0.0f && settled(mDryWetSmoother) && settled(mDriveSmoother) &&
+           settled(mToneSmoother) && settled(mLevelSmoother);
+}
+
+void Overdrive::Rest(std::uint32_t)
+{
+    const float led = Parameter(kDrive).GetNormalized() * mClipEnvelope * kLedSlope - kLedOffset;
+    SetParameter(kClippingLED, std::max(0.0f, led));
 }
 
 } // namespace Kestova::dsp

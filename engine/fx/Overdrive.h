@@ -27,6 +27,15 @@ public:
     // The envelope of |left input| the indicator is computed from.
     float GetClipEnvelope() const { return mClipEnvelope; }
 
+    // Rest: the diode pair holds a small offset for ever, so the circuit never decays to zeros;
+    // it rests instead once the last block's input was all +0 and left every stage bit for bit as
+    // it found it (every later such block then writes what that one wrote), the indicator's
+    // envelope is 0 and every smoother sits on its target. Rest(frames) stands for such a block:
+    // nothing moves, and the output the owner writes instead (+0) differs from the circuit's
+    // only by that offset's trace at the output, which the owner checks is inaudible.
+    bool CanRest() const;
+    void Rest(std::uint32_t frames);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override;
@@ -89,6 +98,7 @@ private:
     SmootherLPF mToneSmoother{0.25f};
     SmootherLPF mLevelSmoother{0.25f};
     std::array<ChannelState, 2> mState{};
+    bool mStationary = false; // the last block: +0 input, every stage unchanged
 };
 
 } // namespace Kestova::dsp

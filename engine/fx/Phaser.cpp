@@ -1,5 +1,6 @@
 #include "engine/fx/Phaser.h"
 
+#include "engine/dsp/PositiveZero.h"
 #include "engine/fx/EffectInputs.h"
 
 #include <algorithm>
@@ -198,6 +199,36 @@ void Phaser::FillCoefficientTargets(const ProcessContext& context, std::uint32_t
         targets[c] = CornerCoefficient(freq.ToPlain(SanitizeNormalized(normalized + offsets[c])), mRate.mSampleRate);
 }
 
+void Phaser::MoveCorners(const ProcessContext& context, std::uint32_t frames)
+{
+    float targets[2];
+    FillCoefficientTargets(context, frames, targets);
+    for (int c = 0; c < 2; ++c) {
+        mCoefficientSlew[c].SetTarget(targets[c]);
+        FillFrom(mCoefficientSlew[c], mCoefficient[c], frames);
+    }
+}
+
+bool Phaser::CanRest() const
+{
+    for (const ChannelState& state : mChannels) {
+        if (!IsInaudible(static_cast<double>(state.previousInput)))
+            return false;
+        for (const float stage : state.stage)
+            if (!IsInaudible(static_cast<double>(stage)))
+                return false;
+    }
+    return mGainSmoother.mCurrent == mGainSmoother.mTarget && mFeedbackSmoother.mCurrent == mFeedbackSmoother.mTarget;
+}
+
+void Phaser::Rest(const ProcessContext& block)
+{
+    mChannels = {};
+    // Chains of zeros fed +0 write +0 whatever their corners: only the sweep moves on, in the
+    // slices a running block takes, with no row (a live row wakes the rack).
+    ForEachSlice(block, mRate.mBlockSize, 0, [this](const ProcessContext& slice) { MoveCorners(slice, slice.mFrames); });
+}
+
 void Phaser::ProcessSlice(const ProcessContext& context)
 {
     const std::uint32_t frames = context.mFrames;
@@ -221,12 +252,7 @@ void Phaser::ProcessSlice(const ProcessContext& context)
         mCompensation[i] = (1.0f - t) * table[k] + t * table[k + 1];
     }
 
-    float targets[2];
-    FillCoefficientTargets(context, frames, targets);
-    for (int c = 0; c < 2; ++c) {
-        mCoefficientSlew[c].SetTarget(targets[c]);
-        FillFrom(mCoefficientSlew[c], mCoefficient[c], frames);
-    }
+    MoveCorners(context, frames);
 
     const std::uint32_t stages = mStages;
     for (int c = 0; c < 2; ++c) {

@@ -45,6 +45,14 @@ public:
     std::uint32_t GetStageCount() const { return mStages; }
     float GetCoefficient(std::uint32_t channel) const { return static_cast<float>(mCoefficientSlew[channel].mCurrent); }
 
+    // Rest: true when both chains hold only an inaudible tail (see PositiveZero.h) and the gain
+    // and feedback smoothers sit on their targets: a block of +0 input then writes +0 whatever
+    // the sweep does. Rest(frames) clears that tail to +0 and stands for such a block: the LFO
+    // and the corner slews move as that block would move them, the chains do not run.
+    // The context is the rack's block (frames and transport), with no rows.
+    bool CanRest() const;
+    void Rest(const ProcessContext& context);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -65,10 +73,13 @@ private:
     void ClearStages();
     void ProcessSlice(const ProcessContext& context);
     void FillCoefficientTargets(const ProcessContext& context, std::uint32_t frames, float targets[2]);
+    // The LFO and the corner slews over one slice: the coefficients of its frames.
+    void MoveCorners(const ProcessContext& context, std::uint32_t frames);
 
     EffectRate mRate;
     std::uint32_t mStages = 2;
     std::array<ChannelState, 2> mChannels;
+
     float mStaticCoefficient = 0.0f;
     float mSwing = 0.0f; // "LFOAmount" x 0.5, in normalized "Freq" units
     bool mLfoOn = false;

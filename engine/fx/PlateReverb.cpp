@@ -218,17 +218,27 @@ void PlateReverb::ProcessChunk(const ProcessContext& context, std::uint32_t offs
     mLowPass = reverb::LowPassCoefficients(mLowPassCutoff, mSampleRate);
     mHighPass = reverb::HighPassCoefficients(mHighPassCutoff, mSampleRate);
 
-    const float* inputs[2] = {in0, in1};
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        float* filtered = mFiltered[c];
+    // Both channels in one loop: their recursions are independent and overlap.
+    {
+        const reverb::OnePoleCoefficients low = mLowPass;
+        const reverb::OnePoleCoefficients high = mHighPass;
+        reverb::OnePoleState low0 = mLowPassState[0], low1 = mLowPassState[1];
+        reverb::OnePoleState high0 = mHighPassState[0], high1 = mHighPassState[1];
+        float* filtered0 = mFiltered[0];
+        float* filtered1 = mFiltered[1];
         for (std::uint32_t i = 0; i < n; ++i) {
             // A non-finite sample would stay in the filter state; it enters as silence.
-            const float x = std::isfinite(inputs[c][i]) ? inputs[c][i] : 0.0f;
-            filtered[i] = mHighPassState[c].Process(mHighPass, mLowPassState[c].Process(mLowPass, x));
+            const float x0 = std::isfinite(in0[i]) ? in0[i] : 0.0f;
+            const float x1 = std::isfinite(in1[i]) ? in1[i] : 0.0f;
+            const float y0 = high0.Process(high, low0.Process(low, x0));
+            const float y1 = high1.Process(high, low1.Process(low, x1));
+            filtered0[i] = y0;
+            filtered1[i] = y1;
+            mTankInput[i] = (y0 + y1) * 0.5f;
         }
+        mLowPassState = {low0, low1};
+        mHighPassState = {high0, high1};
     }
-    for (std::uint32_t i = 0; i < n; ++i)
-        mTankInput[i] = (mFiltered[0][i] + mFiltered[1][i]) * 0.5f;
     if (mEarlyOn) {
         mEarly.Process(mFiltered[0], mFiltered[1], mEarlyOutput[0], mEarlyOutput[1], n);
         mEarly.NoteWrites(n);

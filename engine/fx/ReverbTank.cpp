@@ -243,7 +243,7 @@ void ReverbTank::RenderModulators(std::uint32_t n)
         const double increment = mIncrement[k];
         float* out = mModulator[k];
         for (std::uint32_t i = 0; i < n; ++i) {
-            phase = std::fmod(phase + increment, kTwoPi);
+            phase = reverb::WrapPhase(phase + increment);
             out[i] = static_cast<float>(std::sin(phase) * depth);
         }
         mPhase[k] = phase;
@@ -330,14 +330,50 @@ void ReverbTank::RenderPredelay(const float* input, std::uint32_t n)
     }
 }
 
-float ReverbTank::ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift, bool gliding)
+template <bool Gliding>
+float ReverbTank::ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift)
 {
-    if (!gliding)
+    if constexpr (!Gliding)
         return mDelayLines[line].At(delay.delay + shift);
-    return mDelayLines[line].Read(delay.delay + shift, delay.fraction, mInterpolation);
+    else
+        return mDelayLines[line].Read(delay.delay + shift, delay.fraction, mInterpolation);
 }
 
-template <bool Gliding>
+bool ReverbTank::TapsReadableAfter(std::uint32_t n) const
+{
+    for (const auto* taps : {&mLeftTaps, &mRightTaps})
+        for (const Tap& tap : *taps) {
+            const std::int64_t delay = tap.position.delay;
+            // A delay of 0 reads the oldest sample, a whole ring back: not the same after n writes.
+            if (delay < 1 || delay + n - 1 > static_cast<std::int64_t>(tap.line->GetLength()))
+                return false;
+        }
+    return true;
+}
+
+void ReverbTank::SumTapsAfter(const std::array<Tap, kTapsPerSide>& taps, float* out, std::uint32_t n)
+{
+    std::fill(out, out + n, 0.0f);
+    for (const Tap& tap : taps) {
+        // Frame i read y(delay) then, which is y(delay + n - 1 - i) now: n samples in write order
+        // from the one delay + n - 1 writes back, wrapping at most once.
+        const float* data = tap.line->GetData();
+        const auto length = static_cast<std::int32_t>(tap.line->GetLength());
+        std::int32_t start = tap.line->GetWritePosition() - tap.position.delay - static_cast<std::int32_t>(n) + 1;
+        if (start < 0)
+            start += length;
+        const float sign = tap.sign;
+        const auto first = std::min(n, static_cast<std::uint32_t>(length - start));
+        const float* head = data + start;
+        for (std::uint32_t i = 0; i < first; ++i)
+            out[i] += sign * head[i];
+        const float* wrapped = data + start - length;
+        for (std::uint32_t i = first; i < n; ++i)
+            out[i] += sign * wrapped[i];
+    }
+}
+
+template <bool Gliding, bool Block>
 void ReverbTank::RenderFrame(std::uint32_t i, float* left, float* right)
 {
     const std::int32_t type = mInterpolation;
@@ -351,26 +387,30 @@ void ReverbTank::RenderFrame(std::uint32_t i, float* left, float* right)
                        : allpass.Process(x, offset, DelayLine::kReadLinear);
     };
 
-    const float x = diffuse(kA4, diffuse(kA3, diffuse(kA2, diffuse(kA1, mDelayed[i]))));
+    float x = mDelayed[i];
+    if constexpr (!Block)
+        x = diffuse(kA4, diffuse(kA3, diffuse(kA2, diffuse(kA1, x))));
     const float decay = mDecay[i];
     const float damping = mDampingInUse;
 
     // First half, fed by the end of the second.
-    float t = ReadDelay(mDelays[kD4], kD4, -1, Gliding) * decay + x;
+    float t = ReadDelay<Gliding>(mDelays[kD4], kD4, -1) * decay + x;
     t = modulate(kM1, t, mModulator[0][i]);
-    const float a = ReadDelay(mDelays[kD1], kD1, 0, Gliding);
+    const float a = ReadDelay<Gliding>(mDelays[kD1], kD1, 0);
     mDelayLines[kD1].Write(FlushTiny(t));
     mDamping1 = FlushTiny((1.0f - damping) * a + damping * mDamping1);
     mDelayLines[kD2].Write(FlushTiny(diffuse(kB1, mDamping1)));
 
     // Second half; D2 already holds this frame's sample, hence one sample less.
-    t = ReadDelay(mDelays[kD2], kD2, -1, Gliding) * decay + x;
+    t = ReadDelay<Gliding>(mDelays[kD2], kD2, -1) * decay + x;
     t = modulate(kM2, t, mModulator[1][i]);
-    const float c = ReadDelay(mDelays[kD3], kD3, 0, Gliding);
+    const float c = ReadDelay<Gliding>(mDelays[kD3], kD3, 0);
     mDelayLines[kD3].Write(FlushTiny(t));
     mDamping2 = FlushTiny((1.0f - damping) * c + damping * mDamping2);
     mDelayLines[kD4].Write(FlushTiny(diffuse(kB2, mDamping2)));
 
+    if constexpr (Block)
+        return;
     auto sum = [&](std::array<Tap, kTapsPerSide>& taps) {
         float total = 0.0f;
         for (Tap& tap : taps) {
@@ -416,9 +456,24 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
 
     float* left = context.mOutputs[0] + offset;
     float* right = context.mOutputs[1] + offset;
+    if (mSizeTarget == mSize && TapsReadableAfter(n)) {
+        // The size stays still for the whole chunk: the input diffusers run in one pass each
+        // before the loop (they only feed it) and the taps are read in one pass each after it.
+        for (const Allpass k : {kA1, kA2, kA3, kA4}) {
+            reverb::TankAllpass& allpass = mAllpasses[k];
+            for (std::uint32_t i = 0; i < n; ++i)
+                mDelayed[i] = allpass.Process(mDelayed[i]);
+        }
+        for (std::uint32_t i = 0; i < n; ++i)
+            RenderFrame<false, true>(i, left, right);
+        SumTapsAfter(mLeftTaps, left, n);
+        SumTapsAfter(mRightTaps, right, n);
+        NoteChunkWrites(n);
+        return;
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
         if (mSizeTarget == mSize) {
-            RenderFrame<false>(i, left, right);
+            RenderFrame<false, false>(i, left, right);
             continue;
         }
         const double delta = (mSizeTarget - mSize) * mSizeGlide;
@@ -428,7 +483,7 @@ void ReverbTank::ProcessChunk(const ProcessContext& context, std::uint32_t offse
             mSizeInUse = size;
             ApplySize(size);
         }
-        RenderFrame<true>(i, left, right);
+        RenderFrame<true, false>(i, left, right);
     }
     NoteChunkWrites(n);
 }

@@ -75,9 +75,17 @@ private:
     // After a chunk: each line notes its newest writes toward rest.
     void NoteChunkWrites(std::uint32_t n);
     void RenderPredelay(const float* input, std::uint32_t n);
-    template <bool Gliding>
+    // One frame of the tank; with Block true the input is diffused already and the output taps
+    // are left to SumTapsAfter.
+    template <bool Gliding, bool Block>
     void RenderFrame(std::uint32_t i, float* left, float* right);
-    float ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift, bool gliding);
+    template <bool Gliding>
+    float ReadDelay(const reverb::TankDelay& delay, std::uint32_t line, std::int32_t shift);
+    // Whether, with the size still, every tap's sample of each of the chunk's n frames is still
+    // in its line after the chunk (a tap reads the same sample n - 1 - i writes later).
+    bool TapsReadableAfter(std::uint32_t n) const;
+    // The side's taps summed over the chunk just rendered, in tap order as a frame sums them.
+    static void SumTapsAfter(const std::array<Tap, kTapsPerSide>& taps, float* out, std::uint32_t n);
     void ProcessChunk(const ProcessContext& context, std::uint32_t offset, std::uint32_t n);
 
     float mSampleRate = reverb::kReferenceRate;

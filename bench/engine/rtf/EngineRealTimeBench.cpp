@@ -378,8 +378,9 @@ BENCHMARK_CAPTURE(BM_Engine, voices16_spread_mod_arp, EngineCase{16, true, true}
 // note since the patch was loaded, or 30 s after the release of a chord (the tails have decayed
 // and the rack rests). Its ratio is to one reference voice.
 // The rack of the idle cases: 0 off; 1 a short delay into a plate reverb; 2 a delay with
-// feedback 0.4 into a plate reverb with decay 0.8 into a three-voice chorus.
-enum IdleRack : int { kRackOff = 0, kRackDelayReverb = 1, kRackTails = 2 };
+// feedback 0.4 into a plate reverb with decay 0.8 into a three-voice chorus; 3 a sweeping phaser
+// into a compressor into a resonant multimode filter.
+enum IdleRack : int { kRackOff = 0, kRackDelayReverb = 1, kRackTails = 2, kRackOthers = 3 };
 
 std::vector<Write> IdleWrites(int rack)
 {
@@ -396,6 +397,19 @@ std::vector<Write> IdleWrites(int rack)
     constexpr float kMembers = 9.0f; // ModuleType steps: off, plate reverb, delay, ... (10 members)
     Put(writes, "FX_Enable", 1.0f);
     Put(writes, "FX_Routing", 0.0f);
+    if (rack == kRackOthers) {
+        const std::pair<const char*, float> slots[] = {{"FX1_", 5.0f}, {"FX2_", 7.0f}, {"FX3_", 9.0f}};
+        for (const auto& [slot, type] : slots) {
+            Put(writes, std::string(slot) + "ModuleType", type / kMembers);
+            Put(writes, std::string(slot) + "Bypass", 0.0f);
+            Put(writes, std::string(slot) + "Dry_Wet", 1.0f);
+        }
+        Put(writes, "FX1_Phaser_LFOAmount", 0.8f);
+        Put(writes, "FX1_Phaser_Feedback", 0.6f);
+        Put(writes, "FX2_Compressor_Threshold", 0.6f);
+        Put(writes, "FX3_MultiModeFilter_Q", 0.6f);
+        return writes;
+    }
     Put(writes, "FX1_ModuleType", 2.0f / kMembers);
     Put(writes, "FX1_Bypass", 0.0f);
     Put(writes, "FX1_Dry_Wet", 1.0f);
@@ -505,7 +519,7 @@ void RunIdle(benchmark::State& state, float rate, const std::vector<Write>& writ
 }
 
 // args: sample rate in Hz, the rack (IdleRack: 0 off, 1 delay and reverb, 2 delay with feedback
-// 0.4, reverb with decay 0.8 and chorus), and what came first: 0 no note since the patch was
+// 0.4, reverb with decay 0.8 and chorus, 3 phaser, compressor and filter), and what came first: 0 no note since the patch was
 // loaded, timed for as long as the library chooses (mostly after the first 20 s); 1 four notes
 // held for kWarmUpSeconds, timed from kReleaseTailSeconds after their release (counters:
 // tail_150dB_s when the output last reached -150 dBFS, rest_s since when the rack rests, both
@@ -518,7 +532,7 @@ void BM_EngineIdle(benchmark::State& state)
             afterRelease ? 4 : 0);
 }
 BENCHMARK(BM_EngineIdle)
-    ->ArgsProduct({{44100, 48000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{44100, 48000}, {0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"rate", "rack", "released"})
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_EngineIdle)

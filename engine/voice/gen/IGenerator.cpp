@@ -309,8 +309,105 @@ double IGenerator::SwingWarpWith(double position, double s)
 // buffers are float arrays the compiler must otherwise assume may alias the float members, and
 // the mode and sync tests are fixed for the block. Every expression is the per-step one of the
 // straightforward loop, evaluated in the same order, so the results are bit for bit the same.
+bool IGenerator::AdvanceFreeRuns(std::uint32_t steps, double inc)
+{
+    double phase = mFreePhase;
+    float counter = mCycleCounter;
+    if (!(inc > 0x1p-40 && inc < 0.25) || !(std::fabs(counter) < 0x1p23f))
+        return false;
+    const double offset = mPhaseOffset;
+    bool done = mOneShotDone;
+    constexpr double kUlp = 0x1p-52; // of [1, 2)
+    const double units = inc * 0x1p52; // inc / kUlp, exact: a power-of-two scaling
+    const double whole = std::trunc(units);
+    const double fraction = units - whole; // exact
+    const bool halfway = fraction == 0.5;
+    const double step = (fraction < 0.5 ? whole : whole + 1.0) * kUlp;
+    auto cycles = [offset](double u) { return static_cast<std::int64_t>(u - offset); };
+    std::uint32_t left = steps;
+    while (left > 0) {
+        const double u = phase + 1.0;
+        if (!halfway && phase >= 0.0 && phase < 1.0 && u - 1.0 == phase) {
+            // The run: every step whose sum stays below 2 (the step reaching 2 goes alone).
+            // Mostly the whole block fits: no division then.
+            std::uint32_t n = left;
+            if (!(u + static_cast<double>(n) * step < 2.0)) {
+                const double room = 2.0 - u; // exact
+                n = static_cast<std::uint32_t>(std::min(room / step, static_cast<double>(left)));
+            }
+            while (n > 0 && !(u + static_cast<double>(n) * step < 2.0))
+                --n;
+            if (n > 0) {
+                const double end = u + static_cast<double>(n) * step; // exact: on the grid, below 2
+                for (std::int64_t w = cycles(end) - cycles(u); w > 0; --w) {
+                    counter += 1.0f;
+                    if (counter > 0.0f)
+                        done = true;
+                }
+                phase = end - 1.0;
+                left -= n;
+                continue;
+            }
+        }
+        if (phase::TruncationsDiffer(phase + 1.0 - offset, phase + 1.0 + inc - offset)) {
+            counter += 1.0f;
+            if (counter > 0.0f)
+                done = true;
+        }
+        phase = FracFast(phase + 1.0 + inc);
+        --left;
+    }
+    mFreePhase = phase;
+    mCycleCounter = counter;
+    mOneShotDone = done;
+    return true;
+}
+
+bool IGenerator::AdvanceUnheard(std::uint32_t steps, double f, double k)
+{
+    const float rate = mPreviousStepRate;
+    for (std::uint32_t i = 0; i < steps; ++i)
+        if (std::bit_cast<std::uint32_t>(mRate[i]) != std::bit_cast<std::uint32_t>(rate))
+            return false;
+    // RunFreeSteps' increment, operand for operand.
+    return AdvanceFreeRuns(steps, std::min(static_cast<double>(rate / mSampleRate) * f * k, kMaxCyclesPerStep));
+}
+
+bool IGenerator::CoastUnheard(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.mFrames;
+    if (mControlRate || mSync || mSwing || mMode == 0 || mResyncPending || context.mPlaying || mLastPlaying ||
+        frames == 0 || frames > mBlockLength || Parameter(kKbTracking).GetNormalized() > 0.5f)
+        return false;
+    if (mRateInputMode != RateInputMode::kNone && InputOrNull(context, mRateInputIndex) != nullptr)
+        return false;
+    // FollowSongPosition and the tempo update change nothing.
+    const float position = std::isfinite(context.mSongPosition) ? context.mSongPosition : mLastSongPosition;
+    const bool tempoKept = context.mTempo == mTempo || !std::isfinite(context.mTempo) || context.mTempo < 0.0f;
+    const auto rateBits = std::bit_cast<std::uint32_t>(mCurrentRate);
+    if (position != mLastSongPosition || !tempoKept || std::bit_cast<std::uint32_t>(mPreviousStepRate) != rateBits ||
+        std::bit_cast<std::uint32_t>(mRate[0]) != rateBits)
+        return false;
+    // One step per frame (f = k = 1), at the steady rate.
+    const double inc = std::min(static_cast<double>(mCurrentRate / mSampleRate), kMaxCyclesPerStep);
+    if (!AdvanceFreeRuns(frames, inc))
+        return false;
+    // The trigger entries the last steps set are cleared as a block clears them, and these steps
+    // set none: the whole buffer is +0 from here (span 0). The phase and cycle buffers are written
+    // again by the next block that is heard.
+    if (mTriggerSpan > 0) {
+        FillBlock(mTrigger, std::min(mTriggerSpan, mBlockLength), 0.0f);
+        mTriggerSpan = 0;
+    }
+    // RunSteps' reference position: FollowSongPosition's first sum, then one per further step.
+    mReferencePosition = phase::AddRepeated(mReferencePosition, mBeatsPerSample, frames);
+    return true;
+}
+
 void IGenerator::RunFreeSteps(std::uint32_t steps, double f, double k)
 {
+    if (mOutputUnheard && mMode != 0 && !mSwing && AdvanceUnheard(steps, f, k))
+        return;
     const double offset = mPhaseOffset;
     const bool oneShot = mMode == 0;
     const bool swing = mSwing;
@@ -556,6 +653,8 @@ void IGenerator::CopyGeneratorState(const IGenerator& other)
 
 bool IGenerator::DoProcess(const ProcessContext& context)
 {
+    if (mOutputUnheard && CoastUnheard(context))
+        return true;
     const std::uint32_t frames = context.mFrames;
     const std::uint32_t steps = mControlRate ? 1 : frames;
     const bool fits = frames > 0 && frames <= mBlockLength;

@@ -203,6 +203,15 @@ protected:
         mKbAmountInputIndex = inputIndex;
     }
     void ClearLastPlaying() { mLastPlaying = false; }
+    // While set, blocks of an owner that reads no output: a free-running looping generator at a
+    // steady rate then takes its steps in exact runs (see AdvanceUnheard) and leaves the phase,
+    // trigger and cycle buffers as they were; everything a later block reads moves as always.
+    void SetOutputUnheard(bool unheard) { mOutputUnheard = unheard; }
+    // A whole unheard block of a looping free generator at audio rate, with no rate row, key
+    // tracking, swing or resync, the transport stopped and tempo and song position kept: the
+    // runs, the trigger entries cleared and the reference position moved by its repeated sums,
+    // without the block's buffers. False, touching nothing, in every other case.
+    bool CoastUnheard(const ProcessContext& context);
     // Takes the whole running state of a generator of the same type and set-up (same block
     // length and rate table): phases, counters, flags, rate, tempo and transport memory, the work
     // buffers' contents and the parameter records. Allocates nothing.
@@ -222,6 +231,15 @@ private:
     void Resync(bool playing, bool playingChanged, double e, double f, double k, double w);
     void RunSteps(std::uint32_t steps, double f, double k, double e);
     void RunFreeSteps(std::uint32_t steps, double f, double k);
+    // RunFreeSteps' phase, cycle counter and one-shot flag for a looping generator without swing
+    // whose rate stays the previous step's: within [1, 2) every rounded sum phase + 1 + inc adds
+    // the same multiple of the binade's ulp (inc rounded to it, unless exactly halfway), and the
+    // cycle test is monotonic in that sum, so a run of such steps is one exact multiply-add and
+    // a comparison of its ends; the step that leaves the binade is taken as it is. Answers false,
+    // touching nothing, where that does not hold.
+    bool AdvanceUnheard(std::uint32_t steps, double f, double k);
+    // AdvanceUnheard's runs at increment inc; false, touching nothing, outside their cases.
+    bool AdvanceFreeRuns(std::uint32_t steps, double inc);
     void RunSyncedSteps(std::uint32_t steps, double f, double k, double e);
     // A position in cycles moved so that of each pair of cycles the first takes the swing share.
     static double SwingWarpWith(double position, double swingAmount);
@@ -244,6 +262,7 @@ private:
     double mFreePhase = 0.0; // [0, 1)
     double mSyncedPhase = 0.0; // [0, 1)
     float mPhaseOffset = 0.0f; // "PhaseInit" / 360
+    bool mOutputUnheard = false;
     float mCycleCounter = -1.0f;
     bool mOneShotDone = false;
     bool mResyncPending = true;

@@ -174,6 +174,8 @@ void LFO::RenderShape(float* out, const float* phase, std::uint32_t steps, float
 
 void LFO::RenderOutput(const ProcessContext& stepContext)
 {
+    if (mSkipOutput)
+        return;
     const std::uint32_t steps = stepContext.mFrames;
     const float* phase = PhaseBuffer();
     const float* trigger = TriggerBuffer();

@@ -40,6 +40,24 @@ public:
     // For the shape formulas outside sample and hold: the bipolar value at phase g in [0, 1).
     static float ShapeValue(std::int32_t shape, float g);
 
+    // For an owner that does not hear the output for a while (a resting effect) but must find
+    // the LFO where it would be: whether the output carries no state of its own (no smoothing,
+    // no fade under way, not sample and hold), and then a block that moves the generator exactly
+    // as Process does (phase, cycles, reference position) and writes no output.
+    bool CanSkipOutput() const { return !mSmoothing && mShape != kSampleAndHold && GetFadePosition() >= 1.0f; }
+    void ProcessWithoutOutput(const ProcessContext& context)
+    {
+        // With nothing changed since the last block the parameter pass has nothing to do: the
+        // generator's runs alone stand for the block.
+        if (!NeedsUpdate() && !AnyChangedFlag() && CoastUnheard(context))
+            return;
+        mSkipOutput = true;
+        SetOutputUnheard(true);
+        Process(context);
+        SetOutputUnheard(false);
+        mSkipOutput = false;
+    }
+
 protected:
     void OnReset(bool markAllChanged) override;
     void ResetPhase() override;
@@ -69,6 +87,7 @@ private:
     bool mRateLinked = false;
     bool mInvertedCopy = false;
     bool mUnipolar = false;
+    bool mSkipOutput = false; // ProcessWithoutOutput's block
     double mLinkedTime = -1.0; // seconds last given to the smoothers in rate-linked mode
 };
 

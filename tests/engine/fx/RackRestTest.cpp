@@ -260,17 +260,6 @@ TEST(FxRackRest, AChorusRestsWithNothingPlayedAndOnceItsTailIsInaudible)
     ASSERT_TRUE(pair.Sound(50)) << "the sweep holds its phase while resting; its lines were silent";
 }
 
-TEST(FxRackRest, EffectsThatCannotProveRestKeepRunning)
-{
-    // A phaser's sweep moves whatever its input: the rack never rests with one selected.
-    Pair pair;
-    pair.Both([](FXContainer& r) { r.SetPlainParameter(SlotIndex(2, FXVariant::kModuleTypeIndex), 5.0f); });
-    ASSERT_TRUE(pair.Sound(20));
-    for (int k = 0; k < 3000; ++k)
-        ASSERT_TRUE(pair.Block([](std::uint32_t) { return 0.0f; }));
-    EXPECT_EQ(pair.restedBlocks, 0u);
-}
-
 // Long tails: a delay with feedback 0.4 and half a second between echoes, a plate reverb with
 // decay 0.8 and a three-voice chorus in series. The rack rests within 10 s of its output falling
 // under -150 dBFS for good.
@@ -307,3 +296,89 @@ TEST(FxRackRest, RestsWithinTenSecondsOfTheTailFallingUnderMinus150dB)
 }
 
 } // namespace
+
+// Every effect type alone in the first slot: after sound and silence it rests, and on waking with its first input sample, at any position in the block, every
+// output sample is that of the same rack never allowed to rest. Types whose tails reach exact
+// zeros before they rest are bit for bit the same throughout; the others differ by the cleared
+// tail only, under -160 dBFS.
+TEST(FxRackRest, EveryEffectTypeRestsAndWakesWithItsFirstInputSample)
+{
+    struct Case
+    {
+        const char* name;
+        float type;
+        bool bitExact; // the rest clears nothing but exact zeros
+        std::function<void(FXContainer&)> setUp;
+    };
+    auto local = [](std::uint32_t first, std::uint32_t index) { return SlotIndex(0, first + index); };
+    const std::vector<Case> cases = {
+        {"off", 0.0f, true, [](FXContainer&) {}},
+        {"plate reverb", 1.0f, false, [](FXContainer&) {}},
+        {"delay", 2.0f, true, [](FXContainer&) {}},
+        {"chorus", 3.0f, true,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kChorusFirst, dsp::Chorus::kVoices), 3.0f);
+             r.SetPlainParameter(local(FXVariant::kChorusFirst, dsp::Chorus::kDepth), 4.0f);
+             r.SetPlainParameter(local(FXVariant::kChorusFirst, dsp::Chorus::kFreq), 1.3f);
+         }},
+        {"flanger", 4.0f, false,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kFlangerFirst, dsp::Flanger::kDepthFlanger), 3.0f);
+             r.SetPlainParameter(local(FXVariant::kFlangerFirst, dsp::Chorus::kFreq), 0.7f);
+         }},
+        {"phaser, sweeping", 5.0f, false,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kPhaserFirst, dsp::Phaser::kLFOAmount), 0.8f);
+             r.SetPlainParameter(local(FXVariant::kPhaserFirst, dsp::Phaser::kFeedback), 0.7f);
+             r.SetPlainParameter(local(FXVariant::kPhaserFirst, dsp::LFO::kRateUnSynced), 3.0f);
+         }},
+        {"overdrive", 6.0f, false,
+         [&](FXContainer& r) { r.SetParameter(local(FXVariant::kOverdriveFirst, dsp::Overdrive::kDrive), 0.8f); }},
+        {"compressor", 7.0f, true,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kCompressorFirst, dsp::Compressor::kThreshold), -30.0f);
+             r.SetPlainParameter(local(FXVariant::kCompressorFirst, dsp::Compressor::kRatio), 8.0f);
+         }},
+        {"bit crusher", 8.0f, true,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kBitCrusherFirst, dsp::BitCrusher::kBitdepth), 6.0f);
+             r.SetPlainParameter(local(FXVariant::kBitCrusherFirst, dsp::BitCrusher::kDownsample), 7.0f);
+         }},
+        {"multimode filter", 9.0f, false,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kFilterFirst, dsp::MultiModeFilter::kFreq), 800.0f);
+             r.SetPlainParameter(local(FXVariant::kFilterFirst, dsp::MultiModeFilter::kQ), 6.0f);
+         }},
+        {"feedback comb", 9.0f, false,
+         [&](FXContainer& r) {
+             r.SetPlainParameter(local(FXVariant::kFilterFirst, dsp::MultiModeFilter::kMode), 3.0f);
+             r.SetPlainParameter(local(FXVariant::kFilterFirst, dsp::MultiModeFilter::kCombFreq), 300.0f);
+             r.SetParameter(local(FXVariant::kFilterFirst, dsp::MultiModeFilter::kQ), 0.7f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        pair.Both([&c](FXContainer& r) {
+            r.SetPlainParameter(SlotIndex(1, FXVariant::kModuleTypeIndex), 0.0f);
+            r.SetPlainParameter(SlotIndex(0, FXVariant::kModuleTypeIndex), c.type);
+            r.SetParameter(SlotIndex(0, FXVariant::kDryWetIndex), 0.7f);
+            c.setUp(r);
+        });
+        ASSERT_TRUE(pair.Sound(100));
+        const std::uint32_t frames = pair.frames;
+        for (const std::uint32_t at : {0u, 1u, frames / 2, frames - 1}) {
+            SCOPED_TRACE("first sample at " + std::to_string(at));
+            ASSERT_TRUE(pair.SilenceUntilRest(60.0));
+            ASSERT_TRUE(pair.Block([at](std::uint32_t i) { return i == at ? 0.25f : 0.0f; }));
+            EXPECT_FALSE(pair.resting->IsResting());
+            EXPECT_NE(pair.a.out[0][at], 0.0f) << "the first sample sounds in its own frame";
+            ASSERT_TRUE(pair.Sound(20)) << "the blocks after the first one run as if it had never rested";
+        }
+        if (c.bitExact) {
+            EXPECT_EQ(pair.largestDifference, 0.0f);
+        } else {
+            EXPECT_LE(pair.largestDifference, kTailBound);
+        }
+    }
+}

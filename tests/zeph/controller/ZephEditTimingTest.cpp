@@ -87,8 +87,11 @@ double SpectralDistanceDb(const std::vector<float>& held, const std::vector<floa
 double Brightness(const std::vector<float>& held, const std::vector<float>&) { return BrightnessDb(held); }
 
 const Change kCutoff{"Filter_Freq", 0.05, 0.5, 0.1, Brightness, 1.5, 8.0};
-// "Chorus", the fourth of the ten effect types.
-const Change kChorus{"FX1_ModuleType", 3.0 / 9.0, 0.6, 0.1, SpectralDistanceDb, 3.0, 5.0};
+// "Chorus", the fourth of the ten effect types. On a later note the instance that had the chorus
+// all along meets it with its sweep where the silence before the note left it (a resting chorus's
+// sweep runs on, as a running one's does), the changed one with a sweep that starts from its
+// reset: their notches may lie up to 4 dB apart.
+const Change kChorus{"FX1_ModuleType", 3.0 / 9.0, 0.6, 0.1, SpectralDistanceDb, 4.0, 5.0};
 
 enum class Route
 {
