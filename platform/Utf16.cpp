@@ -2,12 +2,18 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace Kestova::Platform {
 
 std::u16string ToUtf16(std::string_view utf8)
 {
+    // Most texts (parameter titles, units, names) are plain ASCII: each byte is its own unit.
+    const bool ascii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80u) == 0; });
+    if (ascii)
+        return std::u16string(utf8.begin(), utf8.end());
     std::string valid;
     valid.reserve(utf8.size());
     utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));

@@ -27,14 +27,22 @@ bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return false;
-    const std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    text.reserve(text.size() + raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    // One read of the whole file (its size is bounded above), then the lines joined in place.
+    std::string raw;
+    char buffer[65536];
+    while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
+        raw.append(buffer, static_cast<std::size_t>(file.gcount()));
+    const std::size_t from = text.size();
+    text.resize(from + raw.size());
+    char* out = text.data() + from;
+    const std::size_t size = raw.size();
+    for (std::size_t i = 0; i < size; ++i) {
         const char c = raw[i];
-        if (c == '\n' || (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+        if (c == '\n' || (c == '\r' && i + 1 < size && raw[i + 1] == '\n'))
             continue;
-        text.push_back(c);
+        *out++ = c;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return true;
 }
 

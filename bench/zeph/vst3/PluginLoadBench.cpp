@@ -260,6 +260,15 @@ void BM_IdleBlock48(benchmark::State& state)
         return;
     }
     ZephTest::Vst3::ProcessDataBuilder data(kIdleBlock);
+    // The transport as a host sends it while stopped, which is what the engine driven directly
+    // sees too (120 BPM, not playing): a playing transport would run the tempo-synced modules in
+    // the plug-in's engine alone.
+    const auto hostBlock = [&]() -> ProcessData& {
+        ProcessData& block = data.Block(kIdleBlock, true, kRate);
+        data.context.state = ProcessContext::kTempoValid;
+        data.context.tempo = 120.0;
+        return block;
+    };
     int owed = 0;
     const auto engineBlock = [&] {
         owed += kIdleBlock;
@@ -270,7 +279,7 @@ void BM_IdleBlock48(benchmark::State& state)
     };
     // Settled: the default patch applied, the effects at rest.
     for (int i = 0; i < 4000; ++i) {
-        instance->processor->process(data.Block(kIdleBlock, true, kRate));
+        instance->processor->process(hostBlock());
         engineBlock();
         if (i % 200 == 0)
             loop.Pump(0);
@@ -280,7 +289,7 @@ void BM_IdleBlock48(benchmark::State& state)
     std::int64_t blocks = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        instance->processor->process(data.Block(kIdleBlock, true, kRate));
+        instance->processor->process(hostBlock());
         const auto middle = Clock::now();
         engineBlock();
         const auto end = Clock::now();

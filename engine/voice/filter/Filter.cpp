@@ -300,7 +300,7 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
             PrepareChunk<true>(block, sources, start, count, in);
             oversample(
                 start, count, in,
-                [&](std::uint32_t i, float x) {
+                [&](std::uint32_t i, float x) __attribute__((always_inline)) {
                     const float jj = in.j[i];
                     const FourPoleControl control{in.q[i],
                                                   in.pA[i],
@@ -324,7 +324,7 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
             // The two-pole circuit's output stage has half the gain of the four-pole's.
             oversample(
                 start, count, in,
-                [&](std::uint32_t i, float x) {
+                [&](std::uint32_t i, float x) __attribute__((always_inline)) {
                     const TwoPoleControl control{in.c0[i], in.c1[i], in.r[i], in.p[i]};
                     return FilterCircuit::TwoPoleStep<Level>(constants, control, state, x);
                 },

@@ -43,9 +43,10 @@ inline float TwoPoleResistance(float w)
     return 0.0022626414f * f / (f + 0.00012402276f);
 }
 
-// One oversampled step; answers the output coupling's voltage.
+// One oversampled step; answers the output coupling's voltage. Always inlined into the block
+// loop, so that the state stays in registers from step to step.
 template <int Level>
-inline float TwoPoleStep(const TwoPoleConstants& k, const TwoPoleControl& c, TwoPoleState& s, float x)
+[[gnu::always_inline]] inline float TwoPoleStep(const TwoPoleConstants& k, const TwoPoleControl& c, TwoPoleState& s, float x)
 {
     using FilterNonlinearities::Omega;
     using FilterNonlinearities::Saturate;
@@ -56,12 +57,14 @@ inline float TwoPoleStep(const TwoPoleConstants& k, const TwoPoleControl& c, Two
     const float q = k.g15 * s.va + p + k.g12;
     float m = ((k.g4 * p + s.sB) * k.g5 + s.sA) * k.g16 + k.g17 * s.va + k.g19;
     const float d = k.g20 * m + k.g4 * q + s.sB + k.g21;
-    const float sigma = d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f);
-    // The diode's argument 21.952932 sigma d, computed as 21.952932 |d|: equal to the bit, as
-    // (21.952932 sigma) is exact and rounding is symmetric (d = -0 gives -0 either way, Abs
-    // keeping the zero's sign; NaN stays NaN), and it need not wait for sigma.
-    const float diode =
-        (Omega<Level>(21.952932f * FilterNonlinearities::Abs(d) + k.g23) * k.g22 - 2.52e-9f) * sigma;
+    // The diode's argument 21.952932 sigma d (sigma the sign of d: 1, -1 or 0), computed as
+    // 21.952932 |d|: equal to the bit, as (21.952932 sigma) is exact and rounding is symmetric;
+    // a zero d gives g23 with either sign of |d|, and a NaN d makes the diode function 0 whatever
+    // its sign bit, so |d| may be the magnitude. The product with sigma is the current itself
+    // or its negation for d != 0 (where it is never NaN) and the product with 0 otherwise.
+    const float current =
+        Omega<Level>(21.952932f * FilterNonlinearities::Magnitude(d) + k.g23) * k.g22 - 2.52e-9f;
+    const float diode = d > 0.0f ? current : (d < 0.0f ? -current : current * 0.0f);
     m += k.g18 * diode;
     const float n = m + 0.65f;
     const float t = (k.g14 * n + k.g13 * diode + q) * k.g4 + k.g3 * n + s.sB;
@@ -115,7 +118,7 @@ struct FourPoleState
 };
 
 template <int Level>
-inline float FourPoleStep(const FourPoleControl& c, const FourPoleConstants& k, FourPoleState& s, float x)
+[[gnu::always_inline]] inline float FourPoleStep(const FourPoleControl& c, const FourPoleConstants& k, FourPoleState& s, float x)
 {
     using FilterNonlinearities::Saturate;
 

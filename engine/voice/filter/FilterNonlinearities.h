@@ -26,6 +26,14 @@ inline float Abs(float x)
     return x < 0.0f ? -x : x;
 }
 
+// x with its sign bit cleared: Abs but for -0 (here +0) and a NaN's sign bit. One AND instead
+// of a compare and a select, for the forms where those two cases end the same either way.
+inline float Magnitude(float x)
+{
+    // fabs clears the sign bit and nothing else, NaN included; it stays in the vector unit.
+    return __builtin_fabsf(x);
+}
+
 // |magnitude| with the sign of `sign`.
 inline float WithSignOf(float magnitude, float sign)
 {
@@ -40,8 +48,10 @@ inline float Saturate(float x)
         // Polynomial up to the knee, then a rational tail that meets it in value at 1.395.
         constexpr float kKnee = 1.395f;
         // Each side sees the argument the selecting form clamps to it: a itself, but NaN, which
-        // only the tail sees, as the knee.
-        const float a = Abs(x);
+        // only the tail sees, as the knee. Magnitude gives the same bits as Abs here: -0 makes
+        // the polynomial +0 either way (and the sign comes from x), and any NaN takes the tail,
+        // whose value does not depend on it.
+        const float a = Magnitude(x);
         float y;
         if (a <= kKnee)
             y = a - 0.22682866f * a * a - 0.025534883f * a * a * a;

@@ -205,10 +205,12 @@ bool PlugInHandler::ProcessWith(IProcessor* processor, Rebufferizer& rebufferize
 {
     if (!mInitialised || processor == nullptr || data == nullptr)
         return false;
-    ScopedEngineFloatMode floatMode;
     try {
-        if (mInfo.mVersion <= 2)
+        // The re-blocker sets the engine's float mode itself.
+        if (mInfo.mVersion <= 2) {
+            const ScopedEngineFloatMode floatMode;
             return processor->Process(data);
+        }
         if (mInfo.mVersion == 3)
             return rebufferizer.ProcessV3(*data, processor);
         return rebufferizer.ProcessV4(*data, processor);

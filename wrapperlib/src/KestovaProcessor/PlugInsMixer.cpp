@@ -40,6 +40,7 @@ PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManage
     PerfLogger::Ref logger;
     mMeasure = logger->AddMeasure({"process", "slot0", "slot1", "slot2", "audio wait", "callback", "slot1 wait",
                                    "slot2 wait", "slot1 sleep", "slot2 sleep"});
+    mTimeColumns = mMeasure != nullptr && mMeasure->IsEnabled();
     for (std::int32_t s = 0; s < kMaxSlots; ++s) {
         SlotRecord& record = mRecords[static_cast<std::size_t>(s)];
         record.data.mSampleRate = 44100.0f;
@@ -97,7 +98,8 @@ std::int64_t PlugInsMixer::RecordColumn(int column)
     const std::uint64_t now = ReadPerfTicks();
     const auto ns = static_cast<std::int64_t>(static_cast<double>(now - start) * mMeasure->MicrosecondsPerTick() * 1000.0);
     start = 0;
-    mMeasure->Record(column, ns);
+    if (mTimeColumns)
+        mMeasure->Record(column, ns);
     return ns;
 }
 
@@ -112,8 +114,11 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, bool parallel)
         for (int column = kColumnProcess; column <= kColumnAudioWait; ++column)
             mMeasure->SetBudget(column, micros * 1000);
     }
-    RecordColumn(kColumnCallback);
-    StartColumn(kColumnCallback);
+    // The process column feeds the CPU load the host sees; the others only the perf log.
+    if (mTimeColumns) {
+        RecordColumn(kColumnCallback);
+        StartColumn(kColumnCallback);
+    }
     StartColumn(kColumnProcess);
 
     if (frames > kMaxFrames || frames < 0) {
@@ -177,6 +182,11 @@ void PlugInsMixer::ReleaseSlot(std::int32_t slot)
 
 bool PlugInsMixer::ProcessTimed(SlotRecord& record, std::int32_t slot)
 {
+    if (!mTimeColumns) {
+        const bool processed = record.handler->Process(&record.data);
+        record.processed.store(processed ? 1 : 0, std::memory_order_release);
+        return processed;
+    }
     const std::uint64_t start = ReadPerfTicks();
     const bool processed = record.handler->Process(&record.data);
     record.processed.store(processed ? 1 : 0, std::memory_order_release);

@@ -102,6 +102,9 @@ private:
     float mCpuLoad = 0.0f;
     float mFrameAccumulator = 0.0f;
     PerfLogger::MeasureHandle mMeasure;
+    // The perf log is on: every column is timed (it is off unless configured; the process
+    // column is timed anyway, for the CPU load).
+    bool mTimeColumns = false;
     std::array<std::uint64_t, kColumnCount> mColumnStart{}; // 0: not started
     float mSampleRate = 44100.0f;
     Processor::ParameterPacket mCpuPacket{0xFFFFFFFFu, 0, 0.0f};

@@ -95,9 +95,12 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
     if (host.inputParameterChanges != nullptr)
         result = ForwardHostParameterChanges(*host.inputParameterChanges, record, slot, engineHost, offline);
 
-    if (host.inputEvents != nullptr && slot == 0)
+    // A block without events (the usual idle block) looks nothing up: the channel's parameter is
+    // found by name.
+    const bool events = host.inputEvents != nullptr && host.inputEvents->getEventCount() > 0;
+    if (events && slot == 0)
         QueueProgramChanges(*host.inputEvents);
-    if (host.inputEvents != nullptr)
+    if (events)
         MidiRouting::RouteHostMidiInput(*host.inputEvents, record, SelectedMidiChannel(),
                                         [&](const Processor::KestovaMIDIPacket& p) {
                                             ProcessMidiEventInSlots(slot, record, p, false);

@@ -163,8 +163,8 @@ public:
 
     void RunBlock(KestovaProcessData& block) override
     {
+        // Under processWith's float mode: one guard per host block, not one per engine block.
         try {
-            ScopedEngineFloatMode floatMode;
             mEngine.BeginProcessBlock();
             for (std::uint32_t i = 0; i < block.mParameterChangesNb; ++i)
                 mEngine.SetParameter(block.mParameterChanges[i].mIndex, block.mParameterChanges[i].mValue);
