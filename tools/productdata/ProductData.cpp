@@ -600,6 +600,15 @@ private:
                 << "    <first_gui_dest" << Attribute("param", gui + "_Destination1") << "/>\n"
                 << "    <first_gui_amount" << Attribute("param", gui + "_Amount1_1") << "/>\n"
                 << "  </modmatrixmanager>\n";
+        // A preset that becomes current takes the engine amounts its grid says.
+        actions << "  <modmatrixinitializer" << Attribute("nb-rows", std::to_string(rows))
+                << Attribute("nb-cols", std::to_string(columns)) << Attribute("engine-src", std::to_string(sources))
+                << Attribute("engine-dest", std::to_string(destinations)) << ">\n"
+                << "    <first_amount" << Attribute("param", prefix + "_Dst1_Src1_Amount") << "/>\n"
+                << "    <first_gui_src" << Attribute("param", gui + "_Source1") << "/>\n"
+                << "    <first_gui_dest" << Attribute("param", gui + "_Destination1") << "/>\n"
+                << "    <first_gui_amount" << Attribute("param", gui + "_Amount1_1") << "/>\n"
+                << "  </modmatrixinitializer>\n";
         // A row that takes another source starts again from no modulation.
         for (int r = 1; r <= rows; ++r) {
             actions << "  <param_reseter" << Attribute("src", gui + "_Source" + std::to_string(r)) << ">\n";

@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
 #include "jucekestovalib/src/actions/GroupDispatcher.h"
+#include "jucekestovalib/src/actions/ModulationManager.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
@@ -45,6 +46,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return GroupVoiceManager::Create(element, actionName, context);
     if (elementName == "group_dispatcher")
         return GroupDispatcher::Create(element, actionName, context);
+    if (elementName == "modulationmanager")
+        return ModulationManager::Create(element, actionName, context);
     if (elementName == "mouse_dispatcher")
         return MouseDispatcher::Create(element, actionName, context);
     if (elementName == "linkedcompparamdispatcher")

@@ -49,6 +49,8 @@ public:
     const AttributeTable& GetAttributes() const override;
 
     float GetOnValue() const { return mOnValue; }
+    // The value an action gives the button when it decides what "on" writes (a source selector).
+    void SetOnValue(float value) { mOnValue = value; }
     float GetOffValue() const { return mOffValue; }
     bool IsResetTimerRunning() const { return mResetTimer.isTimerRunning(); }
 
