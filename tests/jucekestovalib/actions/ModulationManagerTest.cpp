@@ -1,0 +1,128 @@
+// The modulation manager: a source button puts every destination slider into its modulation view
+// bound to that source's amount (first + destination x sources + source), another source rebinds
+// them, no source switches the views off; the declarations it refuses.
+
+#include "jucekestovalib/src/actions/ModulationManager.h"
+#include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/sliders/ISlider.h"
+#include "jucekestovalib/src/widgets/sliders/ModulationManagerDest.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ActionsTest;
+using Kestova::JuceKestovaLib::Actions::ModulationManager;
+
+// Two sources, three destinations: amount(s, d) = 100 + 2 d + s; the middle destination has no
+// widget on screen.
+struct Routing : BuiltGui
+{
+    Routing()
+    {
+        parameters.Add(10, {"Src", {"None", "A", "B"}, 0.0f, 0.0f});
+        for (std::uint32_t k = 0; k < 6; ++k)
+            parameters.Add(100 + k, {"Amt" + std::to_string(k), {}, 0.5f, 0.5f});
+        parameters.Add(20, {"Cut", {}, 0.3f, 0.3f});
+        parameters.Add(21, {"Res", {}, 0.3f, 0.3f});
+    }
+    static std::string Gui(const std::string& sourceParam = "Src", const std::string& secondDest = "K2")
+    {
+        return R"(<components x="0" y="0" w="400" h="300">
+            <buttoncontrolled title="SA" param=")" + sourceParam + R"(" x="0" y="0" w="40" h="20"/>
+            <buttoncontrolled title="SB" param=")" + sourceParam + R"(" x="50" y="0" w="40" h="20"/>
+            <softknob type="modulation" title="K0" param="Cut" x="0" y="40" w="40" h="40">
+              <multiple_params param="Amt1" title="mod-amount"/></softknob>
+            <softknob type="modulation" title="K2" param="Res" x="50" y="40" w="40" h="40">
+              <multiple_params param="Amt1" title="mod-amount"/></softknob>
+            <softknob title="Plain" param="Res" x="100" y="40" w="40" h="40"/>
+          </components>
+          <actions><modulationmanager title="MM">
+            <multiple_params param="Amt0" title="first-amount"/>
+            <multiple_params param=")" + sourceParam + R"(" title="current-mod-src"/>
+            <src title="SA"/><src title="SB"/>
+            <dest title="K0"/><dest/><dest title=")" + secondDest + R"("/>
+          </modulationmanager></actions>)";
+    }
+    Kestova::JuceKestovaLib::DeclarativeUI::ISlider* Knob(const std::string& name)
+    {
+        return dynamic_cast<Kestova::JuceKestovaLib::DeclarativeUI::ISlider*>(Component(name));
+    }
+    ModulationManagerDest* Dest(const std::string& name) { return dynamic_cast<ModulationManagerDest*>(Component(name)); }
+    void Click(const std::string& name)
+    {
+        SmartComponent* button = Component(name);
+        button->SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(*button).Click(20, 10);
+        button->SetForcedHighlight(false);
+        // The plug-in tells every binding of the selector; this table tells only the writer's.
+        for (const char* other : {"SA", "SB"})
+            dynamic_cast<IViewControlled*>(Component(other))->UpdateViewFromModel(10);
+        Action<ModulationManager>("MM")->UpdateViewFromModel(10);
+    }
+};
+
+TEST(ModulationManager, ASourceRebindsEveryDestinationAndNoneSwitchesTheViewsOff)
+{
+    Routing r;
+    ASSERT_TRUE(r.Build(Routing::Gui())) << r.error;
+    auto* manager = r.Action<ModulationManager>("MM");
+    ASSERT_NE(manager, nullptr);
+    std::vector<int> focused;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(manager->GetSignal("FocusedSrc", entry));
+    boost::any_cast<Signal<void(int)>*>(entry.mHolder)->connect([&](int v) { focused.push_back(v); });
+    EXPECT_FALSE(r.Dest("K0")->IsModulationShown());
+
+    r.Click("SA");
+    EXPECT_FLOAT_EQ(r.Parameter(10), 0.5f) << "the first source's button writes item 1";
+    EXPECT_TRUE(r.Dest("K0")->IsModulationShown());
+    EXPECT_TRUE(r.Dest("K2")->IsModulationShown());
+    EXPECT_EQ(r.Knob("K0")->GetParamIdFromIdx(1), 100);
+    EXPECT_EQ(r.Knob("K2")->GetParamIdFromIdx(1), 104);
+    EXPECT_EQ(r.Knob("K0")->GetParamIdFromIdx(0), 20) << "the value stays bound";
+
+    r.Click("SB");
+    EXPECT_EQ(r.Knob("K0")->GetParamIdFromIdx(1), 101);
+    EXPECT_EQ(r.Knob("K2")->GetParamIdFromIdx(1), 105);
+    EXPECT_FALSE(dynamic_cast<Kestova::JuceKestovaLib::ButtonControlled*>(r.Component("SA"))->GetToggleState());
+    // A drag on the ring edits source B's amount for the cutoff.
+    ZephGuiTest::MouseEventBuilder mouse(*r.Knob("K0"));
+    mouse.Move(20, 2);
+    mouse.Down(20, 2);
+    mouse.Drag(20, -48);
+    mouse.Up(20, -48);
+    EXPECT_GT(r.Parameter(101), 0.6f);
+    EXPECT_FLOAT_EQ(r.Parameter(20), 0.3f);
+
+    Kestova::JuceKestovaLib::DeclarativeUI::SignalSlotEntry slot;
+    ASSERT_TRUE(manager->GetSlot("UnselectModSrc", slot));
+    boost::any_cast<std::function<void()>>(slot.mHolder)();
+    EXPECT_FLOAT_EQ(r.Parameter(10), 0.0f);
+    EXPECT_FALSE(r.Dest("K0")->IsModulationShown());
+    EXPECT_FALSE(r.Dest("K2")->IsModulationShown());
+    EXPECT_EQ(focused, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(manager->GetModulationParamId(100, 1, 2), 105);
+    EXPECT_EQ(manager->GetModulationParamId(100, 2, 0), -1) << "no third source";
+    EXPECT_EQ(manager->GetModulationParamId(100, 0, 3), -1) << "no fourth destination";
+}
+
+TEST(ModulationManager, DeclarationsThatCannotWork)
+{
+    Routing r;
+    r.parameters.Add(11, {"TwoItems", {"None", "A"}, 0.0f, 0.0f});
+    EXPECT_FALSE(r.Build(Routing::Gui("TwoItems")));
+    EXPECT_NE(r.error.find("MM: modulationmanager has 2 sources, but the param for current mod source has 2 discrete "
+                           "values. It should have 3 values. (counting the value 0 for no src)"),
+              std::string::npos)
+        << r.error;
+    EXPECT_FALSE(r.Build(Routing::Gui("Src", "Plain")));
+    EXPECT_NE(r.error.find("MM: Component Plain doesn't have a parameter for modulation amount."), std::string::npos)
+        << r.error;
+    EXPECT_FALSE(r.Build(Routing::Gui("Src", "Nowhere")));
+    EXPECT_NE(r.error.find("MM: Component Nowhere not found."), std::string::npos) << r.error;
+}
+
+} // namespace
