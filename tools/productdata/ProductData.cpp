@@ -551,7 +551,10 @@ private:
                     Fail(grid.number, name + " is not where the matrix manager expects it");
                 Register(name, grid.number);
                 // The matrix manager writes (cell + 1) / 2 for a cell in -1..1.
+                // Named by the pair, as the modulation arcs' values show in the message line.
                 description << "    <param" << Attribute("name", name)
+                            << Attribute("display_name", sourceItems[static_cast<std::size_t>(s)] + " > "
+                                                             + destinationItems[static_cast<std::size_t>(d)])
                             << Attribute("defaultvalnorm", Number((routeAmount(s, d) + 1.0f) * 0.5f)) << "/>\n";
             }
         }

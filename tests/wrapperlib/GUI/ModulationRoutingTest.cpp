@@ -205,14 +205,6 @@ TEST_F(ModulationRouting, VelocityOnTheCutoffArcSetsTheEngineAmountAndOpensTheFi
 
     juce::Image arc;
     OnMessageThread([&] { arc = ZephGuiTest::Snapshot(*knob); });
-    OnMessageThread([&] {
-        if (std::getenv("ZEPH_W70_SHOT")) {
-            auto* top = screen->GetBuilder()->FindComponent("Page Filter");
-            while (top != nullptr && top->getParentComponent() != nullptr && dynamic_cast<SmartComponent*>(top->getParentComponent()))
-                top = dynamic_cast<SmartComponent*>(top->getParentComponent());
-            ZephGuiTest::WritePng(ZephGuiTest::Snapshot(*top), "/tmp/w70/filter-routed.png");
-        }
-    });
     // The arc runs on the ring from the top (the value, 0.5) clockwise to the end of the travel.
     EXPECT_TRUE(ZephGuiTest::ProbePixels(arc, {{"arc, right of the top", 56, 11, juce::Colour(0xFFFF9F43u), 40}},
                                          "cutoff-arc"));

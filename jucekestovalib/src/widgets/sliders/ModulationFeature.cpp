@@ -232,7 +232,8 @@ void WithModulationDisplay::GetTooltipTexts(std::vector<TooltipRecord>& records)
     const std::int32_t id = AmountId();
     TooltipRecord record;
     record.mParamId = id;
-    slider.GetParamName(record.mTitle, id);
+    // The amount's display name (its source and destination) when it has one.
+    slider.GetParamDisplayName(record.mTitle, id);
     slider.GetParamValueText(record.mText, id);
     record.mColour = mModColor;
     if (mModReverse && !record.mText.empty()) {
@@ -242,7 +243,7 @@ void WithModulationDisplay::GetTooltipTexts(std::vector<TooltipRecord>& records)
             char* end = nullptr;
             const double number = std::strtod(record.mText.c_str(), &end);
             if (end != record.mText.c_str() && number > 0.0)
-                record.mText.insert(0, "-");
+                record.mText = "-" + record.mText;
         }
     }
     records.push_back(std::move(record));
