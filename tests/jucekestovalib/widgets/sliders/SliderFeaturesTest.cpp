@@ -954,3 +954,25 @@ TEST_F(Features, InTheDoubleModulationFaderAShiftDragReachesTheSecondaryParamete
 }
 
 } // namespace
+
+namespace {
+
+// An untitled entry before "secondary" keeps its place: the Shift drag reaches the entry titled
+// "secondary", not the one before it.
+TEST_F(Features, TheSecondaryParameterIsTheEntryTitledSoAfterAnUntitledOne)
+{
+    ASSERT_TRUE(Build(R"(<softbar type="double" title="D" param="Level" x="0" y="0" w="40" h="200" unbounded-drag="0">
+        <multiple_params param="Edit"/><multiple_params param="Follower" title="secondary"/></softbar>)"))
+        << builder.GetLastError();
+    Value(5) = 0.2f;
+    Value(6) = 0.2f;
+    ZephGuiTest::MouseEventBuilder shifted(*Slider("D"));
+    shifted.Modifiers(juce::ModifierKeys::shiftModifier);
+    shifted.Down(20, 100);
+    shifted.Drag(20, 90);
+    shifted.Up(20, 90);
+    EXPECT_NEAR(Value(5), 0.24f, 1e-5);
+    EXPECT_FLOAT_EQ(Value(6), 0.2f);
+}
+
+} // namespace
