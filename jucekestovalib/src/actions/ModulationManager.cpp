@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/actions/ModulationManager.h"
 
 #include "basictools/Exception.h"
+#include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -54,6 +55,16 @@ std::vector<std::string> Occurrences(const XmlNode* node, const char* name, cons
 }
 
 IViewControlled* ViewOf(SmartComponent* component) { return dynamic_cast<IViewControlled*>(component); }
+
+// A required attribute with the constants applied; absent: "<context>: Attribute (<name>) required
+// not defined" (no prefix for an empty context).
+std::string Required(const XmlNode* node, const char* name, const std::string& owner, const BuilderContext& context)
+{
+    const XmlAttribute* a = node->first_attribute(name);
+    if (a == nullptr)
+        KESTOVA_THROW((owner.empty() ? std::string() : owner + ": ") + "Attribute (" + name + ") required not defined");
+    return ReplaceAliases(AttributeText(a), context.mStringConstants);
+}
 
 } // namespace
 
@@ -198,10 +209,14 @@ std::unique_ptr<ModulationManager> ModulationManager::Create(XmlNode* node, cons
                         attributes.mDestinations.push_back(destination);
                     }
                 } else if (element == "misc") {
-                    // Group members serve the group relays only; their component must exist.
-                    const std::string title = RequiredConstAttribute(child, "title", context);
-                    if (FindComponent(context, title) == nullptr)
+                    ModulationGroupMember member;
+                    const std::string title = Required(child, "title", "misc", context);
+                    member.mComponent = FindComponent(context, title);
+                    if (member.mComponent == nullptr)
                         KESTOVA_THROW(name + ": src: Component " + title + " not found.");
+                    Required(child, "group", "misc", context);
+                    member.mGroup = GetIntAttribute("group", child, nullptr, 0, context.mConstants);
+                    attributes.mGroupMembers.push_back(member);
                 }
             },
             kTemplatingNone);
@@ -215,7 +230,106 @@ std::unique_ptr<ModulationManager> ModulationManager::Create(XmlNode* node, cons
     readChildren(node, false);
     if (style != nullptr)
         readChildren(const_cast<XmlNode*>(style), true);
-    return std::make_unique<ModulationManager>(name, context.mGenerator, named, std::move(attributes));
+    auto manager = std::make_unique<ModulationManager>(name, context.mGenerator, named, std::move(attributes));
+    for (const char* relay : {"slot", "signal"}) {
+        for (XmlNode* child = node->first_node(relay); child != nullptr; child = child->next_sibling(relay)) {
+            if (std::string(relay) == "slot")
+                manager->AddGroupSlot(child, context);
+            else
+                manager->AddGroupSignal(child, context);
+        }
+    }
+    return manager;
+}
+
+std::vector<SmartComponent*> ModulationManager::GroupMembers(const std::set<std::int32_t>& groups) const
+{
+    std::vector<SmartComponent*> members;
+    for (const ModulationSource& source : mSources)
+        if (source.mButton != nullptr && groups.count(source.mGroup) != 0)
+            members.push_back(source.mButton);
+    for (const ModulationDestination& destination : mDestinations) {
+        const bool inGroups = std::any_of(destination.mGroups.begin(), destination.mGroups.end(),
+                                          [&](std::int32_t g) { return groups.count(g) != 0; });
+        if (destination.mWidget != nullptr && inGroups)
+            members.push_back(destination.mWidget);
+    }
+    for (const ModulationGroupMember& member : mGroupMembers)
+        if (member.mComponent != nullptr && groups.count(member.mGroup) != 0)
+            members.push_back(member.mComponent);
+    return members;
+}
+
+namespace {
+
+std::set<std::int32_t> GroupSet(const std::string& text, const BuilderContext& context)
+{
+    std::set<std::int32_t> groups;
+    for (const std::string& expression : Split(text, ','))
+        groups.insert(static_cast<std::int32_t>(ArithmeticExpression::evaluate(expression, context.mConstants)));
+    return groups;
+}
+
+} // namespace
+
+void ModulationManager::AddGroupSlot(const XmlNode* node, BuilderContext& context)
+{
+    const std::string title = Required(node, "title", mName, context);
+    const std::string groups = Required(node, "transfer-to-group", title, context);
+    const std::string slot = Required(node, "slot", mName, context);
+    const std::string type = Required(node, "type", mName, context);
+    const char* kind = type == "void" ? "SignalAllVoid" : type == "int" ? "SignalAllInt" : type == "string" ? "SignalAllString" : nullptr;
+    if (kind == nullptr)
+        KESTOVA_THROW(mName + ": slot \"type\" must be \"string\", \"int\" or \"void\".");
+    auto dispatcher = std::make_unique<SignalDispatcher>(mName + "_internal_dispatcher", kind, 0,
+                                                         std::vector<std::string>{});
+    for (SmartComponent* member : GroupMembers(GroupSet(groups, context)))
+        dispatcher->AddTarget(member, member->getName().toStdString(), slot);
+    dispatcher->InitSlots();
+    const SignalDispatcher* relay = dispatcher.get();
+    if (type == "void")
+        RegisterSlot<void()>(title, [relay] {
+            for (const SignalDispatcher::Target& target : relay->GetTargets())
+                target.Invoke<void()>();
+        });
+    else if (type == "int")
+        RegisterSlot<void(int)>(title, [relay](int v) {
+            for (const SignalDispatcher::Target& target : relay->GetTargets())
+                target.Invoke<void(int)>(v);
+        });
+    else
+        RegisterSlot<void(const std::string&)>(title, [relay](const std::string& v) {
+            for (const SignalDispatcher::Target& target : relay->GetTargets())
+                target.Invoke<void(const std::string&)>(v);
+        });
+    mDispatchers.push_back(std::move(dispatcher));
+}
+
+void ModulationManager::AddGroupSignal(const XmlNode* node, BuilderContext& context)
+{
+    const std::string title = Required(node, "title", mName, context);
+    const std::string groups = Required(node, "from-group", title, context);
+    const std::string signal = Required(node, "signal", mName, context);
+    const std::string type = Required(node, "type", mName, context);
+    const std::string combine = Required(node, "combine", mName, context);
+    if (type != "int")
+        KESTOVA_THROW(mName + ": signal \"type\" only supports \"int\".");
+    if (combine != "Or" && combine != "And")
+        KESTOVA_THROW(mName + ": signal \"combine\" method must be \"Or\" or \"And\".");
+    const std::vector<SmartComponent*> members = GroupMembers(GroupSet(groups, context));
+    auto& emitted = mGroupSignals[title];
+    emitted = std::make_unique<Signal<void(int)>>();
+    RegisterSignal(title, emitted.get());
+    Signal<void(int)>* out = emitted.get();
+    RegisterSlot<void(int)>(title, [out](int v) { (*out)(v); });
+    auto dispatcher = std::make_unique<SignalDispatcher>(mName + "_internal_dispatcher", combine,
+                                                         static_cast<std::int32_t>(members.size()),
+                                                         std::vector<std::string>{});
+    dispatcher->AddTarget(this, mName, title);
+    dispatcher->InitSlots();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        SignalConnector(members[i], dispatcher.get()).Connect(signal, combine + "_" + std::to_string(i));
+    mDispatchers.push_back(std::move(dispatcher));
 }
 
 ModulationManager::ModulationManager(const std::string& name, IParameterControllerGenerator* generator,

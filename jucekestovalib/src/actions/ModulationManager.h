@@ -12,11 +12,14 @@
 #include "jucekestovalib/src/DeclarativeUI/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 #include "jucekestovalib/src/actions/ActionSupport.h"
+#include "jucekestovalib/src/actions/SignalDispatcher.h"
 
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,12 +57,20 @@ struct ModulationDestination
     std::array<std::int32_t, 3> mGroups{};
 };
 
+// A widget that the group relays reach besides the sources and destinations ("misc").
+struct ModulationGroupMember
+{
+    std::int32_t mGroup = 0;
+    DeclarativeUI::SmartComponent* mComponent = nullptr;
+};
+
 struct ModulationManagerAttributes
 {
     bool mHoverOnSource = false;
     bool mSignalAssignedToDest = false;
     std::vector<ModulationDestination> mDestinations;
     std::vector<ModulationSource> mSources;
+    std::vector<ModulationGroupMember> mGroupMembers;
     std::uint64_t mDestinationCount = 0;
     std::uint64_t mSourceCount = 0;
     juce::Colour mAssignedColour = juce::Colour(0x00FFFFFFu);
@@ -110,6 +121,13 @@ public:
     void UpdateSourcesAssignedToDest(std::int64_t destination, float neutral);
     void OnSrcAmountChanged(std::int32_t paramId, float value);
 
+    // Group relays: a named slot of the manager that calls a slot of every member of some groups
+    // ("slot" child), and a named int signal that combines a signal of every member ("signal").
+    void AddGroupSlot(const XmlNode* node, BuilderContext& context);
+    void AddGroupSignal(const XmlNode* node, BuilderContext& context);
+    // The members of the groups, sources first, then destinations, then the other members.
+    std::vector<DeclarativeUI::SmartComponent*> GroupMembers(const std::set<std::int32_t>& groups) const;
+
     std::int64_t GetCurrentSource() const { return mCurrentSource; }
     std::int64_t GetCurrentDestination() const { return mCurrentDestination; }
     std::int32_t GetNamedId(Named which) const { return mNamed[which]; }
@@ -134,6 +152,8 @@ private:
     DeclarativeUI::Signal<void(int)> mFocusedSrc;
     DeclarativeUI::Signal<void(int)> mHoveredDest;
     DeclarativeUI::Signal<void(int, int)> mSrcAssignedToCurrentDst;
+    std::vector<std::unique_ptr<SignalDispatcher>> mDispatchers;
+    std::map<std::string, std::unique_ptr<DeclarativeUI::Signal<void(int)>>> mGroupSignals;
     // The amount widgets' change signals; undone before the manager goes.
     std::vector<boost::signals2::scoped_connection> mConnections;
 };

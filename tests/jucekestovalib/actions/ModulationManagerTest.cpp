@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/actions/ModulationManager.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
+#include "jucekestovalib/src/widgets/sliders/ModulationFeature.h"
 #include "jucekestovalib/src/widgets/sliders/ModulationManagerDest.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tests/jucekestovalib/actions/ActionsTestSupport.h"
@@ -28,7 +29,8 @@ struct Routing : BuiltGui
         parameters.Add(20, {"Cut", {}, 0.3f, 0.3f});
         parameters.Add(21, {"Res", {}, 0.3f, 0.3f});
     }
-    static std::string Gui(const std::string& sourceParam = "Src", const std::string& secondDest = "K2")
+    static std::string Gui(const std::string& sourceParam = "Src", const std::string& secondDest = "K2",
+                           const std::string& relays = "")
     {
         return R"(<components x="0" y="0" w="400" h="300">
             <buttoncontrolled title="SA" param=")" + sourceParam + R"(" x="0" y="0" w="40" h="20"/>
@@ -42,8 +44,8 @@ struct Routing : BuiltGui
           <actions><modulationmanager title="MM">
             <multiple_params param="Amt0" title="first-amount"/>
             <multiple_params param=")" + sourceParam + R"(" title="current-mod-src"/>
-            <src title="SA"/><src title="SB"/>
-            <dest title="K0"/><dest/><dest title=")" + secondDest + R"("/>
+            <src title="SA" group="5"/><src title="SB" group="5"/>
+            <dest title="K0"/><dest/><dest title=")" + secondDest + R"(" group="1"/>)" + relays + R"(
           </modulationmanager></actions>)";
     }
     Kestova::JuceKestovaLib::DeclarativeUI::ISlider* Knob(const std::string& name)
@@ -123,6 +125,66 @@ TEST(ModulationManager, DeclarationsThatCannotWork)
         << r.error;
     EXPECT_FALSE(r.Build(Routing::Gui("Src", "Nowhere")));
     EXPECT_NE(r.error.find("MM: Component Nowhere not found."), std::string::npos) << r.error;
+}
+
+// The relays: a slot of the manager reaches a slot of every member of its groups, and a signal
+// of the manager combines one signal of every member.
+TEST(ModulationManager, GroupRelaysReachAndGatherTheMembersOfTheirGroups)
+{
+    Routing r;
+    ASSERT_TRUE(r.Build(Routing::Gui("Src", "K2", R"(
+        <slot title="ColourGroupOne" transfer-to-group="1" slot="SetModColor" type="string"/>
+        <slot title="ColourAll" transfer-to-group="0, 2 - 1" slot="SetModColor" type="string"/>
+        <signal title="AnyModulation" from-group="0,1" signal="HasModulation" type="int" combine="Or"/>)")))
+        << r.error;
+    auto* manager = r.Action<ModulationManager>("MM");
+    ASSERT_NE(manager, nullptr);
+    const auto colour = [&](const std::string& knob) {
+        return dynamic_cast<Kestova::JuceKestovaLib::DeclarativeUI::WithModulationDisplay*>(r.Component(knob))
+            ->mModColor.getARGB();
+    };
+    SignalSlotEntry slot;
+    ASSERT_TRUE(manager->GetSlot("ColourGroupOne", slot));
+    boost::any_cast<std::function<void(const std::string&)>>(slot.mHolder)("0xFF102030");
+    EXPECT_EQ(colour("K2"), 0xFF102030u);
+    EXPECT_NE(colour("K0"), 0xFF102030u) << "K0 is in group 0 only";
+    ASSERT_TRUE(manager->GetSlot("ColourAll", slot));
+    boost::any_cast<std::function<void(const std::string&)>>(slot.mHolder)("FF405060");
+    EXPECT_EQ(colour("K0"), 0xFF405060u);
+    EXPECT_EQ(colour("K2"), 0xFF405060u);
+
+    std::vector<int> any;
+    SignalSlotEntry signal;
+    ASSERT_TRUE(manager->GetSignal("AnyModulation", signal));
+    boost::any_cast<Signal<void(int)>*>(signal.mHolder)->connect([&](int v) { any.push_back(v); });
+    r.Click("SA");
+    r.Knob("K2")->GetParameterController(104).SetValue(0.8f, true);
+    ASSERT_FALSE(any.empty());
+    EXPECT_EQ(any.back(), 1) << "one destination modulates";
+}
+
+TEST(ModulationManager, RelayDeclarationsThatCannotWork)
+{
+    const struct
+    {
+        const char* relay;
+        const char* error;
+    } cases[] = {
+        {R"(<slot title="X" transfer-to-group="0" slot="SetModColor" type="Int"/>)",
+         "MM: slot \"type\" must be \"string\", \"int\" or \"void\"."},
+        {R"(<slot title="X" slot="SetModColor" type="int"/>)", "X: Attribute (transfer-to-group) required not defined"},
+        {R"(<signal title="Y" from-group="0" signal="HasModulation" type="void" combine="Or"/>)",
+         "MM: signal \"type\" only supports \"int\"."},
+        {R"(<signal title="Y" from-group="0" signal="HasModulation" type="int" combine="or"/>)",
+         "MM: signal \"combine\" method must be \"Or\" or \"And\"."},
+        {R"(<signal title="Y" from-group="7" signal="HasModulation" type="int" combine="And"/>)",
+         "requires a 'nb-generated-slots' attribute"},
+    };
+    for (const auto& c : cases) {
+        Routing r;
+        EXPECT_FALSE(r.Build(Routing::Gui("Src", "K2", c.relay))) << c.relay;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
 }
 
 } // namespace
