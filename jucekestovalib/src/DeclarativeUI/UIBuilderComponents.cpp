@@ -28,6 +28,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
@@ -348,6 +349,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ButtonControlled::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("confirmationbutton"):
             return ConfirmationButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("modbutton"):
+            return ModulableButton::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("knob"):
         case ElementNameHash("fader"):
             return Slider::Create(element, componentName, mContext);

@@ -54,9 +54,12 @@ public:
     float GetOffValue() const { return mOffValue; }
     bool IsResetTimerRunning() const { return mResetTimer.isTimerRunning(); }
 
+protected:
+    // The default entry's MIDI learn takes the click.
+    bool InLearn();
+
 private:
     friend class ButtonTimerReset;
-    bool InLearn();
 
     bool mInvert = false;
     float mOnValue = 1.0f;

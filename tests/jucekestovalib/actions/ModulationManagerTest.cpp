@@ -4,6 +4,7 @@
 
 #include "jucekestovalib/src/actions/ModulationManager.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
 #include "jucekestovalib/src/widgets/sliders/ModulationFeature.h"
 #include "jucekestovalib/src/widgets/sliders/ModulationManagerDest.h"
@@ -185,6 +186,45 @@ TEST(ModulationManager, RelayDeclarationsThatCannotWork)
         EXPECT_FALSE(r.Build(Routing::Gui("Src", "K2", c.relay))) << c.relay;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     }
+}
+
+// A modulable button as the middle destination: in modulation mode a click toggles the chosen
+// source's amount instead of the button's own parameter.
+TEST(ModulationManager, AModulableButtonTogglesTheAmountInModulationModeAndItsOwnParameterOtherwise)
+{
+    Routing r;
+    r.parameters.Add(30, {"Mode", {"Off", "On"}, 0.0f, 0.0f});
+    r.parameters.Add(31, {"ModeAmount", {"Off", "On"}, 0.0f, 0.0f});
+    r.parameters.Find(102)->mValue = 0.0f;
+    std::string gui = Routing::Gui();
+    gui.replace(gui.find("<dest/>"), 7, R"(<dest title="MB"/>)");
+    gui.replace(gui.find("<softknob title=\"Plain\""), 0,
+                R"(<modbutton title="MB" param="Mode" x="150" y="40" w="40" h="20">
+                   <multiple_params param="ModeAmount" title="amount"/></modbutton>)");
+    ASSERT_TRUE(r.Build(gui)) << r.error;
+    auto* button = dynamic_cast<Kestova::JuceKestovaLib::ModulableButton*>(r.Component("MB"));
+    ASSERT_NE(button, nullptr);
+    r.Click("SA");
+    EXPECT_TRUE(button->IsModulationShown());
+    EXPECT_EQ(button->GetParamIdFromIdx(1), 102);
+    r.Click("MB");
+    EXPECT_FLOAT_EQ(r.Parameter(102), 1.0f) << "the amount of source A for the button";
+    EXPECT_FLOAT_EQ(r.Parameter(30), 0.0f) << "its own parameter is left alone";
+    r.Click("SA");
+    EXPECT_FALSE(button->IsModulationShown());
+    r.Click("MB");
+    EXPECT_FLOAT_EQ(r.Parameter(30), 1.0f);
+    EXPECT_FLOAT_EQ(r.Parameter(102), 1.0f);
+
+    Routing bad;
+    EXPECT_FALSE(bad.Build(R"(<components x="0" y="0" w="100" h="100"><modbutton title="B" param="Cut"/></components>)"));
+    EXPECT_NE(bad.error.find("ModulableButton need a param for the on/off value and a param for the modulation."),
+              std::string::npos)
+        << bad.error;
+    EXPECT_FALSE(bad.Build(R"(<components x="0" y="0" w="100" h="100"><modbutton title="B" param="Cut">
+        <multiple_params param="Res" title="amount"/></modbutton></components>)"));
+    EXPECT_NE(bad.error.find("ModulableButton: Mod Amount must be a On/Off parameter."), std::string::npos)
+        << bad.error;
 }
 
 } // namespace
