@@ -28,6 +28,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
@@ -351,6 +352,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ConfirmationButton::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("modbutton"):
             return ModulableButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("matrixline"):
+            return MatrixLine::Create(element, componentName, mContext);
+        case ElementNameHash("matrixhighlight"):
+            return MatrixHighlight::Create(element, componentName, mContext);
         case ElementNameHash("knob"):
         case ElementNameHash("fader"):
             return Slider::Create(element, componentName, mContext);
