@@ -203,6 +203,9 @@ MOD_DESTINATIONS = {
     "Env2_Attack": "Amp Env Attack", "Env2_Decay": "Amp Env Decay", "Env2_Sustain": "Amp Env Sustain",
     "Env2_Release": "Amp Env Release", "Env1_Attack": "Mod Env Attack", "Env1_Decay": "Mod Env Decay",
     "Env1_Sustain": "Mod Env Sustain", "Env1_Release": "Mod Env Release",
+    "LFO_RateUnSynced": "LFO Rate", "Modulation_Depth": "LFO Depth", "Frequency_Depth": "Pitch LFO Depth",
+    "Vibrato_RateUnSynced": "Vibrato Rate", "Spread_Global_Amount": "Spread Amount",
+    "Osc_Spread_Global_Amount": "Osc Spread", "Filter_Spread_Global_Amount": "Filter Spread",
 }
 # The source buttons' texts, in the order of the source list after "None".
 MOD_SOURCE_TEXTS = ["FUNC 1", "FUNC 2", "FUNC 3", "FUNC 4", "VELOCITY", "KEY", "AFTERTOUCH", "MOD WHEEL",
