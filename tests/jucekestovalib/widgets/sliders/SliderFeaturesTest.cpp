@@ -976,3 +976,50 @@ TEST_F(Features, TheSecondaryParameterIsTheEntryTitledSoAfterAnUntitledOne)
 }
 
 } // namespace
+
+namespace {
+
+// The ghost paints from the shown value to the ghost value and hides at -1; steps snap drags to
+// the grid and the slot changes the grid for the next drag; a zone's tooltip shows its value.
+TEST_F(Features, TheGhostRangeTheStepsAndAZonesTooltip)
+{
+    ASSERT_TRUE(Build(R"(<softbar type="ghost" title="G" param="Level" x="0" y="0" w="20" h="200"
+        ghost-color="FFFF00FF" bg-color="FF000000" fg-color="FF000000"/>
+        <softbar type="discretized" title="D" param="Level" x="50" y="0" w="20" h="200" steps="2"/>
+        <softknob type="magnetic" title="M" param="Level" x="100" y="0" w="40" h="40">
+          <zone from="0.45" to="0.55" val="0.5" tooltip="centre {nval:2} {zval + 1:0}"/>
+          <zone from="0" to="0.45" val-from="0" val-to="0.5"/></softknob>)"))
+        << builder.GetLastError();
+    ISlider* ghost = Slider("G");
+    Set(*ghost, 1, 0.3f);
+    const juce::Colour magenta(0xFFFF00FFu);
+    EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"no ghost yet", 10, 70, magenta, 40}},
+                                          "ghost-none"));
+    ghost->SetGhostValue(1, 0.8f);
+    // From 0.3 (y 140) up to 0.8 (y 40): y 70 lies in the range.
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"in the ghost range", 10, 70, magenta, 40}},
+                                         "ghost-range"));
+    ghost->SetGhostValue(1, -1.0f);
+    EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"hidden again", 10, 70, magenta, 40}},
+                                          "ghost-hidden"));
+
+    ISlider* stepped = Slider("D");
+    EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.0f, 0.4f, 1).mValue, 0.0f) << "two steps: 0 or 1";
+    EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.0f, 0.6f, 1).mValue, 1.0f);
+    EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.3f, 0.0f, 1).mValue, 0.3f) << "a zero delta is never stepped";
+    CallSlot<void(int)>(*stepped, "SetNbDiscretizationSteps", 11);
+    EXPECT_NEAR(stepped->ApplyDelta(0.0f, 0.34f, 1).mValue, 0.3f, 1e-6);
+
+    ISlider* magnet = Slider("M");
+    Set(*magnet, 1, 0.5f);
+    std::vector<Kestova::JuceKestovaLib::DeclarativeUI::TooltipRecord> lines;
+    magnet->GetTooltipTexts(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].mText, "centre 0.50 2");
+    Set(*magnet, 1, 0.25f);
+    lines.clear();
+    magnet->GetTooltipTexts(lines);
+    EXPECT_TRUE(lines.empty()) << "a zone without a tooltip: the slider's own, switched off by the zones";
+}
+
+} // namespace
