@@ -715,7 +715,81 @@ void ModulationManager::timerCallback(int timerId)
     }
 }
 
-void ModulationManager::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+namespace {
+
+ModulationManager::MenuRunner& Runner()
+{
+    static ModulationManager::MenuRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void ModulationManager::SetMenuRunner(MenuRunner runner) { Runner() = std::move(runner); }
+
+void ModulationManager::RemoveSource(std::int64_t s, std::int64_t d, float neutral)
+{
+    WriteMatrix(kFirstAmount, GetModulationParamId(mNamed[kFirstAmount], s, d), neutral, false);
+    if (mNamed[kFirstActivated] != -1)
+        WriteMatrix(kFirstActivated, GetModulationParamId(mNamed[kFirstActivated], s, d), 1.0f, false);
+    if (mNamed[kFirstSidechain] != -1)
+        WriteMatrix(kFirstSidechain, GetModulationParamId(mNamed[kFirstSidechain], s, d), 0.0f, false);
+    if (mNamed[kFirstSidechainAmount] != -1)
+        WriteMatrix(kFirstSidechainAmount, GetModulationParamId(mNamed[kFirstSidechainAmount], s, d), neutral, false);
+}
+
+void ModulationManager::ShowRemoveModulationMenu(const ModulationDestination& record)
+{
+    const auto d = static_cast<std::int64_t>(record.mIndex);
+    SmartComponent* at = record.mSelect;
+    if (at == nullptr)
+        return;
+    if (mDestinationCount > 0)
+        WriteNamed(kCurrentDestination, static_cast<float>(d + 1) / static_cast<float>(mDestinationCount), true);
+    const float neutral = NeutralOf(d);
+    std::vector<std::int64_t> assigned;
+    for (const ModulationSource& source : mSources) {
+        const auto number = static_cast<std::int64_t>(source.mIndex) + 1;
+        if (std::find(assigned.begin(), assigned.end(), number) != assigned.end())
+            continue;
+        if (ReadMatrix(kFirstAmount, GetModulationParamId(mNamed[kFirstAmount], number - 1, d)) != neutral)
+            assigned.push_back(number);
+    }
+    juce::PopupMenu menu;
+    // A component's look-and-feel is its nearest ancestor's that has one.
+    menu.setLookAndFeel(&at->getLookAndFeel());
+    if (assigned.empty()) {
+        menu.addItem(1, "No modulation assigned", false);
+    } else {
+        const std::vector<std::string> names =
+            GetParameterController(mNamed[kCurrentSource]).GetTextArray();
+        menu.addSectionHeader("Modulators");
+        for (std::size_t k = 0; k < assigned.size(); ++k) {
+            const auto item = static_cast<std::size_t>(assigned[k]);
+            menu.addItem(static_cast<int>(k + 1), "Remove " + (item < names.size() ? names[item] : std::to_string(item)));
+        }
+        if (assigned.size() >= 2) {
+            menu.addSeparator();
+            menu.addItem(static_cast<int>(assigned.size() + 1), "Remove All");
+        }
+    }
+    int chosen = 0;
+    if (Runner())
+        chosen = Runner()(menu, *at);
+    else
+        chosen = menu.showMenu(juce::PopupMenu::Options().withTargetComponent(at));
+    if (chosen <= 0 || assigned.empty())
+        return;
+    if (assigned.size() >= 2 && chosen == static_cast<int>(assigned.size() + 1)) {
+        for (const std::int64_t number : assigned)
+            RemoveSource(number - 1, d, neutral);
+    } else if (static_cast<std::size_t>(chosen) <= assigned.size()) {
+        RemoveSource(assigned[static_cast<std::size_t>(chosen) - 1] - 1, d, neutral);
+    }
+    ShowDestinationOnSources(d);
+}
+
+void ModulationManager::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
 {
     for (const ModulationDestination& destination : mDestinations) {
         if (destination.mWidget != component)
@@ -729,6 +803,16 @@ void ModulationManager::onSmartComponentClicked(SmartComponent* component, const
                                 neutral, false);
         }
         return;
+    }
+    if (!mAllowRemovePopup || !e.mods.isRightButtonDown())
+        return;
+    for (const ModulationDestination& destination : mDestinations) {
+        if (destination.mSelect == component) {
+            // The menu's loop may see the list change: it works on a copy of the record.
+            const ModulationDestination record = destination;
+            ShowRemoveModulationMenu(record);
+            return;
+        }
     }
 }
 

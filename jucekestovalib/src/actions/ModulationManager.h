@@ -17,6 +17,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -120,6 +121,12 @@ public:
     void ShowDestinationOnSources(std::int64_t destination);
     void UpdateSourcesAssignedToDest(std::int64_t destination, float neutral);
     void OnSrcAmountChanged(std::int32_t paramId, float value);
+    // The menu of a destination's select button that removes the sources assigned to it.
+    void ShowRemoveModulationMenu(const ModulationDestination& destination);
+
+    // Runs a menu and answers the chosen item's id (0: dismissed); tests replace the modal loop.
+    using MenuRunner = std::function<int(juce::PopupMenu& menu, DeclarativeUI::SmartComponent& at)>;
+    static void SetMenuRunner(MenuRunner runner);
 
     // Group relays: a named slot of the manager that calls a slot of every member of some groups
     // ("slot" child), and a named int signal that combines a signal of every member ("signal").
@@ -141,6 +148,7 @@ private:
     float NeutralOf(std::int64_t destination) const;
     void ColourSource(ButtonControlled& button, bool assigned);
     static void Repoint(DeclarativeUI::IViewControlled& view, std::int32_t index, std::int32_t paramId);
+    void RemoveSource(std::int64_t source, std::int64_t destination, float neutral);
 
     std::string mName;
     std::array<std::int32_t, kNamedCount> mNamed{};

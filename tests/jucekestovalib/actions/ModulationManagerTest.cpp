@@ -227,4 +227,59 @@ TEST(ModulationManager, AModulableButtonTogglesTheAmountInModulationModeAndItsOw
         << bad.error;
 }
 
+// A right click on a destination's select button lists the sources assigned to it; the chosen
+// entry (or all of them) goes back to no modulation.
+TEST(ModulationManager, TheRemovalMenuListsTheAssignedSourcesAndRemovesTheChosenOnes)
+{
+    Routing r;
+    r.parameters.Add(12, {"Dst", {"None", "D0", "D1", "D2"}, 0.0f, 0.0f});
+    std::string gui = Routing::Gui();
+    gui.replace(gui.find("<softknob title=\"Plain\""), 0,
+                R"(<buttoncontrolled title="Sel0" param="Dst" x="0" y="100" w="40" h="20"/>
+                   <buttoncontrolled title="Sel2" param="Dst" x="50" y="100" w="40" h="20"/>)");
+    gui.replace(gui.find(R"(<modulationmanager title="MM">)"), 30, R"(<modulationmanager title="MM" allow-rm-popup="1">)");
+    gui.replace(gui.find(R"(<multiple_params param="Src" title="current-mod-src"/>)"), 0,
+                R"(<multiple_params param="Dst" title="current-mod-dest"/>)");
+    gui.replace(gui.find(R"(<dest title="K0"/>)"), 18, R"(<dest title="K0" select="Sel0"/>)");
+    gui.replace(gui.find(R"(<dest title="K2" group="1"/>)"), 28, R"(<dest title="K2" group="1" select="Sel2"/>)");
+    ASSERT_TRUE(r.Build(gui)) << r.error;
+    auto* manager = r.Action<ModulationManager>("MM");
+    ASSERT_NE(manager, nullptr);
+    r.parameters.Find(100)->mValue = 0.7f; // A on destination 0
+    r.parameters.Find(101)->mValue = 0.6f; // B on destination 0
+    r.parameters.Find(105)->mValue = 0.2f; // B on destination 2
+
+    std::vector<std::string> items;
+    int answer = 0;
+    ModulationManager::SetMenuRunner([&](juce::PopupMenu& menu, SmartComponent&) {
+        items.clear();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            const juce::PopupMenu::Item& item = it.getItem();
+            items.push_back(item.isSectionHeader ? "[" + item.text.toStdString() + "]"
+                            : item.isSeparator   ? "-"
+                                                 : item.text.toStdString() + (item.isEnabled ? "" : " (off)"));
+        }
+        return answer;
+    });
+    const juce::MouseEvent right =
+        ZephGuiTest::MouseEventBuilder(*r.Component("Sel2")).Modifiers(juce::ModifierKeys::rightButtonModifier).Build();
+    answer = 1;
+    manager->onSmartComponentClicked(r.Component("Sel2"), right);
+    EXPECT_EQ(items, (std::vector<std::string>{"[Modulators]", "Remove B"})) << "one source: no Remove All";
+    EXPECT_FLOAT_EQ(r.Parameter(105), 0.5f);
+    EXPECT_NEAR(r.Parameter(12), 1.0f, 1e-6) << "the menu makes its destination the current one";
+
+    answer = 3;
+    const juce::MouseEvent right0 =
+        ZephGuiTest::MouseEventBuilder(*r.Component("Sel0")).Modifiers(juce::ModifierKeys::rightButtonModifier).Build();
+    manager->onSmartComponentClicked(r.Component("Sel0"), right0);
+    EXPECT_EQ(items, (std::vector<std::string>{"[Modulators]", "Remove A", "Remove B", "-", "Remove All"}));
+    EXPECT_FLOAT_EQ(r.Parameter(100), 0.5f);
+    EXPECT_FLOAT_EQ(r.Parameter(101), 0.5f);
+
+    manager->onSmartComponentClicked(r.Component("Sel0"), right0);
+    EXPECT_EQ(items, (std::vector<std::string>{"No modulation assigned (off)"}));
+    ModulationManager::SetMenuRunner({});
+}
+
 } // namespace
