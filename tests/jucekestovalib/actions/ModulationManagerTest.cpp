@@ -282,4 +282,26 @@ TEST(ModulationManager, TheRemovalMenuListsTheAssignedSourcesAndRemovesTheChosen
     ModulationManager::SetMenuRunner({});
 }
 
+// With "hover-on-src", resting on a source button previews it on the destinations once its timer
+// runs out (called here as the message loop would); leaving it brings the chosen source back.
+TEST(ModulationManager, HoveringASourcePreviewsItAndLeavingRestoresTheChosenOne)
+{
+    Routing r;
+    std::string gui = Routing::Gui();
+    gui.replace(gui.find(R"(<modulationmanager title="MM">)"), 30, R"(<modulationmanager title="MM" hover-on-src="1">)");
+    ASSERT_TRUE(r.Build(gui)) << r.error;
+    auto* manager = r.Action<ModulationManager>("MM");
+    ASSERT_NE(manager, nullptr);
+    r.Click("SA");
+    const juce::MouseEvent over = ZephGuiTest::MouseEventBuilder(*r.Component("SB")).At(5, 5).Build();
+    manager->onSmartComponentMouseEnter(r.Component("SB"), over);
+    EXPECT_EQ(r.Knob("K0")->GetParamIdFromIdx(1), 100) << "nothing before the pause";
+    manager->timerCallback(0);
+    EXPECT_EQ(r.Knob("K0")->GetParamIdFromIdx(1), 101) << "source B previewed";
+    manager->onSmartComponentMouseExit(r.Component("SB"), over);
+    manager->timerCallback(0);
+    EXPECT_EQ(r.Knob("K0")->GetParamIdFromIdx(1), 100) << "source A again";
+    EXPECT_TRUE(r.Dest("K0")->IsModulationShown());
+}
+
 } // namespace
