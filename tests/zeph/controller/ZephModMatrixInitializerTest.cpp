@@ -154,4 +154,19 @@ TEST_F(ZephModMatrixInitializer, EveryCurrentPresetChangeRewritesTheAmountsTheGr
     EXPECT_FLOAT_EQ(Value(Amount(30, 7)), 0.9f);
 }
 
+// The grid of the sound before addresses the pair that the preset routes on an arc: clearing that
+// grid row while the preset loads must not reset the amount the preset brings.
+TEST_F(ZephModMatrixInitializer, ALoadThatClearsAGridRowKeepsTheArcRoutingThePresetStored)
+{
+    Set(Amount(9, 5), 0.7f);
+    Save("Arc");
+    Route(2, 2, 5, 9, 0.5f);
+    ASSERT_FLOAT_EQ(Value(Amount(9, 5)), 0.5f) << "the grid's neutral cell rewrote the pair";
+    Load("Arc");
+    EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.7f);
+    // After the load the grid edits its pairs again.
+    Route(3, 3, 5, 9, 0.9f);
+    EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.9f);
+}
+
 } // namespace
