@@ -827,6 +827,19 @@ void ModulationManager::onSmartComponentDeleted(SmartComponent* component)
                                      [component](const auto& r) { return r.mButton == component; });
     if (source != mSources.end())
         mSources.erase(source);
+    // Records that named the component more than once keep no pointer to it.
+    for (ModulationDestination& record : mDestinations) {
+        if (record.mWidget == component) {
+            record.mWidget = nullptr;
+            record.mView = nullptr;
+            record.mDest = nullptr;
+        }
+        if (record.mSelect == component)
+            record.mSelect = nullptr;
+    }
+    for (ModulationSource& record : mSources)
+        if (record.mButton == component)
+            record.mButton = nullptr;
 }
 
 } // namespace Kestova::JuceKestovaLib::Actions

@@ -159,6 +159,13 @@ MatrixHighlight::MatrixHighlight(const std::string& name, std::uint32_t columns,
 {
 }
 
+MatrixHighlight::~MatrixHighlight()
+{
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* row = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            row->RemoveListener(this);
+}
+
 std::unique_ptr<MatrixHighlight> MatrixHighlight::Create(XmlNode* element, const std::string& name,
                                                          BuilderContext& context)
 {

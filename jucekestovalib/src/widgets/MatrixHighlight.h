@@ -69,6 +69,8 @@ class MatrixHighlight : public DeclarativeUI::SmartComponent, public Declarative
 {
 public:
     MatrixHighlight(const std::string& name, std::uint32_t columns, juce::Colour lineColour, juce::Colour highlight);
+    // Leaves its rows first: they outlive this part of the object while the base deletes them.
+    ~MatrixHighlight() override;
 
     static std::unique_ptr<MatrixHighlight> Create(XmlNode* element, const std::string& name,
                                                    DeclarativeUI::BuilderContext& context);
