@@ -68,6 +68,8 @@ class Description:
         self.params = {}
         self.last = {}
         tree = ET.parse(path)
+        self.lists = {l.get("name"): [i.get("text") for i in l.iter("item")]
+                      for l in tree.getroot().findall("item_list")}
         for section in ("vst", "internal"):
             node = tree.getroot().find(section)
             if node is None:
@@ -137,16 +139,18 @@ class Screen:
         self.d.check(param)
         name = name or param
         kx = x + (cell - size) // 2
+        kind, amount = mod_destination(self, param, name)
         self.out(f'<softknob title={self.title(name)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
-                 f'w="{size}" h="{size}"/>')
+                 f'w="{size}" h="{size}"{kind}{amount}')
         self.label_for(name, text, x, y + size + 2, cell)
 
     def bar(self, param, text, x, y, h, w=14, cell=CELL_W // 2 + 8):
         """A vertical bar, its label under it."""
         self.d.check(param)
         bx = x + (cell - w) // 2
+        kind, amount = mod_destination(self, param, param, "softbar")
         self.out(f'<softbar title={self.title(param)} param="{param}" predefined-style="bar" x="{bx}" y="{y}" '
-                 f'w="{w}" h="{h}"/>')
+                 f'w="{w}" h="{h}"{kind}{amount}')
         self.label_for(param, text, x, y + h + 4, cell)
 
     def button(self, param, text, x, y, w=56, h=20, style="toggle"):
@@ -193,6 +197,75 @@ class Screen:
 
 # ---- The screen --------------------------------------------------------------------------------
 
+# ---- Modulation routing on the knobs ---------------------------------------------------------------
+
+# The knobs and bars a modulation source reaches, by the engine destination each one is (an item of
+# the matrix's destination list). While a source is chosen they draw its amount as an arc (a band on
+# a bar) and a plain drag on the ring edits it; the centre disk, or Shift, still edits the value.
+MOD_DESTINATIONS = {
+    "Filter_Freq": "Filter Cutoff", "Filter_Res": "Filter Resonance", "Osc_Xmod": "Cross Mod",
+    "Osc_Detune2": "Osc 2 Detune", "Osc_Level1": "Osc 1 Level", "Osc_Level2": "Osc 2 Level",
+    "Osc_NoiseLevel": "Noise Level",
+    "Env2_Attack": "Amp Env Attack", "Env2_Decay": "Amp Env Decay", "Env2_Sustain": "Amp Env Sustain",
+    "Env2_Release": "Amp Env Release", "Env1_Attack": "Mod Env Attack", "Env1_Decay": "Mod Env Decay",
+    "Env1_Sustain": "Mod Env Sustain", "Env1_Release": "Mod Env Release",
+    "LFO_RateUnSynced": "LFO Rate", "Modulation_Depth": "LFO Depth", "Frequency_Depth": "Pitch LFO Depth",
+    "Vibrato_RateUnSynced": "Vibrato Rate", "Spread_Global_Amount": "Spread Amount",
+    "Osc_Spread_Global_Amount": "Osc Spread", "Filter_Spread_Global_Amount": "Filter Spread",
+}
+# The source buttons' texts, in the order of the source list after "None".
+MOD_SOURCE_TEXTS = ["FUNC 1", "FUNC 2", "FUNC 3", "FUNC 4", "VELOCITY", "KEY", "AFTERTOUCH", "MOD WHEEL",
+                    "VIBRATO", "MOD ENV"]
+MOD_AMOUNT_PREFIX = "Modulations"
+# The widgets made for destinations (their titles), by engine destination index.
+MOD_WIDGETS = {}
+
+
+def mod_destination_index(s, param):
+    items = s.d.lists["ModDestinations"]
+    return items.index(MOD_DESTINATIONS[param]) - 1
+
+
+def mod_destination(s, param, name, view="softknob"):
+    """The "type" attribute and the amount entry of a widget for `param`, and the element's end;
+    a parameter no source reaches keeps the plain widget."""
+    if param not in MOD_DESTINATIONS:
+        return "", "/>"
+    d = mod_destination_index(s, param)
+    amount = s.d.check(f"{MOD_AMOUNT_PREFIX}_Dst{d + 1}_Src1_Amount")
+    MOD_WIDGETS[d] = name
+    return (' type="modulation" mod-color="COL_AMBER"',
+            f'><multiple_params param="{amount}" title="mod-amount"/></{view}>')
+
+
+def mod_sources(s, x, y, w, h):
+    """The source strip: one button per modulation source; the lit one is the source every
+    destination knob shows (a second click shows none)."""
+    s.panel("Modulation Sources", "MODULATION SOURCE", x, y, w, h, accent="COL_AMBER")
+    s.d.check("ModSrc_Selected")
+    names = s.d.lists["ModSources"][1:]
+    bw = (w - 24 - (len(names) - 1) * 6) // len(names)
+    for i, text in enumerate(MOD_SOURCE_TEXTS[:len(names)]):
+        s.out(f'<buttoncontrolled title={s.title("Mod Source " + names[i])} param="ModSrc_Selected" '
+              f'predefined-style="modsource" x="{12 + i * (bw + 6)}" y="{PANEL_TITLE_H + 4}" w="{bw}" h="22" '
+              f'text={quoteattr(text)} text-active={quoteattr(text)}/>')
+    s.close_group()
+
+
+def modulation_manager_action(d):
+    """The routing: the chosen source's amounts on every destination widget."""
+    sources = d.lists["ModSources"][1:]
+    destinations = d.lists["ModDestinations"][1:]
+    srcs = "".join(f'\n      <src title={quoteattr("Mod Source " + n)}/>' for n in sources)
+    dests = "".join(f'\n      <dest title={quoteattr(MOD_WIDGETS[i])}/>' if i in MOD_WIDGETS else '\n      <dest/>'
+                    for i in range(len(destinations)))
+    MOD_WIDGETS.clear()
+    return (f'    <modulationmanager title="Modulation Routing">\n'
+            f'      <multiple_params param="{d.check(MOD_AMOUNT_PREFIX + "_Dst1_Src1_Amount")}" title="first-amount"/>\n'
+            f'      <multiple_params param="ModSrc_Selected" title="current-mod-src"/>{srcs}{dests}\n'
+            f'    </modulationmanager>\n')
+
+
 def styles():
     return f"""  <predefined-styles>
     <predefined-style title="panel" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
@@ -234,6 +307,7 @@ def styles():
     <predefined-style title="curve" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3" segment-color="COL_VIOLET" pt-color="COL_TEXT"
                       pt-fill-color="COL_VIOLET" display-pt-shadow="1"/>
+    <predefined-style title="modsource:toggle" text-color-active="COL_AMBER" border-color-active="COL_AMBER"/>
   </predefined-styles>
 """
 
@@ -1008,8 +1082,12 @@ def build(description):
     s.close_group()
     s.open_group("Page Filter", 0, y0, W, H - y0)
     fw = 424
-    filter_panel(s, ox, 0, fw, page_h)
-    envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, page_h)
+    # The modulation source strip runs along the bottom of the page.
+    strip_h = 64
+    top_h = page_h - strip_h - GAP
+    filter_panel(s, ox, 0, fw, top_h)
+    envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, top_h)
+    mod_sources(s, ox, top_h + GAP, inner, strip_h)
     s.close_group()
     s.open_group("Page Modulation", 0, y0, W, H - y0)
     row_b = 262
@@ -1053,7 +1131,7 @@ def build(description):
   <actions>
 """ + page_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
-{section_actions()}  </actions>
+{section_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + "  </actions>\n")

@@ -551,7 +551,10 @@ private:
                     Fail(grid.number, name + " is not where the matrix manager expects it");
                 Register(name, grid.number);
                 // The matrix manager writes (cell + 1) / 2 for a cell in -1..1.
+                // Named by the pair, as the modulation arcs' values show in the message line.
                 description << "    <param" << Attribute("name", name)
+                            << Attribute("display_name", sourceItems[static_cast<std::size_t>(s)] + " > "
+                                                             + destinationItems[static_cast<std::size_t>(d)])
                             << Attribute("defaultvalnorm", Number((routeAmount(s, d) + 1.0f) * 0.5f)) << "/>\n";
             }
         }
@@ -600,6 +603,15 @@ private:
                 << "    <first_gui_dest" << Attribute("param", gui + "_Destination1") << "/>\n"
                 << "    <first_gui_amount" << Attribute("param", gui + "_Amount1_1") << "/>\n"
                 << "  </modmatrixmanager>\n";
+        // A preset that becomes current takes the engine amounts its grid says.
+        actions << "  <modmatrixinitializer" << Attribute("nb-rows", std::to_string(rows))
+                << Attribute("nb-cols", std::to_string(columns)) << Attribute("engine-src", std::to_string(sources))
+                << Attribute("engine-dest", std::to_string(destinations)) << ">\n"
+                << "    <first_amount" << Attribute("param", prefix + "_Dst1_Src1_Amount") << "/>\n"
+                << "    <first_gui_src" << Attribute("param", gui + "_Source1") << "/>\n"
+                << "    <first_gui_dest" << Attribute("param", gui + "_Destination1") << "/>\n"
+                << "    <first_gui_amount" << Attribute("param", gui + "_Amount1_1") << "/>\n"
+                << "  </modmatrixinitializer>\n";
         // A row that takes another source starts again from no modulation.
         for (int r = 1; r <= rows; ++r) {
             actions << "  <param_reseter" << Attribute("src", gui + "_Source" + std::to_string(r)) << ">\n";

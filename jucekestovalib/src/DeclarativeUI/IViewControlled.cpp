@@ -564,6 +564,9 @@ IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerG
     mRoleEntries.assign(roleCount, 0);
     mRoleBound.assign(roleCount, false);
     for (std::size_t i = 0; i < boundNames.size(); ++i) {
+        // An entry bound without a title plays no role.
+        if (boundNames[i].empty())
+            continue;
         const auto found = std::find(roleNames.begin(), roleNames.end(), boundNames[i]);
         if (found == roleNames.end())
             throw CException(OwnerName() + " : unsupported parameter " + boundNames[i], kParamListFile, __LINE__);

@@ -94,8 +94,10 @@ ParametersAttributes GetParametersAttributes(XmlNode* element, const std::string
             if (param == nullptr)
                 ThrowRequiredAttribute(Names::kParam, {});
             ids.push_back(GetParamIdFromNode(child, owner, param, context).mId);
-            if (const XmlAttribute* title = OwnAttribute(child, Names::kTitle))
-                titles.push_back(ReplaceAliases(TextOf(title), context.mStringConstants));
+            // An entry without a title keeps its place, so that a title's position is its entry's.
+            const XmlAttribute* title = OwnAttribute(child, Names::kTitle);
+            titles.push_back(title != nullptr ? ReplaceAliases(TextOf(title), context.mStringConstants)
+                                              : std::string());
         } else if (name == "params") {
             ForEachChildNodeWithConstants(child, context, readEntry, kTemplatingNone);
         }

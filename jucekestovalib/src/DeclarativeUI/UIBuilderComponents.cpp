@@ -32,6 +32,8 @@
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/MatrixHighlight.h"
+#include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
@@ -355,6 +357,12 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ButtonControlled::CreateFromXml(element, componentName, mContext);
         case ElementNameHash("confirmationbutton"):
             return ConfirmationButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("modbutton"):
+            return ModulableButton::CreateFromXml(element, componentName, mContext);
+        case ElementNameHash("matrixline"):
+            return MatrixLine::Create(element, componentName, mContext);
+        case ElementNameHash("matrixhighlight"):
+            return MatrixHighlight::Create(element, componentName, mContext);
         case ElementNameHash("knob"):
         case ElementNameHash("fader"):
             return Slider::Create(element, componentName, mContext);

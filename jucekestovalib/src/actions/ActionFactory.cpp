@@ -11,6 +11,7 @@
 #include "jucekestovalib/src/actions/LocalPresetComboboxBrowser.h"
 #include "jucekestovalib/src/actions/LocalPresetManager.h"
 #include "jucekestovalib/src/actions/MsegPresetBrowser.h"
+#include "jucekestovalib/src/actions/ModulationManager.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/actions/PanelManagers.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
@@ -54,6 +55,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return GroupVoiceManager::Create(element, actionName, context);
     if (elementName == "group_dispatcher")
         return GroupDispatcher::Create(element, actionName, context);
+    if (elementName == "modulationmanager")
+        return ModulationManager::Create(element, actionName, context);
     if (elementName == "mouse_dispatcher")
         return MouseDispatcher::Create(element, actionName, context);
     if (elementName == "linkedcompparamdispatcher")

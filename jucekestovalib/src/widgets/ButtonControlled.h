@@ -49,12 +49,17 @@ public:
     const AttributeTable& GetAttributes() const override;
 
     float GetOnValue() const { return mOnValue; }
+    // The value an action gives the button when it decides what "on" writes (a source selector).
+    void SetOnValue(float value) { mOnValue = value; }
     float GetOffValue() const { return mOffValue; }
     bool IsResetTimerRunning() const { return mResetTimer.isTimerRunning(); }
 
+protected:
+    // The default entry's MIDI learn takes the click.
+    bool InLearn();
+
 private:
     friend class ButtonTimerReset;
-    bool InLearn();
 
     bool mInvert = false;
     float mOnValue = 1.0f;

@@ -72,9 +72,9 @@ TEST_F(ParameterAttributes, ListEntriesWithTitlesAndAMainParameterOutsideTheList
         <multiple_params param="Hidden" title="hid"/></w>)");
     EXPECT_EQ(record.mId, 3u);
     EXPECT_EQ(record.mIds, (std::vector<std::uint32_t>{1, 12, 0x80000004u}));
-    // An entry without a title leaves the titles one shorter than the identifiers.
-    EXPECT_EQ(record.mTitles, (std::vector<std::string>{"cut", "hid"}));
-    EXPECT_EQ(record.HasValue("hid"), 1);
+    // An entry without a title keeps its place with an empty one: a title's position is its entry's.
+    EXPECT_EQ(record.mTitles, (std::vector<std::string>{"cut", "", "hid"}));
+    EXPECT_EQ(record.HasValue("hid"), 2);
     EXPECT_EQ(record.HasValue("none"), -1);
 }
 

@@ -250,6 +250,45 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
                                    << after << " Hz";
 }
 
+// Velocity chosen on the filter page's source strip, a real drag up the cutoff knob's ring draws
+// velocity's amount as an amber arc from the value clockwise and leaves the cutoff itself alone
+// (no gesture on it), while the note the host plays opens up (the routing reaches the engine).
+TEST_F(HostedEditor, WithVelocityChosenADragOnTheRingSetsTheRoutingNotTheCutoff)
+{
+    const std::pair<int, int> velocityButton{592, 414};
+    const auto arcPoint = RingPoint(0.85, 1.0);
+    const HostRun run = Editor(FilterTab() + " --click " + std::to_string(velocityButton.first) + "," +
+                               std::to_string(velocityButton.second) +
+                               " --automate 'Filter Cutoff=0.5' --drag 72,111,-100 --drag-param 'Filter Cutoff'" +
+                               Probe(arcPoint) + " --final-shot " +
+                               Quote((ArtifactFolder() / "editor-velocity-arc.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "automated", arcPoint), kTrack) << "no arc before the drag: " << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", arcPoint), "FF9F43") << run.output;
+    EXPECT_NEAR(Number(run, "value", "dragged"), 0.5, 1e-3) << run.output;
+    ASSERT_EQ(run.All("gesture").size(), 1u) << run.output;
+    EXPECT_EQ(run.All("gesture")[0][1], "0") << "the ring does not edit the cutoff";
+    const double before = Number(run, "centroid", "before-drag");
+    const double after = Number(run, "centroid", "dragged");
+    EXPECT_GT(after, 1.5 * before) << "velocity opens the filter: " << before << " Hz -> " << after << " Hz";
+}
+
+// A second click on the lit source chooses none: the same drag on the ring moves the cutoff
+// itself again, and no arc is drawn.
+TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
+{
+    const std::string velocity = " --click 592,414";
+    const auto arcPoint = RingPoint(0.85, 1.0);
+    const HostRun run = Editor(FilterTab() + velocity + velocity +
+                               " --automate 'Filter Cutoff=0.5' --drag 72,111,-100 --drag-param 'Filter Cutoff'" +
+                               Probe(arcPoint));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("gesture").size(), 1u) << run.output;
+    EXPECT_EQ(run.All("gesture")[0][1], "1") << "the drag edits the cutoff";
+    EXPECT_GT(Number(run, "value", "dragged"), 0.7) << run.output;
+    EXPECT_NE(PixelAt(run, "dragged", arcPoint), "FF9F43") << run.output;
+}
+
 // A widget under the mouse shows its parameter's name and value in the header's message line, over
 // the logo and the tabs, also after a drag that ends on it (the line's fill at its right end).
 TEST_F(HostedEditor, TheMessageLineShowsTheValueOfTheWidgetUnderTheMouse)

@@ -259,7 +259,7 @@ TEST_F(Constrainer, DataTheRulesCannotIndexIsRefusedAtCreation)
 
 TEST_F(Constrainer, ObjectsByTypeNameAndTheirRemoval)
 {
-    Read("<modmatrixinitializer/><polyconstrainer>" + kParams + "</polyconstrainer>");
+    Read(std::string("<modmatrixinitializer><first_amount param=\"a\"/><first_gui_src param=\"b\"/><first_gui_dest param=\"c\"/><first_gui_amount param=\"d\"/></modmatrixinitializer>") + "<polyconstrainer>" + kParams + "</polyconstrainer>");
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_NE(dynamic_cast<Kestova::Zeph::ModMatrixInitializer*>(actions[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<PolyConstrainer*>(actions[1].get()), nullptr);
@@ -344,7 +344,8 @@ TEST(ZephControllerObjects, TheProductAnswersItsTwoTypeNamesOnly)
     ASSERT_NE(created, nullptr);
     auto* product = static_cast<Kestova::Zeph::ZephController*>(static_cast<Steinberg::Vst::IEditController*>(created));
     Kestova::WrapperLib::BaseController& framework = *product;
-    std::string text = "<rootnode><foo/><modmatrixinitializer/><polyconstrainer><param name=\"a\"/></polyconstrainer></rootnode>";
+    std::string text = "<rootnode><foo/><modmatrixinitializer><first_amount param=\"a\"/><first_gui_src param=\"b\"/><first_gui_dest param=\"c\"/><first_gui_amount param=\"d\"/></modmatrixinitializer><polyconstrainer><param name=\"a\"/></polyconstrainer>"
+                       "<empty><modmatrixinitializer/></empty></rootnode>";
     Kestova::XmlDocument document;
     document.parse<0>(text.data());
     const Kestova::XmlNode* root = document.first_node();
@@ -358,5 +359,8 @@ TEST(ZephControllerObjects, TheProductAnswersItsTwoTypeNamesOnly)
     EXPECT_THROW(framework.CreateControllerObject(0, root->first_node("polyconstrainer"), constants, unknown),
                  Kestova::CException)
         << "the object's own refusal reaches the reader";
+    EXPECT_THROW(framework.CreateControllerObject(0, root->first_node("empty")->first_node(), constants, unknown),
+                 Kestova::CException)
+        << "an initializer needs its four first parameters";
     EXPECT_EQ(created->release(), 0u);
 }

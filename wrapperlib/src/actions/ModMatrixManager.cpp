@@ -104,6 +104,16 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
 {
     if (!mReady)
         return;
+    // A preset brings its own engine amounts: the grid it sets while it loads only updates what
+    // the rows and columns select (the matrix initializer writes the routed cells afterwards).
+    if (mController.IsPresetLoading()) {
+        if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
+            mRowSources[paramId - mLayout.firstGuiSourceId] = DecodeSelection(FloatOf(value), mLayout.engineSources) - 1;
+        else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
+            mColumnDestinations[paramId - mLayout.firstGuiDestinationId] =
+                DecodeSelection(FloatOf(value), mLayout.engineDestinations) - 1;
+        return;
+    }
     if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
         OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value));
     else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)

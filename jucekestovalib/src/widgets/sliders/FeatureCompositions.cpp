@@ -1,7 +1,8 @@
 #include "jucekestovalib/src/widgets/sliders/FeatureCompositions.h"
 
+#include "jucekestovalib/src/widgets/sliders/ModulationCompositions.h"
+
 #include <array>
-#include <utility>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -11,19 +12,30 @@ std::unique_ptr<ISlider> ComposeFeatureSlider(std::string_view view, std::string
 {
     using Factory = std::unique_ptr<ISlider> (*)(std::string_view, XmlNode*, const std::string&,
                                                  IMidiAssignmentManager*, BuilderContext&);
-    static constexpr std::array<std::pair<std::string_view, Factory>, 8> kViews = {{
-        {"slider", &FeatureComposeISlider},
-        {"softbar", &FeatureComposeSoftBar},
-        {"softknob", &FeatureComposeSoftKnob},
-        {"softimageknob", &FeatureComposeSoftImageKnob},
-        {"slidingknob", &FeatureComposeSlidingKnob},
-        {"imageslider", &FeatureComposeImageSlider},
-        {"textslider", &FeatureComposeTextSlider},
-        {"imagetextslider", &FeatureComposeImageTextSlider},
+    struct ViewFamilies
+    {
+        std::string_view name;
+        std::array<Factory, 3> families;
+    };
+    static constexpr std::array<ViewFamilies, 8> kViews = {{
+        {"slider", {&FeatureComposeISlider, &ModulationComposeISlider, &MagneticComposeISlider}},
+        {"softbar", {&FeatureComposeSoftBar, &ModulationComposeSoftBar, &MagneticComposeSoftBar}},
+        {"softknob", {&FeatureComposeSoftKnob, &ModulationComposeSoftKnob, &MagneticComposeSoftKnob}},
+        {"softimageknob", {&FeatureComposeSoftImageKnob, &ModulationComposeSoftImageKnob, &MagneticComposeSoftImageKnob}},
+        {"slidingknob", {&FeatureComposeSlidingKnob, &ModulationComposeSlidingKnob, &MagneticComposeSlidingKnob}},
+        {"imageslider", {&FeatureComposeImageSlider, &ModulationComposeImageSlider, &MagneticComposeImageSlider}},
+        {"textslider", {&FeatureComposeTextSlider, &ModulationComposeTextSlider, &MagneticComposeTextSlider}},
+        {"imagetextslider",
+         {&FeatureComposeImageTextSlider, &ModulationComposeImageTextSlider, &MagneticComposeImageTextSlider}},
     }};
-    for (const auto& [name, factory] : kViews)
-        if (name == view)
-            return factory(type, node, componentName, midiManager, context);
+    for (const ViewFamilies& entry : kViews) {
+        if (entry.name != view)
+            continue;
+        for (const Factory factory : entry.families)
+            if (std::unique_ptr<ISlider> slider = factory(type, node, componentName, midiManager, context))
+                return slider;
+        return nullptr;
+    }
     return nullptr;
 }
 

@@ -244,6 +244,14 @@ private:
     juce::Point<int> mPressScreenPosition;
 };
 
+// The name a composition's table carries: the view's own, except where a view reuses another
+// view's table (SliderViews.h specialises it).
+template <typename View>
+struct ViewTableName
+{
+    static std::string Of(const std::string& tableName) { return tableName; }
+};
+
 // Colour helpers shared by the views: "has alpha" and the overlay of b drawn over a.
 inline bool HasAlpha(juce::Colour c) { return c.getAlpha() != 0; }
 inline juce::Colour Overlaid(juce::Colour a, juce::Colour b) { return a.overlaidWith(b); }

@@ -151,7 +151,7 @@ public:
     const AttributeTable& GetAttributes() const override
     {
         static const AttributeTable table = [this] {
-            AttributeTable built(View::GetAttributes().GetName(), View::GetAttributes());
+            AttributeTable built(ViewTableName<View>::Of(View::GetAttributes().GetName()), View::GetAttributes());
             built.MakeAttribute("type", AttributeValue(std::string(Type::kName)));
             (AddAttributes<Features>(built), ...);
             return built;

@@ -279,4 +279,11 @@ public:
     float mGlyphHeightRatio = 1.0f;
 };
 
+// An image text slider publishes the image slider's entries under its own name.
+template <>
+struct ViewTableName<ImageTextSlider>
+{
+    static std::string Of(const std::string&) { return "imagetextslider"; }
+};
+
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -645,3 +645,381 @@ TEST_F(Features, TheRunTimeTablesCarryEachFeaturesEntries)
 }
 
 } // namespace
+
+// ---- The composition table ------------------------------------------------------------------------
+
+#include "jucekestovalib/src/widgets/sliders/ModulationCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderTypes.h"
+
+namespace {
+
+namespace DUI = Kestova::JuceKestovaLib::DeclarativeUI;
+
+// Where a feature sits inside a slider (null: the slider does not carry it). A composition derives
+// from its view and then from its type's features in the type's order, which is the order every
+// hook asks them in; the bases' addresses follow the declaration order.
+struct FeatureProbe
+{
+    const char* name;
+    const void* (*locate)(ISlider&);
+};
+template <typename Feature>
+const void* Locate(ISlider& slider)
+{
+    return dynamic_cast<Feature*>(&slider);
+}
+const FeatureProbe kProbes[] = {
+    {"fader", &Locate<DUI::WithFader>},
+    {"secondary", &Locate<DUI::WithSecondaryParam>},
+    {"modulation", &Locate<DUI::WithModulationDisplay>},
+    {"feedback", &Locate<DUI::WithFeedback>},
+    {"ghost", &Locate<DUI::WithGhost>},
+    {"steps", &Locate<DUI::WithDiscretization>},
+    {"magnetism", &Locate<DUI::WithMagnetism>},
+    {"hidden", &Locate<DUI::WithHideOnDefaultValue>},
+    {"varying", &Locate<DUI::WithVaryingColor>},
+    {"mapped", &Locate<DUI::WithMappedSensitivity>},
+    {"constrained", &Locate<DUI::WithParamConstrainer>},
+    {"reset", &Locate<DUI::WithCustomResetValue>},
+    {"switch", &Locate<DUI::WithSwitch>},
+    {"region", &Locate<DUI::WithHighlightedRegion>},
+    {"mouseup", &Locate<DUI::WithNotifyOnMouseUp>},
+};
+
+// Every type the GUI XML can name with its features in their order.
+const std::map<std::string, std::vector<std::string>> kTypes = {
+    {"", {}},
+    {"fader", {"fader"}},
+    {"double", {"secondary"}},
+    {"modulation", {"modulation"}},
+    {"feedback", {"feedback"}},
+    {"ghost", {"ghost"}},
+    {"ghostfader", {"ghost", "fader", "steps"}},
+    {"magnetic", {"magnetism"}},
+    {"doublemagnetic", {"secondary", "magnetism"}},
+    {"magneticfader", {"magnetism", "fader"}},
+    {"magneticmodulation", {"magnetism", "modulation"}},
+    {"hiddenandvarying", {"hidden", "varying"}},
+    {"mapped_sensitivity", {"mapped"}},
+    {"doubleandmod", {"modulation", "secondary"}},
+    {"modfader", {"modulation", "fader"}},
+    {"doublemodfader", {"modulation", "fader", "secondary"}},
+    {"constrained", {"constrained"}},
+    {"customreset", {"reset"}},
+    {"switch", {"switch"}},
+    {"discretized", {"steps"}},
+    {"modulationdiscretized", {"modulation", "steps"}},
+    {"highlight", {"region"}},
+    {"modulationhighlight", {"modulation", "region"}},
+    {"magneticmodulationhighlight", {"magnetism", "modulation", "region"}},
+    {"mouseupnotifier", {"mouseup"}},
+    {"magneticswitch", {"magnetism", "switch"}},
+    {"magneticfaderswitch", {"magnetism", "fader", "switch"}},
+};
+
+const char* const kViewNames[] = {"slider",      "softbar",     "softknob",   "softimageknob",
+                                  "slidingknob", "imageslider", "textslider", "imagetextslider"};
+
+// One element that every type can be built from: each feature's parameters and attributes.
+std::string Everything(const std::string& view, const std::string& type)
+{
+    return "<slider view=\"" + view + "\" type=\"" + type + "\" title=\"S\" param=\"Level\" x=\"0\" y=\"0\" " +
+           R"(w="40" h="200" fader-size="10" image="strip_4.png" center-image="strip_40.png">
+           <multiple_params param="Edit" title="mod-amount"/><multiple_params param="Follower" title="secondary"/>
+           <multiple_params param="Switch" title="Switch"/><multiple_params param="Region" title="highlighted-region"/>
+           <multiple_params param="Upper" title="constrain-upper"/><multiple_params param="Lower" title="constrain-lower"/>
+           <zone from="0" to="0.45" val-from="0" val-to="0.5"/><zone from="0.45" to="0.55" val="0.5"/>
+           <zone from="0.55" to="1" val-from="0.5" val-to="1"/></slider>)";
+}
+
+TEST_F(Features, EveryViewAndTypeBuildsWithItsFeaturesInTheTypesOrder)
+{
+    for (int frame = 0; frame < 4; ++frame) {
+        juce::Image image(juce::Image::ARGB, 20, 20, true);
+        image.clear(image.getBounds(), juce::Colour(0xFF000000u + static_cast<std::uint32_t>(frame) * 0x402010u));
+        ASSERT_TRUE(ZephGuiTest::WritePng(image, files.Path() / ("strip_4" + std::to_string(frame) + ".png")));
+    }
+    Value(6) = 0.5f;
+    ASSERT_EQ(kTypes.size(), DUI::kSliderTypeNames.size());
+    int built = 0;
+    for (const std::string_view typeName : DUI::kSliderTypeNames) {
+        const auto type = kTypes.find(std::string(typeName));
+        ASSERT_NE(type, kTypes.end()) << typeName;
+        for (const char* view : kViewNames) {
+            SCOPED_TRACE(std::string(view) + " / " + type->first);
+            SmartComponent freshRoot("View Component");
+            DataBuilder fresh(parameters, &freshRoot, data);
+            const std::string path = files.Write("one.xml", R"(<rootnode><components x="0" y="0" w="400" h="400">)" +
+                                                               Everything(view, type->first) +
+                                                               "</components></rootnode>");
+            ASSERT_TRUE(fresh.BuildUI(path, "", false)) << fresh.GetLastError();
+            auto* slider = dynamic_cast<ISlider*>(fresh.FindComponent("S"));
+            ASSERT_NE(slider, nullptr);
+            ++built;
+            EXPECT_EQ(slider->GetAttributes().GetName(), view);
+            EXPECT_EQ(slider->GetAttributes().Find("type")->getter(*slider).ToStringRef(), type->first);
+            const std::vector<std::string>& features = type->second;
+            const bool modulation = std::find(features.begin(), features.end(), "modulation") != features.end();
+            const void* previous = nullptr;
+            for (const std::string& feature : features) {
+                const auto probe = std::find_if(std::begin(kProbes), std::end(kProbes),
+                                                [&](const FeatureProbe& p) { return feature == p.name; });
+                const void* at = probe->locate(*slider);
+                ASSERT_NE(at, nullptr) << feature;
+                EXPECT_LT(previous, at) << feature << " comes after the features before it";
+                previous = at;
+            }
+            for (const FeatureProbe& probe : kProbes) {
+                const bool listed = std::find(features.begin(), features.end(), probe.name) != features.end() ||
+                                    (modulation && std::string(probe.name) == "feedback");
+                EXPECT_EQ(probe.locate(*slider) != nullptr, listed) << probe.name;
+            }
+        }
+    }
+    EXPECT_EQ(built, 8 * 27);
+}
+
+// ---- Modulation display -------------------------------------------------------------------------
+
+constexpr const char* kModKnob = R"(<softknob type="modulation" title="M" param="Level" x="0" y="0" w="80" h="80"
+    unbounded-drag="0"><multiple_params param="Edit" title="mod-amount"/></softknob>)";
+
+TEST_F(Features, TheAmountDrawsItsDepthAndPlainDragsEditItWhileShown)
+{
+    ASSERT_TRUE(Build(kModKnob)) << builder.GetLastError();
+    ISlider* knob = Slider("M");
+    auto* mod = As<DUI::WithModulationDisplay>("M");
+    ASSERT_NE(mod, nullptr);
+    const struct
+    {
+        float amount;
+        const char* extra;
+        float depth;
+    } depths[] = {{0.75f, "", 0.5f}, {0.25f, "", -0.5f}, {0.5f, "", 0.0f}};
+    for (const auto& c : depths) {
+        Set(*knob, 6, c.amount);
+        EXPECT_FLOAT_EQ(mod->Depth(), c.depth) << c.amount;
+    }
+    mod->mModReverse = true;
+    Set(*knob, 6, 0.75f);
+    EXPECT_FLOAT_EQ(mod->Depth(), -0.5f);
+    mod->mModReverse = false;
+
+    // Hidden: a drag edits the value with the slider's own step.
+    Value(1) = 0.2f;
+    Set(*knob, 6, 0.5f);
+    ZephGuiTest::MouseEventBuilder mouse(*knob);
+    mouse.Down(40, 40);
+    mouse.Drag(40, 30);
+    mouse.Up(40, 30);
+    EXPECT_NEAR(Value(1), 0.24f, 1e-5);
+    EXPECT_FLOAT_EQ(Value(6), 0.5f);
+
+    int signalled = -1;
+    mod->mHasModulationSignal.connect([&](int v) { signalled = v; });
+    mod->SetModulationShown(true);
+    EXPECT_EQ(signalled, 0) << "shown, but the amount does nothing";
+    EXPECT_EQ(knob->mDisplayMode, 2);
+    signalled = -1;
+    mod->SetModulationShown(true);
+    EXPECT_EQ(signalled, -1) << "no second signal";
+    Set(*knob, 6, 0.55f);
+    EXPECT_EQ(signalled, 1) << "an amount that modulates";
+    Set(*knob, 6, 0.5f);
+
+    // Shown: a plain drag of 100 pixels moves the amount by 100 / 375, a Shift drag the value.
+    mouse.Down(40, 40);
+    mouse.Drag(40, 20);
+    mouse.Drag(40, -60);
+    mouse.Up(40, -60);
+    EXPECT_NEAR(Value(6), 0.5f + 100.0f / 375.0f, 1e-4);
+    EXPECT_NEAR(Value(1), 0.24f, 1e-5);
+    ZephGuiTest::MouseEventBuilder shifted(*knob);
+    shifted.Modifiers(juce::ModifierKeys::shiftModifier);
+    shifted.Down(40, 40);
+    shifted.Drag(40, 30);
+    shifted.Up(40, 30);
+    EXPECT_GT(Value(1), 0.26f);
+
+    mod->SetModulationShown(false);
+    EXPECT_EQ(knob->mDisplayMode, 0);
+    EXPECT_EQ(signalled, 0);
+}
+
+TEST_F(Features, TheAmountSticksAtZeroAndWhereTheRangeMeetsTheEnd)
+{
+    ASSERT_TRUE(Build(kModKnob)) << builder.GetLastError();
+    ISlider* knob = Slider("M");
+    auto* mod = As<DUI::WithModulationDisplay>("M");
+    mod->SetModulationShown(true);
+    const std::int32_t amountId = 6;
+    const struct
+    {
+        float base, start, delta, value;
+        bool reanchor;
+    } cases[] = {
+        // Base 0.5, from 0.52 down: held at 0.5 for 0.095 of travel, then 0.075 above s + delta.
+        {0.5f, 0.52f, -0.05f, 0.5f, false},
+        {0.5f, 0.52f, -0.09f, 0.5f, false},
+        {0.5f, 0.52f, -0.12f, 0.475f, true},
+        // Base 0.8, from 0.55 (range end 0.9) up: held at 0.6 (range end 1) up to s + delta 0.675.
+        {0.8f, 0.55f, 0.1f, 0.6f, false},
+        {0.8f, 0.55f, 0.14f, 0.615f, true},
+        // Base 0.99: only the centre zone.
+        {0.99f, 0.52f, -0.05f, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        Set(*knob, 1, c.base);
+        const DUI::DeltaResult r = mod->ApplyDelta(c.start, c.delta, amountId);
+        EXPECT_NEAR(r.mValue, c.value, 1e-5) << c.base << " " << c.start << " " << c.delta;
+        EXPECT_EQ(r.mReanchor, c.reanchor) << c.base << " " << c.start << " " << c.delta;
+    }
+    mod->mModDeadZone = 0.0f;
+    EXPECT_EQ(mod->ApplyDelta(0.52f, -0.05f, amountId).mValue, -1.0f) << "no dead zone: the slider's own sum";
+    EXPECT_EQ(mod->ApplyDelta(0.52f, -0.05f, 1).mValue, -1.0f) << "the value is not the feature's";
+}
+
+TEST_F(Features, AModulationSliderNeedsItsAmountEntry)
+{
+    EXPECT_FALSE(Build(R"(<softknob type="modfader" title="Cut" param="Level" x="0" y="0" w="40" h="40"
+        fader-size="8"/>)"));
+    EXPECT_NE(builder.GetLastError().find("(Cut) : WithModulationDisplay requires a multiple-param with title "
+                                          "\"mod-amount\" "),
+              std::string::npos)
+        << builder.GetLastError();
+    EXPECT_FALSE(Build(R"(<softknob type="double" title="Cut" param="Level" x="0" y="0" w="40" h="40"/>)"));
+    EXPECT_NE(builder.GetLastError().find("(Cut) WithSecondaryParam requires a multiple-param with title "
+                                          "\"secondary\" "),
+              std::string::npos);
+    EXPECT_FALSE(Build(R"(<softknob type="magnetic" title="Cut" param="Level" x="0" y="0" w="40" h="40"/>)"));
+    EXPECT_NE(builder.GetLastError().find("(Cut) WithMagnetism: need at least one <zone>."), std::string::npos);
+    EXPECT_FALSE(Build(R"(<softknob type="magnetic" title="Cut" param="Level" x="0" y="0" w="40" h="40">
+        <zone from="0.5" to="0.4" val="0.3"/></softknob>)"));
+    EXPECT_NE(builder.GetLastError().find("WithMagnetism: zone attribute 'to' must be greater"), std::string::npos);
+}
+
+// ---- Hook order of the joined types -----------------------------------------------------------------
+
+TEST_F(Features, MagnetismActsOnTheValueAndTheDeadZoneOnTheAmount)
+{
+    ASSERT_TRUE(Build(R"(<softknob type="magneticmodulation" title="MM" param="Level" x="0" y="0" w="80" h="80">
+        <multiple_params param="Edit" title="mod-amount"/>
+        <zone from="0" to="0.45" val-from="0" val-to="0.5"/><zone from="0.45" to="0.55" val="0.5"/>
+        <zone from="0.55" to="1" val-from="0.5" val-to="1"/></softknob>)"))
+        << builder.GetLastError();
+    ISlider* knob = Slider("MM");
+    // The value: held by the middle zone for +0.04, past it at +0.06 about 0.5111.
+    EXPECT_NEAR(knob->ApplyDelta(0.5f, 0.04f, 1).mValue, 0.5f, 1e-5);
+    EXPECT_NEAR(knob->ApplyDelta(0.5f, 0.06f, 1).mValue, 0.51111f, 1e-4);
+    // The amount: through the modulation's centre zone, not the magnets.
+    Set(*knob, 1, 0.5f);
+    EXPECT_NEAR(knob->ApplyDelta(0.52f, -0.05f, 6).mValue, 0.5f, 1e-5);
+    EXPECT_NEAR(knob->ApplyDelta(0.3f, 0.05f, 6).mValue, 0.35f, 1e-5) << "plain sum away from the zones";
+}
+
+TEST_F(Features, StepsQuantiseTheValueButNotAnAmountWithADeadZone)
+{
+    ASSERT_TRUE(Build(R"(<softbar type="modulationdiscretized" title="MD" param="Level" x="0" y="0" w="20" h="200"
+        steps="5"><multiple_params param="Edit" title="mod-amount"/></softbar>)"))
+        << builder.GetLastError();
+    ISlider* bar = Slider("MD");
+    Set(*bar, 1, 0.5f);
+    EXPECT_FLOAT_EQ(bar->ApplyDelta(0.25f, 0.1f, 1).mValue, 0.25f) << "0.35 rounds to the step 0.25";
+    EXPECT_FLOAT_EQ(bar->ApplyDelta(0.25f, 0.14f, 1).mValue, 0.5f);
+    EXPECT_NEAR(bar->ApplyDelta(0.3f, 0.05f, 6).mValue, 0.35f, 1e-6) << "the amount is not stepped";
+}
+
+TEST_F(Features, InTheDoubleModulationFaderAShiftDragReachesTheSecondaryParameter)
+{
+    ASSERT_TRUE(Build(R"(<softbar type="doublemodfader" title="DM" param="Level" x="0" y="0" w="40" h="200"
+        fader-size="10" jump-to-mouse="0" unbounded-drag="0"><multiple_params param="Edit" title="mod-amount"/>
+        <multiple_params param="Follower" title="secondary"/></softbar>)"))
+        << builder.GetLastError();
+    ISlider* bar = Slider("DM");
+    As<DUI::WithModulationDisplay>("DM")->SetModulationShown(true);
+    Value(6) = 0.5f;
+    Value(5) = 0.2f;
+    ZephGuiTest::MouseEventBuilder plain(*bar);
+    plain.Down(20, 100);
+    plain.Drag(20, 80);
+    plain.Up(20, 80);
+    EXPECT_GT(Value(6), 0.5f) << "a plain drag edits the amount";
+    EXPECT_FLOAT_EQ(Value(5), 0.2f);
+    ZephGuiTest::MouseEventBuilder shifted(*bar);
+    shifted.Modifiers(juce::ModifierKeys::shiftModifier);
+    shifted.Down(20, 100);
+    shifted.Drag(20, 90);
+    shifted.Up(20, 90);
+    EXPECT_NEAR(Value(5), 0.24f, 1e-5) << "Shift: past the amount to the secondary parameter, 0.004 a pixel";
+}
+
+} // namespace
+
+namespace {
+
+// An untitled entry before "secondary" keeps its place: the Shift drag reaches the entry titled
+// "secondary", not the one before it.
+TEST_F(Features, TheSecondaryParameterIsTheEntryTitledSoAfterAnUntitledOne)
+{
+    ASSERT_TRUE(Build(R"(<softbar type="double" title="D" param="Level" x="0" y="0" w="40" h="200" unbounded-drag="0">
+        <multiple_params param="Edit"/><multiple_params param="Follower" title="secondary"/></softbar>)"))
+        << builder.GetLastError();
+    Value(5) = 0.2f;
+    Value(6) = 0.2f;
+    ZephGuiTest::MouseEventBuilder shifted(*Slider("D"));
+    shifted.Modifiers(juce::ModifierKeys::shiftModifier);
+    shifted.Down(20, 100);
+    shifted.Drag(20, 90);
+    shifted.Up(20, 90);
+    EXPECT_NEAR(Value(5), 0.24f, 1e-5);
+    EXPECT_FLOAT_EQ(Value(6), 0.2f);
+}
+
+} // namespace
+
+namespace {
+
+// The ghost paints from the shown value to the ghost value and hides at -1; steps snap drags to
+// the grid and the slot changes the grid for the next drag; a zone's tooltip shows its value.
+TEST_F(Features, TheGhostRangeTheStepsAndAZonesTooltip)
+{
+    ASSERT_TRUE(Build(R"(<softbar type="ghost" title="G" param="Level" x="0" y="0" w="20" h="200"
+        ghost-color="FFFF00FF" bg-color="FF000000" fg-color="FF000000"/>
+        <softbar type="discretized" title="D" param="Level" x="50" y="0" w="20" h="200" steps="2"/>
+        <softknob type="magnetic" title="M" param="Level" x="100" y="0" w="40" h="40">
+          <zone from="0.45" to="0.55" val="0.5" tooltip="centre {nval:2} {zval + 1:0}"/>
+          <zone from="0" to="0.45" val-from="0" val-to="0.5"/></softknob>)"))
+        << builder.GetLastError();
+    ISlider* ghost = Slider("G");
+    Set(*ghost, 1, 0.3f);
+    const juce::Colour magenta(0xFFFF00FFu);
+    EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"no ghost yet", 10, 70, magenta, 40}},
+                                          "ghost-none"));
+    ghost->SetGhostValue(1, 0.8f);
+    // From 0.3 (y 140) up to 0.8 (y 40): y 70 lies in the range.
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"in the ghost range", 10, 70, magenta, 40}},
+                                         "ghost-range"));
+    ghost->SetGhostValue(1, -1.0f);
+    EXPECT_FALSE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(root), {{"hidden again", 10, 70, magenta, 40}},
+                                          "ghost-hidden"));
+
+    ISlider* stepped = Slider("D");
+    EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.0f, 0.4f, 1).mValue, 0.0f) << "two steps: 0 or 1";
+    EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.0f, 0.6f, 1).mValue, 1.0f);
+    EXPECT_FLOAT_EQ(stepped->ApplyDelta(0.3f, 0.0f, 1).mValue, 0.3f) << "a zero delta is never stepped";
+    CallSlot<void(int)>(*stepped, "SetNbDiscretizationSteps", 11);
+    EXPECT_NEAR(stepped->ApplyDelta(0.0f, 0.34f, 1).mValue, 0.3f, 1e-6);
+
+    ISlider* magnet = Slider("M");
+    Set(*magnet, 1, 0.5f);
+    std::vector<Kestova::JuceKestovaLib::DeclarativeUI::TooltipRecord> lines;
+    magnet->GetTooltipTexts(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].mText, "centre 0.50 2");
+    Set(*magnet, 1, 0.25f);
+    lines.clear();
+    magnet->GetTooltipTexts(lines);
+    EXPECT_TRUE(lines.empty()) << "a zone without a tooltip: the slider's own, switched off by the zones";
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+// The magnetic compositions of the view SoftImageKnob.
+
+#include "jucekestovalib/src/widgets/sliders/ModulationCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+std::unique_ptr<ISlider> MagneticComposeSoftImageKnob(std::string_view type, XmlNode* node, const std::string& name,
+                                                      IMidiAssignmentManager* midi, BuilderContext& context)
+{
+    return ComposeMagneticTypes<SoftImageKnob>(type, node, name, midi, context);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

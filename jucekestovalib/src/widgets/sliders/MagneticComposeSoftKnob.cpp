@@ -1,0 +1,14 @@
+// The magnetic compositions of the view SoftKnob.
+
+#include "jucekestovalib/src/widgets/sliders/ModulationCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+std::unique_ptr<ISlider> MagneticComposeSoftKnob(std::string_view type, XmlNode* node, const std::string& name,
+                                                 IMidiAssignmentManager* midi, BuilderContext& context)
+{
+    return ComposeMagneticTypes<SoftKnob>(type, node, name, midi, context);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

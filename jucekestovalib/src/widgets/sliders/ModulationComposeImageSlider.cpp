@@ -1,0 +1,14 @@
+// The modulation compositions of the view ImageSlider.
+
+#include "jucekestovalib/src/widgets/sliders/ModulationCompositions.h"
+#include "jucekestovalib/src/widgets/sliders/SliderViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+std::unique_ptr<ISlider> ModulationComposeImageSlider(std::string_view type, XmlNode* node, const std::string& name,
+                                                      IMidiAssignmentManager* midi, BuilderContext& context)
+{
+    return ComposeModulationTypes<ImageSlider>(type, node, name, midi, context);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,172 @@
+// The matrix initializer on the product controller: a preset whose grid routes sources to
+// destinations loads with the engine amounts it was saved with, also when the engine's own amounts
+// were changed in between, and a routing set on a knob's arc (an engine amount no grid cell
+// addresses) comes back with the preset instead of being reset; whenever a preset becomes current
+// the grid's cells that are not neutral rewrite their engine amounts, the later cell winning.
+
+#include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
+#include "support/TestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built bundle"
+#endif
+
+namespace {
+
+using namespace Steinberg;
+using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::PresetDataId;
+using Kestova::JuceKestovaLib::PresetLoader;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+std::string Amount(int destination, int source)
+{
+    return "Modulations_Dst" + std::to_string(destination) + "_Src" + std::to_string(source) + "_Amount";
+}
+
+class ZephModMatrixInitializer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = new ZephTest::BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            controller->Presets().SetPresetRootFolder(root.Path().string());
+            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
+        });
+    }
+    void TearDown() override
+    {
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->terminate();
+        controller->release();
+    }
+    std::uint32_t Id(const std::string& name) { return controller->ResolveParamName(name); }
+    float Value(const std::string& name)
+    {
+        float v = 0.0f;
+        OnMessageThread([&] { v = controller->GetParamFloat(Id(name)); });
+        return v;
+    }
+    void Set(const std::string& name, float value)
+    {
+        OnMessageThread([&] { controller->SetParamValue(10, Id(name), value); });
+    }
+    // Grid selectors store item k of their list (None first) as k / (items - 1).
+    void Route(int row, int column, int source, int destination, float amount)
+    {
+        Set("ModMatrix_Source" + std::to_string(row), static_cast<float>(source) / 10.0f);
+        Set("ModMatrix_Destination" + std::to_string(column), static_cast<float>(destination) / 50.0f);
+        Set("ModMatrix_Amount" + std::to_string(row) + "_" + std::to_string(column), amount);
+    }
+    std::map<std::string, float> EngineAmounts()
+    {
+        std::map<std::string, float> amounts;
+        for (int d = 1; d <= 50; ++d)
+            for (int s = 1; s <= 10; ++s)
+                amounts[Amount(d, s)] = Value(Amount(d, s));
+        return amounts;
+    }
+    void Save(const std::string& name)
+    {
+        bool saved = false;
+        OnMessageThread([&] {
+            PresetDataId id;
+            id.mName = name;
+            id.mPackName = "Pack";
+            id.mInstrumentId = 51;
+            saved = controller->Presets().SaveCurrentPresetAs(id, 0, false);
+        });
+        ASSERT_TRUE(saved);
+    }
+    void Load(const std::string& name)
+    {
+        int result = -1;
+        OnMessageThread([&] { result = controller->Presets().LoadPresetFromFile("Zeph V/User/Pack/" + name); });
+        ASSERT_EQ(result, PresetLoader::kPrepared);
+    }
+
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    ZephTest::EchoingHandler handler;
+    ZephTest::BundleController* controller = nullptr;
+};
+
+TEST_F(ZephModMatrixInitializer, APresetWithRoutingsLoadsWithTheEngineAmountsItWasSavedWith)
+{
+    // Velocity to the filter cutoff through the grid; function 1 to the resonance on a knob's arc.
+    Route(2, 2, 5, 9, 0.8f);
+    Set(Amount(10, 1), 0.6f);
+    ASSERT_FLOAT_EQ(Value(Amount(9, 5)), 0.8f) << "the grid writes its engine amount as it changes";
+    const std::map<std::string, float> saved = EngineAmounts();
+    Save("Routed");
+
+    // Another sound: the grid row cleared, the arc moved, the engine amount of the grid's pair
+    // changed behind the grid's back.
+    Route(2, 2, 0, 0, 0.5f);
+    Set(Amount(10, 1), 0.5f);
+    Set(Amount(9, 5), 0.3f);
+    Set(Amount(20, 3), 0.9f);
+
+    Load("Routed");
+    const std::map<std::string, float> loaded = EngineAmounts();
+    int differences = 0;
+    for (const auto& [name, value] : saved) {
+        if (loaded.at(name) != value && ++differences < 5)
+            ADD_FAILURE() << name << ": saved " << value << ", loaded " << loaded.at(name);
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_FLOAT_EQ(loaded.at(Amount(9, 5)), 0.8f);
+    EXPECT_FLOAT_EQ(loaded.at(Amount(10, 1)), 0.6f) << "the arc's routing is not reset by the load";
+}
+
+TEST_F(ZephModMatrixInitializer, EveryCurrentPresetChangeRewritesTheAmountsTheGridAddresses)
+{
+    Route(3, 4, 10, 50, 0.7f);  // the last source to the last destination (selectors at 1.0)
+    Route(4, 5, 1, 12, 0.5f);   // a neutral cell writes nothing
+    Route(5, 6, 2, 13, 0.65f);  // two cells on one pair: the later row wins
+    Route(6, 6, 2, 13, 0.45f);
+    Set(Amount(50, 10), 0.2f);
+    Set(Amount(12, 1), 0.35f);
+    Set(Amount(13, 2), 0.5f);
+    Set(Amount(30, 7), 0.9f);   // no cell addresses it
+    OnMessageThread([&] { controller->Presets().NotifyCurrentPresetChanged(); });
+    EXPECT_FLOAT_EQ(Value(Amount(50, 10)), 0.7f);
+    EXPECT_FLOAT_EQ(Value(Amount(12, 1)), 0.35f);
+    EXPECT_FLOAT_EQ(Value(Amount(13, 2)), 0.45f);
+    EXPECT_FLOAT_EQ(Value(Amount(30, 7)), 0.9f);
+}
+
+// The grid of the sound before addresses the pair that the preset routes on an arc: clearing that
+// grid row while the preset loads must not reset the amount the preset brings.
+TEST_F(ZephModMatrixInitializer, ALoadThatClearsAGridRowKeepsTheArcRoutingThePresetStored)
+{
+    Set(Amount(9, 5), 0.7f);
+    Save("Arc");
+    Route(2, 2, 5, 9, 0.5f);
+    ASSERT_FLOAT_EQ(Value(Amount(9, 5)), 0.5f) << "the grid's neutral cell rewrote the pair";
+    Load("Arc");
+    EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.7f);
+    // After the load the grid edits its pairs again.
+    Route(3, 3, 5, 9, 0.9f);
+    EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.9f);
+}
+
+} // namespace
