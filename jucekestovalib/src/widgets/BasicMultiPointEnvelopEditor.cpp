@@ -152,9 +152,10 @@ void BasicMultiPointEnvelopEditor::ReadAttributes(const ParametersAttributes& pa
         return a != nullptr ? xml_tools::GetBoolAttribute(a, nodeName) : fallback;
     };
     const std::size_t count = GetEntries().size();
-    // The roles are found by the titles; a list whose titles do not follow it one to one cannot
-    // be read.
-    if (parameters.mTitles.size() != count)
+    // The roles are found by the titles; a list whose titles do not follow it one to one (an
+    // untitled entry keeps its place with an empty title) cannot be read.
+    if (parameters.mTitles.size() != count
+        || std::any_of(parameters.mTitles.begin(), parameters.mTitles.end(), [](const std::string& t) { return t.empty(); }))
         throw CException("Multi-segment editor " + getName().toStdString() +
                              ": every bound parameter needs a title (" + std::to_string(parameters.mTitles.size()) +
                              " titles for " + std::to_string(count) + " parameters)",

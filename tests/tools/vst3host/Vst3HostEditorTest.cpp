@@ -255,11 +255,11 @@ TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 // (no gesture on it), while the note the host plays opens up (the routing reaches the engine).
 TEST_F(HostedEditor, WithVelocityChosenADragOnTheRingSetsTheRoutingNotTheCutoff)
 {
-    const std::pair<int, int> velocityButton{592, 414};
+    const std::pair<int, int> velocityButton{592, 826};
     const auto arcPoint = RingPoint(0.85, 1.0);
     const HostRun run = Editor(FilterTab() + " --click " + std::to_string(velocityButton.first) + "," +
                                std::to_string(velocityButton.second) +
-                               " --automate 'Filter Cutoff=0.5' --drag 72,111,-100 --drag-param 'Filter Cutoff'" +
+                               " --automate 'Filter Cutoff=0.5' --drag 224,122,-100 --drag-param 'Filter Cutoff'" +
                                Probe(arcPoint) + " --final-shot " +
                                Quote((ArtifactFolder() / "editor-velocity-arc.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -277,10 +277,10 @@ TEST_F(HostedEditor, WithVelocityChosenADragOnTheRingSetsTheRoutingNotTheCutoff)
 // itself again, and no arc is drawn.
 TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
 {
-    const std::string velocity = " --click 592,414";
+    const std::string velocity = " --click 592,826";
     const auto arcPoint = RingPoint(0.85, 1.0);
     const HostRun run = Editor(FilterTab() + velocity + velocity +
-                               " --automate 'Filter Cutoff=0.5' --drag 72,111,-100 --drag-param 'Filter Cutoff'" +
+                               " --automate 'Filter Cutoff=0.5' --drag 224,122,-100 --drag-param 'Filter Cutoff'" +
                                Probe(arcPoint));
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("gesture").size(), 1u) << run.output;

@@ -206,7 +206,10 @@ TEST_F(ModulationRouting, VelocityOnTheCutoffArcSetsTheEngineAmountAndOpensTheFi
     juce::Image arc;
     OnMessageThread([&] { arc = ZephGuiTest::Snapshot(*knob); });
     // The arc runs on the ring from the top (the value, 0.5) clockwise to the end of the travel.
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(arc, {{"arc, right of the top", 56, 11, juce::Colour(0xFFFF9F43u), 40}},
+    // (The probe's place is given as a share of the knob's size: the ring scales with the knob.)
+    const int ringX = arc.getWidth() * 56 / 72;
+    const int ringY = arc.getHeight() * 11 / 72;
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(arc, {{"arc, right of the top", ringX, ringY, juce::Colour(0xFFFF9F43u), 40}},
                                          "cutoff-arc"));
 
     Set("Filter_Freq", 0.2f);
