@@ -101,8 +101,8 @@ SmartFilledComponentAttributes SimpleFilledComponent::GetSmartFilledComponentAtt
     colour("item-disable-color", a.mItemDisable);
     string("default-selected", a.mDefaultSelected);
     if (text("item-h") == nullptr)
-        throw CException("Attribute (item-h) required not defined", "jucekestovalib/src/PresetBrowser/SmartFilledComponent",
-                         1150);
+        throw CException("Attribute (item-h) required not defined",
+                         "jucekestovalib/src/PresetBrowser/SmartFilledComponent", 1150);
     integer("item-h", a.mItemHeight);
     colour("item-bg-color", a.mItemBackground);
     colour("title-text-color", a.mTitleText);
@@ -179,8 +179,9 @@ SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const Smar
         SetNames(names, false, true);
         SetSelectedNames(names, false);
     });
-    RegisterSlot<void(const std::string&)>("SelectedNames",
-                                           [this](const std::string& text) { SetSelectedNames(SplitNames(text), false); });
+    RegisterSlot<void(const std::string&)>("SelectedNames", [this](const std::string& text) {
+        SetSelectedNames(SplitNames(text), false);
+    });
     RegisterSlot<void()>("ClearSelection", [this] { ClearSelection(); });
     RegisterSlot<void(const std::string&)>("SetTextColorActive",
                                            [this](const std::string& text) { ApplyActiveTextColour(text); });
@@ -255,8 +256,10 @@ bool SimpleFilledComponent::IsNameDisabled(const std::string& name) const
 {
     for (std::size_t i = 0; i < mActiveCount && i < mItems.size(); ++i) {
         const EditableButton* item = mItems[i];
-        if (item->GetText() == name)
-            return !item->isEnabled() || (item->getParentComponent() != nullptr && !item->getParentComponent()->isEnabled());
+        if (item->GetText() == name) {
+            const juce::Component* parent = item->getParentComponent();
+            return !item->isEnabled() || (parent != nullptr && !parent->isEnabled());
+        }
     }
     return false;
 }
@@ -846,11 +849,6 @@ void SmartFilledComponent::InitAfterAllGUILoaded()
     }
     Reorganize();
     mIsEmpty(mActiveCount == 0 ? 1 : 0);
-}
-
-void SmartFilledComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
-{
-    SimpleFilledComponent::onSmartComponentClicked(component, e);
 }
 
 void SmartFilledComponent::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)

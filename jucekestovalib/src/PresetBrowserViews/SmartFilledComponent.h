@@ -212,7 +212,6 @@ public:
     juce::Colour GetItemBackground(std::size_t index, bool selected) const override;
 
     void InitAfterAllGUILoaded() override;
-    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void OnFilterChanged(SmartFilledController& controller) override;

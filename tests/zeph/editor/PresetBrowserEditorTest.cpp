@@ -923,13 +923,16 @@ TEST_F(PresetBrowserFilters, ABankClickFiltersTheRowsAndItsChipBringsThemBack)
     });
     ASSERT_NE(bassItem, nullptr);
     const juce::Colour label(0xFFB9C2CCu);
-    const std::string png = ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-filters.png")
-                                ? "preset-browser-filters.png"
-                                : "not written";
-    EXPECT_TRUE(AreaHolds(shot, pad.reduced(3), label, 24)) << "an available type in the label colour; " << png;
-    EXPECT_FALSE(AreaHolds(shot, bass.reduced(3), label, 40)) << "an unavailable type is dimmed; " << png;
+    // Written only when a check fails (the stream after a check runs only then).
+    const auto png = [&shot] {
+        return ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-filters.png")
+                   ? "preset-browser-filters.png"
+                   : "not written";
+    };
+    EXPECT_TRUE(AreaHolds(shot, pad.reduced(3), label, 24)) << "an available type in the label colour; " << png();
+    EXPECT_FALSE(AreaHolds(shot, bass.reduced(3), label, 40)) << "an unavailable type is dimmed; " << png();
     EXPECT_TRUE(AreaHolds(shot, bass.reduced(3), juce::Colour(0xFF252A31u).interpolatedWith(label, 0.4f), 24))
-        << "its name still shows, faintly; " << png;
+        << "its name still shows, faintly; " << png();
     Click(bassItem);
     EXPECT_EQ(Names().size(), moved.size()) << "a click on a dimmed value changes nothing";
 
@@ -975,6 +978,51 @@ TEST_F(PresetBrowserFilters, TwoChosenValuesShowTwoChipsAndRemovingOneKeepsTheOt
         EXPECT_TRUE(keys->GetToggleState());
     });
     EXPECT_EQ(Names().size(), 7u) << "the keys of every bank (the second bank has none)";
+}
+
+TEST_F(PresetBrowserFilters, ATypeChosenInTheSearchPopupShowsItsChipAndBothStaySharpAt200Percent)
+{
+    OpenBrowser();
+    Search("pad");
+    OnMessageThread([&] {
+        SearchResultDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        for (SearchResultComponent* item : dialog->GetItems())
+            if (item->GetItem().mKind == SearchFilterKind::Type && item->GetItem().mName == "Pad") {
+                ZephGuiTest::MouseEventBuilder(*item).Click(10, 10);
+                break;
+            }
+    });
+    EXPECT_EQ(Chips(), std::vector<std::string>{"Pad"}) << "the popup's choice is an active filter too";
+    juce::Image shot;
+    juce::Rectangle<int> chip, pad;
+    OnMessageThread([&] {
+        SmartFilledComponent* types = List("Types Filter");
+        ASSERT_NE(types, nullptr);
+        EditableButton* padItem = Item(*types, "Pad");
+        EditableButton* chipItem = Item(*dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters")), "Pad");
+        ASSERT_NE(padItem, nullptr);
+        ASSERT_NE(chipItem, nullptr);
+        EXPECT_TRUE(padItem->GetToggleState()) << "and chosen in its list";
+        pad = screen->getLocalArea(padItem, padItem->getLocalBounds());
+        chip = screen->getLocalArea(chipItem, chipItem->getLocalBounds());
+        shot = screen->createComponentSnapshot(screen->getLocalBounds(), true, 2.0f);
+    });
+    ASSERT_FALSE(chip.isEmpty());
+    const auto doubled = [](juce::Rectangle<int> r) { return r * 2; };
+    const auto png = [&shot] {
+        return ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-filters-200.png")
+                   ? "preset-browser-filters-200.png"
+                   : "not written";
+    };
+    const juce::Colour teal(0xFF3FD0C8u);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot,
+        {{"chip face", doubled(chip).getX() + 6, doubled(chip).getCentreY(), juce::Colour(0xFF1F4A4Au)},
+         {"chosen type's face", doubled(pad).getX() + 6, doubled(pad).getCentreY(), juce::Colour(0xFF1F4A4Au)}},
+        "filters-200"));
+    EXPECT_TRUE(AreaHolds(shot, doubled(chip).reduced(8), teal, 24)) << "the chip's name at 200 %; " << png();
+    EXPECT_TRUE(AreaHolds(shot, doubled(pad).reduced(8), teal, 24)) << "the chosen type's name at 200 %; " << png();
 }
 
 } // namespace
