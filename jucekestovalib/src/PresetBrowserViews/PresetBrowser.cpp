@@ -270,6 +270,7 @@ void PresetBrowser::BindFilterLists()
             ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(),
                                  it != descriptions.end() ? it->second : std::string(), {});
         });
+        list->AddListener(this);
         mFilterLists.push_back(list);
         return list;
     };
@@ -299,16 +300,19 @@ void PresetBrowser::UnbindFilterLists()
     for (SmartFilledController* controller : mFollowedControllers)
         controller->RemoveView(&mActiveFiltersFollower);
     mFollowedControllers.clear();
-    for (SmartFilledComponent* list : mFilterLists)
+    for (SmartFilledComponent* list : mFilterLists) {
+        list->RemoveListener(this);
         list->SetController(nullptr);
+    }
     mFilterLists.clear();
     mActiveFilters.Bind(nullptr, {}, nullptr);
 }
 
 void PresetBrowser::StackFilterLists()
 {
-    if (mFilterLists.empty())
+    if (mFilterLists.empty() || mStacking)
         return;
+    const juce::ScopedValueSetter<bool> stacking(mStacking, true);
     const double s = GetScale();
     int y = mFilterLists.front()->getY();
     if (SmartComponent* caption = GetChild(mFilterLists.front()->getName().toStdString() + " Caption", true))
@@ -348,8 +352,15 @@ void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juc
     }
 }
 
+void PresetBrowser::onSmartComponentResized(SmartComponent* component)
+{
+    if (std::find(mFilterLists.begin(), mFilterLists.end(), component) != mFilterLists.end())
+        StackFilterLists();
+}
+
 void PresetBrowser::onSmartComponentDeleted(SmartComponent* component)
 {
+    mFilterLists.erase(std::remove(mFilterLists.begin(), mFilterLists.end(), component), mFilterLists.end());
     if (component == static_cast<SmartComponent*>(mClearButton))
         mClearButton = nullptr;
     if (component == static_cast<SmartComponent*>(mMessageButton))

@@ -89,6 +89,9 @@ public:
     // ---- Children ----------------------------------------------------------------------------------
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+    // A filter list that changed its height (its values or the editor's size changed) moves the
+    // lists below it.
+    void onSmartComponentResized(DeclarativeUI::SmartComponent* component) override;
 
 private:
     void FindChildComponents();
@@ -131,6 +134,7 @@ private:
     SmartFilledController* mHoveredFilter = nullptr;
     bool mChildrenFound = false;
     std::vector<SmartFilledComponent*> mFilterLists;
+    bool mStacking = false;
     std::vector<SmartFilledController*> mFollowedControllers;
     ActiveFiltersComponent* mActiveFiltersView = nullptr;
     ActiveFilterList mActiveFilters;

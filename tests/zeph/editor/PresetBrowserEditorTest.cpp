@@ -1025,4 +1025,34 @@ TEST_F(PresetBrowserFilters, ATypeChosenInTheSearchPopupShowsItsChipAndBothStayS
     EXPECT_TRUE(AreaHolds(shot, doubled(pad).reduced(8), teal, 24)) << "the chosen type's name at 200 %; " << png();
 }
 
+TEST_F(PresetBrowserFilters, WhenTheColumnGrowsEachListStillStartsBelowTheOneBefore)
+{
+    OpenBrowser();
+    const std::vector<std::string> names = {"Packs Filter", "Types Filter", "Designers Filter",
+                                            "Characteristics Filter"};
+    const auto check = [&](const char* when) {
+        OnMessageThread([&] {
+            int bottom = 0;
+            for (const std::string& name : names) {
+                DeclarativeUI::SmartComponent* caption = Find(name + " Caption");
+                DeclarativeUI::SmartComponent* list = Find(name);
+                ASSERT_NE(caption, nullptr);
+                ASSERT_NE(list, nullptr);
+                EXPECT_GE(caption->getY(), bottom) << name << " " << when;
+                EXPECT_GE(list->getY(), caption->getBottom()) << name << " " << when;
+                bottom = list->getBottom();
+            }
+        });
+    };
+    check("at first");
+    // The column half as wide again (its height kept): every list scales its chips with its width
+    // and lays them out anew, taller than its place in the GUI XML.
+    OnMessageThread([&] {
+        DeclarativeUI::SmartComponent* column = Find("Browser Filters");
+        ASSERT_NE(column, nullptr);
+        column->setSize(column->getWidth() * 3 / 2, column->getHeight());
+    });
+    check("wider");
+}
+
 } // namespace
