@@ -771,11 +771,12 @@ def browser_filters(s, x, y, w, h):
 
 def active_filters(s, x, y, w):
     """The filters in force over the result list, as chips in the active colour: a click on a
-    chip removes its filter."""
+    chip removes its filter; the last chip, shown while any filter is, clears them all (the
+    "hide" mode keeps the flow from showing it again while it is alone)."""
     s.out(f'<activefilterscomponent title={s.title("Active Filters")} x="{x}" y="{y}" w="{w}" item-h="24" '
-          f'padding="4" font="DejaVu Sans" fontsize="11" text-color="COL_TEAL" title-text-color="COL_TEAL" '
+          f'padding="4" font="DejaVu Sans" fontsize="11" text-color="COL_DIM" title-text-color="COL_TEAL" '
           f'item-bg-color="COL_BTNON" text-color-active="COL_TEXT" rounded-corners="1" rounded-corners-size="4" '
-          f'cross="1"/>')
+          f'cross="1" last-element="1" last-element-name="CLEAR ALL" not-matching="hide"/>')
 
 
 def filter_hover_panel(s):
@@ -829,6 +830,7 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="browser closes" src="Preset Browser Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Preset Browser"/>
     <connect title="search reaches the browser" src="searchbar" signal="SearchChanged" slot="UpdateSearchBar" dest="Preset Browser"/>
     <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
+    <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
 """
 
 

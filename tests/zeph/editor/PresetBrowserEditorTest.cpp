@@ -847,7 +847,7 @@ protected:
         return nullptr;
     }
 
-    // The texts of the visible chips.
+    // The texts of the visible filter chips (without the last one, which clears them all).
     std::vector<std::string> Chips()
     {
         std::vector<std::string> chips;
@@ -855,7 +855,7 @@ protected:
             auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
             ASSERT_NE(active, nullptr);
             for (std::size_t i = 0; i < active->GetActiveCount(); ++i)
-                if (active->GetItems()[i]->isVisible())
+                if (active->GetItems()[i]->isVisible() && !active->IsLastElementItem(active->GetItems()[i]))
                     chips.push_back(active->GetItems()[i]->GetText());
         });
         return chips;
@@ -1053,6 +1053,46 @@ TEST_F(PresetBrowserFilters, WhenTheColumnGrowsEachListStillStartsBelowTheOneBef
         column->setSize(column->getWidth() * 3 / 2, column->getHeight());
     });
     check("wider");
+}
+
+TEST_F(PresetBrowserFilters, TheLastChipClearsEveryFilterAndShowsOnlyWhileOneIsActive)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    EditableButton* clear = nullptr;
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        ASSERT_NE(active, nullptr);
+        ASSERT_GE(active->GetItems().size(), 1u);
+        clear = active->GetItems()[0];
+        EXPECT_EQ(clear->GetText(), "CLEAR ALL");
+        EXPECT_FALSE(clear->isVisible()) << "hidden while no filter is active";
+    });
+    EditableButton* night = nullptr;
+    EditableButton* pad = nullptr;
+    OnMessageThread([&] {
+        night = Item(*List("Packs Filter"), kSecondBank);
+        pad = Item(*List("Types Filter"), "Pad");
+    });
+    Click(night);
+    Click(pad);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{kSecondBank, "Pad"}));
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        clear = active->GetItems()[active->GetActiveCount() - 1];
+        EXPECT_EQ(clear->GetText(), "CLEAR ALL");
+        EXPECT_TRUE(clear->isVisible()) << "shown after the filter chips";
+        EXPECT_EQ(clear->GetDeleteButton(), nullptr) << "the last chip carries no cross";
+    });
+    Click(clear);
+    EXPECT_TRUE(Chips().empty());
+    EXPECT_EQ(Names().size(), all);
+    OnMessageThread([&] { EXPECT_FALSE(clear->isVisible()) << "alone again, hidden again"; });
+    OnMessageThread([&] {
+        EXPECT_TRUE(browser->GetPacks().GetSelection().empty());
+        EXPECT_TRUE(browser->GetTypes().GetSelection().empty());
+        EXPECT_FALSE(pad->GetToggleState());
+    });
 }
 
 } // namespace
