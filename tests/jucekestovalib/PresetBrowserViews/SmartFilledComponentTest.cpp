@@ -183,4 +183,28 @@ TEST(SimpleFilledComponent, FlowItemsWrapAtTheWidthAndCrossedChipsLeaveRoomForTh
     EXPECT_TRUE(crossed.IsLastElementItem(crossed.GetItems()[1]));
 }
 
+TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
+{
+    SimpleFilledComponent list("Tags", Attributes(0, 22, 4));
+    list.setBounds(0, 0, 300, 22);
+    list.SetNames({"Old"}, false, true);
+    list.SetNameEditingRules();
+    list.SetNames({"Old", SimpleFilledComponent::kAddElementText}, false, true);
+    ASSERT_EQ(list.GetItems().size(), 2u);
+    for (EditableButton* item : list.GetItems()) {
+        SCOPED_TRACE(item->getName().toStdString());
+        item->setSize(200, 22);
+        item->ShowEditor();
+        ASSERT_NE(item->GetEditor(), nullptr);
+        juce::TextEditor& editor = item->GetEditor()->GetEditor();
+        editor.setText("", false);
+        // A separator, a backslash and an accented letter are refused; 16 characters at most.
+        editor.insertTextAtCaret(juce::String::fromUTF8("a/b\\c\xC3\xA9"));
+        EXPECT_EQ(editor.getText().toStdString(), "abc");
+        editor.insertTextAtCaret(std::string(20, 'x'));
+        EXPECT_EQ(editor.getText().length(), 16);
+        item->HideEditor();
+    }
+}
+
 } // namespace
