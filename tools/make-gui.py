@@ -985,8 +985,11 @@ def preset_browser(s):
           f'text-justify="33"/>')
     s.out(f'<button title={s.title("Preset Browser Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" '
           f'h="24" text="CLOSE"/>')
-    list_w = w - 24
-    s.out(f'<presetbrowserresultlistheader title={s.title("PRL Header")} x="12" y="68" w="{list_w}" h="28" '
+    list_x = 12 + BROWSER_FILTERS_W + 12
+    list_w = w - list_x - 12
+    browser_filters(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)
+    active_filters(s, list_x, 68, list_w)
+    s.out(f'<presetbrowserresultlistheader title={s.title("PRL Header")} x="{list_x}" y="100" w="{list_w}" h="28" '
           f'{BROWSER_LIST_LOOK}>')
     s.indent += 1
     # Sort buttons at the columns' left edges (the header's relative widths 0.35, 0.3, 0.3).
@@ -1002,12 +1005,55 @@ def preset_browser(s):
           f'y="2" w="84" h="20" text="FEATURED" text-active="FEATURED"/>')
     s.indent -= 1
     s.out("</presetbrowserresultlistheader>")
-    s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="12" y="100" w="{list_w}" h="{h - 112}" '
+    s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="{list_x}" y="132" w="{list_w}" h="{h - 144}" '
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
     search_result_dialog(s, 12, 62)
     filter_hover_panel(s)
     s.indent -= 1
     s.out("</presetbrowser>")
+
+
+# The filter lists beside the result list: their captions, the browser's list names and the
+# height each gets (the flow of value chips grows downwards inside it).
+# The browser stacks them at run time (each list under the one before, as high as its values
+# need); the last one ends at the column's bottom.
+BROWSER_FILTERS_W = 360
+BROWSER_FILTERS = (("BANKS", "Packs Filter", 60), ("TYPES", "Types Filter", 90), ("DESIGNERS", "Designers Filter", 60),
+                   ("CHARACTERISTICS", "Characteristics Filter", 250))
+# A filter list's value chips: the dark buttons of the browser, the chosen ones in the active
+# colour, the values that lead to no preset under the other filters dimmed (not-matching
+# "obscure").
+FILTER_LIST_LOOK = ('item-h="22" padding="4" font="DejaVu Sans" fontsize="11" text-color="COL_LABEL" '
+                    'item-bg-color="COL_BUTTON" item-active-color="COL_BTNON" text-color-active="COL_TEAL" '
+                    'text-color-hover="COL_TEXT" rounded-corners="1" rounded-corners-size="4" not-matching="obscure"')
+
+
+def browser_filters(s, x, y, w, h):
+    """The browser's filter lists, one under the other in a column: a caption over each list's
+    value chips. A click on a value filters the rows; the lists dim the values that would leave
+    no row."""
+    s.out(f'<smartcomponent title={s.title("Browser Filters")} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_SUB" '
+          f'rounded-corners="1" rounded-corners-size="4">')
+    s.indent += 1
+    cy = 8
+    for caption, name, zone_h in BROWSER_FILTERS:
+        s.out(f'<label title={s.title(name + " Caption")} predefined-style="subcaption" x="10" y="{cy}" '
+              f'w="{w - 20}" h="{LABEL_H}" text="{caption}"/>')
+        s.out(f'<smartfilledcomponent title={s.title(name)} x="10" y="{cy + LABEL_H + 6}" w="{w - 20}" '
+              f'{FILTER_LIST_LOOK}/>')
+        cy += zone_h
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
+def active_filters(s, x, y, w):
+    """The filters in force over the result list, as chips in the active colour: a click on a
+    chip removes its filter; the last chip, shown while any filter is, clears them all (the
+    "hide" mode keeps the flow from showing it again while it is alone)."""
+    s.out(f'<activefilterscomponent title={s.title("Active Filters")} x="{x}" y="{y}" w="{w}" item-h="24" '
+          f'padding="4" font="DejaVu Sans" fontsize="11" text-color="COL_DIM" title-text-color="COL_TEAL" '
+          f'item-bg-color="COL_BTNON" text-color-active="COL_TEXT" rounded-corners="1" rounded-corners-size="4" '
+          f'cross="1" last-element="1" last-element-name="CLEAR ALL" not-matching="hide"/>')
 
 
 def filter_hover_panel(s):
@@ -1061,6 +1107,7 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="browser closes" src="Preset Browser Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Preset Browser"/>
     <connect title="search reaches the browser" src="searchbar" signal="SearchChanged" slot="UpdateSearchBar" dest="Preset Browser"/>
     <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
+    <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
 """
 
 

@@ -23,6 +23,7 @@
 #include "jucekestovalib/src/dialogs/Window.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
@@ -467,6 +468,12 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return EditableButton::Create(element, componentName, mContext);
         case ElementNameHash("filteritem"):
             return FilterItem::Create(element, componentName, mContext);
+        case ElementNameHash("simplefilledcomponent"):
+            return SimpleFilledComponent::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledcomponent"):
+            return SmartFilledComponent::Create(element, componentName, mContext);
+        case ElementNameHash("activefilterscomponent"):
+            return ActiveFiltersComponent::Create(element, componentName, mContext);
         case ElementNameHash("toolbar_midiconfig"):
         case ElementNameHash("project-save-popup"):
         case ElementNameHash("project-panel"):

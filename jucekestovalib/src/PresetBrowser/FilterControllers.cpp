@@ -69,6 +69,26 @@ void SmartFilledController::LoadValues(const SqlText& valuesQuery)
 
 void SmartFilledController::ArrangeValues(TextList&) {}
 
+void SmartFilledController::AddView(IView* view)
+{
+    if (view != nullptr && std::find(mViews.begin(), mViews.end(), view) == mViews.end())
+        mViews.push_back(view);
+}
+
+void SmartFilledController::RemoveView(IView* view)
+{
+    mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
+}
+
+void SmartFilledController::RefreshViews()
+{
+    // A view may add or remove views while it is told (a list that binds another).
+    const std::vector<IView*> views = mViews;
+    for (IView* view : views)
+        if (std::find(mViews.begin(), mViews.end(), view) != mViews.end())
+            view->OnFilterChanged(*this);
+}
+
 void SmartFilledController::NotifySelectionChanged()
 {
     if (mOwner != nullptr)

@@ -35,6 +35,17 @@ struct FilterDescription
 class SmartFilledController
 {
 public:
+    // A view that shows a list (the editor's filter lists): told after every change of the list's
+    // values, selection or available set. Not owned; a view removes itself before it goes.
+    class IView
+    {
+    public:
+        virtual ~IView() = default;
+        virtual void OnFilterChanged(SmartFilledController& controller) = 0;
+    };
+    void AddView(IView* view);
+    void RemoveView(IView* view);
+
     SmartFilledController() = default;
     virtual ~SmartFilledController() = default;
     SmartFilledController(const SmartFilledController&) = delete;
@@ -47,8 +58,8 @@ public:
                                      const SqlText& searchClause) const;
     virtual void LoadValues(const SqlText& valuesQuery);
     virtual void ArrangeValues(TextList& values);
-    // The list views belong to the editor; a headless controller has none to refresh.
-    virtual void RefreshViews() {}
+    // Tells the views (a headless controller has none).
+    virtual void RefreshViews();
     void NotifySelectionChanged();
     virtual void SetCurrentItem(std::int32_t index) { mCurrentIndex = index; }
     void ToggleCurrentItem();
@@ -90,6 +101,7 @@ protected:
     std::set<std::string> mSelection;
     std::set<std::string> mAvailable;
     std::map<std::string, std::string> mDescriptions;
+    std::vector<IView*> mViews;
 };
 
 class PacksController : public SmartFilledController

@@ -4,7 +4,9 @@
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
@@ -55,6 +57,8 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     });
     RegisterSlot<void()>("ClearAllFilters", [this] {
         mController.ResetFilters(true);
+        mActiveFilters.Clear();
+        mActiveFilters.Refresh();
         FillResultRows();
         SelectCurrentPresetInResults();
         if (mResultList != nullptr)
@@ -140,6 +144,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
 PresetBrowser::~PresetBrowser()
 {
     ExpireSlotConnections();
+    UnbindFilterLists();
     mPresetManager.RemoveListener(this);
     for (Button* button : {mClearButton, mMessageButton})
         if (button != nullptr)
@@ -242,8 +247,91 @@ void PresetBrowser::InitAfterAllGUILoaded()
     // resolves the shared folder and the size.
     if (SmartComponent* shot = root->GetChild("Info Beauty Shot", true))
         shot->SetImageName("bg-image", "__SHARED__/images/qw8_images/bmp/__SIZE__/instruments/Zeph.png");
+    BindFilterLists();
     // The filter lists offer what the database holds now.
     mController.UpdateSmartFilledControllers(false);
+    mActiveFilters.Refresh();
+}
+
+void PresetBrowser::BindFilterLists()
+{
+    if (!mFilterLists.empty())
+        return;
+    const auto bind = [this](const char* name, SmartFilledController& controller) -> SmartFilledComponent* {
+        auto* list = dynamic_cast<SmartFilledComponent*>(GetChild(name, true));
+        if (list == nullptr)
+            return nullptr;
+        list->SetController(&controller);
+        list->SetAfterToggle([this] { ShowFilteredRows(); });
+        list->SetHoverHandler([this](SmartFilledController& c, EditableButton& item, int offset) {
+            const auto centre = item.getScreenBounds().getCentre();
+            const auto& descriptions = c.GetDescriptions();
+            const auto it = descriptions.find(item.GetText());
+            ShowFilterHoverPanel(&c, centre.x + offset, centre.y, item.GetText(),
+                                 it != descriptions.end() ? it->second : std::string(), {});
+        });
+        list->AddListener(this);
+        mFilterLists.push_back(list);
+        return list;
+    };
+    ActiveFilterList::Sources sources;
+    sources.mBanks = bind("Packs Filter", mController.GetPacks());
+    sources.mTypes = bind("Types Filter", mController.GetTypes());
+    // In the column's order: the long characteristics list comes last.
+    sources.mDesigners = bind("Designers Filter", mController.GetDesigners());
+    if (SmartFilledComponent* list = bind("Characteristics Filter", mController.GetCharacteristics()))
+        sources.mCharacteristics.push_back(list);
+    mActiveFiltersView = dynamic_cast<ActiveFiltersComponent*>(GetChild("Active Filters", true));
+    mActiveFilters.Bind(&mController, sources, mActiveFiltersView);
+    mActiveFilters.SetAfterRemoval([this] { ShowFilteredRows(); });
+    StackFilterLists();
+    // Told after the lists, so that the active filters read the lists' new state.
+    for (SmartFilledController* controller : {static_cast<SmartFilledController*>(&mController.GetPacks()),
+                                              static_cast<SmartFilledController*>(&mController.GetTypes()),
+                                              static_cast<SmartFilledController*>(&mController.GetCharacteristics()),
+                                              static_cast<SmartFilledController*>(&mController.GetDesigners())}) {
+        controller->AddView(&mActiveFiltersFollower);
+        mFollowedControllers.push_back(controller);
+    }
+}
+
+void PresetBrowser::UnbindFilterLists()
+{
+    for (SmartFilledController* controller : mFollowedControllers)
+        controller->RemoveView(&mActiveFiltersFollower);
+    mFollowedControllers.clear();
+    for (SmartFilledComponent* list : mFilterLists) {
+        list->RemoveListener(this);
+        list->SetController(nullptr);
+    }
+    mFilterLists.clear();
+    mActiveFilters.Bind(nullptr, {}, nullptr);
+}
+
+void PresetBrowser::StackFilterLists()
+{
+    if (mFilterLists.empty() || mStacking)
+        return;
+    const juce::ScopedValueSetter<bool> stacking(mStacking, true);
+    const double s = GetScale();
+    int y = mFilterLists.front()->getY();
+    if (SmartComponent* caption = GetChild(mFilterLists.front()->getName().toStdString() + " Caption", true))
+        y = caption->getY();
+    for (SmartFilledComponent* list : mFilterLists) {
+        SmartComponent* caption = GetChild(list->getName().toStdString() + " Caption", true);
+        if (caption != nullptr) {
+            caption->setTopLeftPosition(caption->getX(), y);
+            y += caption->getHeight() + static_cast<int>(6 * s);
+        }
+        list->setTopLeftPosition(list->getX(), y);
+        y += list->getHeight() + static_cast<int>(14 * s);
+    }
+}
+
+void PresetBrowser::ShowFilteredRows()
+{
+    FillResultRows();
+    SelectCurrentPresetInResults();
 }
 
 void PresetBrowser::visibilityChanged()
@@ -264,8 +352,15 @@ void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juc
     }
 }
 
+void PresetBrowser::onSmartComponentResized(SmartComponent* component)
+{
+    if (std::find(mFilterLists.begin(), mFilterLists.end(), component) != mFilterLists.end())
+        StackFilterLists();
+}
+
 void PresetBrowser::onSmartComponentDeleted(SmartComponent* component)
 {
+    mFilterLists.erase(std::remove(mFilterLists.begin(), mFilterLists.end(), component), mFilterLists.end());
     if (component == static_cast<SmartComponent*>(mClearButton))
         mClearButton = nullptr;
     if (component == static_cast<SmartComponent*>(mMessageButton))

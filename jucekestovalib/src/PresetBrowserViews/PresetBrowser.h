@@ -11,6 +11,8 @@
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
+#include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
@@ -20,9 +22,10 @@
 
 namespace Kestova::JuceKestovaLib {
 
+class ActiveFiltersComponent;
 class Button;
 class MessagePopup;
-class SmartFilledController;
+class SmartFilledComponent;
 class SmartSearchBarPresetBrowser;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
@@ -60,6 +63,10 @@ public:
     void ShowFilterHoverPanel(SmartFilledController* controller, int screenX, int screenY, const std::string& title,
                               const std::string& text, const std::string& imagePath);
     SmartFilledController* GetHoveredFilter() const { return mHoveredFilter; }
+    ActiveFilterList& GetActiveFilters() { return mActiveFilters; }
+    // The filter lists found in the browser ("Packs Filter", "Types Filter", ...), bound to
+    // their controllers.
+    const std::vector<SmartFilledComponent*>& GetFilterLists() const { return mFilterLists; }
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
@@ -82,12 +89,33 @@ public:
     // ---- Children ----------------------------------------------------------------------------------
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+    // A filter list that changed its height (its values or the editor's size changed) moves the
+    // lists below it.
+    void onSmartComponentResized(DeclarativeUI::SmartComponent* component) override;
 
 private:
     void FindChildComponents();
     void ClosePanels();
     bool IsOn(const Button* button) const;
     void ApplyThirdColumn(int title);
+    void BindFilterLists();
+    void UnbindFilterLists();
+    void ShowFilteredRows();
+    // Each filter list under the one before it, with its caption, as high as its values need.
+    void StackFilterLists();
+
+    // Refreshes the active filters after the lists have taken a controller's change.
+    struct ActiveFiltersFollower : SmartFilledController::IView
+    {
+        ActiveFiltersFollower(PresetBrowser& browser, ActiveFilterList& list) : mBrowser(browser), mList(list) {}
+        void OnFilterChanged(SmartFilledController&) override
+        {
+            mList.Refresh();
+            mBrowser.StackFilterLists();
+        }
+        PresetBrowser& mBrowser;
+        ActiveFilterList& mList;
+    };
 
     WrapperLib::IPresetManager& mPresetManager;
     WrapperLib::PresetBrowserController& mController;
@@ -105,6 +133,12 @@ private:
     SmartComponent* mHoverImage = nullptr;
     SmartFilledController* mHoveredFilter = nullptr;
     bool mChildrenFound = false;
+    std::vector<SmartFilledComponent*> mFilterLists;
+    bool mStacking = false;
+    std::vector<SmartFilledController*> mFollowedControllers;
+    ActiveFiltersComponent* mActiveFiltersView = nullptr;
+    ActiveFilterList mActiveFilters;
+    ActiveFiltersFollower mActiveFiltersFollower{*this, mActiveFilters};
     bool mEmittingSelectionChange = false;
     int mThirdColumnTitle = 0;
 

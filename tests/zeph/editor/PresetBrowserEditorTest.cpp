@@ -7,9 +7,12 @@
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "support/SoundAnalysis.h"
@@ -131,6 +134,7 @@ protected:
         // instrument's folder: the bundle's folder also holds the database its own start made).
         const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
         fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        PrepareBank(root.Path() / "Zeph V");
         controller = new BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
@@ -170,6 +174,9 @@ protected:
         controller->release();
         SmartSearchBar::SetDelayFactory({});
     }
+
+    // Changes the copied presets before the browser reads them.
+    virtual void PrepareBank(const fs::path&) {}
 
     DeclarativeUI::SmartComponent* Find(const std::string& name)
     {
@@ -802,6 +809,289 @@ TEST_F(PresetBrowserEditor, TheBarsKeysWithThePopupOpenAndThePopupClosesWithTheB
         ZephGuiTest::MouseEventBuilder(*close).Click(10, 10);
         EXPECT_FALSE(view_->isVisible());
         EXPECT_FALSE(dialog->isVisible()) << "the popup does not stay over the page";
+    });
+}
+
+// ---- The filter lists and the active filters ----------------------------------------------------
+
+// The same bank with three of its pads moved into a second factory bank, "Night Pads" (the bank's
+// name is a length-prefixed text of the preset file: both names are ten characters long).
+class PresetBrowserFilters : public PresetBrowserEditor
+{
+protected:
+    static constexpr const char* kSecondBank = "Night Pads";
+    inline static const std::vector<std::string> kMoved = {"Warm Strings", "Glass Air", "Slow Sweep"};
+
+    void PrepareBank(const fs::path& instrument) override
+    {
+        const fs::path from = instrument / "Factory" / "Essentials";
+        const fs::path to = instrument / "Factory" / kSecondBank;
+        fs::create_directories(to);
+        for (const std::string& name : kMoved) {
+            std::string bytes = ZephTest::ReadFile(from / name);
+            const std::size_t at = bytes.find(" 10 Essentials ");
+            ASSERT_NE(at, std::string::npos) << name;
+            bytes.replace(at, 15, std::string(" 10 ") + kSecondBank + " ");
+            ZephTest::WriteFile(to / name, bytes);
+            fs::remove(from / name);
+        }
+    }
+
+    SmartFilledComponent* List(const std::string& name) { return dynamic_cast<SmartFilledComponent*>(Find(name)); }
+
+    static EditableButton* Item(SimpleFilledComponent& list, const std::string& text)
+    {
+        for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
+            if (list.GetItems()[i]->GetText() == text && list.GetItems()[i]->isVisible())
+                return list.GetItems()[i];
+        return nullptr;
+    }
+
+    // The texts of the visible filter chips (without the last one, which clears them all).
+    std::vector<std::string> Chips()
+    {
+        std::vector<std::string> chips;
+        OnMessageThread([&] {
+            auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+            ASSERT_NE(active, nullptr);
+            for (std::size_t i = 0; i < active->GetActiveCount(); ++i)
+                if (active->GetItems()[i]->isVisible() && !active->IsLastElementItem(active->GetItems()[i]))
+                    chips.push_back(active->GetItems()[i]->GetText());
+        });
+        return chips;
+    }
+
+    // A click with the pointer over the button (a button takes a release only under the pointer).
+    void Click(DeclarativeUI::SmartComponent* component)
+    {
+        ASSERT_NE(component, nullptr);
+        OnMessageThread([&] {
+            component->SetForcedHighlight(true);
+            ZephGuiTest::MouseEventBuilder(*component).Click(8, 8);
+            component->SetForcedHighlight(false);
+        });
+    }
+};
+
+TEST_F(PresetBrowserFilters, ABankClickFiltersTheRowsAndItsChipBringsThemBack)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    SmartFilledComponent* banks = List("Packs Filter");
+    SmartFilledComponent* types = List("Types Filter");
+    ASSERT_NE(banks, nullptr);
+    ASSERT_NE(types, nullptr);
+    EditableButton* second = nullptr;
+    OnMessageThread([&] {
+        ASSERT_EQ(banks->GetController(), &browser->GetPacks()) << "the browser binds its bank list";
+        EXPECT_NE(Item(*banks, "Essentials"), nullptr);
+        second = Item(*banks, kSecondBank);
+    });
+    ASSERT_NE(second, nullptr) << "both banks are listed";
+    EXPECT_TRUE(Chips().empty()) << "no filter is active yet";
+
+    Click(second);
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> moved = kMoved;
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(names, moved) << "the bank's presets only";
+    EXPECT_EQ(Chips(), std::vector<std::string>{kSecondBank}) << "the bank shows as an active filter";
+    OnMessageThread([&] {
+        EXPECT_TRUE(second->GetToggleState()) << "the bank is shown chosen";
+        // A bank is both a bank and a user bank filter; only one chip shows.
+        const auto& entries = view_->GetActiveFilters().GetEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].mKind, SearchFilterKind::Bank);
+        EXPECT_EQ(entries[1].mKind, SearchFilterKind::UserBank);
+    });
+
+    // The types that the bank does not hold are dimmed and refuse clicks; its pads are not.
+    juce::Image shot;
+    juce::Rectangle<int> pad, bass;
+    EditableButton* bassItem = nullptr;
+    OnMessageThread([&] {
+        EditableButton* padItem = Item(*types, "Pad");
+        bassItem = Item(*types, "Bass");
+        ASSERT_NE(padItem, nullptr);
+        ASSERT_NE(bassItem, nullptr);
+        EXPECT_TRUE(padItem->isEnabled());
+        EXPECT_FALSE(bassItem->isEnabled()) << "no Bass preset in the bank";
+        pad = screen->getLocalArea(padItem, padItem->getLocalBounds());
+        bass = screen->getLocalArea(bassItem, bassItem->getLocalBounds());
+        shot = ZephGuiTest::Snapshot(*screen);
+    });
+    ASSERT_NE(bassItem, nullptr);
+    const juce::Colour label(0xFFB9C2CCu);
+    // Written only when a check fails (the stream after a check runs only then).
+    const auto png = [&shot] {
+        return ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-filters.png")
+                   ? "preset-browser-filters.png"
+                   : "not written";
+    };
+    EXPECT_TRUE(AreaHolds(shot, pad.reduced(3), label, 24)) << "an available type in the label colour; " << png();
+    EXPECT_FALSE(AreaHolds(shot, bass.reduced(3), label, 40)) << "an unavailable type is dimmed; " << png();
+    EXPECT_TRUE(AreaHolds(shot, bass.reduced(3), juce::Colour(0xFF252A31u).interpolatedWith(label, 0.4f), 24))
+        << "its name still shows, faintly; " << png();
+    Click(bassItem);
+    EXPECT_EQ(Names().size(), moved.size()) << "a click on a dimmed value changes nothing";
+
+    // The chip removes its filter: every row comes back, and the chip goes.
+    EditableButton* chip = nullptr;
+    OnMessageThread([&] { chip = Item(*dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters")), kSecondBank); });
+    Click(chip);
+    EXPECT_EQ(Names().size(), all) << "every preset again";
+    EXPECT_TRUE(Chips().empty());
+    OnMessageThread([&] {
+        EXPECT_FALSE(second->GetToggleState());
+        EXPECT_TRUE(view_->GetActiveFilters().GetEntries().empty());
+        EXPECT_TRUE(bassItem->isEnabled()) << "every type leads to presets again";
+    });
+}
+
+TEST_F(PresetBrowserFilters, TwoChosenValuesShowTwoChipsAndRemovingOneKeepsTheOther)
+{
+    OpenBrowser();
+    SmartFilledComponent* banks = List("Packs Filter");
+    SmartFilledComponent* types = List("Types Filter");
+    ASSERT_NE(banks, nullptr);
+    ASSERT_NE(types, nullptr);
+    EditableButton* essentials = nullptr;
+    EditableButton* keys = nullptr;
+    OnMessageThread([&] {
+        essentials = Item(*banks, "Essentials");
+        keys = Item(*types, "Keys");
+    });
+    Click(essentials);
+    Click(keys);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{"Essentials", "Keys"})) << "in the order they were chosen";
+    const std::vector<std::string> keysRows = Names();
+    EXPECT_EQ(keysRows.size(), 7u) << "the bank's keys";
+
+    // The bank's chip goes; the type stays chosen and filters alone.
+    EditableButton* chip = nullptr;
+    OnMessageThread([&] { chip = Item(*dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters")), "Essentials"); });
+    Click(chip);
+    EXPECT_EQ(Chips(), std::vector<std::string>{"Keys"});
+    OnMessageThread([&] {
+        EXPECT_FALSE(essentials->GetToggleState());
+        EXPECT_TRUE(keys->GetToggleState());
+    });
+    EXPECT_EQ(Names().size(), 7u) << "the keys of every bank (the second bank has none)";
+}
+
+TEST_F(PresetBrowserFilters, ATypeChosenInTheSearchPopupShowsItsChipAndBothStaySharpAt200Percent)
+{
+    OpenBrowser();
+    Search("pad");
+    OnMessageThread([&] {
+        SearchResultDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        for (SearchResultComponent* item : dialog->GetItems())
+            if (item->GetItem().mKind == SearchFilterKind::Type && item->GetItem().mName == "Pad") {
+                ZephGuiTest::MouseEventBuilder(*item).Click(10, 10);
+                break;
+            }
+    });
+    EXPECT_EQ(Chips(), std::vector<std::string>{"Pad"}) << "the popup's choice is an active filter too";
+    juce::Image shot;
+    juce::Rectangle<int> chip, pad;
+    OnMessageThread([&] {
+        SmartFilledComponent* types = List("Types Filter");
+        ASSERT_NE(types, nullptr);
+        EditableButton* padItem = Item(*types, "Pad");
+        EditableButton* chipItem = Item(*dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters")), "Pad");
+        ASSERT_NE(padItem, nullptr);
+        ASSERT_NE(chipItem, nullptr);
+        EXPECT_TRUE(padItem->GetToggleState()) << "and chosen in its list";
+        pad = screen->getLocalArea(padItem, padItem->getLocalBounds());
+        chip = screen->getLocalArea(chipItem, chipItem->getLocalBounds());
+        shot = screen->createComponentSnapshot(screen->getLocalBounds(), true, 2.0f);
+    });
+    ASSERT_FALSE(chip.isEmpty());
+    const auto doubled = [](juce::Rectangle<int> r) { return r * 2; };
+    const auto png = [&shot] {
+        return ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-browser-filters-200.png")
+                   ? "preset-browser-filters-200.png"
+                   : "not written";
+    };
+    const juce::Colour teal(0xFF3FD0C8u);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot,
+        {{"chip face", doubled(chip).getX() + 6, doubled(chip).getCentreY(), juce::Colour(0xFF1F4A4Au)},
+         {"chosen type's face", doubled(pad).getX() + 6, doubled(pad).getCentreY(), juce::Colour(0xFF1F4A4Au)}},
+        "filters-200"));
+    EXPECT_TRUE(AreaHolds(shot, doubled(chip).reduced(8), teal, 24)) << "the chip's name at 200 %; " << png();
+    EXPECT_TRUE(AreaHolds(shot, doubled(pad).reduced(8), teal, 24)) << "the chosen type's name at 200 %; " << png();
+}
+
+TEST_F(PresetBrowserFilters, WhenTheColumnGrowsEachListStillStartsBelowTheOneBefore)
+{
+    OpenBrowser();
+    const std::vector<std::string> names = {"Packs Filter", "Types Filter", "Designers Filter",
+                                            "Characteristics Filter"};
+    const auto check = [&](const char* when) {
+        OnMessageThread([&] {
+            int bottom = 0;
+            for (const std::string& name : names) {
+                DeclarativeUI::SmartComponent* caption = Find(name + " Caption");
+                DeclarativeUI::SmartComponent* list = Find(name);
+                ASSERT_NE(caption, nullptr);
+                ASSERT_NE(list, nullptr);
+                EXPECT_GE(caption->getY(), bottom) << name << " " << when;
+                EXPECT_GE(list->getY(), caption->getBottom()) << name << " " << when;
+                bottom = list->getBottom();
+            }
+        });
+    };
+    check("at first");
+    // The column half as wide again (its height kept): every list scales its chips with its width
+    // and lays them out anew, taller than its place in the GUI XML.
+    OnMessageThread([&] {
+        DeclarativeUI::SmartComponent* column = Find("Browser Filters");
+        ASSERT_NE(column, nullptr);
+        column->setSize(column->getWidth() * 3 / 2, column->getHeight());
+    });
+    check("wider");
+}
+
+TEST_F(PresetBrowserFilters, TheLastChipClearsEveryFilterAndShowsOnlyWhileOneIsActive)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    EditableButton* clear = nullptr;
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        ASSERT_NE(active, nullptr);
+        ASSERT_GE(active->GetItems().size(), 1u);
+        clear = active->GetItems()[0];
+        EXPECT_EQ(clear->GetText(), "CLEAR ALL");
+        EXPECT_FALSE(clear->isVisible()) << "hidden while no filter is active";
+    });
+    EditableButton* night = nullptr;
+    EditableButton* pad = nullptr;
+    OnMessageThread([&] {
+        night = Item(*List("Packs Filter"), kSecondBank);
+        pad = Item(*List("Types Filter"), "Pad");
+    });
+    Click(night);
+    Click(pad);
+    EXPECT_EQ(Chips(), (std::vector<std::string>{kSecondBank, "Pad"}));
+    OnMessageThread([&] {
+        auto* active = dynamic_cast<ActiveFiltersComponent*>(Find("Active Filters"));
+        clear = active->GetItems()[active->GetActiveCount() - 1];
+        EXPECT_EQ(clear->GetText(), "CLEAR ALL");
+        EXPECT_TRUE(clear->isVisible()) << "shown after the filter chips";
+        EXPECT_EQ(clear->GetDeleteButton(), nullptr) << "the last chip carries no cross";
+    });
+    Click(clear);
+    EXPECT_TRUE(Chips().empty());
+    EXPECT_EQ(Names().size(), all);
+    OnMessageThread([&] { EXPECT_FALSE(clear->isVisible()) << "alone again, hidden again"; });
+    OnMessageThread([&] {
+        EXPECT_TRUE(browser->GetPacks().GetSelection().empty());
+        EXPECT_TRUE(browser->GetTypes().GetSelection().empty());
+        EXPECT_FALSE(pad->GetToggleState());
     });
 }
 

@@ -1,0 +1,932 @@
+// The filter value lists: attributes, items, selection and signals.
+
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+
+#include "basictools/Exception.h"
+#include "basictools/expr/ArithmeticExpression.h"
+#include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+constexpr int kNameEditLength = 16;
+
+std::string Join(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& value : values) {
+        if (!text.empty())
+            text += ",";
+        text += value;
+    }
+    return text;
+}
+
+int Trunc(double value)
+{
+    return static_cast<int>(value);
+}
+
+// An item of a list: an editable button whose corners the list rounds like its own.
+class FilterValueItem : public EditableButton
+{
+public:
+    using EditableButton::EditableButton;
+    void RoundCorners(std::int32_t flags, float radius)
+    {
+        mCornerFlags = flags;
+        SetCornerSize(radius);
+    }
+};
+
+} // namespace
+
+// ---- Attributes ---------------------------------------------------------------------------------------
+
+SmartFilledComponentAttributes SimpleFilledComponent::GetSmartFilledComponentAttribute(XmlNode* node,
+                                                                                      BuilderContext& context)
+{
+    SmartFilledComponentAttributes a;
+    const XmlNode* style =
+        GetStyleNode(FindAttribute("predefined-style", node, nullptr), context.mStyles, context.mStringConstants);
+    const std::string nodeName = xml_tools::NodeName(node);
+    const auto text = [&](const char* name) -> const XmlAttribute* { return FindAttribute(name, node, style); };
+    const auto integer = [&](const char* name, std::int32_t& target) {
+        if (const XmlAttribute* at = text(name))
+            target = static_cast<std::int32_t>(
+                ArithmeticExpression::evaluate(std::string(at->value(), at->value_size()), context.mConstants));
+    };
+    const auto boolean = [&](const char* name, bool& target) {
+        if (const XmlAttribute* at = text(name))
+            target = xml_tools::GetBoolAttribute(at, nodeName, context.mConstants);
+    };
+    const auto flag = [&](const char* name, bool& target) {
+        if (const XmlAttribute* at = text(name))
+            target = ArithmeticExpression::evaluate(ReplaceAliases(std::string(at->value(), at->value_size()),
+                                                                   context.mStringConstants),
+                                                    context.mConstants) > 0.0;
+    };
+    const auto string = [&](const char* name, std::string& target) {
+        if (const XmlAttribute* at = text(name))
+            target = ReplaceAliases(std::string(at->value(), at->value_size()), context.mStringConstants);
+    };
+    const auto colour = [&](const char* name, juce::Colour& target) {
+        if (const XmlAttribute* at = text(name))
+            target = KColour::GetColourFromAttribute(at, context);
+    };
+
+    integer("elem-by-row", a.mElementsPerRow);
+    boolean("one-row-only", a.mOneRowOnly);
+    integer("padding", a.mPadding);
+    boolean("bottom-padding", a.mBottomPadding);
+    colour("item-active-color", a.mItemActive);
+    colour("text-color-active", a.mTextActive);
+    colour("border-color-active", a.mBorderActive);
+    colour("text-color-hover", a.mTextHover);
+    colour("item-hover-color", a.mItemHover);
+    colour("item-disable-color", a.mItemDisable);
+    string("default-selected", a.mDefaultSelected);
+    if (text("item-h") == nullptr)
+        throw CException("Attribute (item-h) required not defined",
+                         "jucekestovalib/src/PresetBrowser/SmartFilledComponent", 1150);
+    integer("item-h", a.mItemHeight);
+    colour("item-bg-color", a.mItemBackground);
+    colour("title-text-color", a.mTitleText);
+    colour("title-text-selected-color", a.mTitleTextSelected);
+    std::string notMatching;
+    string("not-matching", notMatching);
+    if (notMatching == "show")
+        a.mNotMatching = kShow;
+    else if (notMatching == "hide")
+        a.mNotMatching = kHide;
+    else if (notMatching == "obscure")
+        a.mNotMatching = kObscure;
+    boolean("multiple-selection", a.mMultipleSelection);
+    boolean("multiple-selection-using-command", a.mMultipleSelectionUsingCommand);
+    boolean("enable-icon", a.mEnableIcon);
+    if (const XmlAttribute* at = text("nb-char-before-ellipsize")) {
+        const std::string value(at->value(), at->value_size());
+        std::size_t digits = 0;
+        while (digits < value.size() && std::isdigit(static_cast<unsigned char>(value[digits])) != 0 && digits < 9)
+            ++digits;
+        a.mCharactersBeforeEllipsis = digits == 0 ? 0 : std::stoi(value.substr(0, digits));
+    }
+    string("item-bg-img-on", a.mImageOn);
+    string("item-bg-img-off", a.mImageOff);
+    string("item-bg-img-on-hover", a.mImageOnHover);
+    string("item-bg-img-off-hover", a.mImageOffHover);
+    string("item-bg-img-disable", a.mImageDisable);
+    if (text("last-element") != nullptr) {
+        flag("last-element", a.mLastElement);
+        string("last-element-name", a.mLastElementName);
+    }
+    boolean("dynamic-width", a.mDynamicWidth);
+    flag("separator", a.mSeparator);
+    colour("separator-color", a.mSeparatorColour);
+    flag("cross", a.mCross);
+    return a;
+}
+
+std::unique_ptr<SmartComponent> SimpleFilledComponent::Create(XmlNode* element, const std::string& name,
+                                                              BuilderContext& context)
+{
+    return std::make_unique<SimpleFilledComponent>(name, GetSmartFilledComponentAttribute(element, context));
+}
+
+SimpleFilledComponent::SimpleFilledComponent(const std::string& name, const SmartFilledComponentAttributes& a)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mElementsPerRow(a.mElementsPerRow),
+      mItemHeight(a.mItemHeight), mPadding(a.mPadding), mBottomPadding(a.mBottomPadding), mItemActive(a.mItemActive),
+      mItemBackground(a.mItemBackground), mItemHover(a.mItemHover), mItemDisable(a.mItemDisable),
+      mTitleText(a.mTitleText), mTitleTextSelected(a.mTitleTextSelected), mTextHover(a.mTextHover),
+      mTextActive(a.mTextActive), mBorderActive(a.mBorderActive), mDefaultSelected(a.mDefaultSelected),
+      mNotMatching(a.mNotMatching), mMultipleSelection(a.mMultipleSelection),
+      mMultipleSelectionUsingCommand(a.mMultipleSelectionUsingCommand), mEnableIcon(a.mEnableIcon),
+      mCharactersBeforeEllipsis(a.mCharactersBeforeEllipsis), mLastElement(a.mLastElement),
+      mLastElementName(a.mLastElementName), mDynamicWidth(a.mDynamicWidth), mSeparator(a.mSeparator),
+      mSeparatorColour(a.mSeparatorColour), mCross(a.mCross)
+{
+    if (a.mOneRowOnly)
+        mFirstVisible = 0;
+    setBounds(getX(), getY(), getWidth(), mItemHeight);
+
+    RegisterSignal("UpdateListenersColor", &mUpdateListenersColor);
+    RegisterSignal("IsEmpty", &mIsEmpty);
+    RegisterSignal("Reorganized", &mReorganized);
+    RegisterSignal("ElementClicked", &mElementClicked);
+    RegisterSignal("LastAdditionalElementClicked", &mLastAdditionalElementClicked);
+    RegisterSignal("AddOrRemoveNames", &mAddOrRemoveNames);
+    RegisterSignal("SelectedNames", &mSelectedNames);
+    RegisterSignal("ComponentChanged", &mComponentChanged);
+    RegisterSignal("DisablePrevious", &mDisablePrevious);
+    RegisterSignal("DisableNext", &mDisableNext);
+
+    RegisterSlot<void(const std::string&)>("FillWithNames", [this](const std::string& text) {
+        const std::vector<std::string> names = SplitNames(text);
+        SetNames(names, false, true);
+        SetSelectedNames(names, false);
+    });
+    RegisterSlot<void(const std::string&)>("SelectedNames", [this](const std::string& text) {
+        SetSelectedNames(SplitNames(text), false);
+    });
+    RegisterSlot<void()>("ClearSelection", [this] { ClearSelection(); });
+    RegisterSlot<void(const std::string&)>("SetTextColorActive",
+                                           [this](const std::string& text) { ApplyActiveTextColour(text); });
+    RegisterSlot<void()>("ScrollPrevious", [this] {
+        Scroll(false);
+        Reorganize();
+    });
+    RegisterSlot<void()>("ScrollNext", [this] {
+        Scroll(true);
+        Reorganize();
+    });
+}
+
+SimpleFilledComponent::~SimpleFilledComponent()
+{
+    ExpireSlotConnections();
+    for (EditableButton* item : mItems)
+        item->RemoveListener(this);
+}
+
+std::vector<std::string> SimpleFilledComponent::SplitNames(const std::string& text) const
+{
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!piece.empty())
+            names.push_back(piece);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+// ---- Values and selection ---------------------------------------------------------------------------------
+
+std::vector<std::string> SimpleFilledComponent::GetSelectedItems() const
+{
+    std::set<std::string> selected;
+    for (const EditableButton* item : mItems)
+        if (item->GetToggleState()) {
+            const std::string& text = item->GetText();
+            if (text != kAddElementText && !(mLastElement && text == mLastElementName))
+                selected.insert(text);
+        }
+    return {selected.begin(), selected.end()};
+}
+
+std::vector<std::string> SimpleFilledComponent::GetNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(mItems.size());
+    for (const EditableButton* item : mItems)
+        names.push_back(item->GetText());
+    return names;
+}
+
+bool SimpleFilledComponent::IsNameAvailable(const std::string&) const
+{
+    return true;
+}
+
+bool SimpleFilledComponent::IsNameSelected(const std::string& name) const
+{
+    const std::vector<std::string> selected = GetSelectedItems();
+    return std::find(selected.begin(), selected.end(), name) != selected.end();
+}
+
+bool SimpleFilledComponent::IsNameDisabled(const std::string& name) const
+{
+    for (std::size_t i = 0; i < mActiveCount && i < mItems.size(); ++i) {
+        const EditableButton* item = mItems[i];
+        if (item->GetText() == name) {
+            const juce::Component* parent = item->getParentComponent();
+            return !item->isEnabled() || (parent != nullptr && !parent->isEnabled());
+        }
+    }
+    return false;
+}
+
+void SimpleFilledComponent::SetSelectedNames(const std::vector<std::string>& names, bool notify)
+{
+    for (EditableButton* item : mItems)
+        item->SetToggleState(std::find(names.begin(), names.end(), item->GetText()) != names.end());
+    if (notify)
+        mSelectedNames(Join(GetSelectedItems()));
+}
+
+void SimpleFilledComponent::ClearSelection()
+{
+    SetSelectedNames({}, false);
+    for (std::size_t i = 0; i < mActiveCount; ++i)
+        UpdateItem(i);
+}
+
+void SimpleFilledComponent::AddOrRemoveName(bool added, const std::string& name, bool, bool notify)
+{
+    if (name.empty() || name == kAddElementText)
+        return;
+    if (mRecordChanges) {
+        auto it = std::find_if(mChanges.begin(), mChanges.end(), [&](const ItemChange& c) { return c.mName == name; });
+        if (it != mChanges.end())
+            it->mAdded = added;
+        else
+            mChanges.push_back({name, added});
+    }
+    if (notify)
+        mAddOrRemoveNames(name, added ? 1 : 0);
+    mSelectedNames(Join(GetSelectedItems()));
+}
+
+void SimpleFilledComponent::AddNames(const std::vector<std::string>& names, bool withModifier, bool notify)
+{
+    for (const std::string& name : names)
+        AddOrRemoveName(true, name, withModifier, notify);
+}
+
+void SimpleFilledComponent::AddName(const std::string& name)
+{
+    std::vector<std::string> texts = GetNames();
+    if (texts.empty() || texts.back() != kAddElementText) {
+        const bool duplicate =
+            !texts.empty() && std::find(texts.begin(), std::prev(texts.end()), name) != std::prev(texts.end());
+        if (duplicate)
+            texts.back() = kAddElementText;
+        else
+            texts.push_back(kAddElementText);
+    }
+    SetNames(texts, false, true);
+}
+
+void SimpleFilledComponent::SetNameEditingRules()
+{
+    mMaxNameLength = kNameEditLength;
+    mAllowedCharacters = EditableButton::kNameCharacters;
+    for (EditableButton* item : mItems) {
+        item->SetMaxLength(mMaxNameLength);
+        item->SetAllowedCharacters(mAllowedCharacters);
+    }
+}
+
+bool SimpleFilledComponent::IsLastElementItem(const SmartComponent* component) const
+{
+    return mLastElement && mActiveCount > 0 && mActiveCount <= mItems.size() &&
+           component == static_cast<const SmartComponent*>(mItems[mActiveCount - 1]);
+}
+
+// ---- Items ------------------------------------------------------------------------------------------------
+
+void SimpleFilledComponent::ApplyItemStyle(EditableButton& item)
+{
+    Button::ToggleAttributes toggle;
+    toggle.mTextColourOn = mTextActive;
+    toggle.mTextColourHover = mTextHover;
+    Button::SetToggleAttributes(item, toggle);
+    item.SetStateTextColours(ListTextColour(), IsSet(mTextActive) ? mTextActive : ListTextColour());
+    item.SetBackgroundColour(IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack);
+    if (IsSet(mItemHover))
+        item.SetHoverColour(mItemHover);
+    // No grey veil over a disabled value unless the list asks for one: its dimmed text says it.
+    item.SetDisableColour(mItemDisable);
+    item.AddListener(this);
+}
+
+void SimpleFilledComponent::SetItemCount(std::size_t count)
+{
+    mItems.reserve(count);
+    while (mItems.size() < count) {
+        const std::size_t i = mItems.size();
+        auto item = std::make_unique<FilterValueItem>(getName().toStdString() + " filters button " + std::to_string(i),
+                                                      false);
+        item->SetLayoutMode(kLayoutFixed);
+        const int height = Trunc(mItemHeight * mScale);
+        item->setBounds(0, 0, height, height);
+        ApplyItemFont(*item);
+        ApplyItemStyle(*item);
+        if (mMaxNameLength > 0 || !mAllowedCharacters.empty()) {
+            item->SetMaxLength(mMaxNameLength);
+            item->SetAllowedCharacters(mAllowedCharacters);
+        }
+        item->SetMaxDisplayedCharacters(mCharactersBeforeEllipsis);
+        item->SetJustification(GetJustification());
+        item->setVisible(true);
+        EditableButton* shown = item.get();
+        addChildComponent(shown);
+        AddSmartChild(std::move(item));
+        mItems.push_back(shown);
+    }
+    if (mSeparator && mElementsPerRow > 0)
+        while (mSeparators.size() < count / static_cast<std::size_t>(mElementsPerRow)) {
+            auto separator = std::make_unique<SmartComponent>(getName().toStdString() + " filters button " +
+                                                              std::to_string(mSeparators.size()));
+            separator->SetLayoutMode(kLayoutFixed);
+            separator->setBounds(0, 0, getWidth(), std::max(1, Trunc(mScale * 2.0f)));
+            separator->SetBackgroundColour(mSeparatorColour);
+            separator->setVisible(false);
+            addChildComponent(separator.get());
+            mSeparators.push_back(separator.get());
+            AddSmartChild(std::move(separator));
+        }
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+        if (i >= count)
+            mItems[i]->setVisible(false);
+        else if (i >= mActiveCount)
+            mItems[i]->setVisible(true);
+    mActiveCount = count;
+    mIsEmpty(count == 0 ? 1 : 0);
+}
+
+void SimpleFilledComponent::SetNames(const std::vector<std::string>& given, bool recordChanges, bool clearChanges)
+{
+    std::vector<std::string> names = given;
+    if (mLastElement)
+        names.push_back(mLastElementName);
+    SetItemCount(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EditableButton& item = *mItems.at(i);
+        item.SetText(names[i]);
+        item.SetEditable(names[i] == kAddElementText);
+        item.SetJustification(GetJustification());
+        UpdateItem(i);
+    }
+    EmitListenersColour();
+    Reorganize();
+    LayoutSeparators();
+    mRecordChanges = recordChanges;
+    if (clearChanges)
+        mChanges.clear();
+    std::vector<std::string> shown;
+    for (const std::string& value : GetSelectedItems())
+        for (std::size_t i = 0; i < mActiveCount; ++i)
+            if (mItems[i]->isVisible() && mItems[i]->GetText() == value) {
+                shown.push_back(value);
+                break;
+            }
+    mComponentChanged(Join(shown));
+}
+
+juce::Colour SimpleFilledComponent::GetItemBackground(std::size_t, bool selected) const
+{
+    if (mNotMatching == kObscure && selected && IsSet(mItemActive))
+        return mItemActive;
+    return IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack;
+}
+
+void SimpleFilledComponent::UpdateItem(std::size_t index)
+{
+    if (index >= mItems.size())
+        throw std::out_of_range("SmartFilledComponent: index out of range");
+    const juce::ScopedValueSetter<bool> updating(mUpdatingItem, true);
+    EditableButton& item = *mItems[index];
+    const std::string name = item.GetText();
+    bool selected = IsNameSelected(name);
+    const bool available = IsNameAvailable(name);
+    const juce::Colour activeText = IsSet(mTextActive) ? mTextActive : ListTextColour();
+    switch (mNotMatching) {
+    case kShow:
+        item.setVisible(index < mActiveCount);
+        item.SetToggleState(selected);
+        item.SetBackgroundColour(GetItemBackground(index, selected));
+        break;
+    case kHide:
+        item.setVisible(available && index < mActiveCount);
+        if (!available)
+            selected = false;
+        item.SetToggleState(selected);
+        break;
+    default:
+        item.setVisible(index < mActiveCount);
+        item.SetToggleState(selected);
+        if (available || selected) {
+            item.SetStateTextColours(ListTextColour(), activeText);
+            item.setEnabled(true);
+        } else {
+            // A value that leads to no preset under the other filters: dimmed and not clickable.
+            const juce::Colour dimmed = ListTextColour().withAlpha(static_cast<std::uint8_t>(0x66));
+            item.SetStateTextColours(dimmed, activeText);
+            item.SetTextDisableColour(dimmed);
+            item.setEnabled(false);
+        }
+        item.SetBackgroundColour(GetItemBackground(index, selected));
+        break;
+    }
+    if (mNotMatching != kShow && index < mActiveCount) {
+        if (mShowSelectedOnly && !item.GetToggleState())
+            item.setVisible(false);
+        else if (mNotMatching == kObscure)
+            item.setVisible(true);
+    }
+    DecorateItem(item, name, selected, available);
+    item.repaint();
+}
+
+void SimpleFilledComponent::DecorateItem(EditableButton&, const std::string&, bool, bool) {}
+
+void SimpleFilledComponent::LayoutItem(std::size_t) {}
+
+// ---- Colours --------------------------------------------------------------------------------------------
+
+void SimpleFilledComponent::EmitListenersColour()
+{
+    juce::Colour colour;
+    if (!GetSelectedItems().empty())
+        colour = IsSet(mTitleTextSelected) ? mTitleTextSelected : mTextActive;
+    else
+        colour = IsSet(mTitleText) ? mTitleText : ListTextColour();
+    mUpdateListenersColor(colour.toDisplayString(true).toStdString());
+}
+
+void SimpleFilledComponent::ApplyActiveTextColour(const std::string& text)
+{
+    juce::Colour colour{Button::kNoColour};
+    try {
+        std::size_t used = 0;
+        const unsigned long value = std::stoul(text, &used, 16);
+        if (value <= 0xFFFFFFFFul)
+            colour = juce::Colour(static_cast<juce::uint32>(value));
+    } catch (const std::exception&) {
+        // Not a number: no colour.
+    }
+    mTextActive = colour;
+    mTitleTextSelected = colour;
+    for (EditableButton* item : mItems) {
+        Button::ToggleAttributes toggle;
+        toggle.mTextColourOn = colour;
+        toggle.mTextColourHover = mTextHover;
+        Button::SetToggleAttributes(*item, toggle);
+        item->SetStateTextColours(item->GetToggleState() ? ListTextColour() : item->GetTextColour(), colour);
+    }
+    EmitListenersColour();
+    repaint();
+}
+
+// ---- Layout ------------------------------------------------------------------------------------------------
+
+void SimpleFilledComponent::UpdateLayout()
+{
+    SmartComponent::UpdateLayout();
+    if (!mInitialised || mLayingOut)
+        return;
+    mScale = mReferenceWidth > 0.0f ? static_cast<float>(getWidth()) / mReferenceWidth : 1.0f;
+    for (EditableButton* item : mItems) {
+        const int height = Trunc(mItemHeight * mScale);
+        item->setSize(height, height);
+    }
+    Reorganize();
+    LayoutSeparators();
+}
+
+void SimpleFilledComponent::Reorganize()
+{
+    const juce::ScopedValueSetter<bool> layingOut(mLayingOut, true);
+    const int rows = mElementsPerRow > 0 ? LayoutGrid(mElementsPerRow) : LayoutFlow();
+    mRowCount = rows;
+    int pad = (rows + 1) * mPadding;
+    if (mBottomPadding)
+        pad = 2 * pad + mItemHeight / 2;
+    const int height = rows != 0 ? Trunc((rows * mItemHeight + pad) * mScale) : Trunc(mScale);
+    setBounds(getX(), getY(), getWidth(), height);
+    mReorganized();
+}
+
+void SimpleFilledComponent::ApplyItemFont(EditableButton& item) const
+{
+    // The list's font as it is at the height of one item (the list itself grows with its rows),
+    // scaled with the list's width.
+    const juce::Font font = mResizeFont && mFontRatio >= 0.0f
+                                ? mFont.withPointHeight(static_cast<float>(mItemHeight) * mScale * mFontRatio)
+                                : mFont;
+    if (font.getHeight() > 0.0f)
+        item.SetFont(font);
+}
+
+int SimpleFilledComponent::LayoutGrid(int perRow)
+{
+    if (perRow <= 0)
+        return 0;
+    const double gap0 = std::max(static_cast<double>(mPadding) * mScale, 1.0);
+    const int cell = Trunc((getWidth() - (perRow - 1) * gap0) / perRow);
+    const double gap = perRow >= 2 ? static_cast<double>(getWidth() - perRow * cell) / (perRow - 1) : gap0;
+    const bool window = mFirstVisible >= 0;
+    std::size_t begin = 0;
+    std::size_t end = mActiveCount;
+    if (window) {
+        begin = static_cast<std::size_t>(mFirstVisible);
+        end = std::min(mActiveCount, begin + static_cast<std::size_t>(perRow));
+    }
+    const int height = Trunc(mItemHeight * mScale);
+    const float radius = CornerRadiusPixels();
+    int placed = 0;
+    int rows = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        EditableButton& item = *mItems[i];
+        ApplyItemFont(item);
+        if (!item.isVisible() && !window)
+            continue;
+        const int col = placed % perRow;
+        const int row = placed / perRow;
+        if (col == 0) {
+            if (window && rows == 1)
+                break;
+            ++rows;
+        }
+        int width = cell;
+        if (mDynamicWidth)
+            width = std::min(cell, Trunc(std::ceil(item.GetFont().getStringWidthFloat(item.GetText()))) + 10 +
+                                       Trunc(radius));
+        item.setBounds(Trunc((cell + gap) * col), Trunc(row * mItemHeight * mScale + row * gap), width, height);
+        static_cast<FilterValueItem&>(item).RoundCorners(GetCornerFlags(), radius);
+        LayoutItem(i);
+        ++placed;
+    }
+    if (window)
+        for (std::size_t i = 0; i < mActiveCount; ++i)
+            mItems[i]->setVisible(i >= begin && i < end);
+    return rows;
+}
+
+int SimpleFilledComponent::LayoutFlow()
+{
+    const double gap = std::max(static_cast<double>(mPadding) * mScale, 1.0);
+    const double h = mItemHeight * mScale;
+    const float radius = CornerRadiusPixels();
+    const int extra = GetCornerFlags() != 0 ? Trunc(radius) : 0;
+    int row = 1;
+    int x = 0;
+    int placed = 0;
+    for (std::size_t i = 0; i < mActiveCount; ++i) {
+        EditableButton& item = *mItems[i];
+        ApplyItemFont(item);
+        item.setSize(item.getWidth(), Trunc(h));
+        if (item.GetText().empty()) {
+            item.setVisible(false);
+            continue;
+        }
+        if (!item.isVisible() && mNotMatching != kHide)
+            item.setVisible(true);
+        int w = extra + Trunc(std::ceil(item.GetFont().getStringWidthFloat(item.GetShownText()))) + 10;
+        if (item.GetText() == kAddElementText && w < item.getWidth())
+            w = item.getWidth();
+        if (!item.isVisible())
+            continue;
+        w = std::max(w, 2 * item.getHeight());
+        const bool crossed = mCross && !(mLastElement && i + 1 == mActiveCount);
+        if (crossed)
+            w = Trunc(w + 30 * mScale);
+        if (x + w + gap > getWidth()) {
+            ++row;
+            x = 0;
+        }
+        item.setBounds(x, Trunc((h + gap) * (row - 1)), w, Trunc(h));
+        static_cast<FilterValueItem&>(item).RoundCorners(GetCornerFlags(), radius);
+        // The text moves left of the cross.
+        item.SetTextX(crossed ? Trunc(-24 * mScale) : 0);
+        LayoutItem(i);
+        x += w + Trunc(gap);
+        ++placed;
+    }
+    return row == 1 && placed == 0 ? 0 : row;
+}
+
+void SimpleFilledComponent::LayoutSeparators()
+{
+    if (!mSeparator || mElementsPerRow == 0)
+        return;
+    std::vector<EditableButton*> visible;
+    for (EditableButton* item : mItems)
+        if (item->isVisible())
+            visible.push_back(item);
+    const std::size_t n = static_cast<std::size_t>(std::max(mElementsPerRow, 1));
+    for (std::size_t r = 1; r <= mSeparators.size(); ++r) {
+        SmartComponent& separator = *mSeparators[r - 1];
+        if (r * n < visible.size()) {
+            separator.setBounds(0, visible[r * n]->getY(), getWidth(), std::max(1, Trunc(2 * mScale)));
+            separator.setVisible(true);
+        } else {
+            separator.setVisible(false);
+        }
+    }
+}
+
+void SimpleFilledComponent::Scroll(bool forward)
+{
+    if (mFirstVisible < 0)
+        return;
+    const std::int32_t n = std::max(mElementsPerRow, 1);
+    const std::int32_t step = std::max(n - 1, 1);
+    const std::int32_t count = static_cast<std::int32_t>(mActiveCount);
+    if (forward)
+        mFirstVisible = std::min(mFirstVisible + step, std::max(0, count - n));
+    else
+        mFirstVisible = std::max(mFirstVisible - step, 0);
+    mDisablePrevious(mFirstVisible == 0 ? 1 : 0);
+    mDisableNext(mFirstVisible == count - n ? 1 : 0);
+}
+
+// ---- Start and input -------------------------------------------------------------------------------------
+
+void SimpleFilledComponent::InitAfterAllGUILoaded()
+{
+    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
+    mMessagePopup = root != nullptr ? dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true)) : nullptr;
+    if (mMessagePopup == nullptr)
+        throw std::runtime_error("Mandatory component MessagePopup not found");
+    if (mFirstVisible >= 0)
+        Scroll(false);
+    mReferenceWidth = getWidth() > 0 ? static_cast<float>(getWidth()) : 1.0f;
+    mInitialised = true;
+}
+
+void SimpleFilledComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (IsLastElementItem(component)) {
+        mLastAdditionalElementClicked();
+        return;
+    }
+    auto* item = dynamic_cast<EditableButton*>(component);
+    if (item == nullptr)
+        return;
+    bool withModifier = false;
+    if (mModifierSelection && mMultipleSelectionUsingCommand)
+        withModifier = juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown();
+    AddOrRemoveName(item->GetToggleState(), item->GetText(), withModifier, true);
+    mElementClicked();
+}
+
+void SimpleFilledComponent::onSmartComponentDoubleClicked(SmartComponent*, const juce::MouseEvent& e)
+{
+    // A double click on an item reads as one on the list.
+    SmartComponent::mouseDoubleClick(e.getEventRelativeTo(this));
+}
+
+// ---- The smart list ---------------------------------------------------------------------------------------
+
+std::unique_ptr<SmartComponent> SmartFilledComponent::Create(XmlNode* element, const std::string& name,
+                                                             BuilderContext& context)
+{
+    return std::make_unique<SmartFilledComponent>(name, GetSmartFilledComponentAttribute(element, context));
+}
+
+SmartFilledComponent::~SmartFilledComponent()
+{
+    stopTimer();
+    if (mController != nullptr)
+        mController->RemoveView(this);
+}
+
+void SmartFilledComponent::SetController(SmartFilledController* controller)
+{
+    if (mController != nullptr)
+        mController->RemoveView(this);
+    mController = controller;
+    if (mController != nullptr) {
+        mController->AddView(this);
+        RefreshFromController();
+    }
+}
+
+void SmartFilledComponent::RefreshFromController()
+{
+    if (mController == nullptr || mRefreshing)
+        return;
+    const juce::ScopedValueSetter<bool> refreshing(mRefreshing, true);
+    SetNames(mController->GetValues(), false, false);
+}
+
+void SmartFilledComponent::OnFilterChanged(SmartFilledController&)
+{
+    RefreshFromController();
+}
+
+std::vector<std::string> SmartFilledComponent::GetSelectedItems() const
+{
+    return mController != nullptr ? mController->GetSelectedItems() : SimpleFilledComponent::GetSelectedItems();
+}
+
+std::vector<std::string> SmartFilledComponent::GetNames() const
+{
+    return mController != nullptr ? mController->GetValues() : SimpleFilledComponent::GetNames();
+}
+
+bool SmartFilledComponent::IsNameAvailable(const std::string& name) const
+{
+    return mController == nullptr || mController->IsAvailable(name);
+}
+
+bool SmartFilledComponent::IsNameSelected(const std::string& name) const
+{
+    return mController != nullptr ? mController->GetSelection().count(name) != 0
+                                  : SimpleFilledComponent::IsNameSelected(name);
+}
+
+void SmartFilledComponent::AddName(const std::string& name)
+{
+    if (mController == nullptr) {
+        SimpleFilledComponent::AddName(name);
+        return;
+    }
+    std::vector<std::string> values = mController->GetValues();
+    values.push_back(name);
+    std::vector<std::string> selection = mController->GetSelectedItems();
+    selection.push_back(name);
+    // The controller has no way to take a value of its own: the view keeps it until the next fill.
+    mController->SetSelection(selection, false);
+    mController->SetAvailableItems(values);
+    SetNames(values, false, false);
+}
+
+void SmartFilledComponent::AddOrRemoveName(bool added, const std::string& name, bool withModifier, bool notify)
+{
+    if (name.empty() || name == kAddElementText)
+        return;
+    if (mController != nullptr)
+        mController->ToggleItem(name, withModifier, true);
+    SimpleFilledComponent::AddOrRemoveName(added, name, withModifier, notify);
+    if (mController != nullptr && mAfterToggle)
+        mAfterToggle();
+}
+
+void SmartFilledComponent::ClearSelection()
+{
+    if (mController == nullptr) {
+        SimpleFilledComponent::ClearSelection();
+        return;
+    }
+    mController->SetSelection({}, false);
+}
+
+juce::Colour SmartFilledComponent::GetItemBackground(std::size_t index, bool selected) const
+{
+    if (mController != nullptr && mController->GetCurrentIndex() >= 0 &&
+        index == static_cast<std::size_t>(mController->GetCurrentIndex()))
+        return IsSet(mItemHover) ? mItemHover : juce::Colours::white.withAlpha(static_cast<std::uint8_t>(0x66));
+    return SimpleFilledComponent::GetItemBackground(index, selected);
+}
+
+void SmartFilledComponent::SetDisplayMode(bool showSelectedOnly)
+{
+    SetShowSelectedOnly(showSelectedOnly);
+    for (std::size_t i = 0; i < mActiveCount; ++i)
+        UpdateItem(i);
+    Reorganize();
+    repaint();
+}
+
+void SmartFilledComponent::SelectItem(std::size_t index)
+{
+    if (mItems.empty())
+        return;
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+        mItems[i]->repaint();
+    if (mController != nullptr)
+        mController->SetCurrentItem(static_cast<std::int32_t>(index));
+}
+
+void SmartFilledComponent::InitAfterAllGUILoaded()
+{
+    SimpleFilledComponent::InitAfterAllGUILoaded();
+    if (!mDefaultSelected.empty()) {
+        if (mController != nullptr)
+            mController->SetSelection({mDefaultSelected}, true);
+        mSelectedNames(Join(GetSelectedItems()));
+    }
+    Reorganize();
+    mIsEmpty(mActiveCount == 0 ? 1 : 0);
+}
+
+void SmartFilledComponent::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (mController == nullptr || mFirstVisible < 0 || !mHover)
+        return;
+    mHoveredItem = dynamic_cast<EditableButton*>(component);
+    startTimer(500);
+}
+
+void SmartFilledComponent::onSmartComponentMouseExit(SmartComponent*, const juce::MouseEvent&)
+{
+    if (mHoveredItem != nullptr && isTimerRunning())
+        stopTimer();
+}
+
+void SmartFilledComponent::timerCallback()
+{
+    stopTimer();
+    EditableButton* item = std::exchange(mHoveredItem, nullptr);
+    if (item != nullptr && mController != nullptr && mHover)
+        mHover(*mController, *item, Trunc(10 * mScale));
+}
+
+// ---- The active filters ---------------------------------------------------------------------------------
+
+std::unique_ptr<SmartComponent> ActiveFiltersComponent::Create(XmlNode* element, const std::string& name,
+                                                               BuilderContext& context)
+{
+    return std::make_unique<ActiveFiltersComponent>(name, GetSmartFilledComponentAttribute(element, context));
+}
+
+void ActiveFiltersComponent::DecorateItem(EditableButton& item, const std::string&, bool, bool)
+{
+    item.SetToggleState(false);
+    Button::ToggleAttributes toggle;
+    toggle.mTextColourHover = mTextActive;
+    const bool last = mLastElement && mActiveCount > 0 && &item == mItems[mActiveCount - 1];
+    if (last) {
+        toggle.mLatching = false;
+        Button::SetToggleAttributes(item, toggle);
+        item.SetStateTextColours(ListTextColour(), ListTextColour());
+        if (mActiveCount == 1)
+            item.setVisible(false);
+        return;
+    }
+    Button::SetToggleAttributes(item, toggle);
+    const juce::Colour text = IsSet(mTitleText) ? mTitleText : ListTextColour();
+    item.SetStateTextColours(text, text);
+    item.SetBackgroundColour(IsSet(mItemBackground) ? mItemBackground : juce::Colours::transparentBlack);
+    if (mCross && item.GetDeleteButton() == nullptr) {
+        // The cross of the icon font, in the chip's text colour.
+        item.CreateDeleteButton(juce::String::charToString(static_cast<juce::juce_wchar>(0xE905)).toStdString());
+        if (Button* cross = item.GetDeleteButton()) {
+            cross->SetFontByName("Kestova.ttf");
+            cross->SetTextColour(text);
+        }
+    }
+}
+
+void ActiveFiltersComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (IsLastElementItem(component)) {
+        mLastAdditionalElementClicked();
+        return;
+    }
+    auto* clicked = dynamic_cast<EditableButton*>(component);
+    if (clicked == nullptr || mActiveFilters == nullptr)
+        return;
+    for (std::size_t k = 0; k < mActiveCount; ++k) {
+        const EditableButton* item = mItems[k];
+        if (item->GetText() == clicked->GetText() && item->getPosition() == clicked->getPosition()) {
+            const int entry = mActiveFilters->GetEntryIndexOfShown(static_cast<int>(k));
+            if (entry >= 0)
+                mActiveFilters->RemoveAt(entry, true);
+            return;
+        }
+    }
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,250 @@
+#pragma once
+
+// The filter value lists of the preset browser: a block of toggle buttons, one per value (bank,
+// type, characteristic, designer ...). SimpleFilledComponent holds its own values and selection;
+// SmartFilledComponent shows those of a browser filter controller once it is bound to one (the
+// controller then owns the values, the selection and the set of values that still lead to
+// results, and the list marks the others); ActiveFiltersComponent shows the filters in force as
+// chips that remove their filter when clicked. Items are created on demand and only hidden when
+// no longer needed. Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
+#include "jucekestovalib/src/widgets/Button.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+namespace DeclarativeUI {
+struct BuilderContext;
+}
+
+class ActiveFilterList;
+class EditableButton;
+class MessagePopup;
+
+// What a list's XML node (or its style) says; defaults where it says nothing.
+struct SmartFilledComponentAttributes
+{
+    std::int32_t mElementsPerRow = 0;
+    bool mOneRowOnly = false;
+    std::int32_t mPadding = 0;
+    bool mBottomPadding = false;
+    juce::Colour mItemActive{Button::kNoColour}, mTextActive{Button::kNoColour}, mBorderActive{Button::kNoColour},
+        mTextHover{Button::kNoColour}, mItemHover{Button::kNoColour}, mItemBackground{Button::kNoColour},
+        mItemDisable{Button::kNoColour}, mTitleText{Button::kNoColour}, mTitleTextSelected{Button::kNoColour};
+    std::string mDefaultSelected;
+    std::int32_t mItemHeight = 0;
+    std::int32_t mNotMatching = 1; // 0 "show", 1 "obscure", 2 "hide"
+    bool mMultipleSelection = true;
+    bool mMultipleSelectionUsingCommand = true;
+    bool mEnableIcon = false;
+    std::int32_t mCharactersBeforeEllipsis = 0;
+    std::string mImageOn, mImageOff, mImageOnHover, mImageOffHover, mImageDisable;
+    bool mLastElement = false;
+    std::string mLastElementName;
+    bool mDynamicWidth = false;
+    bool mSeparator = false;
+    juce::Colour mSeparatorColour{Button::kNoColour};
+    bool mCross = false;
+};
+
+class SimpleFilledComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    enum NotMatchingMode : std::int32_t
+    {
+        kShow = 0,
+        kObscure = 1,
+        kHide = 2,
+    };
+    struct ItemChange
+    {
+        std::string mName;
+        bool mAdded = false;
+    };
+
+    static constexpr const char* kAddElementText = " + ";
+
+    // Reads the node's attributes and those of its "predefined-style"; CException "Attribute
+    // (item-h) required not defined" without an item height.
+    static SmartFilledComponentAttributes GetSmartFilledComponentAttribute(XmlNode* node,
+                                                                           DeclarativeUI::BuilderContext& context);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context);
+
+    SimpleFilledComponent(const std::string& name, const SmartFilledComponentAttributes& attributes);
+    ~SimpleFilledComponent() override;
+
+    virtual std::vector<std::string> GetSelectedItems() const;
+    virtual std::vector<std::string> GetNames() const;
+    virtual bool IsNameAvailable(const std::string& name) const;
+    virtual bool IsNameSelected(const std::string& name) const;
+    virtual bool IsNameDisabled(const std::string& name) const;
+    virtual void AddName(const std::string& name);
+    virtual void SetNames(const std::vector<std::string>& names, bool recordChanges, bool clearChanges);
+    virtual void UpdateItem(std::size_t index);
+    virtual std::string GetAddElementText() const { return kAddElementText; }
+    virtual void AddOrRemoveName(bool added, const std::string& name, bool withModifier, bool notify);
+    virtual void AddNames(const std::vector<std::string>& names, bool withModifier, bool notify);
+    virtual void ClearSelection();
+    virtual juce::Colour GetItemBackground(std::size_t index, bool selected) const;
+    virtual void LayoutItem(std::size_t index);
+    virtual void DecorateItem(EditableButton& item, const std::string& name, bool selected, bool available);
+
+    void SetSelectedNames(const std::vector<std::string>& names, bool notify);
+    void SetItemCount(std::size_t count);
+    // Names typed into the items: at most 16 characters of the preset-name character set.
+    void SetNameEditingRules();
+    void ApplyActiveTextColour(const std::string& text);
+    void EmitListenersColour();
+    void Scroll(bool forward);
+    void Reorganize();
+    void LayoutSeparators();
+    int LayoutGrid(int perRow);
+    int LayoutFlow();
+
+    const std::vector<EditableButton*>& GetItems() const { return mItems; }
+    std::size_t GetActiveCount() const { return mActiveCount; }
+    std::int32_t GetNotMatchingMode() const { return mNotMatching; }
+    const std::vector<ItemChange>& GetChanges() const { return mChanges; }
+    bool IsLastElementItem(const SmartComponent* component) const;
+    // Items of the one-row window: -1 when the list shows every row.
+    std::int32_t GetFirstVisible() const { return mFirstVisible; }
+    void SetShowSelectedOnly(bool on) { mShowSelectedOnly = on; }
+    bool GetShowSelectedOnly() const { return mShowSelectedOnly; }
+
+    void UpdateLayout() override;
+    void InitAfterAllGUILoaded() override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+protected:
+    void ApplyItemStyle(EditableButton& item);
+    void ApplyItemFont(EditableButton& item) const;
+    std::vector<std::string> SplitNames(const std::string& text) const;
+    juce::Colour ListTextColour() const { return GetTextColour(); }
+    bool IsSet(juce::Colour colour) const { return colour.getARGB() != Button::kNoColour; }
+
+    MessagePopup* mMessagePopup = nullptr;
+    bool mModifierSelection = true;
+    std::int32_t mElementsPerRow;
+    std::int32_t mFirstVisible = -1;
+    std::int64_t mRowCount = 0;
+    std::vector<EditableButton*> mItems;
+    std::vector<DeclarativeUI::SmartComponent*> mSeparators;
+    std::size_t mActiveCount = 0;
+    std::string mAllowedCharacters;
+    std::int32_t mMaxNameLength = 0;
+    std::int32_t mItemHeight;
+    float mReferenceWidth = 1.0f;
+    float mScale = 1.0f;
+    bool mInitialised = false;
+    std::int32_t mPadding;
+    bool mBottomPadding;
+    juce::Colour mItemActive, mItemBackground, mItemHover, mItemDisable, mTitleText, mTitleTextSelected, mTextHover,
+        mTextActive, mBorderActive;
+    std::string mDefaultSelected;
+    std::int32_t mNotMatching;
+    bool mMultipleSelection, mMultipleSelectionUsingCommand, mEnableIcon;
+    std::int32_t mCharactersBeforeEllipsis;
+    bool mLayingOut = false;
+    bool mUpdatingItem = false;
+    bool mRecordChanges = false;
+    std::vector<ItemChange> mChanges;
+    bool mLastElement;
+    std::string mLastElementName;
+    bool mDynamicWidth;
+    bool mSeparator;
+    juce::Colour mSeparatorColour;
+    bool mCross;
+    bool mShowSelectedOnly = false;
+
+    DeclarativeUI::Signal<void(const std::string&)> mUpdateListenersColor;
+    DeclarativeUI::Signal<void(int)> mIsEmpty;
+    DeclarativeUI::Signal<void()> mReorganized;
+    DeclarativeUI::Signal<void()> mElementClicked;
+    DeclarativeUI::Signal<void()> mLastAdditionalElementClicked;
+    DeclarativeUI::Signal<void(const std::string&, int)> mAddOrRemoveNames;
+    DeclarativeUI::Signal<void(const std::string&)> mSelectedNames;
+    DeclarativeUI::Signal<void(const std::string&)> mComponentChanged;
+    DeclarativeUI::Signal<void(int)> mDisablePrevious;
+    DeclarativeUI::Signal<void(int)> mDisableNext;
+};
+
+// A filter value list that shows a browser filter controller's list once bound to it.
+class SmartFilledComponent : public SimpleFilledComponent, public SmartFilledController::IView, private juce::Timer
+{
+public:
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context);
+    using SimpleFilledComponent::SimpleFilledComponent;
+    ~SmartFilledComponent() override;
+
+    // Binds the list to `controller` (null unbinds); the list then shows the controller's values.
+    // `afterToggle` runs after a click changed the controller's selection (the browser shows the
+    // new rows); `hover` shows a value's description.
+    void SetController(SmartFilledController* controller);
+    SmartFilledController* GetController() const { return mController; }
+    void SetAfterToggle(std::function<void()> afterToggle) { mAfterToggle = std::move(afterToggle); }
+    using HoverHandler = std::function<void(SmartFilledController&, EditableButton&, int offset)>;
+    void SetHoverHandler(HoverHandler hover) { mHover = std::move(hover); }
+    // Refills the items from the controller.
+    void RefreshFromController();
+
+    void SetDisplayMode(bool showSelectedOnly);
+    void SelectItem(std::size_t index);
+
+    std::vector<std::string> GetSelectedItems() const override;
+    std::vector<std::string> GetNames() const override;
+    bool IsNameAvailable(const std::string& name) const override;
+    bool IsNameSelected(const std::string& name) const override;
+    void AddName(const std::string& name) override;
+    void AddOrRemoveName(bool added, const std::string& name, bool withModifier, bool notify) override;
+    void ClearSelection() override;
+    juce::Colour GetItemBackground(std::size_t index, bool selected) const override;
+
+    void InitAfterAllGUILoaded() override;
+    void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void OnFilterChanged(SmartFilledController& controller) override;
+
+private:
+    void timerCallback() override;
+
+    SmartFilledController* mController = nullptr;
+    EditableButton* mHoveredItem = nullptr;
+    std::function<void()> mAfterToggle;
+    HoverHandler mHover;
+    bool mRefreshing = false;
+};
+
+// The filters in force, as chips: every chip is shown as selected; a click on a chip removes its
+// filter through the bound active filter list.
+class ActiveFiltersComponent : public SimpleFilledComponent
+{
+public:
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context);
+    using SimpleFilledComponent::SimpleFilledComponent;
+
+    void SetActiveFilterList(ActiveFilterList* list) { mActiveFilters = list; }
+    ActiveFilterList* GetActiveFilterList() const { return mActiveFilters; }
+
+    bool IsNameAvailable(const std::string&) const override { return true; }
+    bool IsNameSelected(const std::string&) const override { return true; }
+    void DecorateItem(EditableButton& item, const std::string& name, bool selected, bool available) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+
+private:
+    ActiveFilterList* mActiveFilters = nullptr;
+};
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,210 @@
+// The filter value list on its own (no controller): filling, hiding unused items, the selection it
+// reports, the dimmed look of values that lead nowhere, and the sizes of its grid and flow layouts.
+
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/any.hpp>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+struct IntSink : Slots
+{
+    IntSink(Signals& source, const std::string& signal)
+    {
+        RegisterSlot<void(int)>("Take", [this](int value) { values.push_back(value); });
+        connected = SignalConnector(&source, this).Connect(signal, "Take");
+    }
+    std::vector<int> values;
+    bool connected = false;
+};
+
+void InvokeTextSlot(Slots& owner, const std::string& name, const std::string& text)
+{
+    SignalSlotEntry entry;
+    ASSERT_TRUE(owner.GetSlot(name, entry)) << name;
+    boost::any_cast<std::function<void(const std::string&)>>(entry.mHolder)(text);
+}
+
+SmartFilledComponentAttributes Attributes(int perRow, int itemHeight, int padding)
+{
+    SmartFilledComponentAttributes a;
+    a.mElementsPerRow = perRow;
+    a.mItemHeight = itemHeight;
+    a.mPadding = padding;
+    return a;
+}
+
+// A list that says which values lead to presets (a bound list asks its controller).
+struct PartlyAvailableList : SimpleFilledComponent
+{
+    using SimpleFilledComponent::SimpleFilledComponent;
+    bool IsNameAvailable(const std::string& name) const override { return unavailable.count(name) == 0; }
+    std::set<std::string> unavailable;
+};
+
+std::vector<bool> Visibility(const SimpleFilledComponent& list)
+{
+    std::vector<bool> shown;
+    for (const EditableButton* item : list.GetItems())
+        shown.push_back(item->isVisible());
+    return shown;
+}
+
+TEST(SimpleFilledComponent, FillWithNamesShowsAndSelectsTheNonEmptyPiecesInAscendingOrder)
+{
+    SimpleFilledComponent list("Types Filter", Attributes(0, 22, 4));
+    list.setBounds(0, 0, 300, 22);
+    InvokeTextSlot(list, "FillWithNames", "Pad,,Keys,");
+    ASSERT_EQ(list.GetActiveCount(), 2u);
+    EXPECT_EQ(list.GetNames(), (std::vector<std::string>{"Pad", "Keys"}));
+    EXPECT_EQ(list.GetSelectedItems(), (std::vector<std::string>{"Keys", "Pad"}));
+    EXPECT_EQ(list.GetItems()[0]->getName(), juce::String("Types Filter filters button 0"));
+
+    // The add element is never reported as a value.
+    list.SetNames({"Pad", "Keys", SimpleFilledComponent::kAddElementText}, false, true);
+    list.SetSelectedNames({"Pad", SimpleFilledComponent::kAddElementText}, false);
+    EXPECT_EQ(list.GetSelectedItems(), std::vector<std::string>{"Pad"});
+    EXPECT_TRUE(list.GetItems()[2]->IsEditable()) << "only the add element is renamed in place";
+    EXPECT_FALSE(list.GetItems()[0]->IsEditable());
+}
+
+TEST(SimpleFilledComponent, FewerNamesHideTheSpareItemsAndAnEmptyListIsOnePixelHigh)
+{
+    SimpleFilledComponent list("Banks", Attributes(0, 22, 4));
+    list.setBounds(0, 0, 300, 22);
+    IntSink empty(list, "IsEmpty");
+    ASSERT_TRUE(empty.connected);
+    list.SetNames({"A", "B", "C", "D", "E"}, false, true);
+    list.SetNames({"A", "B", "C"}, false, true);
+    ASSERT_EQ(list.GetItems().size(), 5u) << "items are kept";
+    EXPECT_EQ(Visibility(list), (std::vector<bool>{true, true, true, false, false}));
+    ASSERT_FALSE(empty.values.empty());
+    EXPECT_EQ(empty.values.back(), 0);
+    list.SetNames({}, false, true);
+    EXPECT_EQ(empty.values.back(), 1);
+    EXPECT_EQ(list.getHeight(), 1);
+}
+
+TEST(SimpleFilledComponent, AnUnavailableValueIsDimmedAndRefusesClicksUnlessItIsSelected)
+{
+    PartlyAvailableList list("Types Filter", Attributes(0, 22, 4));
+    list.SetTextColour(juce::Colour(0xFFB9C2CCu));
+    list.setBounds(0, 0, 300, 22);
+    list.unavailable = {"Bass", "Keys"};
+    list.SetNames({"Pad", "Bass", "Keys"}, false, true);
+    list.SetSelectedNames({"Keys"}, false);
+    for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
+        list.UpdateItem(i);
+    const auto& items = list.GetItems();
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_EQ(items[0]->GetTextColour().getAlpha(), 0xFF);
+    EXPECT_FALSE(items[1]->isEnabled()) << "Bass leads to no preset";
+    EXPECT_EQ(items[1]->GetTextColour().getAlpha(), 0x66);
+    EXPECT_TRUE(items[2]->isEnabled()) << "a chosen value stays clickable, so it can be taken back";
+    EXPECT_TRUE(items[1]->isVisible()) << "obscure mode keeps it in place";
+}
+
+struct LayoutCase
+{
+    const char* what;
+    int perRow, width, itemHeight, padding;
+    bool bottomPadding;
+    int items;
+    std::vector<int> xs;
+    int height;
+};
+
+TEST(SimpleFilledComponent, GridCellsAndListHeightFollowTheRowsAndPadding)
+{
+    const std::vector<LayoutCase> cases = {
+        {"three cells with a real gap", 3, 300, 30, 10, false, 3, {0, 103, 207}, 30 + 2 * 10},
+        {"one cell per row spans the width", 1, 200, 20, 4, false, 2, {0, 0}, 2 * 20 + 3 * 4},
+        {"bottom padding doubles the padding and adds half an item", 1, 200, 30, 5, true, 2, {0, 0}, 105},
+    };
+    for (const LayoutCase& c : cases) {
+        SmartFilledComponentAttributes a = Attributes(c.perRow, c.itemHeight, c.padding);
+        a.mBottomPadding = c.bottomPadding;
+        SimpleFilledComponent list("Grid", a);
+        list.setBounds(0, 0, c.width, c.itemHeight);
+        std::vector<std::string> names;
+        for (int i = 0; i < c.items; ++i)
+            names.push_back("V" + std::to_string(i));
+        list.SetNames(names, false, true);
+        std::vector<int> xs;
+        for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
+            xs.push_back(list.GetItems()[i]->getX());
+        EXPECT_EQ(xs, c.xs) << c.what;
+        EXPECT_EQ(list.getHeight(), c.height) << c.what;
+        if (c.perRow == 1) {
+            EXPECT_EQ(list.GetItems()[0]->getWidth(), c.width) << c.what;
+        }
+    }
+}
+
+TEST(SimpleFilledComponent, FlowItemsWrapAtTheWidthAndCrossedChipsLeaveRoomForTheCross)
+{
+    SmartFilledComponentAttributes a = Attributes(0, 20, 4);
+    SimpleFilledComponent plain("Flow", a);
+    plain.setBounds(0, 0, 120, 20);
+    plain.SetNames({"Alpha", "Beta", "Gamma", "Delta"}, false, true);
+    std::set<int> rows;
+    for (const EditableButton* item : plain.GetItems()) {
+        EXPECT_LE(item->getRight(), 120) << item->GetText() << " stays inside the list";
+        rows.insert(item->getY());
+    }
+    EXPECT_GT(rows.size(), 1u) << "the values wrap";
+    EXPECT_EQ(plain.getHeight(), static_cast<int>(rows.size()) * 20 + (static_cast<int>(rows.size()) + 1) * 4);
+
+    a.mCross = true;
+    a.mLastElement = true;
+    a.mLastElementName = "CLEAR ALL";
+    SimpleFilledComponent crossed("Chips", a);
+    crossed.setBounds(0, 0, 2000, 20);
+    crossed.SetNames({"Alpha"}, false, true);
+    SimpleFilledComponent bare("Bare", Attributes(0, 20, 4));
+    bare.setBounds(0, 0, 2000, 20);
+    bare.SetNames({"Alpha", "CLEAR ALL"}, false, true);
+    ASSERT_EQ(crossed.GetActiveCount(), 2u) << "the final element follows the values";
+    EXPECT_EQ(crossed.GetItems()[0]->getWidth(), bare.GetItems()[0]->getWidth() + 30);
+    EXPECT_EQ(crossed.GetItems()[1]->getWidth(), bare.GetItems()[1]->getWidth()) << "the final element has no cross";
+    EXPECT_TRUE(crossed.IsLastElementItem(crossed.GetItems()[1]));
+}
+
+TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
+{
+    SimpleFilledComponent list("Tags", Attributes(0, 22, 4));
+    list.setBounds(0, 0, 300, 22);
+    list.SetNames({"Old"}, false, true);
+    list.SetNameEditingRules();
+    list.SetNames({"Old", SimpleFilledComponent::kAddElementText}, false, true);
+    ASSERT_EQ(list.GetItems().size(), 2u);
+    for (EditableButton* item : list.GetItems()) {
+        SCOPED_TRACE(item->getName().toStdString());
+        item->setSize(200, 22);
+        item->ShowEditor();
+        ASSERT_NE(item->GetEditor(), nullptr);
+        juce::TextEditor& editor = item->GetEditor()->GetEditor();
+        editor.setText("", false);
+        // A separator, a backslash and an accented letter are refused; 16 characters at most.
+        editor.insertTextAtCaret(juce::String::fromUTF8("a/b\\c\xC3\xA9"));
+        EXPECT_EQ(editor.getText().toStdString(), "abc");
+        editor.insertTextAtCaret(std::string(20, 'x'));
+        EXPECT_EQ(editor.getText().length(), 16);
+        item->HideEditor();
+    }
+}
+
+} // namespace
