@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
 using namespace Kestova::WrapperLib;
 using ParamsTest::Fill;
 using ParamsTest::Named;
@@ -199,4 +205,36 @@ TEST_F(Descriptors, TheProcessWideArray)
     withItems.mDiscrete = 1;
     third.AddDescriptor(withItems, false);
     EXPECT_EQ(third.GetDescriptor(0).GetItemCount(), 2u);
+}
+
+// Instances made at once on several host threads each ask for their instrument's set: they all
+// get the one set, none made twice, and an index beyond the table is refused.
+TEST_F(Descriptors, SetsAskedForFromManyThreadsAtOnceAreMadeOnce)
+{
+    InstrumentParamDescArray& array = *InstrumentParamDescArray::GetInstance();
+    constexpr int kThreads = 8;
+    constexpr std::size_t kIndexes = 52; // the product's own index is 51
+    std::array<std::array<InstrumentParamDesc*, kIndexes>, kThreads> seen{};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) {
+            }
+            for (std::size_t k = 0; k < kIndexes; ++k) {
+                // Each thread walks the indexes in its own order.
+                const std::size_t index = (k * 7 + static_cast<std::size_t>(t) * 13) % kIndexes;
+                seen[static_cast<std::size_t>(t)][index] = &array.GetOrCreate(index);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(array.GetCount(), kIndexes);
+    for (std::size_t index = 0; index < kIndexes; ++index)
+        for (int t = 0; t < kThreads; ++t)
+            ASSERT_EQ(seen[static_cast<std::size_t>(t)][index], array.At(index)) << "index " << index << ", thread " << t;
+    EXPECT_THROW(array.GetOrCreate(InstrumentParamDescArray::kMaxSets), std::out_of_range);
+    EXPECT_EQ(array.At(InstrumentParamDescArray::kMaxSets), nullptr);
 }

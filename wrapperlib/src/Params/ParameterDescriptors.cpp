@@ -4,6 +4,7 @@
 #include "basictools/log/LogForms.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace Kestova::WrapperLib {
 
@@ -232,7 +233,11 @@ std::optional<std::uint32_t> InstrumentParamDesc::FindParamIndexFromEngineIndex(
     return found->second;
 }
 
-InstrumentParamDescArray::~InstrumentParamDescArray() = default;
+InstrumentParamDescArray::~InstrumentParamDescArray()
+{
+    for (std::atomic<InstrumentParamDesc*>& set : mSets)
+        delete set.exchange(nullptr);
+}
 
 InstrumentParamDesc* InstrumentParamDescArray::GetInstrumentParamDesc(std::size_t instrumentIndex) const
 {
@@ -243,14 +248,22 @@ InstrumentParamDesc* InstrumentParamDescArray::GetInstrumentParamDesc(std::size_
 
 InstrumentParamDesc* InstrumentParamDescArray::At(std::size_t instrumentIndex) const
 {
-    return instrumentIndex < mSets.size() ? mSets[instrumentIndex].get() : nullptr;
+    return instrumentIndex < kMaxSets ? mSets[instrumentIndex].load(std::memory_order_acquire) : nullptr;
 }
 
 InstrumentParamDesc& InstrumentParamDescArray::GetOrCreate(std::size_t instrumentIndex)
 {
-    while (mSets.size() <= instrumentIndex)
-        mSets.push_back(std::make_unique<InstrumentParamDesc>());
-    return *mSets[instrumentIndex];
+    if (instrumentIndex >= kMaxSets)
+        throw std::out_of_range("instrument index " + std::to_string(instrumentIndex) + " beyond the descriptor table");
+    if (InstrumentParamDesc* set = At(instrumentIndex))
+        return *set;
+    std::lock_guard lock(mCreateLock);
+    // Every index up to this one gets its (empty) set, as the count says.
+    for (std::size_t i = mCount.load(std::memory_order_relaxed); i <= instrumentIndex; ++i)
+        mSets[i].store(new InstrumentParamDesc(), std::memory_order_release);
+    if (mCount.load(std::memory_order_relaxed) <= instrumentIndex)
+        mCount.store(instrumentIndex + 1, std::memory_order_release);
+    return *mSets[instrumentIndex].load(std::memory_order_relaxed);
 }
 
 } // namespace Kestova::WrapperLib

@@ -11,9 +11,11 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -231,15 +233,23 @@ public:
     // an index beyond the array.
     InstrumentParamDesc* GetInstrumentParamDesc(std::size_t instrumentIndex) const;
     // The set at `instrumentIndex`, appending empty sets until it exists.
+    // Throws std::out_of_range beyond kMaxSets.
     InstrumentParamDesc& GetOrCreate(std::size_t instrumentIndex);
     InstrumentParamDesc* At(std::size_t instrumentIndex) const;
-    std::size_t GetCount() const { return mSets.size(); }
+    std::size_t GetCount() const { return mCount.load(std::memory_order_acquire); }
+
+    // One set per instrument index of the product family (the plug-in's own is 51).
+    static constexpr std::size_t kMaxSets = 64;
 
 private:
     friend class CSingleton<InstrumentParamDescArray>;
     InstrumentParamDescArray() = default;
 
-    std::vector<std::unique_ptr<InstrumentParamDesc>> mSets;
+    // Instances created at once on several host threads make sets here; any thread, the audio
+    // thread too, reads them without a lock. A set, once made, stays until the array goes.
+    std::array<std::atomic<InstrumentParamDesc*>, kMaxSets> mSets{};
+    std::atomic<std::size_t> mCount{0};
+    std::mutex mCreateLock;
 };
 
 } // namespace Kestova::WrapperLib

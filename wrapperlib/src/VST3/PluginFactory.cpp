@@ -2,6 +2,8 @@
 
 #include "platform/Utf16.h"
 
+#include <base/source/updatehandler.h>
+
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -188,6 +190,11 @@ tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, v
     *obj = nullptr;
     if (cid == nullptr || iid == nullptr)
         return kInvalidArgument;
+    // The SDK makes its update handler (which every edit controller registers with) and the lock
+    // of its singletons on first use, without a lock of its own: made once here, two instances
+    // created at once on two host threads never make them twice.
+    static std::once_flag sdkShared;
+    std::call_once(sdkShared, [] { UpdateHandler::instance(); });
     for (const ClassEntry& entry : mClasses)
     {
         if (!SameClassId(entry.info.cid, cid))
