@@ -99,11 +99,13 @@ std::string Resources::GetProductDataFolder() const
 
 void Resources::SetResourcesFolder(const std::string& folder)
 {
+    std::lock_guard lock(mLock);
     mResourcesFolder = withSeparator(folder);
 }
 
 std::string Resources::GetResourcesFolder()
 {
+    std::lock_guard lock(mLock);
     if (mResourcesFolder.empty())
         log(LOG_ERROR, "Resources Folder not yet defined");
     return mResourcesFolder;
@@ -149,6 +151,7 @@ void Resources::buildSearchList()
 
 std::vector<std::string> Resources::GetSearchFolders()
 {
+    std::lock_guard lock(mLock);
     if (mSearchList.empty())
         buildSearchList();
     std::vector<std::string> folders;
@@ -160,6 +163,7 @@ std::vector<std::string> Resources::GetSearchFolders()
 
 void Resources::AddNewResourcesPath(const std::string& folder)
 {
+    std::lock_guard lock(mLock);
     log(LOG_INFO, "AddNewResourcesPath : " + folder);
     if (mSearchList.empty())
         buildSearchList();
@@ -180,11 +184,13 @@ void Resources::AddNewResourcesPath(const std::string& folder)
 
 bool Resources::FindResourceFile(const std::string& relativePath, std::string& folder, bool loud)
 {
+    std::lock_guard lock(mLock);
     return searchFolders(relativePath, folder, loud, false);
 }
 
 bool Resources::FindLibraryFile(const std::string& relativePath, std::string& folder, bool loud)
 {
+    std::lock_guard lock(mLock);
     return searchFolders(relativePath, folder, loud, true);
 }
 

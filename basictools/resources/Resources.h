@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ private:
     std::string mDeveloperFolder; // absolute, or empty when the switch is off
     std::vector<SearchFolder> mSearchList;
     std::string mResourcesFolder;
+    // Instances on several host threads share the registry: the search list and the main folder
+    // change and are read under this lock (recursive: a log sink may ask the registry again).
+    mutable std::recursive_mutex mLock;
 };
 
 } // namespace Kestova
