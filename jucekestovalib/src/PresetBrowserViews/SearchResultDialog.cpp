@@ -162,38 +162,40 @@ TypeaheadQuery BuildTypeaheadQuery(int kind, const std::string& text, const std:
 
 // ---- One result -------------------------------------------------------------------------------------
 
+namespace {
+
+// The browser's filter list a result of `kind` selects in; none for the store's kinds (only a
+// sound store shows packs, and this browser has none).
+SmartFilledController* FilterListOf(SearchFilterKind kind, WrapperLib::PresetBrowserController& c)
+{
+    switch (kind) {
+    case SearchFilterKind::Instrument:
+        return &c.GetVariations();
+    case SearchFilterKind::Type:
+        return &c.GetTypes();
+    case SearchFilterKind::Subtype:
+        return &c.GetSubtypes();
+    case SearchFilterKind::Style:
+        return &c.GetCharacteristics();
+    case SearchFilterKind::UserBank:
+    case SearchFilterKind::Bank:
+        return &c.GetPacks();
+    case SearchFilterKind::Designer:
+        return &c.GetDesigners();
+    case SearchFilterKind::StoreBank:
+    case SearchFilterKind::StorePreset:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void SearchResultItem::Run() const
 {
     if (mController == nullptr)
         return;
-    WrapperLib::PresetBrowserController& c = *mController;
-    SmartFilledController* list = nullptr;
-    switch (mKind) {
-    case SearchFilterKind::Instrument:
-        list = &c.GetVariations();
-        break;
-    case SearchFilterKind::Type:
-        list = &c.GetTypes();
-        break;
-    case SearchFilterKind::Subtype:
-        list = &c.GetSubtypes();
-        break;
-    case SearchFilterKind::Style:
-        list = &c.GetCharacteristics();
-        break;
-    case SearchFilterKind::UserBank:
-    case SearchFilterKind::Bank:
-        list = &c.GetPacks();
-        break;
-    case SearchFilterKind::Designer:
-        list = &c.GetDesigners();
-        break;
-    case SearchFilterKind::StoreBank:
-    case SearchFilterKind::StorePreset:
-        // Only a sound store shows packs; this browser has none.
-        return;
-    }
-    if (list != nullptr)
+    if (SmartFilledController* list = FilterListOf(mKind, *mController))
         list->ToggleItem(mName, true, true);
 }
 
@@ -521,30 +523,7 @@ void SearchResultDialog::UpdateItemColours()
         } else {
             bool active = false;
             if (result.mController != nullptr) {
-                const SmartFilledController* list = nullptr;
-                switch (result.mKind) {
-                case SearchFilterKind::Instrument:
-                    list = &mController.GetVariations();
-                    break;
-                case SearchFilterKind::Type:
-                    list = &mController.GetTypes();
-                    break;
-                case SearchFilterKind::Subtype:
-                    list = &mController.GetSubtypes();
-                    break;
-                case SearchFilterKind::Style:
-                    list = &mController.GetCharacteristics();
-                    break;
-                case SearchFilterKind::UserBank:
-                case SearchFilterKind::Bank:
-                    list = &mController.GetPacks();
-                    break;
-                case SearchFilterKind::Designer:
-                    list = &mController.GetDesigners();
-                    break;
-                default:
-                    break;
-                }
+                const SmartFilledController* list = FilterListOf(result.mKind, mController);
                 active = list != nullptr && list->GetSelection().count(result.mName) != 0;
             }
             item.SetBackgroundColour(mItemBackground);
