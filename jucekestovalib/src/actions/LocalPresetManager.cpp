@@ -282,6 +282,12 @@ void LocalPresetManager::AddHandler(GuiHandler* handler)
     handler->mManager = this;
 }
 
+LocalPresetManager::~LocalPresetManager()
+{
+    for (GuiHandler* handler : mHandlers)
+        handler->mManager = nullptr;
+}
+
 void LocalPresetManager::RemoveHandler(GuiHandler* handler)
 {
     mHandlers.erase(std::remove(mHandlers.begin(), mHandlers.end(), handler), mHandlers.end());

@@ -85,6 +85,8 @@ public:
                        const std::vector<std::uint32_t>& ids, std::vector<Target> targets,
                        std::vector<std::int32_t> presetNameParams, const std::string& root, Options options,
                        IUndoSystem* undo);
+    // The handlers outlive it when the actions of a screen go before its widgets: they are told.
+    ~LocalPresetManager() override;
 
     // `presets`: the editor's preset manager (its preset root and undo system), or null.
     static std::unique_ptr<LocalPresetManager> Create(XmlNode* node, const std::string& name,
