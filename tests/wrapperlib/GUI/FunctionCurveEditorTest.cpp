@@ -6,6 +6,7 @@
 // between its neighbours, the editor follows the function tabs, and adding or removing a point
 // is one undo step.
 
+#include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -33,10 +34,8 @@ using Kestova::JuceKestovaLib::BasicMultiPointEnvelopEditor;
 using Kestova::JuceKestovaLib::DraggablePoint;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
+using ScreenTest::DifferenceDb;
 
 juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
 {
@@ -259,20 +258,6 @@ TEST_F(FunctionCurveEditor, ShowsTheFunctionsPointsWhereItsParametersPutThem)
         EXPECT_EQ(editor->CentreY(1), static_cast<int>(ps / 2 + 0.5f * static_cast<float>(h - ps)));
         EXPECT_EQ(editor->CentreX(2), w) << "the last point is held at the right edge";
     });
-}
-
-// The energy of the difference of two renders relative to the first's, in dB.
-double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
-{
-    EXPECT_EQ(a.size(), b.size());
-    double energy = 0.0;
-    double difference = 0.0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        energy += double(a[i]) * a[i];
-        difference += double(a[i] - b[i]) * (a[i] - b[i]);
-    }
-    EXPECT_GT(energy, 1e-6) << "the note sounds";
-    return 10.0 * std::log10((difference + 1e-30) / (energy + 1e-30));
 }
 
 TEST_F(FunctionCurveEditor, DraggingAPointChangesTheEnginesFunctionAsTheNewValuesSay)

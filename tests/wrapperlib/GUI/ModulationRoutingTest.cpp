@@ -4,6 +4,7 @@
 // at 0.5 the arc sticks where it reaches the top of the range, amount 0.75), and the rendered note
 // opens up with velocity as far as that amount says; a second click shows the plain knobs again.
 
+#include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/sliders/ISlider.h"
 #include "jucekestovalib/src/widgets/sliders/ModulationManagerDest.h"
@@ -34,10 +35,7 @@ using Kestova::JuceKestovaLib::DeclarativeUI::ISlider;
 using Kestova::JuceKestovaLib::DeclarativeUI::ModulationManagerDest;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 // A left click in the middle of a button with the pointer over it, as JUCE delivers one.
 void Click(SmartComponent& c)

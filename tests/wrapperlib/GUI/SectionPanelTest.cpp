@@ -3,6 +3,7 @@
 // and PASTE copy one function onto another as one undo step, and the copy sounds as the same
 // settings made by hand (function 3 drives the filter cutoff through the modulation matrix).
 
+#include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/BundleController.h"
@@ -28,10 +29,8 @@ using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
+using ScreenTest::DifferenceDb;
 
 juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
@@ -207,20 +206,6 @@ TEST_F(SectionPanel, PastingAFunctionCopiesItsSettingsShapeAndTimingInOneStep)
     for (const auto& [name, value] : settings)
         EXPECT_NEAR(Value("Func4_" + name), value, 1e-6f) << name;
     EXPECT_FLOAT_EQ(Value("Func3_Enable"), 0.0f) << "only the shown function is pasted into";
-}
-
-// The energy of the difference of two renders relative to the first's, in dB.
-double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
-{
-    EXPECT_EQ(a.size(), b.size());
-    double energy = 0.0;
-    double difference = 0.0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        energy += double(a[i]) * a[i];
-        difference += double(a[i] - b[i]) * (a[i] - b[i]);
-    }
-    EXPECT_GT(energy, 1e-6) << "the note sounds";
-    return 10.0 * std::log10((difference + 1e-30) / (energy + 1e-30));
 }
 
 // Slot X: a deep, fed-back chorus at full mix. What the paste and the hand write.

@@ -6,6 +6,7 @@
 // preset; a name that could leave the folder is refused; a function shape load is one undo step;
 // the header's A/B switch and copy are one undo step each.
 
+#include "ScreenTestSupport.h"
 #include "jucekestovalib/src/actions/LocalPresetComboboxBrowser.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -38,10 +39,8 @@ using Kestova::JuceKestovaLib::Actions::LocalPresetManager;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
+using ScreenTest::DifferenceDb;
 
 juce::MouseEvent At(juce::Component& c, float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
@@ -61,20 +60,6 @@ void Click(SmartComponent& c)
     c.mouseUp(At(c, x, y, {}));
     c.mouseExit(At(c, x, y, {}));
     c.SetForcedHighlight(false);
-}
-
-// The energy of the difference of two renders relative to the first's, in dB.
-double DifferenceDb(const std::vector<float>& a, const std::vector<float>& b)
-{
-    EXPECT_EQ(a.size(), b.size());
-    double energy = 0.0;
-    double difference = 0.0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        energy += double(a[i]) * a[i];
-        difference += double(a[i] - b[i]) * (a[i] - b[i]);
-    }
-    EXPECT_GT(energy, 1e-6) << "the note sounds";
-    return 10.0 * std::log10((difference + 1e-30) / (energy + 1e-30));
 }
 
 constexpr double kRate = 48000.0;
