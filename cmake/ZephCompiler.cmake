@@ -23,6 +23,15 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
 add_compile_options(-Wall -Wextra)
 
+# Line tables only, by default: backtraces, sanitizer reports and profiles keep file and line,
+# while the full type information (most of it JUCE's, emitted again in every GUI source) made each
+# test program ~250 MB of debug sections and every compile a fifth slower. Turn it on for a
+# debugging session with -DZEPH_FULL_DEBUG_INFO=ON.
+option(ZEPH_FULL_DEBUG_INFO "Full debug information (-g) instead of line tables (-g1)" OFF)
+if(NOT ZEPH_FULL_DEBUG_INFO)
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+endif()
+
 if(ZEPH_SANITIZE AND ZEPH_TSAN)
   message(FATAL_ERROR "ZEPH_SANITIZE and ZEPH_TSAN cannot be combined")
 endif()

@@ -43,6 +43,22 @@ function(zeph_test_shared_pch)
   target_precompile_headers(zeph_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS})
 endfunction()
 
+# The same for the programs that run JUCE's GUI layer, with JUCE's GUI headers on top (about
+# 280 MB and half a minute of compile each, once instead of once per program).
+function(zeph_gui_test_shared_pch)
+  if(TARGET zeph_gui_test_pch)
+    return()
+  endif()
+  set(anchor "${PROJECT_BINARY_DIR}/zeph_gui_test_pch.cpp")
+  if(NOT EXISTS "${anchor}")
+    file(WRITE "${anchor}" "// Builds the GUI tests' shared precompiled header.\nint main() { return 0; }\n")
+  endif()
+  add_executable(zeph_gui_test_pch "${anchor}")
+  target_link_libraries(zeph_gui_test_pch PRIVATE zeph_juce GTest::gtest GTest::gmock)
+  zeph_test_compile_options(zeph_gui_test_pch)
+  target_precompile_headers(zeph_gui_test_pch PRIVATE ${ZEPH_TEST_PCH_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
+endfunction()
+
 # zeph_add_test_folder(<folder> LIBS <targets...> [GUI]): one GoogleTest program per folder of
 # tests/. GUI programs get the main that starts JUCE's GUI layer, need a display (tools/test runs
 # them under Xvfb) and carry the CTest label "gui".
@@ -57,7 +73,8 @@ function(zeph_add_test_folder folder)
   zeph_test_compile_options(${name})
   set(labels "")
   if(ARG_GUI)
-    target_precompile_headers(${name} PRIVATE ${ZEPH_TEST_PCH_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
+    zeph_gui_test_shared_pch()
+    target_precompile_headers(${name} REUSE_FROM zeph_gui_test_pch)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_gui_test_main zeph_test_support GTest::gtest GTest::gmock)
     set(labels gui)
   else()
@@ -85,9 +102,20 @@ function(zeph_add_test_folder folder)
 endfunction()
 
 # zeph_use_juce_pch(<target>): the target's sources are JUCE GUI code: JUCE's GUI headers are
-# parsed once for the target instead of once per source file.
+# parsed once for every such library instead of once per source file. The header is built by a
+# library of its own that depends on nothing else of ours, so no library waits for another's
+# sources (a library that reuses a target's header depends on that target).
 function(zeph_use_juce_pch target)
-  target_precompile_headers(${target} PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+  if(NOT TARGET zeph_juce_gui_pch)
+    set(anchor "${PROJECT_BINARY_DIR}/zeph_juce_gui_pch.cpp")
+    if(NOT EXISTS "${anchor}")
+      file(WRITE "${anchor}" "// Builds the GUI libraries' shared precompiled header.\n")
+    endif()
+    add_library(zeph_juce_gui_pch STATIC "${anchor}")
+    target_link_libraries(zeph_juce_gui_pch PRIVATE zeph_juce)
+    target_precompile_headers(zeph_juce_gui_pch PRIVATE <juce_gui_basics/juce_gui_basics.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM zeph_juce_gui_pch)
 endfunction()
 
 # zeph_add_bench_folder(<folder> LIBS <targets...>): one benchmark program per folder of bench/.
