@@ -715,10 +715,11 @@ SECTION_ACTIONS = []
 FUNCTION_BLOCKS = ("FuncBLOCK_IDX_Enable", "FuncBLOCK_IDX_LastActivePointIndex")
 # The curve editor's parameters follow the tabs too: the points, the tensions, and the playback
 # position the engine reports.
-FUNCTION_CURVE_BLOCKS = ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_OutputValue")
+FUNCTION_CURVE_BLOCKS = ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_OutputValue",
+                         "FuncBLOCK_IDX_LoopStart")
 FUNCTION_POINTS = 16
 # A copy takes the whole function, its shape's points and tensions too.
-FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1")
+FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_LoopStart")
 
 
 def section_tabs(s, prefix, select_param, count, caption, y, tab_w):
@@ -823,7 +824,7 @@ def function_section_panel(s, x, y, w, h):
     bx = 64 + len(knobs) * CELL_W + 8
     for i, (param, text) in enumerate((("Func1_MidiSync", "SYNC"), ("Func1_Loop", "LOOP"),
                                        ("Func1_KeyTrig", "KEY"), ("Func1_Poly", "VOICE"),
-                                       ("Func1_Bipolar", "BIPOLAR"))):
+                                       ("Func1_Bipolar", "BIPOLAR"), ("Func1_LoopRange", "RANGE"))):
         s.button(param, text, bx + (i % 3) * 68, 8 + (i // 3) * 26, 64)
     vy = 8 + ROW_H + 4
     s.value("Func1_RateSynced", "Synced Rate", 8, vy, 112, name="Function Synced Rate")
@@ -844,9 +845,11 @@ def function_curve(s, prefix, x, y, w, h):
     points drag between their neighbours and the handle in a segment's middle bends it. The
     editor finds its roles by the titles: the point coordinates come first (X then Y of each
     point), then the tensions, then the named ones; the dot follows the engine's position while
-    the function is on."""
-    s.out(f'<multisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" w="{w}" '
-          f'h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5">')
+    the function is on. While the function's loop range is on (RANGE), two markers stand on its
+    start and end points and drag from point to point; the function then loops between them."""
+    s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" '
+          f'w="{w}" h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5" '
+          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43">')
     s.indent += 1
     params = []
     for p in range(1, FUNCTION_POINTS + 1):
@@ -855,11 +858,13 @@ def function_curve(s, prefix, x, y, w, h):
     params += [(f"{prefix}LastActivePointIndex", "EnvelopLastActivePointIndex"), (f"{prefix}Bipolar", "Bipolar"),
                (f"{prefix}Enable", "Enabled"),
                (f"{prefix}FeedbackNextPoint", "Current Phase Position"),
-               (f"{prefix}FeedbackPositionInSegment", "Feedback Current Phase")]
+               (f"{prefix}FeedbackPositionInSegment", "Feedback Current Phase"),
+               (f"{prefix}LoopStart", "Loop Start"), (f"{prefix}LoopEnd", "Sustain Point"),
+               (f"{prefix}LoopRange", "Display Sust Point")]
     for param, title in params:
         s.out(f'<multiple_params param="{s.d.check(param)}" title="{title}"/>')
     s.indent -= 1
-    s.out("</multisegment>")
+    s.out("</loopablemultisegment>")
 
 
 FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")

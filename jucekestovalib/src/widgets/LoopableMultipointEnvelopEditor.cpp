@@ -357,6 +357,15 @@ void LoopableMultipointEnvelopEditor::PointDoubleClicked(DraggablePoint&, int i,
 
 int LoopableMultipointEnvelopEditor::AddPoint(int x, int y, float curveBefore, float curveAfter, bool commit)
 {
+    // The loop indices that follow the new point belong to the insertion's undo step.
+    const bool step = commit && BeginStep(" : Adding Point");
+    const int r = AddPointAndFollow(x, y, curveBefore, curveAfter, commit);
+    EndStep(step);
+    return r;
+}
+
+int LoopableMultipointEnvelopEditor::AddPointAndFollow(int x, int y, float curveBefore, float curveAfter, bool commit)
+{
     const int r = BasicMultiPointEnvelopEditor::AddPoint(x, y, curveBefore, curveAfter, commit);
     const int last = mCount - 1;
     if (mZeroLastY && isShowing() && commit && last >= 0) {
@@ -387,6 +396,14 @@ int LoopableMultipointEnvelopEditor::AddPoint(int x, int y, float curveBefore, f
 }
 
 void LoopableMultipointEnvelopEditor::RemovePoint(int i, bool commit)
+{
+    // As for an insertion: one undo step with the loop indices that follow.
+    const bool step = commit && BeginStep(" : Removing Point");
+    RemovePointAndFollow(i, commit);
+    EndStep(step);
+}
+
+void LoopableMultipointEnvelopEditor::RemovePointAndFollow(int i, bool commit)
 {
     const int before = mCount;
     BasicMultiPointEnvelopEditor::RemovePoint(i, commit);
