@@ -454,9 +454,11 @@ void LoopableMultipointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
 {
     if (mX.empty())
         return;
-    if (paramId >= 0 && paramId == IdAt(mSustainPos)) {
+    // The plug-in's own parameters have ids with the top bit set: negative here, but ids all
+    // the same (-1 is none).
+    if (paramId != -1 && paramId == IdAt(mSustainPos)) {
         LoopEndChanged();
-    } else if (paramId >= 0 && paramId == IdAt(mLoopStartPos)) {
+    } else if (paramId != -1 && paramId == IdAt(mLoopStartPos)) {
         const int d = DiscreteAt(mLoopStartPos);
         const int e = DiscreteAt(mSustainPos);
         mLoopPoints[1] = e;
@@ -476,7 +478,7 @@ void LoopableMultipointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
             PlacePin(0);
             repaint();
         }
-    } else if (paramId >= 0 && paramId == IdAt(mDisplaySustPos)) {
+    } else if (paramId != -1 && paramId == IdAt(mDisplaySustPos)) {
         SetLoopShown(ValueAt(mDisplaySustPos) > 0.0f);
     } else {
         BasicMultiPointEnvelopEditor::UpdateViewFromModel(paramId);
