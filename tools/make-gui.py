@@ -802,16 +802,89 @@ def local_preset_save_popup(s):
     s.close_group()
 
 
+def function_partials(s, count, y, tab_w):
+    """The row of functions: a partial selector whose items are the FUNCTION k tabs. A click
+    makes its function the edited one (Func_Edited, None first); Func_Selected, which the panel's
+    widgets and the engine's reports follow, follows it through a converter (both are kept in the
+    plug-in's state, so a restored editor shows the function it showed)."""
+    name = "Function Partials"
+    s.d.check("Func_Edited")
+    s.out(f'<partialselector title={s.title(name)} x="12" y="{y}" w="{count * (tab_w + 4) - 4}" h="22" '
+          f'nb-partial="{count}" partial-default-color="COL_BUTTON" partial-hover-color="COL_SUB" '
+          f'partial-selected-color="COL_BTNON" partial-active-color="COL_BTNON" allow-empty-selection="0" '
+          f'allow-multiple-selection="0">')
+    s.indent += 1
+    s.out('<multiple_params param="Func_Edited" title="Edited"/>')
+    for k in range(1, count + 1):
+        s.out(f'<multiple_params param="{s.d.check(f"Func{k}_TabSelected")}" title="Selected {k}"/>')
+    for k in range(1, count + 1):
+        s.out(f'<button title={s.title(f"{name}_Item_{k}")} predefined-style="toggle" text-color="COL_LABEL" '
+              f'x="{(k - 1) * (tab_w + 4)}" y="0" w="{tab_w}" h="22" text="FUNCTION {k}"/>')
+    s.indent -= 1
+    s.out("</partialselector>")
+    edited = '<child ignore="1"/>' + "".join(f'<child int="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        '<discrete_param_converter title="Function Shown Number" param="Func_Selected" type="int" '
+        'signal_on_param_changed="0"/>',
+        f'<discrete_param_converter title="Function Edited Number" param="Func_Edited" type="int" '
+        f'dest="Function Shown Number" slot="SetParamValue">{edited}</discrete_param_converter>',
+        f'<connect title="Function row picks" src="{name}" signal="SCList_LastActive" '
+        f'slot="PartialSelect_LastActive" dest="{name}"/>',
+    ])
+
+
+def function_copy_icons(s, count, x, y, w):
+    """One copy icon per function, following the row's statuses: the first click chooses the
+    function to copy (FROM), the second the one it is pasted onto, as one undo step "Paste
+    Function k"; the block modifier copies the whole function."""
+    s.d.check("Func_CopySource")
+    s.d.check("Func_CopyIcon")
+    icon_w = (w - (count - 1) * 2) // count
+    for k in range(1, count + 1):
+        s.out(f'<copyicon title={s.title(f"Function Copy {k}")} predefined-style="toggle" '
+              f'x="{x + (k - 1) * (icon_w + 2)}" y="{y}" w="{icon_w}" h="22" index="{k}" sc-style="1" '
+              f'default-color="COL_DIM" selected-color="COL_TEXT" active-color="COL_TEAL" '
+              f'default-circle-color="COL_BUTTON" active-circle-color="FF286060" fontsize="10"/>')
+    starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_COPY_BLOCKS)
+    params = "".join(f'<multiple_params param="{s.d.check(f"Func{k}_CopyIconSelected")}"/>'
+                     for k in range(1, count + 1))
+    icons = "".join(f'<component name="Function Copy {k}"/>' for k in range(1, count + 1))
+    pairs = '<child ignore="1"/>' + "".join(f'<child int1="{k}" int2="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        f'<param_block_modifier title="Function Blocks" {starts} max-block="{count}" '
+        f'transaction_name="Paste Function @"/>',
+        '<discrete_param_converter title="Function Copied Number" param="Func_CopySource" type="int" '
+        'signal_on_param_changed="0"/>',
+        '<discrete_param_converter title="Function Copy Icon Number" param="Func_CopyIcon" type="int" '
+        'signal_on_param_changed="0" dest="Function Copied Number" slot="SetParamValue"/>',
+        f'<discrete_param_converter title="Function Copy To Icon" param="Func_CopySource" param2="Func_CopyIcon" '
+        f'type="int_int" signal_on_param_changed="0" dest="Function Blocks" slot="CopyPasteBlock">{pairs}'
+        f'</discrete_param_converter>',
+        f'<copyselector title="Function Copy Selector" param="Func_CopyIcon" nb-components="{count}" '
+        f'transaction_name="Paste Function @" copy-text="COPY" copied-text="FROM" paste-text="PASTE">{params}'
+        f'{icons}</copyselector>',
+        '<connect title="Function copy chooses" src="Function Copy Selector" signal="TrigCopy" '
+        'slot="ConvertAndSignalParam" dest="Function Copy Icon Number"/>',
+        '<connect title="Function copy pastes" src="Function Copy Selector" signal="TrigPaste" '
+        'slot="ConvertAndSignalParam" dest="Function Copy To Icon"/>',
+        '<connect title="Function copy ends" src="Function Copy Selector" signal="TrigPaste" slot="PasteDone" '
+        'dest="Function Copy Selector"/>',
+    ] + [f'<connect title="Function copy icon {k} follows" src="Function Partials" '
+         f'signal="PartialSelect_ItemStatus" slot="UpdateStatus" dest="Function Copy {k}"/>'
+         for k in range(1, count + 1)])
+
+
 def function_section_panel(s, x, y, w, h):
-    """The four functions in one panel: tabs choose which one its widgets edit."""
+    """The four functions in one panel: a row of tabs chooses which one its widgets edit, and a
+    row of copy icons copies one function onto another."""
     s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
     top = PANEL_TITLE_H + 6
     tab_w = 88
-    section_tabs(s, "Function", "Func_Selected", 4, "FUNCTION", top, tab_w)
-    section_copy_paste(s, "Function", "Func_Selected", "Func_CopySource", FUNCTION_COPY_BLOCKS, 4,
-                       w - 12 - 116, top)
+    function_partials(s, 4, top, tab_w)
+    icons_w = 162
+    function_copy_icons(s, 4, w - 12 - icons_w, top, icons_w)
     section_presets(s, "Function", "Func_Selected", 4, function_shape_params, "Zeph V/Function Shapes",
-                    "FUNCTION SHAPES", w - 12 - 116 - 8 - 160, top, 160)
+                    "FUNCTION SHAPES", w - 12 - icons_w - 8 - 120, top, 120)
     py = top + 30
     s.open_group("Function", 12, py, w - 24, h - py - 10, "subpanel")
     pw = w - 24

@@ -483,7 +483,7 @@ TEST_F(FunctionCurveEditor, FollowsTheFunctionTabs)
     ThreePointCurve(3);
     Set("Func3_PointY2", 0.9f);
     OnMessageThread([&] {
-        Click(*screen->GetBuilder()->FindComponent("Function Tab 3"));
+        Click(*screen->GetBuilder()->FindComponent("Function Partials_Item_3"));
         ASSERT_EQ(editor->GetPointCount(), 3);
         EXPECT_FLOAT_EQ(editor->GetY(1), 0.9f) << "the editor shows function 3";
         DragPoint(*editor->GetPoint(1), 0.0f, 30.0f);
