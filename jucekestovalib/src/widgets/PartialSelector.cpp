@@ -171,6 +171,23 @@ std::string PartialSelector::ImageFile(int item, const std::string& suffix) cons
     return mAttributes.mImagePath + "/" + std::to_string(item + 1) + suffix + ".png";
 }
 
+std::string PartialSelector::GetItemImage(int item) const
+{
+    return item >= 0 && static_cast<std::size_t>(item) < mImages.size() ? mImages[static_cast<std::size_t>(item)]
+                                                                        : std::string();
+}
+
+void PartialSelector::ShowImage(int item, const std::string& suffix)
+{
+    SmartComponent* component = GetItem(item);
+    if (component == nullptr)
+        return;
+    const std::string file = ImageFile(item, suffix);
+    if (static_cast<std::size_t>(item) < mImages.size())
+        mImages[static_cast<std::size_t>(item)] = file;
+    component->AddImage("bg-image", file, false);
+}
+
 int PartialSelector::GetItemStatus(int item) const
 {
     return item >= 0 && static_cast<std::size_t>(item) < mStatuses.size() ? mStatuses[static_cast<std::size_t>(item)]
@@ -221,7 +238,7 @@ void PartialSelector::UpdateItemStatus(int i)
         mStatuses[index] = status;
     mItemStatusSignal(i, status);
     if (mAttributes.mImageMode)
-        item->AddImage("bg-image", ImageFile(i, suffix), false);
+        ShowImage(i, suffix);
     else
         item->SetBackgroundColour(colour);
     item->repaint();
@@ -233,6 +250,7 @@ void PartialSelector::UpdateAfterChildrenLoading()
 {
     SCList::UpdateAfterChildrenLoading();
     mStatuses.assign(static_cast<std::size_t>(GetItemCount()), kDefault);
+    mImages.assign(static_cast<std::size_t>(GetItemCount()), std::string());
     if (mAttributes.mUsesAlphas) {
         for (int i = 0; i < GetItemCount(); ++i) {
             SmartComponent* item = GetItem(i);
@@ -320,11 +338,8 @@ void PartialSelector::timerCallback()
         if (item != nullptr) {
             if (mFlasher != nullptr)
                 mFlasher->FlashComponent(item);
-            if (mAttributes.mImageMode) {
-                const bool on = counter % (2 * period) != 0;
-                item->AddImage("bg-image", ImageFile(i, on ? mAttributes.mActiveImage : mAttributes.mDisabledImage),
-                               false);
-            }
+            if (mAttributes.mImageMode)
+                ShowImage(i, counter % (2 * period) != 0 ? mAttributes.mActiveImage : mAttributes.mDisabledImage);
             item->repaint();
         }
         counter -= period;

@@ -75,6 +75,8 @@ public:
 
     // What the widget last gave each item (for tests): status, colour or image file.
     int GetItemStatus(int item) const;
+    // Image mode: the file last given to the item's "bg-image" (whether or not it exists).
+    std::string GetItemImage(int item) const;
     bool IsSoloActive() const { return mSoloActive; }
     const PartialSelectorAttributes& GetPartialAttributes() const { return mAttributes; }
 
@@ -90,6 +92,8 @@ private:
     std::vector<juce::Colour> mSavedForeground;
     std::vector<juce::Colour> mSavedBackground;
     std::vector<int> mStatuses;
+    std::vector<std::string> mImages;
+    void ShowImage(int item, const std::string& suffix);
     std::array<int, kBlinkCounters> mBlink{};
     std::unique_ptr<ComponentFlasher> mFlasher;
     DeclarativeUI::Signal<void(int, int)> mItemStatusSignal;
