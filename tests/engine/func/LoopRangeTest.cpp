@@ -173,3 +173,49 @@ TEST(LoopRange, ARangeSetWhileRunningTakesOverAtOnceAndLeavesAgainWhenOff)
 }
 
 } // namespace
+
+namespace {
+
+// Tempo-synced (one bar per cycle, 2 s at 120 bpm) and free-running with the key trigger off:
+// the range holds as it does at a free rate.
+TEST(LoopRange, SyncedAndFreeRunningFunctionsLoopInTheRangeToo)
+{
+    struct Case
+    {
+        const char* name;
+        bool synced;
+        bool keyTrig;
+        std::uint32_t blocks;
+        std::uint32_t settled;
+    };
+    const Case cases[] = {
+        {"synced, one bar", true, true, 5000, 1600},
+        {"free-running (mode 2)", false, false, 3000, 800},
+    };
+    for (const Case& c : cases) {
+        ZephTest::FuncRig rig;
+        rig.SetCurve(0, kDiagonal);
+        rig.SetRunning(0, 1.0f, true, true);
+        if (c.synced) {
+            rig.SetPlain(0, Generator::kMidiSync, 1.0f);
+            rig.SetPlain(0, Generator::kRateSynced, 2.0f); // 1 bar
+        }
+        rig.functions->RetriggerFunction(0);
+        rig.Gen(0).SetLoopRange(true, 1, 3);
+        // The key trigger switched off alone leaves the function running free with the transport.
+        const auto traces = rig.Render(c.blocks, [&c](std::uint32_t block, ZephTest::FuncRig& r) {
+            if (block == 1 && !c.keyTrig)
+                r.SetNormalized(0, ZephFunction::kKeyTrig, 0.0f);
+        });
+        EXPECT_EQ(rig.Gen(0).GetMode(), c.keyTrig ? 1 : 2) << c.name;
+        const std::vector<float>& out = traces[0].unscaled;
+        const auto [low, high] = std::minmax_element(out.begin() + c.settled, out.end());
+        EXPECT_GE(*low, 0.25f - 1e-6f) << c.name;
+        EXPECT_LE(*high, 0.75f + 1e-6f) << c.name;
+        EXPECT_LT(*low, 0.26f) << c.name;
+        EXPECT_GT(*high, 0.74f) << c.name;
+        EXPECT_GE(ZephTest::GateDrops(traces[0].gate).size(), 3u) << c.name << ": each return ends a cycle";
+    }
+}
+
+} // namespace
