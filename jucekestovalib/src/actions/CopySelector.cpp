@@ -203,8 +203,13 @@ void CopySelector::UpdateViewFromModel(std::int32_t paramId)
             EntryController(static_cast<std::size_t>(position))->GetValue() > 0.0f;
 }
 
-void CopySelector::onSmartComponentDeleted(SmartComponent*)
+void CopySelector::onSmartComponentDeleted(SmartComponent* component)
 {
+    // The selector forgets every icon; the others must forget it too, or one deleted after the
+    // selector would call into freed memory.
+    for (CopyIcon* icon : mIcons)
+        if (icon != component)
+            icon->RemoveListener(this);
     mIcons.clear();
 }
 

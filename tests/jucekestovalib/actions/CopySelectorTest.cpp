@@ -252,6 +252,20 @@ TEST(CopySelector, AComponentThatIsNoCopyIconIsRefused)
     }
 }
 
+// An icon deleted before the selector: the selector forgets all its icons and they forget it, so
+// an icon that outlives the selector tells it nothing more.
+TEST(CopySelector, AnIconDeletedFirstLeavesNoIconListening)
+{
+    auto row = std::make_unique<Row>();
+    row->icons[1].reset();
+    EXPECT_TRUE(row->selector->GetIcons().empty());
+    for (int k : {1, 3, 4})
+        EXPECT_EQ(row->Icon(k).GetListeners().count(row->selector.get()), 0u) << k;
+    row->selector.reset();
+    row->Click(1); // nobody listens: nothing happens
+    EXPECT_TRUE(row->signals.empty());
+}
+
 TEST(CopyIcon, FollowsOnlyItsOwnPartialsStatus)
 {
     CopyIcon icon("I3", 3, false, false);
