@@ -160,7 +160,10 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     const float before1 = Value("Func1_RateUnSynced");
     const float before2 = Value("Func2_RateUnSynced");
     OnMessageThread([&] {
+        auto* undo = controller->Presets().GetUndoSystem();
+        const std::int32_t steps = undo->GetSize();
         Click(Find("Function Partials_Item_2"));
+        EXPECT_EQ(undo->GetSize(), steps) << "choosing the function shown is no edit of the sound";
         auto& knob = Find("Function Rate");
         knob.mouseDown(At(knob, 20));
         knob.mouseDrag(At(knob, 0));
