@@ -65,7 +65,15 @@ public:
     bool Init(IParametersModifier* controller);
     bool LoadPlugInsFactories();
     bool LoadPlugInFactory(std::int32_t processorId);
+    // Processor -1 deletes the slot's engine. Another processor's engine is made and set up
+    // first, then replaces the slot's engine while the slot is disabled (a disabled slot stays
+    // disabled; an enabled one is enabled again): the audio thread never meets a half-made or a
+    // deleted engine, and nothing is made or freed on it.
     bool InitSlot(std::int32_t processorId, std::int32_t slot, std::int32_t instrumentId);
+    // The first loaded processor whose engine's product name contains `name`; -1 when none.
+    std::int32_t FindProcessorByFullName(const std::string& name) const;
+    // Slots that hold an engine.
+    std::int32_t GetEngineCount() const;
     bool SetUpProcessing(const float* sampleRate);
 
     // Binds the slot's descriptors to its engine's parameters (when the slot was re-initialised)
@@ -104,6 +112,8 @@ private:
     void LockAllListeners(std::uint32_t owner);
     void UnlockAllListeners();
     void DisableSlot(std::int32_t slot);
+    // Puts `next` in the slot under the slot's listener lock and answers the engine it held.
+    std::unique_ptr<PlugInHandler> ReplaceHandler(std::size_t slot, std::unique_ptr<PlugInHandler> next);
 
     IParametersModifier* mController = nullptr;
     std::string mEngineFolder;

@@ -199,6 +199,8 @@ public:
     static constexpr int kHoldWaitSteps = 100;
 
 private:
+    // Part slots 1 and 2 take the instruments of the record's parts 1 and 2 (none: emptied).
+    void PreloadParts(const JuceKestovaLib::PresetData& preset);
     // The edited preset after values were applied to `slot`: a whole copy for slot 0 or a single
     // preset, else the incoming part merged into the edited multi preset; versions stamped.
     void LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);

@@ -1,0 +1,274 @@
+// The part slots of the product controller on the bundle's description and engine: a second
+// instance of the instrument preloaded into part 1 gets parameters and an engine of its own and
+// plays layered with slot 0; emptying the part deletes that engine, returns its memory and leaves
+// exactly slot 0's sound; the same instrument again only sets the part's switch. And the small
+// services: a host parameter's description, the parameter names file.
+
+#include "basictools/log/Log.h"
+#include "support/LogCapture.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <malloc.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ZephTest::BundleController;
+using ZephTest::EchoingHandler;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Kestova::WrapperLib;
+namespace fs = std::filesystem;
+
+constexpr double kRate = 48000.0;
+constexpr int32 kBlock = 512;
+constexpr std::int32_t kZeph = 51;
+constexpr double kA4 = 440.0;
+constexpr double kFifth = 659.2551138257398;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
+}
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+class ZephParts : public ::testing::Test
+{
+protected:
+    void SetUp() override { controller = Make(); }
+    void TearDown() override
+    {
+        for (BundleController* made : made)
+        {
+            made->setProcessing(false);
+            made->setActive(false);
+            OnMessageThread([&] { made->setComponentHandler(nullptr); });
+            made->terminate();
+            made->release();
+        }
+    }
+    BundleController* Make()
+    {
+        auto* instance = new BundleController();
+        made.push_back(instance);
+        EXPECT_EQ(instance->initialize(&host), kResultOk);
+        OnMessageThread([&] { instance->setComponentHandler(&handler); });
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        EXPECT_EQ(instance->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(instance->setActive(true), kResultOk);
+        EXPECT_EQ(instance->setProcessing(true), kResultOk);
+        return instance;
+    }
+
+    PlugInsManager& Engines() { return *controller->GetProcessing()->GetPlugInsManager(); }
+
+    void Preload(std::int32_t slot, std::int32_t kind)
+    {
+        OnMessageThread([&] { controller->PreloadEngine(slot, kind); });
+    }
+    float Param(std::int32_t slot, const std::string& name)
+    {
+        float value = -1.0f;
+        OnMessageThread([&] {
+            std::uint32_t index = 0;
+            if (controller->GetParamDescProxy().GetParamIndexFromName(slot, name, index))
+                value = controller->GetParamFloat(MakeParamId(slot, index));
+        });
+        return value;
+    }
+    void SetParam(std::int32_t slot, const std::string& name, float value)
+    {
+        OnMessageThread([&] {
+            std::uint32_t index = 0;
+            ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(slot, name, index)) << name;
+            controller->SetParamValue(2, MakeParamId(slot, index), Kestova::WrapperLib::ParamValue(value));
+        });
+    }
+
+    // A held A4 of 0.8 s and its release; the left channel.
+    std::vector<float> PlayA4() { return PlayA4(*controller); }
+    static std::vector<float> PlayA4(BundleController& player)
+    {
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        std::vector<float> out;
+        const int held = static_cast<int>(0.8 * kRate / kBlock);
+        for (int block = 0; block < held + static_cast<int>(2.5 * kRate / kBlock); ++block) {
+            data.inputEvents.Clear();
+            if (block == 0)
+                data.inputEvents.AddNoteOn(0, 69, 0.8f);
+            if (block == held)
+                data.inputEvents.AddNoteOff(0, 69);
+            EXPECT_EQ(player.process(data.Block(kBlock, true, kRate)), kResultOk);
+            for (int32 frame = 0; frame < kBlock; ++frame)
+                out.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+        }
+        return out;
+    }
+    static std::pair<double, double> Partials(const std::vector<float>& take)
+    {
+        using namespace ZephTest::Sound;
+        const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.5 * kRate));
+        const std::vector<double> window = MakeWindow(Window::BlackmanHarris, n);
+        const auto offset = static_cast<std::size_t>(0.2 * kRate);
+        return {DtftMagnitude(take, window, offset, kA4, kRate), DtftMagnitude(take, window, offset, kFifth, kRate)};
+    }
+
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    BundleController* controller = nullptr;
+    std::vector<BundleController*> made;
+};
+
+TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
+{
+    const std::vector<float> alone = PlayA4();
+    const auto [aloneA4, aloneFifth] = Partials(alone);
+    ASSERT_GT(aloneA4, 0.0);
+    EXPECT_LT(aloneFifth, 0.01 * aloneA4);
+    ASSERT_EQ(Engines().GetHandler(1), nullptr);
+    ASSERT_EQ(Engines().GetEngineCount(), 1);
+
+    // A part made and emptied gives back what it took (engine, parameters, queues' streams);
+    // a second round takes and gives back the same.
+    for (int round = 0; round < 2; ++round)
+    {
+        const std::size_t heapBefore = HeapInUse();
+        Preload(1, kZeph);
+        const std::size_t heapWithPart = HeapInUse();
+        Preload(1, 0);
+        const std::size_t heapAfter = HeapInUse();
+        ASSERT_GT(heapWithPart, heapBefore + 1000000) << "a part's engine and parameters take memory";
+        EXPECT_LT(heapAfter, heapBefore + (heapWithPart - heapBefore) / (round == 0 ? 20 : 1000))
+            << "round " << round << ": " << heapBefore << " before, " << heapWithPart << " with the part, " << heapAfter
+            << " after";
+    }
+
+    Preload(1, kZeph);
+    ASSERT_NE(Engines().GetHandler(1), nullptr) << "the part has an engine of its own";
+    EXPECT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, kZeph);
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentName, "Zeph V");
+    EXPECT_GT(controller->GetSlot(1).mVstParameters.size(), 100u) << "the part has the instrument's parameters";
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive1"), 1.0f);
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 0.0f);
+
+    // Part 1 a fifth up (slot 0's part transposition: -12 .. 12 st over 0 .. 1).
+    SetParam(0, "Slot1_Transpose", 19.0f / 24.0f);
+    const std::vector<float> layered = PlayA4();
+    const auto [bothA4, bothFifth] = Partials(layered);
+    EXPECT_GT(bothA4, 0.5 * aloneA4) << "slot 0 plays on";
+    EXPECT_GT(bothFifth, 0.5 * bothA4) << "part 1 plays its fifth with it";
+    EXPECT_TRUE(ZephTest::Sound::Scan(layered).Clean());
+
+    // The same instrument again keeps the engine.
+    const PlugInHandler* engine = Engines().GetHandler(1);
+    Preload(1, kZeph);
+    EXPECT_EQ(Engines().GetHandler(1), engine) << "nothing is made again";
+
+    Preload(1, 0);
+    EXPECT_EQ(Engines().GetHandler(1), nullptr);
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the part's engine is deleted";
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, 0);
+    EXPECT_TRUE(controller->GetSlot(1).mVstParameters.empty());
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive1"), 0.0f);
+
+    // What is left is slot 0's sound, sample for sample as an instance that never had the part
+    // plays after the same notes and settings.
+    const std::vector<float> after = PlayA4();
+    BundleController& reference = *Make();
+    PlayA4(reference);
+    OnMessageThread([&] {
+        std::uint32_t index = 0;
+        ASSERT_TRUE(reference.GetParamDescProxy().GetParamIndexFromName(0, "Slot1_Transpose", index));
+        reference.SetParamValue(2, MakeParamId(0, index), Kestova::WrapperLib::ParamValue(19.0f / 24.0f));
+    });
+    PlayA4(reference);
+    const std::vector<float> expected = PlayA4(reference);
+    ASSERT_EQ(after.size(), expected.size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        worst = std::max(worst, static_cast<double>(std::fabs(after[i] - expected[i])));
+    EXPECT_EQ(worst, 0.0) << "the layered part left nothing behind";
+}
+
+TEST_F(ZephParts, AnInstrumentNoProcessorPlaysGetsNoEngineAndIsLogged)
+{
+    ZephTest::LogCapture log({"description"});
+    Preload(2, 16); // a piano of the family: neither a processor nor a description here
+    EXPECT_NE(log.All().find("The processor fullname has not been found in any libpath xml tags for Piano V"),
+              std::string::npos)
+        << log.All();
+    EXPECT_EQ(Engines().GetHandler(2), nullptr);
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 1.0f);
+    Preload(2, 0);
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 0.0f);
+    // Slot 0 and anything beyond the parts are not parts.
+    Preload(0, 0);
+    Preload(3, kZeph);
+    EXPECT_EQ(controller->GetSlot(0).mInstrumentIndex, kZeph);
+    EXPECT_NE(Engines().GetHandler(0), nullptr);
+}
+
+TEST_F(ZephParts, AHostParameterDescribesItselfAndTheNamesFileListsASlot)
+{
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Master_Volume", index));
+    std::uint32_t type = 99;
+    std::size_t items = 99;
+    std::string name;
+    bool found = false;
+    OnMessageThread([&] { found = controller->GetVstParamInfo(MakeParamId(0, index), type, items, name); });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(name, "Master Volume");
+    EXPECT_EQ(items, 0u);
+    ZephTest::LogCapture log({"internal"});
+    OnMessageThread([&] { found = controller->GetVstParamInfo(MakeParamId(0, 0 | kInternalParamBit), type, items, name); });
+    EXPECT_FALSE(found) << "an internal id is no host parameter";
+    EXPECT_NE(log.All().find("This id is Not a vst ParamId"), std::string::npos) << log.All();
+
+    ZephTest::ScratchFolder desktop;
+    const std::string desktopText = desktop.Path().string();
+    ZephTest::ScopedEnv env("XDG_DESKTOP_DIR", desktopText.c_str());
+    bool written = false;
+    OnMessageThread([&] { written = controller->WriteParamNamesFile(3); });
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(fs::is_empty(desktop.Path()));
+    OnMessageThread([&] { written = controller->WriteParamNamesFile(0); });
+    ASSERT_TRUE(written);
+    const std::string text = ZephTest::ReadFile(desktop.Path() / "Zeph_ParamNames.txt");
+    EXPECT_EQ(text.rfind("[VST] ", 0), 0u);
+    EXPECT_NE(text.find("[VST] Master Volume\n"), std::string::npos);
+    EXPECT_NE(text.find("[Internal] "), std::string::npos);
+    EXPECT_LT(text.find("[VST] "), text.find("[Internal] "));
+    // A part without instrument lists nothing under the bare suffix.
+    OnMessageThread([&] { written = controller->WriteParamNamesFile(1); });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ZephTest::ReadFile(desktop.Path() / "_ParamNames.txt"), "");
+
+    EXPECT_EQ(BaseController::VariationIndexFor(3, 0.5f), 1);
+    EXPECT_EQ(BaseController::VariationIndexFor(3, 1.0f), 2);
+    EXPECT_EQ(BaseController::VariationIndexFor(0, 0.5f), 0);
+    EXPECT_EQ(BaseController::VariationIndexFor(3, std::nanf("")), 0);
+}
+
+} // namespace
