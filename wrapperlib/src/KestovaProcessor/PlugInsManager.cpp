@@ -40,9 +40,12 @@ bool PlugInsManager::Init(IParametersModifier* controller)
     mFactoriesLoaded = false;
 
     ProcessorDescriptors& table = *ProcessorDescriptors::GetInstance();
-    // Every slot exists even with a single processor: a part slot may hold another instance of
-    // the main processor (a layered second sound of the same instrument).
+    // One processor gives one slot (its engine reads the host's inputs) until a part slot takes
+    // an engine of it (a layered second sound of the same instrument); the tables are made for
+    // every slot, so a slot that comes into use moves nothing the audio thread reads.
     const std::size_t slots = kMaxSlots;
+    mSingleProcessor = table.GetCount() == 1;
+    mSlotCount.store(mSingleProcessor ? 1 : kMaxSlots);
     mPluginSlots.clear();
     mPluginSlots.resize(slots);
     mSlotIdToProcessorIdCache.assign(slots, -1);
@@ -162,6 +165,7 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
                 mSlotState[s].store(kSlotIdle);
         }
         mNeedsBinding[s] = false;
+        UpdateSlotCount();
         return true;
     }
     const auto factories = mPlugInFactories.find(processorId);
@@ -199,7 +203,18 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
     if (!wasDisabled)
         mSlotState[s].store(kSlotIdle);
     mNeedsBinding[s] = true;
+    UpdateSlotCount();
     return result;
+}
+
+void PlugInsManager::UpdateSlotCount()
+{
+    if (!mSingleProcessor)
+        return;
+    bool parts = false;
+    for (std::size_t s = 1; s < mPluginSlots.size(); ++s)
+        parts = parts || mPluginSlots[s] != nullptr;
+    mSlotCount.store(parts ? kMaxSlots : 1);
 }
 
 std::unique_ptr<PlugInHandler> PlugInsManager::ReplaceHandler(std::size_t slot, std::unique_ptr<PlugInHandler> next)

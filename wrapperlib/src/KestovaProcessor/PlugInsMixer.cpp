@@ -462,7 +462,7 @@ void PlugInsMixer::SetSlotDisabled(bool disable, std::int32_t slot)
 {
     const bool processing = mProcessing.load() != 0;
     if (!disable && processing && slot == 2) {
-        PlugInHandler* handler = LookUpHandler(2);
+        PlugInHandler* handler = mEngineSlots->GetHandler(2);
         if (handler != nullptr && handler->IsInitialised())
             StartSlotThread(2);
     }

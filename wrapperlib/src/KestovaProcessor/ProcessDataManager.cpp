@@ -486,7 +486,8 @@ void ProcessDataManager::GetMandatoryParamItemIndex(std::int32_t& out, std::uint
         e = std::min(e, n - 1);
         e = std::max<std::int64_t>(e, 0);
     }
-    if (centred && n == 0) {
+    const bool mappedAmount = desc.mValueMapping.minimum != 0.0f || desc.mValueMapping.maximum != 1.0f;
+    if (centred && n == 0 && mappedAmount) {
         // A centred amount without items (a transposition of -12 .. 12 semitones) is its mapped
         // value, to the nearest step; without this every such setting read 0.
         const float mapped = desc.mValueMapping.NormalizedToValue(value);

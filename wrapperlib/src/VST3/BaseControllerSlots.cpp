@@ -77,7 +77,10 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
     // The old engine goes first, off the audio thread, while the slot is disabled.
     ProcessDataManager* queues = mProcessing ? mProcessing->GetProcessDataManager() : nullptr;
     PlugInsManager* engines = mProcessing ? mProcessing->GetPlugInsManager() : nullptr;
-    const bool wasDisabled = engines != nullptr && engines->GetSlotState(slot) == PlugInsManager::kSlotDisabled;
+    // Inside a preset load slot 0 is disabled, and its enabling enables the parts again once
+    // their values are in place.
+    const bool wasDisabled = engines != nullptr && (engines->GetSlotState(slot) == PlugInsManager::kSlotDisabled
+                                                    || engines->GetSlotState(0) == PlugInsManager::kSlotDisabled);
     if (engines != nullptr)
     {
         mProcessing->SetSlotDisabled(true, slot);
@@ -100,7 +103,9 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         data.mInstrumentIndex = 0;
         CreateAndAddAllParameters(slot, 0);
         BuildSlotTransfer(slot);
-        if (engines != nullptr && !wasDisabled)
+        // An empty slot has nothing to keep from the audio thread (and a load's enabling would
+        // not reach it once it no longer counts).
+        if (engines != nullptr)
             mProcessing->SetSlotDisabled(false, slot);
         SetSlotActive(slot, 0);
         return;
@@ -153,7 +158,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         mProcessing->BindSlotParameters(slot);
         mPresetLoading.store(loading);
     }
-    if (engines != nullptr && !wasDisabled)
+    if (engines != nullptr && (!wasDisabled || engines->GetHandler(slot) == nullptr))
         mProcessing->SetSlotDisabled(false, slot);
     SetSlotActive(slot, wanted);
 }

@@ -413,6 +413,10 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         LogError("preset", std::string("preset load failed: ") + error.what() + "\n");
     }
     mApplying = false;
+    // A stored switch of an older sound does not say otherwise than the parts now loaded.
+    if (slot == 0)
+        for (std::int32_t part = 1; part < kSlotCount; ++part)
+            mController.SetSlotActive(part, mController.GetSlot(part).mInstrumentIndex);
 
     if (processing != nullptr)
     {
