@@ -8,10 +8,13 @@
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
+#include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "jucekestovalib/src/Preset/PresetMultiLoader.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/SlotPartsLoaderHost.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@ using ZephTest::EchoingHandler;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::PresetDataId;
 namespace fs = std::filesystem;
 
 constexpr double kRate = 48000.0;
@@ -269,6 +273,125 @@ TEST_F(ZephParts, AHostParameterDescribesItselfAndTheNamesFileListsASlot)
     EXPECT_EQ(BaseController::VariationIndexFor(3, 1.0f), 2);
     EXPECT_EQ(BaseController::VariationIndexFor(0, 0.5f), 0);
     EXPECT_EQ(BaseController::VariationIndexFor(3, std::nanf("")), 0);
+}
+
+// A voice's loader as the multi loader sees it: what it selected, what it shows.
+class LoaderStub : public Kestova::JuceKestovaLib::IMultiLoaderVoice
+{
+public:
+    explicit LoaderStub(std::string name) : mName(std::move(name)) {}
+    std::string GetLoaderName() const override { return mName; }
+    PresetDataId GetSelectedIdentity() const override { return selected; }
+    void SetSelectedIdentity(const PresetDataId& identity) override { selected = identity; }
+    std::int32_t GetSelectedPart() const override { return 0; }
+    void SetSelectedPart(std::int32_t) override {}
+    void SetPreset(const PresetDataId& identity, bool) override { selected = identity; }
+    bool DisplaysNames() const override { return true; }
+    std::string GetText() const override { return text; }
+    void SetText(const std::string& value) override { text = value; }
+    void UpdateDisplayedName() override {}
+    bool IsLoaderEnabled() const override { return enabled; }
+    void SetLoaderEnabled(bool value) override { enabled = value; }
+    std::vector<Kestova::JuceKestovaLib::MultiLoaderEntry> GetEntries() override { return {}; }
+    bool IsSingleMode() const override { return true; }
+    std::int32_t GetInstrumentFilter() const override { return kZeph; }
+
+    PresetDataId selected;
+    std::string text;
+    bool enabled = true;
+
+private:
+    std::string mName;
+};
+
+class ZephPartLoader : public ZephParts
+{
+protected:
+    void SetUp() override
+    {
+        ZephParts::SetUp();
+        OnMessageThread([&] {
+            controller->Presets().SetPresetRootFolder(root.Path().string());
+            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
+        });
+    }
+    // Saves the current sound with the cutoff at `cutoff` as User/Parts/<name>.
+    PresetDataId Save(const std::string& name, float cutoff)
+    {
+        PresetDataId id;
+        id.mName = name;
+        id.mPackName = "Parts";
+        id.mInstrumentId = kZeph;
+        SetParam(0, "Filter_Freq", cutoff);
+        bool saved = false;
+        OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(id, 0, false); });
+        EXPECT_TRUE(saved) << name;
+        return id;
+    }
+    ZephTest::ScratchFolder root;
+};
+
+TEST_F(ZephPartLoader, TheMultiLoaderLoadsItsVoicesIntoSlotZeroAndThePart)
+{
+    const PresetDataId dark = Save("Dark", 0.1f);
+    const PresetDataId bright = Save("Bright", 0.9f);
+    LoaderStub first("PresetMultiLoader_Preset_Single1");
+    LoaderStub second("PresetMultiLoader_Preset_Single2");
+    std::unique_ptr<SlotPartsLoaderHost> host;
+    std::unique_ptr<Kestova::JuceKestovaLib::PresetMultiLoader> multi;
+    OnMessageThread([&] {
+        host = std::make_unique<SlotPartsLoaderHost>(controller->Presets(), 2);
+        multi = std::make_unique<Kestova::JuceKestovaLib::PresetMultiLoader>(*host, std::vector<Kestova::JuceKestovaLib::IMultiLoaderVoice*>{&first, &second});
+        multi->OnCurrentPresetChanged();
+    });
+    ASSERT_EQ(multi->GetVoices()[0].group, 0);
+    ASSERT_EQ(multi->GetVoices()[1].group, 1) << "each slot is a group of its own";
+
+    // The part voice: part slot 1 takes the instrument and the preset's values.
+    second.selected = bright;
+    ZephTest::LogCapture log({"preset", "description", "process"});
+    OnMessageThread([&] { multi->LoadOntoGroup("PresetMultiLoader_Preset_Single2"); });
+    ASSERT_NE(Engines().GetHandler(1), nullptr) << log.All();
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, kZeph);
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.9f, 1e-6f);
+    first.selected = dark;
+    OnMessageThread([&] { multi->LoadOntoGroup("PresetMultiLoader_Preset_Single1"); });
+    EXPECT_NEAR(Param(0, "Filter_Freq"), 0.1f, 1e-6f) << "slot 0 plays the first voice's preset";
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.9f, 1e-6f) << "and the part keeps its own";
+    ASSERT_NE(Engines().GetHandler(1), nullptr);
+    EXPECT_EQ(controller->Presets().GetEditedPresetId().mName, "Dark");
+    ASSERT_FALSE(controller->Presets().GetEditedParts().empty());
+    EXPECT_EQ(controller->Presets().GetEditedParts()[0].mName, "Bright");
+
+    // The layered sound saved as one preset of two parts loads back into both slots, and the
+    // loader shows both voices.
+    PresetDataId both;
+    both.mName = "Both";
+    both.mPackName = "Parts";
+    both.mInstrumentId = kZeph;
+    bool saved = false;
+    OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(both, 0, false); });
+    ASSERT_TRUE(saved);
+    Preload(1, 0);
+    SetParam(0, "Filter_Freq", 0.5f);
+    ASSERT_EQ(Engines().GetHandler(1), nullptr);
+    int result = -1;
+    OnMessageThread([&] {
+        result = controller->Presets().LoadPresetFromFile("Zeph V/User/Parts/Both");
+        multi->OnCurrentPresetChanged();
+    });
+    ASSERT_EQ(result, Kestova::JuceKestovaLib::PresetLoader::kPrepared);
+    ASSERT_NE(Engines().GetHandler(1), nullptr) << "the two-part preset fills part 1 again";
+    EXPECT_NEAR(Param(0, "Filter_Freq"), 0.1f, 1e-6f);
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.9f, 1e-6f);
+    EXPECT_EQ(first.text, "Both");
+    EXPECT_EQ(second.text, "Bright");
+
+    // Both play: part 1 a fifth up.
+    SetParam(0, "Slot1_Transpose", 19.0f / 24.0f);
+    const auto [a4, fifth] = Partials(PlayA4());
+    EXPECT_GT(a4, 0.0);
+    EXPECT_GT(fifth, 0.2 * a4);
 }
 
 } // namespace
