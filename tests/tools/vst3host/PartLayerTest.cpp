@@ -109,6 +109,16 @@ TEST_F(JuceHostParts, ASecondPartPlaysLayeredWithSlotZeroAndGoesWithASoundWithou
     EXPECT_GT(Rms(bothTake.left, start, static_cast<std::size_t>(kRate)), 1.2 * Rms(baseTake.left, start, static_cast<std::size_t>(kRate)));
     EXPECT_TRUE(Scan(bothTake.left).Clean() && Scan(bothTake.right).Clean());
 
+    // The host's saved state carries the part to a later render.
+    const HostRun saved = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("layered") + " --save-state " + Path("state"));
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    const HostRun restored = RunHost(work.Path(), Render("restored.wav") + "--load-state " + Path("state"));
+    ASSERT_EQ(restored.status, 0) << restored.output;
+    const StereoTake restoredTake = ReadWav((work.Path() / "restored.wav").string());
+    ASSERT_TRUE(restoredTake.ok);
+    const auto [restoredA4, restoredFifth] = Partials(restoredTake);
+    EXPECT_GT(restoredFifth, 0.3 * restoredA4) << "the restored state still has its part";
+
     // The same sound saved without its part plays slot 0 alone, as the base sound did.
     PresetData single = layered;
     single.mParts.clear();

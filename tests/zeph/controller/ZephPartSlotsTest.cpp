@@ -217,12 +217,17 @@ TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
 
 TEST_F(ZephParts, AnInstrumentNoProcessorPlaysGetsNoEngineAndIsLogged)
 {
-    ZephTest::LogCapture log({"description"});
+    ZephTest::LogCapture log({"description", "process"});
     Preload(2, 16); // a piano of the family: neither a processor nor a description here
     EXPECT_NE(log.All().find("The processor fullname has not been found in any libpath xml tags for Piano V"),
               std::string::npos)
         << log.All();
+    EXPECT_NE(log.All().find("part 2 cannot play Piano V: it stays empty"), std::string::npos) << log.All();
     EXPECT_EQ(Engines().GetHandler(2), nullptr);
+    EXPECT_EQ(controller->GetSlot(2).mInstrumentIndex, 0) << "not half made";
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 0.0f);
+    Preload(2, kZeph);
+    EXPECT_NE(Engines().GetHandler(2), nullptr) << "a later instrument still comes in";
     EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 1.0f);
     Preload(2, 0);
     EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 0.0f);

@@ -95,7 +95,11 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
     data.mSamplesConfig.reset();
 
     const std::int32_t descriptors = wanted != 0 ? ReadPartDescription(wanted, name) : -1;
-    if (descriptors == -2)
+    // Neither a processor nor a description: nothing here can play the instrument.
+    const bool unplayable = wanted != 0 && processor < 0 && descriptors == -1;
+    if (unplayable)
+        CLog::LogMessage("process", LOG_ERROR, "part ", slot, " cannot play ", name, ": it stays empty");
+    if (descriptors == -2 || unplayable)
     {
         // A part whose description does not read is left empty, not half made: a later preload of
         // the same instrument tries again.
@@ -111,7 +115,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         return;
     }
     // An instrument no processor names plays on the main processor when it has a description of
-    // its own; without either nothing here can play it, and the part gets no engine.
+    // its own.
     if (processor < 0 && wanted != 0 && descriptors >= 0)
         processor = ProcessorDescriptors::GetInstance()->GetMainProcessor().mProcessorId;
     data.mInstrumentName = name;

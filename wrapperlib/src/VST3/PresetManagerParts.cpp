@@ -125,13 +125,13 @@ std::vector<PresetDataId> PresetManager::LayeredParts() const
     for (std::int32_t slot = 1; slot < kSlotCount; ++slot)
     {
         const std::int32_t kind = mController.GetSlot(slot).mInstrumentIndex;
-        if (kind == 0)
-            continue;
         PresetDataId& part = parts[static_cast<std::size_t>(slot - 1)];
         if (static_cast<std::size_t>(slot) <= mState.mPreset.mParts.size())
             part = mState.mPreset.mParts[static_cast<std::size_t>(slot - 1)];
-        part.mInstrumentId = kind;
-        any = true;
+        // A part of an instrument that cannot play here is still the sound's: it stays listed.
+        if (kind != 0)
+            part.mInstrumentId = kind;
+        any = any || part.mInstrumentId != 0;
     }
     if (!any)
         return {};
