@@ -22,6 +22,9 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +216,56 @@ TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
     for (std::size_t i = 0; i < after.size(); ++i)
         worst = std::max(worst, static_cast<double>(std::fabs(after[i] - expected[i])));
     EXPECT_EQ(worst, 0.0) << "the layered part left nothing behind";
+}
+
+// The host's audio thread plays on while the message thread fills and empties both parts again
+// and again: every block is processed, nothing it plays is NaN, and slot 0's note never stops.
+TEST_F(ZephParts, PartsComeAndGoWhileTheAudioThreadPlays)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> failures{0};
+    std::atomic<int> silentBlocks{0};
+    std::thread audio([&] {
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        for (int block = 0; !stop.load(); ++block)
+        {
+            data.inputEvents.Clear();
+            if (block == 0)
+                data.inputEvents.AddNoteOn(0, 57, 0.8f);
+            if (controller->process(data.Block(kBlock, true, kRate)) != kResultOk)
+                ++failures;
+            float peak = 0.0f;
+            for (int32 frame = 0; frame < kBlock; ++frame)
+            {
+                const float sample = data.OutputSample(0, 0, static_cast<std::size_t>(frame));
+                if (!std::isfinite(sample))
+                    ++failures;
+                peak = std::max(peak, std::fabs(sample));
+            }
+            if (block > 20 && peak < 1e-4f)
+                ++silentBlocks;
+            ++blocks;
+        }
+    });
+    while (blocks.load() < 30)
+        std::this_thread::yield();
+    for (int round = 0; round < 10; ++round)
+    {
+        Preload(1 + round % 2, kZeph);
+        Preload(2 - round % 2, round % 3 == 0 ? 0 : kZeph);
+        Preload(1 + round % 2, 0);
+    }
+    Preload(1, 0);
+    Preload(2, 0);
+    const int done = blocks.load();
+    while (blocks.load() < done + 10)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(silentBlocks.load(), 0) << "slot 0's held note sounds through every change of the parts";
+    EXPECT_EQ(Engines().GetEngineCount(), 1);
 }
 
 TEST_F(ZephParts, AnInstrumentNoProcessorPlaysGetsNoEngineAndIsLogged)
