@@ -327,6 +327,26 @@ TEST_F(ZephParts, AHostParameterDescribesItselfAndTheNamesFileListsASlot)
     ASSERT_TRUE(written);
     EXPECT_EQ(ZephTest::ReadFile(desktop.Path() / "_ParamNames.txt"), "");
 
+    // The macro and preset questions: eight macros, none mapped yet; the current sound's copy.
+    bool allMapped = true;
+    bool reset = false;
+    std::string currentName;
+    std::string managerName;
+    OnMessageThread([&] {
+        allMapped = controller->AreAllMacrosMapped();
+        reset = controller->ResetMacroNames(true);
+        currentName = controller->GetCurrentPresetData().mId.mName;
+        Kestova::JuceKestovaLib::PresetData direct;
+        controller->Presets().GetCurrentPresetData(direct);
+        managerName = direct.mId.mName;
+        // A variation value that is no number changes nothing and crashes nothing.
+        controller->ApplyVariation(std::nanf(""));
+        controller->ApplyVariation(0.5f);
+    });
+    EXPECT_FALSE(allMapped);
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(currentName, managerName);
+
     EXPECT_EQ(BaseController::VariationIndexFor(3, 0.5f), 1);
     EXPECT_EQ(BaseController::VariationIndexFor(3, 1.0f), 2);
     EXPECT_EQ(BaseController::VariationIndexFor(0, 0.5f), 0);
