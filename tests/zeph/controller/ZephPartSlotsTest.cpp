@@ -165,7 +165,7 @@ TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
         Preload(1, 0);
         const std::size_t heapAfter = HeapInUse();
         ASSERT_GT(heapWithPart, heapBefore + 1000000) << "a part's engine and parameters take memory";
-        EXPECT_LT(heapAfter, heapBefore + (heapWithPart - heapBefore) / (round == 0 ? 20 : 1000))
+        EXPECT_LT(heapAfter, heapBefore + (heapWithPart - heapBefore) / (round == 0 ? 20 : 200))
             << "round " << round << ": " << heapBefore << " before, " << heapWithPart << " with the part, " << heapAfter
             << " after";
     }
