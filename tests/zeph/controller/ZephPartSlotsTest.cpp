@@ -268,6 +268,26 @@ TEST_F(ZephParts, PartsComeAndGoWhileTheAudioThreadPlays)
     EXPECT_EQ(Engines().GetEngineCount(), 1);
 }
 
+// A part holding the plug-in's own instrument keeps its preferences in a file of its own: its
+// window size never becomes slot 0's.
+TEST_F(ZephParts, APartsPreferencesStayOutOfSlotZerosFile)
+{
+    Preload(1, kZeph);
+    const std::string own = controller->GetSlot(0).mPreferences.GetFilePath();
+    const std::string part = controller->GetSlot(1).mPreferences.GetFilePath();
+    EXPECT_NE(part, own);
+    EXPECT_NE(part.find("/Part1/"), std::string::npos) << part;
+    const float slotZeroSize = Param(0, "GUI Size");
+    const std::string ownBefore = fs::exists(own) ? ZephTest::ReadFile(own) : std::string();
+    SetParam(1, "GUI Size", slotZeroSize > 0.25f ? 0.0f : 1.0f);
+    EXPECT_TRUE(fs::exists(part)) << "the part's change is stored in its own file";
+    EXPECT_EQ(fs::exists(own) ? ZephTest::ReadFile(own) : std::string(), ownBefore) << "slot 0's file is untouched";
+    EXPECT_FLOAT_EQ(Param(0, "GUI Size"), slotZeroSize);
+    Preload(1, 0);
+    std::error_code ignored;
+    fs::remove_all(fs::path(part).parent_path().parent_path(), ignored);
+}
+
 TEST_F(ZephParts, AnInstrumentNoProcessorPlaysGetsNoEngineAndIsLogged)
 {
     ZephTest::LogCapture log({"description", "process"});

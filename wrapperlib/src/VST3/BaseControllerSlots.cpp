@@ -72,6 +72,9 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
         return;
     }
     const CTiming timing("Preload Engine " + name, 2, CTiming::Milliseconds);
+    // The instrument leaving keeps its preferences for its next time.
+    if (!data.mInstrumentName.empty())
+        StoreSlotPreferences(slot, kNoParamId);
     std::int32_t processor = wanted != 0 ? FindPartProcessor(name) : -1;
 
     // The old engine goes first, off the audio thread, while the slot is disabled.
