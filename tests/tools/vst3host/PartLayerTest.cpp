@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -131,6 +132,63 @@ TEST_F(JuceHostParts, ASecondPartPlaysLayeredWithSlotZeroAndGoesWithASoundWithou
     const auto [aloneA4, aloneFifth] = Partials(aloneTake);
     EXPECT_LT(aloneFifth, 0.01 * aloneA4) << "no part: no fifth";
     EXPECT_NEAR(aloneA4, baseA4, 0.05 * baseA4);
+}
+
+// While the host plays, the sound without the part replaces the layered one: the part's engine
+// goes with its sound, and from then on the output is sample for sample that of a render that
+// never had the part (the same loads at the same times).
+TEST_F(JuceHostParts, ThePartLeavesWhileTheHostPlaysAndSlotZeroPlaysOnAlone)
+{
+    const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    PresetData layered = ReadArchive("base");
+    PresetDataId part = layered.mId;
+    part.mName = "Layer";
+    part.mInstrumentId = 51;
+    layered.mParts = {part};
+    const auto values = layered.mValues;
+    for (const auto& [name, value] : values)
+        layered.mValues["_Slot1_" + name] = value;
+    layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
+    layered.mId.mName = "Layered";
+    WriteArchive(layered, "layered");
+    PresetData single = layered;
+    single.mParts.clear();
+    single.mId.mName = "Single";
+    WriteArchive(single, "single");
+
+    // A note before the change and one after it.
+    const std::string play = "render " + Quote(ZEPH_VST3_BUNDLE) + " ";
+    const std::string rest = " " + std::to_string(kRate) + " 512 2.4 --note 69:100:0.05:0.45 --note 69:100:1.2:1.8 "
+                             "--load-preset-at " + Path("single") + "@0.9 --load-preset ";
+    const HostRun changed = RunHost(work.Path(), play + Path("changed.wav") + rest + Path("layered"));
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    ASSERT_EQ(changed.All("preset-loaded").size(), 2u) << changed.output;
+    const HostRun never = RunHost(work.Path(), play + Path("never.wav") + rest + Path("single"));
+    ASSERT_EQ(never.status, 0) << never.output;
+    const StereoTake withPart = ReadWav((work.Path() / "changed.wav").string());
+    const StereoTake without = ReadWav((work.Path() / "never.wav").string());
+    ASSERT_TRUE(withPart.ok && without.ok);
+    ASSERT_EQ(withPart.left.size(), without.left.size());
+
+    // Before the change the part sounds its fifth; the other render has none.
+    const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.3 * kRate));
+    const std::vector<double> window = MakeWindow(Window::BlackmanHarris, n);
+    const auto first = static_cast<std::size_t>(0.1 * kRate);
+    const double partFifth = DtftMagnitude(withPart.left, window, first, kFifth, kRate);
+    const double partA4 = DtftMagnitude(withPart.left, window, first, kA4, kRate);
+    EXPECT_GT(partFifth, 0.3 * partA4) << "the part plays before the change";
+    EXPECT_LT(DtftMagnitude(without.left, window, first, kFifth, kRate), 0.01 * partA4);
+
+    // After it, the same samples.
+    const auto from = static_cast<std::size_t>(1.0 * kRate);
+    double worst = 0.0;
+    for (std::size_t i = from; i < withPart.left.size(); ++i)
+        worst = std::max({worst, static_cast<double>(std::fabs(withPart.left[i] - without.left[i])),
+                          static_cast<double>(std::fabs(withPart.right[i] - without.right[i]))});
+    EXPECT_EQ(worst, 0.0) << "slot 0 plays on as if the part had never been there";
+    EXPECT_GT(Rms(withPart.left, static_cast<std::size_t>(1.3 * kRate), static_cast<std::size_t>(0.3 * kRate)), 1e-3)
+        << "and it does play";
 }
 
 } // namespace
