@@ -18,7 +18,9 @@
 // BaseControllerUndo.cpp (what is undoable, recording edits, preset loads as undo steps),
 // BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
 // BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls),
-// BaseControllerState.cpp (state stream, stored state, default preset).
+// BaseControllerState.cpp (state stream, stored state, default preset), BaseControllerSlots.cpp
+// (the part slots' instruments and engines), BaseControllerServices.cpp (parameter listing and
+// small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"

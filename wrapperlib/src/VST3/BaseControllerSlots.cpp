@@ -22,6 +22,9 @@ namespace {
 
 bool IsPartSlot(std::int32_t slot) { return slot == 1 || slot == 2; }
 
+// Position of "GUI Visible" in a slot's reserved internal table.
+constexpr std::int32_t kReservedGuiVisible = 13;
+
 } // namespace
 
 std::int32_t BaseController::FindPartProcessor(const std::string& name) const
@@ -178,6 +181,13 @@ void BaseController::DeleteSlotView(std::int32_t slot)
     data.mViewInstrumentName.clear();
     if (mProcessing)
         mProcessing->SetSlotGuiVisible(slot, false);
+    // The part's own "GUI Visible" says its view is gone (not while the controller goes: its
+    // parameters are on their way out).
+    if (IsTerminating())
+        return;
+    const std::uint32_t id = GetReservedInternalParamId(slot, kReservedGuiVisible);
+    if (id != kNoParamId)
+        SetParamValue(kOriginAction, id, ParamValue(0.0f));
 }
 
 void BaseController::DeleteAllSlotViews()
