@@ -288,6 +288,55 @@ TEST_F(ZephParts, APartsPreferencesStayOutOfSlotZerosFile)
     fs::remove_all(fs::path(part).parent_path().parent_path(), ignored);
 }
 
+// A sound's list of parts is outside input: whatever it names, only the two part slots take an
+// instrument, and only one that can play here; nothing else changes and nothing breaks.
+TEST_F(ZephParts, ASoundsPartListTakesOnlyWhatThePartSlotsCanPlay)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> parts;
+        std::int32_t part1;
+        std::int32_t part2;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"negative", {-5, -1}, 0, 0},
+        {"beyond the table", {9999, 64}, 0, 0},
+        {"the multi host", {60, 1}, 0, 0},
+        {"one part", {kZeph}, kZeph, 0},
+        {"the second only", {0, kZeph}, 0, kZeph},
+        {"too many", {kZeph, kZeph, kZeph, kZeph, kZeph}, kZeph, kZeph},
+        {"back to none", {}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Kestova::JuceKestovaLib::PresetData record;
+        record.mId.mName = c.name;
+        record.mId.mPackName = "Test";
+        record.mId.mInstrumentId = kZeph;
+        for (const std::int32_t kind : c.parts)
+        {
+            PresetDataId part;
+            part.mName = "part";
+            part.mPackName = "Test";
+            part.mInstrumentId = kind;
+            record.mParts.push_back(part);
+        }
+        bool loaded = false;
+        OnMessageThread([&] { loaded = controller->Presets().Load(record, 0); });
+        EXPECT_TRUE(loaded) << c.name;
+        EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, c.part1) << c.name;
+        EXPECT_EQ(controller->GetSlot(2).mInstrumentIndex, c.part2) << c.name;
+        EXPECT_EQ(Engines().GetHandler(1) != nullptr, c.part1 != 0) << c.name;
+        EXPECT_EQ(Engines().GetHandler(2) != nullptr, c.part2 != 0) << c.name;
+        EXPECT_EQ(Engines().GetEngineCount(), 1 + (c.part1 != 0) + (c.part2 != 0)) << c.name;
+        EXPECT_FLOAT_EQ(Param(0, "SlotActive1"), c.part1 != 0 ? 1.0f : 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), c.part2 != 0 ? 1.0f : 0.0f) << c.name;
+    }
+    EXPECT_TRUE(ZephTest::Sound::Scan(PlayA4()).Clean());
+}
+
 TEST_F(ZephParts, AnInstrumentNoProcessorPlaysGetsNoEngineAndIsLogged)
 {
     ZephTest::LogCapture log({"description", "process"});
