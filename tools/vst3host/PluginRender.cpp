@@ -257,7 +257,18 @@ int RenderScore(const RenderOptions& options, const Score& score)
         if (options.waitForLoads && mayLoad)
             restartsAtAsk.store(restarts.count.load());
     };
+    std::atomic<bool> laterAsked{false};
+    std::atomic<bool> laterDone{options.laterPresetPath.empty()};
+    std::atomic<bool> laterFailed{false};
+    juce::int64 renderedFrames = 0;
+    const auto laterAt = static_cast<juce::int64>(std::llround(options.laterPresetSeconds * options.rate));
     const auto afterBlock = [&](bool controllers, bool mayLoad) {
+        renderedFrames += options.block;
+        if (!laterDone.load() && renderedFrames >= laterAt) {
+            laterAsked.store(true);
+            while (!laterDone.load())
+                std::this_thread::yield();
+        }
         if (options.waitForLoads && mayLoad) {
             loadSettled.store(false);
             loadAsked.store(true);
@@ -283,6 +294,12 @@ int RenderScore(const RenderOptions& options, const Score& score)
     int learnWaitedMs = 0;
     int loadWaitedMs = 0;
     while (!done.load()) {
+        if (laterAsked.load() && !laterDone.load()) {
+            laterFailed.store(!LoadPresetFile(*instance, options.laterPresetPath));
+            PollEditController(*instance);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            laterDone.store(true);
+        }
         const bool waitingForLoad = loadAsked.load() && !loadSettled.load();
         if (waitingForLoad)
             PollEditController(*instance);
@@ -312,6 +329,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
         }
     }
     audio.join();
+    if (laterFailed.load())
+        return 1;
     // What the host shows once the messages of the render were dispatched.
     if (options.compareDisplayAfter) {
         PollEditController(*instance);

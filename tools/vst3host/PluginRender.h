@@ -32,6 +32,10 @@ struct RenderOptions
     // and given before playing, written after playing.
     std::string loadPresetPath;
     std::string savePresetPath;
+    // A preset archive given while playing, once the render reaches `laterPresetSeconds`: the
+    // audio thread waits while the host gives it (as a host's own load between blocks).
+    std::string laterPresetPath;
+    double laterPresetSeconds = 0.0;
     bool compareDisplay = false; // after the state load: JUCE's parameter values against the plug-in's
     std::string learnTitle;      // MIDI learn armed on this parameter before playing
     // After a block carrying a program change or a controller above 0, the render waits until the

@@ -120,6 +120,8 @@ int Usage()
                  "  --save-state FILE       write the plug-in's state after playing\n"
                  "  --load-preset FILE      give the plug-in this preset file (its own archive) as its state first\n"
                  "  --save-preset FILE      write the plug-in's state as its own preset archive after playing\n"
+                 "  --load-preset-at FILE@S give the plug-in this preset file as its state once the render\n"
+                 "                          reaches S seconds (the render waits for it)\n"
                  "  --compare-display       after the state load, list parameters whose shown value differs\n"
                  "                          from the plug-in's own (\"display\" records)\n"
                  "  --wait-loads            after a block with a program change or a controller above 0, wait\n"
@@ -198,6 +200,13 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.loadStatePath = argv[++i];
         } else if (arg == "--load-preset" && hasValue) {
             options.loadPresetPath = argv[++i];
+        } else if (arg == "--load-preset-at" && hasValue) {
+            const std::string value = argv[++i];
+            const std::size_t at = value.rfind('@');
+            options.laterPresetPath = at == std::string::npos ? std::string() : value.substr(0, at);
+            options.laterPresetSeconds = at == std::string::npos ? -1.0 : std::atof(value.c_str() + at + 1);
+            ok = !options.laterPresetPath.empty() && options.laterPresetSeconds >= 0.0;
+            error = "--load-preset-at takes FILE@SECONDS";
         } else if (arg == "--save-preset" && hasValue) {
             options.savePresetPath = argv[++i];
         } else if (arg == "--save-state" && hasValue) {

@@ -7,7 +7,7 @@
 // silent blocks of a slot held for the load do not count). Read `load_ms` (target: under 50 ms)
 // and the ratio of the two benchmarks; `call_ms` is the message thread's part (the load call
 // itself); `audio_allocations` counts heap allocations inside the plug-in's process calls during
-// the loads (it must stay 0). A load that does not find its preset fails the benchmark rather
+// the loads (it must stay 0; also while a layered preset's load makes and deletes a part's engine). A load that does not find its preset fails the benchmark rather
 // than time the sound's own drift. The audio thread does not wait for real time, so the 50 ms of
 // audio a load lets the slot play before it takes it pass in a few blocks here; in a host they
 // are 50 ms of wall time. JUCE's message thread starts: without a display run it under
@@ -185,6 +185,18 @@ private:
             id.mName = "Open";
             if (!closed || !mController->Presets().SaveCurrentPresetAs(id, 0, false))
                 mSetUpError = "the presets were not saved";
+            // The closed sound with a layered part of its own, closed as well: its load makes the
+            // part's engine, and the open sound's load deletes it again.
+            mController->PreloadEngine(1, 51);
+            std::uint32_t partIndex = 0;
+            mController->GetParamDescProxy().GetParamIndexFromName(1, "Filter_Freq", partIndex);
+            mController->SetParamValue(10, MakeParamId(1, partIndex), 0.02f);
+            mController->SetParamValue(10, mCutoff, 0.02f);
+            id.mName = "Layered";
+            if (!mController->Presets().SaveCurrentPresetAs(id, 0, false))
+                mSetUpError = "the layered preset was not saved";
+            mController->SetParamValue(10, mCutoff, open);
+            mController->PreloadEngine(1, 0);
         });
         ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
         mController->setupProcessing(setup);
@@ -313,8 +325,41 @@ void BM_PresetLoadToNewSound(benchmark::State& state)
     state.counters["audio_allocations"] = static_cast<double>(rig.AudioAllocations() - allocationsBefore);
 }
 
+// The closed sound with a layered part (its engine made for the load, deleted by the open sound's
+// load that follows): `audio_allocations` stays 0 while engines come and go.
+void BM_LayeredPresetLoadToNewSound(benchmark::State& state)
+{
+    Rig& rig = Rig::Get();
+    if (!rig.SetUpError().empty()) {
+        state.SkipWithError(rig.SetUpError().c_str());
+        return;
+    }
+    double total = 0.0;
+    const std::size_t allocationsBefore = rig.AudioAllocations();
+    rig.mCallSeconds = 0.0;
+    bool loaded = true;
+    const auto load = [&](const char* path) {
+        loaded = rig.Controller().Presets().LoadPresetFromFile(path) == Kestova::JuceKestovaLib::PresetLoader::kPrepared
+                 && loaded;
+    };
+    for (auto _ : state) {
+        const double seconds =
+            rig.Measure([&] { load("Zeph V/User/Bench/Layered"); }, [&] { load("Zeph V/User/Bench/Open"); });
+        if (!loaded) {
+            state.SkipWithError("a bench preset did not load");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["load_ms"] = 1000.0 * total / static_cast<double>(state.iterations());
+    state.counters["call_ms"] = 1000.0 * rig.mCallSeconds / static_cast<double>(state.iterations());
+    state.counters["audio_allocations"] = static_cast<double>(rig.AudioAllocations() - allocationsBefore);
+}
+
 BENCHMARK(BM_CutoffEditToNewSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PresetLoadToNewSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LayeredPresetLoadToNewSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -80,8 +80,19 @@ TEST_F(Slots, LoadingFillsSlotZeroAndEmptyingTerminatesTheEngine)
 
     EXPECT_FALSE(manager->InitSlot(0, 3, 0));
     EXPECT_TRUE(Logged("invalid processor slot id:3"));
-    EXPECT_FALSE(manager->InitSlot(0, 1, 0)) << "one processor, one slot";
-    EXPECT_TRUE(Logged("invalid processor slot id:1 (mSlotIdToProcessorIdCache Size:1)"));
+    // One processor counts one slot until a part slot takes an engine of it, and again once the
+    // part is emptied.
+    EXPECT_EQ(manager->GetSlotCount(), 1);
+    EXPECT_TRUE(manager->InitSlot(0, 1, 0));
+    EXPECT_NE(manager->GetHandler(1), nullptr);
+    EXPECT_EQ(manager->GetSlotCount(), 3);
+    EXPECT_EQ(manager->GetEngineCount(), 1);
+    EXPECT_TRUE(manager->InitSlot(-1, 1, 0));
+    EXPECT_EQ(manager->GetHandler(1), nullptr);
+    EXPECT_EQ(manager->GetSlotCount(), 1);
+    EXPECT_EQ(manager->GetEngineCount(), 0);
+    EXPECT_EQ(manager->GetSlotState(1), PlugInsManager::kSlotIdle) << "the emptied slot is left as it was";
+    EXPECT_EQ(terminations.load(), 2);
     EXPECT_FALSE(manager->InitSlot(5, 0, 0));
     EXPECT_TRUE(Logged("invalid processorid 5 for mPlugInFactories"));
 

@@ -249,8 +249,14 @@ TEST_F(ControllerState, EverySavedValueComesBackExactlyAndUnsavedValuesNever)
     std::size_t kept = 0;
     for (const std::uint32_t id : notSaved) {
         // "PresetMode" is not stored: it follows the restored preset's mode (single here).
-        if (controller->GetParamDescProxy().GetDescriptor(id).mName == "PresetMode") {
+        const std::string& name = controller->GetParamDescProxy().GetDescriptor(id).mName;
+        if (name == "PresetMode") {
             EXPECT_EQ(after.floats.at(id), 0.0f) << "the restored preset is a single";
+            continue;
+        }
+        // The parts' switches follow the parts the restored sound brings: none here.
+        if (name == "SlotActive1" || name == "SlotActive2") {
+            EXPECT_EQ(after.floats.at(id), 0.0f) << name << ": the restored sound has no parts";
             continue;
         }
         if (before.floats.count(id) != 0 && before.floats.at(id) != changed.floats.at(id)) {

@@ -40,7 +40,12 @@ bool PlugInsManager::Init(IParametersModifier* controller)
     mFactoriesLoaded = false;
 
     ProcessorDescriptors& table = *ProcessorDescriptors::GetInstance();
-    const std::size_t slots = table.GetCount() == 1 ? 1 : kMaxSlots;
+    // One processor gives one slot (its engine reads the host's inputs) until a part slot takes
+    // an engine of it (a layered second sound of the same instrument); the tables are made for
+    // every slot, so a slot that comes into use moves nothing the audio thread reads.
+    const std::size_t slots = kMaxSlots;
+    mSingleProcessor = table.GetCount() == 1;
+    mSlotCount.store(mSingleProcessor ? 1 : kMaxSlots);
     mPluginSlots.clear();
     mPluginSlots.resize(slots);
     mSlotIdToProcessorIdCache.assign(slots, -1);
@@ -147,9 +152,20 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
     }
     mSlotIdToProcessorIdCache[s] = processorId;
     if (processorId == -1) {
-        if (mPluginSlots[s] != nullptr)
-            mPluginSlots[s]->Terminate();
-        mPluginSlots[s].reset();
+        if (mPluginSlots[s] != nullptr) {
+            // Only a slot the audio thread has left is emptied: the engine is deleted here, on
+            // the caller's thread, never inside a block.
+            const bool wasDisabled = mSlotState[s].load() == kSlotDisabled;
+            if (!wasDisabled)
+                DisableSlot(slot);
+            std::unique_ptr<PlugInHandler> old = ReplaceHandler(s, nullptr);
+            old->Terminate();
+            old.reset();
+            if (!wasDisabled)
+                mSlotState[s].store(kSlotIdle);
+        }
+        mNeedsBinding[s] = false;
+        UpdateSlotCount();
         return true;
     }
     const auto factories = mPlugInFactories.find(processorId);
@@ -163,20 +179,60 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
     }
     const char* const nameField = factories->second.processor->mProductName;
     const std::string name(nameField, strnlen(nameField, sizeof(factories->second.processor->mProductName)));
-    mPluginSlots[s].reset();
+    // The new engine is made and set up before the slot takes it; the old one goes while the
+    // slot is disabled.
+    std::unique_ptr<PlugInHandler> made;
     if (factories->second.preProcessor != nullptr)
-        mPluginSlots[s] = std::make_unique<MultiPlugInHandler>(name, factories->second.processor.get(),
-                                                               factories->second.preProcessor.get());
+        made = std::make_unique<MultiPlugInHandler>(name, factories->second.processor.get(),
+                                                    factories->second.preProcessor.get());
     else
-        mPluginSlots[s] = std::make_unique<PlugInHandler>(name, factories->second.processor.get());
+        made = std::make_unique<PlugInHandler>(name, factories->second.processor.get());
 
-    if (!mPluginSlots[s]->Init(instrumentId == kLegacyInfoInstrument)) {
+    if (!made->Init(instrumentId == kLegacyInfoInstrument)) {
         CLog::LogMessage("internal", LOG_ERROR, "could not init the engine ", name);
         return false;
     }
-    const bool result = mPluginSlots[s]->SetUpProcessing(&mSampleRate);
+    const bool result = made->SetUpProcessing(&mSampleRate);
+    const bool wasDisabled = mSlotState[s].load() == kSlotDisabled;
+    if (mPluginSlots[s] != nullptr && !wasDisabled)
+        DisableSlot(slot);
+    std::unique_ptr<PlugInHandler> old = ReplaceHandler(s, std::move(made));
+    if (old != nullptr)
+        old->Terminate();
+    old.reset();
+    if (!wasDisabled)
+        mSlotState[s].store(kSlotIdle);
     mNeedsBinding[s] = true;
+    UpdateSlotCount();
     return result;
+}
+
+void PlugInsManager::UpdateSlotCount()
+{
+    if (!mSingleProcessor)
+        return;
+    bool parts = false;
+    for (std::size_t s = 1; s < mPluginSlots.size(); ++s)
+        parts = parts || mPluginSlots[s] != nullptr;
+    mSlotCount.store(parts ? kMaxSlots : 1);
+}
+
+std::unique_ptr<PlugInHandler> PlugInsManager::ReplaceHandler(std::size_t slot, std::unique_ptr<PlugInHandler> next)
+{
+    // The audio thread's poll of the slot's engine values holds this lock while it reads the
+    // engine; an emptied slot's value lists go with its engine.
+    std::uint32_t expected = 0;
+    while (!mListenerLock[slot].compare_exchange_strong(expected, 2)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+    std::unique_ptr<PlugInHandler> old = std::exchange(mPluginSlots[slot], std::move(next));
+    if (mPluginSlots[slot] == nullptr && slot < mAudioListeners.size()) {
+        mAudioListeners[slot] = {};
+        mDeliveryListeners[slot] = {};
+    }
+    mListenerLock[slot].store(0);
+    return old;
 }
 
 bool PlugInsManager::SetUpProcessing(const float* sampleRate)
@@ -202,12 +258,17 @@ bool PlugInsManager::SetUpProcessing(const float* sampleRate)
 
 bool PlugInsManager::PollEngineListeners(std::int32_t slot)
 {
-    if (slot < 0 || slot >= GetSlotCount() || mPluginSlots[static_cast<std::size_t>(slot)] == nullptr)
+    if (slot < 0 || slot >= GetSlotCount())
         return false;
     const auto s = static_cast<std::size_t>(slot);
     std::uint32_t expected = 0;
     if (!mListenerLock[s].compare_exchange_strong(expected, 1))
         return false;
+    // Looked at under the lock: a part's engine is replaced under it.
+    if (mPluginSlots[s] == nullptr) {
+        mListenerLock[s].store(0);
+        return false;
+    }
 
     PlugInHandler& handler = *mPluginSlots[s];
     const bool withGuiList = mController != nullptr && mController->IsSlotGuiVisible(slot);
@@ -331,6 +392,29 @@ PlugInHandler* PlugInsManager::GetHandler(std::int32_t slot) const
 std::int32_t PlugInsManager::GetSlotState(std::int32_t slot) const
 {
     return slot >= 0 && slot < kMaxSlots ? mSlotState[static_cast<std::size_t>(slot)].load() : kSlotDisabled;
+}
+
+std::int32_t PlugInsManager::FindProcessorByFullName(const std::string& name) const
+{
+    if (name.empty())
+        return -1;
+    for (const auto& [processorId, factories] : mPlugInFactories) {
+        if (factories.processor == nullptr)
+            continue;
+        const char* const field = factories.processor->mProductName;
+        const std::string fullName(field, strnlen(field, sizeof(factories.processor->mProductName)));
+        if (fullName.find(name) != std::string::npos)
+            return processorId;
+    }
+    return -1;
+}
+
+std::int32_t PlugInsManager::GetEngineCount() const
+{
+    std::int32_t count = 0;
+    for (const auto& handler : mPluginSlots)
+        count += handler != nullptr ? 1 : 0;
+    return count;
 }
 
 std::int32_t PlugInsManager::GetSlotProcessorId(std::int32_t slot) const

@@ -65,7 +65,15 @@ public:
     bool Init(IParametersModifier* controller);
     bool LoadPlugInsFactories();
     bool LoadPlugInFactory(std::int32_t processorId);
+    // Processor -1 deletes the slot's engine. Another processor's engine is made and set up
+    // first, then replaces the slot's engine while the slot is disabled (a disabled slot stays
+    // disabled; an enabled one is enabled again): the audio thread never meets a half-made or a
+    // deleted engine, and nothing is made or freed on it.
     bool InitSlot(std::int32_t processorId, std::int32_t slot, std::int32_t instrumentId);
+    // The first loaded processor whose engine's product name contains `name`; -1 when none.
+    std::int32_t FindProcessorByFullName(const std::string& name) const;
+    // Slots that hold an engine.
+    std::int32_t GetEngineCount() const;
     bool SetUpProcessing(const float* sampleRate);
 
     // Binds the slot's descriptors to its engine's parameters (when the slot was re-initialised)
@@ -90,7 +98,8 @@ public:
     bool TryBeginSlotProcessing(std::int32_t slot);
     void EndSlotProcessing(std::int32_t slot);
 
-    std::int32_t GetSlotCount() const { return static_cast<std::int32_t>(mPluginSlots.size()); }
+    // The slots in use: 3, or 1 for a single processor while no part slot holds an engine.
+    std::int32_t GetSlotCount() const { return mSlotCount.load(); }
     PlugInHandler* GetHandler(std::int32_t slot) const;
     std::int32_t GetSlotState(std::int32_t slot) const;
     std::int32_t GetSlotProcessorId(std::int32_t slot) const;
@@ -104,6 +113,9 @@ private:
     void LockAllListeners(std::uint32_t owner);
     void UnlockAllListeners();
     void DisableSlot(std::int32_t slot);
+    // Puts `next` in the slot under the slot's listener lock and answers the engine it held.
+    std::unique_ptr<PlugInHandler> ReplaceHandler(std::size_t slot, std::unique_ptr<PlugInHandler> next);
+    void UpdateSlotCount();
 
     IParametersModifier* mController = nullptr;
     std::string mEngineFolder;
@@ -115,6 +127,8 @@ private:
     std::map<std::int32_t, EngineFactories> mPlugInFactories;
     std::vector<std::unique_ptr<DynamicLibrary>> mLibraries;
     std::vector<std::unique_ptr<PlugInHandler>> mPluginSlots;
+    bool mSingleProcessor = false;
+    std::atomic<std::int32_t> mSlotCount{0};
     std::array<bool, kMaxSlots> mNeedsBinding{};
     // 0 free, 1 held by the binding or the audio thread's poll, 2 held by the delivery swap.
     std::array<std::atomic<std::uint32_t>, kMaxSlots> mListenerLock{};

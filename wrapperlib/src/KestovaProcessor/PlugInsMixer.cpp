@@ -201,9 +201,11 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
     if (mEngineSlots == nullptr || mProcessDataManager == nullptr)
         return false;
     const std::int32_t n = std::min(mEngineSlots->GetSlotCount(), kMaxSlots);
+    // Only the block's frames: the rest of a buffer is never read.
+    const auto frames = static_cast<std::ptrdiff_t>(std::clamp(data.numSamples, 0, kMaxFrames));
     for (std::int32_t s = 1; s < n; ++s)
         for (auto& channel : mIntermediate[static_cast<std::size_t>(s)])
-            std::fill(channel.begin(), channel.end(), 0.0f);
+            std::fill(channel.begin(), channel.begin() + frames, 0.0f);
 
     if (!AcquireSlot(0)) {
         for (SlotRecord& record : mRecords)
@@ -257,11 +259,13 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
         const SlotRecord& record = mRecords[static_cast<std::size_t>(k)];
         if (record.acquired.load() != 0 && record.processed.load(std::memory_order_acquire) == 0)
             for (auto& channel : mIntermediate[static_cast<std::size_t>(k)])
-                std::fill(channel.begin(), channel.end(), 0.0f);
+                std::fill(channel.begin(), channel.begin() + frames, 0.0f);
     }
 
     const bool processed = ProcessTimed(main, 0);
     mProcessDataManager->TearDownKestovaProcessData(main.data, data, 0, *mEngineSlots);
+    if (processed)
+        AddLayeredSlots(data, main, n);
 
     for (std::int32_t j = 0; j < n; ++j) {
         std::uint8_t& flag = mPollFlags[static_cast<std::size_t>(j)];
@@ -272,6 +276,41 @@ bool PlugInsMixer::ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel
         ReleaseSlot(k);
     // An engine that answered false may have left the host's buffers unwritten.
     return processed;
+}
+
+void PlugInsMixer::AddLayeredSlots(Steinberg::Vst::ProcessData& data, const SlotRecord& main, std::int32_t count)
+{
+    // A secondary slot's output that slot 0's engine takes as an input is its to mix; one it does
+    // not take (an engine without inputs, as the plug-in's own) is layered onto the output here.
+    const Processor::ProcessorInfo* info = main.handler != nullptr ? main.handler->GetInfo() : nullptr;
+    const auto taken = info != nullptr ? static_cast<std::int32_t>(std::max(info->mInputsNb, 0)) : 0;
+    const auto frames = static_cast<std::size_t>(std::clamp(data.numSamples, 0, kMaxFrames));
+    if (data.numOutputs < 1 || data.outputs == nullptr || data.symbolicSampleSize != Steinberg::Vst::kSample32
+        || data.outputs[0].channelBuffers32 == nullptr || frames == 0)
+        return;
+    const Steinberg::Vst::AudioBusBuffers& bus = data.outputs[0];
+    for (std::int32_t k = 1; k < count; ++k) {
+        const SlotRecord& record = mRecords[static_cast<std::size_t>(k)];
+        if (2 * k <= taken || record.acquired.load() == 0 || record.processed.load(std::memory_order_acquire) == 0)
+            continue;
+        const StereoBuffer& layer = mIntermediate[static_cast<std::size_t>(k)];
+        if (bus.numChannels == 1) {
+            // A mono output takes both channels at half level each.
+            float* target = bus.channelBuffers32[0];
+            if (target == nullptr)
+                continue;
+            for (std::size_t i = 0; i < frames; ++i)
+                target[i] += 0.5f * (layer[0][i] + layer[1][i]);
+            continue;
+        }
+        for (std::int32_t channel = 0; channel < std::min(bus.numChannels, 2); ++channel) {
+            float* target = bus.channelBuffers32[channel];
+            if (target == nullptr)
+                continue;
+            for (std::size_t i = 0; i < frames; ++i)
+                target[i] += layer[static_cast<std::size_t>(channel)][i];
+        }
+    }
 }
 
 void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotRecord& record, PlugInHandler& handler,
@@ -423,7 +462,7 @@ void PlugInsMixer::SetSlotDisabled(bool disable, std::int32_t slot)
 {
     const bool processing = mProcessing.load() != 0;
     if (!disable && processing && slot == 2) {
-        PlugInHandler* handler = LookUpHandler(2);
+        PlugInHandler* handler = mEngineSlots->GetHandler(2);
         if (handler != nullptr && handler->IsInitialised())
             StartSlotThread(2);
     }

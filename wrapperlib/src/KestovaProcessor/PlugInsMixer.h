@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs the engine slots for every host block: secondary slots 2 and 1 first into intermediate
-// stereo buffers, then slot 0 with those buffers as its inputs. Slot 2 may run on a worker
+// stereo buffers, then slot 0 with those buffers as its inputs (or, when slot 0's engine takes
+// no such inputs, with them added to its output afterwards: the parts play layered). Slot 2 may run on a worker
 // thread while slot 1 runs on the audio thread. Also keeps the smoothed CPU load (reported as
 // slot 0's "CPU" output parameter every half second of audio) and the engine-listener poll timer.
 //
@@ -79,6 +80,8 @@ private:
     bool ProcessSlots(Steinberg::Vst::ProcessData& data, bool parallel);
     void SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotRecord& record, PlugInHandler& handler,
                               std::int32_t slot, std::int32_t count);
+    // After slot 0 ran: adds the secondary slots that its engine does not take as inputs.
+    void AddLayeredSlots(Steinberg::Vst::ProcessData& data, const SlotRecord& main, std::int32_t count);
     bool AcquireSlot(std::int32_t slot);
     void ReleaseSlot(std::int32_t slot);
     PlugInHandler* LookUpHandler(std::int32_t slot) const;

@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -463,7 +464,8 @@ void ProcessDataManager::GetMandatoryParamItemIndex(std::int32_t& out, std::uint
     const std::uint32_t id = mController->GetMandatoryParamId(0, static_cast<std::int32_t>(number));
     if (id == kNoParamId)
         return;
-    const auto n = static_cast<std::int64_t>(mController->GetParamDescProxy().GetDescriptor(id).GetItemCount());
+    const ParamDescriptor& desc = mController->GetParamDescProxy().GetDescriptor(id);
+    const auto n = static_cast<std::int64_t>(desc.GetItemCount());
     float value = -1.0f;
     bool changed = false;
     if ((id & kInternalParamBit) != 0) {
@@ -483,6 +485,14 @@ void ProcessDataManager::GetMandatoryParamItemIndex(std::int32_t& out, std::uint
                                                                 : std::numeric_limits<std::int32_t>::min();
         e = std::min(e, n - 1);
         e = std::max<std::int64_t>(e, 0);
+    }
+    const bool mappedAmount = desc.mValueMapping.minimum != 0.0f || desc.mValueMapping.maximum != 1.0f;
+    if (centred && n == 0 && mappedAmount) {
+        // A centred amount without items (a transposition of -12 .. 12 semitones) is its mapped
+        // value, to the nearest step; without this every such setting read 0.
+        const float mapped = desc.mValueMapping.NormalizedToValue(value);
+        out = std::isfinite(mapped) ? static_cast<std::int32_t>(std::lround(std::clamp(mapped, -128.0f, 128.0f))) : 0;
+        return;
     }
     if (centred)
         e -= (n - 1) / 2;

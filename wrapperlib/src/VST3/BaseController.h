@@ -18,7 +18,9 @@
 // BaseControllerUndo.cpp (what is undoable, recording edits, preset loads as undo steps),
 // BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
 // BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls),
-// BaseControllerState.cpp (state stream, stored state, default preset).
+// BaseControllerState.cpp (state stream, stored state, default preset), BaseControllerSlots.cpp
+// (the part slots' instruments and engines), BaseControllerServices.cpp (parameter listing and
+// small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -188,6 +190,39 @@ public:
     bool StoreSlotPreferences(std::int32_t slot, std::uint32_t paramId);
     // Sets part `slot`'s "slot in use" switch of slot 0: on for a non-zero `active`.
     void SetSlotActive(std::int32_t slot, std::int32_t active);
+    // ---- Part slots (BaseControllerSlots.cpp) ---------------------------------------------------
+    // Makes part `slot` (1 or 2) hold instrument `kind` (0: nothing): the old engine, actions,
+    // samples declaration and view go, then the instrument's parameters (from its description;
+    // the plug-in's own kind from the one read at initialisation), actions and engine are made,
+    // the engine bound to the part's values, and the part's "slot in use" switch is set. The same
+    // instrument again only sets the switch. Any other slot does nothing. Message thread; the
+    // engine is made and deleted here while the audio thread leaves the slot alone.
+    void PreloadEngine(std::int32_t slot, std::int32_t kind);
+    // Forgets part `slot`'s editor view (the view then shows nothing of the part).
+    void DeleteSlotView(std::int32_t slot);
+    void DeleteAllSlotViews();
+    // The descriptor set a part slot of instrument `instrumentIndex` draws from; -1 for none.
+    static std::int32_t PartDescriptorIndex(std::int32_t instrumentIndex);
+
+    // ---- Small services (BaseControllerServices.cpp) --------------------------------------------
+    // The host parameter's type, item count and name; false for an internal id or an unknown one.
+    bool GetVstParamInfo(std::uint32_t paramId, std::uint32_t& type, std::size_t& itemCount, std::string& name);
+    // Writes "[VST] <name>" then "[Internal] <name>" lines for every parameter of the slot into
+    // "<desktop>/<instrument>_ParamNames.txt" (the home folder without a desktop); false for a
+    // slot above 2 or when the file could not be written.
+    bool WriteParamNamesFile(std::int32_t slot);
+    std::string GetParamNamesFilePath(std::int32_t slot) const;
+    // Sets slot 0's "Variations" parameters to `value` (0..1) and, for an instrument with listed
+    // variations, the current identity's variation index.
+    void ApplyVariation(float value);
+    // The variation index `value` (0..1) picks among `count` variations.
+    static std::int32_t VariationIndexFor(std::size_t count, float value);
+    // Every macro of "Macro Edited" drives at least one parameter (true without macros).
+    bool AreAllMacrosMapped();
+    bool ResetMacroNames(bool flag);
+    // A copy of the preset manager's current sound; an empty record without a manager.
+    JuceKestovaLib::PresetData GetCurrentPresetData();
+
     // Re-targets the forwarding of slot 0's performance controllers into slot 1 or 2 (after the
     // slot's parameters changed); transfers into an empty slot go inactive. Slot 0 does nothing.
     void BuildSlotTransfer(std::int32_t slot);
@@ -716,6 +751,11 @@ private:
     BaseParameter* FindExistingParameter(std::uint32_t paramId);
     void JoinGuiUsers();
     void LeaveGuiUsers();
+    // PreloadEngine's steps: the processor whose engine plays the instrument (the main one, logged,
+    // when none names it); the descriptor set of a part's instrument: its index, -1 when it has no
+    // description, -2 when the description does not read.
+    std::int32_t FindPartProcessor(const std::string& name) const;
+    std::int32_t ReadPartDescription(std::int32_t kind, const std::string& name);
     void ReleaseHostRunLoop();
     bool mReleasedForDestruction = false;
     // Every reserved-id table entry back to "none".

@@ -124,6 +124,21 @@ Vst::ParamID BaseController::GetProgramChangeParamId(std::int32_t channel) const
 
 // ---- Creation ---------------------------------------------------------------------------------
 
+std::int32_t BaseController::PartDescriptorIndex(std::int32_t instrumentIndex)
+{
+    if (instrumentIndex <= 0)
+        return -1;
+    // The plug-in's own instrument in a part: the description slot 0 read (set 0), unless a set
+    // of its own index was made.
+    if (instrumentIndex == kProductInstrumentIndex)
+    {
+        const InstrumentParamDesc* own = InstrumentParamDescArray::GetInstance()->At(static_cast<std::size_t>(instrumentIndex));
+        if (own == nullptr || own->GetVstParamCount() + own->GetInternalParamCount() == 0)
+            return 0;
+    }
+    return instrumentIndex;
+}
+
 bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex)
 {
     if (slot < 0 || slot >= kSlotCount) {
@@ -131,7 +146,7 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
         return false;
     }
     if (slot != 0)
-        mParamDescProxy.SetInstrumentIndexForSlot(slot, instrumentIndex == 0 ? -1 : instrumentIndex);
+        mParamDescProxy.SetInstrumentIndexForSlot(slot, PartDescriptorIndex(instrumentIndex));
     SlotData& data = mSlots[static_cast<std::size_t>(slot)];
     const bool hasSet = SlotHasDescriptorSet(mParamDescProxy, slot);
 

@@ -37,6 +37,10 @@ public:
     bool IsInitialised() const { return mInitialised; }
     // Re-applies the mappings of the whole preset: nothing is mapped.
     void ApplyAllMappings() {}
+    // Whether macro `macro` of the shown part drives at least one parameter: none does yet.
+    bool IsMacroMapped(std::int32_t /*macro*/) const { return false; }
+    // The macros' names back to their defaults (they have no others yet).
+    void ResetMacroNames(bool /*flag*/) {}
     void DetachParamListeners() {}
 
     // IParamMappingMgr: the page number past the last page, so no mapping is ever considered.

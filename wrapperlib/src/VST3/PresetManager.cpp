@@ -393,6 +393,10 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     }
     if (processing != nullptr)
         processing->SetSlotDisabled(true, slot);
+    // A whole sound brings its parts: each part slot takes the instrument the record names
+    // (none: the part's engine goes) before the values, the parts' among them, are applied.
+    if (slot == 0)
+        PreloadParts(preset);
 
     // The record is converted and stamped on its way in; the caller's copy stays as it was.
     PresetData working = preset;
@@ -409,6 +413,10 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         LogError("preset", std::string("preset load failed: ") + error.what() + "\n");
     }
     mApplying = false;
+    // A stored switch of an older sound does not say otherwise than the parts now loaded.
+    if (slot == 0)
+        for (std::int32_t part = 1; part < kSlotCount; ++part)
+            mController.SetSlotActive(part, mController.GetSlot(part).mInstrumentIndex);
 
     if (processing != nullptr)
     {
@@ -432,6 +440,16 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         SendHardwareDisplayText(mBrowser->IsHardwareBrowsing() ? mBrowser->GetHardwareBrowsingInfo().GetHardwareDisplayText()
                                                                : mBrowser->GetHardwareDisplayTitle({}) + ":\n*" + mState.mPreset.mId.mName);
     return applied;
+}
+
+void PresetManager::PreloadParts(const JuceKestovaLib::PresetData& preset)
+{
+    for (std::int32_t part = 1; part < kSlotCount; ++part)
+    {
+        const auto index = static_cast<std::size_t>(part - 1);
+        const std::int32_t kind = index < preset.mParts.size() ? std::max(preset.mParts[index].mInstrumentId, 0) : 0;
+        mController.PreloadEngine(part, kind);
+    }
 }
 
 void PresetManager::LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot)

@@ -122,6 +122,23 @@ public:
     // Copies the values of one part of the edited slot onto another; the wrapper's answer.
     bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart);
 
+    // ---- Layered parts of the plug-in's own sound (PresetManagerParts.cpp) ---------------------
+    // Loads `preset` (a single of any instrument a part can hold) into part slot 1 or 2: the slot
+    // takes the preset's instrument, then its values; the edited sound keeps its identity and
+    // lists the preset as that part. False, nothing applied, for another slot, a preset without
+    // name or pack, or an instrument no part can play.
+    bool LoadPresetOnPartSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);
+    // Loads `preset` into slot 0 and keeps the parts as they are (instruments and current values).
+    bool LoadPresetKeepingParts(const JuceKestovaLib::PresetData& preset);
+    // The current values of one slot as a single preset of its instrument (its part identity for
+    // a part); false for an empty part or a slot out of range.
+    bool GetSlotPresetData(std::int32_t slot, JuceKestovaLib::PresetData& preset);
+    // The parts a save of the plug-in's own sound lists: one per part slot up to the last that
+    // holds an instrument (empty when none does, or for a host's preset).
+    std::vector<JuceKestovaLib::PresetDataId> LayeredParts() const;
+    // The stored preset of `identity` through the browser; false (logged) when it cannot be read.
+    bool ReadStoredPreset(const JuceKestovaLib::PresetDataId& identity, JuceKestovaLib::PresetData& preset) const;
+
     // ---- The current identity: parts and children ---------------------------------------------
     // The edited identity becomes `identity`; for a host `instrument` it is made that host's
     // preset (a single with the identity as its part 1).
@@ -199,6 +216,8 @@ public:
     static constexpr int kHoldWaitSteps = 100;
 
 private:
+    // Part slots 1 and 2 take the instruments of the record's parts 1 and 2 (none: emptied).
+    void PreloadParts(const JuceKestovaLib::PresetData& preset);
     // The edited preset after values were applied to `slot`: a whole copy for slot 0 or a single
     // preset, else the incoming part merged into the edited multi preset; versions stamped.
     void LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);

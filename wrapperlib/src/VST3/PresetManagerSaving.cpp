@@ -80,6 +80,9 @@ bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32
     saved.mId = identity;
     saved.mParts = identity.mMode != 0 ? mState.mPreset.mParts : std::vector<PresetDataId>();
     saved.mPartChildren = identity.mMode != 0 ? mState.mPreset.mPartChildren : std::vector<std::vector<PresetDataId>>();
+    // The plug-in's own sound with layered parts keeps them: its values hold theirs.
+    if (identity.mMode == 0 && slot == 0)
+        saved.mParts = LayeredParts();
     if (saved.mId.mInstrumentId == 0)
         saved.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
     // The browser lists a preset under its type and its sound designer: a save that names

@@ -1,0 +1,194 @@
+// A sound with a second part, given to the built plug-in as its own preset archive through JUCE's
+// hosting: part 1 holds a second instance of the plug-in's instrument, transposed a fifth up by
+// slot 0's part settings, and plays layered with slot 0 (the held A4 sounds with its fifth). The
+// same sound without the part plays the A4 alone.
+
+#include "HostRunner.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+using namespace ZephTest::Sound;
+using Kestova::JuceKestovaLib::PresetData;
+using Kestova::JuceKestovaLib::PresetDataId;
+
+constexpr int kRate = 48000;
+constexpr double kA4 = 440.0;
+constexpr double kFifth = 659.2551138257398; // E5, seven semitones above A4
+
+class JuceHostParts : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder work;
+
+    std::string Path(const char* name) const { return Quote((work.Path() / name).string()); }
+    std::string Render(const char* wav) const
+    {
+        return "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Path(wav) + " " + std::to_string(kRate) +
+               " 512 1.6 --note 69:100:0.1:1.4 ";
+    }
+
+    PresetData ReadArchive(const char* name)
+    {
+        PresetData preset;
+        std::ifstream in(work.Path() / name, std::ios::binary);
+        std::string error;
+        EXPECT_TRUE(PresetData::TryLoadFromStream(in, preset, error)) << error;
+        return preset;
+    }
+    void WriteArchive(PresetData& preset, const char* name)
+    {
+        std::ofstream out(work.Path() / name, std::ios::binary | std::ios::trunc);
+        preset.SaveToStream(out);
+    }
+
+    // The magnitudes at A4 and at its fifth over the held part of the note, left channel.
+    std::pair<double, double> Partials(const StereoTake& take)
+    {
+        const std::size_t offset = static_cast<std::size_t>(0.5 * kRate);
+        const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.8 * kRate));
+        const std::vector<double> window = MakeWindow(Window::BlackmanHarris, n);
+        return {DtftMagnitude(take.left, window, offset, kA4, kRate), DtftMagnitude(take.left, window, offset, kFifth, kRate)};
+    }
+};
+
+TEST_F(JuceHostParts, ASecondPartPlaysLayeredWithSlotZeroAndGoesWithASoundWithoutIt)
+{
+    const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    ASSERT_EQ(saving.All("preset-saved").size(), 1u) << saving.output;
+
+    // The multi sound: part 1 holds the plug-in's own instrument with slot 0's values, shifted
+    // seven semitones by slot 0's part transposition (-12 .. 12 over 0 .. 1).
+    PresetData layered = ReadArchive("base");
+    ASSERT_FALSE(layered.mValues.empty());
+    PresetDataId part = layered.mId;
+    part.mName = "Layer";
+    part.mInstrumentId = 51;
+    layered.mParts = {part};
+    const auto values = layered.mValues;
+    for (const auto& [name, value] : values)
+        layered.mValues["_Slot1_" + name] = value;
+    for (const auto& [name, value] : PresetData(layered).mStringValues)
+        if (name.rfind("_Slot", 0) != 0)
+            layered.mStringValues["_Slot1_" + name] = value;
+    layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
+    layered.mId.mName = "Layered";
+    WriteArchive(layered, "layered");
+
+    const HostRun both = RunHost(work.Path(), Render("both.wav") + "--load-preset " + Path("layered"));
+    ASSERT_EQ(both.status, 0) << both.output;
+    ASSERT_EQ(both.All("preset-loaded").size(), 1u) << both.output;
+    const StereoTake bothTake = ReadWav((work.Path() / "both.wav").string());
+    ASSERT_TRUE(bothTake.ok);
+
+    const StereoTake baseTake = ReadWav((work.Path() / "base.wav").string());
+    ASSERT_TRUE(baseTake.ok);
+    const auto [baseA4, baseFifth] = Partials(baseTake);
+    const auto [bothA4, bothFifth] = Partials(bothTake);
+    ASSERT_GT(baseA4, 0.0);
+    EXPECT_LT(baseFifth, 0.01 * baseA4) << "slot 0 alone holds no fifth";
+    EXPECT_GT(bothA4, 0.5 * baseA4) << "slot 0's A4 still sounds";
+    EXPECT_GT(bothFifth, 0.3 * bothA4) << "part 1 sounds its fifth beside slot 0";
+    const std::size_t start = static_cast<std::size_t>(0.3 * kRate);
+    EXPECT_GT(Rms(bothTake.left, start, static_cast<std::size_t>(kRate)), 1.2 * Rms(baseTake.left, start, static_cast<std::size_t>(kRate)));
+    EXPECT_TRUE(Scan(bothTake.left).Clean() && Scan(bothTake.right).Clean());
+
+    // The host's saved state carries the part to a later render.
+    const HostRun saved = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("layered") + " --save-state " + Path("state"));
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    const HostRun restored = RunHost(work.Path(), Render("restored.wav") + "--load-state " + Path("state"));
+    ASSERT_EQ(restored.status, 0) << restored.output;
+    const StereoTake restoredTake = ReadWav((work.Path() / "restored.wav").string());
+    ASSERT_TRUE(restoredTake.ok);
+    const auto [restoredA4, restoredFifth] = Partials(restoredTake);
+    EXPECT_GT(restoredFifth, 0.3 * restoredA4) << "the restored state still has its part";
+
+    // The same sound saved without its part plays slot 0 alone, as the base sound did.
+    PresetData single = layered;
+    single.mParts.clear();
+    single.mId.mName = "Single";
+    WriteArchive(single, "single");
+    const HostRun alone = RunHost(work.Path(), Render("alone.wav") + "--load-preset " + Path("single"));
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    const StereoTake aloneTake = ReadWav((work.Path() / "alone.wav").string());
+    ASSERT_TRUE(aloneTake.ok);
+    const auto [aloneA4, aloneFifth] = Partials(aloneTake);
+    EXPECT_LT(aloneFifth, 0.01 * aloneA4) << "no part: no fifth";
+    EXPECT_NEAR(aloneA4, baseA4, 0.05 * baseA4);
+}
+
+// While the host plays, the sound without the part replaces the layered one: the part's engine
+// goes with its sound, and from then on the output is sample for sample that of a render that
+// never had the part (the same loads at the same times).
+TEST_F(JuceHostParts, ThePartLeavesWhileTheHostPlaysAndSlotZeroPlaysOnAlone)
+{
+    const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    PresetData layered = ReadArchive("base");
+    PresetDataId part = layered.mId;
+    part.mName = "Layer";
+    part.mInstrumentId = 51;
+    layered.mParts = {part};
+    const auto values = layered.mValues;
+    for (const auto& [name, value] : values)
+        layered.mValues["_Slot1_" + name] = value;
+    layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
+    layered.mId.mName = "Layered";
+    WriteArchive(layered, "layered");
+    PresetData single = layered;
+    single.mParts.clear();
+    single.mId.mName = "Single";
+    WriteArchive(single, "single");
+
+    // A note before the change and one after it.
+    const std::string play = "render " + Quote(ZEPH_VST3_BUNDLE) + " ";
+    const std::string rest = " " + std::to_string(kRate) + " 512 2.4 --note 69:100:0.05:0.45 --note 69:100:1.2:1.8 "
+                             "--load-preset-at " + Path("single") + "@0.9 --load-preset ";
+    const HostRun changed = RunHost(work.Path(), play + Path("changed.wav") + rest + Path("layered"));
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    ASSERT_EQ(changed.All("preset-loaded").size(), 2u) << changed.output;
+    const HostRun never = RunHost(work.Path(), play + Path("never.wav") + rest + Path("single"));
+    ASSERT_EQ(never.status, 0) << never.output;
+    const StereoTake withPart = ReadWav((work.Path() / "changed.wav").string());
+    const StereoTake without = ReadWav((work.Path() / "never.wav").string());
+    ASSERT_TRUE(withPart.ok && without.ok);
+    ASSERT_EQ(withPart.left.size(), without.left.size());
+
+    // Before the change the part sounds its fifth; the other render has none.
+    const std::size_t n = PowerOfTwoAtMost(static_cast<std::size_t>(0.3 * kRate));
+    const std::vector<double> window = MakeWindow(Window::BlackmanHarris, n);
+    const auto first = static_cast<std::size_t>(0.1 * kRate);
+    const double partFifth = DtftMagnitude(withPart.left, window, first, kFifth, kRate);
+    const double partA4 = DtftMagnitude(withPart.left, window, first, kA4, kRate);
+    EXPECT_GT(partFifth, 0.3 * partA4) << "the part plays before the change";
+    EXPECT_LT(DtftMagnitude(without.left, window, first, kFifth, kRate), 0.01 * partA4);
+
+    // After it, the same samples.
+    const auto from = static_cast<std::size_t>(1.0 * kRate);
+    double worst = 0.0;
+    for (std::size_t i = from; i < withPart.left.size(); ++i)
+        worst = std::max({worst, static_cast<double>(std::fabs(withPart.left[i] - without.left[i])),
+                          static_cast<double>(std::fabs(withPart.right[i] - without.right[i]))});
+    EXPECT_EQ(worst, 0.0) << "slot 0 plays on as if the part had never been there";
+    EXPECT_GT(Rms(withPart.left, static_cast<std::size_t>(1.3 * kRate), static_cast<std::size_t>(0.3 * kRate)), 1e-3)
+        << "and it does play";
+}
+
+} // namespace
