@@ -345,6 +345,10 @@ public:
     // `wrap`; -1 when there is none. The row becomes the model's current preset and is loaded.
     std::int32_t SelectNextPreset(bool wrap = true);
     std::int32_t SelectPreviousPreset(bool wrap = true);
+    // The same steps without the load: the row becomes the model's current preset only; -1 when
+    // there is none (the selection stays).
+    std::int32_t SelectNextRow(bool wrap);
+    std::int32_t SelectPreviousRow(bool wrap);
     // Loads a result row through the preset loader; false for a row outside the list, a row
     // without a file, or without a loader.
     bool LoadResultRow(std::int32_t row);

@@ -1,0 +1,524 @@
+// The preset toolbar in the product's editor header, on the product controller initialised on the
+// built bundle, over a copy of the bundle's factory bank: ten quick "next" clicks load only the
+// last preset (once, when the step delay runs out); export writes an archive that imports back as
+// a new bank; bad archives are refused with a message and change nothing; the save popup refuses
+// a 33rd character and asks before overwriting. File dialogs and menus are answered through the
+// toolbar's seams, the step delay is run out by the test.
+
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Preset/ZipFile.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Kestova::JuceKestovaLib;
+using ZephTest::BundleController;
+using ZephTest::EchoingHandler;
+namespace fs = std::filesystem;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
+}
+
+// Which presets the manager announced as current, in order.
+struct CurrentPresetLog : Kestova::WrapperLib::IPresetManager::IListener
+{
+    explicit CurrentPresetLog(Kestova::WrapperLib::IPresetManager& manager) : mManager(manager) {}
+    void OnCurrentPresetChanged() override { names.push_back(mManager.GetCurrentPresetId().mName); }
+    Kestova::WrapperLib::IPresetManager& mManager;
+    std::vector<std::string> names;
+};
+
+// Counts a void signal.
+struct VoidSink : DeclarativeUI::Slots
+{
+    VoidSink() { RegisterSlot<void()>("Void", [this] { ++count; }); }
+    int count = 0;
+};
+
+// The id of the menu item with this text (sub-menus included); 0 when absent.
+int IdOf(const juce::PopupMenu& menu, const std::string& text)
+{
+    juce::PopupMenu::MenuItemIterator it(menu, true);
+    while (it.next())
+        if (it.getItem().text.toStdString() == text)
+            return it.getItem().itemID;
+    return 0;
+}
+
+std::size_t CountFiles(const fs::path& folder)
+{
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("db.db3", 0) != 0)
+            ++count;
+    return count;
+}
+
+class PresetToolbarEditor : public ::testing::Test
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 512;
+
+    void SetUp() override
+    {
+        const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
+        fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            controller->Presets().SetPresetRootFolder(root.Path().string());
+            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
+            browser = controller->Presets().GetBrowserController();
+            if (browser != nullptr)
+                browser->TakeUpDatabaseChanges();
+        });
+        ASSERT_NE(browser, nullptr);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        OnMessageThread([&] {
+            auto* top = controller->GetViewComp();
+            ASSERT_NE(top, nullptr);
+            screen = top;
+            content = dynamic_cast<DeclarativeUI::SmartComponent*>(top->GetContent());
+            toolbar = dynamic_cast<BrowserToolbarPreset*>(Find("Preset Toolbar"));
+            browser->RefreshResults(true, false);
+        });
+        ASSERT_NE(toolbar, nullptr) << "the header holds the preset toolbar";
+        BrowserToolbarPreset::SetFileChooser([this](const BrowserToolbarPreset::FileRequest& request) {
+            requests.push_back(request);
+            return chosenFile;
+        });
+    }
+    void TearDown() override
+    {
+        BrowserToolbarPreset::SetFileChooser({});
+        BrowserToolbarPreset::SetMenuRunner({});
+        if (view != nullptr)
+            view->release();
+        controller->setProcessing(false);
+        controller->setActive(false);
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->terminate();
+        controller->release();
+    }
+
+    DeclarativeUI::SmartComponent* Find(const std::string& name)
+    {
+        return content != nullptr ? content->GetChild(name, true) : nullptr;
+    }
+
+    // A click on a button, the pointer over it.
+    static void Click(DeclarativeUI::SmartComponent& button)
+    {
+        button.SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(button).Click(4, 4);
+        button.SetForcedHighlight(false);
+    }
+
+    // Chooses the main menu's item `text` through the settings button.
+    void ChooseInMainMenu(const std::string& text)
+    {
+        BrowserToolbarPreset::SetMenuRunner([text](juce::PopupMenu& menu, BrowserToolbarPreset&,
+                                                   BrowserToolbarPreset::MenuKind kind) {
+            return kind == BrowserToolbarPreset::MenuKind::kMain ? IdOf(menu, text) : 0;
+        });
+        OnMessageThread([&] {
+            ASSERT_NE(toolbar->GetSettingsButton(), nullptr);
+            Click(*toolbar->GetSettingsButton());
+        });
+    }
+
+    std::string PopupTitle()
+    {
+        std::string title;
+        OnMessageThread([&] {
+            if (auto* t = Find("MessagePopup Title"))
+                title = t->GetText();
+        });
+        return title;
+    }
+    std::string PopupMessage()
+    {
+        std::string message;
+        OnMessageThread([&] {
+            if (auto* m = Find("MessagePopup Message"))
+                message = m->GetText();
+        });
+        return message;
+    }
+
+    unsigned PresetCount()
+    {
+        unsigned count = 0;
+        OnMessageThread([&] { count = browser->CountAllPresets(); });
+        return count;
+    }
+
+    std::string RowName(int row)
+    {
+        std::string name;
+        OnMessageThread([&] { name = browser->GetModel().mResults.at(static_cast<std::size_t>(row)).mIdentity.mName; });
+        return name;
+    }
+
+    // Plays A3 for 0.5 s after the pending edits settled; answers the held part.
+    std::vector<float> PlayNote()
+    {
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        std::vector<float> held;
+        const int settleBlocks = static_cast<int>(0.3 * kRate / kBlock);
+        const int heldBlocks = settleBlocks + static_cast<int>(0.5 * kRate / kBlock);
+        const int releaseBlocks = static_cast<int>(3.0 * kRate / kBlock);
+        for (int block = 0; block < heldBlocks + releaseBlocks; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0)
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+            if (block == settleBlocks)
+                data.inputEvents.AddNoteOn(0, 57, 0.9f);
+            if (block == heldBlocks)
+                data.inputEvents.AddNoteOff(0, 57);
+            ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            EXPECT_EQ(controller->process(record), kResultOk);
+            if (block < heldBlocks && (block - settleBlocks) * kBlock >= static_cast<int>(0.2 * kRate))
+                for (int32 frame = 0; frame < kBlock; ++frame)
+                    held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+        }
+        return held;
+    }
+
+    // Share of the energy between 50 Hz and 12 kHz that lies above 1 kHz, in dB.
+    static double BrightnessDb(const std::vector<float>& held)
+    {
+        const ZephTest::Sound::Spectrum density = ZephTest::Sound::WelchDensity(held, kRate, 4096);
+        double high = 0.0, all = 0.0;
+        for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
+            all += density.power[k];
+            if (k >= density.BinOf(1000.0))
+                high += density.power[k];
+        }
+        EXPECT_GT(all, 1e-9) << "the note sounds";
+        return 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+    }
+
+    ZephTest::ScratchFolder root;
+    ZephTest::ScratchFolder outside;
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    BundleController* controller = nullptr;
+    Kestova::WrapperLib::PresetBrowserController* browser = nullptr;
+    IPlugView* view = nullptr;
+    juce::Component* screen = nullptr;
+    DeclarativeUI::SmartComponent* content = nullptr;
+    BrowserToolbarPreset* toolbar = nullptr;
+    std::string chosenFile;
+    std::vector<BrowserToolbarPreset::FileRequest> requests;
+};
+
+TEST_F(PresetToolbarEditor, TenQuickNextClicksLoadOnlyTheLastPresetOnceTheStepDelayRunsOut)
+{
+    int rows = 0;
+    OnMessageThread([&] {
+        rows = static_cast<int>(browser->GetModel().mResults.size());
+        ASSERT_TRUE(browser->LoadResultRow(0));
+    });
+    ASSERT_GT(rows, 11) << "the factory bank has enough presets to step through";
+    const std::string first = RowName(0);
+    const std::string tenth = RowName(10);
+    ASSERT_EQ(controller->Presets().GetCurrentPresetId().mName, first);
+    PlayNote(); // the first preset's edits reach the engine
+
+    CurrentPresetLog log(controller->Presets());
+    OnMessageThread([&] { controller->Presets().AddListener(&log); });
+    // Ten clicks within one turn of the message loop (well inside the 10 ms step delay), then the
+    // delay runs out.
+    std::vector<std::string> shown;
+    bool waiting = true;
+    std::size_t loadsBefore = 1;
+    OnMessageThread([&] {
+        for (int k = 1; k <= 10; ++k) {
+            Click(*toolbar->GetNextButton());
+            shown.push_back(toolbar->GetPresetButton()->GetText());
+            waiting = waiting && toolbar->isTimerRunning(0);
+        }
+        loadsBefore = log.names.size();
+        EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, first) << "nothing is loaded while stepping";
+        toolbar->timerCallback(0);
+    });
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_EQ(shown.at(static_cast<std::size_t>(k - 1)), RowName(k)) << "the name follows step " << k << " at once";
+    EXPECT_TRUE(waiting) << "each step waits for the delay";
+    EXPECT_EQ(loadsBefore, 0u) << "no load while the steps come quickly";
+    OnMessageThread([&] { controller->Presets().RemoveListener(&log); });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, tenth);
+    ASSERT_FALSE(log.names.empty()) << "the last step loads";
+    for (const std::string& name : log.names)
+        EXPECT_EQ(name, tenth) << "only the last preset is ever current";
+    bool running = true;
+    OnMessageThread([&] { running = toolbar->isTimerRunning(0); });
+    EXPECT_FALSE(running) << "no queued load is left";
+    const double stepped = BrightnessDb(PlayNote());
+
+    // The same preset loaded directly sounds the same.
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    PlayNote();
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(10)); });
+    const double direct = BrightnessDb(PlayNote());
+    EXPECT_NEAR(stepped, direct, 0.5) << "stepped " << stepped << " dB, direct " << direct << " dB";
+}
+
+TEST_F(PresetToolbarEditor, ExportWritesAnArchiveThatImportsBackAsANewBankAndTellsTheSuccess)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(3)); });
+    const std::string name = RowName(3);
+    chosenFile = (outside.Path() / "exported.zephpreset").string();
+    ChooseInMainMenu("Export Preset...");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].mSave);
+    EXPECT_NE(requests[0].mInitialFile.find("_Preset_" + name + "_"), std::string::npos) << requests[0].mInitialFile;
+    ASSERT_TRUE(fs::exists(chosenFile)) << "export writes the chosen file";
+
+    const unsigned before = PresetCount();
+    VoidSink done;
+    OnMessageThread([&] { ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &done).Connect("ImportSuccessful", "Void")); });
+    ChooseInMainMenu("Import...");
+    EXPECT_EQ(PresetCount(), before + 1) << "the exported preset comes back";
+    EXPECT_EQ(PopupTitle(), "Import");
+    EXPECT_EQ(PopupMessage(), "Presets imported successfully.");
+    // It is stored in a bank of its own (its bank is known already), under its name.
+    std::vector<PresetDataId> found;
+    OnMessageThread([&] {
+        for (const PresetResultRow& row : browser->GetModel().mResults)
+            if (row.mIdentity.mName == name && !row.mIdentity.mIsFactory)
+                found.push_back(row.mIdentity);
+    });
+    ASSERT_EQ(found.size(), 1u) << "the browser lists the imported preset";
+    EXPECT_NE(found[0].mPackName, "") << "in a user bank";
+    OnMessageThread([&] {
+        auto* popup = dynamic_cast<MessagePopup*>(Find("MessagePopup"));
+        ASSERT_NE(popup, nullptr);
+        Click(*popup->GetButton(0));
+    });
+    EXPECT_EQ(done.count, 1) << "Ok tells ImportSuccessful";
+}
+
+// Archives that are not ours or that lead outside the preset folders.
+TEST_F(PresetToolbarEditor, BadArchivesAreRefusedWithAMessageAndChangeNothing)
+{
+    using Kestova::zip::ZipFile;
+    const auto writeZip = [&](const std::string& file, const std::vector<std::pair<std::string, PresetData>>& entries) {
+        ZipFile zip;
+        for (const auto& [entryName, preset] : entries) {
+            std::stringstream stream;
+            PresetData copy = preset;
+            copy.SaveToStream(stream);
+            zip.AddFile(entryName, stream);
+        }
+        std::ofstream out(outside / file, std::ios::binary);
+        zip.Write(out);
+    };
+    PresetData good;
+    good.mId.mName = "Fine";
+    good.mId.mPackName = "Pack";
+    good.mId.mInstrumentId = 51;
+    PresetData escaping = good;
+    escaping.mId.mPackName = "../../Escaped";
+    writeZip("dotdot-entry.zephpreset", {{"51\\User\\Pack\\Fine", good}, {"51\\User\\..\\..\\Escaped", good}});
+    writeZip("dotdot-pack.zephpreset", {{"51\\User\\x\\Fine", escaping}});
+    writeZip("empty.zephpreset", {});
+    {
+        std::ofstream(outside / "text.zephpreset") << "not an archive at all\n";
+    }
+    const unsigned before = PresetCount();
+    const std::size_t filesBefore = CountFiles(root.Path());
+    for (const std::string file :
+         {"dotdot-entry.zephpreset", "dotdot-pack.zephpreset", "empty.zephpreset", "text.zephpreset", "missing.zephpreset"}) {
+        chosenFile = outside / file;
+        bool imported = true;
+        OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+        EXPECT_FALSE(imported) << file;
+        EXPECT_EQ(PopupTitle(), "Error") << file;
+        EXPECT_EQ(PopupMessage(), "An error occured while importing " + chosenFile) << file;
+        EXPECT_EQ(PresetCount(), before) << file << " adds no preset";
+        EXPECT_EQ(CountFiles(root.Path()), filesBefore) << file << " writes no file";
+    }
+    EXPECT_FALSE(fs::exists(root.Path().parent_path() / "Escaped"));
+    EXPECT_FALSE(fs::exists(root.Path() / "Escaped"));
+    // A cancelled dialog only hides the waiting popup.
+    chosenFile.clear();
+    bool imported = true;
+    OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(PresetCount(), before);
+}
+
+TEST_F(PresetToolbarEditor, TheSavePopupRefusesThe33rdCharacterAndAsksBeforeOverwriting)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(2)); });
+    ChooseInMainMenu("Save Preset As...");
+    PresetSavePopup* popup = toolbar->GetSavePopup();
+    ASSERT_NE(popup, nullptr);
+    bool visible = false;
+    OnMessageThread([&] { visible = popup->isVisible(); });
+    ASSERT_TRUE(visible) << "Save Preset As... opens the popup";
+    EXPECT_EQ(popup->GetTitleText(), "Save As");
+
+    OnMessageThread([&] {
+        juce::TextEditor& name = popup->GetNameEditor()->GetEditor();
+        name.setText("", false);
+        for (int k = 0; k < 33; ++k)
+            name.insertTextAtCaret(juce::String::charToString(static_cast<juce::juce_wchar>('a' + k % 26)));
+        EXPECT_EQ(name.getText().length(), 32) << "the 33rd character is refused";
+        name.setText("Toolbar Pad", false);
+        name.insertTextAtCaret("/?");
+        EXPECT_EQ(name.getText().toStdString(), "Toolbar Pad") << "separators are refused in a name";
+        popup->GetPackSelector()->GetEditor().setText("Mine", false);
+    });
+    VoidSink saved;
+    OnMessageThread([&] {
+        ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &saved).Connect("SaveDone", "Void"));
+        popup->GetTypeSelector()->GetEditor().setText("Pad", false);
+        popup->GetAuthorEditor()->GetEditor().setText("Tester", false);
+        Click(*popup->GetOkButton());
+    });
+    EXPECT_EQ(saved.count, 1) << "a new name saves at once";
+    const fs::path file = root.Path() / "Zeph V" / "User" / "Mine";
+    ASSERT_TRUE(fs::exists(file)) << "the bank folder is written";
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Toolbar Pad");
+    OnMessageThread([&] { visible = popup->isVisible(); });
+    EXPECT_FALSE(visible);
+
+    // The same name and bank again: the popup closes and asks first.
+    ChooseInMainMenu("Save Preset As...");
+    OnMessageThread([&] {
+        EXPECT_EQ(popup->GetNameEditor()->GetEditor().getText().toStdString(), "Toolbar Pad");
+        EXPECT_EQ(popup->GetPackSelector()->GetEditor().getText().toStdString(), "Mine");
+        Click(*popup->GetOkButton());
+        visible = popup->isVisible();
+    });
+    EXPECT_FALSE(visible) << "the popup gives way to the question";
+    EXPECT_EQ(PopupTitle(), "Overwrite existing file ?");
+    EXPECT_EQ(saved.count, 1) << "nothing saved before the answer";
+    auto* message = dynamic_cast<MessagePopup*>(Find("MessagePopup"));
+    ASSERT_NE(message, nullptr);
+    OnMessageThread([&] {
+        Click(*message->GetButton(1)); // Cancel
+        visible = popup->isVisible();
+    });
+    EXPECT_TRUE(visible) << "Cancel brings the popup back with the entries";
+    EXPECT_EQ(saved.count, 1);
+    OnMessageThread([&] {
+        EXPECT_EQ(popup->GetNameEditor()->GetEditor().getText().toStdString(), "Toolbar Pad");
+        Click(*popup->GetOkButton());
+    });
+    EXPECT_EQ(PopupTitle(), "Overwrite existing file ?");
+    OnMessageThread([&] { Click(*message->GetButton(0)); });
+    EXPECT_EQ(saved.count, 2) << "Ok overwrites";
+
+    // Missing entries and the reserved bank are told, the popup stays open.
+    struct Case
+    {
+        const char* name;
+        const char* author;
+        const char* bank;
+        const char* type;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"   ", "A", "B", "Pad", "Missing information", "Preset Name's name is mandatory."},
+        {"N", "", "B", "Pad", "Missing information", "Author's name is mandatory."},
+        {"N", "A", " ", "Pad", "Missing information", "Bank's name is mandatory."},
+        {"N", "A", "B", "", "Missing information", "Type's name is mandatory."},
+        {"N", "A", "FACTORY", "Pad", "Reserved bank name", "FACTORY is a reserved bank name"},
+        {"N ", "A", "B", "Pad", "Action canceled", "This preset name is not allowed"},
+    };
+    ChooseInMainMenu("Save Preset As...");
+    for (const Case& c : cases) {
+        OnMessageThread([&] {
+            popup->GetNameEditor()->GetEditor().setText(c.name, false);
+            popup->GetAuthorEditor()->GetEditor().setText(c.author, false);
+            popup->GetPackSelector()->GetEditor().setText(c.bank, false);
+            popup->GetTypeSelector()->GetEditor().setText(c.type, false);
+            Click(*popup->GetOkButton());
+            visible = popup->isVisible();
+        });
+        EXPECT_TRUE(visible) << c.message;
+        EXPECT_EQ(PopupTitle(), c.title) << c.message;
+        EXPECT_EQ(PopupMessage(), c.message);
+    }
+    EXPECT_EQ(saved.count, 2);
+}
+
+TEST_F(PresetToolbarEditor, TheHeaderShowsTheLoadedPresetsNameBetweenTheArrows)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(1)); });
+    const std::string name = RowName(1);
+    juce::Image shot;
+    juce::Rectangle<int> nameArea, nextArea;
+    OnMessageThread([&] {
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), name);
+        shot = ZephGuiTest::Snapshot(*screen);
+        nameArea = screen->getLocalArea(toolbar->GetPresetButton(), toolbar->GetPresetButton()->getLocalBounds());
+        nextArea = screen->getLocalArea(toolbar->GetNextButton(), toolbar->GetNextButton()->getLocalBounds());
+    });
+    // The name in the text colour inside the name field, the field's dark value colour at its
+    // left end, and the next button's own background beside it.
+    int textPixels = 0;
+    for (int y = nameArea.getY() + 4; y < nameArea.getBottom() - 4; ++y)
+        for (int x = nameArea.getX() + 4; x < nameArea.getRight() - 4; ++x) {
+            const juce::Colour p = shot.getPixelAt(x, y);
+            if (p.getRed() > 0xC0 && p.getGreen() > 0xC0 && p.getBlue() > 0xC0)
+                ++textPixels;
+        }
+    EXPECT_GT(textPixels, 20) << "the name is drawn; screenshot: "
+                              << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-toolbar.png")
+                                      ? "preset-toolbar.png"
+                                      : "not written");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot,
+        {{"name field", nameArea.getX() + 3, nameArea.getCentreY(), juce::Colour(0xFF14171Bu), 6},
+         {"next button", nextArea.getX() + 3, nextArea.getY() + 4, juce::Colour(0xFF252A31u), 6}},
+        "preset-toolbar"));
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
+        ZephGuiTest::WritePng(shot, fs::path(keep) / "preset-toolbar.png");
+}
+
+} // namespace
