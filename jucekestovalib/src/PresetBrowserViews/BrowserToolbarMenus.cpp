@@ -257,7 +257,7 @@ void BrowserToolbarPreset::RunMainMenuItem(int id, const MainMenuInputs& inputs)
     const int manual = UserManualId(inputs);
     switch (id) {
     case kSavePreset:
-        mSave(1);
+        SaveThroughSignal();
         return;
     case kSavePresetAs:
         SavePreset(true, 0);
@@ -292,10 +292,12 @@ void BrowserToolbarPreset::RunMainMenuItem(int id, const MainMenuInputs& inputs)
         LogNotice("preset", "the sound design and tutorial editor windows are not available in this editor\n");
         return;
     case kZoomIn:
-        mZoomIn();
-        return;
     case kZoomOut:
-        mZoomOut();
+        // The editor's own zoom when the GUI connects nothing else to the signal.
+        if (id == kZoomIn ? !mZoomIn.empty() : !mZoomOut.empty())
+            id == kZoomIn ? mZoomIn() : mZoomOut();
+        else if (mBuilder != nullptr)
+            id == kZoomIn ? mBuilder->ZoomIn() : mBuilder->ZoomOut();
         return;
     default:
         break;
@@ -339,13 +341,16 @@ void BrowserToolbarPreset::ShowPresetMenu()
         return;
     switch (chosen) {
     case kPresetSave:
-        mSave(1);
+        SaveThroughSignal();
         break;
     case kPresetSaveAs:
         SavePreset(true, 0);
         break;
     case kPresetDelete:
-        mDeletePreset();
+        if (!mDeletePreset.empty())
+            mDeletePreset();
+        else
+            ConfirmAndDeleteShownPreset();
         break;
     case kPresetAddToPlaylist:
         AddCurrentPresetToPlaylist();
@@ -565,6 +570,49 @@ bool BrowserToolbarPreset::Import(const std::string& filter)
     if (mBrowserView != nullptr)
         mBrowserView->FillResultRows();
     return true;
+}
+
+// ---- Save and delete -----------------------------------------------------------------------------
+
+void BrowserToolbarPreset::SaveThroughSignal()
+{
+    // A "Save" that nothing in the GUI takes up would be a command reported and never run.
+    if (!mSave.empty())
+        mSave(1);
+    else
+        SavePreset(false, 0);
+}
+
+void BrowserToolbarPreset::ConfirmAndDeleteShownPreset()
+{
+    GetBrowserController();
+    const PresetDataId shown = GetShownPresetId();
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle("Delete Presets");
+    if (shown.mIsFactory && !mPresetManager.IsSoundDesignMode()) {
+        mMessagePopup->SetMessage("You are not allowed to delete the selected preset");
+        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true);
+        mMessagePopup->Show("");
+        return;
+    }
+    mMessagePopup->SetMessage("Are you sure you want to delete preset " + shown.mName + "?");
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    mMessagePopup->SetButton(0, "Ok", [self, shown] {
+        if (self == nullptr)
+            return true;
+        WrapperLib::PresetBrowserController& browser = self->GetBrowserController();
+        const std::string path = browser.FindPresetFilePath(shown, true);
+        if (!path.empty())
+            browser.DeletePresetByPath(path);
+        browser.RefreshResults(true, true);
+        if (self->mBrowserView != nullptr)
+            self->mBrowserView->FillResultRows();
+        return true;
+    }, true);
+    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true);
+    mMessagePopup->Show("");
 }
 
 // ---- Playlists and the sound design switch -------------------------------------------------------

@@ -164,6 +164,11 @@ public:
     void ExportBank(const std::string& bank);
     // Answers whether presets were imported (a success the user was told of).
     bool Import(const std::string& filter);
+    // "Save" of the menus: the "Save" signal when the GUI connects it, else the toolbar's save.
+    void SaveThroughSignal();
+    // Asks, then deletes the shown preset's file and row; a factory preset outside sound design
+    // is refused.
+    void ConfirmAndDeleteShownPreset();
     void AddCurrentPresetToPlaylist();
     void ToggleSoundDesignMode();
     MainMenuInputs GatherMainMenuInputs();

@@ -2,7 +2,6 @@
 
 #include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
 
-#include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -106,35 +105,6 @@ void SimpleBrowserToolbarPreset::RunPresetListItem(int id, const std::vector<std
         mBrowserView->FillResultRows();
 }
 
-void SimpleBrowserToolbarPreset::DeleteCurrentPreset()
-{
-    GetBrowserController();
-    const PresetDataId shown = GetShownPresetId();
-    MessagePopup* popup = GetMessagePopup();
-    if (popup == nullptr)
-        return;
-    popup->Reset();
-    popup->SetTitle("Delete Presets");
-    if (shown.mIsFactory && !GetPresetManager().IsSoundDesignMode()) {
-        popup->SetMessage("You are not allowed to delete the selected preset");
-        popup->SetButton(0, "Ok", [] { return true; }, true);
-        popup->Show("");
-        return;
-    }
-    popup->SetMessage("Are you sure you want to delete preset " + shown.mName + "?");
-    juce::Component::SafePointer<SimpleBrowserToolbarPreset> self(this);
-    popup->SetButton(0, "Ok", [self, shown] {
-        if (self == nullptr)
-            return true;
-        WrapperLib::PresetBrowserController& browser = self->GetBrowserController();
-        const std::string path = browser.FindPresetFilePath(shown, true);
-        if (!path.empty())
-            browser.DeletePresetByPath(path);
-        browser.RefreshResults(true, true);
-        return true;
-    }, true);
-    popup->SetButton(1, "Cancel", [] { return true; }, true);
-    popup->Show("");
-}
+void SimpleBrowserToolbarPreset::DeleteCurrentPreset() { ConfirmAndDeleteShownPreset(); }
 
 } // namespace Kestova::JuceKestovaLib

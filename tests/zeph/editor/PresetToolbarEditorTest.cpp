@@ -10,7 +10,10 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "support/SoundAnalysis.h"
@@ -22,6 +25,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
+#include <boost/any.hpp>
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -30,6 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,14 +70,26 @@ struct VoidSink : DeclarativeUI::Slots
     int count = 0;
 };
 
-// The id of the menu item with this text (sub-menus included); 0 when absent.
+// The id of the menu item with this text (sub-menus included); 0 when absent or disabled, as a
+// user cannot choose a disabled item.
 int IdOf(const juce::PopupMenu& menu, const std::string& text)
 {
     juce::PopupMenu::MenuItemIterator it(menu, true);
     while (it.next())
         if (it.getItem().text.toStdString() == text)
-            return it.getItem().itemID;
+            return it.getItem().isEnabled ? it.getItem().itemID : 0;
     return 0;
+}
+
+// Every id of the items with this text, in menu order.
+std::vector<int> IdsOf(const juce::PopupMenu& menu, const std::string& text)
+{
+    std::vector<int> ids;
+    juce::PopupMenu::MenuItemIterator it(menu, true);
+    while (it.next())
+        if (it.getItem().text.toStdString() == text && it.getItem().itemID != 0)
+            ids.push_back(it.getItem().itemID);
+    return ids;
 }
 
 std::size_t CountFiles(const fs::path& folder)
@@ -128,6 +146,7 @@ protected:
     {
         BrowserToolbarPreset::SetFileChooser({});
         BrowserToolbarPreset::SetMenuRunner({});
+        PresetPopupMenu::SetMenuRunner({});
         if (view != nullptr)
             view->release();
         controller->setProcessing(false);
@@ -519,6 +538,174 @@ TEST_F(PresetToolbarEditor, TheHeaderShowsTheLoadedPresetsNameBetweenTheArrows)
         "preset-toolbar"));
     if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
         ZephGuiTest::WritePng(shot, fs::path(keep) / "preset-toolbar.png");
+}
+
+TEST_F(PresetToolbarEditor, ThePresetsMenuOfTheNameLoadsTheChosenPresetAndFiltersByItsType)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    const std::string chosen = RowName(5);
+    std::string type;
+    OnMessageThread([&] { type = browser->GetModel().mResults.at(5).mIdentity.mType; });
+    ASSERT_FALSE(type.empty());
+    std::vector<int> ids;
+    PresetPopupMenu::SetMenuRunner([&](juce::PopupMenu& menu, PresetPopupMenu&) {
+        ids = IdsOf(menu, chosen);
+        return ids.empty() ? 0 : ids.back(); // the entry under its type, after "All Types"
+    });
+    OnMessageThread([&] {
+        Click(*toolbar->GetPresetButton());
+        ASSERT_EQ(ids.size(), 2u) << "the preset is listed under All Types and under its type";
+        const PresetPopupMenu& menu = toolbar->GetPresetListMenu();
+        EXPECT_EQ(menu.GetFilterCount(), 0) << "the toolbar's menu has no Filter group";
+        EXPECT_GT(menu.GetAllTypesCount(), 0);
+        EXPECT_EQ(menu.GetEntries().at(static_cast<std::size_t>(ids.front() - 1)).mIdentity.mName, chosen)
+            << "an item's number is its entry's place";
+        EXPECT_EQ(browser->GetTypes().GetSelectedItems(), std::vector<std::string>{type}) << "the type filter follows";
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), chosen);
+        EXPECT_TRUE(toolbar->isTimerRunning(0));
+        toolbar->timerCallback(0);
+    });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, chosen) << "the chosen preset loads";
+    for (const PresetResultRow& row : browser->GetModel().mResults)
+        EXPECT_EQ(row.mIdentity.mType, type) << row.mIdentity.mName << " is listed under the chosen type only";
+
+    // Built without showing, the pack menu's entries are the database's presets.
+    PresetLoaderComponent* loader = nullptr;
+    std::unique_ptr<PresetLoaderComponent> owned;
+    OnMessageThread([&] {
+        owned = std::make_unique<PresetLoaderComponent>("loader", &controller->Presets(), PresetPopupMenu::kAll, true, true);
+        loader = owned.get();
+        EXPECT_EQ(loader->GetMenu().ShowPopupMenu(PresetPopupMenu::kByPack, false), -1);
+        std::set<std::string> names;
+        for (const PresetMenuEntry& entry : loader->GetMenu().GetEntries())
+            names.insert(entry.mIdentity.mName);
+        EXPECT_TRUE(names.count(chosen)) << "the menu lists the bank's presets";
+        EXPECT_EQ(names.size(), browser->CountAllPresets()) << "every preset, each under its groups";
+    });
+    // A choice in the loader's menu is told through ComponentChanged with the loader's name.
+    struct TextSink : DeclarativeUI::Slots
+    {
+        TextSink() { RegisterSlot<void(const std::string&)>("Text", [this](const std::string& t) { texts.push_back(t); }); }
+        std::vector<std::string> texts;
+    } changed;
+    PresetPopupMenu::SetMenuRunner([&](juce::PopupMenu& menu, PresetPopupMenu&) { return IdsOf(menu, chosen).front(); });
+    OnMessageThread([&] {
+        ASSERT_TRUE(DeclarativeUI::SignalConnector(loader, &changed).Connect("ComponentChanged", "Text"));
+        ZephGuiTest::MouseEventBuilder(*loader).Down(2, 2);
+        EXPECT_EQ(loader->GetText(), chosen);
+        EXPECT_EQ(loader->GetMenu().mSelectedIdentity.mName, chosen);
+        owned.reset();
+    });
+    EXPECT_EQ(changed.texts, std::vector<std::string>{"loader"});
+}
+
+TEST_F(PresetToolbarEditor, SaveOverwritesAUserPresetAtOnceAndAsksANameForAFactoryPreset)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    ASSERT_TRUE(controller->Presets().GetCurrentPresetId().mIsFactory);
+    ChooseInMainMenu("Save Preset");
+    bool visible = false;
+    OnMessageThread([&] { visible = toolbar->GetSavePopup()->isVisible(); });
+    // The item is disabled for a factory preset; the slot's save asks for a new name instead.
+    EXPECT_FALSE(visible) << "a disabled item is never chosen";
+    OnMessageThread([&] {
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(toolbar->GetSlot("Save", entry));
+        boost::any_cast<std::function<void()>>(entry.mHolder)();
+        visible = toolbar->GetSavePopup()->isVisible();
+    });
+    EXPECT_TRUE(visible) << "a factory preset is saved under a new name";
+    OnMessageThread([&] {
+        PresetSavePopup* popup = toolbar->GetSavePopup();
+        popup->GetNameEditor()->GetEditor().setText("My Copy", false);
+        popup->GetPackSelector()->GetEditor().setText("Mine", false);
+        popup->GetTypeSelector()->GetEditor().setText("Pad", false);
+        popup->GetAuthorEditor()->GetEditor().setText("Tester", false);
+        Click(*popup->GetOkButton());
+    });
+    ASSERT_EQ(controller->Presets().GetCurrentPresetId().mName, "My Copy");
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mOriginalPresetName, RowName(0))
+        << "the copy remembers the factory preset it came from";
+    VoidSink saved;
+    OnMessageThread([&] { ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &saved).Connect("SaveDone", "Void")); });
+    ChooseInMainMenu("Save Preset");
+    OnMessageThread([&] { visible = toolbar->GetSavePopup()->isVisible(); });
+    EXPECT_FALSE(visible) << "a user preset is saved without asking";
+    EXPECT_EQ(saved.count, 1);
+}
+
+TEST_F(PresetToolbarEditor, ACapitalisedPlaylistExtensionGoesToThePlaylistImporter)
+{
+    ZephGuiTest::LogCapture capture("LogInRelease 1\nplaylist debug\npreset debug\n");
+    const unsigned before = PresetCount();
+    chosenFile = outside / "Songs.OVPLAYLIST";
+    std::ofstream(chosenFile) << "not a playlist archive";
+    bool imported = true;
+    OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(PopupMessage(), "An error occured while importing " + chosenFile);
+    EXPECT_TRUE(capture.Contains("An error occured while importing")) << "logged in the playlist category";
+    EXPECT_EQ(PresetCount(), before) << "not read as a preset archive";
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().mFilter.find("*.ovplaylist"), std::string::npos) << requests.back().mFilter;
+}
+
+// The compact toolbar's menu on the product's browser (the toolbar made beside the header's).
+TEST_F(PresetToolbarEditor, TheCompactMenuFiltersByOneBankOrOneTypeAndRefusesToDeleteAFactoryPreset)
+{
+    std::unique_ptr<SimpleBrowserToolbarPreset> simple;
+    OnMessageThread([&] {
+        BrowserToolbarPreset::Options options;
+        options.mInlineDelete = true;
+        simple = std::make_unique<SimpleBrowserToolbarPreset>("Compact Toolbar", controller->Presets(), nullptr, options);
+        content->addChildComponent(simple.get());
+        simple->InitAfterAllGUILoaded();
+        ASSERT_TRUE(browser->LoadResultRow(0));
+    });
+    std::vector<std::string> banks, types;
+    juce::PopupMenu menu;
+    OnMessageThread([&] { menu = simple->BuildPresetListMenu(banks, types); });
+    ASSERT_FALSE(banks.empty());
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(IdOf(menu, "ALL"), 1);
+    EXPECT_EQ(IdOf(menu, banks.front()), 2);
+    EXPECT_EQ(IdOf(menu, types.front()), 2 + static_cast<int>(banks.size()));
+    EXPECT_LT(IdOf(menu, "Delete current"), 0);
+
+    // By value: building the menu again refills the lists the text may come from.
+    const auto ticked = [&](std::string text) {
+        juce::PopupMenu built;
+        OnMessageThread([&] { built = simple->BuildPresetListMenu(banks, types); });
+        juce::PopupMenu::MenuItemIterator it(built, true);
+        while (it.next())
+            if (it.getItem().text.toStdString() == text)
+                return it.getItem().isTicked;
+        return false;
+    };
+    const std::size_t all = browser->GetModel().mResults.size();
+    OnMessageThread([&] { simple->RunPresetListItem(IdOf(menu, types[1]), banks, types); });
+    EXPECT_EQ(simple->GetFilterKind(), SimpleBrowserToolbarPreset::kTypeFilter);
+    EXPECT_LT(browser->GetModel().mResults.size(), all);
+    EXPECT_TRUE(ticked(types[1]));
+    OnMessageThread([&] { simple->RunPresetListItem(IdOf(menu, banks.front()), banks, types); });
+    EXPECT_EQ(simple->GetFilterKind(), SimpleBrowserToolbarPreset::kBankFilter);
+    EXPECT_TRUE(browser->GetTypes().GetSelectedItems().empty()) << "a bank clears the type";
+    EXPECT_FALSE(ticked(types[1]));
+    EXPECT_TRUE(ticked(banks.front()));
+    OnMessageThread([&] { simple->RunPresetListItem(1, banks, types); });
+    EXPECT_EQ(simple->GetFilterKind(), SimpleBrowserToolbarPreset::kNoFilter);
+    EXPECT_EQ(browser->GetModel().mResults.size(), all);
+    EXPECT_TRUE(ticked("ALL"));
+
+    const unsigned before = PresetCount();
+    OnMessageThread([&] { simple->RunPresetListItem(SimpleBrowserToolbarPreset::kDeleteCurrentId, banks, types); });
+    EXPECT_EQ(PopupTitle(), "Delete Presets");
+    EXPECT_EQ(PopupMessage(), "You are not allowed to delete the selected preset");
+    EXPECT_EQ(PresetCount(), before) << "a factory preset stays";
+    OnMessageThread([&] {
+        content->removeChildComponent(simple.get());
+        simple.reset();
+    });
 }
 
 } // namespace
