@@ -289,22 +289,23 @@ void BrowserToolbarPreset::timerCallback(int timerId)
         return;
     stopTimer(kReloadTimer);
     WrapperLib::PresetBrowserController& browser = GetBrowserController();
-    browser.LoadPresetFile(0, mPendingPresetPath, true);
-    OnPresetLoadResult(browser.GetLastLoadResult());
+    if (browser.LoadPresetFile(0, mPendingPresetPath, true))
+        OnPresetLoadResult(browser.GetLastLoadResult());
 }
 
 void BrowserToolbarPreset::LoadPresetFromSlotToolbar(const std::string& path, int slot)
 {
     WrapperLib::PresetBrowserController& browser = GetBrowserController();
-    if (slot != 0 || mSlotIndex == 0) {
-        browser.LoadPresetFile(static_cast<std::uint32_t>(std::max(slot, 0)), path, true);
-        return;
+    std::uint32_t target = static_cast<std::uint32_t>(std::max(slot, 0));
+    if (slot == 0 && mSlotIndex != 0) {
+        if (path.empty())
+            return;
+        CLog::LogMessage("preset", LOG_NOTICE, "a preset chosen on the toolbar of part ", mSlotIndex,
+                         " is handed to the main browser: ", path);
+        target = static_cast<std::uint32_t>(mSlotIndex);
     }
-    if (path.empty())
-        return;
-    CLog::LogMessage("preset", LOG_NOTICE, "a preset chosen on the toolbar of part ", mSlotIndex,
-                     " is handed to the main browser: ", path);
-    browser.LoadPresetFile(static_cast<std::uint32_t>(mSlotIndex), path, true);
+    if (browser.LoadPresetFile(target, path, true))
+        OnPresetLoadResult(browser.GetLastLoadResult());
 }
 
 void BrowserToolbarPreset::OnPresetLoadResult(int result)

@@ -235,9 +235,14 @@ PresetDataId PresetSavePopup::GetPresetDataFromFields()
     data.mSoundDesigner = WithoutTrailingSpaces(TextOf(mAuthorNameEditor));
     data.mPackName = WithoutTrailingSpaces(TextOf(mPackSelector));
     data.mSubtype = WithoutTrailingSpaces(TextOf(mTypeSelector));
-    // The type field names the subtype; its type is the one that lists it.
-    const auto [type, found] = FindTypeOfSubtype(data.mSubtype);
-    data.mType = found ? type : "Custom";
+    // The type field names the subtype. Left as it came, it keeps the preset's type; a new one
+    // takes the type that lists it, else "Custom".
+    if (data.mSubtype == WithoutTrailingSpaces(mPresetId.mSubtype) && !mPresetId.mType.empty()) {
+        data.mType = mPresetId.mType;
+    } else {
+        const auto [type, found] = FindTypeOfSubtype(data.mSubtype);
+        data.mType = found ? type : "Custom";
+    }
     data.mComment = TextOf(mCommentEditor);
     data.mCharacteristics = mPresetId.mCharacteristics;
     data.mTimeLastSave = NowSeconds();

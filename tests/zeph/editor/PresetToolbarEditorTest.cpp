@@ -708,4 +708,105 @@ TEST_F(PresetToolbarEditor, TheCompactMenuFiltersByOneBankOrOneTypeAndRefusesToD
     });
 }
 
+TEST_F(PresetToolbarEditor, AStepToAPresetWhoseFileIsGoneTellsItAndKeepsTheSound)
+{
+    std::string vanished;
+    OnMessageThread([&] {
+        ASSERT_TRUE(browser->LoadResultRow(0));
+        vanished = browser->GetModel().mResults.at(1).mFilePath;
+    });
+    ASSERT_TRUE(fs::remove(vanished));
+    const std::string first = RowName(0);
+    OnMessageThread([&] {
+        Click(*toolbar->GetNextButton());
+        toolbar->timerCallback(0);
+    });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, first) << "the loaded preset stays";
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_EQ(PopupMessage(), "The preset can't be found.");
+}
+
+TEST_F(PresetToolbarEditor, AUserBankExportsFromTheMainMenuAndImportsBack)
+{
+    // Two presets of a user bank of the test's own.
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    for (const char* name : {"Second", "First"}) {
+        PresetDataId identity = controller->Presets().GetCurrentPresetId();
+        identity.mName = name;
+        identity.mPackName = "Own Bank";
+        identity.mIsFactory = false;
+        bool saved = false;
+        OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(identity, 0, false); });
+        ASSERT_TRUE(saved) << name;
+    }
+    juce::PopupMenu menu;
+    BrowserToolbarPreset::SetMenuRunner([&](juce::PopupMenu& shown, BrowserToolbarPreset&, BrowserToolbarPreset::MenuKind) {
+        menu = shown;
+        return IdOf(shown, "Own Bank");
+    });
+    chosenFile = (outside.Path() / "bank.zephpreset").string();
+    OnMessageThread([&] { Click(*toolbar->GetSettingsButton()); });
+    EXPECT_EQ(IdOf(menu, "Own Bank"), BrowserToolbarPreset::kFirstBank) << "the only user bank is the first bank item";
+    EXPECT_EQ(IdOf(menu, "Essentials"), 0) << "factory banks are not offered outside sound design";
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].mTitle.find("/Own Bank"), std::string::npos) << requests[0].mTitle;
+    ASSERT_TRUE(fs::exists(chosenFile));
+
+    const unsigned before = PresetCount();
+    bool imported = false;
+    OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+    EXPECT_TRUE(imported);
+    EXPECT_EQ(PresetCount(), before + 2) << "both presets of the bank come back";
+    std::set<std::string> names, banks;
+    OnMessageThread([&] {
+        for (const PresetResultRow& row : browser->GetModel().mResults) {
+            names.insert(row.mIdentity.mName);
+            banks.insert(row.mIdentity.mPackName);
+        }
+    });
+    EXPECT_EQ(names, (std::set<std::string>{"First", "Second"})) << "the browser shows the imported bank";
+    ASSERT_EQ(banks.size(), 1u);
+    EXPECT_NE(*banks.begin(), "Own Bank") << "a bank of its own beside the one it came from";
+}
+
+// The popup's answers to a listener of its own, in order.
+struct AnswerLog : SavePopupListener
+{
+    void PopupSaveOk(const PresetDataId& identity) override { answers.push_back("ok " + identity.mName); }
+    void PopupSaveCancel() override { answers.push_back("closed"); }
+    std::vector<std::string> answers;
+};
+
+TEST_F(PresetToolbarEditor, TheSavePopupAnswersOkBeforeClosingAndStaysOpenOnAClickBesideIt)
+{
+    PresetSavePopup* popup = toolbar->GetSavePopup();
+    ASSERT_NE(popup, nullptr);
+    AnswerLog log;
+    PresetDataId identity;
+    OnMessageThread([&] {
+        ASSERT_TRUE(browser->LoadResultRow(0));
+        identity = controller->Presets().GetCurrentPresetId();
+        identity.mPlaylistPreset = 7;
+        popup->ShowSaveAs(identity, &log, 0);
+        popup->Show("");
+        EXPECT_EQ(popup->GetPresetId().mPlaylistPreset, 0) << "a playlist entry is saved as a plain preset";
+        EXPECT_EQ(popup->GetPackSelector()->GetEditor().getText().toStdString(), "User")
+            << "a factory bank is not proposed outside sound design";
+        // A click on the dimmed editor around the form.
+        ZephGuiTest::MouseEventBuilder(popup->GetTransparentPanel()).Click(2, 2);
+        EXPECT_TRUE(popup->isVisible()) << "a click beside the form leaves it open";
+        popup->GetNameEditor()->GetEditor().setText("Fresh Name", false);
+        popup->TrySave();
+    });
+    EXPECT_EQ(log.answers, (std::vector<std::string>{"ok Fresh Name", "closed"}));
+    const PresetDataId data = [&] {
+        PresetDataId d;
+        OnMessageThread([&] { d = popup->GetPresetDataFromFields(); });
+        return d;
+    }();
+    EXPECT_EQ(data.mType, identity.mType) << "an unchanged type field keeps the preset's type";
+    EXPECT_FALSE(data.mIsFactory);
+    EXPECT_EQ(data.mOriginalPresetName, identity.mName) << "a user copy remembers its factory preset";
+}
+
 } // namespace
