@@ -409,7 +409,7 @@ def preset_toolbar(s, x, y, h=24):
 def preset_save_popup(s):
     """The main menu's SAVE PRESET AS form: name, author, bank, type (the subtype) and comment,
     checked before the listener saves; it asks before overwriting a preset."""
-    w, h = 420, 292
+    w, h = 420, 250
     s.out(f'<preset-save-popup title={s.title("PresetSavePopup")} predefined-style="panel" x="{(W - w) // 2}" '
           f'y="{(H - h) // 2}" w="{w}" h="{h}" hide="1" darkening-parent="1">')
     s.indent += 1

@@ -792,6 +792,21 @@ TEST_F(PresetToolbarEditor, TheSavePopupAnswersOkBeforeClosingAndStaysOpenOnACli
         EXPECT_EQ(popup->GetPresetId().mPlaylistPreset, 0) << "a playlist entry is saved as a plain preset";
         EXPECT_EQ(popup->GetPackSelector()->GetEditor().getText().toStdString(), "User")
             << "a factory bank is not proposed outside sound design";
+        // The form over the dimmed editor, its fields filled: the name in the text colour.
+        const juce::Image shot = ZephGuiTest::Snapshot(*screen);
+        const juce::Rectangle<int> name =
+            screen->getLocalArea(popup->GetNameEditor(), popup->GetNameEditor()->getLocalBounds());
+        int textPixels = 0;
+        for (int y = name.getY() + 3; y < name.getBottom() - 3; ++y)
+            for (int x = name.getX() + 3; x < name.getRight() - 3; ++x)
+                if (shot.getPixelAt(x, y).getBrightness() > 0.7f)
+                    ++textPixels;
+        EXPECT_GT(textPixels, 20) << "the proposed name is shown; screenshot: "
+                                  << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "save-popup.png")
+                                          ? "save-popup.png"
+                                          : "not written");
+        if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
+            ZephGuiTest::WritePng(shot, fs::path(keep) / "save-popup.png");
         // A click on the dimmed editor around the form.
         ZephGuiTest::MouseEventBuilder(popup->GetTransparentPanel()).Click(2, 2);
         EXPECT_TRUE(popup->isVisible()) << "a click beside the form leaves it open";
