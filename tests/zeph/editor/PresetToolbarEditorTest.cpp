@@ -824,4 +824,42 @@ TEST_F(PresetToolbarEditor, TheSavePopupAnswersOkBeforeClosingAndStaysOpenOnACli
     EXPECT_EQ(data.mOriginalPresetName, identity.mName) << "a user copy remembers its factory preset";
 }
 
+TEST_F(PresetToolbarEditor, StepsThatMustNotMoveAndANameChangeWhileAStepWaits)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    const std::string first = RowName(0);
+    const auto getNext = [&](double value) {
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(toolbar->GetSlot("GetNext", entry));
+        boost::any_cast<std::function<void(double)>>(entry.mHolder)(value);
+    };
+    OnMessageThread([&] {
+        getNext(0.0); // a parameter-bound button's release
+        EXPECT_FALSE(toolbar->isTimerRunning(0)) << "a release steps nothing";
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), first);
+        toolbar->GetSavePopup()->setVisible(true);
+        getNext(1.0);
+        EXPECT_FALSE(toolbar->isTimerRunning(0)) << "no step while the save popup is open";
+        toolbar->GetSavePopup()->setVisible(false);
+        getNext(1.0);
+        EXPECT_TRUE(toolbar->isTimerRunning(0));
+        // The manager names the current preset again while the step waits for its load.
+        controller->Presets().DeliverListenerMessage(Kestova::WrapperLib::IPresetManager::kMessageCurrentPresetIdChanged);
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), RowName(1)) << "the stepped-to name stays";
+        toolbar->timerCallback(0);
+        EXPECT_EQ(toolbar->GetPresetButton()->GetText(), RowName(1));
+    });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, RowName(1));
+    // At the last row there is no next (no wrap-around) and the name stays.
+    int last = 0;
+    OnMessageThread([&] {
+        last = static_cast<int>(browser->GetModel().mResults.size()) - 1;
+        ASSERT_TRUE(browser->LoadResultRow(last));
+        Click(*toolbar->GetNextButton());
+        EXPECT_FALSE(toolbar->isTimerRunning(0));
+    });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, RowName(last));
+    OnMessageThread([&] { EXPECT_EQ(toolbar->GetPresetButton()->GetText(), RowName(last)); });
+}
+
 } // namespace
