@@ -862,4 +862,67 @@ TEST_F(PresetToolbarEditor, StepsThatMustNotMoveAndANameChangeWhileAStepWaits)
     OnMessageThread([&] { EXPECT_EQ(toolbar->GetPresetButton()->GetText(), RowName(last)); });
 }
 
+TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDeletesAUserPresetAfterAsking)
+{
+    std::vector<std::string> offered;
+    std::string choice;
+    BrowserToolbarPreset::SetMenuRunner([&](juce::PopupMenu& menu, BrowserToolbarPreset&, BrowserToolbarPreset::MenuKind kind) {
+        offered.clear();
+        juce::PopupMenu::MenuItemIterator it(menu, true);
+        while (it.next())
+            offered.push_back(it.getItem().text.toStdString());
+        return kind == BrowserToolbarPreset::MenuKind::kPreset ? IdOf(menu, choice) : 0;
+    });
+    const auto openPresetMenu = [&] {
+        OnMessageThread([&] {
+            DeclarativeUI::SignalSlotEntry entry;
+            ASSERT_TRUE(toolbar->GetSlot("PresetInfoMenuClicked", entry));
+            boost::any_cast<std::function<void()>>(entry.mHolder)();
+        });
+    };
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    openPresetMenu();
+    EXPECT_EQ(offered, std::vector<std::string>{"Save As"}) << "a factory preset is neither saved over nor deleted";
+
+    // A song to add to: the current preset goes to its end.
+    Kestova::WrapperLib::PlaylistController* songs = browser->GetPlaylistController();
+    ASSERT_NE(songs, nullptr);
+    OnMessageThread([&] { ASSERT_TRUE(songs->CreateNewPlaylist()); });
+    VoidSink added;
+    OnMessageThread([&] { ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &added).Connect("PresetAddedToPlaylist", "Void")); });
+    choice = "Add Preset To Playlist";
+    openPresetMenu();
+    EXPECT_EQ(added.count, 1);
+    ASSERT_FALSE(songs->GetPlaylists().empty());
+    ASSERT_EQ(songs->GetPlaylists().back().mEntries.size(), 1u);
+    EXPECT_EQ(songs->GetPlaylists().back().mEntries[0].mName, RowName(0));
+
+    // A user preset of the test's own: Delete Preset asks, Cancel keeps it, Ok removes it.
+    PresetDataId identity = controller->Presets().GetCurrentPresetId();
+    identity.mName = "Doomed";
+    identity.mPackName = "Own Bank";
+    identity.mIsFactory = false;
+    bool saved = false;
+    OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(identity, 0, true); });
+    ASSERT_TRUE(saved);
+    std::string path;
+    OnMessageThread([&] { path = browser->FindPresetFilePath(identity, true); });
+    ASSERT_TRUE(fs::exists(path));
+    const unsigned before = PresetCount();
+    choice = "Delete Preset";
+    openPresetMenu();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Save", "Save As", "Delete Preset", "Add Preset To Playlist"}));
+    EXPECT_EQ(PopupTitle(), "Delete Presets");
+    EXPECT_EQ(PopupMessage(), "Are you sure you want to delete preset Doomed?");
+    auto* message = dynamic_cast<MessagePopup*>(Find("MessagePopup"));
+    ASSERT_NE(message, nullptr);
+    OnMessageThread([&] { Click(*message->GetButton(1)); });
+    EXPECT_TRUE(fs::exists(path)) << "Cancel keeps the preset";
+    EXPECT_EQ(PresetCount(), before);
+    openPresetMenu();
+    OnMessageThread([&] { Click(*message->GetButton(0)); });
+    EXPECT_FALSE(fs::exists(path)) << "Ok removes its file";
+    EXPECT_EQ(PresetCount(), before - 1) << "and its row";
+}
+
 } // namespace
