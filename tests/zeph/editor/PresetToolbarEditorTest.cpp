@@ -580,7 +580,9 @@ TEST_F(PresetToolbarEditor, ThePresetsMenuOfTheNameLoadsTheChosenPresetAndFilter
         for (const PresetMenuEntry& entry : loader->GetMenu().GetEntries())
             names.insert(entry.mIdentity.mName);
         EXPECT_TRUE(names.count(chosen)) << "the menu lists the bank's presets";
-        EXPECT_EQ(names.size(), browser->CountAllPresets()) << "every preset, each under its groups";
+        const auto bankSize = static_cast<std::size_t>(std::distance(
+            fs::directory_iterator(root.Path() / "Zeph V" / "Factory" / "Essentials"), fs::directory_iterator{}));
+        EXPECT_EQ(names.size(), bankSize) << "every preset of the bank, each under its groups";
     });
     // A choice in the loader's menu is told through ComponentChanged with the loader's name.
     struct TextSink : DeclarativeUI::Slots
@@ -880,7 +882,13 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
             boost::any_cast<std::function<void()>>(entry.mHolder)();
         });
     };
-    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    // The songs in a folder and a database of the test's own, not beside the bundle.
+    OnMessageThread([&] {
+        browser->CreatePlaylistController((root.Path() / "Songs").string());
+        ASSERT_TRUE(browser->LoadResultRow(0));
+    });
+    ASSERT_NE(browser->GetPlaylistController(), nullptr);
+    ASSERT_TRUE(browser->GetPlaylistController()->GetPlaylists().empty());
     openPresetMenu();
     EXPECT_EQ(offered, std::vector<std::string>{"Save As"}) << "a factory preset is neither saved over nor deleted";
 
