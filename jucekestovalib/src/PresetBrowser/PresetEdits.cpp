@@ -503,6 +503,8 @@ bool PresetBrowserController::LoadResultRow(std::int32_t row)
         return false;
     OnResultRowChosen();
     mLastLoadResult = mLoader->InitPresetToLoad(0, mModel.mCurrentPresetPath, static_cast<std::uint32_t>(mInstrument), true, false);
+    if (mLoadResultHandler)
+        mLoadResultHandler(mLastLoadResult);
     if (mLastLoadResult == PresetLoader::kPrepared)
         mLoader->LoadInitializedPreset();
     return true;
@@ -526,6 +528,8 @@ bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::stri
         full = (root / full).string();
     }
     mLastLoadResult = mLoader->InitPresetToLoad(part, full, static_cast<std::uint32_t>(mInstrument), checkFile, false);
+    if (mLoadResultHandler)
+        mLoadResultHandler(mLastLoadResult);
     if (mLastLoadResult == PresetLoader::kPrepared) {
         // The file is the browser's current preset: stepping goes on from its row, and an edit
         // of its file (a rename) follows it into the loaded sound.

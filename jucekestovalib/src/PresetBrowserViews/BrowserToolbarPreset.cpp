@@ -143,6 +143,9 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
         if (button != nullptr)
             button->RemoveListener(this);
     mPresetManager.RemoveListener(this);
+    if (mHandlesLoadResults)
+        if (WrapperLib::PresetBrowserController* browser = mPresetManager.GetBrowserController())
+            browser->SetLoadResultHandler({});
 }
 
 WrapperLib::PresetBrowserController& BrowserToolbarPreset::GetBrowserController() const
@@ -157,7 +160,9 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     SmartComponent::UpdateAfterChildrenLoading();
     if (mSlotIndex != 0)
         return;
-    GetBrowserController();
+    // Every load the browser prepares is told here, whoever asked for it.
+    GetBrowserController().SetLoadResultHandler([this](int result) { OnPresetLoadResult(result); });
+    mHandlesLoadResults = true;
     mPresetButton = dynamic_cast<Button*>(GetChild("Toolbar_Preset_Preset", true));
     mSettingsButton = dynamic_cast<Button*>(GetChild("Toolbar_Settings_Button", true));
     mBanner = GetChild("Toolbar_banner", true);
@@ -289,8 +294,7 @@ void BrowserToolbarPreset::timerCallback(int timerId)
         return;
     stopTimer(kReloadTimer);
     WrapperLib::PresetBrowserController& browser = GetBrowserController();
-    if (browser.LoadPresetFile(0, mPendingPresetPath, true))
-        OnPresetLoadResult(browser.GetLastLoadResult());
+    browser.LoadPresetFile(0, mPendingPresetPath, true);
 }
 
 void BrowserToolbarPreset::LoadPresetFromSlotToolbar(const std::string& path, int slot)
@@ -304,8 +308,8 @@ void BrowserToolbarPreset::LoadPresetFromSlotToolbar(const std::string& path, in
                          " is handed to the main browser: ", path);
         target = static_cast<std::uint32_t>(mSlotIndex);
     }
-    if (browser.LoadPresetFile(target, path, true))
-        OnPresetLoadResult(browser.GetLastLoadResult());
+    // The browser tells the load's answer (OnPresetLoadResult).
+    browser.LoadPresetFile(target, path, true);
 }
 
 void BrowserToolbarPreset::OnPresetLoadResult(int result)

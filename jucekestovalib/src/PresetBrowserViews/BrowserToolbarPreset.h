@@ -243,6 +243,7 @@ protected:
     DeclarativeUI::UIBuilder* mBuilder = nullptr;
     bool mShowPlaylistIo = true;
     bool mStandalone = false;
+    bool mHandlesLoadResults = false;
 
     DeclarativeUI::Signal<void(int)> mCustomItemClicked;
     DeclarativeUI::Signal<void()> mLoadAnyPreset;

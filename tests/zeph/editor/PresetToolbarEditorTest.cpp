@@ -726,6 +726,18 @@ TEST_F(PresetToolbarEditor, AStepToAPresetWhoseFileIsGoneTellsItAndKeepsTheSound
     EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, first) << "the loaded preset stays";
     EXPECT_EQ(PopupTitle(), "Error");
     EXPECT_EQ(PopupMessage(), "The preset can't be found.");
+
+    // A row of the browser's list clicked is told the same way (the browser tells the toolbar).
+    OnMessageThread([&] {
+        if (auto* popup = dynamic_cast<MessagePopup*>(Find("MessagePopup")))
+            popup->Hide("");
+        browser->OnRowClicked(1);
+    });
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, first);
+    EXPECT_EQ(PopupMessage(), "The preset can't be found.");
+    bool shown = false;
+    OnMessageThread([&] { shown = Find("MessagePopup")->isVisible(); });
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(PresetToolbarEditor, AUserBankExportsFromTheMainMenuAndImportsBack)
