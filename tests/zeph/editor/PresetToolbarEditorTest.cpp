@@ -6,6 +6,7 @@
 // toolbar's seams, the step delay is run out by the test.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
@@ -146,6 +147,7 @@ protected:
     {
         BrowserToolbarPreset::SetFileChooser({});
         BrowserToolbarPreset::SetMenuRunner({});
+        BrowserToolbarPreset::SetUrlOpener({});
         PresetPopupMenu::SetMenuRunner({});
         if (view != nullptr)
             view->release();
@@ -943,6 +945,26 @@ TEST_F(PresetToolbarEditor, ThePresetMenuOffersWhatTheCurrentPresetAllowsAndDele
     OnMessageThread([&] { Click(*message->GetButton(0)); });
     EXPECT_FALSE(fs::exists(path)) << "Ok removes its file";
     EXPECT_EQ(PresetCount(), before - 1) << "and its row";
+}
+
+TEST_F(PresetToolbarEditor, ResizeWindowTakesTheChosenSizeAndHelpOpensTheProductPages)
+{
+    std::vector<std::string> opened;
+    BrowserToolbarPreset::SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+    ChooseInMainMenu("75%");
+    int width = 0, height = 0;
+    OnMessageThread([&] {
+        width = content->getWidth();
+        height = content->getHeight();
+    });
+    EXPECT_EQ(width, 990) << "the editor takes the 75 % size";
+    EXPECT_EQ(height, 645);
+    ChooseInMainMenu("100%");
+    OnMessageThread([&] { width = content->getWidth(); });
+    EXPECT_EQ(width, 1320);
+    ChooseInMainMenu("User Manual");
+    ChooseInMainMenu("FAQ");
+    EXPECT_EQ(opened, (std::vector<std::string>{GetProductResourcesUrl(51), GetProductFaqUrl(51)}));
 }
 
 } // namespace
