@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -965,6 +966,66 @@ TEST_F(PresetToolbarEditor, ResizeWindowTakesTheChosenSizeAndHelpOpensTheProduct
     ChooseInMainMenu("User Manual");
     ChooseInMainMenu("FAQ");
     EXPECT_EQ(opened, (std::vector<std::string>{GetProductResourcesUrl(51), GetProductFaqUrl(51)}));
+}
+
+// A multi preset in the menus of a loader of each mode: listed as a preset, as a sub-menu of its
+// parts (none for this instrument: a disabled sub-menu without numbers), or left out without a
+// number; every item's number names its own entry.
+TEST_F(PresetToolbarEditor, ALoadersModeDecidesHowAMultiPresetIsListedAndNumbersStayWithTheirEntries)
+{
+    OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(0)); });
+    PresetDataId multi = controller->Presets().GetCurrentPresetId();
+    multi.mName = "Multi One";
+    multi.mPackName = "Own Bank";
+    multi.mIsFactory = false;
+    multi.mMode = 1;
+    bool saved = false;
+    OnMessageThread([&] { saved = controller->Presets().SaveCurrentPresetAs(multi, 0, false); });
+    ASSERT_TRUE(saved);
+    // The row as the browser lists a multi preset (the plug-in's own saves are singles).
+    OnMessageThread([&] {
+        ASSERT_EQ(browser->GetModel().GetDatabase().execute("UPDATE Preset_Id SET mode = 1 WHERE name = ?", {std::string("Multi One")}), 0);
+    });
+    struct Case
+    {
+        std::int32_t mode;
+        bool children;
+        bool item;        // "Multi One" is in the menu
+        bool enabled;     // and can be chosen
+        bool numbered;    // and has an entry
+    };
+    for (const Case c : {Case{PresetPopupMenu::kAll, true, true, true, true},
+                         Case{PresetPopupMenu::kSingle, true, true, false, false},
+                         Case{PresetPopupMenu::kSingle, false, false, false, false}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.children ? " with parts" : " without parts"));
+        OnMessageThread([&] {
+            PresetLoaderComponent loader("loader", &controller->Presets(), c.mode, c.children, true);
+            // Without the group of the browser's current rows, which lists every row as it is.
+            loader.GetMenu().mShowFilterSubmenu = false;
+            loader.GetMenu().ShowPopupMenu(PresetPopupMenu::kByPack, false);
+            const auto& entries = loader.GetMenu().GetEntries();
+            bool item = false, enabled = false;
+            juce::PopupMenu::MenuItemIterator it(loader.GetMenu().GetMenu(), true);
+            while (it.next()) {
+                const juce::PopupMenu::Item& i = it.getItem();
+                if (i.text == "Multi One") {
+                    item = true;
+                    enabled = enabled || i.isEnabled;
+                }
+                if (i.itemID > 0 && i.subMenu == nullptr) {
+                    ASSERT_LE(static_cast<std::size_t>(i.itemID), entries.size());
+                    EXPECT_EQ(entries[static_cast<std::size_t>(i.itemID - 1)].mIdentity.mName, i.text.toStdString())
+                        << "item " << i.itemID;
+                }
+            }
+            const bool numbered = std::any_of(entries.begin(), entries.end(), [](const PresetMenuEntry& e) {
+                return e.mIdentity.mName == "Multi One";
+            });
+            EXPECT_EQ(item, c.item);
+            EXPECT_EQ(enabled, c.enabled);
+            EXPECT_EQ(numbered, c.numbered);
+        });
+    }
 }
 
 } // namespace
