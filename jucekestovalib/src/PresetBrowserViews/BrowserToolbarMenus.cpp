@@ -471,8 +471,14 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
         PresetData preset;
         preset.mId = identity;
         const std::string path = browser.FindPresetFilePath(identity, true);
-        if (!path.empty() && !PresetData::ReadPresetFile(path, preset, true, true))
-            continue;
+        // Read only: an export never rewrites the bank's files. The names are those the browser
+        // knows the file by (its place on disk).
+        if (!path.empty()) {
+            if (!PresetData::ReadPresetFile(path, preset, false, true))
+                continue;
+            preset.mId.mName = identity.mName;
+            preset.mId.mPackName = identity.mPackName;
+        }
         list.push_back(std::move(preset));
     }
     mExportImportFolder = fs::path(file).parent_path().string();

@@ -36,6 +36,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -762,18 +764,29 @@ TEST_F(PresetToolbarEditor, AUserBankExportsFromTheMainMenuAndImportsBack)
         return IdOf(shown, "Own Bank");
     });
     chosenFile = (outside.Path() / "bank.zephpreset").string();
+    const fs::path bankFolder = root.Path() / "Zeph V" / "User" / "Own Bank";
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(bankFolder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        before[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(before.size(), 2u);
     OnMessageThread([&] { Click(*toolbar->GetSettingsButton()); });
+    for (const auto& [name, content] : before) {
+        std::ifstream in(bankFolder / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name << " is left as it was";
+    }
     EXPECT_EQ(IdOf(menu, "Own Bank"), BrowserToolbarPreset::kFirstBank) << "the only user bank is the first bank item";
     EXPECT_EQ(IdOf(menu, "Essentials"), 0) << "factory banks are not offered outside sound design";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].mTitle.find("/Own Bank"), std::string::npos) << requests[0].mTitle;
     ASSERT_TRUE(fs::exists(chosenFile));
 
-    const unsigned before = PresetCount();
+    const unsigned count = PresetCount();
     bool imported = false;
     OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
     EXPECT_TRUE(imported);
-    EXPECT_EQ(PresetCount(), before + 2) << "both presets of the bank come back";
+    EXPECT_EQ(PresetCount(), count + 2) << "both presets of the bank come back";
     std::set<std::string> names, banks;
     OnMessageThread([&] {
         for (const PresetResultRow& row : browser->GetModel().mResults) {
