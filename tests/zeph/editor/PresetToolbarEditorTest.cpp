@@ -840,10 +840,21 @@ TEST_F(PresetToolbarEditor, TheSavePopupAnswersOkBeforeClosingAndStaysOpenOnACli
         // A click on the dimmed editor around the form.
         ZephGuiTest::MouseEventBuilder(popup->GetTransparentPanel()).Click(2, 2);
         EXPECT_TRUE(popup->isVisible()) << "a click beside the form leaves it open";
-        popup->GetNameEditor()->GetEditor().setText("Fresh Name", false);
-        popup->TrySave();
+        // Return in the name field saves.
+        juce::TextEditor& nameEditor = popup->GetNameEditor()->GetEditor();
+        nameEditor.setText("Fresh Name", false);
+        popup->GetNameEditor()->textEditorReturnKeyPressed(nameEditor);
     });
     EXPECT_EQ(log.answers, (std::vector<std::string>{"ok Fresh Name", "closed"}));
+    // Escape closes it without an answer but the closing.
+    log.answers.clear();
+    OnMessageThread([&] {
+        popup->ShowSaveAs(identity, &log, 0);
+        popup->Show("");
+        popup->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        EXPECT_FALSE(popup->isVisible());
+    });
+    EXPECT_EQ(log.answers, std::vector<std::string>{"closed"});
     const PresetDataId data = [&] {
         PresetDataId d;
         OnMessageThread([&] { d = popup->GetPresetDataFromFields(); });
