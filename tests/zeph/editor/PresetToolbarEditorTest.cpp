@@ -1052,4 +1052,46 @@ TEST_F(PresetToolbarEditor, ALoadersModeDecidesHowAMultiPresetIsListedAndNumbers
     }
 }
 
+TEST_F(PresetToolbarEditor, InSoundDesignModeFactoryBanksAreOfferedAndAFactoryPresetMayBeDeletedAfterAsking)
+{
+    // The switch kept in a marker file of the test's own.
+    OnMessageThread([&] {
+        controller->Presets().SetSoundDesignMarkerPath((outside.Path() / "sounddesignmode.txt").string());
+        controller->Presets().SetSoundDesignMode(true);
+        browser->SetSoundDesignMode(true);
+        ASSERT_TRUE(browser->LoadResultRow(0));
+    });
+    juce::PopupMenu menu;
+    BrowserToolbarPreset::SetMenuRunner([&](juce::PopupMenu& shown, BrowserToolbarPreset&, BrowserToolbarPreset::MenuKind) {
+        menu = shown;
+        return 0;
+    });
+    OnMessageThread([&] { Click(*toolbar->GetSettingsButton()); });
+    EXPECT_EQ(IdOf(menu, "Save (SD)"), BrowserToolbarPreset::kSavePreset) << "saving over a factory preset is allowed";
+    EXPECT_EQ(IdOf(menu, "Essentials"), BrowserToolbarPreset::kFirstBank) << "the factory bank is offered for export";
+    EXPECT_EQ(IdOf(menu, "Open Sound Design Window "), BrowserToolbarPreset::kOpenSoundDesignWindow);
+
+    std::unique_ptr<SimpleBrowserToolbarPreset> simple;
+    OnMessageThread([&] {
+        BrowserToolbarPreset::Options options;
+        options.mInlineDelete = true;
+        simple = std::make_unique<SimpleBrowserToolbarPreset>("Compact Toolbar", controller->Presets(), nullptr, options);
+        content->addChildComponent(simple.get());
+        simple->InitAfterAllGUILoaded();
+        simple->DeleteCurrentPreset();
+    });
+    EXPECT_EQ(PopupTitle(), "Delete Presets");
+    EXPECT_EQ(PopupMessage(), "Are you sure you want to delete preset " + RowName(0) + "?");
+    OnMessageThread([&] {
+        auto* message = dynamic_cast<MessagePopup*>(Find("MessagePopup"));
+        ASSERT_NE(message, nullptr);
+        Click(*message->GetButton(1)); // Cancel keeps it
+        content->removeChildComponent(simple.get());
+        simple.reset();
+        controller->Presets().SetSoundDesignMode(false);
+        browser->SetSoundDesignMode(false);
+    });
+    EXPECT_TRUE(fs::exists(root.Path() / "Zeph V" / "Factory" / "Essentials" / RowName(0)));
+}
+
 } // namespace
