@@ -315,7 +315,7 @@ def styles():
 # The sections' pages, in the order of the "Editor Page" parameter's items, with their tabs' texts.
 PAGES = [("Oscillators", "OSC"), ("Filter", "FILTER"), ("Modulation", "MOD"), ("Arpeggiator", "ARP"),
          ("Effects", "EFFECTS")]
-TAB_X, TAB_W, TAB_GAP = 176, 80, 8
+TAB_X, TAB_W, TAB_GAP = 176, 68, 8
 # The output meters sit between the logo and the tabs.
 OUTPUT_METERS_X, METER_W = 152, 6
 # The PRESETS button follows the tabs; then room for the A/B compare pair and a section-preset
@@ -327,6 +327,10 @@ UNDO_X = W - MARGIN - UNDO_W
 MASTER_CELL = 56
 MASTER_X = UNDO_X - 2 * GAP - 2 * MASTER_CELL
 AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + 2 * GAP
+# The preset toolbar (previous, the preset's name, next, the main menu) fills the header between
+# the A/B pair and the master knobs.
+TOOLBAR_X = AB_X + 2 * 64 + GAP + 12
+TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X
 
 
 def page_tabs(s):
@@ -360,6 +364,7 @@ def header(s):
         s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
         x += MASTER_CELL
     ab_buttons(s, AB_X, 19)
+    preset_toolbar(s, TOOLBAR_X, 16)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()
 
@@ -378,6 +383,53 @@ def ab_buttons(s, x, y):
         '<connect title="A/B switch" src="AB Switch" signal="MouseDownVoid" slot="SwitchStates" dest="AB Comparison"/>',
         '<connect title="A/B copy" src="AB Copy" signal="MouseDownVoid" slot="DuplicateState" dest="AB Comparison"/>',
     ])
+
+
+def preset_toolbar(s, x, y, h=24):
+    """The loaded preset's name between previous and next: a click on the name opens the presets
+    by type, on the arrows steps through the browser's list (quick steps load only the last one),
+    and the menu button opens the main menu (save, save as, import, export, resize, help)."""
+    w = TOOLBAR_W
+    step_w, menu_w = 20, 22
+    name_w = w - 2 * step_w - menu_w - 3 * 2
+    s.out(f'<browser_toolbar_preset title={s.title("Preset Toolbar")} x="{x}" y="{y}" w="{w}" h="{h}">')
+    s.indent += 1
+    s.out(f'<button title={s.title("Toolbar_Preset_Previous")} predefined-style="toggle" x="0" y="0" w="{step_w}" '
+          f'h="{h}" text="&lt;" tooltip="Previous preset"/>')
+    s.out(f'<button title={s.title("Toolbar_Preset_Preset")} predefined-style="value" x="{step_w + 2}" y="0" '
+          f'w="{name_w}" h="{h}" text-color="COL_TEXT" fontsize="12" text-justify="36" ellipsize="1"/>')
+    s.out(f'<button title={s.title("Toolbar_Preset_Next")} predefined-style="toggle" x="{step_w + 2 + name_w + 2}" '
+          f'y="0" w="{step_w}" h="{h}" text="&gt;" tooltip="Next preset"/>')
+    s.out(f'<button title={s.title("Toolbar_Settings_Button")} predefined-style="toggle" x="{w - menu_w}" y="0" '
+          f'w="{menu_w}" h="{h}" text="&#8801;" fontsize="14" tooltip="Menu"/>')
+    s.indent -= 1
+    s.out("</browser_toolbar_preset>")
+
+
+def preset_save_popup(s):
+    """The main menu's SAVE PRESET AS form: name, author, bank, type (the subtype) and comment,
+    checked before the listener saves; it asks before overwriting a preset."""
+    w, h = 420, 250
+    s.out(f'<preset-save-popup title={s.title("PresetSavePopup")} predefined-style="panel" x="{(W - w) // 2}" '
+          f'y="{(H - h) // 2}" w="{w}" h="{h}" hide="1" darkening-parent="1">')
+    s.indent += 1
+    s.out(f'<button title={s.title("Toolbar_Save_Title")} predefined-style="caption" x="12" y="0" w="{w - 24}" '
+          f'h="{PANEL_TITLE_H}" text="Save As" intercept-mouse="0"/>')
+    y = 36
+    for name, caption in (("Save Preset Name Editor", "NAME"), ("Save Author Name Editor", "AUTHOR"),
+                          ("Save Pack Selector", "BANK"), ("Save Type Selector", "TYPE"),
+                          ("Save Comment Name Editor", "COMMENT")):
+        s.out(f'<label title={s.title(name + " Caption")} predefined-style="subcaption" x="12" y="{y + 5}" w="90" '
+              f'h="{LABEL_H}" text="{caption}"/>')
+        s.out(f'<textbox title={s.title(name)} predefined-style="value" x="104" y="{y}" w="{w - 116}" h="24" '
+              f'text-justify="33" editable="1"/>')
+        y += 34
+    s.out(f'<button title={s.title("Save Buttons Cancel")} predefined-style="tab" x="{w - 180}" y="{h - 36}" '
+          f'w="80" h="24" text="CANCEL"/>')
+    s.out(f'<button title={s.title("Save Buttons Ok")} predefined-style="tab" x="{w - 92}" y="{h - 36}" w="80" '
+          f'h="24" text="SAVE"/>')
+    s.indent -= 1
+    s.out("</preset-save-popup>")
 
 
 def output_meters(s, x, y, h=36):
@@ -1232,6 +1284,7 @@ def build(description):
     browser_button(s)
     preset_browser(s)
     local_preset_save_popup(s)
+    preset_save_popup(s)
     message_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())

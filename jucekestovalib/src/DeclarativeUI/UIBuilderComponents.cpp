@@ -21,12 +21,15 @@
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/dialogs/Window.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -468,6 +471,22 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             if (mPresetManager == nullptr)
                 return std::make_unique<SmartComponent>(componentName);
             return SearchResultDialog::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("browser_toolbar_preset"):
+        case ElementNameHash("simple_browser_toolbar_preset"):
+            // A builder without a preset manager (the screen viewer) shows the toolbar's frame.
+            if (mPresetManager == nullptr)
+                return std::make_unique<SmartComponent>(componentName);
+            return BrowserToolbarPreset::Create(element, componentName, mContext, mPresetManager, this,
+                                                elementName == "simple_browser_toolbar_preset");
+        case ElementNameHash("preset-save-popup"):
+            if (mPresetManager == nullptr) {
+                auto frame = std::make_unique<KTopLevelComponent>(componentName, KTopLevelComponent::kCenterOnOpening);
+                frame->ReadTopLevelAttributes(element, componentName, mContext);
+                return frame;
+            }
+            return PresetSavePopup::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("presetloader"):
+            return PresetLoaderComponent::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("droppresetcomponent"):
             return DropPresetComponent::Create(element, componentName, mContext);
         case ElementNameHash("editablebutton"):

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -345,6 +346,10 @@ public:
     // `wrap`; -1 when there is none. The row becomes the model's current preset and is loaded.
     std::int32_t SelectNextPreset(bool wrap = true);
     std::int32_t SelectPreviousPreset(bool wrap = true);
+    // The same steps without the load: the row becomes the model's current preset only; -1 when
+    // there is none (the selection stays).
+    std::int32_t SelectNextRow(bool wrap);
+    std::int32_t SelectPreviousRow(bool wrap);
     // Loads a result row through the preset loader; false for a row outside the list, a row
     // without a file, or without a loader.
     bool LoadResultRow(std::int32_t row);
@@ -354,6 +359,9 @@ public:
     void SetPresetLoader(PresetLoader* loader) { mLoader = loader; }
     // The answer of the last load handed to the loader (PresetLoader::Result), -1 before any.
     int GetLastLoadResult() const { return mLastLoadResult; }
+    // Told the answer of every load handed to the loader, before a prepared load is applied (the
+    // preset toolbar tells the user of a failed one); none by default.
+    void SetLoadResultHandler(std::function<void(int)> handler) { mLoadResultHandler = std::move(handler); }
 
     // ---- What the result list and its header tell the controller (ResultListListeners.cpp) --------
     // Sort kinds: 1 name, 2 subtype, 3 sound designer, 4 instrument, 5 pack, 6 featured order.
@@ -471,6 +479,7 @@ private:
     int mTimerPeriods[3] = {0, 0, 0};
     PresetLoader* mLoader = nullptr;
     int mLastLoadResult = -1;
+    std::function<void(int)> mLoadResultHandler;
 
     ExploreNode mRootNode;
     ExploreNode* mCurrentNode = nullptr;

@@ -430,7 +430,7 @@ void PresetBrowserController::SelectPreviousResultFrom(std::int32_t row)
     }
 }
 
-std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
+std::int32_t PresetBrowserController::SelectNextRow(bool wrap)
 {
     const auto count = static_cast<std::int32_t>(mModel.mResults.size());
     if (count == 0)
@@ -451,11 +451,10 @@ std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
         mModel.mSelectedRow = before;
         return -1;
     }
-    const std::int32_t selected = mModel.mSelectedRow;
-    return LoadResultRow(selected) ? selected : -1;
+    return mModel.mSelectedRow;
 }
 
-std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
+std::int32_t PresetBrowserController::SelectPreviousRow(bool wrap)
 {
     const auto count = static_cast<std::int32_t>(mModel.mResults.size());
     if (count == 0)
@@ -476,8 +475,19 @@ std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
         mModel.mSelectedRow = before;
         return -1;
     }
-    const std::int32_t selected = mModel.mSelectedRow;
-    return LoadResultRow(selected) ? selected : -1;
+    return mModel.mSelectedRow;
+}
+
+std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
+{
+    const std::int32_t selected = SelectNextRow(wrap);
+    return selected >= 0 && LoadResultRow(selected) ? selected : -1;
+}
+
+std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
+{
+    const std::int32_t selected = SelectPreviousRow(wrap);
+    return selected >= 0 && LoadResultRow(selected) ? selected : -1;
 }
 
 bool PresetBrowserController::LoadResultRow(std::int32_t row)
@@ -493,6 +503,8 @@ bool PresetBrowserController::LoadResultRow(std::int32_t row)
         return false;
     OnResultRowChosen();
     mLastLoadResult = mLoader->InitPresetToLoad(0, mModel.mCurrentPresetPath, static_cast<std::uint32_t>(mInstrument), true, false);
+    if (mLoadResultHandler)
+        mLoadResultHandler(mLastLoadResult);
     if (mLastLoadResult == PresetLoader::kPrepared)
         mLoader->LoadInitializedPreset();
     return true;
@@ -516,6 +528,8 @@ bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::stri
         full = (root / full).string();
     }
     mLastLoadResult = mLoader->InitPresetToLoad(part, full, static_cast<std::uint32_t>(mInstrument), checkFile, false);
+    if (mLoadResultHandler)
+        mLoadResultHandler(mLastLoadResult);
     if (mLastLoadResult == PresetLoader::kPrepared) {
         // The file is the browser's current preset: stepping goes on from its row, and an edit
         // of its file (a rename) follows it into the loaded sound.

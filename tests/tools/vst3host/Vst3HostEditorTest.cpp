@@ -61,19 +61,19 @@ struct Page
     std::vector<Section> sections;
 };
 const std::vector<Page> kPages = {
-    {"oscillators", 216,
+    {"oscillators", 210,
      {{"oscillators", 32, 90, kTeal}, {"stereo spread", 840, 90, kViolet}, {"voices", 32, 578, kTeal}}},
-    {"filter", 304, {{"filter", 32, 90, kTeal}, {"envelopes", 464, 90, kTeal}}},
-    {"modulation", 392,
+    {"filter", 286, {{"filter", 32, 90, kTeal}, {"envelopes", 464, 90, kTeal}}},
+    {"modulation", 362,
      {{"lfo and vibrato", 32, 90, kTeal}, {"functions", 516, 90, kViolet}, {"modulation matrix", 32, 360, kViolet}}},
-    {"arpeggiator", 480,
+    {"arpeggiator", 438,
      {{"arpeggiator", 32, 90, kTeal}, {"random", 32, 458, kViolet}, {"user scale", 684, 458, kViolet}}},
-    {"effects", 568, {{"effect slots", 32, 134, kAmber}}},
+    {"effects", 514, {{"effect slots", 32, 134, kAmber}}},
 };
 constexpr int kTabY = 28;
-// From a tab's middle to its top left inside corner (tabs are 80 pixels wide).
-constexpr int kTabCorner = 36;
-constexpr int kFilterTabX = 304;
+// From a tab's middle to its top left inside corner (tabs are 68 pixels wide).
+constexpr int kTabCorner = 30;
+constexpr int kFilterTabX = 286;
 
 // The middle of the cutoff knob's ring where a value of `value` (0..1) sits, at `scale`.
 std::pair<int, int> RingPoint(double value, double scale)

@@ -190,6 +190,45 @@ public:
     virtual void SetHardwareFilterMode(float /*mode*/) {}
     virtual void SendHardwareDisplayText(const std::string& /*text*/) {}
 
+    // ---- What the preset toolbar and its popups ask (defaults: nothing to offer) ---------------
+    // "*" while the current sound differs from its file.
+    virtual std::string GetModifiedMark() const { return IsModified() ? "*" : ""; }
+    virtual bool IsSoundDesignMode() const { return false; }
+    // Whether the sound design switch may be offered at all (its marker file exists).
+    virtual bool IsSoundDesignModeAvailable() const { return false; }
+    virtual void SetSoundDesignMode(bool /*on*/) {}
+    // The editor shows no browser (and no save popup).
+    virtual bool IsCompactView() const { return false; }
+    virtual bool IsMidiAssignMode() const { return false; }
+    virtual bool HasSysexConverter() const { return false; }
+    // Saves the current sound of `slot` under `identity`; false, with nothing changed, when the
+    // file was not written.
+    virtual bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& /*identity*/, std::int32_t /*slot*/,
+                                     bool /*select*/)
+    {
+        return false;
+    }
+    // Whether a file lies where the identity's preset would be stored.
+    virtual bool PresetFileExists(const JuceKestovaLib::PresetDataId& /*identity*/) const { return false; }
+    // Writes the presets into one export archive (through a temporary file); false when it was
+    // not written.
+    virtual bool ExportPresets(const std::string& /*file*/, std::vector<JuceKestovaLib::PresetData>& /*presets*/)
+    {
+        return false;
+    }
+    // Reads an export archive whole. False, with `presets` empty and `error` set, when the file is
+    // not a sound archive or any of its entries was refused: nothing of it is to be stored then.
+    virtual bool ReadExportArchive(const std::string& /*file*/, std::vector<JuceKestovaLib::PresetData>& /*presets*/,
+                                   std::string& error)
+    {
+        error = "presets cannot be imported here";
+        return false;
+    }
+    // Stores imported presets in the user library; answers how many were stored.
+    virtual std::size_t StoreImportedPresets(std::vector<JuceKestovaLib::PresetData>& /*presets*/) { return 0; }
+    virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool /*copyValues*/) {}
+    virtual void ConvertCurrentEditedPresetFromMultiToSingle() {}
+
     // ---- Undo of preset loads ---------------------------------------------------------------
     // The controller's edit history; null while the manager has no controller.
     using IUndoSystem = JuceKestovaLib::IUndoSystem;

@@ -207,6 +207,28 @@ std::int32_t PresetBrowserController::SelectNextPreset(bool wrap)
     return JuceKestovaLib::PresetBrowserController::SelectNextPreset(wrap);
 }
 
+std::int32_t PresetBrowserController::SelectPreviousRow(bool wrap)
+{
+    ++mCalls.mSelectPrevious;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectPreviousItem();
+        return -1;
+    }
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectPreviousRow(wrap);
+}
+
+std::int32_t PresetBrowserController::SelectNextRow(bool wrap)
+{
+    ++mCalls.mSelectNext;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectNextItem();
+        return -1;
+    }
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectNextRow(wrap);
+}
+
 void PresetBrowserController::ClearFilters(bool notify)
 {
     ++mCalls.mClearFilters;

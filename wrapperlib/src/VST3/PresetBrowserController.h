@@ -99,6 +99,10 @@ public:
     // else through the current filtered list.
     std::int32_t SelectPreviousPreset(bool wrap);
     std::int32_t SelectNextPreset(bool wrap);
+    // The same steps without the load (the toolbar loads the last of several quick steps once);
+    // a playlist steps itself as above and answers -1.
+    std::int32_t SelectPreviousRow(bool wrap);
+    std::int32_t SelectNextRow(bool wrap);
     void ClearFilters(bool notify);
     // Leaves the tree browsing (the display shows the current preset again); the display text
     // is sent from here, so the answer's name is empty.

@@ -48,7 +48,7 @@ PresetManager::PresetManager(BaseController& controller)
 {
     mState.mPreset.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
     mSoundDesignMarker = GetSoundDesignMarkerPath();
-    const std::uint32_t flags = IsSoundDesignMode(mSoundDesignMarker);
+    const std::uint32_t flags = WrapperLib::IsSoundDesignMode(mSoundDesignMarker);
     mSoundDesignFilePresent = IsSoundDesignMarkerPresent(flags);
     mSoundDesignMode = IsSoundDesignMarkerOn(flags);
 }

@@ -76,13 +76,23 @@ public:
     // Saves the current sound of `slot` under `identity` at <root>/<instrument>/User/<pack>/<name>
     // (Factory in sound-design mode) and registers its row. With `select` the saved preset
     // becomes the current one. False, with nothing changed, when the file was not written.
-    bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& identity, std::int32_t slot, bool select);
+    bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& identity, std::int32_t slot, bool select) override;
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
+    bool IsSoundDesignMode() const override { return mSoundDesignMode; }
+    bool IsSoundDesignModeAvailable() const override { return mSoundDesignFilePresent; }
+    bool IsCompactView() const override { return IsMinimalisticView(); }
+    bool IsMidiAssignMode() const override { return IsMidiAssignModeOn(); }
+    // Export archives (PresetManagerArchives.cpp): the presets with their additional files.
+    bool ExportPresets(const std::string& file, std::vector<JuceKestovaLib::PresetData>& presets) override;
+    bool ReadExportArchive(const std::string& file, std::vector<JuceKestovaLib::PresetData>& presets,
+                           std::string& error) override;
+    // AddPresetsToDataBase, counting the presets whose file was written.
+    std::size_t StoreImportedPresets(std::vector<JuceKestovaLib::PresetData>& presets) override;
     bool IsSoundDesignModeFilePresent() const { return mSoundDesignFilePresent; }
     // Stores the switch and writes it into the marker file (read once at construction).
-    void SetSoundDesignMode(bool on);
+    void SetSoundDesignMode(bool on) override;
     // Where the switch is kept; tests point it into their own folder.
     void SetSoundDesignMarkerPath(std::string path) { mSoundDesignMarker = std::move(path); }
     void NotifyCurrentPresetChanged() override { IPresetManager::NotifyCurrentPresetChanged(); }
@@ -100,21 +110,22 @@ public:
     // Stores imported presets in the user library: one pack (made unique when any of them is
     // known already), each name made unique. A preset whose pack or name is not a file name is
     // refused with an error line; the others are still stored.
-    void AddPresetsToDataBase(std::vector<JuceKestovaLib::PresetData>& presets, bool keepVersions);
+    // Answers how many were stored.
+    std::size_t AddPresetsToDataBase(std::vector<JuceKestovaLib::PresetData>& presets, bool keepVersions);
     // `pack` / `name` without a numeric "_<n>" suffix when that is free, else `pack` + "_1",
     // "_2" ... (the first free one); without a browser the first candidate.
     std::string MakeUniquePackName(const std::string& pack) const;
     std::string MakeUniquePresetName(const std::string& name) const;
     // Whether a file lies where the identity's preset would be stored.
-    bool PresetFileExists(const JuceKestovaLib::PresetDataId& identity) const;
+    bool PresetFileExists(const JuceKestovaLib::PresetDataId& identity) const override;
     // Marks the edited preset multi (refused during a preset load), and back to single by
     // dropping a part; the listeners hear of it.
     bool ConvertSingleOnSlot1ToMulti();
     bool TurnMultiToSingle(std::int32_t removedSlot);
     // The edited sound (or the edited part) becomes a multi preset whose children are copies of
     // it, with the part values copied when asked; one undo step. And back.
-    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues);
-    void ConvertCurrentEditedPresetFromMultiToSingle();
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyValues) override;
+    void ConvertCurrentEditedPresetFromMultiToSingle() override;
     // Loads the stored preset of `identity` (its child `sourceChild`, 0 for -1) into part `part`
     // of the edited slot, as one undo step. False, with nothing changed, when the preset cannot
     // be found or read.
@@ -150,7 +161,7 @@ public:
     // The children of the edited slot's part in a host preset, else the edited preset's parts.
     std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren();
     // "*" while the sound differs from its file.
-    std::string GetModifiedMark() const { return mState.mIsModified ? "*" : ""; }
+    std::string GetModifiedMark() const override { return mState.mIsModified ? "*" : ""; }
     // Throws std::runtime_error while no browser controller is attached.
     PresetBrowserController& GetPresetBrowserController() const;
     // True while Load writes values into the parameters.

@@ -183,10 +183,11 @@ std::string PresetManager::MakeUniquePresetName(const std::string& name) const
                       [this](const std::string& candidate) { return mBrowser->PresetNameExists(candidate); });
 }
 
-void PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions)
+std::size_t PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions)
 {
+    std::size_t stored = 0;
     if (presets.empty())
-        return;
+        return stored;
     const auto known = [this](const PresetDataId& identity, bool matchFactory) {
         return mBrowser && !mBrowser->FindPresetFilePath(identity, matchFactory).empty();
     };
@@ -210,9 +211,12 @@ void PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool 
         preset.mId.mIsFactory = false;
         if (!SavePresetFileAndUpdatePresetList(preset, 0, keepVersions, false))
             LogError("preset", "Import : could not save to file " + preset.mId.ToString() + "\n");
+        else
+            ++stored;
     }
     if (mBrowser)
         mBrowser->UpdateSmartFilledControllers(true);
+    return stored;
 }
 
 bool PresetManager::ConvertSingleOnSlot1ToMulti()

@@ -1,0 +1,644 @@
+// The preset toolbar's menus and their commands: the main menu of the settings button, the
+// preset menu, the preset list menu, export of the current preset or of a bank, import of
+// archives and playlists, adding to a playlist, and the sound design switch.
+
+#include "basictools/log/Log.h"
+#include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+BrowserToolbarPreset::MenuRunner& MenuRunnerSlot()
+{
+    static BrowserToolbarPreset::MenuRunner runner;
+    return runner;
+}
+
+BrowserToolbarPreset::FileChooser& FileChooserSlot()
+{
+    static BrowserToolbarPreset::FileChooser chooser;
+    return chooser;
+}
+
+BrowserToolbarPreset::UrlOpener& UrlOpenerSlot()
+{
+    static BrowserToolbarPreset::UrlOpener opener;
+    return opener;
+}
+
+void AddSeparator(juce::PopupMenu& menu)
+{
+    juce::PopupMenu::MenuItemIterator items(menu);
+    const juce::PopupMenu::Item* last = nullptr;
+    while (items.next())
+        last = &items.getItem();
+    if (last != nullptr && !last->isSeparator)
+        menu.addSeparator();
+}
+
+std::string LowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+void SortByLowerCase(std::vector<std::string>& names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
+}
+
+} // namespace
+
+void BrowserToolbarPreset::SetMenuRunner(MenuRunner runner) { MenuRunnerSlot() = std::move(runner); }
+void BrowserToolbarPreset::SetFileChooser(FileChooser chooser) { FileChooserSlot() = std::move(chooser); }
+void BrowserToolbarPreset::SetUrlOpener(UrlOpener opener) { UrlOpenerSlot() = std::move(opener); }
+
+std::string BrowserToolbarPreset::MakeExportTimestamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%Y%m%d_%Hh%M", &local);
+    return text;
+}
+
+bool BrowserToolbarPreset::IsTutorialEditorModeEnabled()
+{
+    const juce::File marker = juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory)
+                                  .getChildFile("Kestova")
+                                  .getChildFile("tutoeditormode.txt");
+    std::ifstream file(marker.getFullPathName().toStdString());
+    return static_cast<bool>(file);
+}
+
+int BrowserToolbarPreset::RunMenu(juce::PopupMenu& menu, MenuKind kind, SmartComponent* at)
+{
+    if (MenuRunnerSlot())
+        return MenuRunnerSlot()(menu, *this, kind);
+#if JUCE_MODAL_LOOPS_PERMITTED
+    juce::PopupMenu::Options options;
+    if (at != nullptr)
+        options = options.withTargetComponent(at).withMinimumWidth(at->getWidth());
+    else
+        options = options.withTargetScreenArea(juce::Rectangle<int>(
+            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(), {1, 1}));
+    return menu.showMenu(options);
+#else
+    juce::ignoreUnused(menu, at);
+    return 0;
+#endif
+}
+
+std::string BrowserToolbarPreset::ChooseFile(const FileRequest& request)
+{
+    if (FileChooserSlot())
+        return FileChooserSlot()(request);
+#if JUCE_MODAL_LOOPS_PERMITTED
+    juce::FileChooser chooser(juce::String::fromUTF8(request.mTitle.c_str()),
+                              juce::File(juce::String::fromUTF8(request.mInitialFile.c_str())),
+                              juce::String::fromUTF8(request.mFilter.c_str()));
+    const bool chosen = request.mSave ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
+    return chosen ? chooser.getResult().getFullPathName().toStdString() : std::string();
+#else
+    return {};
+#endif
+}
+
+void BrowserToolbarPreset::ShowWaitPopup(const std::string& title, const std::string& message)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(message);
+    mMessagePopup->SetButton(0, "Please wait", [] { return false; }, false);
+    mMessagePopup->Show("");
+}
+
+void BrowserToolbarPreset::ShowErrorPopup(const std::string& title, const std::string& message)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(message);
+    mMessagePopup->Show("");
+}
+
+void BrowserToolbarPreset::HideMessagePopup()
+{
+    if (mMessagePopup != nullptr)
+        mMessagePopup->Hide("");
+}
+
+// ---- The main menu -----------------------------------------------------------------------------
+
+int BrowserToolbarPreset::UserManualId(const MainMenuInputs& inputs)
+{
+    return kFirstBank + static_cast<int>(inputs.mBanks.size() + inputs.mResolutions.size());
+}
+
+juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(const MainMenuInputs& inputs)
+{
+    juce::PopupMenu menu;
+    if (inputs.mNewPresetAvailable) {
+        menu.addItem(kNewPreset, "New Preset...");
+        AddSeparator(menu);
+    }
+    if (inputs.mEnableSave) {
+        menu.addItem(kSavePreset, inputs.mSoundDesignMode ? "Save (SD)" : "Save Preset",
+                     inputs.mSoundDesignMode || !inputs.mCurrentIsFactory);
+        menu.addItem(kSavePresetAs, "Save Preset As...");
+        menu.addItem(kImport, "Import...");
+        juce::PopupMenu exportMenu;
+        exportMenu.addItem(kExportPreset, "Export Preset...");
+        juce::PopupMenu banks;
+        for (std::size_t i = 0; i < inputs.mBanks.size(); ++i)
+            banks.addItem(kFirstBank + static_cast<int>(i), inputs.mBanks[i]);
+        exportMenu.addSubMenu("Export Bank", banks, !inputs.mBanks.empty());
+        menu.addSubMenu("Export", exportMenu);
+        AddSeparator(menu);
+    }
+    juce::PopupMenu resize;
+    resize.addItem(kZoomOut, "Zoom Out (Ctrl + Num-)");
+    resize.addItem(kZoomIn, "Zoom In (Ctrl + Num+)");
+    const int firstResolution = kFirstBank + static_cast<int>(inputs.mBanks.size());
+    for (std::size_t i = 0; i < inputs.mResolutions.size(); ++i)
+        resize.addItem(firstResolution + static_cast<int>(i), inputs.mResolutions[i], true,
+                       inputs.mResolutions[i] == inputs.mCurrentResolution);
+    menu.addSubMenu("Resize Window", resize);
+    if (inputs.mAudioSettings)
+        menu.addItem(kAudioMidiSettings, "Audio Midi Settings");
+    AddSeparator(menu);
+    menu.addItem(kTutorials, "Tutorials");
+    juce::PopupMenu help;
+    help.addItem(UserManualId(inputs), "User Manual");
+    help.addItem(FaqId(inputs), "FAQ");
+    menu.addSubMenu("Help", help);
+    menu.addItem(kAbout, "About");
+    AddSeparator(menu);
+    if (inputs.mSoundDesignAvailable) {
+        AddSeparator(menu);
+        menu.addItem(kSoundDesignerMode, "Sound Designer Mode ", true, inputs.mSoundDesignMode);
+    }
+    if (inputs.mSoundDesignMode)
+        menu.addItem(kOpenSoundDesignWindow, "Open Sound Design Window ");
+    if (inputs.mTutorialEditor)
+        menu.addItem(kOpenTutoEditorWindow, "Open Tuto Editor Window ");
+    return menu;
+}
+
+BrowserToolbarPreset::MainMenuInputs BrowserToolbarPreset::GatherMainMenuInputs()
+{
+    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    MainMenuInputs inputs;
+    inputs.mSoundDesignMode = mPresetManager.IsSoundDesignMode();
+    inputs.mSoundDesignAvailable = mPresetManager.IsSoundDesignModeAvailable();
+    inputs.mBanks = browser.GetPackNamesForInstrument(inputs.mSoundDesignMode ? 2 : 1, 2, kInstrumentZeph);
+    SortByLowerCase(inputs.mBanks);
+    const std::string defaultPreset = browser.GetDefaultPresetPath();
+    std::error_code error;
+    inputs.mNewPresetAvailable = !defaultPreset.empty() && fs::exists(defaultPreset, error);
+    inputs.mEnableSave = mEnableSave;
+    inputs.mCurrentIsFactory = mPresetManager.GetCurrentPresetId().mIsFactory;
+    inputs.mAudioSettings = mAudioSettingsEnabled;
+    inputs.mTutorialEditor = IsTutorialEditorModeEnabled();
+    if (mBuilder != nullptr) {
+        for (const Resolution& resolution : mBuilder->GetResolutions())
+            inputs.mResolutions.push_back(resolution.mName);
+        inputs.mCurrentResolution = mBuilder->GetCurrentResolution();
+    }
+    return inputs;
+}
+
+void BrowserToolbarPreset::ShowMainMenu()
+{
+    const MainMenuInputs inputs = GatherMainMenuInputs();
+    juce::PopupMenu menu = BuildMainMenu(inputs);
+    AddCustomMenuItems(FirstCustomId(inputs), menu);
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    if (mSettingsButton != nullptr)
+        mSettingsButton->SetToggleState(true);
+    const int chosen = RunMenu(menu, MenuKind::kMain, mSettingsButton);
+    if (self == nullptr)
+        return;
+    if (mSettingsButton != nullptr)
+        mSettingsButton->SetToggleState(false);
+    if (chosen > 0)
+        RunMainMenuItem(chosen, inputs);
+}
+
+void BrowserToolbarPreset::RunMainMenuItem(int id, const MainMenuInputs& inputs)
+{
+    const int firstResolution = kFirstBank + static_cast<int>(inputs.mBanks.size());
+    const int manual = UserManualId(inputs);
+    switch (id) {
+    case kSavePreset:
+        SaveThroughSignal();
+        return;
+    case kSavePresetAs:
+        SavePreset(true, 0);
+        return;
+    case kNewPreset:
+        OnNewPresetRequested();
+        GetBrowserController().LoadPresetFile(0, GetBrowserController().GetDefaultPresetPath(), true);
+        return;
+    case kImport:
+        Import(mPresetFileFilter);
+        if (mBrowserView != nullptr)
+            mBrowserView->GetActiveFilters().Refresh();
+        return;
+    case kExportPreset:
+        ExportPreset();
+        return;
+    case kAudioMidiSettings:
+        mOpenAudioSettings();
+        return;
+    case kAbout:
+        mOpenAbout();
+        return;
+    case kTutorials:
+        mTutoClicked();
+        return;
+    case kSoundDesignerMode:
+        ToggleSoundDesignMode();
+        return;
+    case kOpenSoundDesignWindow:
+    case kOpenTutoEditorWindow:
+        // The tool windows are not part of this editor.
+        LogNotice("preset", "the sound design and tutorial editor windows are not available in this editor\n");
+        return;
+    case kZoomIn:
+    case kZoomOut:
+        // The editor's own zoom when the GUI connects nothing else to the signal.
+        if (id == kZoomIn ? !mZoomIn.empty() : !mZoomOut.empty())
+            id == kZoomIn ? mZoomIn() : mZoomOut();
+        else if (mBuilder != nullptr)
+            id == kZoomIn ? mBuilder->ZoomIn() : mBuilder->ZoomOut();
+        return;
+    default:
+        break;
+    }
+    if (id >= kFirstBank && id < firstResolution) {
+        ExportBank(inputs.mBanks[static_cast<std::size_t>(id - kFirstBank)]);
+    } else if (id >= firstResolution && id < manual) {
+        if (mBuilder != nullptr)
+            mBuilder->SetResolution(inputs.mResolutions[static_cast<std::size_t>(id - firstResolution)]);
+    } else if (id == manual || id == manual + 1) {
+        const std::string url = id == manual ? GetProductResourcesUrl(static_cast<unsigned>(kInstrumentZeph))
+                                             : GetProductFaqUrl(static_cast<unsigned>(kInstrumentZeph));
+        if (UrlOpenerSlot())
+            UrlOpenerSlot()(url);
+        else
+            juce::URL(juce::String::fromUTF8(url.c_str())).launchInDefaultBrowser();
+    } else if (id >= manual + 2) {
+        OnCustomMenuItem(manual + 2, id);
+    }
+}
+
+// ---- The preset menu and the preset list menu ------------------------------------------------------
+
+void BrowserToolbarPreset::ShowPresetMenu()
+{
+    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    const PresetDataId& current = mPresetManager.GetCurrentPresetId();
+    const bool canSave = mPresetManager.IsSoundDesignMode() || !current.mIsFactory || current.mPlaylistPreset != 0;
+    const WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
+    juce::PopupMenu menu;
+    if (canSave)
+        menu.addItem(kPresetSave, "Save");
+    menu.addItem(kPresetSaveAs, "Save As");
+    if (canSave)
+        menu.addItem(kPresetDelete, "Delete Preset");
+    if (playlist != nullptr && !playlist->GetPlaylists().empty())
+        menu.addItem(kPresetAddToPlaylist, "Add Preset To Playlist");
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    const int chosen = RunMenu(menu, MenuKind::kPreset, nullptr);
+    if (self == nullptr)
+        return;
+    switch (chosen) {
+    case kPresetSave:
+        SaveThroughSignal();
+        break;
+    case kPresetSaveAs:
+        SavePreset(true, 0);
+        break;
+    case kPresetDelete:
+        if (!mDeletePreset.empty())
+            mDeletePreset();
+        else
+            ConfirmAndDeleteShownPreset();
+        break;
+    case kPresetAddToPlaylist:
+        AddCurrentPresetToPlaylist();
+        break;
+    default:
+        break;
+    }
+}
+
+void BrowserToolbarPreset::ShowPresetListMenu()
+{
+    if (mPresetButton == nullptr)
+        return;
+    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    PresetPopupMenu& menu = *mPresetListMenu;
+    menu.mTargetComponent = mPresetButton;
+    menu.mSelectedIdentity = browser.GetModel().mCurrentPreset;
+    menu.mShowFilterSubmenu = false;
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    mPresetButton->SetToggleState(true);
+    const int chosen = menu.ShowPopupMenu(PresetPopupMenu::kByType, true);
+    if (self == nullptr)
+        return;
+    mPresetButton->SetToggleState(false);
+    if (chosen <= 0)
+        return;
+    const PresetDataId identity = menu.mSelectedIdentity;
+    const int filterCount = menu.GetFilterCount();
+    const int allTypes = menu.GetAllTypesCount();
+    if (chosen > filterCount && chosen <= filterCount + allTypes) {
+        browser.ResetFilters(true);
+    } else if (chosen > filterCount + allTypes) {
+        browser.ResetFilters(false);
+        browser.GetTypes().SetSelection({identity.mType}, false);
+        browser.GetTypes().RefreshViews();
+        if (mBrowserView != nullptr)
+            mBrowserView->GetActiveFilters().Refresh();
+        browser.RefreshResults(true, true);
+    }
+    const std::string path = browser.FindPresetFilePath(identity, true);
+    if (identity.mInstrumentId != 0 && !path.empty())
+        browser.GetModel().SetCurrentPreset(identity, path, -1);
+    ScheduleSelectedPresetLoad();
+}
+
+// ---- Export ------------------------------------------------------------------------------------------
+
+void BrowserToolbarPreset::ExportPreset()
+{
+    PresetData current;
+    mPresetManager.GetCurrentPresetData(current);
+    const PresetDataId& id = current.mId;
+    std::int32_t word = id.mInstrumentId;
+    if (IsHostInstrument(word)) {
+        if (id.mMode == 1 && (word == 1 || word == 60) && id.mInstrumentPart1 != 0 && id.mInstrumentPart2 != 0) {
+            word = kInstrumentZeph;
+        } else {
+            word = 0;
+            for (const std::int32_t candidate :
+                 {id.mInstrumentPart1, id.mInstrumentPart2,
+                  current.mParts.size() >= 2 ? current.mParts[0].mInstrumentId : 0,
+                  current.mParts.size() >= 2 ? current.mParts[1].mInstrumentId : 0})
+                if (word == 0 && candidate != 0)
+                    word = candidate;
+        }
+    }
+    if (word == 0)
+        word = kInstrumentZeph;
+    const fs::path proposed = fs::path(mExportImportFolder) / (GetInstrumentName(static_cast<unsigned>(word)) +
+                                                                "_Preset_" + id.mName + "_" + MakeExportTimestamp());
+    ShowWaitPopup("Export Preset", "Exporting , please wait . . .");
+    FileRequest request;
+    request.mTitle = std::string("Export Preset ") + (id.mIsFactory ? "Factory" : "User") + "/" + id.mPackName + "/" +
+                     id.mName;
+    request.mInitialFile = proposed.string();
+    request.mFilter = mPresetFileFilter.empty() ? "*" : mPresetFileFilter;
+    request.mSave = true;
+    std::string file = ChooseFile(request);
+    if (file.empty())
+        return HideMessagePopup();
+    if (!mExtension.empty() && fs::path(file).extension().empty())
+        file += "." + mExtension;
+    mExportImportFolder = fs::path(file).parent_path().string();
+    mPresetManager.CountUsage("Preset", "Export Preset");
+    std::vector<PresetData> list{current};
+    if (mPresetManager.ExportPresets(file, list))
+        HideMessagePopup();
+    else
+        ShowErrorPopup("Error", "An error occured while exporting the preset(s).");
+}
+
+void BrowserToolbarPreset::ExportBank(const std::string& bank)
+{
+    const bool soundDesign = mPresetManager.IsSoundDesignMode();
+    const fs::path proposed = fs::path(mExportImportFolder) /
+                              (GetInstrumentFullName(static_cast<unsigned>(kInstrumentZeph)) + "_Bank_" + bank + "_" +
+                               MakeExportTimestamp());
+    ShowWaitPopup("Export Bank", "Exporting, please wait . . .");
+    FileRequest request;
+    request.mTitle = std::string("Export Bank ") + (mPresetManager.GetCurrentPresetId().mIsFactory ? "Factory" : "User") +
+                     "/" + bank;
+    request.mInitialFile = proposed.string();
+    request.mFilter = mPresetFileFilter.empty() ? "*" : mPresetFileFilter;
+    request.mSave = true;
+    std::string file = ChooseFile(request);
+    if (file.empty())
+        return HideMessagePopup();
+    if (!mExtension.empty() && fs::path(file).extension().empty())
+        file += "." + mExtension;
+    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    std::vector<PresetDataId> identities =
+        browser.GetPresetsOfPackAndType(2, bank, soundDesign ? 2 : 1, "", kInstrumentZeph);
+    std::stable_sort(identities.begin(), identities.end(), [](const PresetDataId& a, const PresetDataId& b) {
+        return LowerCase(a.mName) < LowerCase(b.mName);
+    });
+    std::vector<PresetData> list;
+    for (const PresetDataId& identity : identities) {
+        PresetData preset;
+        preset.mId = identity;
+        const std::string path = browser.FindPresetFilePath(identity, true);
+        // Read only: an export never rewrites the bank's files. The names are those the browser
+        // knows the file by (its place on disk).
+        if (!path.empty()) {
+            if (!PresetData::ReadPresetFile(path, preset, false, true))
+                continue;
+            preset.mId.mName = identity.mName;
+            preset.mId.mPackName = identity.mPackName;
+        }
+        list.push_back(std::move(preset));
+    }
+    mExportImportFolder = fs::path(file).parent_path().string();
+    mPresetManager.CountUsage("Preset", "Export Bank");
+    if (!list.empty() && mPresetManager.ExportPresets(file, list))
+        HideMessagePopup();
+    else
+        ShowErrorPopup("Error", "An error occured while exporting the bank.");
+}
+
+// ---- Import ------------------------------------------------------------------------------------------
+
+bool BrowserToolbarPreset::Import(const std::string& filter)
+{
+    std::string filters = filter + ";*" + ".ovplaylist" + ";" + "*" + ".kplst" + ";*" + ".ovconcert";
+    if (mPresetManager.HasSysexConverter())
+        filters += ";*.syx";
+    ShowWaitPopup("Import", "Importing, please wait . . .");
+    FileRequest request;
+    request.mTitle = "Import";
+    request.mInitialFile = mExportImportFolder;
+    request.mFilter = filters;
+    const std::string file = ChooseFile(request);
+    if (file.empty()) {
+        HideMessagePopup();
+        return false;
+    }
+    mExportImportFolder = fs::path(file).parent_path().string();
+    const std::string extension = LowerCase(fs::path(file).extension().string());
+    const std::string failure = "An error occured while importing " + file;
+    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    if (extension == ".syx") {
+        // This instrument converts no SysEx files.
+        ShowErrorPopup("Error", "The Sysex file could not be converted.");
+        return false;
+    }
+    if (extension == ".kplst" || extension == ".ovconcert") {
+        // Projects are not part of this editor: refused as a failed import.
+        KLOG_AT("playlist", LOG_ERROR, failure);
+        ShowErrorPopup("Error", failure);
+        return false;
+    }
+    if (extension == ".ovplaylist") {
+        WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
+        if (playlist == nullptr || !playlist->ImportPlaylists(file)) {
+            KLOG_AT("playlist", LOG_ERROR, failure);
+            ShowErrorPopup("Error", failure);
+            return false;
+        }
+    } else {
+        mPresetManager.CountUsage("Preset", "Import Files");
+        std::vector<PresetData> presets;
+        std::string reason;
+        std::size_t stored = 0;
+        try {
+            if (mPresetManager.ReadExportArchive(file, presets, reason))
+                stored = mPresetManager.StoreImportedPresets(presets);
+            else
+                presets.clear();
+        } catch (const std::exception& error) {
+            reason = error.what();
+            presets.clear();
+        }
+        // Only presets that were stored are a success: an archive that holds none, or none that
+        // could be written, is told as a failure.
+        if (stored == 0) {
+            if (reason.empty())
+                reason = "no preset could be stored";
+            KLOG_AT("preset", LOG_ERROR, failure, " : ", reason);
+            ShowErrorPopup("Error", failure);
+            return false;
+        }
+        if (mSelectAfterImport) {
+            std::set<std::string> banks;
+            for (const PresetData& preset : presets)
+                banks.insert(preset.mId.mPackName);
+            browser.GetPacks().SetSelection({banks.begin(), banks.end()}, false);
+            browser.GetPacks().RefreshViews();
+            browser.OnFilterSelectionChanged();
+        }
+    }
+    if (mMessagePopup != nullptr) {
+        mMessagePopup->Reset();
+        mMessagePopup->SetTitle("Import");
+        mMessagePopup->SetMessage("Presets imported successfully.");
+        juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+        mMessagePopup->SetButton(0, "Ok", [self] {
+            if (self != nullptr)
+                self->mImportSuccessful();
+            return true;
+        }, true);
+        mMessagePopup->Show("");
+    }
+    browser.RefreshResults(true, true);
+    if (mBrowserView != nullptr)
+        mBrowserView->FillResultRows();
+    return true;
+}
+
+// ---- Save and delete -----------------------------------------------------------------------------
+
+void BrowserToolbarPreset::SaveThroughSignal()
+{
+    // A "Save" that nothing in the GUI takes up would be a command reported and never run.
+    if (!mSave.empty())
+        mSave(1);
+    else
+        SavePreset(false, 0);
+}
+
+void BrowserToolbarPreset::ConfirmAndDeleteShownPreset()
+{
+    GetBrowserController();
+    const PresetDataId shown = GetShownPresetId();
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle("Delete Presets");
+    if (shown.mIsFactory && !mPresetManager.IsSoundDesignMode()) {
+        mMessagePopup->SetMessage("You are not allowed to delete the selected preset");
+        mMessagePopup->SetButton(0, "Ok", [] { return true; }, true);
+        mMessagePopup->Show("");
+        return;
+    }
+    mMessagePopup->SetMessage("Are you sure you want to delete preset " + shown.mName + "?");
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    mMessagePopup->SetButton(0, "Ok", [self, shown] {
+        if (self == nullptr)
+            return true;
+        WrapperLib::PresetBrowserController& browser = self->GetBrowserController();
+        const std::string path = browser.FindPresetFilePath(shown, true);
+        if (!path.empty())
+            browser.DeletePresetByPath(path);
+        browser.RefreshResults(true, true);
+        if (self->mBrowserView != nullptr)
+            self->mBrowserView->FillResultRows();
+        return true;
+    }, true);
+    mMessagePopup->SetButton(1, "Cancel", [] { return true; }, true);
+    mMessagePopup->Show("");
+}
+
+// ---- Playlists and the sound design switch -------------------------------------------------------
+
+void BrowserToolbarPreset::AddCurrentPresetToPlaylist()
+{
+    WrapperLib::PlaylistController* playlist = GetBrowserController().GetPlaylistController();
+    if (playlist == nullptr)
+        return;
+    if (playlist->GetPlaylists().empty())
+        playlist->CreateNewPlaylist();
+    PresetData current;
+    mPresetManager.GetCurrentPresetData(current);
+    playlist->AddPresetsToPlaylist({current}, -1, -1);
+    mPresetAddedToPlaylist();
+}
+
+void BrowserToolbarPreset::ToggleSoundDesignMode()
+{
+    mPresetManager.SetSoundDesignMode(!mPresetManager.IsSoundDesignMode());
+}
+
+} // namespace Kestova::JuceKestovaLib

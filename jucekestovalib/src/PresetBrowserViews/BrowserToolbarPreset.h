@@ -1,0 +1,272 @@
+#pragma once
+
+// The preset toolbar at the top of the editor: the loaded preset's name on a button (its menu of
+// presets by type), previous and next, the settings button's main menu and the preset menu, and
+// the outcome of preset loads told through the editor's message box. Quick steps move the
+// selection and the shown name at once and load once, 10 ms after the last step. The menus'
+// commands (save, export, import, resize ...) are in BrowserToolbarMenus.cpp. A toolbar built for
+// the view of a part of a multi preset shows that part and sends its loads there. Message thread
+// only.
+
+#include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+class PresetBrowserController;
+}
+
+namespace Kestova::JuceKestovaLib {
+
+namespace DeclarativeUI {
+struct BuilderContext;
+class UIBuilder;
+} // namespace DeclarativeUI
+
+class Button;
+class MessagePopup;
+class PresetBrowser;
+
+class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
+                             public DeclarativeUI::ISmartComponentListener,
+                             public WrapperLib::IPresetManager::IListener,
+                             public SavePopupListener,
+                             public juce::MultiTimer
+{
+public:
+    // Ids of the main menu's fixed items; banks, resolutions and the help pages follow from 17.
+    enum MainMenuId : int
+    {
+        kSavePreset = 1,
+        kSavePresetAs = 2,
+        kNewPreset = 3,
+        kImport = 4,
+        kExportPreset = 5,
+        kAudioMidiSettings = 6,
+        kAbout = 7,
+        kTutorials = 9,
+        kSoundDesignerMode = 11,
+        kOpenSoundDesignWindow = 12,
+        kOpenTutoEditorWindow = 13,
+        kZoomIn = 15,
+        kZoomOut = 16,
+        kFirstBank = 17,
+    };
+    // Ids of the preset menu.
+    enum PresetMenuId : int
+    {
+        kPresetSave = 1,
+        kPresetSaveAs = 2,
+        kPresetDelete = 5,
+        kPresetAddToPlaylist = 6,
+    };
+    // What the main menu offers; the toolbar gathers it from the manager, browser and builder.
+    struct MainMenuInputs
+    {
+        std::vector<std::string> mBanks;
+        std::vector<std::string> mResolutions;
+        std::string mCurrentResolution;
+        bool mNewPresetAvailable = false;
+        bool mEnableSave = true;
+        bool mSoundDesignMode = false;
+        bool mSoundDesignAvailable = false;
+        bool mCurrentIsFactory = false;
+        bool mAudioSettings = false;
+        bool mTutorialEditor = false;
+    };
+    static juce::PopupMenu BuildMainMenu(const MainMenuInputs& inputs);
+    static int UserManualId(const MainMenuInputs& inputs);
+    static int FaqId(const MainMenuInputs& inputs) { return UserManualId(inputs) + 1; }
+    static int FirstCustomId(const MainMenuInputs& inputs) { return UserManualId(inputs) + 2; }
+
+    // Which menu a runner is asked to show.
+    enum class MenuKind
+    {
+        kMain,
+        kPreset,
+    };
+    // Shows a built menu and answers the chosen id (0: dismissed). The default shows it modally
+    // at the settings button (or the mouse); tests put their own in place.
+    using MenuRunner = std::function<int(juce::PopupMenu& menu, BrowserToolbarPreset& owner, MenuKind kind)>;
+    static void SetMenuRunner(MenuRunner runner);
+
+    // The export and import file dialog: answers the chosen file, empty when cancelled. The
+    // default is the platform's modal dialog; tests answer with a path of their own.
+    struct FileRequest
+    {
+        std::string mTitle;
+        std::string mInitialFile; // a proposed file, or the folder to start in
+        std::string mFilter;      // "*.ext;*.other"
+        bool mSave = false;       // save mode (warns about overwriting)
+    };
+    using FileChooser = std::function<std::string(const FileRequest& request)>;
+    static void SetFileChooser(FileChooser chooser);
+    // Opens a help page in the default browser; tests record the address instead.
+    using UrlOpener = std::function<void(const std::string& url)>;
+    static void SetUrlOpener(UrlOpener opener);
+
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context,
+                                                                 WrapperLib::IPresetManager* manager,
+                                                                 DeclarativeUI::UIBuilder* builder, bool simple);
+    struct Options
+    {
+        std::string mExtension;
+        bool mInlineDelete = false;
+        bool mShowPlaylistIo = true;
+        bool mEnableSave = true;
+        bool mSelectAfterImport = true;
+        std::int32_t mSlotIndex = 0;
+        bool mStandalone = false;
+    };
+    BrowserToolbarPreset(const std::string& name, WrapperLib::IPresetManager& manager,
+                         DeclarativeUI::UIBuilder* builder, const Options& options);
+    ~BrowserToolbarPreset() override;
+
+    // ---- Building ----------------------------------------------------------------------------
+    void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded() override;
+
+    // ---- What a derived toolbar may change ----------------------------------------------------
+    virtual void AddCustomMenuItems(int /*firstId*/, juce::PopupMenu& /*menu*/) {}
+    virtual void OnCustomMenuItem(int /*firstId*/, int /*chosenId*/) {}
+    virtual void ShowPresetListMenu();
+    // A load the browser prepared: 0 prepared, 1 not found, 2 unreadable or too new.
+    virtual void OnPresetLoadResult(int result);
+    virtual void UpdatePresetName();
+    virtual void OnPresetNameUpdated() {}
+    virtual void OnNewPresetRequested() {}
+    virtual bool HandleNext() { return false; }
+    virtual bool HandlePrevious() { return false; }
+    virtual void ResetBanner();
+    virtual void SetInstrumentsImagePath(const std::string&) {}
+
+    // ---- Commands --------------------------------------------------------------------------------
+    void LoadNextPreset(double value);
+    void LoadPreviousPreset(double value);
+    // The browser's selected preset is loaded 10 ms from now (a later step moves it again).
+    void ScheduleSelectedPresetLoad();
+    void LoadPresetFromSlotToolbar(const std::string& path, int slot);
+    void SavePreset(bool saveAs, int part);
+    void ShowMainMenu();
+    void ShowPresetMenu();
+    void RunMainMenuItem(int id, const MainMenuInputs& inputs);
+    void ExportPreset();
+    void ExportBank(const std::string& bank);
+    // Answers whether presets were imported (a success the user was told of).
+    bool Import(const std::string& filter);
+    // "Save" of the menus: the "Save" signal when the GUI connects it, else the toolbar's save.
+    void SaveThroughSignal();
+    // Asks, then deletes the shown preset's file and row; a factory preset outside sound design
+    // is refused.
+    void ConfirmAndDeleteShownPreset();
+    void AddCurrentPresetToPlaylist();
+    void ToggleSoundDesignMode();
+    MainMenuInputs GatherMainMenuInputs();
+
+    // The preset the toolbar speaks of (a part's identity in a part's view) and its text.
+    PresetDataId GetShownPresetId() const;
+    std::string GetShownPresetText() const;
+
+    // ---- Listeners --------------------------------------------------------------------------------
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
+    void OnPresetManagerChanged() override;
+    void OnCurrentPresetChanged() override;
+    void OnPresetRefresh() override;
+    void OnCurrentPresetIdChanged(const PresetDataId& identity, std::int32_t part, std::int32_t variation) override;
+    void PopupSaveOk(const PresetDataId& identity) override;
+    void PopupSaveCancel() override;
+    void timerCallback(int timerId) override;
+
+    // ---- State -------------------------------------------------------------------------------------
+    Button* GetPresetButton() const { return mPresetButton; }
+    Button* GetSettingsButton() const { return mSettingsButton; }
+    Button* GetNextButton() const { return mNextButton; }
+    Button* GetPreviousButton() const { return mPreviousButton; }
+    PresetSavePopup* GetSavePopup() const { return mSavePopup; }
+    MessagePopup* GetMessagePopup() const { return mMessagePopup; }
+    const std::string& GetPendingPresetPath() const { return mPendingPresetPath; }
+    const std::string& GetPresetFileFilter() const { return mPresetFileFilter; }
+    const std::string& GetExportImportFolder() const { return mExportImportFolder; }
+    void SetExportImportFolder(const std::string& folder) { mExportImportFolder = folder; }
+    std::int32_t GetSavePartIndex() const { return mSavePartIndex; }
+    bool IsInlineDelete() const { return mInlineDelete; }
+    PresetPopupMenu& GetPresetListMenu() { return *mPresetListMenu; }
+    WrapperLib::IPresetManager& GetPresetManager() const { return mPresetManager; }
+    // Throws std::runtime_error "The preset Browser Controller hasn't been created yet".
+    WrapperLib::PresetBrowserController& GetBrowserController() const;
+
+    // "%Y%m%d_%Hh%M" of the local time.
+    static std::string MakeExportTimestamp();
+    static bool IsTutorialEditorModeEnabled();
+
+protected:
+    // Shows a menu through the runner (or modally at `at`); 0 when dismissed.
+    int RunMenu(juce::PopupMenu& menu, MenuKind kind, DeclarativeUI::SmartComponent* at);
+    std::string ChooseFile(const FileRequest& request);
+    void ShowWaitPopup(const std::string& title, const std::string& message);
+    void ShowErrorPopup(const std::string& title, const std::string& message);
+    void HideMessagePopup();
+    bool IsMultiOnMainSlot() const;
+    JuceKestovaLib::PresetData MakePresetToSave(const PresetDataId& identity) const;
+
+    WrapperLib::IPresetManager& mPresetManager;
+    PresetBrowser* mBrowserView = nullptr;
+    Button* mPresetButton = nullptr;
+    Button* mSettingsButton = nullptr;
+    Button* mNextButton = nullptr;
+    Button* mPreviousButton = nullptr;
+    DeclarativeUI::SmartComponent* mBanner = nullptr;
+    MessagePopup* mMessagePopup = nullptr;
+    std::string mPendingPresetPath;
+    std::int32_t mSavePartIndex = 0;
+    std::string mBannerImageName;
+    std::int32_t mSlotIndex = 0;
+    bool mInlineDelete = false;
+    bool mAudioSettingsEnabled = false;
+    std::string mExportImportFolder;
+    PresetSavePopup* mSavePopup = nullptr;
+    bool mEnableSave = true;
+    bool mSelectAfterImport = true;
+    std::string mExtension;
+    std::string mPresetFileFilter;
+    std::unique_ptr<PresetPopupMenu> mPresetListMenu;
+    DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    bool mShowPlaylistIo = true;
+    bool mStandalone = false;
+    bool mHandlesLoadResults = false;
+
+    DeclarativeUI::Signal<void(int)> mCustomItemClicked;
+    DeclarativeUI::Signal<void()> mLoadAnyPreset;
+    DeclarativeUI::Signal<void(int)> mLoadPresetFromPlaylist;
+    DeclarativeUI::Signal<void()> mLoadPreset;
+    DeclarativeUI::Signal<void()> mLoadPresetMulti;
+    DeclarativeUI::Signal<void(const std::string&)> mChangeCurrentPresetName;
+    DeclarativeUI::Signal<void(const std::string&)> mChangeCurrentPresetMultiName;
+    DeclarativeUI::Signal<void()> mStartLoadPresetMulti;
+    DeclarativeUI::Signal<void()> mStopLoadPresetMulti;
+    DeclarativeUI::Signal<void()> mStartLoadPreset;
+    DeclarativeUI::Signal<void()> mStopLoadPreset;
+    DeclarativeUI::Signal<void()> mPresetLoadedAllDone;
+    DeclarativeUI::Signal<void()> mOpenAudioSettings;
+    DeclarativeUI::Signal<void()> mOpenAbout;
+    DeclarativeUI::Signal<void()> mTutoClicked;
+    DeclarativeUI::Signal<void()> mZoomIn;
+    DeclarativeUI::Signal<void()> mZoomOut;
+    DeclarativeUI::Signal<void()> mImportSuccessful;
+    DeclarativeUI::Signal<void(int)> mSave;
+    DeclarativeUI::Signal<void()> mSaveDone;
+    DeclarativeUI::Signal<void()> mDeletePreset;
+    DeclarativeUI::Signal<void()> mPresetAddedToPlaylist;
+};
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,356 @@
+// The browser's "Save As" form.
+
+#include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
+
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/Preset/PresetNaming.h"
+#include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <locale>
+#include <stdexcept>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+// Closes on Escape, darkens the editor under it and opens centred (a click beside the form
+// leaves it open: see onSmartComponentClicked).
+constexpr std::uint8_t kSavePopupStyle = 27;
+
+std::string TextOf(TextBox* box) { return box != nullptr ? box->GetEditor().getText().toStdString() : std::string(); }
+
+void SetTextOf(TextBox* box, const std::string& text)
+{
+    if (box == nullptr)
+        return;
+    box->SetText(text);
+    box->GetEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+}
+
+bool IsBlank(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' '; });
+}
+
+std::string WithoutTrailingSpaces(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string Lowered(const std::string& text)
+{
+    const std::locale locale;
+    std::string lowered = text;
+    for (char& c : lowered)
+        c = std::tolower(c, locale);
+    return lowered;
+}
+
+std::uint64_t NowSeconds()
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+template <typename T>
+T* FindTyped(SmartComponent& parent, const std::string& name)
+{
+    return dynamic_cast<T*>(parent.GetChild(name, true));
+}
+
+} // namespace
+
+std::unique_ptr<SmartComponent> PresetSavePopup::Create(XmlNode* element, const std::string& name,
+                                                        BuilderContext& context, WrapperLib::IPresetManager* manager)
+{
+    const XmlNode* style =
+        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
+    auto popup = std::make_unique<PresetSavePopup>(name, manager);
+    popup->ReadTopLevelAttributes(element, name, context);
+    if (const XmlAttribute* a = FindAttribute("editable-characteristics", element, style))
+        popup->mEditableCharacteristics = xml_tools::GetBoolAttribute(a, "preset-save-popup", context.mConstants);
+    return popup;
+}
+
+PresetSavePopup::PresetSavePopup(const std::string& name, WrapperLib::IPresetManager* manager)
+    : KTopLevelComponent(name, kSavePopupStyle), mPresetManager(manager)
+{
+}
+
+PresetSavePopup::~PresetSavePopup()
+{
+    stopTimer();
+    for (Button* button : {mCancelButton, mOkButton})
+        if (button != nullptr)
+            button->RemoveListener(this);
+}
+
+void PresetSavePopup::UpdateAfterChildrenLoading()
+{
+    KTopLevelComponent::UpdateAfterChildrenLoading();
+    mPresetNameEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Preset Name Editor");
+    mAuthorNameEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Author Name Editor");
+    mPackSelector = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Pack Selector");
+    mTypeSelector = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Type Selector");
+    mCommentEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Comment Name Editor");
+    mCancelButton = FindTyped<Button>(*this, "Save Buttons Cancel");
+    mOkButton = FindTyped<Button>(*this, "Save Buttons Ok");
+    mTitle = FindTyped<Button>(*this, "Toolbar_Save_Title");
+    if (mPresetNameEditor == nullptr || mAuthorNameEditor == nullptr || mPackSelector == nullptr ||
+        mTypeSelector == nullptr || mCommentEditor == nullptr || mCancelButton == nullptr || mOkButton == nullptr ||
+        mTitle == nullptr)
+        KESTOVA_THROW("Missing mandatory button in PresetSavePopup");
+    const std::string names(PresetNameCharacters);
+    mPresetNameEditor->SetInputRestriction(kNameLength, names);
+    mAuthorNameEditor->SetInputRestriction(kAuthorLength, names);
+    mPackSelector->SetInputRestriction(kBankLength, names);
+    mTypeSelector->SetInputRestriction(kTypeLength, names);
+    mCommentEditor->SetInputRestriction(kCommentLength, names + std::string(PresetNameSeparators));
+    for (JuceKestovaLib::TextBox* box : {mPresetNameEditor, mAuthorNameEditor, mPackSelector, mTypeSelector, mCommentEditor})
+        box->AddListener(this);
+    mCancelButton->AddListener(this);
+    mOkButton->AddListener(this);
+}
+
+void PresetSavePopup::InitAfterAllGUILoaded()
+{
+    SmartComponent* root = this;
+    while (auto* parent = dynamic_cast<SmartComponent*>(root->getParentComponent()))
+        root = parent;
+    mMessagePopup = dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true));
+    if (mMessagePopup == nullptr)
+        throw std::runtime_error("Mandatory component MessagePopup not found");
+}
+
+const std::string& PresetSavePopup::GetTitleText() const
+{
+    static const std::string none;
+    return mTitle != nullptr ? mTitle->GetText() : none;
+}
+
+void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener* listener, int part)
+{
+    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mPresetManager);
+    const bool soundDesign = mPresetManager->IsSoundDesignMode();
+    mListener = listener;
+    mPresetId = identity;
+    mPresetId.mPlaylistPreset = 0;
+    SetTextOf(mAuthorNameEditor, identity.mSoundDesigner);
+
+    const TextList banks = browser.GetPackNames(soundDesign ? 2 : 1);
+    const bool listed = std::find(banks.begin(), banks.end(), identity.mPackName) != banks.end();
+    std::string bank = "User";
+    if (listed && (identity.mPackName != "Factory" || soundDesign))
+        bank = identity.mPackName;
+    SetTextOf(mPackSelector, bank);
+
+    std::string title = "Save As";
+    if (part != 0)
+        title = "Save As (" + MakePartName(part - 1, static_cast<unsigned>(identity.mInstrumentId)).second + ")";
+    else if (identity.mInstrumentId == 60 && identity.mMode == 1)
+        title = "Save As Orvane Preset"; // the multi-instrument host's name
+    if (mTitle != nullptr) {
+        mTitle->SetText(title);
+        mTitle->repaint();
+    }
+    SetTextOf(mTypeSelector, identity.mSubtype);
+    SetTextOf(mCommentEditor, identity.mComment);
+    SetTextOf(mPresetNameEditor, identity.mName);
+    StartNameEditing();
+}
+
+void PresetSavePopup::Show(const std::string& text)
+{
+    KTopLevelComponent::Show(text);
+    startTimer(500);
+}
+
+void PresetSavePopup::Hide(const std::string& text)
+{
+    stopTimer();
+    KTopLevelComponent::Hide(text);
+    if (mListener != nullptr)
+        mListener->PopupSaveCancel();
+}
+
+void PresetSavePopup::timerCallback()
+{
+    stopTimer();
+    StartNameEditing();
+}
+
+void PresetSavePopup::StartNameEditing()
+{
+    if (mPresetNameEditor == nullptr)
+        return;
+    mPresetNameEditor->OnFocusChange(true);
+    juce::TextEditor& editor = mPresetNameEditor->GetEditor();
+    editor.moveCaretToEnd();
+}
+
+void PresetSavePopup::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component == mCancelButton)
+        Hide("");
+    else if (component == mOkButton)
+        TrySave();
+    // A click on the dimmed editor around the form leaves it open.
+}
+
+void PresetSavePopup::onSmartComponentReturnPressed(SmartComponent* component)
+{
+    if (component == mPresetNameEditor || component == mAuthorNameEditor || component == mCommentEditor)
+        TrySave();
+}
+
+void PresetSavePopup::ShowMessage(const std::string& prefix, const std::string& title, const std::string& text)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(prefix + text);
+    mMessagePopup->Show("");
+}
+
+PresetDataId PresetSavePopup::GetPresetDataFromFields()
+{
+    PresetDataId data = mPresetId;
+    data.mName = WithoutTrailingSpaces(TextOf(mPresetNameEditor));
+    data.mSoundDesigner = WithoutTrailingSpaces(TextOf(mAuthorNameEditor));
+    data.mPackName = WithoutTrailingSpaces(TextOf(mPackSelector));
+    data.mSubtype = WithoutTrailingSpaces(TextOf(mTypeSelector));
+    // The type field names the subtype. Left as it came, it keeps the preset's type; a new one
+    // takes the type that lists it, else "Custom".
+    if (data.mSubtype == WithoutTrailingSpaces(mPresetId.mSubtype) && !mPresetId.mType.empty()) {
+        data.mType = mPresetId.mType;
+    } else {
+        const auto [type, found] = FindTypeOfSubtype(data.mSubtype);
+        data.mType = found ? type : "Custom";
+    }
+    data.mComment = TextOf(mCommentEditor);
+    data.mCharacteristics = mPresetId.mCharacteristics;
+    data.mTimeLastSave = NowSeconds();
+    if (mPresetManager != nullptr && mPresetManager->IsSoundDesignMode()) {
+        LogNotice("preset", "Sound Design Mode : save into Factory\n");
+        data.mIsFactory = true;
+    } else {
+        data.mIsFactory = false;
+        if (mPresetId.mIsFactory) {
+            data.mOriginalPackName = mPresetId.mPackName;
+            data.mOriginalPresetName = mPresetId.mName;
+        }
+    }
+    return data;
+}
+
+void PresetSavePopup::TrySave()
+{
+    const std::string name = TextOf(mPresetNameEditor);
+    const std::string author = TextOf(mAuthorNameEditor);
+    const std::string bank = TextOf(mPackSelector);
+    const std::string subtype = TextOf(mTypeSelector);
+    const std::string missing = "'s name is mandatory.";
+    if (IsBlank(name))
+        return ShowMessage("Preset Name", "Missing information", missing);
+    if (IsBlank(author))
+        return ShowMessage("Author", "Missing information", missing);
+    if (IsBlank(bank))
+        return ShowMessage("Bank", "Missing information", missing);
+    if (IsBlank(subtype))
+        return ShowMessage("Type", "Missing information", missing);
+    const bool soundDesign = mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
+    if (!soundDesign && Lowered(bank) == "factory")
+        return ShowMessage("", "Reserved bank name", bank + " is a reserved bank name");
+    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mPresetManager);
+    if (!IsValidFileName(bank))
+        return ShowMessage("", "Action canceled", "This bank name is not allowed");
+    if (!IsValidFileName(name))
+        return ShowMessage("", "Action canceled", "This preset name is not allowed");
+
+    const PresetDataId data = GetPresetDataFromFields();
+    const bool match = !browser.FindPresetFilePath(data, true).empty();
+    if (mPresetManager->PresetFileExists(data) && !match) {
+        // A name or bank that differs from a stored one only in letter case.
+        if (mMessagePopup != nullptr) {
+            mMessagePopup->Reset();
+            mMessagePopup->SetTitle("Overwriting (Case-Sensitive)");
+            mMessagePopup->SetMessage("You are trying to update to an existing preset.\nOperation not permitted.");
+            mMessagePopup->SetButton(0, "Ok", [] { return true; }, true);
+            mMessagePopup->Show("");
+        }
+        return;
+    }
+    if (soundDesign && !mPresetId.mIsFactory && match) {
+        Hide("");
+        return AskOverwrite("Overwrite Factory file ?",
+                            "You are trying to save a modified USER preset under a FACTORY preset with the SAME PRESET "
+                            "and BANK name. This will erase the FACTORY preset. Are you sure you want to overwrite it ? "
+                            "This operation can not be reverted.");
+    }
+    if (match) {
+        Hide("");
+        const std::string suffix = !soundDesign ? "" : data.mIsFactory ? " (FACTORY)" : " (USER)";
+        return AskOverwrite("Overwrite existing file ?", "The preset you chose already exists" + suffix +
+                                                             ". Are you sure you want to overwrite it ? This operation "
+                                                             "can not be reverted.");
+    }
+    juce::Component::SafePointer<PresetSavePopup> self(this);
+    if (mListener != nullptr)
+        mListener->PopupSaveOk(data);
+    if (self != nullptr)
+        Hide("");
+}
+
+void PresetSavePopup::AskOverwrite(const std::string& title, const std::string& message)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle(title);
+    mMessagePopup->SetMessage(message);
+    juce::Component::SafePointer<PresetSavePopup> self(this);
+    mMessagePopup->SetButton(0, "Ok", [self] {
+        if (self != nullptr)
+            self->OnOverwriteConfirmed();
+        return true;
+    }, true);
+    mMessagePopup->SetButton(1, "Cancel", [self] {
+        if (self != nullptr)
+            self->OnOverwriteCanceled();
+        return true;
+    }, true);
+    mMessagePopup->Show("");
+}
+
+void PresetSavePopup::OnOverwriteConfirmed()
+{
+    const PresetDataId data = GetPresetDataFromFields();
+    if (mListener != nullptr)
+        mListener->PopupSaveOk(data);
+}
+
+void PresetSavePopup::OnOverwriteCanceled()
+{
+    Show("");
+    const PresetDataId data = GetPresetDataFromFields();
+    CLog::LogMessage("preset", LOG_INFO, "save action canceled by the user to not overwrite another preset ",
+                     data.ToString());
+}
+
+} // namespace Kestova::JuceKestovaLib
