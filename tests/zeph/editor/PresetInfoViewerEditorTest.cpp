@@ -1,0 +1,492 @@
+// The preset browser's info panel in the product's editor, on the product controller initialised
+// on the built bundle, over a preset root of the test's own: the factory bank as the bundle ships
+// it and two user banks made from copies of it. Clicking a row shows the loaded preset in the
+// panel; a name typed there renames the file and keeps the database row's key; the name fields
+// refuse a 33rd character and characters a preset name cannot hold; a move of several selected
+// presets into a bank that already holds one of them is refused with its message; the bank and
+// type choosers offer the database's banks and types.
+
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Kestova::JuceKestovaLib;
+using ZephTest::BundleController;
+using ZephTest::EchoingHandler;
+namespace fs = std::filesystem;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
+}
+
+// Waits (boundedly) for what the message thread's queue delivers, such as a text editor's Return.
+bool Eventually(const std::function<bool()>& holds)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool now = false;
+    while (std::chrono::steady_clock::now() < limit) {
+        OnMessageThread([&] { now = holds(); });
+        if (now)
+            return true;
+    }
+    return false;
+}
+
+constexpr const char* kMyBank = "My Bank";
+constexpr const char* kOtherBank = "Other Bank";
+
+class PresetInfoViewerEditor : public ::testing::Test
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 512;
+
+    void SetUp() override
+    {
+        const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
+        fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        // User presets copied from factory ones; "Acid Line" lies in both user banks.
+        const fs::path factory = root.Path() / "Zeph V" / "Factory" / "Essentials";
+        MakeUserPreset(factory / "Acid Line", kMyBank, "Acid Line");
+        MakeUserPreset(factory / "Bell Tone", kMyBank, "Bell Tone");
+        MakeUserPreset(factory / "Glass Air", kMyBank, "Glass Air");
+        MakeUserPreset(factory / "Acid Line", kOtherBank, "Acid Line");
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            controller->Presets().SetPresetRootFolder(root.Path().string());
+            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
+            browser = controller->Presets().GetBrowserController();
+            if (browser != nullptr)
+                browser->TakeUpDatabaseChanges();
+        });
+        ASSERT_NE(browser, nullptr);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        OnMessageThread([&] {
+            auto* top = controller->GetViewComp();
+            ASSERT_NE(top, nullptr);
+            screen = top;
+            content = dynamic_cast<DeclarativeUI::SmartComponent*>(top->GetContent());
+            browserView = dynamic_cast<PresetBrowser*>(Find("Preset Browser"));
+            viewer = dynamic_cast<PresetInfoViewer*>(Find("Preset Info Viewer"));
+        });
+        ASSERT_NE(browserView, nullptr);
+        ASSERT_NE(viewer, nullptr) << "the browser holds the info panel";
+        list = browserView->GetResultList();
+        ASSERT_NE(list, nullptr);
+        OnMessageThread([&] {
+            auto* button = Find("Presets Tab");
+            ASSERT_NE(button, nullptr);
+            ZephGuiTest::MouseEventBuilder(*button).Click(20, 10);
+        });
+        ASSERT_TRUE(browserView->isVisible());
+    }
+    void TearDown() override
+    {
+        BrowserCombobox::SetMenuRunner({});
+        if (view != nullptr)
+            view->release();
+        controller->setActive(false);
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->terminate();
+        controller->release();
+    }
+
+    void MakeUserPreset(const fs::path& from, const std::string& bank, const std::string& name)
+    {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(from, preset, false, false)) << from;
+        preset.mId.mIsFactory = false;
+        preset.mId.mPackName = bank;
+        preset.mId.mName = name;
+        const fs::path to = root.Path() / "Zeph V" / "User" / bank / name;
+        fs::create_directories(to.parent_path());
+        ASSERT_TRUE(PresetData::WritePresetFile(to, preset)) << to;
+    }
+
+    fs::path UserPath(const std::string& bank, const std::string& name) const
+    {
+        return root.Path() / "Zeph V" / "User" / bank / name;
+    }
+
+    DeclarativeUI::SmartComponent* Find(const std::string& name)
+    {
+        return content != nullptr ? content->GetChild(name, true) : nullptr;
+    }
+
+    // The row of the preset `name` in bank `bank` (the bank column shows the designer, so the
+    // controller's records tell the banks apart).
+    int RowOf(const std::string& name, const std::string& bank)
+    {
+        int row = -1;
+        OnMessageThread([&] {
+            const auto& results = browser->GetModel().mResults;
+            for (std::size_t i = 0; i < results.size(); ++i)
+                if (results[i].mIdentity.mName == name && results[i].mIdentity.mPackName == bank)
+                    row = static_cast<int>(i);
+        });
+        return row;
+    }
+
+    // A click on a row (with `modifiers`, such as Ctrl to add it to the selection), decided at
+    // once (the list's double-click window is its own timer).
+    void ClickRow(int row, juce::ModifierKeys modifiers = {})
+    {
+        ASSERT_GE(row, 0);
+        OnMessageThread([&] {
+            list->ScrollToRow(row);
+            const int r = list->GetRowHeight();
+            const int y = row * r - list->GetScrollPosition() + r / 2;
+            list->ForgetLastClick();
+            ZephGuiTest::MouseEventBuilder(*list).Modifiers(modifiers).Click(40.0f, static_cast<float>(y));
+            list->timerCallback(0);
+        });
+    }
+
+    // A click into a text field, everything in it selected, then `text` typed key by key.
+    void TypeInto(TextBox& box, const std::string& text)
+    {
+        OnMessageThread([&] {
+            ZephGuiTest::MouseEventBuilder(box).Click(10.0f, static_cast<float>(box.getHeight() / 2));
+            juce::TextEditor& editor = box.GetEditor();
+            editor.keyPressed(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 'a'));
+            for (const juce::juce_wchar c : juce::String::fromUTF8(text.c_str()))
+                editor.keyPressed(juce::KeyPress(static_cast<int>(c), juce::ModifierKeys(), c));
+        });
+    }
+
+    void PressReturn(TextBox& box)
+    {
+        OnMessageThread([&] { box.GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); });
+    }
+
+    std::string EditorText(TextBox& box)
+    {
+        std::string text;
+        OnMessageThread([&] { text = box.GetEditor().getText().toStdString(); });
+        return text;
+    }
+
+    std::string KeyOfPath(const fs::path& path)
+    {
+        std::string key;
+        OnMessageThread([&] {
+            browser->GetModel().GetDatabase().execute("SELECT key_id FROM Preset_Id WHERE file_path = ?",
+                                                      {NormalizePresetPath(path.string())}, key);
+        });
+        return key;
+    }
+
+    MessagePopup* Popup() { return dynamic_cast<MessagePopup*>(Find("MessagePopup")); }
+
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    BundleController* controller = nullptr;
+    Kestova::WrapperLib::PresetBrowserController* browser = nullptr;
+    IPlugView* view = nullptr;
+    juce::Component* screen = nullptr;
+    DeclarativeUI::SmartComponent* content = nullptr;
+    PresetBrowser* browserView = nullptr;
+    PresetInfoViewer* viewer = nullptr;
+    PresetBrowserResultList* list = nullptr;
+};
+
+TEST_F(PresetInfoViewerEditor, AClickedRowShowsItsPresetAndAFactoryPresetCannotBeEdited)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    ASSERT_EQ(controller->Presets().GetCurrentPresetId().mPackName, kMyBank);
+    OnMessageThread([&] {
+        EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bell Tone");
+        EXPECT_EQ(viewer->GetPackSelector()->GetTextBox()->GetText(), kMyBank);
+        EXPECT_EQ(viewer->GetSoundDesignerEditor()->GetText(),
+                  controller->Presets().GetCurrentPresetId().mSoundDesigner);
+        EXPECT_TRUE(viewer->CanEdit()) << "a user preset";
+        EXPECT_TRUE(viewer->GetNameEditor()->isEnabled());
+        ASSERT_EQ(viewer->GetModel().GetSummary().mKeys.size(), 1u);
+        EXPECT_FALSE(viewer->GetModel().GetSummary().mKeys.front().empty()) << "its database key was found";
+        // Its characteristics show as chosen chips.
+        const auto& id = controller->Presets().GetCurrentPresetId();
+        std::vector<std::string> expected;
+        for (const auto& [category, values] : id.mCharacteristics)
+            expected.insert(expected.end(), values.begin(), values.end());
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> shown = viewer->GetCharacteristicsView()->GetSelectedItems();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected);
+    });
+
+    ClickRow(RowOf("Bell Tone", "Essentials"));
+    OnMessageThread([&] {
+        EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bell Tone");
+        EXPECT_EQ(viewer->GetPackSelector()->GetTextBox()->GetText(), "Essentials");
+        EXPECT_FALSE(viewer->CanEdit()) << "a factory preset outside sound-design mode";
+        EXPECT_FALSE(viewer->GetNameEditor()->isEnabled());
+        EXPECT_FALSE(viewer->GetPackSelector()->isEnabled());
+    });
+}
+
+TEST_F(PresetInfoViewerEditor, ANameTypedInThePanelRenamesTheFileAndKeepsTheRowsKey)
+{
+    const fs::path before = UserPath(kMyBank, "Glass Air");
+    const std::string key = KeyOfPath(before);
+    ASSERT_FALSE(key.empty());
+    ClickRow(RowOf("Glass Air", kMyBank));
+    TextBox* name = viewer->GetNameEditor();
+    TypeInto(*name, "Glass Air Two");
+    EXPECT_EQ(EditorText(*name), "Glass Air Two");
+    PressReturn(*name);
+    const fs::path after = UserPath(kMyBank, "Glass Air Two");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(after); })) << "the file takes the new name";
+    EXPECT_FALSE(fs::exists(before)) << "and leaves the old one";
+    EXPECT_EQ(KeyOfPath(after), key) << "the database row keeps its key";
+    std::string stored;
+    OnMessageThread([&] {
+        browser->GetModel().GetDatabase().execute("SELECT name FROM Preset_Id WHERE key_id = ?", {key}, stored);
+    });
+    EXPECT_EQ(stored, "Glass Air Two");
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(after, read, false, false));
+    EXPECT_EQ(read.mId.mName, "Glass Air Two") << "the file's own name";
+    EXPECT_GE(RowOf("Glass Air Two", kMyBank), 0) << "the rows show the new name";
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Glass Air Two") << "the loaded preset follows";
+    OnMessageThread([&] { EXPECT_FALSE(Popup()->isVisible()) << "no refusal"; });
+}
+
+TEST_F(PresetInfoViewerEditor, NameFieldsRefuseA33rdCharacterAndCharactersANameCannotHold)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    const std::string longName(40, 'a');
+    struct Case
+    {
+        const char* field;
+        TextBox* box;
+        std::string typed;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"name", viewer->GetNameEditor(), longName, std::string(32, 'a')},
+        {"name", viewer->GetNameEditor(), "Caf\xC3\xA9/Bar:Pad", "CafBarPad"},
+        {"designer", viewer->GetSoundDesignerEditor(), longName, std::string(21, 'a')},
+        {"comment", viewer->GetCommentsEditor(), "Warm, dark: a pad!", "Warm, dark: a pad!"},
+        {"comment", viewer->GetCommentsEditor(), "na\xC3\xAFve", "nave"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.box, nullptr) << c.field;
+        TypeInto(*c.box, c.typed);
+        EXPECT_EQ(EditorText(*c.box), c.kept) << c.field << " typed as " << c.typed;
+        OnMessageThread([&] { c.box->GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); });
+    }
+    EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "Escape applies nothing";
+}
+
+TEST_F(PresetInfoViewerEditor, NamesThatCannotBeFilesOrLandOnAnotherPresetAreRefusedWithTheirMessage)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    struct Case
+    {
+        std::string typed;
+        std::string title;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Acid Line", "Overwriting", "You are trying to update to an existing preset.\nOperation not permitted."},
+        {"acid line", "Overwriting (Case-Sensitive)",
+         "You are trying to update to an existing preset.\nOperation not permitted."},
+        {"..", "Action canceled", "This preset name is not allowed."},
+    };
+    for (const Case& c : cases) {
+        TextBox* name = viewer->GetNameEditor();
+        TypeInto(*name, c.typed);
+        PressReturn(*name);
+        ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << c.typed << " is refused";
+        OnMessageThread([&] {
+            auto* title = Popup()->GetChild("MessagePopup Title", true);
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->GetText(), c.title) << c.typed;
+            EXPECT_EQ(Popup()->GetMessage()->GetText(), c.message) << c.typed;
+            EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bell Tone") << "the panel shows the preset again";
+            Popup()->setVisible(false);
+        });
+        EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << c.typed;
+        EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Acid Line"))) << c.typed;
+    }
+}
+
+TEST_F(PresetInfoViewerEditor, MovingASelectionOntoABankThatHoldsOneOfItsNamesIsRefusedWhole)
+{
+    ClickRow(RowOf("Acid Line", kMyBank));
+    ClickRow(RowOf("Bell Tone", kMyBank), juce::ModifierKeys::ctrlModifier);
+    OnMessageThread([&] {
+        ASSERT_EQ(list->GetSelection().size(), 2u);
+        const PresetSelectionInfo& shown = viewer->GetModel().GetSummary();
+        EXPECT_EQ(shown.mKeys.size(), 2u);
+        EXPECT_TRUE(shown.IsMixed(PresetSelectionInfo::kName)) << "two names";
+        EXPECT_EQ(viewer->GetNameEditor()->GetText(), "");
+        EXPECT_FALSE(viewer->GetNameEditor()->isEnabled()) << "a selection is never renamed";
+        EXPECT_EQ(viewer->GetPackSelector()->GetTextBox()->GetText(), kMyBank) << "the bank they share";
+        EXPECT_TRUE(viewer->GetPackSelector()->isEnabled());
+    });
+
+    // The bank chooser's menu lists the user banks, the current one ticked; the other is chosen.
+    std::vector<std::string> offered;
+    std::vector<bool> ticked;
+    BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
+        int chosen = 0;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            offered.push_back(it.getItem().text.toStdString());
+            ticked.push_back(it.getItem().isTicked);
+            if (it.getItem().text == kOtherBank)
+                chosen = it.getItem().itemID;
+        }
+        return chosen;
+    });
+    OnMessageThread([&] {
+        Button* open = viewer->GetPackSelector()->GetButton();
+        ASSERT_NE(open, nullptr);
+        open->SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(*open).Click(5, 5);
+        open->SetForcedHighlight(false);
+    });
+    EXPECT_EQ(offered, (std::vector<std::string>{kMyBank, kOtherBank}));
+    EXPECT_EQ(ticked, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << "the move is refused";
+    OnMessageThread([&] {
+        EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Overwriting");
+        EXPECT_EQ(Popup()->GetMessage()->GetText(),
+                  "You are trying to move a multiple selection, but one of the preset is already existing.\n"
+                  "Operation not permitted.");
+        EXPECT_EQ(viewer->GetPackSelector()->GetTextBox()->GetText(), kMyBank) << "the panel shows the bank again";
+    });
+    for (const char* name : {"Acid Line", "Bell Tone"})
+        EXPECT_TRUE(fs::exists(UserPath(kMyBank, name))) << name << " is not moved";
+    EXPECT_FALSE(fs::exists(UserPath(kOtherBank, "Bell Tone")));
+}
+
+TEST_F(PresetInfoViewerEditor, TheTypeChooserOffersEachTypesSubtypesAndANewOneAfterThemAll)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    std::vector<std::pair<std::string, std::vector<std::pair<int, std::string>>>> menus;
+    std::string wantedType, wantedSubtype;
+    BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
+        int chosen = 0;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            auto& entry = menus.emplace_back(it.getItem().text.toStdString(),
+                                             std::vector<std::pair<int, std::string>>{});
+            if (it.getItem().subMenu == nullptr)
+                continue;
+            for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                entry.second.emplace_back(sub.getItem().itemID, sub.getItem().text.toStdString());
+        }
+        // The first subtype of the last type that has one.
+        for (auto m = menus.rbegin(); m != menus.rend() && chosen == 0; ++m)
+            if (m->second.size() > 1) {
+                chosen = m->second.front().first;
+                wantedType = m->first;
+                wantedSubtype = m->second.front().second;
+            }
+        return chosen;
+    });
+    const std::string key = KeyOfPath(UserPath(kMyBank, "Bell Tone"));
+    OnMessageThread([&] {
+        Button* open = viewer->GetTypeSelector()->GetButton();
+        ASSERT_NE(open, nullptr);
+        open->SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(*open).Click(5, 5);
+        open->SetForcedHighlight(false);
+    });
+    ASSERT_GE(menus.size(), 2u) << "one submenu per type";
+    // Subtype ids run from 1 over every type; each type's " + New" follows all of them, in order.
+    int next = 1;
+    for (const auto& [type, items] : menus) {
+        ASSERT_FALSE(items.empty()) << type;
+        EXPECT_EQ(items.back().second, BrowserCombobox::kNewSubtypeText) << type;
+        for (std::size_t i = 0; i + 1 < items.size(); ++i)
+            EXPECT_EQ(items[i].first, next++) << type << " " << items[i].second;
+    }
+    for (const auto& [type, items] : menus)
+        EXPECT_EQ(items.back().first, next++) << type << " + New";
+
+    ASSERT_FALSE(wantedSubtype.empty());
+    std::string storedType, storedSubtype;
+    ASSERT_TRUE(Eventually([&] {
+        browser->GetModel().GetDatabase().execute(
+            "SELECT st.name FROM Preset_Id pi INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.key_id = ?",
+            {key}, storedSubtype);
+        return storedSubtype == wantedSubtype;
+    })) << "the chosen subtype is applied: " << storedSubtype;
+    OnMessageThread([&] {
+        browser->GetModel().GetDatabase().execute(
+            "SELECT t.name FROM Preset_Id pi INNER JOIN Types_V2 t ON t.key_id = pi.type_v2 WHERE pi.key_id = ?", {key},
+            storedType);
+        EXPECT_EQ(viewer->GetTypeSelector()->GetCurrentType(), wantedType);
+    });
+    EXPECT_EQ(storedType, wantedType);
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(UserPath(kMyBank, "Bell Tone"), read, false, false));
+    EXPECT_EQ(read.mId.mSubtype, wantedSubtype) << "the file's subtype";
+}
+
+TEST_F(PresetInfoViewerEditor, TheLoadedPresetsNameIsDrawnInThePanelAndTheCharacteristicsEditorOpens)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    juce::Image shot;
+    juce::Rectangle<int> nameArea, panelArea;
+    OnMessageThread([&] {
+        auto* edit = Find("Preset Characteristics Edit");
+        ASSERT_NE(edit, nullptr);
+        ZephGuiTest::MouseEventBuilder(*edit).Click(5, 5);
+        auto* panel = Find("Characteristics Panel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        panelArea = screen->getLocalArea(panel, panel->getLocalBounds());
+        nameArea = screen->getLocalArea(viewer->GetNameEditor(), viewer->GetNameEditor()->getLocalBounds());
+        shot = ZephGuiTest::Snapshot(*screen);
+        for (const auto& [category, set] : viewer->GetCharacteristicsSets())
+            EXPECT_GT(set->GetActiveCount(), 10u) << category << " offers the standard values";
+    });
+    bool drawn = false;
+    for (int y = nameArea.getY() + 3; y < nameArea.getBottom() - 3 && !drawn; ++y)
+        for (int x = nameArea.getX() + 3; x < nameArea.getX() + 80 && !drawn; ++x) {
+            const juce::Colour p = shot.getPixelAt(x, y);
+            drawn = p.getBrightness() > 0.55f;
+        }
+    EXPECT_TRUE(drawn) << "the name shows in the name field; "
+                       << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-info-viewer.png")
+                               ? "preset-info-viewer.png"
+                               : "not written");
+    EXPECT_FALSE(panelArea.isEmpty());
+}
+
+} // namespace
