@@ -33,13 +33,6 @@ constexpr std::pair<const char*, const char*> kCharacteristicsSets[] = {
     {"Characteristics", "Characteristics Set Characteristics"},
 };
 
-void SetItemSelected(SimpleFilledComponent& list, const std::string& value, bool on)
-{
-    for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
-        if (list.GetItems()[i]->GetText() == value)
-            list.GetItems()[i]->SetToggleState(on);
-}
-
 bool Offers(const SimpleFilledComponent& list, const std::string& value)
 {
     for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
@@ -48,10 +41,32 @@ bool Offers(const SimpleFilledComponent& list, const std::string& value)
     return false;
 }
 
+// The items' faces follow their selection (a chosen value in the active colour).
+void Restyle(SimpleFilledComponent& list)
+{
+    for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
+        list.UpdateItem(i);
+}
+
+void Select(SimpleFilledComponent& list, const std::vector<std::string>& values)
+{
+    list.SetSelectedNames(values, false);
+    Restyle(list);
+}
+
+void SetItemSelected(SimpleFilledComponent& list, const std::string& value, bool on)
+{
+    for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
+        if (list.GetItems()[i]->GetText() == value) {
+            list.GetItems()[i]->SetToggleState(on);
+            list.UpdateItem(i);
+        }
+}
+
 void ShowSelected(SimpleFilledComponent& list, const std::vector<std::string>& values)
 {
     list.SetNames(values, false, true);
-    list.SetSelectedNames(values, false);
+    Select(list, values);
 }
 
 void Relayout(JuceKestovaLib::TextBox* box)
@@ -397,7 +412,7 @@ void PresetInfoViewer::RefreshCharacteristicsSets(bool editable)
         if (mEditableCharacteristics && editable)
             names.push_back(set->GetAddElementText());
         set->SetNames(names, false, true);
-        set->SetSelectedNames(selected, false);
+        Select(*set, selected);
         set->setEnabled(editable);
     }
 }
@@ -422,7 +437,7 @@ void PresetInfoViewer::RefreshTagsSet(bool editable)
     mTagsSet->SetNames(tags, false, true);
     TextList shown;
     mModel.GetTags(shown);
-    mTagsSet->SetSelectedNames(shown, false);
+    Select(*mTagsSet, shown);
 }
 
 std::vector<std::string> PresetInfoViewer::SelectedCharacteristicsOfSets() const
@@ -441,6 +456,8 @@ void PresetInfoViewer::AddOrRemoveCharacteristicsView(const std::string& value, 
         return;
     SetItemSelected(*mCharacteristicsView, value, on > 0);
     ShowSelected(*mCharacteristicsView, SelectedCharacteristicsOfSets());
+    for (const auto& [category, set] : mCharacteristicsSets)
+        Restyle(*set);
 }
 
 void PresetInfoViewer::AddOrRemoveCharacteristicsSet(const std::string& value, int on)
@@ -455,6 +472,7 @@ void PresetInfoViewer::AddOrRemoveCharacteristicsSet(const std::string& value, i
         for (std::size_t i = 0; i < set->GetActiveCount(); ++i) {
             EditableButton* item = set->GetItems()[i];
             item->SetToggleState(std::find(chosen.begin(), chosen.end(), item->GetText()) != chosen.end());
+            set->UpdateItem(i);
         }
 }
 
@@ -473,7 +491,7 @@ void PresetInfoViewer::AddOrRemoveTagsSet(const std::string& tag, int on)
         return;
     SetItemSelected(*mTagsSet, tag, on > 0);
     if (mTagsView != nullptr)
-        mTagsSet->SetSelectedNames(mTagsView->GetSelectedItems(), false);
+        Select(*mTagsSet, mTagsView->GetSelectedItems());
 }
 
 // ---- Favourite, focus, notifications ------------------------------------------------------------------
