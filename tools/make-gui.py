@@ -1104,7 +1104,9 @@ def preset_info_viewer(s, x, y, w, h):
           f'rounded-corners="1" rounded-corners-size="4">')
     s.indent += 1
     fw = w - 20
-    s.caption("Preset Info Caption", "PRESET", 10, 8, fw - 96)
+    s.caption("Preset Info Caption", "PRESET", 10, 8, fw - 160)
+    s.out(f'<button title={s.title("Preset Info Delete")} predefined-style="tab" x="{w - 10 - 90 - 6 - 60}" y="4" '
+          f'w="60" h="20" text="DELETE"/>')
     s.out(f'<button title={s.title("Preset Favorite Selector")} predefined-style="toggle" x="{w - 10 - 90}" y="4" '
           f'w="90" h="20" text="FAVORITE" text-active="FAVORITE"/>')
     cy = 32

@@ -6,6 +6,7 @@
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -54,10 +55,15 @@ GroupedTexts PresetBrowserController::GetCharacteristicsByType()
         "pi.key_id = pc.preset_key INNER JOIN Instruments i ON i.key_id = pi.instrument_key ORDER BY c.name == ? DESC, "
         "LOWER(c.name) ASC",
         {std::string(VintageFactoryTag)}, &CollectGroupedTexts, &offered);
+    // A value the presets already file under one category is not offered under another too: a
+    // choice there would file it twice.
+    std::set<std::string> used;
+    for (const auto& [category, values] : offered)
+        used.insert(values.begin(), values.end());
     for (const auto& [category, values] : standard) {
         TextList& list = offered[category];
         for (const std::string& value : values)
-            if (!Holds(list, value))
+            if (used.count(value) == 0)
                 list.push_back(value);
     }
     return offered;

@@ -282,7 +282,7 @@ public:
     TextList GetSubtypeNames(const std::string& type);
     // The characteristics offered for editing, by category: in sound-design mode the standard
     // table; otherwise the values the presets carry ("Vintage Factory" first, then by lower-cased
-    // name), each category completed with the standard values it lacks.
+    // name), each category completed with the standard values no preset carries.
     GroupedTexts GetCharacteristicsByType();
     std::vector<PresetDataId> GetPresetsForMenu(std::int32_t presetMode, std::int32_t instrument);
     std::vector<PresetDataId> GetPresetsOfPackAndType(std::int32_t presetMode, const std::string& packName,

@@ -131,7 +131,8 @@ PresetInfoViewer::~PresetInfoViewer()
     mPresetManager.RemoveListener(this);
     for (SmartComponent* child : {static_cast<SmartComponent*>(mNameEditor), static_cast<SmartComponent*>(mDesignerEditor),
                                   static_cast<SmartComponent*>(mCommentsEditor), static_cast<SmartComponent*>(mTypeSelector),
-                                  static_cast<SmartComponent*>(mPackSelector), static_cast<SmartComponent*>(mFavoriteButton)})
+                                  static_cast<SmartComponent*>(mPackSelector), static_cast<SmartComponent*>(mFavoriteButton),
+                                  static_cast<SmartComponent*>(mDeleteButton)})
         if (child != nullptr)
             child->RemoveListener(this);
 }
@@ -189,6 +190,12 @@ void PresetInfoViewer::UpdateAfterChildrenLoading()
     if (mTagsSet != nullptr)
         mTagsSet->SetNameEditingRules();
     mPlaylistTitle = GetChild("Preset Playlist Title", true);
+    // A delete button of the panel's own, when the GUI gives it one: each click asks again.
+    mDeleteButton = dynamic_cast<Button*>(GetChild("Preset Info Delete", true));
+    if (mDeleteButton != nullptr) {
+        mDeleteButton->SetLatching(false);
+        mDeleteButton->AddListener(this);
+    }
 }
 
 void PresetInfoViewer::InitAfterAllGUILoaded()
@@ -222,6 +229,8 @@ void PresetInfoViewer::onSmartComponentDeleted(SmartComponent* component)
         mPackSelector = nullptr;
     if (component == static_cast<SmartComponent*>(mFavoriteButton))
         mFavoriteButton = nullptr;
+    if (component == static_cast<SmartComponent*>(mDeleteButton))
+        mDeleteButton = nullptr;
 }
 
 PresetBrowserResultList* PresetInfoViewer::GetResultList()
@@ -526,6 +535,8 @@ void PresetInfoViewer::onSmartComponentClicked(SmartComponent* component, const 
 {
     if (component != nullptr && component == static_cast<SmartComponent*>(mFavoriteButton) && mFavoriteButton->isEnabled())
         SetFavorite(mFavoriteButton->GetToggleState() ? 1 : 0);
+    else if (component != nullptr && component == static_cast<SmartComponent*>(mDeleteButton))
+        DeletePresetsWithConfirmation(1);
 }
 
 void PresetInfoViewer::onSmartComponentTextEditFinished(SmartComponent*, bool validated)

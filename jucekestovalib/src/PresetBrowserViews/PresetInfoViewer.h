@@ -85,7 +85,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
 
-    // The favourite button's click marks every shown preset.
+    // The favourite button's click marks every shown preset; the delete button's asks to delete
+    // them.
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentTextEditFinished(DeclarativeUI::SmartComponent* component, bool validated) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
@@ -120,6 +121,7 @@ private:
     WrapperLib::IPresetManager& mPresetManager;
     WrapperLib::PresetBrowserController& mController;
     Button* mFavoriteButton = nullptr;
+    Button* mDeleteButton = nullptr;
     SmartFilledComponent* mCharacteristicsView = nullptr;
     std::vector<std::pair<std::string, SmartFilledComponent*>> mCharacteristicsSets;
     SmartFilledComponent* mTagsView = nullptr;

@@ -8,6 +8,7 @@
 
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
@@ -209,6 +210,45 @@ protected:
     }
 
     MessagePopup* Popup() { return dynamic_cast<MessagePopup*>(Find("MessagePopup")); }
+
+    // A click with the pointer over the component (a button takes a release only under it).
+    void Click(DeclarativeUI::SmartComponent* component)
+    {
+        ASSERT_NE(component, nullptr);
+        OnMessageThread([&] {
+            component->SetForcedHighlight(true);
+            ZephGuiTest::MouseEventBuilder(*component).Click(6, 6);
+            component->SetForcedHighlight(false);
+        });
+    }
+
+    static EditableButton* Item(SimpleFilledComponent& list, const std::string& text)
+    {
+        for (std::size_t i = 0; i < list.GetActiveCount(); ++i)
+            if (list.GetItems()[i]->GetText() == text)
+                return list.GetItems()[i];
+        return nullptr;
+    }
+
+    SmartFilledComponent* Set(const std::string& category)
+    {
+        for (const auto& [name, set] : viewer->GetCharacteristicsSets())
+            if (name == category)
+                return set;
+        return nullptr;
+    }
+
+    std::vector<std::string> StoredCharacteristics(const std::string& key)
+    {
+        std::vector<std::string> values;
+        OnMessageThread([&] {
+            browser->GetModel().GetDatabase().execute(
+                "SELECT c.name FROM Characteristics c INNER JOIN Preset_Characteristics pc ON pc.characteristic_key = "
+                "c.key_id WHERE pc.preset_key = ? ORDER BY c.name",
+                {key}, &CollectAllTexts, &values);
+        });
+        return values;
+    }
 
     ZephTest::ScratchFolder root;
     ZephTest::Vst3::HostContext host;
@@ -487,6 +527,111 @@ TEST_F(PresetInfoViewerEditor, TheLoadedPresetsNameIsDrawnInThePanelAndTheCharac
                                ? "preset-info-viewer.png"
                                : "not written");
     EXPECT_FALSE(panelArea.isEmpty());
+}
+
+TEST_F(PresetInfoViewerEditor, CharacteristicsChosenInTheEditorAreWrittenToTheRowAndTheFileOnDone)
+{
+    const fs::path file = UserPath(kMyBank, "Bell Tone");
+    const std::string key = KeyOfPath(file);
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    const std::vector<std::string> before = StoredCharacteristics(key);
+    ASSERT_FALSE(before.empty());
+    const std::string dropped = before.front();
+    Click(Find("Preset Characteristics Edit"));
+    EditableButton* added = nullptr;
+    EditableButton* removed = nullptr;
+    OnMessageThread([&] {
+        ASSERT_TRUE(Find("Characteristics Panel")->isVisible());
+        SmartFilledComponent* styles = Set("Styles");
+        ASSERT_NE(styles, nullptr);
+        added = Item(*styles, "Warm");
+        for (const auto& [category, set] : viewer->GetCharacteristicsSets())
+            if (EditableButton* item = Item(*set, dropped))
+                removed = item;
+    });
+    ASSERT_NE(added, nullptr) << "a standard style no preset carries is offered";
+    ASSERT_NE(removed, nullptr);
+    OnMessageThread([&] {
+        EXPECT_FALSE(added->GetToggleState());
+        EXPECT_TRUE(removed->GetToggleState()) << "the preset's own values are chosen";
+    });
+    Click(added);
+    Click(removed);
+    OnMessageThread([&] {
+        std::vector<std::string> shown = viewer->GetCharacteristicsView()->GetSelectedItems();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "Warm"), shown.end()) << "the panel follows the editor";
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), dropped), shown.end());
+    });
+    EXPECT_EQ(StoredCharacteristics(key), before) << "nothing written before DONE";
+    Click(Find("Characteristics Panel Done"));
+    std::vector<std::string> expected = before;
+    expected.erase(expected.begin());
+    expected.push_back("Warm");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredCharacteristics(key), expected);
+    OnMessageThread([&] { EXPECT_FALSE(Find("Characteristics Panel")->isVisible()); });
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
+    std::vector<std::string> inFile;
+    for (const auto& [category, values] : read.mId.mCharacteristics)
+        inFile.insert(inFile.end(), values.begin(), values.end());
+    std::sort(inFile.begin(), inFile.end());
+    EXPECT_EQ(inFile, expected) << "the file carries them too";
+    EXPECT_EQ(read.mId.mCharacteristics["Styles"], std::vector<std::string>{"Warm"}) << "under its category";
+}
+
+TEST_F(PresetInfoViewerEditor, DeleteAsksWithTheCountAndOkRemovesTheFilesWhileAFactoryPresetIsRefused)
+{
+    ClickRow(RowOf("Acid Line", kMyBank));
+    ClickRow(RowOf("Glass Air", kMyBank), juce::ModifierKeys::ctrlModifier);
+    Click(Find("Preset Info Delete"));
+    OnMessageThread([&] {
+        ASSERT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Delete Presets");
+        EXPECT_EQ(Popup()->GetMessage()->GetText(), "Are you sure you want to delete 2 presets ?");
+    });
+    EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Glass Air"))) << "nothing before the answer";
+    Click(Popup()->GetButton(0));
+    EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Acid Line")));
+    EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Glass Air")));
+    EXPECT_TRUE(fs::exists(UserPath(kOtherBank, "Acid Line"))) << "the other bank's copy stays";
+    EXPECT_EQ(RowOf("Glass Air", kMyBank), -1) << "the rows follow";
+
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    Click(Find("Preset Info Delete"));
+    OnMessageThread([&] {
+        EXPECT_EQ(Popup()->GetMessage()->GetText(), "Are you sure you want to delete 1 preset ?");
+        Popup()->setVisible(false);
+    });
+    EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "closing the question deletes nothing";
+
+    ClickRow(RowOf("Bell Tone", "Essentials"));
+    Click(Find("Preset Info Delete"));
+    OnMessageThread([&] {
+        EXPECT_EQ(Popup()->GetMessage()->GetText(), "You are not allowed to delete the selected presets");
+        Click(Popup()->GetButton(0));
+    });
+    EXPECT_TRUE(fs::exists(root.Path() / "Zeph V" / "Factory" / "Essentials" / "Bell Tone"));
+}
+
+TEST_F(PresetInfoViewerEditor, TheFavouriteButtonMarksTheLoadedPresetInItsFileAndRow)
+{
+    const fs::path file = UserPath(kMyBank, "Bell Tone");
+    const std::string key = KeyOfPath(file);
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    Button* favourite = nullptr;
+    OnMessageThread([&] { favourite = dynamic_cast<Button*>(Find("Preset Favorite Selector")); });
+    ASSERT_NE(favourite, nullptr);
+    Click(favourite);
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
+    EXPECT_TRUE(read.mId.mIsFavorite);
+    std::string stored;
+    OnMessageThread([&] {
+        browser->GetModel().GetDatabase().execute("SELECT favorite FROM Preset_Id WHERE key_id = ?", {key}, stored);
+    });
+    EXPECT_EQ(stored, "1");
+    EXPECT_TRUE(controller->Presets().GetCurrentPresetId().mIsFavorite) << "the loaded preset's mark";
 }
 
 } // namespace
