@@ -1033,8 +1033,13 @@ FILTER_LIST_LOOK = ('item-h="22" padding="4" font="DejaVu Sans" fontsize="11" te
 def browser_filters(s, x, y, w, h):
     """The browser's filter lists, one under the other in a column: a caption over each list's
     value chips. A click on a value filters the rows; the lists dim the values that would leave
-    no row."""
-    s.out(f'<smartcomponent title={s.title("Browser Filters")} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_SUB" '
+    no row. The column scrolls (the wheel, or the thin bar at its right edge) once the lists
+    grow taller than it; the browser makes its content as tall as the lists need."""
+    s.out(f'<zoomablecomponent title={s.title("Browser Filters View")} x="{x}" y="{y}" w="{w}" h="{h}" '
+          f'attached_comp="Browser Filters" zooming="0" scroll-x-on-drag="0" button-combos="0" use-keyboard="0" '
+          f'show-scrollbar="vertical" scrollbar-width="6">')
+    s.indent += 1
+    s.out(f'<smartcomponent title={s.title("Browser Filters")} x="0" y="0" w="{w}" h="{h}" bg-color="COL_SUB" '
           f'rounded-corners="1" rounded-corners-size="4">')
     s.indent += 1
     cy = 8
@@ -1046,6 +1051,8 @@ def browser_filters(s, x, y, w, h):
         cy += zone_h
     s.indent -= 1
     s.out("</smartcomponent>")
+    s.indent -= 1
+    s.out("</zoomablecomponent>")
 
 
 def active_filters(s, x, y, w):

@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
@@ -632,6 +633,43 @@ TEST_F(PresetInfoViewerEditor, TheFavouriteButtonMarksTheLoadedPresetInItsFileAn
     });
     EXPECT_EQ(stored, "1");
     EXPECT_TRUE(controller->Presets().GetCurrentPresetId().mIsFavorite) << "the loaded preset's mark";
+}
+
+TEST_F(PresetInfoViewerEditor, AFilterColumnShorterThanItsListsScrollsOverExactlyThem)
+{
+    ZoomableComponent* view = nullptr;
+    DeclarativeUI::SmartComponent* column = nullptr;
+    DeclarativeUI::SmartComponent* last = nullptr;
+    OnMessageThread([&] {
+        view = dynamic_cast<ZoomableComponent*>(Find("Browser Filters View"));
+        column = Find("Browser Filters");
+        last = Find("Characteristics Filter");
+    });
+    ASSERT_NE(view, nullptr) << "the column lies in a scrolling view";
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(last, nullptr);
+    int listsBottom = 0;
+    OnMessageThread([&] {
+        EXPECT_EQ(column->getHeight(), std::max(view->getHeight(), last->getBottom() + 14))
+            << "as tall as the view while the lists fit";
+        // A view a third as high as the lists need.
+        listsBottom = last->getBottom();
+        view->setSize(view->getWidth(), listsBottom / 3);
+    });
+    OnMessageThread([&] {
+        EXPECT_EQ(last->getBottom(), listsBottom) << "the lists keep their places";
+        EXPECT_EQ(column->getHeight(), listsBottom + 14) << "the column ends under its last list";
+        juce::Viewport& viewport = view->GetViewport();
+        EXPECT_EQ(viewport.getViewPositionY(), 0);
+        // The wheel scrolls the column down to its end, and no further.
+        for (int i = 0; i < 40; ++i)
+            ZephGuiTest::MouseEventBuilder(viewport).Wheel(20.0f, 20.0f, -1.0f);
+        EXPECT_GT(viewport.getViewPositionY(), 0);
+        EXPECT_EQ(viewport.getViewPositionY() + viewport.getViewHeight(), column->getHeight());
+        const juce::Rectangle<int> shown = viewport.getViewArea();
+        EXPECT_TRUE(shown.contains(juce::Point<int>(last->getX() + 2, last->getBottom() - 2)))
+            << "the last list's end comes into view";
+    });
 }
 
 } // namespace
