@@ -1046,7 +1046,9 @@ def browser_filters(s, x, y, w, h):
     for caption, name, zone_h in BROWSER_FILTERS:
         s.out(f'<label title={s.title(name + " Caption")} predefined-style="subcaption" x="10" y="{cy}" '
               f'w="{w - 20}" h="{LABEL_H}" text="{caption}"/>')
-        s.out(f'<smartfilledcomponent title={s.title(name)} x="10" y="{cy + LABEL_H + 6}" w="{w - 20}" '
+        # The banks' list also deletes or exports a bank from its right-click menu.
+        element = "smartfilledbank" if name == "Packs Filter" else "smartfilledcomponent"
+        s.out(f'<{element} title={s.title(name)} x="10" y="{cy + LABEL_H + 6}" w="{w - 20}" '
               f'{FILTER_LIST_LOOK}/>')
         cy += zone_h
     s.indent -= 1

@@ -26,6 +26,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableSmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
@@ -475,6 +476,14 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return SimpleFilledComponent::Create(element, componentName, mContext);
         case ElementNameHash("smartfilledcomponent"):
             return SmartFilledComponent::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledicon"):
+            return SmartFilledIcon::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledtypes"):
+            return SmartFilledTypes::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledwithimage"):
+            return SmartFilledWithImage::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledbank"):
+            return SmartFilledBank::Create(element, componentName, mContext);
         case ElementNameHash("editablesmartfilledcomponent"):
             return EditableSmartFilledComponent::Create(element, componentName, mContext);
         case ElementNameHash("activefilterscomponent"):

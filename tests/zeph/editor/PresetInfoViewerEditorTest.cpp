@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "support/TestSupport.h"
@@ -117,6 +118,7 @@ protected:
     void TearDown() override
     {
         BrowserCombobox::SetMenuRunner({});
+        SmartFilledBank::SetMenuRunner({});
         if (view != nullptr)
             view->release();
         controller->setActive(false);
@@ -669,6 +671,81 @@ TEST_F(PresetInfoViewerEditor, AFilterColumnShorterThanItsListsScrollsOverExactl
         const juce::Rectangle<int> shown = viewport.getViewArea();
         EXPECT_TRUE(shown.contains(juce::Point<int>(last->getX() + 2, last->getBottom() - 2)))
             << "the last list's end comes into view";
+    });
+}
+
+// What one text signal sends.
+struct TextSink : DeclarativeUI::Slots
+{
+    TextSink() { RegisterSlot<void(const std::string&)>("Text", [this](const std::string& t) { texts.push_back(t); }); }
+    std::vector<std::string> texts;
+};
+
+TEST_F(PresetInfoViewerEditor, ABanksRightClickMenuDeletesAUserBankAfterAskingAndExportsIt)
+{
+    SmartFilledBank* banks = nullptr;
+    OnMessageThread([&] { banks = dynamic_cast<SmartFilledBank*>(Find("Packs Filter")); });
+    ASSERT_NE(banks, nullptr) << "the banks' list is a bank list";
+    TextSink exported;
+    ASSERT_TRUE(DeclarativeUI::SignalConnector(banks, &exported).Connect("ExportPack", "Text"));
+    std::vector<std::string> offered;
+    int choice = 0;
+    SmartFilledBank::SetMenuRunner([&](juce::PopupMenu& menu, EditableButton&) {
+        offered.clear();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            offered.push_back(std::to_string(it.getItem().itemID) + " " + it.getItem().text.toStdString());
+        return choice;
+    });
+    // A right click as JUCE delivers it: the released button still flagged on the release.
+    const auto rightClick = [&](const std::string& bank) {
+        OnMessageThread([&] {
+            EditableButton* item = Item(*banks, bank);
+            ASSERT_NE(item, nullptr) << bank;
+            item->SetForcedHighlight(true);
+            ZephGuiTest::MouseEventBuilder press(*item);
+            press.Modifiers(juce::ModifierKeys::rightButtonModifier).At(6, 6);
+            item->mouseDown(press.Build());
+            item->mouseUp(press.Build());
+            item->SetForcedHighlight(false);
+        });
+    };
+    const std::size_t all = static_cast<std::size_t>(list->GetNumRows());
+
+    choice = 2;
+    rightClick(kOtherBank);
+    EXPECT_EQ(offered, (std::vector<std::string>{"1 Delete bank Other Bank", "2 Export bank Other Bank"}));
+    EXPECT_EQ(exported.texts, std::vector<std::string>{kOtherBank});
+    OnMessageThread([&] { EXPECT_EQ(list->GetNumRows(), static_cast<int>(all)) << "a right click filters nothing"; });
+
+    choice = 1;
+    rightClick("Essentials");
+    EXPECT_EQ(offered, std::vector<std::string>{"1 Delete bank Essentials"}) << "a factory bank is never exported";
+    OnMessageThread([&] {
+        ASSERT_TRUE(Popup()->isVisible());
+        Click(Popup()->GetButton(0));
+    });
+    EXPECT_TRUE(fs::exists(root.Path() / "Zeph V" / "Factory" / "Essentials" / "Bell Tone"))
+        << "the bank controller deletes user banks only";
+
+    rightClick(kMyBank);
+    OnMessageThread([&] {
+        ASSERT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Delete");
+        EXPECT_EQ(Popup()->GetMessage()->GetText(),
+                  "Are you sure you want to delete bank My Bank ? This will delete any presets it contains. This "
+                  "process cannot be undone.");
+        EXPECT_EQ(banks->GetPendingBank(), kMyBank);
+        Click(Popup()->GetButton(1));
+    });
+    EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "Cancel keeps the bank";
+    rightClick(kMyBank);
+    OnMessageThread([&] { Click(Popup()->GetButton(0)); });
+    for (const char* name : {"Acid Line", "Bell Tone", "Glass Air"})
+        EXPECT_FALSE(fs::exists(UserPath(kMyBank, name))) << name;
+    EXPECT_TRUE(fs::exists(UserPath(kOtherBank, "Acid Line")));
+    OnMessageThread([&] {
+        EXPECT_EQ(list->GetNumRows(), static_cast<int>(all) - 3) << "its rows go";
+        EXPECT_EQ(Item(*banks, kMyBank), nullptr) << "and the bank leaves the list";
     });
 }
 
