@@ -336,11 +336,12 @@ bool PresetInfoViewer::CanEdit() const
     const PresetSelectionInfo& summary = mModel.GetSummary();
     if (summary.mKeys.size() >= 2 && summary.mFactory && !soundDesign)
         return false;
-    if (soundDesign)
+    // Nothing to edit while no stored preset is shown (no preset loaded, or one without a row).
+    if (summary.mKeys.empty() || (summary.mKeys.size() == 1 && summary.mKeys.front().empty()))
+        return false;
+    if (soundDesign || summary.mKeys.size() >= 2)
         return true;
     const PresetDataId& id = mPresetManager.GetCurrentPresetId();
-    if (summary.mKeys.size() >= 2)
-        return true;
     return !(id.mIsFactory && id.mHideInBrowser == 0);
 }
 
@@ -544,6 +545,9 @@ void PresetInfoViewer::onSmartComponentTextEditFinished(SmartComponent*, bool va
     if (mApplying)
         return;
     if (!validated) {
+        // The fields take every typed character as their value: Escape shows the stored
+        // values again, so a later Return elsewhere never applies what was abandoned.
+        DisplayInfo();
         GiveFocusToResultList();
         return;
     }

@@ -268,6 +268,11 @@ protected:
 
 TEST_F(PresetInfoViewerEditor, AClickedRowShowsItsPresetAndAFactoryPresetCannotBeEdited)
 {
+    OnMessageThread([&] {
+        EXPECT_TRUE(controller->Presets().GetCurrentPresetId().mName.empty()) << "no preset at start";
+        EXPECT_FALSE(viewer->CanEdit()) << "nothing to edit";
+        EXPECT_FALSE(viewer->GetNameEditor()->isEnabled());
+    });
     ClickRow(RowOf("Bell Tone", kMyBank));
     ASSERT_EQ(controller->Presets().GetCurrentPresetId().mPackName, kMyBank);
     OnMessageThread([&] {
@@ -347,9 +352,15 @@ TEST_F(PresetInfoViewerEditor, NameFieldsRefuseA33rdCharacterAndCharactersANameC
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.box, nullptr) << c.field;
+        std::string stored;
+        OnMessageThread([&] { stored = c.box->GetText(); });
         TypeInto(*c.box, c.typed);
         EXPECT_EQ(EditorText(*c.box), c.kept) << c.field << " typed as " << c.typed;
         OnMessageThread([&] { c.box->GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); });
+        EXPECT_TRUE(Eventually([&] {
+            return c.box->GetText() == stored && c.box->GetEditor().getText().toStdString() == stored;
+        }))
+            << c.field << ": Escape shows the stored value again";
     }
     EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "Escape applies nothing";
 }
