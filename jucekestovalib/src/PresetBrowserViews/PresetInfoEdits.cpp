@@ -204,6 +204,9 @@ bool PresetInfoViewer::ApplyChanges()
         return false;
     }
     ApplyEdit(edit, editSummary);
+    // The panel shows what the presets now hold (the notifications of the edit were its own).
+    mApplying = false;
+    UpdateInfo();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "support/TestSupport.h"
@@ -757,6 +758,102 @@ TEST_F(PresetInfoViewerEditor, ABanksRightClickMenuDeletesAUserBankAfterAskingAn
     OnMessageThread([&] {
         EXPECT_EQ(list->GetNumRows(), static_cast<int>(all) - 3) << "its rows go";
         EXPECT_EQ(Item(*banks, kMyBank), nullptr) << "and the bank leaves the list";
+    });
+}
+
+TEST_F(PresetInfoViewerEditor, ANewSubtypeTypedAfterPlusNewJoinsItsTypeAndAnEmptyOneRestoresThePreviousType)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    BrowserCombobox* chooser = viewer->GetTypeSelector();
+    std::string previous, chosenType;
+    OnMessageThread([&] { previous = chooser->GetCurrentType(); });
+    ASSERT_FALSE(previous.empty());
+    // The " + New" of the first type other than the preset's.
+    BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            const std::string type = it.getItem().text.toStdString();
+            if (type == previous || it.getItem().subMenu == nullptr)
+                continue;
+            int last = 0;
+            for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                last = sub.getItem().itemID;
+            chosenType = type;
+            return last;
+        }
+        return 0;
+    });
+    struct IntSink : DeclarativeUI::Slots
+    {
+        IntSink() { RegisterSlot<void(int)>("Int", [this](int v) { values.push_back(v); }); }
+        std::vector<int> values;
+    } flags;
+    ASSERT_TRUE(DeclarativeUI::SignalConnector(chooser, &flags).Connect("TextIsEditable", "Int"));
+    const auto openMenu = [&] {
+        OnMessageThread([&] {
+            Button* open = chooser->GetButton();
+            open->SetForcedHighlight(true);
+            ZephGuiTest::MouseEventBuilder(*open).Click(5, 5);
+            open->SetForcedHighlight(false);
+        });
+    };
+    openMenu();
+    ASSERT_FALSE(chosenType.empty());
+    OnMessageThread([&] {
+        EXPECT_EQ(chooser->GetCurrentType(), chosenType);
+        EXPECT_EQ(chooser->GetTextBox()->GetText(), "") << "the new subtype is typed";
+        EXPECT_TRUE(chooser->GetTextBox()->IsEditable());
+        ASSERT_FALSE(flags.values.empty());
+        EXPECT_EQ(flags.values.back(), 1);
+    });
+    // Nothing typed: the previous type comes back and nothing is written.
+    PressReturn(*chooser->GetTextBox());
+    ASSERT_TRUE(Eventually([&] { return !chooser->GetTextBox()->IsEditable(); }));
+    OnMessageThread([&] { EXPECT_EQ(chooser->GetCurrentType(), previous); });
+
+    openMenu();
+    TypeInto(*chooser->GetTextBox(), "Glassy Bell");
+    PressReturn(*chooser->GetTextBox());
+    const std::string key = KeyOfPath(UserPath(kMyBank, "Bell Tone"));
+    std::string subtype;
+    EXPECT_TRUE(Eventually([&] {
+        browser->GetModel().GetDatabase().execute(
+            "SELECT st.name FROM Preset_Id pi INNER JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.key_id = ?",
+            {key}, subtype);
+        return subtype == "Glassy Bell";
+    })) << subtype;
+    std::string typeOfNew;
+    OnMessageThread([&] {
+        browser->GetModel().GetDatabase().execute(
+            "SELECT t.name FROM Subtypes_V2 st INNER JOIN Types_V2 t ON t.key_id = st.type_key WHERE st.name = ?",
+            {std::string("Glassy Bell")}, typeOfNew);
+        EXPECT_EQ(chooser->GetCurrentType(), chosenType) << "a typed subtype keeps the new type";
+    });
+    EXPECT_EQ(typeOfNew, chosenType) << "the new subtype lies under the chosen type";
+}
+
+TEST_F(PresetInfoViewerEditor, TheChooserTakesItsTextBoxFromTheFirstChildNamedTextAndRefusesAnotherKind)
+{
+    OnMessageThread([&] {
+        BrowserCombobox both("Chooser", controller->Presets(), false);
+        both.AddSmartChild(std::make_unique<TextBox>("textbutton", TextBoxAttributes{}));
+        both.AddSmartChild(std::make_unique<Button>("the button", false));
+        both.UpdateAfterChildrenLoading();
+        ASSERT_NE(both.GetTextBox(), nullptr);
+        EXPECT_EQ(both.GetTextBox()->getName(), juce::String("textbutton")) << "the text test comes first";
+        ASSERT_NE(both.GetButton(), nullptr);
+        EXPECT_EQ(both.GetButton()->getName(), juce::String("the button"));
+
+        BrowserCombobox wrong("Chooser 2", controller->Presets(), false);
+        wrong.AddSmartChild(std::make_unique<DeclarativeUI::SmartComponent>("text"));
+        try {
+            wrong.UpdateAfterChildrenLoading();
+            ADD_FAILURE() << "a text child that is no text box is refused";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "TextBox is nullptr");
+        }
+        BrowserCombobox button("Chooser 3", controller->Presets(), false);
+        button.AddSmartChild(std::make_unique<DeclarativeUI::SmartComponent>("button"));
+        EXPECT_THROW(button.UpdateAfterChildrenLoading(), std::runtime_error);
     });
 }
 
