@@ -168,10 +168,9 @@ bool PresetInfoViewer::ApplyChanges()
         return false;
     const juce::ScopedValueSetter<bool> applying(mApplying, true);
     CommitPendingTyping();
-    if (mPackSelector != nullptr)
-        mModel.CommitSelectorValue(*mPackSelector, "Packs", "");
+    std::string parent;
     if (mTypeSelector != nullptr) {
-        std::string parent = mTypeSelector->GetCurrentType();
+        parent = mTypeSelector->GetCurrentType();
         const std::string text = mTypeSelector->GetTextBox() != nullptr ? mTypeSelector->GetTextBox()->GetText() : "";
         if (parent.empty() && !text.empty()) {
             const auto [type, found] = FindTypeOfSubtype(text);
@@ -180,11 +179,10 @@ bool PresetInfoViewer::ApplyChanges()
                 mTypeSelector->SetParentType(parent);
             }
         }
-        mModel.CommitSelectorValue(*mTypeSelector, "Types", parent);
-        mTypeSelector->SetTextEditable(false);
     }
+    // Every refusal comes before anything is written: a refused bank or subtype is never made.
     PresetSelectionInfo editSummary;
-    const PresetInfoEdit edit = BuildEdit(editSummary);
+    PresetInfoEdit edit = BuildEdit(editSummary);
     const bool soundDesign = mController.IsSoundDesignMode();
     const PresetSelectionInfo& shown = mModel.GetSummary();
     std::optional<EditRefusal> refusal;
@@ -199,10 +197,20 @@ bool PresetInfoViewer::ApplyChanges()
         refusal = FindSingleEditConflict(edit);
     if (refusal) {
         CLog::LogMessage("gui", LOG_NOTICE, "Preset edit refused: ", refusal->mTitle);
+        if (mTypeSelector != nullptr)
+            mTypeSelector->SetTextEditable(false);
         ShowMessage(*refusal);
         DisplayInfo();
         return false;
     }
+    if (mPackSelector != nullptr)
+        mModel.CommitSelectorValue(*mPackSelector, "Packs", "");
+    if (mTypeSelector != nullptr) {
+        mModel.CommitSelectorValue(*mTypeSelector, "Types", parent);
+        mTypeSelector->SetTextEditable(false);
+    }
+    // The new bank, type and subtype have their keys now.
+    edit = BuildEdit(editSummary);
     ApplyEdit(edit, editSummary);
     // The panel shows what the presets now hold (the notifications of the edit were its own).
     mApplying = false;

@@ -857,4 +857,32 @@ TEST_F(PresetInfoViewerEditor, TheChooserTakesItsTextBoxFromTheFirstChildNamedTe
     });
 }
 
+TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANewBankMovesThePreset)
+{
+    ClickRow(RowOf("Glass Air", kMyBank));
+    BrowserCombobox* chooser = viewer->GetPackSelector();
+    for (const std::string typed : {"Factory", ".hidden"}) {
+        TypeInto(*chooser->GetTextBox(), typed);
+        PressReturn(*chooser->GetTextBox());
+        ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << typed;
+        OnMessageThread([&] {
+            EXPECT_EQ(Popup()->GetChild("MessagePopup Title", true)->GetText(), "Action canceled") << typed;
+            EXPECT_EQ(Popup()->GetMessage()->GetText(), "This bank name is not allowed.") << typed;
+            EXPECT_EQ(chooser->GetTextBox()->GetText(), kMyBank) << "the panel shows the bank again";
+            Popup()->setVisible(false);
+        });
+    }
+    EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Glass Air")));
+    OnMessageThread([&] { EXPECT_FALSE(browser->PackNameExists("Factory")) << "no bank was made"; });
+
+    // A new bank: the preset moves into its folder under the same key.
+    const std::string key = KeyOfPath(UserPath(kMyBank, "Glass Air"));
+    TypeInto(*chooser->GetTextBox(), "Fresh Bank");
+    PressReturn(*chooser->GetTextBox());
+    EXPECT_TRUE(Eventually([&] { return fs::exists(UserPath("Fresh Bank", "Glass Air")); }));
+    EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Glass Air")));
+    EXPECT_EQ(KeyOfPath(UserPath("Fresh Bank", "Glass Air")), key);
+    EXPECT_EQ(controller->Presets().GetCurrentPresetId().mPackName, "Fresh Bank");
+}
+
 } // namespace
