@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -513,35 +514,66 @@ TEST_F(PresetInfoViewerEditor, TheTypeChooserOffersEachTypesSubtypesAndANewOneAf
     EXPECT_EQ(read.mId.mSubtype, wantedSubtype) << "the file's subtype";
 }
 
-TEST_F(PresetInfoViewerEditor, TheLoadedPresetsNameIsDrawnInThePanelAndTheCharacteristicsEditorOpens)
+// Whether `area` of the image holds a pixel within `tolerance` of `colour` (text drawn there).
+bool AreaHolds(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            const juce::Colour p = image.getPixelAt(x, y);
+            if (std::abs(p.getRed() - colour.getRed()) <= tolerance &&
+                std::abs(p.getGreen() - colour.getGreen()) <= tolerance &&
+                std::abs(p.getBlue() - colour.getBlue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(PresetInfoViewerEditor, ThePanelDrawsTheNameAndChosenCharacteristicsSharpAt100And200Percent)
 {
     ClickRow(RowOf("Bell Tone", kMyBank));
-    juce::Image shot;
-    juce::Rectangle<int> nameArea, panelArea;
+    juce::Rectangle<int> nameArea, chipArea;
+    juce::Image shots[2];
     OnMessageThread([&] {
-        auto* edit = Find("Preset Characteristics Edit");
-        ASSERT_NE(edit, nullptr);
-        ZephGuiTest::MouseEventBuilder(*edit).Click(5, 5);
+        nameArea = screen->getLocalArea(viewer->GetNameEditor(), viewer->GetNameEditor()->getLocalBounds());
+        SmartFilledComponent* view = viewer->GetCharacteristicsView();
+        ASSERT_GT(view->GetActiveCount(), 0u);
+        EditableButton* chip = view->GetItems()[0];
+        EXPECT_TRUE(chip->GetToggleState()) << "the preset's characteristics are shown chosen";
+        chipArea = screen->getLocalArea(chip, chip->getLocalBounds());
+        shots[0] = ZephGuiTest::Snapshot(*screen);
+        shots[1] = screen->createComponentSnapshot(screen->getLocalBounds(), true, 2.0f);
+    });
+    ASSERT_FALSE(chipArea.isEmpty());
+    const juce::Colour text(0xFFE6E9ECu), teal(0xFF3FD0C8u), face(0xFF1F4A4Au);
+    for (int scale = 1; scale <= 2; ++scale) {
+        const juce::Image& shot = shots[scale - 1];
+        const juce::Rectangle<int> name = nameArea * scale, chip = chipArea * scale;
+        const std::string file = "preset-info-viewer-" + std::to_string(scale * 100) + ".png";
+        const auto png = [&] { return ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / file) ? file : "not written"; };
+        EXPECT_TRUE(AreaHolds(shot, name.withWidth(name.getWidth() / 3).reduced(3 * scale), text, 40))
+            << "the name in the name field at " << scale * 100 << " %; " << png();
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(
+            shot, {{"chosen chip's face", chip.getX() + 3 * scale, chip.getCentreY(), face}},
+            "info-viewer-" + std::to_string(scale * 100)));
+        EXPECT_TRUE(AreaHolds(shot, chip.reduced(4 * scale), teal, 24))
+            << "the chip's name in the active colour at " << scale * 100 << " %; " << png();
+    }
+}
+
+TEST_F(PresetInfoViewerEditor, TheEditButtonOpensTheCharacteristicsEditorWithTheStandardValues)
+{
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    Click(Find("Preset Characteristics Edit"));
+    OnMessageThread([&] {
         auto* panel = Find("Characteristics Panel");
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
-        panelArea = screen->getLocalArea(panel, panel->getLocalBounds());
-        nameArea = screen->getLocalArea(viewer->GetNameEditor(), viewer->GetNameEditor()->getLocalBounds());
-        shot = ZephGuiTest::Snapshot(*screen);
-        for (const auto& [category, set] : viewer->GetCharacteristicsSets())
+        for (const auto& [category, set] : viewer->GetCharacteristicsSets()) {
             EXPECT_GT(set->GetActiveCount(), 10u) << category << " offers the standard values";
-    });
-    bool drawn = false;
-    for (int y = nameArea.getY() + 3; y < nameArea.getBottom() - 3 && !drawn; ++y)
-        for (int x = nameArea.getX() + 3; x < nameArea.getX() + 80 && !drawn; ++x) {
-            const juce::Colour p = shot.getPixelAt(x, y);
-            drawn = p.getBrightness() > 0.55f;
+            EXPECT_EQ(set->GetItems()[set->GetActiveCount() - 1]->GetText(), SimpleFilledComponent::kAddElementText)
+                << category << " ends with the item that takes a new value";
         }
-    EXPECT_TRUE(drawn) << "the name shows in the name field; "
-                       << (ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "preset-info-viewer.png")
-                               ? "preset-info-viewer.png"
-                               : "not written");
-    EXPECT_FALSE(panelArea.isEmpty());
+    });
 }
 
 TEST_F(PresetInfoViewerEditor, CharacteristicsChosenInTheEditorAreWrittenToTheRowAndTheFileOnDone)
