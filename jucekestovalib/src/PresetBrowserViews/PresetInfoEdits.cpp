@@ -391,7 +391,14 @@ void PresetInfoViewer::MoveToNextPreset()
 
 bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
 {
-    if (!mController.IsSoundDesignMode() || !isShowing())
+    // Visible, in an open browser (whether or not a window shows the editor yet).
+    bool visible = true;
+    for (const juce::Component* c = this; c != nullptr && visible; c = c->getParentComponent()) {
+        visible = c->isVisible();
+        if (dynamic_cast<const PresetBrowser*>(c) != nullptr)
+            break;
+    }
+    if (!mController.IsSoundDesignMode() || !visible)
         return false;
     const juce::juce_wchar c = key.getTextCharacter();
     if (c == 'q') {

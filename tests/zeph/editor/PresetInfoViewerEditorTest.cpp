@@ -917,4 +917,37 @@ TEST_F(PresetInfoViewerEditor, ABankTypedAsFactoryOrAsNoFileNameIsRefusedAndANew
     EXPECT_EQ(controller->Presets().GetCurrentPresetId().mPackName, "Fresh Bank");
 }
 
+TEST_F(PresetInfoViewerEditor, InSoundDesignModeFactoryPresetsAreEditableAndItsKeysStepWithoutPilingUpLoads)
+{
+    ClickRow(RowOf("Bell Tone", "Essentials"));
+    const auto key = [&](char c) {
+        bool taken = false;
+        OnMessageThread([&] { taken = viewer->keyPressed(juce::KeyPress(c, 0, static_cast<juce::juce_wchar>(c))); });
+        return taken;
+    };
+    EXPECT_FALSE(key('d')) << "the shortcuts belong to sound-design mode";
+    OnMessageThread([&] {
+        EXPECT_FALSE(viewer->CanEdit());
+        browser->SetSoundDesignMode(true);
+        EXPECT_TRUE(viewer->CanEdit()) << "a factory preset in sound-design mode";
+    });
+    EXPECT_TRUE(key('q'));
+    OnMessageThread([&] {
+        EXPECT_TRUE(viewer->IsInEditMode()) << "q: the edit mode follows what may be edited";
+        EXPECT_TRUE(viewer->GetNameEditor()->isEnabled());
+    });
+    int before = -1;
+    OnMessageThread([&] { before = browser->GetModel().mSelectedRow; });
+    ASSERT_GE(before, 0);
+    EXPECT_TRUE(key('d'));
+    EXPECT_TRUE(key('d'));
+    OnMessageThread([&] {
+        EXPECT_EQ(browser->GetModel().mHighlightedRow, before + 2) << "two steps";
+        EXPECT_EQ(browser->GetTimerPeriod(1), 0) << "the second step within the delay leaves no load pending";
+    });
+    EXPECT_TRUE(key('z'));
+    OnMessageThread([&] { EXPECT_FALSE(viewer->IsInEditMode()) << "z applies and leaves the edit mode"; });
+    OnMessageThread([&] { browser->SetSoundDesignMode(false); });
+}
+
 } // namespace
