@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace Kestova::JuceKestovaLib {
@@ -230,14 +231,23 @@ void PresetInfoViewer::ApplyEdit(const PresetInfoEdit& edit, const PresetSelecti
     bool characteristicsChanged = false;
     std::vector<PresetInfoItem> items;
     GroupedTexts chosen;
+    // The sets showed every value some shown preset carries as chosen: with several presets, only
+    // what the user changed there is applied, so no preset takes another's values.
+    GroupedTexts before;
+    mModel.GetCharacteristics(before);
+    std::set<std::string> shownBefore;
+    for (const auto& [category, values] : before)
+        shownBefore.insert(values.begin(), values.end());
     for (const auto& [category, set] : mCharacteristicsSets) {
         std::vector<std::string>& values = chosen[category];
         for (std::size_t i = 0; i < set->GetActiveCount(); ++i) {
             const EditableButton* item = set->GetItems()[i];
             if (item->GetText() == set->GetAddElementText())
                 continue;
-            items.push_back({item->GetText(), item->GetToggleState()});
-            if (item->GetToggleState())
+            const bool on = item->GetToggleState();
+            if (count == 1 || on != (shownBefore.count(item->GetText()) != 0))
+                items.push_back({item->GetText(), on});
+            if (on)
                 values.push_back(item->GetText());
         }
     }
@@ -248,10 +258,14 @@ void PresetInfoViewer::ApplyEdit(const PresetInfoEdit& edit, const PresetSelecti
     bool tagsChanged = false;
     if (mTagsSet != nullptr && mTagsView != nullptr && (count == 1 || mTagsView->GetActiveCount() > 0)) {
         std::vector<PresetInfoItem> tagItems;
+        TextList tagsBefore;
+        mModel.GetTags(tagsBefore);
         for (std::size_t i = 0; i < mTagsView->GetActiveCount(); ++i) {
             const EditableButton* item = mTagsView->GetItems()[i];
-            if (item->GetText() != mTagsView->GetAddElementText())
-                tagItems.push_back({item->GetText(), item->GetToggleState()});
+            const bool on = item->GetToggleState();
+            const bool had = std::find(tagsBefore.begin(), tagsBefore.end(), item->GetText()) != tagsBefore.end();
+            if (item->GetText() != mTagsView->GetAddElementText() && (count == 1 || on != had))
+                tagItems.push_back({item->GetText(), on});
         }
         mModel.LinkTags(mTagsView->GetSelectedItems(), tagItems);
         tagsChanged = true;

@@ -950,4 +950,38 @@ TEST_F(PresetInfoViewerEditor, InSoundDesignModeFactoryPresetsAreEditableAndItsK
     OnMessageThread([&] { browser->SetSoundDesignMode(false); });
 }
 
+TEST_F(PresetInfoViewerEditor, WithSeveralPresetsShownOnlyTheCharacteristicsChangedInTheEditorChangeInEach)
+{
+    const std::string acid = KeyOfPath(UserPath(kMyBank, "Acid Line"));
+    const std::string bell = KeyOfPath(UserPath(kMyBank, "Bell Tone"));
+    const std::vector<std::string> acidBefore = StoredCharacteristics(acid);
+    const std::vector<std::string> bellBefore = StoredCharacteristics(bell);
+    ASSERT_FALSE(bellBefore.empty());
+    const std::string dropped = bellBefore.front();
+    ASSERT_EQ(std::find(acidBefore.begin(), acidBefore.end(), dropped), acidBefore.end());
+    ClickRow(RowOf("Acid Line", kMyBank));
+    ClickRow(RowOf("Bell Tone", kMyBank), juce::ModifierKeys::ctrlModifier);
+    Click(Find("Preset Characteristics Edit"));
+    EditableButton* added = nullptr;
+    EditableButton* removed = nullptr;
+    OnMessageThread([&] {
+        added = Item(*Set("Styles"), "Warm");
+        for (const auto& [category, set] : viewer->GetCharacteristicsSets())
+            if (EditableButton* item = Item(*set, dropped))
+                removed = item;
+    });
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(removed, nullptr);
+    Click(added);
+    Click(removed);
+    Click(Find("Characteristics Panel Done"));
+    std::vector<std::string> acidAfter = acidBefore, bellAfter(bellBefore.begin() + 1, bellBefore.end());
+    acidAfter.push_back("Warm");
+    bellAfter.push_back("Warm");
+    std::sort(acidAfter.begin(), acidAfter.end());
+    std::sort(bellAfter.begin(), bellAfter.end());
+    EXPECT_EQ(StoredCharacteristics(acid), acidAfter) << "each keeps its own and gains only the chosen one";
+    EXPECT_EQ(StoredCharacteristics(bell), bellAfter) << "the dropped one goes where it was";
+}
+
 } // namespace
