@@ -89,8 +89,11 @@ protected:
             controller->Presets().SetPresetRootFolder(root.Path().string());
             controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
             browser = controller->Presets().GetBrowserController();
-            if (browser != nullptr)
+            if (browser != nullptr) {
+                // The songs too live in the test's folder: an edit saves them.
+                browser->CreatePlaylistController((root.Path() / "User" / "Playlist").string());
                 browser->TakeUpDatabaseChanges();
+            }
         });
         ASSERT_NE(browser, nullptr);
         ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
