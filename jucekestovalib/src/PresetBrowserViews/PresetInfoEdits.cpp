@@ -274,6 +274,16 @@ void PresetInfoViewer::ApplyEdit(const PresetInfoEdit& edit, const PresetSelecti
     const bool writeComment = count == 1 || !edit.mComment.empty();
     bool loadedEdited = false;
     const PresetDataId loaded = mPresetManager.GetCurrentPresetId();
+    // A song's copy (hidden from the browser) renamed here renames its song entry too.
+    WrapperLib::PlaylistController* playlist = mController.GetPlaylistController();
+    if (IsSongCopyShown() && !edit.mName.empty() && edit.mName != loaded.mName &&
+        playlist != nullptr && playlist->GetCurrentItemIndex() >= 0) {
+        const std::int32_t item = playlist->GetCurrentItemIndex();
+        const auto& items = playlist->GetItems();
+        const bool header = static_cast<std::size_t>(item) < items.size() && items[static_cast<std::size_t>(item)].mIsSongHeader;
+        playlist->RenamePresetInPlaylist(playlist->GetSongIndexOfItem(item),
+                                         header ? -1 : playlist->GetCurrentItem().mPosition, edit.mName);
+    }
     for (const std::string& key : shown.mKeys) {
         if (key.empty())
             continue;
@@ -309,7 +319,7 @@ void PresetInfoViewer::ApplyEdit(const PresetInfoEdit& edit, const PresetSelecti
 
     mController.DeleteUnusedFilterValues(false);
     mController.UpdateSmartFilledControllers(true);
-    if (WrapperLib::PlaylistController* playlist = mController.GetPlaylistController())
+    if (playlist != nullptr)
         playlist->SaveToFile();
     mController.DeleteUnusedFilterValues(true);
     if (auto* browser = findParentComponentOfClass<PresetBrowser>()) {

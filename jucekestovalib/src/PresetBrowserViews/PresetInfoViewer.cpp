@@ -281,7 +281,8 @@ void PresetInfoViewer::UpdateInfo()
         summary.Set(F::kFavorite, id.mIsFavorite ? "1" : "0");
         summary.Set(F::kSoundDesigner, id.mSoundDesigner);
         summary.mFactory = id.mIsFactory;
-        summary.mHidden = id.mHideInBrowser != 0;
+        // A song's copy is a row hidden from the browser, whatever the loaded identity says.
+        summary.mHidden = id.mHideInBrowser != 0 || !summary.Get(F::kFilePath).empty();
         summary.mCharacteristics = id.mCharacteristics;
         mModel.LoadCurrentPresetKey(summary);
     }
@@ -330,6 +331,12 @@ void PresetInfoViewer::DisplayInfo()
         mFavoriteButton->SetToggleState(summary.Get(F::kFavorite) == "1");
 }
 
+bool PresetInfoViewer::IsSongCopyShown() const
+{
+    const PresetSelectionInfo& summary = mModel.GetSummary();
+    return summary.mKeys.size() == 1 && summary.mHidden;
+}
+
 bool PresetInfoViewer::CanEdit() const
 {
     const bool soundDesign = mController.IsSoundDesignMode();
@@ -342,7 +349,7 @@ bool PresetInfoViewer::CanEdit() const
     if (soundDesign || summary.mKeys.size() >= 2)
         return true;
     const PresetDataId& id = mPresetManager.GetCurrentPresetId();
-    return !(id.mIsFactory && id.mHideInBrowser == 0);
+    return !(id.mIsFactory && !IsSongCopyShown());
 }
 
 void PresetInfoViewer::SetEditMode(bool on)
@@ -383,7 +390,7 @@ void PresetInfoViewer::RefreshEditState()
         mCommentsEditor->getParentComponent() != this)
         mCommentsEditor->getParentComponent()->setVisible(editable ||
                                                          !mPresetManager.GetCurrentPresetId().mComment.empty());
-    if (mPresetManager.GetCurrentPresetId().mHideInBrowser != 0 && mPackSelector != nullptr)
+    if (IsSongCopyShown() && mPackSelector != nullptr)
         mPackSelector->setEnabled(false);
 }
 
@@ -552,7 +559,7 @@ void PresetInfoViewer::onSmartComponentTextEditFinished(SmartComponent*, bool va
         return;
     }
     ApplyChanges();
-    if (mPresetManager.GetCurrentPresetId().mHideInBrowser != 0) {
+    if (IsSongCopyShown()) {
         mPresetManager.SetModified(true);
         mPresetManager.CurrentPresetChanged(0, -1);
     }

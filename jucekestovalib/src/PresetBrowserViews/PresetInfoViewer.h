@@ -68,6 +68,8 @@ public:
     void UpdateInfo();
     void DisplayInfo();
     bool CanEdit() const;
+    // One preset shown, and it is a song's copy (the current playlist entry).
+    bool IsSongCopyShown() const;
     void RefreshEditState();
     void RefreshCharacteristicsView(bool editable);
     void RefreshCharacteristicsSets(bool editable);

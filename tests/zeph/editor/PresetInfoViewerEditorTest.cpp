@@ -987,4 +987,36 @@ TEST_F(PresetInfoViewerEditor, WithSeveralPresetsShownOnlyTheCharacteristicsChan
     EXPECT_EQ(StoredCharacteristics(bell), bellAfter) << "the dropped one goes where it was";
 }
 
+TEST_F(PresetInfoViewerEditor, RenamingASongsCopyRenamesItsEntryAndLeavesTheLibrarysPreset)
+{
+    Kestova::WrapperLib::PlaylistController* playlist = nullptr;
+    OnMessageThread([&] {
+        playlist = browser->GetPlaylistController();
+        ASSERT_NE(playlist, nullptr);
+        ASSERT_TRUE(playlist->CreatePlaylist("Live", -1, false));
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(UserPath(kMyBank, "Bell Tone"), preset, false, false));
+        playlist->AddPresetsToPlaylist({preset}, 0, -1);
+        ASSERT_TRUE(playlist->SelectItemInSong(0, 0));
+    });
+    ASSERT_NE(playlist, nullptr);
+    std::string copy;
+    OnMessageThread([&] {
+        copy = playlist->GetCurrentItem().mFilePath;
+        EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone") << "the song's copy is loaded";
+        viewer->UpdateInfo();
+        EXPECT_EQ(viewer->GetNameEditor()->GetText(), "Bell Tone");
+        EXPECT_TRUE(viewer->IsSongCopyShown());
+        EXPECT_TRUE(viewer->CanEdit());
+        EXPECT_FALSE(viewer->GetPackSelector()->isEnabled()) << "a copy stays in its song's bank";
+    });
+    ASSERT_FALSE(copy.empty());
+    TypeInto(*viewer->GetNameEditor(), "Bell Live");
+    PressReturn(*viewer->GetNameEditor());
+    EXPECT_TRUE(Eventually([&] { return playlist->GetCurrentItem().mName == "Bell Live"; })) << "the entry's name";
+    EXPECT_TRUE(Eventually([&] { return fs::exists(fs::path(copy).parent_path() / "Bell Live"); })) << "the copy's file";
+    EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "the library's preset is never renamed by song work";
+    EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Bell Live")));
+}
+
 } // namespace
