@@ -1088,6 +1088,8 @@ PRESET_INFO_W = 270
 PRESET_INFO_FIELD_H = 24
 CHARACTERISTICS_SETS = (("STYLES", "Characteristics Set Styles"), ("GENRES", "Characteristics Set Genres"),
                         ("CHARACTERISTICS", "Characteristics Set Characteristics"))
+# The rows of chips each set of the editor has room for (the tags set last).
+CHARACTERISTICS_SET_ROWS = (4, 6, 6, 3)
 
 
 def info_chooser(s, name, item_type, x, y, w):
@@ -1146,14 +1148,21 @@ def preset_info_viewer(s, x, y, w, h):
     cy += LABEL_H + 6
     s.out(f'<smartfilledcomponent title={s.title("preset_viewer_characteristics")} x="10" y="{cy}" w="{fw}" '
           f'{FILTER_LIST_LOOK}/>')
+    # Room for four rows of characteristics before the tags.
+    cy += 4 * 26 + 8
+    s.caption("Preset Tags Caption", "TAGS", 10, cy, fw)
+    cy += LABEL_H + 6
+    s.out(f'<smartfilledcomponent title={s.title("preset_viewer_tags")} x="10" y="{cy}" w="{fw}" '
+          f'{FILTER_LIST_LOOK}/>')
     s.indent -= 1
     s.out("</preset-viewer>")
 
 
 def characteristics_panel(s, x, y, w, h):
     """The characteristics editor over the result list: the standard values of each set (and
-    those the presets carry), the shown presets' ones chosen; a click chooses or drops one, the
-    last chip of a set takes a new value, DONE applies the choice."""
+    those the presets carry) and the tags the presets carry, the shown presets' ones chosen; a
+    click chooses or drops one, the last chip of a set takes a new value, DONE applies the
+    choice."""
     s.out(f'<smartcomponent title={s.title("Characteristics Panel")} x="{x}" y="{y}" w="{w}" h="{h}" hide="1" '
           f'bg-color="COL_HEAD" border="1" border-color="COL_EDGE" border-thickness="1">')
     s.indent += 1
@@ -1161,12 +1170,11 @@ def characteristics_panel(s, x, y, w, h):
     s.out(f'<button title={s.title("Characteristics Panel Done")} predefined-style="tab" x="{w - 12 - 72}" y="8" '
           f'w="72" h="22" text="DONE"/>')
     cy = 40
-    zone_h = (h - cy - 12) // len(CHARACTERISTICS_SETS)
-    for caption, name in CHARACTERISTICS_SETS:
+    for (caption, name), rows in zip(CHARACTERISTICS_SETS + (("TAGS", "Tags Set"),), CHARACTERISTICS_SET_ROWS):
         s.caption(name + " Caption", caption, 12, cy, w - 24)
         s.out(f'<editablesmartfilledcomponent title={s.title(name)} x="12" y="{cy + LABEL_H + 6}" w="{w - 24}" '
               f'edit-width="120" {FILTER_LIST_LOOK}/>')
-        cy += zone_h
+        cy += LABEL_H + 6 + rows * 26 + 10
     s.indent -= 1
     s.out("</smartcomponent>")
 
@@ -1217,6 +1225,8 @@ INFO_VIEWER_ACTIONS = """    <connect title="info panel follows the selection" s
     <connect title="characteristics editor closes" src="Characteristics Panel Done" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Characteristics Panel"/>
     <connect title="characteristics editor applies" src="Characteristics Panel Done" signal="MouseDownVoid" slot="ApplyChanges" dest="Preset Info Viewer"/>
     <connect title="info panel characteristics follow the editor" src="preset_viewer_characteristics" signal="AddOrRemoveNames" slot="AddOrRemoveCharacteristicsSet" dest="Preset Info Viewer"/>
+    <connect title="tags chosen in the editor" src="Tags Set" signal="AddOrRemoveNames" slot="AddOrRemoveTagsView" dest="Preset Info Viewer"/>
+    <connect title="info panel tags follow the editor" src="preset_viewer_tags" signal="AddOrRemoveNames" slot="AddOrRemoveTagsSet" dest="Preset Info Viewer"/>
 """ + "".join(f"""    <connect title="{caption.lower()} chosen in the editor" src="{name}" signal="AddOrRemoveNames" slot="AddOrRemoveCharacteristicsView" dest="Preset Info Viewer"/>
 """ for caption, name in CHARACTERISTICS_SETS)
 

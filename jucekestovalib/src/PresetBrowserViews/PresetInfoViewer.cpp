@@ -174,9 +174,9 @@ void PresetInfoViewer::UpdateAfterChildrenLoading()
     mTagsView = dynamic_cast<SmartFilledComponent*>(GetChild("preset_viewer_tags", true));
     if (mTagsView == nullptr)
         CLog::LogMessage("gui", LOG_NOTICE, "Component preset_viewer_tags not found. Tags will not be displayed.");
+    // The tags set may also lie outside the panel, beside the characteristics sets (looked for
+    // once the whole GUI is built).
     mTagsSet = dynamic_cast<SmartFilledComponent*>(GetChild("Tags Set", true));
-    if (mTagsSet == nullptr)
-        CLog::LogMessage("gui", LOG_NOTICE, "Component Tags Set not found. Tags will not be displayed.");
     mCommentsEditor = FindTextEditor("Preset Comments Editor", PresetTextField::Comment);
     mNameEditor = FindTextEditor("Preset Name Editor", PresetTextField::PresetName);
     mDesignerEditor = FindTextEditor("Preset Sound Designer Editor", PresetTextField::SoundDesigner);
@@ -211,6 +211,13 @@ void PresetInfoViewer::InitAfterAllGUILoaded()
             throw std::runtime_error(std::string("Mandatory component ") + name + " for the characteristics not found");
         set->SetNameEditingRules();
         mCharacteristicsSets.emplace_back(category, set);
+    }
+    if (mTagsSet == nullptr) {
+        mTagsSet = dynamic_cast<SmartFilledComponent*>(root->GetChild("Tags Set", true));
+        if (mTagsSet != nullptr)
+            mTagsSet->SetNameEditingRules();
+        else
+            CLog::LogMessage("gui", LOG_NOTICE, "Component Tags Set not found. Tags will not be displayed.");
     }
     mResultList = dynamic_cast<PresetBrowserResultList*>(root->GetChild("PRL Body", true));
     UpdateInfo();
@@ -498,8 +505,10 @@ void PresetInfoViewer::AddOrRemoveTagsView(const std::string& tag, int on)
     if (mTagsView == nullptr)
         return;
     SetItemSelected(*mTagsView, tag, on > 0);
-    if (mTagsSet != nullptr)
+    if (mTagsSet != nullptr) {
         ShowSelected(*mTagsView, mTagsSet->GetSelectedItems());
+        Restyle(*mTagsSet);
+    }
 }
 
 void PresetInfoViewer::AddOrRemoveTagsSet(const std::string& tag, int on)

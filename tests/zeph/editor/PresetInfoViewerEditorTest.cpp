@@ -246,6 +246,18 @@ protected:
         return nullptr;
     }
 
+    std::vector<std::string> StoredTags(const std::string& key)
+    {
+        std::vector<std::string> values;
+        OnMessageThread([&] {
+            browser->GetModel().GetDatabase().execute(
+                "SELECT ta.name FROM Tags ta INNER JOIN Preset_Tags pt ON pt.tag_key = ta.key_id WHERE pt.preset_key = ? "
+                "ORDER BY ta.name",
+                {key}, &CollectAllTexts, &values);
+        });
+        return values;
+    }
+
     std::vector<std::string> StoredCharacteristics(const std::string& key)
     {
         std::vector<std::string> values;
@@ -1017,6 +1029,52 @@ TEST_F(PresetInfoViewerEditor, RenamingASongsCopyRenamesItsEntryAndLeavesTheLibr
     EXPECT_TRUE(Eventually([&] { return fs::exists(fs::path(copy).parent_path() / "Bell Live"); })) << "the copy's file";
     EXPECT_TRUE(fs::exists(UserPath(kMyBank, "Bell Tone"))) << "the library's preset is never renamed by song work";
     EXPECT_FALSE(fs::exists(UserPath(kMyBank, "Bell Live")));
+}
+
+TEST_F(PresetInfoViewerEditor, ATagChosenInTheEditorIsShownInThePanelAndWrittenOnDone)
+{
+    const fs::path file = UserPath(kMyBank, "Bell Tone");
+    const std::string key = KeyOfPath(file);
+    const std::vector<std::string> before = StoredTags(key);
+    ClickRow(RowOf("Bell Tone", kMyBank));
+    SmartFilledComponent* view = nullptr;
+    SmartFilledComponent* set = nullptr;
+    OnMessageThread([&] {
+        view = dynamic_cast<SmartFilledComponent*>(Find("preset_viewer_tags"));
+        set = dynamic_cast<SmartFilledComponent*>(Find("Tags Set"));
+    });
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(set, nullptr);
+    std::string added;
+    OnMessageThread([&] {
+        std::vector<std::string> shown = view->GetSelectedItems();
+        EXPECT_EQ(shown, before) << "the panel shows the preset's tags, chosen";
+        // A tag another preset carries.
+        for (std::size_t i = 0; i < set->GetActiveCount() && added.empty(); ++i) {
+            const std::string tag = set->GetItems()[i]->GetText();
+            if (tag != SimpleFilledComponent::kAddElementText && std::find(before.begin(), before.end(), tag) == before.end())
+                added = tag;
+        }
+    });
+    ASSERT_FALSE(added.empty());
+    Click(Find("Preset Characteristics Edit"));
+    EditableButton* item = nullptr;
+    OnMessageThread([&] { item = Item(*set, added); });
+    Click(item);
+    OnMessageThread([&] {
+        const std::vector<std::string> shown = view->GetSelectedItems();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), added), shown.end()) << "the panel follows the editor";
+    });
+    Click(Find("Characteristics Panel Done"));
+    std::vector<std::string> expected = before;
+    expected.push_back(added);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredTags(key), expected);
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, read, false, false));
+    std::vector<std::string> inFile = read.mId.mTags;
+    std::sort(inFile.begin(), inFile.end());
+    EXPECT_EQ(inFile, expected) << "the file carries the tag too";
 }
 
 } // namespace
