@@ -1116,8 +1116,9 @@ def preset_browser(s):
     s.out(f'<button title={s.title("Preset Browser Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" '
           f'h="24" text="CLOSE"/>')
     list_x = 12 + BROWSER_FILTERS_W + 12
-    list_w = w - list_x - 12
+    list_w = w - list_x - 12 - PRESET_INFO_W - 12
     browser_filters(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)
+    preset_info_viewer(s, list_x + list_w + 12, 68, PRESET_INFO_W, h - 68 - 12)
     active_filters(s, list_x, 68, list_w)
     s.out(f'<presetbrowserresultlistheader title={s.title("PRL Header")} x="{list_x}" y="100" w="{list_w}" h="28" '
           f'{BROWSER_LIST_LOOK}>')
@@ -1129,14 +1130,15 @@ def preset_browser(s):
               f'w="20" h="20" text-color="COL_DIM" font="DejaVu Sans" fontsize="11" text="^" text-justify="36"/>')
     s.out(f'<button title={s.title("PRL Header Sel Button 3")} x="{col_x[2] + 100}" y="4" w="20" h="20" '
           f'text-color="COL_DIM" font="DejaVu Sans" fontsize="11" text="v" text-justify="36"/>')
-    s.out(f'<button title={s.title("PRL Header Favorites Button")} predefined-style="toggle" x="{list_w - 176}" '
-          f'y="2" w="84" h="20" text="FAVORITES" text-active="FAVORITES"/>')
-    s.out(f'<button title={s.title("PRL Header Featured Button")} predefined-style="toggle" x="{list_w - 88}" '
-          f'y="2" w="84" h="20" text="FEATURED" text-active="FEATURED"/>')
+    s.out(f'<button title={s.title("PRL Header Favorites Button")} predefined-style="toggle" x="{list_w - 160}" '
+          f'y="2" w="76" h="20" text="FAVORITES" text-active="FAVORITES"/>')
+    s.out(f'<button title={s.title("PRL Header Featured Button")} predefined-style="toggle" x="{list_w - 80}" '
+          f'y="2" w="76" h="20" text="FEATURED" text-active="FEATURED"/>')
     s.indent -= 1
     s.out("</presetbrowserresultlistheader>")
     s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="{list_x}" y="132" w="{list_w}" h="{h - 144}" '
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
+    characteristics_panel(s, list_x, 100, list_w, h - 100 - 12)
     search_result_dialog(s, 12, 62)
     filter_hover_panel(s)
     s.indent -= 1
@@ -1147,7 +1149,7 @@ def preset_browser(s):
 # height each gets (the flow of value chips grows downwards inside it).
 # The browser stacks them at run time (each list under the one before, as high as its values
 # need); the last one ends at the column's bottom.
-BROWSER_FILTERS_W = 360
+BROWSER_FILTERS_W = 300
 BROWSER_FILTERS = (("BANKS", "Packs Filter", 60), ("TYPES", "Types Filter", 90), ("DESIGNERS", "Designers Filter", 60),
                    ("CHARACTERISTICS", "Characteristics Filter", 250))
 # A filter list's value chips: the dark buttons of the browser, the chosen ones in the active
@@ -1161,19 +1163,28 @@ FILTER_LIST_LOOK = ('item-h="22" padding="4" font="DejaVu Sans" fontsize="11" te
 def browser_filters(s, x, y, w, h):
     """The browser's filter lists, one under the other in a column: a caption over each list's
     value chips. A click on a value filters the rows; the lists dim the values that would leave
-    no row."""
-    s.out(f'<smartcomponent title={s.title("Browser Filters")} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_SUB" '
+    no row. The column scrolls (the wheel, or the thin bar at its right edge) once the lists
+    grow taller than it; the browser makes its content as tall as the lists need."""
+    s.out(f'<zoomablecomponent title={s.title("Browser Filters View")} x="{x}" y="{y}" w="{w}" h="{h}" '
+          f'attached_comp="Browser Filters" zooming="0" scroll-x-on-drag="0" button-combos="0" use-keyboard="0" '
+          f'show-scrollbar="vertical" scrollbar-width="6">')
+    s.indent += 1
+    s.out(f'<smartcomponent title={s.title("Browser Filters")} x="0" y="0" w="{w}" h="{h}" bg-color="COL_SUB" '
           f'rounded-corners="1" rounded-corners-size="4">')
     s.indent += 1
     cy = 8
     for caption, name, zone_h in BROWSER_FILTERS:
         s.out(f'<label title={s.title(name + " Caption")} predefined-style="subcaption" x="10" y="{cy}" '
               f'w="{w - 20}" h="{LABEL_H}" text="{caption}"/>')
-        s.out(f'<smartfilledcomponent title={s.title(name)} x="10" y="{cy + LABEL_H + 6}" w="{w - 20}" '
+        # The banks' list also deletes or exports a bank from its right-click menu.
+        element = "smartfilledbank" if name == "Packs Filter" else "smartfilledcomponent"
+        s.out(f'<{element} title={s.title(name)} x="10" y="{cy + LABEL_H + 6}" w="{w - 20}" '
               f'{FILTER_LIST_LOOK}/>')
         cy += zone_h
     s.indent -= 1
     s.out("</smartcomponent>")
+    s.indent -= 1
+    s.out("</zoomablecomponent>")
 
 
 def active_filters(s, x, y, w):
@@ -1197,6 +1208,103 @@ def filter_hover_panel(s):
           f'h="20"/>')
     s.out(f'<label title={s.title("Filter Hover Text")} x="12" y="32" w="{w - 24}" h="{h - 40}" '
           f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="12" text-justify="9" text-multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
+# The info panel beside the result list: the loaded preset (or the selected presets) with its
+# editors, and the characteristics editor it opens over the rows.
+PRESET_INFO_W = 270
+PRESET_INFO_FIELD_H = 24
+CHARACTERISTICS_SETS = (("STYLES", "Characteristics Set Styles"), ("GENRES", "Characteristics Set Genres"),
+                        ("CHARACTERISTICS", "Characteristics Set Characteristics"))
+# The rows of chips each set of the editor has room for (the tags set last).
+CHARACTERISTICS_SET_ROWS = (4, 6, 6, 3)
+
+
+def info_chooser(s, name, item_type, x, y, w):
+    """A bank or type chooser: its text box and, at its right end, the button that opens the
+    menu (the chooser keeps the button square)."""
+    h = PRESET_INFO_FIELD_H
+    s.out(f'<browsercombobox title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" item-type="{item_type}">')
+    s.indent += 1
+    s.out(f'<textbox title={s.title(name + " text")} predefined-style="value" x="0" y="0" w="{w - h}" h="{h}" '
+          f'text-justify="33"/>')
+    s.out(f'<button title={s.title(name + " button")} predefined-style="tab" x="{w - h}" y="0" w="{h}" h="{h}" '
+          f'text="v"/>')
+    s.indent -= 1
+    s.out("</browsercombobox>")
+
+
+def preset_info_viewer(s, x, y, w, h):
+    """The loaded preset's identity, or what the selected presets share ("Multiple Selection"
+    where they differ): name, bank, type and subtype, designer, comment, favourite mark and
+    characteristics. A user preset's fields are edited in place (Return applies, Escape goes
+    back); EDIT opens the characteristics editor over the rows."""
+    s.out(f'<preset-viewer title={s.title("Preset Info Viewer")} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_SUB" '
+          f'rounded-corners="1" rounded-corners-size="4">')
+    s.indent += 1
+    fw = w - 20
+    s.caption("Preset Info Caption", "PRESET", 10, 8, fw - 160)
+    s.out(f'<button title={s.title("Preset Info Delete")} predefined-style="tab" x="{w - 10 - 90 - 6 - 60}" y="4" '
+          f'w="60" h="20" text="DELETE"/>')
+    s.out(f'<button title={s.title("Preset Favorite Selector")} predefined-style="toggle" x="{w - 10 - 90}" y="4" '
+          f'w="90" h="20" text="FAVORITE" text-active="FAVORITE"/>')
+    cy = 32
+    fields = (("NAME", "Preset Name Editor", None), ("BANK", "Preset Pack Selector", "Packs"),
+              ("TYPE", "Preset Type Selector", "Types"), ("DESIGNER", "Preset Sound Designer Editor", None))
+    for caption, name, chooser in fields:
+        s.caption(name + " Caption", caption, 10, cy, fw)
+        cy += LABEL_H + 4
+        if chooser is None:
+            s.out(f'<textbox title={s.title(name)} predefined-style="value" x="10" y="{cy}" w="{fw}" '
+                  f'h="{PRESET_INFO_FIELD_H}" text-justify="33" editable="1"/>')
+        else:
+            info_chooser(s, name, chooser, 10, cy, fw)
+        cy += PRESET_INFO_FIELD_H + 10
+    s.caption("Preset Comments Caption", "COMMENT", 10, cy, fw)
+    cy += LABEL_H + 4
+    comment_h = 72
+    s.out(f'<smartcomponent title={s.title("Preset Comments Group")} x="10" y="{cy}" w="{fw}" h="{comment_h}">')
+    s.indent += 1
+    s.out(f'<textbox title={s.title("Preset Comments Editor")} predefined-style="value" x="0" y="0" w="{fw}" '
+          f'h="{comment_h}" text-justify="9" editable="1" multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+    cy += comment_h + 10
+    s.caption("Preset Characteristics Caption", "CHARACTERISTICS", 10, cy, fw - 70)
+    s.out(f'<button title={s.title("Preset Characteristics Edit")} predefined-style="tab" x="{w - 10 - 60}" '
+          f'y="{cy - 4}" w="60" h="20" text="EDIT"/>')
+    cy += LABEL_H + 6
+    s.out(f'<smartfilledcomponent title={s.title("preset_viewer_characteristics")} x="10" y="{cy}" w="{fw}" '
+          f'{FILTER_LIST_LOOK}/>')
+    # Room for four rows of characteristics before the tags.
+    cy += 4 * 26 + 8
+    s.caption("Preset Tags Caption", "TAGS", 10, cy, fw)
+    cy += LABEL_H + 6
+    s.out(f'<smartfilledcomponent title={s.title("preset_viewer_tags")} x="10" y="{cy}" w="{fw}" '
+          f'{FILTER_LIST_LOOK}/>')
+    s.indent -= 1
+    s.out("</preset-viewer>")
+
+
+def characteristics_panel(s, x, y, w, h):
+    """The characteristics editor over the result list: the standard values of each set (and
+    those the presets carry) and the tags the presets carry, the shown presets' ones chosen; a
+    click chooses or drops one, the last chip of a set takes a new value, DONE applies the
+    choice."""
+    s.out(f'<smartcomponent title={s.title("Characteristics Panel")} x="{x}" y="{y}" w="{w}" h="{h}" hide="1" '
+          f'bg-color="COL_HEAD" border="1" border-color="COL_EDGE" border-thickness="1">')
+    s.indent += 1
+    s.caption("Characteristics Panel Caption", "EDIT CHARACTERISTICS", 12, 10, w - 120, style="caption")
+    s.out(f'<button title={s.title("Characteristics Panel Done")} predefined-style="tab" x="{w - 12 - 72}" y="8" '
+          f'w="72" h="22" text="DONE"/>')
+    cy = 40
+    for (caption, name), rows in zip(CHARACTERISTICS_SETS + (("TAGS", "Tags Set"),), CHARACTERISTICS_SET_ROWS):
+        s.caption(name + " Caption", caption, 12, cy, w - 24)
+        s.out(f'<editablesmartfilledcomponent title={s.title(name)} x="12" y="{cy + LABEL_H + 6}" w="{w - 24}" '
+              f'edit-width="120" {FILTER_LIST_LOOK}/>')
+        cy += LABEL_H + 6 + rows * 26 + 10
     s.indent -= 1
     s.out("</smartcomponent>")
 
@@ -1239,6 +1347,18 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
     <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
 """
+
+# The info panel follows the rows' selection; its characteristics editor opens over the rows and
+# tells the panel what it chose.
+INFO_VIEWER_ACTIONS = """    <connect title="info panel follows the selection" src="Preset Browser" signal="ResultListSelectionChanged" slot="UpdateInfo" dest="Preset Info Viewer"/>
+    <connect title="characteristics editor opens" src="Preset Characteristics Edit" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Characteristics Panel"/>
+    <connect title="characteristics editor closes" src="Characteristics Panel Done" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Characteristics Panel"/>
+    <connect title="characteristics editor applies" src="Characteristics Panel Done" signal="MouseDownVoid" slot="ApplyChanges" dest="Preset Info Viewer"/>
+    <connect title="info panel characteristics follow the editor" src="preset_viewer_characteristics" signal="AddOrRemoveNames" slot="AddOrRemoveCharacteristicsSet" dest="Preset Info Viewer"/>
+    <connect title="tags chosen in the editor" src="Tags Set" signal="AddOrRemoveNames" slot="AddOrRemoveTagsView" dest="Preset Info Viewer"/>
+    <connect title="info panel tags follow the editor" src="preset_viewer_tags" signal="AddOrRemoveNames" slot="AddOrRemoveTagsSet" dest="Preset Info Viewer"/>
+""" + "".join(f"""    <connect title="{caption.lower()} chosen in the editor" src="{name}" signal="AddOrRemoveNames" slot="AddOrRemoveCharacteristicsView" dest="Preset Info Viewer"/>
+""" for caption, name in CHARACTERISTICS_SETS)
 
 
 def build(description):
@@ -1312,7 +1432,7 @@ def build(description):
 {section_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
-    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + "  </actions>\n")
+    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
 
 

@@ -22,14 +22,18 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/dialogs/Window.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
+#include "jucekestovalib/src/PresetBrowserViews/EditableSmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -497,12 +501,33 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return SimpleFilledComponent::Create(element, componentName, mContext);
         case ElementNameHash("smartfilledcomponent"):
             return SmartFilledComponent::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledicon"):
+            return SmartFilledIcon::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledtypes"):
+            return SmartFilledTypes::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledwithimage"):
+            return SmartFilledWithImage::Create(element, componentName, mContext);
+        case ElementNameHash("smartfilledbank"):
+            return SmartFilledBank::Create(element, componentName, mContext);
+        case ElementNameHash("editablesmartfilledcomponent"):
+            return EditableSmartFilledComponent::Create(element, componentName, mContext);
         case ElementNameHash("activefilterscomponent"):
             return ActiveFiltersComponent::Create(element, componentName, mContext);
+        case ElementNameHash("preset-viewer"):
+            if (mContext.mSlotIndex != 0) {
+                buildChildren = false;
+                return std::make_unique<SmartComponent>(componentName);
+            }
+            if (mPresetManager == nullptr)
+                return std::make_unique<PresetInfoViewerFrame>(componentName);
+            return PresetInfoViewer::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("browsercombobox"):
+            if (mPresetManager == nullptr)
+                return std::make_unique<SmartComponent>(componentName);
+            return BrowserCombobox::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("toolbar_midiconfig"):
         case ElementNameHash("project-save-popup"):
         case ElementNameHash("project-panel"):
-        case ElementNameHash("preset-viewer"):
             if (mContext.mSlotIndex != 0) {
                 buildChildren = false;
                 return std::make_unique<SmartComponent>(componentName);

@@ -230,6 +230,23 @@ std::string PacksController::GetValueImage(const std::string& value) const
     return mIconsFolder + std::to_string(found->second) + ".png";
 }
 
+bool PacksController::DeleteBank(const std::string& bank)
+{
+    if (mOwner == nullptr)
+        return false;
+    const TextList users = mOwner->GetPackNames(1);
+    if (bank.empty() || bank == "Factory" || std::find(users.begin(), users.end(), bank) == users.end()) {
+        CLog::LogMessage("database", LOG_ERROR, "Bank not deleted (only a user bank is): ", bank);
+        return false;
+    }
+    mOwner->DeletePack(bank, mOwner->GetInstrumentIndex());
+    mOwner->DeleteUnusedFilterValues(true);
+    mSelection.erase(bank);
+    mOwner->UpdateSmartFilledControllers(true);
+    mOwner->RefreshResults(true, true);
+    return true;
+}
+
 // ---- Types and subtypes -----------------------------------------------------------------------
 
 void FilterTypesController::ArrangeValues(TextList& values)

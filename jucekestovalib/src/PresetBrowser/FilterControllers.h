@@ -86,6 +86,8 @@ public:
     void SetInUse(bool inUse) { mInUse = inUse; }
     bool GetViewsEnabled() const { return mViewsEnabled; }
     std::int32_t GetCurrentIndex() const { return mCurrentIndex; }
+    // The browser controller the list belongs to; null for a list on its own.
+    PresetBrowserController* GetOwner() const { return mOwner; }
 
 protected:
     Database* GetDatabase() const;
@@ -112,6 +114,10 @@ public:
     void LoadValues(const SqlText& valuesQuery) override;
     // icons folder + product id + ".png" for a bank of the store's catalogue, else empty.
     std::string GetValueImage(const std::string& value) const;
+    // Deletes a user bank of the browser's instrument with its presets and their files (never
+    // "Factory" or a factory bank: false, with an error logged), then removes the values no
+    // preset uses any more and runs the results again.
+    bool DeleteBank(const std::string& bank);
 
     const std::map<std::string, std::int32_t>& GetPackImages() const { return mPackImages; }
 

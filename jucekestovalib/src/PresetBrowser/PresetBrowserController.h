@@ -278,6 +278,13 @@ public:
     TextList GetTypeNamesForPack(std::int32_t presetMode, const std::string& packName, std::int32_t factoryMode,
                                  std::int32_t instrument);
     TextList GetTypeNamesForInstruments();
+    // The subtypes of a type: those the presets use (by lower-cased name), then the taxonomy's
+    // others; in sound-design mode the taxonomy's alone.
+    TextList GetSubtypeNames(const std::string& type);
+    // The characteristics offered for editing, by category: in sound-design mode the standard
+    // table; otherwise the values the presets carry ("Vintage Factory" first, then by lower-cased
+    // name), each category completed with the standard values no preset carries.
+    GroupedTexts GetCharacteristicsByType();
     std::vector<PresetDataId> GetPresetsForMenu(std::int32_t presetMode, std::int32_t instrument);
     std::vector<PresetDataId> GetPresetsOfPackAndType(std::int32_t presetMode, const std::string& packName,
                                                       std::int32_t factoryMode, const std::string& typeName,
@@ -292,6 +299,7 @@ public:
     void SelectTypes(const std::vector<std::string>& names) { mTypes.SetSelection(names, false); }
     void SelectPacks(const std::vector<std::string>& names) { mPacks.SetSelection(names, false); }
     void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
+    bool IsSoundDesignMode() const { return mSoundDesignMode; }
 
     // ---- Console lookups (an empty bank or preset name matches any; instrument 0 means all of the
     // browser's instruments, another instrument must be one of them) ----------------------------

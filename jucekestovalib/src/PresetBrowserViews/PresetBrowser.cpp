@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
 #include <algorithm>
@@ -149,6 +150,8 @@ PresetBrowser::~PresetBrowser()
     for (Button* button : {mClearButton, mMessageButton})
         if (button != nullptr)
             button->RemoveListener(this);
+    if (mFilterView != nullptr)
+        mFilterView->RemoveListener(this);
     if (mResultList != nullptr)
         mResultList->RemovePresetListener(this);
     if (mHeader != nullptr)
@@ -326,6 +329,38 @@ void PresetBrowser::StackFilterLists()
         list->setTopLeftPosition(list->getX(), y);
         y += list->getHeight() + static_cast<int>(14 * s);
     }
+    FitFilterColumn(y);
+}
+
+void PresetBrowser::FitFilterColumn(int bottom)
+{
+    // A column shown in a scrolling view is made as tall as its lists (at least as tall as the
+    // view), so the view scrolls exactly over them. Its children keep the places just given:
+    // a resize would lay them out again in proportion to the column.
+    auto* column = dynamic_cast<SmartComponent*>(mFilterLists.front()->getParentComponent());
+    auto* view = column != nullptr ? column->findParentComponentOfClass<ZoomableComponent>() : nullptr;
+    if (view == nullptr)
+        return;
+    if (view != mFilterView) {
+        if (mFilterView != nullptr)
+            mFilterView->RemoveListener(this);
+        mFilterView = view;
+        mFilterView->AddListener(this);
+        // The view's size is no measure of the column or its lists: they follow the editor's
+        // scale alone (and the stacking here), never a share of the view's height.
+        column->SetLayoutMode(SmartComponent::kLayoutRootScale);
+        for (const ChildEntry& entry : column->GetChildEntries())
+            entry.mChild->SetLayoutMode(SmartComponent::kLayoutRootScale);
+    }
+    const int height = std::max(view->getHeight(), bottom);
+    if (column->getHeight() == height)
+        return;
+    std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> places;
+    for (juce::Component* child : column->getChildren())
+        places.emplace_back(child, child->getBounds());
+    column->setSize(column->getWidth(), height);
+    for (const auto& [child, place] : places)
+        child->setBounds(place);
 }
 
 void PresetBrowser::ShowFilteredRows()
@@ -354,7 +389,8 @@ void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juc
 
 void PresetBrowser::onSmartComponentResized(SmartComponent* component)
 {
-    if (std::find(mFilterLists.begin(), mFilterLists.end(), component) != mFilterLists.end())
+    if (std::find(mFilterLists.begin(), mFilterLists.end(), component) != mFilterLists.end() ||
+        (component != nullptr && component == static_cast<SmartComponent*>(mFilterView)))
         StackFilterLists();
 }
 
@@ -365,6 +401,8 @@ void PresetBrowser::onSmartComponentDeleted(SmartComponent* component)
         mClearButton = nullptr;
     if (component == static_cast<SmartComponent*>(mMessageButton))
         mMessageButton = nullptr;
+    if (component == static_cast<SmartComponent*>(mFilterView))
+        mFilterView = nullptr;
 }
 
 // ---- Rows and selection ----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class Button;
 class MessagePopup;
 class SmartFilledComponent;
 class SmartSearchBarPresetBrowser;
+class ZoomableComponent;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public juce::DragAndDropContainer,
@@ -103,6 +104,7 @@ private:
     void ShowFilteredRows();
     // Each filter list under the one before it, with its caption, as high as its values need.
     void StackFilterLists();
+    void FitFilterColumn(int bottom);
 
     // Refreshes the active filters after the lists have taken a controller's change.
     struct ActiveFiltersFollower : SmartFilledController::IView
@@ -134,6 +136,8 @@ private:
     SmartFilledController* mHoveredFilter = nullptr;
     bool mChildrenFound = false;
     std::vector<SmartFilledComponent*> mFilterLists;
+    // The scrolling view of the filter column, when the GUI shows the column in one.
+    ZoomableComponent* mFilterView = nullptr;
     bool mStacking = false;
     std::vector<SmartFilledController*> mFollowedControllers;
     ActiveFiltersComponent* mActiveFiltersView = nullptr;

@@ -80,6 +80,11 @@ public:
     bool IsEditable() const { return mEditable; }
     bool IsEditing() const { return mEditing; }
     void OnFocusChange(bool editing);
+    // Tells the listeners that an edit ended (validated: Return or a chosen value; else Escape),
+    // as typing does; for owners that set the value themselves.
+    void NotifyEditFinished(bool validated) { NotifyTextValidated(validated); }
+    // Takes what the editor holds as the value.
+    void CommitEditorText() { UpdateTextFromEditor(); }
     juce::TextEditor& GetEditor() { return mEditor; }
     TextBoxDataType GetDataType() const { return mAttributes.mDataType; }
     const TextBoxAttributes& GetTextBoxAttributes() const { return mAttributes; }

@@ -56,6 +56,8 @@ PresetManager::PresetManager(BaseController& controller)
 void PresetManager::SetSoundDesignMode(bool on)
 {
     mSoundDesignMode = on;
+    if (mBrowser)
+        mBrowser->SetSoundDesignMode(on);
     if (!WriteSoundDesignMode(mSoundDesignMarker, on))
         LogWarning("preset", "the sound design switch could not be written to " + mSoundDesignMarker + "\n");
 }
@@ -294,8 +296,11 @@ PresetData PresetManager::GetPresetDataForState()
 void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController> browser)
 {
     mBrowser = std::move(browser);
-    if (mBrowser)
+    if (mBrowser) {
         mBrowser->SetPresetLoader(&mLoader);
+        // The browser's edits, bank lists and menus follow the sound-design switch.
+        mBrowser->SetSoundDesignMode(mSoundDesignMode);
+    }
 }
 
 void PresetManager::RecordPresetOpened(const std::string& path)
