@@ -62,7 +62,7 @@ std::string PresetManager::GetPresetFilePath(const PresetDataId& identity) const
 
 bool PresetManager::PresetFileExists(const PresetDataId& identity) const
 {
-    const std::string folder = mBrowser ? mBrowser->GetPresetRoot() : mRootFolder;
+    const std::string folder = Browser() ? Browser()->GetPresetRoot() : mRootFolder;
     std::error_code error;
     return std::filesystem::exists(std::filesystem::path(folder) /
                                        JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(identity.mInstrumentId)) /
@@ -110,10 +110,10 @@ bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32
         // LoadPresetIntoSlot tells the listeners.
         mCurrentId = saved.mId;
         mCurrentVariation = -1;
-        if (mBrowser) {
-            JuceKestovaLib::PresetBrowserModel& model = mBrowser->GetModel();
+        if (Browser()) {
+            JuceKestovaLib::PresetBrowserModel& model = Browser()->GetModel();
             model.SetCurrentPreset(saved.mId, JuceKestovaLib::NormalizePresetPath(GetPresetFilePath(saved.mId)), -1);
-            model.mSelectedRow = mBrowser->FindCurrentPresetRow(model, -1);
+            model.mSelectedRow = Browser()->FindCurrentPresetRow(model, -1);
         }
         LoadPresetIntoSlot(saved, slot);
         if (other)
@@ -142,7 +142,7 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
 
     bool written = false;
     std::string path;
-    PlaylistController* playlist = mBrowser ? mBrowser->GetPlaylistController() : nullptr;
+    PlaylistController* playlist = Browser() ? Browser()->GetPlaylistController() : nullptr;
     if (saved.mId.mPlaylistPreset != 0 && playlist != nullptr) {
         // A playlist entry is its own copy: the save goes over that copy, never into the library.
         saved.mId.mPlaylistPresetMappingInitialized = true;
@@ -159,25 +159,25 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
         LogError("preset", "SavePresetFileAndUpdatePresetList: could not save to file " + saved.mId.ToString() + "\n");
         return false;
     }
-    if (mBrowser) {
+    if (Browser()) {
         // The variation's row may not be written yet when the first database pass still runs.
-        mBrowser->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
-        mBrowser->AddOrUpdatePreset(saved.mId, path, 0, true);
-        mBrowser->UpdateSmartFilledControllers(false);
-        mBrowser->RefreshResults(true, select);
+        Browser()->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
+        Browser()->AddOrUpdatePreset(saved.mId, path, 0, true);
+        Browser()->UpdateSmartFilledControllers(false);
+        Browser()->RefreshResults(true, select);
     }
     return true;
 }
 
 std::string PresetManager::MakeUniquePackName(const std::string& pack) const
 {
-    return MakeUnique(pack, mBrowser != nullptr, [this](const std::string& name) { return mBrowser->PackNameExists(name); });
+    return MakeUnique(pack, Browser() != nullptr, [this](const std::string& name) { return Browser()->PackNameExists(name); });
 }
 
 std::string PresetManager::MakeUniquePresetName(const std::string& name) const
 {
-    return MakeUnique(name, mBrowser != nullptr,
-                      [this](const std::string& candidate) { return mBrowser->PresetNameExists(candidate); });
+    return MakeUnique(name, Browser() != nullptr,
+                      [this](const std::string& candidate) { return Browser()->PresetNameExists(candidate); });
 }
 
 void PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions)
@@ -185,7 +185,7 @@ void PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool 
     if (presets.empty())
         return;
     const auto known = [this](const PresetDataId& identity, bool matchFactory) {
-        return mBrowser && !mBrowser->FindPresetFilePath(identity, matchFactory).empty();
+        return Browser() && !Browser()->FindPresetFilePath(identity, matchFactory).empty();
     };
     std::string pack = presets.front().mId.mPackName;
     for (const PresetData& preset : presets) {
@@ -208,8 +208,8 @@ void PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool 
         if (!SavePresetFileAndUpdatePresetList(preset, 0, keepVersions, false))
             LogError("preset", "Import : could not save to file " + preset.mId.ToString() + "\n");
     }
-    if (mBrowser)
-        mBrowser->UpdateSmartFilledControllers(true);
+    if (Browser())
+        Browser()->UpdateSmartFilledControllers(true);
 }
 
 bool PresetManager::ConvertSingleOnSlot1ToMulti()
@@ -307,7 +307,7 @@ bool PresetManager::LoadPresetOnPart(const PresetDataId& identity, std::int32_t 
     bool applied = false;
     try {
         // Read and checked whole first: a preset that is missing or damaged changes nothing.
-        const std::string path = mBrowser ? mBrowser->FindPresetFilePath(identity, true) : std::string();
+        const std::string path = Browser() ? Browser()->FindPresetFilePath(identity, true) : std::string();
         PresetData preset;
         if (path.empty() || !PresetData::ReadPresetFile(path, preset, true, true)) {
             LogError("preset", "LoadPresetOnPart: the preset could not be read " + identity.ToString() + "\n");
