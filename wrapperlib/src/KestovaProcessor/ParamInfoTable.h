@@ -2,7 +2,7 @@
 
 // The engine's parameter records by engine index, in one block kept sorted by index. An engine
 // reports thousands of parameters; a tree's node for each (a 280-byte record apiece) made every
-// plug-in start allocate and fault in a megabyte piece by piece. Lookups are binary searches; the
+// plug-in start allocate and fault in a megabyte one node at a time. Lookups are binary searches; the
 // records come in index order, so filling the table appends.
 
 #include "engine/interface/KestovaProcessorInterface.h"
