@@ -102,6 +102,22 @@ void PerfLogger::Measure::Stats::Reset(bool withBudget)
     ratioCount.store(0, kRelaxed);
 }
 
+// Microseconds per tick, from 10 ms of the counter against the steady clock, measured once per
+// process: every plug-in instance makes measures, and each would otherwise wait the 10 ms.
+double PerfLogger::Measure::MeasuredMicrosPerTick()
+{
+    static const double measured = [] {
+        const auto clock0 = std::chrono::steady_clock::now();
+        const std::uint64_t ticks0 = ReadPerfTicks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto clock1 = std::chrono::steady_clock::now();
+        const std::uint64_t ticks1 = ReadPerfTicks();
+        const double micros = std::chrono::duration<double, std::micro>(clock1 - clock0).count();
+        return ticks1 > ticks0 ? micros / static_cast<double>(ticks1 - ticks0) : 0.001;
+    }();
+    return measured;
+}
+
 PerfLogger::Measure::Measure(const std::vector<std::string>& names, const PerfLogger& logger)
     : mEnabled(logger.enabled),
       mBank(&logger.mBank),
@@ -113,16 +129,9 @@ PerfLogger::Measure::Measure(const std::vector<std::string>& names, const PerfLo
         mEntries[i].name = names[i];
     resetBank(0);
     resetBank(1);
-
-    // Microseconds per tick, from 10 ms of the counter against the steady clock.
-    const auto clock0 = std::chrono::steady_clock::now();
-    const std::uint64_t ticks0 = ReadPerfTicks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto clock1 = std::chrono::steady_clock::now();
-    const std::uint64_t ticks1 = ReadPerfTicks();
-    const double micros = std::chrono::duration<double, std::micro>(clock1 - clock0).count();
-    if (ticks1 > ticks0)
-        mMicrosPerTick = micros / static_cast<double>(ticks1 - ticks0);
+    // Only a measure that times anything reads the tick length.
+    if (mEnabled)
+        mMicrosPerTick = MeasuredMicrosPerTick();
 
     mLoggerRef = std::make_unique<Ref>();
 }

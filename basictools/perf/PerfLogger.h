@@ -68,10 +68,13 @@ public:
         void End(int entry);
 
         bool IsEnabled() const { return mEnabled; }
+        // The tick length an enabled measure times with; a disabled one keeps 0.001 and never
+        // waits for the measurement.
         double MicrosecondsPerTick() const { return mMicrosPerTick; }
 
     private:
         friend class PerfLogger;
+        static double MeasuredMicrosPerTick();
 
         struct Entry
         {

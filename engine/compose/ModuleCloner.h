@@ -96,10 +96,18 @@ public:
 
     std::string GetParameterName(std::uint32_t index) override
     {
-        std::string name = GetName().empty() ? std::string() : GetName() + "_";
-        if (index < GetParameterCount())
-            name += mCopies[0].GetParameterName(index);
+        std::string name;
+        AppendParameterName(index, name);
         return name;
+    }
+    void AppendParameterName(std::uint32_t index, std::string& out) override
+    {
+        if (!GetName().empty()) {
+            out += GetName();
+            out += '_';
+        }
+        if (index < GetParameterCount())
+            mCopies[0].AppendParameterName(index, out);
     }
 
     bool Process(const dsp::ProcessContext& context) override

@@ -118,11 +118,26 @@ public:
     // alone outside the container.
     std::string GetParameterName(std::uint32_t index) override
     {
-        std::string name = GetName().empty() ? std::string() : GetName() + "_";
-        if (IsOwnIndex(index))
-            return name + mOwn[index - MemberParameterCount()].mName;
-        VisitMember(index, [&](auto& member, std::uint32_t local) { name += member.GetParameterName(local); });
+        std::string name;
+        AppendParameterName(index, name);
         return name;
+    }
+    void AppendParameterName(std::uint32_t index, std::string& out) override
+    {
+        if (!GetName().empty()) {
+            out += GetName();
+            out += '_';
+        }
+        if (IsOwnIndex(index)) {
+            out += mOwn[index - MemberParameterCount()].mName;
+            return;
+        }
+        VisitMember(index, [&](auto& member, std::uint32_t local) {
+            if constexpr (requires { member.AppendParameterName(local, out); })
+                member.AppendParameterName(local, out);
+            else
+                out += member.GetParameterName(local);
+        });
     }
 
     // UpdateParameters, then (within the channel limits) DoProcess; the own changed flags are

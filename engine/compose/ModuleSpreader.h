@@ -153,10 +153,22 @@ public:
 
     std::string GetParameterName(std::uint32_t index) override
     {
+        std::string name;
+        AppendParameterName(index, name);
+        return name;
+    }
+    void AppendParameterName(std::uint32_t index, std::string& out) override
+    {
         if (index >= GetParameterCount())
-            return {};
-        std::string name = GetName().empty() ? std::string() : GetName() + "_";
-        return name + (index < mCopyParameters ? mA.GetParameterName(index) : mOwn[index].mName);
+            return;
+        if (!GetName().empty()) {
+            out += GetName();
+            out += '_';
+        }
+        if (index < mCopyParameters)
+            mA.AppendParameterName(index, out);
+        else
+            out += mOwn[index].mName;
     }
 
     // Targets get the spread applied in plain units (no excess is recorded); other copy

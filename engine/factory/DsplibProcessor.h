@@ -72,14 +72,24 @@ public:
 
     // A rate of 0, not a number, negative, below dsp::kMinSampleRate or above the synthesizer's
     // maximum sets everything up for 44100 Hz. Does not touch mBlockSize: the host writes it before this call.
+    // A second set-up at the rate of the last one, with no block rendered, no MIDI taken and no
+    // Terminate since (a plug-in's own set-up followed by the host's), lays nothing out again:
+    // the buffers stand as the first one left them, and the full reset alone runs.
     bool SetUpProcessing(const float* sampleRate) override
     {
         mActive = true;
         float rate = sampleRate != nullptr ? *sampleRate : 0.0f;
         if (!(rate >= dsp::kMinSampleRate) || rate > mSynth.GetMaxSampleRate())
             rate = kFallbackSampleRate;
+        if constexpr (requires { mSynth.Reset(true); }) {
+            if (rate == mUntouchedSetUpRate) {
+                mSynth.Reset(true);
+                return mActive;
+            }
+        }
         mSynth.SetSampleRate(rate);
         mSetUpBlockSize = dsp::GetBlockSizeForSampleRate(rate);
+        mUntouchedSetUpRate = rate;
         return mActive;
     }
 
@@ -96,6 +106,7 @@ public:
     // The processor can be set up and used again afterwards.
     bool Terminate() override
     {
+        mUntouchedSetUpRate = 0.0f;
         mSynth.Clear();
         mOutputPeak[0] = mOutputPeak[1] = 0.0f;
         return true;
@@ -232,6 +243,7 @@ public:
     {
         if (packet == nullptr)
             return false;
+        mUntouchedSetUpRate = 0.0f;
         mMidiInput.PushMidi(packet->mStatus, packet->mData1, packet->mData2, 0);
         mSynth.HandleImmediateMidi(packet->mStatus, packet->mData1, packet->mData2);
         return true;
@@ -308,6 +320,7 @@ public:
         ZeroChannels(data->mFeedbacks, data->mFeedbacksNb, data->mFrames);
         if (!mActive)
             return true;
+        mUntouchedSetUpRate = 0.0f;
         if (!CanRender(*data)) {
             ++mRefusedBlocks;
             return true;
@@ -463,6 +476,8 @@ private:
     bool mActive = false;
     std::uint32_t mSynthParameterCount = 0;
     std::uint32_t mSetUpBlockSize = 0;
+    // The rate of the last set-up while nothing has run since it; 0 once something has.
+    float mUntouchedSetUpRate = 0.0f;
     std::uint64_t mRefusedBlocks = 0;
 };
 

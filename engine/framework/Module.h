@@ -30,6 +30,10 @@ public:
     virtual bool SetParameter(std::uint32_t index, float normalized) = 0;
     virtual float GetParameter(std::uint32_t index) = 0;
     virtual std::string GetParameterName(std::uint32_t index) = 0;
+    // Appends GetParameterName(index) to `out`: a container builds a parameter's whole name in
+    // one string instead of a temporary per level (a plug-in asks for thousands at its start).
+    // A module that overrides this keeps it equal to its GetParameterName.
+    virtual void AppendParameterName(std::uint32_t index, std::string& out) { out += GetParameterName(index); }
     // Renders one block when the context's channel counts are within this module's limits;
     // answers false without processing otherwise.
     virtual bool Process(const ProcessContext& context);

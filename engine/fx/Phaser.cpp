@@ -61,6 +61,14 @@ void FillFrom(Smoother& smoother, float* out, std::uint32_t frames)
         out[i] = smoother.Next();
 }
 
+// FillFrom's moves of a slew-rate limiter without the buffer, for a block nobody reads: the steps
+// stop where the value reaches its target, as Next does.
+void AdvanceUnread(SmootherSRL& slew, std::uint32_t frames)
+{
+    for (std::uint32_t i = 0; i < frames && slew.mCurrent != slew.mTarget; ++i)
+        slew.Next();
+}
+
 } // namespace
 
 Phaser::Phaser(std::string name)
@@ -199,13 +207,16 @@ void Phaser::FillCoefficientTargets(const ProcessContext& context, std::uint32_t
         targets[c] = CornerCoefficient(freq.ToPlain(SanitizeNormalized(normalized + offsets[c])), mRate.mSampleRate);
 }
 
-void Phaser::MoveCorners(const ProcessContext& context, std::uint32_t frames)
+void Phaser::MoveCorners(const ProcessContext& context, std::uint32_t frames, bool heard)
 {
     float targets[2];
     FillCoefficientTargets(context, frames, targets);
     for (int c = 0; c < 2; ++c) {
         mCoefficientSlew[c].SetTarget(targets[c]);
-        FillFrom(mCoefficientSlew[c], mCoefficient[c], frames);
+        if (heard)
+            FillFrom(mCoefficientSlew[c], mCoefficient[c], frames);
+        else
+            AdvanceUnread(mCoefficientSlew[c], frames);
     }
 }
 
@@ -224,9 +235,11 @@ bool Phaser::CanRest() const
 void Phaser::Rest(const ProcessContext& block)
 {
     mChannels = {};
-    // Chains of zeros fed +0 write +0 whatever their corners: only the sweep moves on, in the
-    // slices a running block takes, with no row (a live row wakes the rack).
-    ForEachSlice(block, mRate.mBlockSize, 0, [this](const ProcessContext& slice) { MoveCorners(slice, slice.mFrames); });
+    // Chains of zeros fed +0 write +0 whatever their corners: only the sweep and the corner slews
+    // move on, in the slices a running block takes, with no row (a live row wakes the rack); no
+    // corner is written, as no stage reads one.
+    ForEachSlice(block, mRate.mBlockSize, 0,
+                 [this](const ProcessContext& slice) { MoveCorners(slice, slice.mFrames, false); });
 }
 
 void Phaser::ProcessSlice(const ProcessContext& context)
@@ -252,7 +265,7 @@ void Phaser::ProcessSlice(const ProcessContext& context)
         mCompensation[i] = (1.0f - t) * table[k] + t * table[k + 1];
     }
 
-    MoveCorners(context, frames);
+    MoveCorners(context, frames, true);
 
     const std::uint32_t stages = mStages;
     for (int c = 0; c < 2; ++c) {

@@ -73,8 +73,9 @@ private:
     void ClearStages();
     void ProcessSlice(const ProcessContext& context);
     void FillCoefficientTargets(const ProcessContext& context, std::uint32_t frames, float targets[2]);
-    // The LFO and the corner slews over one slice: the coefficients of its frames.
-    void MoveCorners(const ProcessContext& context, std::uint32_t frames);
+    // The LFO and the corner slews over one slice: the coefficients of its frames when `heard`,
+    // else the slews' moves alone.
+    void MoveCorners(const ProcessContext& context, std::uint32_t frames, bool heard);
 
     EffectRate mRate;
     std::uint32_t mStages = 2;

@@ -135,11 +135,22 @@ public:
 
     std::string GetParameterName(std::uint32_t p) override
     {
+        std::string name;
+        AppendParameterName(p, name);
+        return name;
+    }
+    void AppendParameterName(std::uint32_t p, std::string& out) override
+    {
         static const char* const kSuffixes[4] = {"_Amount", "_Activated", "_SideChain", "_SideChainAmount"};
         if (p >= kParameterCount)
-            return {};
+            return;
         const std::uint32_t c = p % kCellCount;
-        return GetName() + "_" + GetDestinationName(c / S) + "_" + GetSourceName(c % S) + kSuffixes[p / kCellCount];
+        out += GetName();
+        out += '_';
+        out += GetDestinationName(c / S);
+        out += '_';
+        out += GetSourceName(c % S);
+        out += kSuffixes[p / kCellCount];
     }
 
     // The container interface of composite members. The matrix's conversions are fixed, so

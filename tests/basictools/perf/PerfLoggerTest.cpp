@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -245,6 +247,26 @@ TEST(PerfLogger, DisabledMeasuresDropRecords)
     measure->Record(7, 5000); // out of range: ignored
     logger->RunPass();
     EXPECT_EQ(printed.Take(), "");
+}
+
+// Every plug-in instance makes measures: the tick length is measured once per process, by the
+// first enabled measure, and a disabled one never measures it.
+TEST(PerfLogger, TheTickLengthIsMeasuredOncePerProcessAndOnlyForEnabledMeasures)
+{
+    Printed printed;
+    nextLogger({{"PERF_LOGGER", "0"}}, printed);
+    {
+        PerfLogger::Ref logger;
+        auto disabled = logger->AddMeasure({"process"});
+        EXPECT_EQ(disabled->MicrosecondsPerTick(), 0.001);
+    }
+    nextLogger({{"PERF_LOGGER", "1"}}, printed);
+    PerfLogger::Ref logger;
+    auto first = logger->AddMeasure({"process"});
+    auto second = logger->AddMeasure({"slot1"});
+    EXPECT_GT(first->MicrosecondsPerTick(), 0.0);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(second->MicrosecondsPerTick()),
+              std::bit_cast<std::uint64_t>(first->MicrosecondsPerTick()));
 }
 
 TEST(PerfLogger, ConfigurationErrorsAreWrittenToTheOutput)

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifndef ZEPH_ENGINE_MODULE
 #error "ZEPH_ENGINE_MODULE must name the built zephProcessor.so"
@@ -129,6 +131,82 @@ TEST_P(TinyRateSound, ARateFarBelowAudioRatesPlaysAsTheFallbackRate)
 
 INSTANTIATE_TEST_SUITE_P(Rates, TinyRateSound, ::testing::Values(1e-30f, 1e-5f, 1e-3f, 4000.0f),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A plug-in sets its engine up once when it loads and the host sets it up again before playing,
+// often at the same rate, with the sound's values applied in between. The second set-up, which
+// then lays nothing out again, plays what a full one plays, sample for sample: with a delay and
+// a reverb in the rack, a held chord and its tail.
+TEST(ModuleSetUp, ASecondSetUpAtTheSameRateBeforeAnyBlockPlaysAsAFullOne)
+{
+    std::unique_ptr<void, ModuleCloser> module(dlopen(ZEPH_ENGINE_MODULE, RTLD_NOW | RTLD_LOCAL));
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto getFactory =
+        reinterpret_cast<GetProcessorFactoryFunction>(dlsym(module.get(), kProcessorFactoryExportName));
+    ASSERT_NE(getFactory, nullptr) << dlerror();
+    constexpr float kRate = 48000.0f;
+    constexpr float kOtherRate = 96000.0f;
+    std::vector<std::pair<std::string, float>> values;
+    for (const PatchValue& value : kTestPatch)
+        values.emplace_back(value.name, value.normalized);
+    for (const auto& value : std::vector<std::pair<std::string, float>>{{"FX_Enable", 1.0f}, {"FX_Routing", 0.0f},
+                                                                        {"FX1_ModuleType", 2.0f / 9.0f}, {"FX1_Bypass", 0.0f},
+                                                                        {"FX1_Dry_Wet", 1.0f}, {"FX1_Delay_Feedback", 0.5f},
+                                                                        {"FX2_ModuleType", 1.0f / 9.0f}, {"FX2_Bypass", 0.0f},
+                                                                        {"FX2_Dry_Wet", 1.0f}})
+        values.push_back(value);
+    // reference: set up at another rate before the values, so that its last set-up is a full one;
+    // playedFirst: a chord sounds into the rack before the values and the second set-up, which
+    // must then clear it.
+    auto play = [&](bool reference, bool playedFirst) {
+        Zeph::Host::EngineHost host(std::unique_ptr<IProcessorFactory>(getFactory()), kRate);
+        if (playedFirst) {
+            host.SetParameterByName("FX_Enable", 1.0f);
+            host.SetParameterByName("FX1_ModuleType", 2.0f / 9.0f);
+            host.SetParameterByName("FX1_Bypass", 0.0f);
+            host.SetParameterByName("FX1_Delay_Feedback", 0.9f);
+            host.NoteOn(60, 127);
+            for (int b = 0; b < 200; ++b)
+                host.RunBlock();
+            host.NoteOff(60);
+            host.RunBlock();
+        }
+        if (reference)
+            host.Processor().SetUpProcessing(&kOtherRate);
+        for (const auto& [name, normalized] : values) {
+            const auto index = host.FindParameter(name);
+            EXPECT_TRUE(index.has_value()) << name;
+            if (index.has_value())
+                host.Processor().SetParameter(*index, normalized);
+        }
+        host.Processor().SetUpProcessing(&kRate);
+        Take take;
+        for (const std::uint8_t note : {48, 55, 64})
+            host.NoteOn(note, 100);
+        const auto record = [&](int blocks) {
+            for (int b = 0; b < blocks; ++b) {
+                host.RunBlock();
+                take.left.insert(take.left.end(), host.Left(), host.Left() + host.Frames());
+                take.right.insert(take.right.end(), host.Right(), host.Right() + host.Frames());
+            }
+        };
+        record(600);
+        for (const std::uint8_t note : {48, 55, 64})
+            host.NoteOff(note);
+        record(1200);
+        return take;
+    };
+    for (const bool playedFirst : {false, true}) {
+        SCOPED_TRACE(playedFirst ? "a chord played before" : "nothing played before");
+        const Take full = play(true, playedFirst);
+        const Take second = play(false, playedFirst);
+        ASSERT_EQ(full.left.size(), second.left.size());
+        EXPECT_GT(Sound::Rms(full.left, 0), 0.01) << "the chord sounds";
+        std::size_t differing = 0;
+        for (std::size_t n = 0; n < full.left.size(); ++n)
+            differing += (full.left[n] != second.left[n] || full.right[n] != second.right[n]) ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
 
 } // namespace
 } // namespace ZephTest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -197,6 +198,45 @@ TEST(FxPhaser, HighCornersAndFullFeedbackStayStableAtLowRates)
         const auto out = RenderStereo(phaser, rate, Noise(static_cast<std::size_t>(rate), 0.5f, 5), Signal(static_cast<std::size_t>(rate)));
         EXPECT_TRUE(ZephTest::Sound::Scan(out[0]).Clean()) << rate;
         EXPECT_LT(ZephTest::Sound::Peak(out[0]), 50.0f) << rate;
+    }
+}
+
+// A resting phaser writes no corner, but its sweep and corner slews stand where a running
+// phaser fed silence has them after every block: a smooth sweep the slews follow within a frame,
+// and a square one they chase over many frames.
+TEST(FxPhaser, ARestMovesTheSweepAndTheCornersAsSilenceDoes)
+{
+    constexpr float kRate = 48000.0f;
+    for (const float waveform : {0.0f, 4.0f}) {
+        SCOPED_TRACE(waveform);
+        TunedSlot runningSlot;
+        TunedSlot restingSlot;
+        Phaser* phasers[2] = {&runningSlot.Phaser(), &restingSlot.Phaser()};
+        for (Phaser* phaser : phasers) {
+            StaticPhaser(*phaser, 700.0f, 6.0f, 1.0f);
+            phaser->SetPlainParameter(Phaser::kLFOAmount, 0.9f);
+            phaser->SetPlainParameter(Phaser::kStereo, 90.0f);
+            phaser->SetPlainParameter(Phaser::kLFOWaveform, waveform);
+            phaser->SetPlainParameter(LFO::kRateUnSynced, 3.0f);
+            phaser->SetSampleRate(kRate);
+        }
+        ZephTest::Sound::Renderer running(*phasers[0], kRate, 2, 2);
+        ZephTest::Sound::Renderer resting(*phasers[1], kRate, 2, 2);
+        running.Render(4);
+        resting.Render(4);
+        int moved = 0;
+        for (int block = 0; block < 3000; ++block) {
+            const float before = phasers[0]->GetCoefficient(0);
+            running.Render(1);
+            phasers[1]->Rest(resting.Context());
+            moved += phasers[0]->GetCoefficient(0) != before ? 1 : 0;
+            for (std::uint32_t c = 0; c < 2; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(phasers[1]->GetCoefficient(c)),
+                          std::bit_cast<std::uint32_t>(phasers[0]->GetCoefficient(c)))
+                    << "block " << block << ", channel " << c;
+            ASSERT_EQ(phasers[1]->GetLfo().GetReferencePosition(), phasers[0]->GetLfo().GetReferencePosition());
+        }
+        EXPECT_GT(moved, waveform == 0.0f ? 2000 : 100) << "the corners sweep all along";
     }
 }
 

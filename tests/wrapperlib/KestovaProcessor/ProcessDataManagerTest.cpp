@@ -89,6 +89,28 @@ TEST_F(Fixture, SlotOneKeyboardNoteGoesToSlotOneOnly)
         EXPECT_EQ(pdm->GetSlotQueues(slot).mMidiInputQueue.Size(), slot == 1 ? 1u : 0u) << "slot " << slot;
 }
 
+// A product with one engine slot gets queues for slot 0 alone: the keyboard's notes reach that
+// slot, and whatever names another slot is refused or finds nothing, as for a slot without an
+// engine, without touching memory it does not have.
+TEST_F(Fixture, AOneSlotManagerServesSlotZeroAndRefusesTheOthers)
+{
+    pdm = std::make_unique<ProcessDataManager>(1);
+    pdm->SetUp(&pdmController);
+    EXPECT_EQ(pdm->GetQueueSlotCount(), 1u);
+    EXPECT_EQ(ProcessDataManager(0).GetQueueSlotCount(), 1u) << "at least one slot";
+    EXPECT_EQ(ProcessDataManager(9).GetQueueSlotCount(), static_cast<std::uint32_t>(Pdm::kQueueSlots));
+    EXPECT_TRUE(PushFloat(Id("KeyboardNote10"), 1.0f));
+    EXPECT_EQ(pdm->GetSlotQueues(0).mMidiInputQueue.Size(), 1u);
+    EXPECT_TRUE(PushFloat(Id("KeyboardNote10", 1), 1.0f)) << "taken, with nowhere to go";
+    EXPECT_EQ(pdm->GetSlotQueues(0).mMidiInputQueue.Size(), 1u);
+    EXPECT_FALSE(PushFloat(Id("Cutoff", 1), 0.5f));
+    EXPECT_FALSE(pdm->AddParameterPacketOnOutputQueue(Kestova::Processor::ParameterPacket{}, 1));
+    pdm->SetUpFeedbackStreams(2, 3, 48000.0f);
+    EXPECT_TRUE(pdm->GetFeedbackStreams(2).empty());
+    pdm->ClearSlotQueues(3);
+    pdm->timerCallback();
+}
+
 TEST_F(Fixture, FullMidiRingSkipsTheNoteSilently)
 {
     pdm->SetUp(&pdmController);

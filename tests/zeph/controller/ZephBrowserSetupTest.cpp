@@ -4,11 +4,16 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "support/TestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephController.h"
 
 #include <gtest/gtest.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
 
 #include <memory>
 #include <string>
@@ -88,6 +93,47 @@ TEST(BrowserSetup, TheEditorsFileNamesTheBrowsedInstruments)
         }
         controller->release();
     }
+}
+
+// The database, its songs and the folders' pass wait for the first use of the browser: a host's
+// load of the plug-in makes none of them.
+TEST(BrowserSetup, AnInitialisedPlugInMakesItsBrowserOnFirstUse)
+{
+    ZephTest::Vst3::RunLoop loop;
+    ZephTest::Vst3::HostContext host("Zeph Test", &loop);
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+    const PresetBrowserController* first = nullptr;
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread([&] {
+        EXPECT_FALSE(controller->Presets().HasBrowser());
+        first = controller->Presets().GetBrowserController();
+        EXPECT_TRUE(controller->Presets().HasBrowser());
+        EXPECT_EQ(controller->Presets().GetBrowserController(), first);
+    }));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->GetPlaylistController(), nullptr);
+    controller->terminate();
+    controller->release();
+}
+
+// A browser given before the first use replaces the deferred one, which is never made.
+TEST(BrowserSetup, ABrowserGivenFirstReplacesTheDeferredOne)
+{
+    ZephTest::ScratchFolder scratch;
+    ZephTest::Vst3::RunLoop loop;
+    ZephTest::Vst3::HostContext host("Zeph Test", &loop);
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+    const std::string database = (scratch.Path() / "db.db3").string();
+    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread([&] {
+        controller->CreateBrowserController(database, {"Zeph V"}, false);
+        ASSERT_NE(controller->Presets().GetBrowserController(), nullptr);
+        EXPECT_EQ(controller->Presets().GetBrowserController()->GetDatabasePath(), database);
+        controller->Presets().SetBrowserController(nullptr);
+        EXPECT_EQ(controller->Presets().GetBrowserController(), nullptr);
+    }));
+    controller->terminate();
+    controller->release();
 }
 
 } // namespace

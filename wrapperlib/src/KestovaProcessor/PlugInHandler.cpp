@@ -140,6 +140,10 @@ bool PlugInHandler::InitProcessor(IProcessor* processor, Rebufferizer& rebufferi
 
     const ProcessorInfo* engineInfo = processor->GetInfo();
     const std::int32_t parameterCount = engineInfo != nullptr ? engineInfo->mParameterNumber : 0;
+    if (parameterCount > 0) {
+        mParamInfos.reserve(mParamInfos.size() + static_cast<std::size_t>(parameterCount));
+        mParamIndexByName.reserve(mParamIndexByName.size() + static_cast<std::size_t>(parameterCount));
+    }
     for (std::int32_t i = 0; i < parameterCount; ++i) {
         ParamInfo info;
         std::int32_t identifier = -1;

@@ -14,6 +14,7 @@
 // controller's thread at any time.
 
 #include "engine/interface/KestovaProcessorInterface.h"
+#include "wrapperlib/src/KestovaProcessor/ParamInfoTable.h"
 #include "wrapperlib/src/KestovaProcessor/Rebufferizer.h"
 
 #include <atomic>
@@ -74,7 +75,7 @@ public:
     bool IsInitialised() const { return mInitialised; }
     std::int32_t GetIdOffset() const { return mIdOffset; }
     Processor::IProcessor* GetProcessor() const { return mProcessor; }
-    const std::map<std::int32_t, Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
+    const ParamInfoTable& GetParamInfos() const { return mParamInfos; }
     const std::unordered_map<std::string, std::int32_t>& GetParamIndexByName() const { return mParamIndexByName; }
     float* const* GetFeedbackBuffers() { return mFeedbackPointers.data(); }
     Rebufferizer& GetRebufferizer() { return mRebufferizer; }
@@ -88,7 +89,7 @@ protected:
 
     Processor::IProcessor* mProcessor = nullptr;
     std::string mName;
-    std::map<std::int32_t, Processor::ParamInfo> mParamInfos;
+    ParamInfoTable mParamInfos;
     std::unordered_map<std::string, std::int32_t> mParamIndexByName;
     bool mInitialised = false;
     Processor::ProcessorInfo mInfo;

@@ -1,5 +1,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 
+#include <algorithm>
+
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
@@ -41,7 +43,9 @@ SlotQueues::SlotQueues()
     mDataMessages.fill(noMessage);
 }
 
-ProcessDataManager::ProcessDataManager() : mQueues(std::make_unique<SlotQueues[]>(kQueueSlots))
+ProcessDataManager::ProcessDataManager(std::uint32_t queueSlots)
+    : mQueueSlots(std::clamp(queueSlots, 1u, static_cast<std::uint32_t>(kQueueSlots))),
+      mQueues(std::make_unique<SlotQueues[]>(mQueueSlots))
 {
     mParamPoints.reserve(kParamPointReserve);
     mMappingBaseValues.reserve(kMappingReserve);
@@ -58,7 +62,7 @@ ProcessDataManager::~ProcessDataManager()
 {
     KLOG_IN("exit");
     stopTimer();
-    for (std::uint32_t slot = 0; slot < kQueueSlots; ++slot)
+    for (std::uint32_t slot = 0; slot < mQueueSlots; ++slot)
         ClearSlotQueues(slot);
     KLOG_OUT("exit");
 }
@@ -124,8 +128,10 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::int32_t paramId, 
         KLOG_AT("process", LOG_ERROR, "Slot id not defined ", slot);
         return false;
     }
-    PlugInHandler* handler = engineHost.GetHandler(slot);
-    SlotQueues& queues = mQueues[static_cast<std::size_t>(slot)];
+    // A slot without queues has no engine either: it is refused as an unbound one is.
+    const bool queued = slot >= 0 && static_cast<std::uint32_t>(slot) < mQueueSlots;
+    PlugInHandler* handler = queued ? engineHost.GetHandler(slot) : nullptr;
+    SlotQueues& queues = mQueues[queued ? static_cast<std::size_t>(slot) : 0];
 
     if (!desc.mDefaultValue.HoldsData()) {
         float value = 0.0f;
@@ -194,9 +200,9 @@ bool ProcessDataManager::PushKeyboardNote(std::uint32_t paramId, std::int32_t sl
     packet.mSampleOffset = 0;
     packet.mLength = 3;
     if (slot == 0) {
-        for (std::int32_t target = 0; target < kQueueSlots; ++target)
-            mQueues[static_cast<std::size_t>(target)].mMidiInputQueue.Push(packet);
-    } else {
+        for (std::uint32_t target = 0; target < mQueueSlots; ++target)
+            mQueues[target].mMidiInputQueue.Push(packet);
+    } else if (static_cast<std::uint32_t>(slot) < mQueueSlots) {
         mQueues[static_cast<std::size_t>(slot)].mMidiInputQueue.Push(packet);
     }
     return true;
@@ -269,7 +275,7 @@ bool ProcessDataManager::AddParameterPacket(Processor::KestovaProcessData& recor
     }
     const std::uint32_t slot = (paramId & ~kInternalParamBit) / kParamIdsPerSlot;
     PlugInHandler* handler =
-        slot < static_cast<std::uint32_t>(kQueueSlots) ? engineHost.GetHandler(static_cast<std::int32_t>(slot)) : nullptr;
+        slot < mQueueSlots ? engineHost.GetHandler(static_cast<std::int32_t>(slot)) : nullptr;
     Processor::ParameterPacket packet = kNoPacket;
     if (handler == nullptr || !handler->CreateParameterPacket(desc, value, packet)) {
         KLOG_AT("parameters", LOG_ERROR, "Failed to CreateParameterPacket for param : ", desc.mName);
@@ -288,7 +294,7 @@ bool ProcessDataManager::AddParameterPacket(Processor::KestovaProcessData& recor
 
 bool ProcessDataManager::AddParameterPacketOnOutputQueue(const Processor::ParameterPacket& packet, std::uint32_t slot)
 {
-    if (slot >= static_cast<std::uint32_t>(kQueueSlots) || !mQueues[slot].mParamOutputQueue.Push(packet)) {
+    if (slot >= mQueueSlots || !mQueues[slot].mParamOutputQueue.Push(packet)) {
         KLOG_AT("parameters", LOG_ERROR, "No more space available in the parameter output queue");
         return false;
     }
@@ -305,7 +311,7 @@ void ProcessDataManager::timerCallback()
     KLOG_AT("message", LOG_DEBUG, "run ProcessDataManager::timerCallback");
     if (mController == nullptr)
         return;
-    for (std::uint32_t slot = 0; slot < static_cast<std::uint32_t>(kTimerSlots); ++slot) {
+    for (std::uint32_t slot = 0; slot < std::min(static_cast<std::uint32_t>(kTimerSlots), mQueueSlots); ++slot) {
         bool completed = false;
         try {
             completed = DrainSlot(slot);
@@ -501,7 +507,7 @@ void ProcessDataManager::GetMandatoryParamItemIndex(std::int32_t& out, std::uint
 
 void ProcessDataManager::ClearSlotQueues(std::uint32_t slot)
 {
-    if (slot >= static_cast<std::uint32_t>(kQueueSlots))
+    if (slot >= mQueueSlots)
         return;
     SlotQueues& queues = mQueues[slot];
     Processor::DataMessage message;
@@ -525,7 +531,7 @@ void ProcessDataManager::ClearSlotQueues(std::uint32_t slot)
 
 void ProcessDataManager::SetUpFeedbackStreams(std::uint32_t slot, std::uint32_t count, float sampleRate)
 {
-    if (slot >= static_cast<std::uint32_t>(kQueueSlots))
+    if (slot >= mQueueSlots)
         return;
     auto& streams = mQueues[slot].mFeedbackStreams;
     streams.resize(count);

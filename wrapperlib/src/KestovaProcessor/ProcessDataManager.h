@@ -117,7 +117,9 @@ public:
     static constexpr std::uint32_t kKeyboardNoteCount = 128;
     static constexpr std::uint8_t kNoNote = 255;
 
-    ProcessDataManager();
+    // queueSlots: the slots that get queues, from slot 0 (at least 1, at most kQueueSlots). Each
+    // slot's block is about a megabyte made resident: a product with one engine slot asks for one.
+    explicit ProcessDataManager(std::uint32_t queueSlots = kQueueSlots);
     ~ProcessDataManager() override;
     ProcessDataManager(const ProcessDataManager&) = delete;
     ProcessDataManager& operator=(const ProcessDataManager&) = delete;
@@ -178,9 +180,16 @@ public:
     static void* MakeMessageData(const void* data, std::uint64_t size);
     static void FreeMessageData(const void* data) noexcept;
 
+    // The slots the queue block holds (see the constructor); a slot past them has no queues.
+    std::uint32_t GetQueueSlotCount() const { return mQueueSlots; }
     SlotQueues& GetSlotQueues(std::uint32_t slot) { return mQueues[slot]; }
+    // A slot without queues has no streams: an empty list.
     std::vector<std::unique_ptr<FeedbackStream>>& GetFeedbackStreams(std::uint32_t slot)
     {
+        if (slot >= mQueueSlots) {
+            mNoStreams.clear();
+            return mNoStreams;
+        }
         return mQueues[slot].mFeedbackStreams;
     }
     bool IsParamOutputBlocked(std::uint32_t slot) const noexcept { return mParamOutputBlocked[slot].load(); }
@@ -255,7 +264,9 @@ protected:
 
     std::atomic<bool> mSetUp{false};
     IProcessDataController* mController = nullptr;
+    std::uint32_t mQueueSlots = kQueueSlots;
     std::unique_ptr<SlotQueues[]> mQueues;
+    std::vector<std::unique_ptr<FeedbackStream>> mNoStreams;
     std::array<std::atomic<bool>, kQueueSlots> mParamOutputBlocked{};
 
     std::vector<ParamPoint> mParamPoints;

@@ -42,7 +42,7 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
 {
     if (!mSetUp.load())
         KLOG_AT("message", LOG_ERROR, "you need to call setup first");
-    if (slot >= static_cast<std::uint32_t>(kQueueSlots))
+    if (slot >= mQueueSlots)
     {
         KLOG_AT("process", LOG_ERROR, kWrongThread);
         return false;
@@ -421,7 +421,7 @@ std::int32_t ProcessDataManager::SelectedMidiChannel() const
 bool ProcessDataManager::TearDownKestovaProcessData(KestovaProcessData& record, Steinberg::Vst::ProcessData& host,
                                                     std::uint32_t slot, PlugInsManager& engineHost)
 {
-    if (slot >= static_cast<std::uint32_t>(kQueueSlots))
+    if (slot >= mQueueSlots)
     {
         KLOG_AT("process", LOG_ERROR, kWrongThread);
         return false;

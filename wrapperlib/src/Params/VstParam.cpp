@@ -55,7 +55,8 @@ VstParam::VstParam(std::uint32_t id, std::uint8_t type, const std::string& title
 {
     info.id = id;
     CopyToString128(title, info.title);
-    CopyToString128(title, info.shortTitle);
+    // The same text: copied, not converted a second time (a start makes thousands of these).
+    std::copy(std::begin(info.title), std::end(info.title), std::begin(info.shortTitle));
     CopyToString128(DisplayedUnit(unit), info.units);
     info.stepCount = std::max<std::int32_t>(static_cast<std::int32_t>(GetItemCount()) - 1, 0);
     info.defaultNormalizedValue = defaultNormalized;
@@ -104,7 +105,8 @@ void VstParam::SetName(const std::string& name)
     const std::string title = name.empty() ? std::string("Undefined") : name;
     BaseParameter::SetName(title);
     CopyToString128(title, info.title);
-    CopyToString128(title, info.shortTitle);
+    // The same text: copied, not converted a second time (a start makes thousands of these).
+    std::copy(std::begin(info.title), std::end(info.title), std::begin(info.shortTitle));
 }
 
 void VstParam::SetUnitText(const std::string& unit)

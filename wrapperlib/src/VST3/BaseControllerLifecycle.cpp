@@ -293,7 +293,19 @@ bool BaseController::InitializeSteps(FUnknown* context)
     {
         LogError("init", std::string("no preset folder: ") + error.what() + "\n");
     }
-    SetupBrowserDatabase();
+    // The browser's database, songs and folder pass wait for their first use (the editor, a
+    // program change, a save): most loads of a project never browse.
+    // A browser the editor's file cannot name is logged there and left out: the plug-in plays on.
+    mPresetManager->SetBrowserMaker([this] {
+        try
+        {
+            SetupBrowserDatabase();
+        }
+        catch (const std::exception& error)
+        {
+            LogError("preset", std::string("no preset browser: ") + error.what() + "\n");
+        }
+    });
     mSlots[0].mPreferences.Load();
 
     std::vector<std::string> controllerNames;

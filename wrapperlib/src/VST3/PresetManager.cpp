@@ -295,6 +295,8 @@ PresetData PresetManager::GetPresetDataForState()
 
 void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController> browser)
 {
+    if (!mMakingBrowser)
+        mBrowserMaker = nullptr;
     mBrowser = std::move(browser);
     if (mBrowser) {
         mBrowser->SetPresetLoader(&mLoader);
@@ -303,18 +305,40 @@ void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController
     }
 }
 
+void PresetManager::SetBrowserMaker(std::function<void()> maker)
+{
+    mBrowserMaker = std::move(maker);
+}
+
+PresetBrowserController* PresetManager::Browser() const
+{
+    if (mBrowser == nullptr && mBrowserMaker && !mMakingBrowser) {
+        const std::function<void()> maker = std::move(mBrowserMaker);
+        mBrowserMaker = nullptr;
+        mMakingBrowser = true;
+        try {
+            maker();
+        } catch (...) {
+            mMakingBrowser = false;
+            throw;
+        }
+        mMakingBrowser = false;
+    }
+    return mBrowser.get();
+}
+
 void PresetManager::RecordPresetOpened(const std::string& path)
 {
-    if (mBrowser)
-        mBrowser->SetPresetOpened(path);
+    if (Browser())
+        Browser()->SetPresetOpened(path);
 }
 
 int PresetManager::LoadPresetFromFile(const std::string& path)
 {
-    if (mBrowser) {
-        if (!mBrowser->LoadPresetFile(0, path, true))
+    if (Browser()) {
+        if (!Browser()->LoadPresetFile(0, path, true))
             return JuceKestovaLib::PresetLoader::kNotFound;
-        return mBrowser->GetLastLoadResult();
+        return Browser()->GetLastLoadResult();
     }
     const std::string full =
         std::filesystem::path(path).is_absolute() ? path : (std::filesystem::path(mRootFolder) / path).string();
@@ -441,9 +465,9 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
     // The refresh notifies the slot's parameters and then ends the load.
     mController.PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, slot);
     // A connected keyboard shows what was loaded (or, while it browses, where it is).
-    if (applied && mBrowser && !restoring)
-        SendHardwareDisplayText(mBrowser->IsHardwareBrowsing() ? mBrowser->GetHardwareBrowsingInfo().GetHardwareDisplayText()
-                                                               : mBrowser->GetHardwareDisplayTitle({}) + ":\n*" + mState.mPreset.mId.mName);
+    if (applied && !restoring && Browser())
+        SendHardwareDisplayText(Browser()->IsHardwareBrowsing() ? Browser()->GetHardwareBrowsingInfo().GetHardwareDisplayText()
+                                                               : Browser()->GetHardwareDisplayTitle({}) + ":\n*" + mState.mPreset.mId.mName);
     return applied;
 }
 
@@ -594,9 +618,9 @@ std::vector<PresetDataId>& PresetManager::GetEditedChildren()
 
 PresetBrowserController& PresetManager::GetPresetBrowserController() const
 {
-    if (!mBrowser)
+    if (!Browser())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *mBrowser;
+    return *Browser();
 }
 
 void PresetManager::UpdatePresetModeParam(std::int32_t slot)

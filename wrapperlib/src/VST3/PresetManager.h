@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -209,9 +210,16 @@ public:
 
     const std::string& GetPresetRootFolder() const override { return mRootFolder; }
     void SetPresetRootFolder(const std::string& folder) override { mRootFolder = folder; }
-    PresetBrowserController* GetBrowserController() const override { return mBrowser.get(); }
-    // Takes ownership; the earlier browser is deleted.
+    // Makes the browser first when only its maker is set.
+    PresetBrowserController* GetBrowserController() const override { return Browser(); }
+    // Takes ownership; the earlier browser is deleted, and a maker still pending is dropped.
     void SetBrowserController(std::unique_ptr<PresetBrowserController> browser);
+    // The browser (its database, the songs read back into it and the folders' background pass)
+    // costs more than the rest of a plug-in's start: it is made by `maker`, which hands it to
+    // SetBrowserController, when something first asks for it.
+    void SetBrowserMaker(std::function<void()> maker);
+    // Whether the browser exists, without making it.
+    bool HasBrowser() const { return mBrowser != nullptr; }
     void SetHardwareFilterDisplay(std::int32_t item) override;
     void SetHardwareFilterMode(float mode) override;
     void SendHardwareDisplayText(const std::string& text) override;
@@ -229,6 +237,8 @@ public:
 private:
     // Part slots 1 and 2 take the instruments of the record's parts 1 and 2 (none: emptied).
     void PreloadParts(const JuceKestovaLib::PresetData& preset);
+    // The browser, made first by the pending maker; null when there is none.
+    PresetBrowserController* Browser() const;
     // The edited preset after values were applied to `slot`: a whole copy for slot 0 or a single
     // preset, else the incoming part merged into the edited multi preset; versions stamped.
     void LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);
@@ -238,6 +248,8 @@ private:
     JuceKestovaLib::SPresetState mState;
     JuceKestovaLib::PresetDataId mCurrentId;
     std::unique_ptr<PresetBrowserController> mBrowser;
+    mutable std::function<void()> mBrowserMaker;
+    mutable bool mMakingBrowser = false; // the maker asks for the browser it is making
     std::map<std::pair<std::string, std::string>, std::string> mSession;
     std::map<std::string, std::map<std::string, std::string>> mUsage;
     std::array<std::atomic<bool>, 3> mLoading{};

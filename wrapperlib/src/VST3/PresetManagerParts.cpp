@@ -142,7 +142,7 @@ std::vector<PresetDataId> PresetManager::LayeredParts() const
 
 bool PresetManager::ReadStoredPreset(const PresetDataId& identity, PresetData& preset) const
 {
-    const std::string path = mBrowser ? mBrowser->FindPresetFilePath(identity, true) : std::string();
+    const std::string path = Browser() ? Browser()->FindPresetFilePath(identity, true) : std::string();
     if (path.empty() || !PresetData::ReadPresetFile(path, preset, true, true))
     {
         LogError("preset", "the preset could not be read " + identity.ToString() + "\n");

@@ -62,7 +62,7 @@ std::string PresetManager::GetPresetFilePath(const PresetDataId& identity) const
 
 bool PresetManager::PresetFileExists(const PresetDataId& identity) const
 {
-    const std::string folder = mBrowser ? mBrowser->GetPresetRoot() : mRootFolder;
+    const std::string folder = Browser() ? Browser()->GetPresetRoot() : mRootFolder;
     std::error_code error;
     return std::filesystem::exists(std::filesystem::path(folder) /
                                        JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(identity.mInstrumentId)) /
@@ -113,10 +113,10 @@ bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32
         // LoadPresetIntoSlot tells the listeners.
         mCurrentId = saved.mId;
         mCurrentVariation = -1;
-        if (mBrowser) {
-            JuceKestovaLib::PresetBrowserModel& model = mBrowser->GetModel();
+        if (Browser()) {
+            JuceKestovaLib::PresetBrowserModel& model = Browser()->GetModel();
             model.SetCurrentPreset(saved.mId, JuceKestovaLib::NormalizePresetPath(GetPresetFilePath(saved.mId)), -1);
-            model.mSelectedRow = mBrowser->FindCurrentPresetRow(model, -1);
+            model.mSelectedRow = Browser()->FindCurrentPresetRow(model, -1);
         }
         LoadPresetIntoSlot(saved, slot);
         if (other)
@@ -145,7 +145,7 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
 
     bool written = false;
     std::string path;
-    PlaylistController* playlist = mBrowser ? mBrowser->GetPlaylistController() : nullptr;
+    PlaylistController* playlist = Browser() ? Browser()->GetPlaylistController() : nullptr;
     if (saved.mId.mPlaylistPreset != 0 && playlist != nullptr) {
         // A playlist entry is its own copy: the save goes over that copy, never into the library.
         saved.mId.mPlaylistPresetMappingInitialized = true;
@@ -162,25 +162,25 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
         LogError("preset", "SavePresetFileAndUpdatePresetList: could not save to file " + saved.mId.ToString() + "\n");
         return false;
     }
-    if (mBrowser) {
+    if (Browser()) {
         // The variation's row may not be written yet when the first database pass still runs.
-        mBrowser->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
-        mBrowser->AddOrUpdatePreset(saved.mId, path, 0, true);
-        mBrowser->UpdateSmartFilledControllers(false);
-        mBrowser->RefreshResults(true, select);
+        Browser()->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
+        Browser()->AddOrUpdatePreset(saved.mId, path, 0, true);
+        Browser()->UpdateSmartFilledControllers(false);
+        Browser()->RefreshResults(true, select);
     }
     return true;
 }
 
 std::string PresetManager::MakeUniquePackName(const std::string& pack) const
 {
-    return MakeUnique(pack, mBrowser != nullptr, [this](const std::string& name) { return mBrowser->PackNameExists(name); });
+    return MakeUnique(pack, Browser() != nullptr, [this](const std::string& name) { return Browser()->PackNameExists(name); });
 }
 
 std::string PresetManager::MakeUniquePresetName(const std::string& name) const
 {
-    return MakeUnique(name, mBrowser != nullptr,
-                      [this](const std::string& candidate) { return mBrowser->PresetNameExists(candidate); });
+    return MakeUnique(name, Browser() != nullptr,
+                      [this](const std::string& candidate) { return Browser()->PresetNameExists(candidate); });
 }
 
 std::size_t PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool keepVersions)
@@ -189,7 +189,7 @@ std::size_t PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets
     if (presets.empty())
         return stored;
     const auto known = [this](const PresetDataId& identity, bool matchFactory) {
-        return mBrowser && !mBrowser->FindPresetFilePath(identity, matchFactory).empty();
+        return Browser() && !Browser()->FindPresetFilePath(identity, matchFactory).empty();
     };
     std::string pack = presets.front().mId.mPackName;
     for (const PresetData& preset : presets) {
@@ -214,8 +214,8 @@ std::size_t PresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets
         else
             ++stored;
     }
-    if (mBrowser)
-        mBrowser->UpdateSmartFilledControllers(true);
+    if (Browser())
+        Browser()->UpdateSmartFilledControllers(true);
     return stored;
 }
 
@@ -314,7 +314,7 @@ bool PresetManager::LoadPresetOnPart(const PresetDataId& identity, std::int32_t 
     bool applied = false;
     try {
         // Read and checked whole first: a preset that is missing or damaged changes nothing.
-        const std::string path = mBrowser ? mBrowser->FindPresetFilePath(identity, true) : std::string();
+        const std::string path = Browser() ? Browser()->FindPresetFilePath(identity, true) : std::string();
         PresetData preset;
         if (path.empty() || !PresetData::ReadPresetFile(path, preset, true, true)) {
             LogError("preset", "LoadPresetOnPart: the preset could not be read " + identity.ToString() + "\n");
