@@ -29,6 +29,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
+#include "jucekestovalib/src/widgets/ADSREnvelope.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
@@ -36,6 +37,7 @@
 #include "jucekestovalib/src/widgets/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/EnvelopeMixer.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/NoteCurveEditor.h"
@@ -402,6 +404,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
                 element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
         case ElementNameHash("notecurveeditor"):
             return NoteCurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("adsrenvelope"):
+            return ADSREnvelope::Create(element, componentName, mContext);
+        case ElementNameHash("envelopemixer"):
+            return EnvelopeMixer::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):
