@@ -45,6 +45,9 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/SCList.h"
+#include "jucekestovalib/src/widgets/SyncedTimeRuler.h"
+#include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/WaveformDisplay.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
@@ -408,6 +411,12 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ADSREnvelope::Create(element, componentName, mContext);
         case ElementNameHash("envelopemixer"):
             return EnvelopeMixer::Create(element, componentName, mContext);
+        case ElementNameHash("timeruler"):
+            return TimeRuler::Create(element, componentName, mContext);
+        case ElementNameHash("syncedtimeruler"):
+            return SyncedTimeRuler::Create(element, componentName, mContext);
+        case ElementNameHash("waveformdisplay"):
+            return WaveformDisplay::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):
