@@ -37,6 +37,7 @@
 #include "jucekestovalib/src/widgets/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/EnvelopeEditor.h"
 #include "jucekestovalib/src/widgets/EnvelopeMixer.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
@@ -409,6 +410,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return NoteCurveEditor::Create(element, componentName, mContext);
         case ElementNameHash("adsrenvelope"):
             return ADSREnvelope::Create(element, componentName, mContext);
+        case ElementNameHash("envelopeeditor"):
+            return EnvelopeEditor::Create(element, componentName, mContext);
         case ElementNameHash("envelopemixer"):
             return EnvelopeMixer::Create(element, componentName, mContext);
         case ElementNameHash("timeruler"):
