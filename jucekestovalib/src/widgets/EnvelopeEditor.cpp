@@ -260,6 +260,8 @@ void EnvelopeEditor::UpdateLayout()
 
 void EnvelopeEditor::PaintContent(juce::Graphics& g)
 {
+    // The background and border the element declares.
+    SmartComponent::PaintContent(g);
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
     std::array<juce::Point<float>, 5> pixels;

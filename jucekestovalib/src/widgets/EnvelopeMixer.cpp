@@ -283,6 +283,8 @@ std::string EnvelopeMixer::ImageRoleOf(int n) const
 
 void EnvelopeMixer::PaintContent(juce::Graphics& g)
 {
+    // The background and border the element declares.
+    SmartComponent::PaintContent(g);
     const float thickness = 0.007f * static_cast<float>(getHeight());
     const int highlighted = DrawnHighlightedSegment();
     for (int k = 1; k <= kSegments; ++k) {
