@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,9 @@ TEST(ADSREnvelope, TheStatusSlotAnswersToTheIndex)
     EXPECT_EQ(entry.getter(*second.editor).ToInt32(), 5);
     second.CallSlot("adsrenvelope_status", 4, 1);
     EXPECT_EQ(second.editor->GetStatus(), 1);
+    // A value beyond 32 bits is refused by the conversion and the index stays.
+    EXPECT_THROW(entry.setter(*second.editor, std::int64_t{1} << 40), std::out_of_range);
+    EXPECT_EQ(second.editor->GetIndex(), 5);
     second.editor->SetIndex(-3);
     EXPECT_EQ(second.editor->GetIndex(), -3);
     Editor none;
@@ -300,6 +305,32 @@ TEST(ADSREnvelope, RefusesAnUnknownRoleAndAMissingRequiredOne)
     Xml missing("<adsrenvelope><multiple_params param=\"A\" title=\"attack\"/><multiple_params param=\"D\" "
                 "title=\"decay\"/></adsrenvelope>");
     EXPECT_THROW(ADSREnvelope::Create(missing.Root(), "Env", context), Kestova::CException);
+}
+
+// The drawn envelope: the curve in the foreground colour over the background, the area below it
+// faintly filled, nothing right of the release; faded in status 1.
+TEST(ADSREnvelope, DrawsTheCurveWhereThePointsAre)
+{
+    const juce::Colour background(0xFF14171Bu);
+    const juce::Colour curve(0xFF3FD0C8u);
+    Editor e("linear-time=\"0\" pretty-alpha=\"0\" draw-glow=\"0\"");
+    e.editor->SetBackgroundColour(background);
+    e.editor->SetForegroundColour(curve);
+    // The attack runs straight from (0, 200) to point 2 at (50, 32): its middle is (25, 116).
+    const juce::Colour filled = background.overlaidWith(curve.withAlpha(static_cast<std::uint8_t>(0x19)));
+    for (auto& point : {&e.editor->GetPoint(2), &e.editor->GetPoint(3), &e.editor->GetPoint(4)})
+        point->setVisible(false);
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*e.editor),
+                                         {{"on the attack line", 25, 116, curve, 8},
+                                          {"under the decay", 62, 180, filled, 3},
+                                          {"right of the release", 260, 100, background, 0}},
+                                         "editable"));
+    e.editor->SetStatus(1);
+    // The line at alpha 0x4C over the fill, which status 1 draws at 0x33.
+    const juce::Colour faded = background.overlaidWith(curve.withAlpha(static_cast<std::uint8_t>(0x33)))
+                                   .overlaidWith(curve.withAlpha(static_cast<std::uint8_t>(0x4C)));
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*e.editor), {{"faded attack line", 25, 116, faded, 8}},
+                                         "faded"));
 }
 
 } // namespace
