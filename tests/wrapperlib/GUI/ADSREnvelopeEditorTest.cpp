@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ZEPH_VST3_BUNDLE
@@ -53,6 +55,42 @@ void DragPoint(DraggablePoint& point, float dx, float dy)
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
 constexpr int16 kNote = 69; // A4: one cycle is 109 samples
+
+// The host's side of the edits, with the order of the gestures around them.
+class GestureHandler : public ZephTest::EchoingHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit(Vst::ParamID id) override
+    {
+        std::lock_guard lock(mMutex);
+        mEvents.push_back("begin " + std::to_string(id));
+        return kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override
+    {
+        {
+            std::lock_guard lock(mMutex);
+            if (mEvents.empty() || mEvents.back() != "edit " + std::to_string(id))
+                mEvents.push_back("edit " + std::to_string(id));
+        }
+        return EchoingHandler::performEdit(id, value);
+    }
+    Steinberg::tresult PLUGIN_API endEdit(Vst::ParamID id) override
+    {
+        std::lock_guard lock(mMutex);
+        mEvents.push_back("end " + std::to_string(id));
+        return kResultOk;
+    }
+    std::vector<std::string> TakeEvents()
+    {
+        std::lock_guard lock(mMutex);
+        return std::exchange(mEvents, {});
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mEvents;
+};
 
 class ADSREnvelopeEditor : public ::testing::Test
 {
@@ -182,7 +220,7 @@ protected:
     }
 
     ZephTest::Vst3::HostContext host;
-    ZephTest::EchoingHandler handler;
+    GestureHandler handler;
     ZephTest::BundleController* controller = nullptr;
     std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
     ADSREnvelope* amp = nullptr;
@@ -283,6 +321,36 @@ TEST_F(ADSREnvelopeEditor, DraggingTheAttackAndReleaseHandlesGivesTheEngineTheTi
                 << " s, the parameter says " << release << " s";
         }
     }
+}
+
+// A drag is one edit for the host: its writes come between a begin and an end of each parameter
+// the handle may write.
+TEST_F(ADSREnvelopeEditor, ADragIsOneEditForTheHost)
+{
+    Set("Env2_Attack", 0.3f);
+    Set("Env2_Sustain", 0.5f);
+    controller->getParamNormalized(0);
+    handler.TakeEvents();
+    OnMessageThread([&] { DragPoint(amp->GetPoint(3), 20.0f, -30.0f); });
+    // As the fixture's renders do: the controller hands its pending edits to the host.
+    controller->getParamNormalized(0);
+    const std::vector<std::string> events = handler.TakeEvents();
+    const std::string decay = std::to_string(Id("Env2_Decay"));
+    const std::string sustain = std::to_string(Id("Env2_Sustain"));
+    const auto at = [&](const std::string& event) {
+        return std::find(events.begin(), events.end(), event) - events.begin();
+    };
+    const auto missing = static_cast<std::ptrdiff_t>(events.size());
+    for (const std::string& id : {decay, sustain}) {
+        ASSERT_NE(at("begin " + id), missing) << id;
+        ASSERT_NE(at("edit " + id), missing) << id;
+        ASSERT_NE(at("end " + id), missing) << id;
+        EXPECT_LT(at("begin " + id), at("edit " + id));
+        EXPECT_LT(at("edit " + id), at("end " + id));
+        EXPECT_EQ(std::count(events.begin(), events.end(), "begin " + id), 1) << "one gesture for the four drag steps";
+        EXPECT_EQ(std::count(events.begin(), events.end(), "end " + id), 1);
+    }
+    EXPECT_GT(Value("Env2_Sustain"), 0.5f) << "dragged up: a higher sustain";
 }
 
 } // namespace
