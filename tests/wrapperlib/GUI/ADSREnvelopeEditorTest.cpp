@@ -8,11 +8,13 @@
 #include "jucekestovalib/src/widgets/ADSREnvelope.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -351,6 +353,40 @@ TEST_F(ADSREnvelopeEditor, ADragIsOneEditForTheHost)
         EXPECT_EQ(std::count(events.begin(), events.end(), "end " + id), 1);
     }
     EXPECT_GT(Value("Env2_Sustain"), 0.5f) << "dragged up: a higher sustain";
+}
+
+// Undo takes a whole drag back.
+TEST_F(ADSREnvelopeEditor, OneUndoTakesADragBack)
+{
+    // The history's clock, moved by hand: edits further apart than its merge window are steps.
+    std::int64_t now = 0;
+    auto* undo = dynamic_cast<Kestova::WrapperLib::UndoSystem*>(controller->Presets().GetUndoSystem());
+    ASSERT_NE(undo, nullptr);
+    OnMessageThread([&] { undo->SetClock([&now] { return now; }); });
+    Set("Env2_Release", 0.3f);
+    now += 1'000'000'000;
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+    OnMessageThread([&] {
+        before = undo->GetSize();
+        DragPoint(amp->GetPoint(4), 40.0f, 0.0f);
+        after = undo->GetSize();
+    });
+    EXPECT_GT(Value("Env2_Release"), 0.35f);
+    EXPECT_EQ(after, before + 1) << "the four drag steps are one step";
+    now += 1'000'000'000;
+    OnMessageThread([&] { undo->Undo(); });
+    EXPECT_NEAR(Value("Env2_Release"), 0.3f, 1e-6f) << "one undo: the release before the drag";
+    OnMessageThread([&] {
+        EXPECT_NEAR(static_cast<float>(amp->Centre(4).x - amp->Centre(3).x) - amp->GetSustainWidth(),
+                    0.3f * amp->SegmentLength(), 1.0f)
+            << "and the handle is back";
+        // The hand-moved clock ends with this test; the history outlives it until the teardown.
+        undo->SetClock([] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        });
+    });
 }
 
 } // namespace
