@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -193,6 +194,29 @@ protected:
                 out.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
         }
         return out;
+    }
+
+    // Processes the note for `seconds`, the pending edits in the first block; after each block the
+    // engine's reports reach the controller and `check` runs with the time played.
+    void Follow(double seconds, const std::function<void(double)>& check)
+    {
+        controller->getParamNormalized(0);
+        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
+        const auto blocks = static_cast<int>(seconds * kRate / kBlock);
+        for (int block = 0; block < blocks; ++block) {
+            data.inputEvents.Clear();
+            data.inputChanges.Clear();
+            if (block == 0) {
+                for (const auto& [id, value] : handler.Take())
+                    data.inputChanges.Set(id, 0, value);
+                data.inputEvents.AddNoteOn(0, kNote, 1.0f);
+            }
+            Vst::ProcessData& record = data.Block(kBlock, false, kRate);
+            record.inputParameterChanges = &data.inputChanges;
+            ASSERT_EQ(controller->process(record), kResultOk);
+            OnMessageThread([&] { controller->DeliverEngineParamUpdates(); });
+            check(static_cast<double>((block + 1) * kBlock) / kRate);
+        }
     }
 
     // The level of the note at every sample: the RMS over ten cycles centred on it (a whole
@@ -387,6 +411,38 @@ TEST_F(ADSREnvelopeEditor, OneUndoTakesADragBack)
                 .count();
         });
     });
+}
+
+// The engine reports where the modulation envelope runs: the dot rides along the attack, then
+// sits on the sustain plateau.
+TEST_F(ADSREnvelopeEditor, TheModEnvelopesDotFollowsTheEngine)
+{
+    PlainTone();
+    Set("Env1_Attack", 0.55f);
+    Set("Env1_Decay", 0.2f);
+    Set("Env1_Sustain", 0.5f);
+    const double attack = Seconds("Env1_Attack");
+    ASSERT_GT(attack, 0.2);
+    std::vector<float> attackX;
+    bool sustained = false;
+    Follow(attack + 0.6, [&](double t) {
+        OnMessageThread([&] {
+            const int phase = static_cast<int>(mod->GetRoleOffset(ADSREnvelope::kFeedbackPhase));
+            const auto marker = mod->PhaseMarkerCentre();
+            if (t > 0.1 && t < 0.8 * attack) {
+                EXPECT_EQ(phase, 2) << "attack (counted after the delay phase) at " << t << " s";
+                if (marker) {
+                    attackX.push_back(marker->x);
+                    EXPECT_LE(marker->x, static_cast<float>(mod->Centre(2).x) + 0.5f) << "within the attack";
+                }
+            }
+            if (t > attack + 0.4 && phase == 4)
+                sustained = marker.has_value() && std::fabs(marker->y - static_cast<float>(mod->Centre(3).y)) < 1.0f;
+        });
+    });
+    ASSERT_GE(attackX.size(), 2u) << "the dot shows during the attack";
+    EXPECT_GT(attackX.back(), attackX.front()) << "and moves along it";
+    EXPECT_TRUE(sustained) << "then sits on the sustain level";
 }
 
 } // namespace
