@@ -310,7 +310,7 @@ def styles():
     <predefined-style title="adsr" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3" fg-color="COL_TEAL" pt-color="COL_TEXT"
                       pt-fill-color="COL_TEAL" pretty-alpha="1" linear-time="0" fake-decay-release-curve="-2.4"
-                      sustain-style="line" sustain-size="0.3"/>
+                      sustain-style="line" sustain-size="0.3" shift-drag-enable="1"/>
     <predefined-style title="modsource:toggle" text-color-active="COL_AMBER" border-color-active="COL_AMBER"/>
   </predefined-styles>
 """
@@ -525,9 +525,10 @@ ENVELOPE_FEEDBACK = {"Env1": ("Env1_OutState", "Env1_OutStatePhase")}
 
 
 def adsr_editor(s, prefix, index, x, y, w, h):
-    """The envelope drawn and edited: its attack, decay-and-sustain and release points drag; the
-    horizontal axis of each segment is its time parameter's knob travel, so short times stay
-    editable. The dot follows the engine's envelope where the engine reports it."""
+    """The envelope drawn and edited: its attack, decay-and-sustain and release points drag (with
+    Shift only the boundary between two segments moves); the horizontal axis of each segment is
+    its time parameter's knob travel, so short times stay editable. The dot follows the engine's
+    envelope where the engine reports it."""
     s.out(f'<adsrenvelope title={s.title(prefix + " ADSR")} predefined-style="adsr" index="{index}" x="{x}" '
           f'y="{y}" w="{w}" h="{h}">')
     s.indent += 1

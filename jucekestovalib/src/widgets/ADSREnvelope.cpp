@@ -362,10 +362,17 @@ bool ADSREnvelope::hitTest(int x, int y)
     return false;
 }
 
+int ADSREnvelope::NextBoundary(int index) const
+{
+    // The sustain plateau lies between points 3 and 4: the release starts at its end.
+    const int plateau = index == 3 && mSustainStyle == kSustainLine ? static_cast<int>(mSustainWidth) : 0;
+    return Centre(index + 1).x - plateau;
+}
+
 int ADSREnvelope::ConstrainDragX(int index, int x, bool shiftDrag) const
 {
     const int w = getWidth();
-    const int upper = shiftDrag && index < 4 ? Centre(index + 1).x : w;
+    const int upper = shiftDrag && index < 4 ? NextBoundary(index) : w;
     int result = x >= upper ? upper : std::max(x, Centre(index - 1).x);
     if (!shiftDrag)
         return result;
@@ -382,7 +389,7 @@ int ADSREnvelope::ConstrainDragX(int index, int x, bool shiftDrag) const
         hi = Centre(1).x + l;
         break;
     case 3:
-        lo = Centre(4).x - l;
+        lo = NextBoundary(3) - l;
         hi = Centre(2).x + l;
         break;
     default:
@@ -418,7 +425,7 @@ void ADSREnvelope::PointDragged(DraggablePoint&, int index, juce::Point<int> pos
     const float m = index == 4 && mSustainStyle == kSustainLine ? mSustainWidth : 0.0f;
     float g = 0.0f;
     if (shiftDrag) {
-        const float next = index < 4 ? static_cast<float>(Centre(index + 1).x) : w;
+        const float next = index < 4 ? static_cast<float>(NextBoundary(index)) : w;
         g = l > 0.0f ? std::clamp((next - static_cast<float>(x) - m) / l, 0.0f, 1.0f) : 0.0f;
     }
     float f = l > 0.0f ? std::clamp((static_cast<float>(x) - mAnchorX - m) / l, 0.0f, 1.0f) : 0.0f;

@@ -114,6 +114,9 @@ private:
     // Writes a role's parameter and tells whoever listens to "ParameterValueChangedWithParamId".
     void WriteRole(int role, float value, bool refresh);
     int OffsetPixels(int role) const;
+    // Where the segment after point `index` (1 to 3) starts: the next point, or for the decay
+    // point with a sustain line the plateau's start.
+    int NextBoundary(int index) const;
     float CurveAmount(int role, bool fakeWhenUnbound) const;
     // The parameter roles a press on point `index` may write (its gesture brackets them).
     std::vector<int> RolesOfPoint(int index) const;

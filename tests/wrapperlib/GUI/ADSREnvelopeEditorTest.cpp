@@ -44,15 +44,16 @@ juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<fl
 }
 
 // A press in the middle of the point, a drag by (dx, dy) in steps and the release there.
-void DragPoint(DraggablePoint& point, float dx, float dy)
+void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys keys = {})
 {
     const juce::Point<float> down(static_cast<float>(point.getWidth()) / 2.0f, static_cast<float>(point.getHeight()) / 2.0f);
-    point.mouseDown(Event(point, down, down, juce::ModifierKeys::leftButtonModifier));
+    const juce::ModifierKeys held = keys.withFlags(juce::ModifierKeys::leftButtonModifier);
+    point.mouseDown(Event(point, down, down, held));
     for (int step = 1; step <= 4; ++step) {
         const juce::Point<float> at = down + juce::Point<float>(dx, dy) * (static_cast<float>(step) / 4.0f);
-        point.mouseDrag(Event(point, at, down, juce::ModifierKeys::leftButtonModifier));
+        point.mouseDrag(Event(point, at, down, held));
     }
-    point.mouseUp(Event(point, down + juce::Point<float>(dx, dy), down, {}));
+    point.mouseUp(Event(point, down + juce::Point<float>(dx, dy), down, keys));
 }
 
 constexpr double kRate = 48000.0;
@@ -443,6 +444,69 @@ TEST_F(ADSREnvelopeEditor, TheModEnvelopesDotFollowsTheEngine)
     ASSERT_GE(attackX.size(), 2u) << "the dot shows during the attack";
     EXPECT_GT(attackX.back(), attackX.front()) << "and moves along it";
     EXPECT_TRUE(sustained) << "then sits on the sustain level";
+}
+
+// The window size a user keeps between sessions: an editor opened at 50 % and then shown at
+// 100 % places its points for the larger size.
+TEST_F(ADSREnvelopeEditor, PlacesItsPointsAtEveryWindowSize)
+{
+    Set("Env2_Attack", 0.5f);
+    Set("Env2_Decay", 0.5f);
+    const auto expectPlaced = [&](const char* when) {
+        OnMessageThread([&] {
+            const float l = amp->SegmentLength();
+            EXPECT_NEAR(amp->Centre(2).x - amp->Centre(1).x, 0.5f * l, 1.5f) << when;
+            EXPECT_NEAR(amp->Centre(3).x - amp->Centre(2).x, 0.5f * l, 1.5f) << when;
+            EXPECT_LE(amp->GetPoint(2).getHeight(), amp->getHeight() / 3) << when << ": points in proportion";
+        });
+    };
+    expectPlaced("at 100 %");
+    Set("GUI Size", 0.0f);
+    expectPlaced("at 50 %");
+    // A new editor opens at the size kept, 50 %, then the user goes back to 100 %.
+    OnMessageThread([&] {
+        controller->SetGUIVisible(false);
+        screen.reset();
+        screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+        ASSERT_TRUE(screen->Build(*controller, [&](const std::string& name) { return controller->ResolveParamName(name); },
+                                  &controller->Presets(), controller->GetGuiPath(), 0));
+        controller->SetGUIVisible(true);
+        amp = dynamic_cast<ADSREnvelope*>(screen->GetBuilder()->FindComponent("Env2 ADSR"));
+    });
+    ASSERT_NE(amp, nullptr);
+    int small = 0;
+    OnMessageThread([&] { small = amp->getHeight(); });
+    expectPlaced("opened at 50 %");
+    Set("GUI Size", 1.0f);
+    OnMessageThread([&] { EXPECT_GT(amp->getHeight(), small) << "the editor grew"; });
+    expectPlaced("opened at 50 %, shown at 100 %");
+    mod = nullptr;
+}
+
+// With Shift the decay point moves only the boundary between the decay and the release: the
+// release point stays where it was, the decay takes what the release gives up.
+TEST_F(ADSREnvelopeEditor, ShiftMovesOnlyTheBoundary)
+{
+    Set("Env2_Decay", 0.2f);
+    Set("Env2_Release", 0.6f);
+    int releaseX = 0;
+    int releaseAfter = 0;
+    float l = 0.0f;
+    float sustainWidth = 0.0f;
+    OnMessageThread([&] {
+        releaseX = amp->Centre(4).x;
+        l = amp->SegmentLength();
+        sustainWidth = amp->GetSustainWidth();
+        DragPoint(amp->GetPoint(3), 0.2f * l, 0.0f, juce::ModifierKeys::shiftModifier);
+        releaseAfter = amp->Centre(4).x;
+    });
+    EXPECT_NEAR(releaseAfter, releaseX, 1) << "the release point stayed";
+    EXPECT_NEAR(Value("Env2_Decay"), 0.4f, 0.02f);
+    EXPECT_NEAR(Value("Env2_Release"), 0.4f, 0.02f) << "the release lost what the decay gained";
+    // After the parameters come back (any refresh), the release point is still there.
+    Set("Env2_Sustain", 0.3f);
+    OnMessageThread([&] { EXPECT_NEAR(amp->Centre(4).x, releaseX, 1) << "the plateau kept its width"; });
+    EXPECT_GT(sustainWidth, 0.0f);
 }
 
 } // namespace
