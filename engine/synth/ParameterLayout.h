@@ -8,7 +8,8 @@ namespace Kestova::Processor {
 
 // The engine's flat parameter index space: the index ranges of the synthesizer's members in
 // declaration order, then the synth-level parameters and the parameters that only the processor
-// adapter answers (the two tooltip ones, then the two output levels). Indices and names are the
+// adapter answers (the two tooltip ones, then the two output levels, then the functions' loop
+// ranges). Indices and names are the
 // binding between the plug-in module and the engine, so these numbers never move; a new adapter
 // parameter goes last.
 namespace ParameterLayout {
@@ -36,9 +37,11 @@ inline constexpr std::uint32_t kToolTipUpdate = 3194;
 inline constexpr std::uint32_t kToolTipText = 3195;
 inline constexpr std::uint32_t kOutLevelLeft = 3196;
 inline constexpr std::uint32_t kOutLevelRight = 3197;
+// The functions' loop ranges, three per function: "Func1_LoopStart" .. "Func4_LoopRange".
+inline constexpr std::uint32_t kFunctionLoopFirst = 3198;
 // Indices the synthesizer's tree answers (0..3193).
 inline constexpr std::uint32_t kTreeParameterCount = 3194;
-inline constexpr std::uint32_t kParameterCount = 3198;
+inline constexpr std::uint32_t kParameterCount = 3210;
 
 inline constexpr std::string_view kToolTipUpdateName = "ToolTipUpdate";
 inline constexpr std::string_view kToolTipTextName = "ToolTipText";

@@ -2,6 +2,7 @@
 
 #include "engine/framework/EventQueue.h"
 #include "engine/framework/Smoother.h"
+#include "engine/synth/FunctionLoops.h"
 #include "engine/synth/NoteUtils.h"
 #include "engine/synth/SynthProcessor.h"
 #include "engine/synth/ZephTree.h"
@@ -53,6 +54,14 @@ public:
 
     void NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel) override;
     void NoteOff(std::uint8_t note, bool force, bool repeat) override;
+
+    // The functions' loop ranges (FunctionLoops): parameters the processor adapter numbers after
+    // its own. A write reaches every voice's function at once.
+    static constexpr std::uint32_t kLoopParameterCount = FunctionLoops::kParameterCount;
+    std::string GetLoopParameterName(std::uint32_t index) const { return mLoops.GetName(index); }
+    bool SetLoopParameter(std::uint32_t index, float normalized);
+    float GetLoopParameter(std::uint32_t index) { return mLoops.Get(index); }
+    dsp::ModuleParameter* FindLoopParameter(std::uint32_t index) { return mLoops.Find(index); }
 
     // Voice state for tests and displays.
     std::span<const std::uint32_t> ActiveVoices() const { return {mActive.data(), mActiveCount}; }
@@ -136,6 +145,9 @@ private:
     void UpdateSpreadWithModulation();
     void ApplyOutputGain(float* left, float* right, std::uint32_t frames);
     void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
+    // Every function's "OutputValue" and "GateOut" as the host reads them: those of the focus
+    // voice for a function per voice, else voice 0's (the one the shared function runs in).
+    void ReportFunctionOutputs();
     float GlobalDestination(std::uint32_t d);
 
     float mSampleRate = 0.0f;
@@ -151,6 +163,7 @@ private:
     bool mGlideTimeChanged = false;
     bool mGlidesSettled = false; // every glide sat on its target after the last update
     std::array<float, kVoices> mRandomValues{};
+    FunctionLoops mLoops;
     std::uint32_t mRandomSeed = 0x12345678u;
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;

@@ -32,9 +32,11 @@
 #include "jucekestovalib/src/widgets/ADSREnvelope.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/CopyIcon.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/MatrixHighlight.h"
+#include "jucekestovalib/src/widgets/PartialSelector.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/EnvelopeEditor.h"
@@ -420,6 +422,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return SyncedTimeRuler::Create(element, componentName, mContext);
         case ElementNameHash("waveformdisplay"):
             return WaveformDisplay::Create(element, componentName, mContext);
+        case ElementNameHash("partialselector"):
+            return PartialSelector::Create(element, componentName, mContext);
+        case ElementNameHash("copyicon"):
+            return CopyIcon::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):

@@ -1,6 +1,7 @@
 #include "GoldenNames.h"
 #include "TreeSupport.h"
 
+#include "engine/synth/FunctionLoops.h"
 #include "engine/synth/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ std::string EngineName(ZephTree& tree, std::uint32_t index)
         return std::string(ParameterLayout::kOutLevelLeftName);
     if (index == ParameterLayout::kOutLevelRight)
         return std::string(ParameterLayout::kOutLevelRightName);
+    if (index >= ParameterLayout::kFunctionLoopFirst)
+        return FunctionLoops().GetName(index - ParameterLayout::kFunctionLoopFirst);
     return tree.GetParameterName(index);
 }
 
@@ -95,6 +98,9 @@ TEST(ParameterNames, SpotValues)
         {3195, "ToolTipText"},
         {3196, "OutLevelL"},
         {3197, "OutLevelR"},
+        {3198, "Func1_LoopStart"},
+        {3200, "Func1_LoopRange"},
+        {3209, "Func4_LoopRange"},
     };
     ZephTest::TreeUnderTest t;
     for (const Case& c : cases)
