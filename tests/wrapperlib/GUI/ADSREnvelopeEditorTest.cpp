@@ -6,6 +6,7 @@
 #include "ScreenTestSupport.h"
 #include "engine/voice/env/FastPow2.h"
 #include "jucekestovalib/src/widgets/ADSREnvelope.h"
+#include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
@@ -507,6 +508,28 @@ TEST_F(ADSREnvelopeEditor, ShiftMovesOnlyTheBoundary)
     Set("Env2_Sustain", 0.3f);
     OnMessageThread([&] { EXPECT_NEAR(amp->Centre(4).x, releaseX, 1) << "the plateau kept its width"; });
     EXPECT_GT(sustainWidth, 0.0f);
+}
+
+// As the screen draws it: the curve in the panel's accent over the editor's dark ground, and
+// nothing drawn right of the release.
+TEST_F(ADSREnvelopeEditor, TheScreenDrawsTheEnvelope)
+{
+    Set("Env2_Attack", 0.5f);
+    Set("Env2_Release", 0.2f);
+    OnMessageThread([&] {
+        const juce::Point<int> start = amp->Centre(1);
+        const juce::Point<int> peak = amp->Centre(2);
+        const juce::Point<int> middle = (start + peak) / 2;
+        const int right = amp->Centre(4).x + (amp->getWidth() - amp->Centre(4).x) / 2;
+        for (auto* point : {&amp->GetPoint(2), &amp->GetPoint(3), &amp->GetPoint(4)})
+            point->setVisible(false);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*amp),
+                                             {{"on the attack line", middle.x, middle.y, juce::Colour(0xFF3FD0C8u), 12},
+                                              {"right of the release", right, amp->getHeight() / 3,
+                                               juce::Colour(0xFF14171Bu), 0}},
+                                             "amp-envelope"));
+        amp->SetStatus(3);
+    });
 }
 
 } // namespace
