@@ -11,6 +11,7 @@
 #include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/widgets/TruncatedInt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,7 @@ std::unique_ptr<ADSREnvelope> ADSREnvelope::Create(XmlNode* node, const std::str
                                                  flag("shift-drag-enable", false));
     editor->mIndex = -1;
     if (const XmlAttribute* a = FindAttribute("index", node, style))
-        editor->mIndex = static_cast<std::int32_t>(ArithmeticExpression::evaluate(Text(a), context.mConstants));
+        editor->mIndex = TruncatedInt(ArithmeticExpression::evaluate(Text(a), context.mConstants));
     if (const XmlAttribute* a = FindAttribute("sustain-style", node, style)) {
         const std::string value = ReplaceAliases(Text(a), context.mStringConstants);
         editor->mSustainStyle = value == "img" ? kSustainImage : value == "line" ? kSustainLine : kSustainNone;

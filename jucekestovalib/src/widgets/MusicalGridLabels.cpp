@@ -79,18 +79,19 @@ std::string FormatGridLabel(int step, int stepsPerBar)
 
 void ChooseGridLabelDetail(GridLabelDetail& detail, int stepsPerBar, int totalSteps, int width)
 {
-    constexpr int kLabelWidth = 30;
+    // In double: a long timeline's label widths overflow an int.
+    constexpr double kLabelWidth = 30.0;
     detail.mLevels = {true, false, false, false, false};
     if (stepsPerBar <= 0)
         return;
     const int p = stepsPerBar;
-    const int bars = totalSteps / p;
-    const int partialBeats = static_cast<int>(std::floor(4.0f / static_cast<float>(p) * static_cast<float>(totalSteps % p)));
-    const float usable = static_cast<float>(width) * 0.7f;
-    if (static_cast<float>((partialBeats + 4 * bars) * kLabelWidth) > usable)
+    const double bars = static_cast<double>(totalSteps / p);
+    const double partialBeats = std::floor(4.0f / static_cast<float>(p) * static_cast<float>(totalSteps % p));
+    const double usable = static_cast<double>(static_cast<float>(width) * 0.7f);
+    if ((partialBeats + 4.0 * bars) * kLabelWidth > usable)
         return;
     detail.mLevels[1] = true;
-    if ((p == 6 || p == 8) && static_cast<float>(totalSteps * kLabelWidth) <= usable) {
+    if ((p == 6 || p == 8) && static_cast<double>(totalSteps) * kLabelWidth <= usable) {
         detail.mLevels[2] = true;
         return;
     }
@@ -99,11 +100,11 @@ void ChooseGridLabelDetail(GridLabelDetail& detail, int stepsPerBar, int totalSt
         h = totalSteps;
     else if (p == 24 || p == 32)
         h = totalSteps / 2;
-    if (static_cast<float>(h * kLabelWidth) > usable)
+    if (static_cast<double>(h) * kLabelWidth > usable)
         return;
     detail.mLevels[3] = true;
     if (p == 24 || p == 32)
-        detail.mLevels[4] = static_cast<float>(totalSteps * kLabelWidth) <= usable;
+        detail.mLevels[4] = static_cast<double>(totalSteps) * kLabelWidth <= usable;
 }
 
 } // namespace Kestova::JuceKestovaLib

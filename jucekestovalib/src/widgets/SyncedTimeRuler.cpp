@@ -10,9 +10,11 @@
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/widgets/MusicalGridLabels.h"
+#include "jucekestovalib/src/widgets/TruncatedInt.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Kestova::JuceKestovaLib {
@@ -78,7 +80,7 @@ std::array<bool, 5> SyncedTimeRuler::LabelFlags(int resolution, float maxTime, i
 {
     std::array<bool, 5> flags{};
     const int r = UsableResolution(resolution);
-    const int n = static_cast<int>(maxTime);
+    const int n = TruncatedInt(maxTime);
     const int bars = n / r;
     const float fw = static_cast<float>(width);
     const float a = 0.3f * fw;
@@ -105,7 +107,7 @@ std::array<bool, 5> SyncedTimeRuler::LabelFlags(int resolution, float maxTime, i
 std::array<bool, 5> SyncedTimeRuler::TickFlags(int resolution, float maxTime, int width)
 {
     GridLabelDetail detail;
-    ChooseGridLabelDetail(detail, UsableResolution(resolution), static_cast<int>(maxTime), width);
+    ChooseGridLabelDetail(detail, UsableResolution(resolution), TruncatedInt(maxTime), width);
     return detail.mLevels;
 }
 
@@ -150,7 +152,10 @@ void SyncedTimeRuler::PaintSynced(juce::Graphics& g)
         g.setColour(foreground);
         g.drawFittedText(StepLabel(step, r), x, q, l, std::min(t, h - q), juce::Justification::centredLeft, 1);
     };
-    for (int i = 0; static_cast<float>(i) < mMaxTime; ++i) {
+    // Every step of the timeline, but no more steps than pixels: past that the grid is solid.
+    const int steps =
+        static_cast<int>(std::ceil(std::min(static_cast<double>(mMaxTime), static_cast<double>(getWidth()) + 1.0)));
+    for (int i = 0; i < steps; ++i) {
         const int x = static_cast<int>(static_cast<float>(i) * p);
         const int v = StepLevel(i, r);
         if (v < 0)
@@ -197,7 +202,7 @@ void SyncedTimeRulerControlled::UpdateViewFromModel(std::int32_t paramId)
     }
     mMaxZoomFactor = 32;
     mResolution = kResolutionTable[static_cast<std::size_t>(index)];
-    mMaxTime = static_cast<float>(mResolution * mLength / 32);
+    mMaxTime = static_cast<float>(static_cast<std::int64_t>(mResolution) * mLength / 32);
     UpdateFlags();
     repaint();
 }
@@ -242,8 +247,8 @@ std::unique_ptr<TimeRuler> SyncedTimeRuler::Create(XmlNode* node, const std::str
     const XmlAttribute* lengthAttribute = FindAttribute("length", node, style);
     if (lengthAttribute == nullptr)
         throw CException("Synced Time Ruler - undefined length", kSourceFile, __LINE__);
-    const int height = static_cast<int>(evaluate(rulerHeight));
-    const int length = static_cast<int>(evaluate(lengthAttribute));
+    const int height = TruncatedInt(evaluate(rulerHeight));
+    const int length = TruncatedInt(evaluate(lengthAttribute));
     const float zoom = ReadDefaultZoom(node, style, context);
     const XmlAttribute* resolutionAttribute = FindAttribute("resolution", node, style);
 
@@ -256,12 +261,12 @@ std::unique_ptr<TimeRuler> SyncedTimeRuler::Create(XmlNode* node, const std::str
     if (ids.empty()) {
         if (resolutionAttribute == nullptr)
             throw CException("Synced Time Ruler - undefined resolution", kSourceFile, __LINE__);
-        ruler = std::make_unique<SyncedTimeRuler>(name, height, zoom, static_cast<int>(evaluate(resolutionAttribute)),
+        ruler = std::make_unique<SyncedTimeRuler>(name, height, zoom, TruncatedInt(evaluate(resolutionAttribute)),
                                                   length);
     } else if (ids.size() == 1) {
         ruler = std::make_unique<SyncedTimeRulerControlled>(name, height, zoom, length, context.mGenerator, ids.front());
     } else {
-        const int resolution = resolutionAttribute != nullptr ? static_cast<int>(evaluate(resolutionAttribute)) : 0;
+        const int resolution = resolutionAttribute != nullptr ? TruncatedInt(evaluate(resolutionAttribute)) : 0;
         ruler = std::make_unique<SyncableTimeRuler>(name, height, zoom, resolution, length, context.mGenerator, ids);
     }
     ruler->ReadZoomReset(node, style, context);

@@ -7,6 +7,7 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/widgets/TruncatedInt.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +91,7 @@ std::unique_ptr<TimeRuler> TimeRuler::Create(XmlNode* node, const std::string& n
     if (rulerHeight == nullptr)
         throw CException("Time Ruler - undefined ruler height", kSourceFile, __LINE__);
     const float time = std::stof(Text(maxTime));
-    auto ruler = std::make_unique<TimeRuler>(name, time, static_cast<int>(Evaluate(rulerHeight, context)),
+    auto ruler = std::make_unique<TimeRuler>(name, time, TruncatedInt(Evaluate(rulerHeight, context)),
                                              ReadDefaultZoom(node, style, context));
     ruler->ReadZoomReset(node, style, context);
     const XmlAttribute* factor = FindAttribute("max-zoom-factor", node, style);
@@ -99,11 +100,11 @@ std::unique_ptr<TimeRuler> TimeRuler::Create(XmlNode* node, const std::string& n
         throw CException("TimeRuler '" + name + "': max-zoom-factor and min-time-interval are mutually exclusive.",
                          kSourceFile, __LINE__);
     if (factor != nullptr)
-        ruler->mMaxZoomFactor = static_cast<int>(Evaluate(factor, context));
+        ruler->mMaxZoomFactor = std::max(1, TruncatedInt(Evaluate(factor, context)));
     if (interval != nullptr) {
         ruler->mMinTimeInterval = static_cast<float>(Evaluate(interval, context));
         if (ruler->mMinTimeInterval > 0.0f)
-            ruler->mMaxZoomFactor = std::max(1, static_cast<int>(ruler->mMaxTime / ruler->mMinTimeInterval));
+            ruler->mMaxZoomFactor = std::max(1, TruncatedInt(ruler->mMaxTime / ruler->mMinTimeInterval));
     }
     if (const XmlAttribute* a = FindAttribute("display-mouse", node, style))
         ruler->mDisplayMouse = Flag(a, node);
@@ -137,7 +138,7 @@ void TimeRuler::SetMaxValue(float value)
 {
     mMaxTime = value;
     if (mMinTimeInterval > 0.0f) {
-        mMaxZoomFactor = std::max(1, static_cast<int>(value / mMinTimeInterval));
+        mMaxZoomFactor = std::max(1, TruncatedInt(value / mMinTimeInterval));
         if (static_cast<float>(mMaxZoomFactor) < mZoom)
             ApplyZoomFactor(1.0f);
     }
@@ -178,7 +179,7 @@ void TimeRuler::NewZoom(double visibleFraction, double startFraction)
     setBounds(0, getY(), getWidth(), getHeight());
     mAnchorRatio = 0.0f;
     mAnchorX = 0;
-    const int offset = static_cast<int>(-(static_cast<float>(getWidth()) * static_cast<float>(startFraction)));
+    const int offset = TruncatedInt(-(static_cast<double>(getWidth()) * startFraction));
     const int x = std::max(std::min(0, offset), mBaseWidth - getWidth());
     setBounds(x, getY(), getWidth(), getHeight());
     mAnchorX += offset;
@@ -319,7 +320,12 @@ void TimeRuler::PaintContent(juce::Graphics& g)
         return;
     const int minor = static_cast<int>(static_cast<float>(q) * 0.6f);
     const int labelWidth = static_cast<int>(l);
-    for (float time = start; time <= end; time += steps.mStep) {
+    // Ticks counted, not summed: a sum of steps stops moving once a time dwarfs the step, and a
+    // timeline of a huge "max_time" is cut at a tick per pixel of the clip.
+    const double tickCount = std::floor((static_cast<double>(end) - start) / steps.mStep);
+    const auto ticks = static_cast<long>(std::min(tickCount, static_cast<double>(clip.getWidth()) + 2.0 * l + 2.0));
+    for (long k = 0; k <= ticks; ++k) {
+        const float time = start + static_cast<float>(k) * steps.mStep;
         const int x = static_cast<int>(time * p);
         int tick = q;
         if (steps.mSparse && std::fmod(time, steps.mPeriod) != 0.0f) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,27 @@ TEST(SyncedTimeRuler, AFixedRulerNeedsItsResolution)
     const auto ruler = SyncedTimeRuler::Create(fixed.Root(), "S", context);
     EXPECT_FLOAT_EQ(ruler->GetMaxTime(), 64.0f);
     EXPECT_EQ(ruler->GetMaxZoomFactor(), 64);
+}
+
+// Outside numbers leave the rulers drawable: a huge or missing timeline, a zoom to nothing, a
+// start that is not a number.
+TEST(TimeRuler, OutlandishNumbersDrawAndZoomSafely)
+{
+    for (const char* attributes : {"max_time=\"1e9\" ruler_height=\"20\"", "max_time=\"nan\" ruler_height=\"20\"",
+                                   "max_time=\"0\" ruler_height=\"20\" max-zoom-factor=\"0\""}) {
+        Ruler r(attributes);
+        r.CallSlot("NewZoom", 0.0, std::nan(""));
+        r.CallSlot("SetMaxValue", std::nan(""));
+        r.CallSlot("AutoZoom", std::nan(""));
+        EXPECT_GE(r.ruler->GetZoom(), 1.0f) << attributes;
+        EXPECT_LE(r.ruler->getX(), 0) << attributes;
+        const juce::Image image = ZephGuiTest::Snapshot(*r.ruler);
+        EXPECT_TRUE(image.isValid()) << attributes;
+    }
+    BuilderContext context;
+    Xml doc("<syncedtimeruler ruler_height=\"20\" length=\"1000000000000\" resolution=\"16\"/>");
+    Ruler synced(SyncedTimeRuler::Create(doc.Root(), "S", context));
+    EXPECT_TRUE(ZephGuiTest::Snapshot(*synced.ruler).isValid());
 }
 
 } // namespace
