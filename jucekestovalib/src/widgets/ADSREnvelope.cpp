@@ -450,7 +450,13 @@ void ADSREnvelope::PointDragged(DraggablePoint&, int index, juce::Point<int> pos
         const MappingTools::MappedRange range = controller->GetMappedRange();
         return range.ValueToNormalized(fraction * range.NormalizedToValue(1.0f));
     };
-    if (IsRoleBound(dragged)) {
+    // A drag that has not moved the point sideways leaves its time as it was: re-reading it from
+    // whole pixels would nudge it (by a few per cent of a long segment) while only the level moves.
+    const bool sideways = x != mPressCentreX;
+    mMessageRole = std::abs(x - mPressCentreX) >= std::abs(position.y - mPressCentreY) || !IsRoleBound(kLevelRole[index])
+                       ? dragged
+                       : kLevelRole[index];
+    if (IsRoleBound(dragged) && sideways) {
         if (shiftDrag && following != -1) {
             WriteRole(following, normalised(following, g), false);
             ComputeRoleOffset(following);
@@ -483,10 +489,46 @@ std::vector<int> ADSREnvelope::RolesOfPoint(int index) const
     }
 }
 
+void ADSREnvelope::PointEntered(DraggablePoint&, int index, const juce::MouseEvent&)
+{
+    if (index > 0 && index < kPointCount) {
+        mMessagePoint = index;
+        mMessageRole = -1;
+    }
+}
+
+void ADSREnvelope::GetTooltipTexts(std::vector<TooltipRecord>& records)
+{
+    static constexpr int kTimeRole[kPointCount] = {-1, kDelay, kAttack, kDecay, kRelease};
+    if (mMessagePoint <= 0 || mMessagePoint >= kPointCount) {
+        IViewControlledWithParamList::GetTooltipTexts(records);
+        return;
+    }
+    records.clear();
+    const int shown = mMessageRole != -1 ? mMessageRole : kTimeRole[mMessagePoint];
+    for (const int role : {shown}) {
+        const std::int32_t id = IdOfRole(role);
+        if (id == -1)
+            continue;
+        TooltipRecord record;
+        record.mParamId = id;
+        GetParamDisplayName(record.mTitle, id);
+        GetParamValueText(record.mText, id);
+        if (const IParameterController* controller = ControllerOfRole(role))
+            record.mNumberText = std::to_string(controller->GetValue());
+        GetParamName(record.mName, id);
+        records.push_back(std::move(record));
+    }
+}
+
 void ADSREnvelope::PointPressed(DraggablePoint&, int index, juce::Point<int>, const juce::MouseEvent&)
 {
     if (index <= 0 || index >= kPointCount)
         return;
+    mMessagePoint = index;
+    mMessageRole = -1;
+    mPressCentreX = Centre(index).x;
+    mPressCentreY = Centre(index).y;
     if (IsRoleBound(kEditedPoint)) {
         SetValueForParam(IdOfRole(kEditedPoint), static_cast<float>(index - 1) * (1.0f / 3.0f), false);
         if (auto* signal = GetDiscreteParameterValueChangedSignal())

@@ -104,7 +104,12 @@ public:
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointReleased(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointPressed(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
+    void PointEntered(DraggablePoint& point, int index, const juce::MouseEvent& e) override;
     float GetZoomExtent() override;
+    // The message line names what the point under the mouse sets (its time), or what the drag
+    // moves most (its time or its level); away from the points, the binding's first parameter.
+    void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override;
+    int GetMessagePoint() const { return mMessagePoint; }
     DraggablePoint* GetDraggedComponent(int index) override;
 
 private:
@@ -143,6 +148,10 @@ private:
     float mSustainWidth = 0.0f;
     bool mShiftDragEnabled = false;
     std::vector<int> mGestureRoles;
+    int mMessagePoint = -1;
+    int mMessageRole = -1;
+    int mPressCentreX = 0;
+    int mPressCentreY = 0;
     DeclarativeUI::Signal<void(double)> mSendLastPtPosition;
 };
 

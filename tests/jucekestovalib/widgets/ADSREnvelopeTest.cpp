@@ -333,4 +333,33 @@ TEST(ADSREnvelope, DrawsTheCurveWhereThePointsAre)
                                          "faded"));
 }
 
+// Straight up or down, the decay point changes the sustain only: the decay keeps its exact
+// value (a time re-read from whole pixels would move), and the message line names the sustain.
+TEST(ADSREnvelope, AVerticalDragKeepsTheTimeAndNamesTheLevel)
+{
+    Editor e("linear-time=\"0\"");
+    e.Set(kD, 0.2537f);
+    const int decayWrites = e.model[kD].writes;
+    DraggablePoint& point = e.editor->GetPoint(3);
+    const juce::Point<float> down(32.0f, 32.0f);
+    point.mouseDown(Event(point, down, down, juce::ModifierKeys::leftButtonModifier));
+    point.mouseDrag(Event(point, down + juce::Point<float>(0.0f, -40.0f), down, juce::ModifierKeys::leftButtonModifier));
+    std::vector<TooltipRecord> lines;
+    e.editor->GetTooltipTexts(lines);
+    point.mouseUp(Event(point, down + juce::Point<float>(0.0f, -40.0f), down, {}));
+    EXPECT_EQ(e.model[kD].writes, decayWrites) << "the decay was not written";
+    EXPECT_FLOAT_EQ(e.model[kD].value, 0.2537f);
+    EXPECT_GT(e.model[kS].value, 0.5f) << "the sustain rose";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].mParamId, static_cast<std::int32_t>(kS)) << "the message names the sustain";
+    // Sideways, the time is what the message names.
+    point.mouseDown(Event(point, down, down, juce::ModifierKeys::leftButtonModifier));
+    point.mouseDrag(Event(point, down + juce::Point<float>(20.0f, 2.0f), down, juce::ModifierKeys::leftButtonModifier));
+    e.editor->GetTooltipTexts(lines);
+    point.mouseUp(Event(point, down + juce::Point<float>(20.0f, 2.0f), down, {}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].mParamId, static_cast<std::int32_t>(kD));
+    EXPECT_NEAR(e.model[kD].value, 0.2537f + 0.2f, 0.011f);
+}
+
 } // namespace
