@@ -307,6 +307,10 @@ def styles():
     <predefined-style title="curve" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3" segment-color="COL_VIOLET" pt-color="COL_TEXT"
                       pt-fill-color="COL_VIOLET" display-pt-shadow="1"/>
+    <predefined-style title="adsr" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
+                      rounded-corners="1" rounded-corners-size="3" fg-color="COL_TEAL" pt-color="COL_TEXT"
+                      pt-fill-color="COL_TEAL" pretty-alpha="1" linear-time="0" fake-decay-release-curve="-2.4"
+                      sustain-style="line" sustain-size="0.3" shift-drag-enable="1"/>
     <predefined-style title="modsource:toggle" text-color-active="COL_AMBER" border-color-active="COL_AMBER"/>
   </predefined-styles>
 """
@@ -568,18 +572,45 @@ def filter_panel(s, x, y, w, h):
     s.close_group()
 
 
+# Where the engine reports how far each envelope has run (none for the amplitude envelope).
+ENVELOPE_FEEDBACK = {"Env1": ("Env1_OutState", "Env1_OutStatePhase")}
+
+
+def adsr_editor(s, prefix, index, x, y, w, h):
+    """The envelope drawn and edited: its attack, decay-and-sustain and release points drag (with
+    Shift only the boundary between two segments moves); the horizontal axis of each segment is
+    its time parameter's knob travel, so short times stay editable. The dot follows the engine's
+    envelope where the engine reports it."""
+    s.out(f'<adsrenvelope title={s.title(prefix + " ADSR")} predefined-style="adsr" index="{index}" x="{x}" '
+          f'y="{y}" w="{w}" h="{h}">')
+    s.indent += 1
+    roles = [("Attack", "attack"), ("Decay", "decay"), ("Sustain", "sustain"), ("Release", "release")]
+    for stage, role in roles:
+        s.out(f'<multiple_params param="{s.d.check(prefix + "_" + stage)}" title="{role}"/>')
+    if prefix in ENVELOPE_FEEDBACK:
+        phase, position = ENVELOPE_FEEDBACK[prefix]
+        s.out(f'<multiple_params param="{s.d.check(phase)}" title="feedback_current_phase"/>')
+        s.out(f'<multiple_params param="{s.d.check(position)}" title="feedback_phase_position"/>')
+    s.indent -= 1
+    s.out("</adsrenvelope>")
+
+
 def envelopes(s, x, y, w, h):
-    """The amplitude and the modulation envelope, one above the other: four tall bars each."""
+    """The amplitude and the modulation envelope, one above the other: each an editor of its
+    curve beside four tall bars."""
     s.panel("Envelopes", "ENVELOPES", x, y, w, h)
     top = PANEL_TITLE_H + 8
     gh = (h - top - 12 - GAP) // 2
     for group, (prefix, caption) in enumerate((("Env2", "AMP ENVELOPE"), ("Env1", "MOD ENVELOPE"))):
         subpanel(s, f"{prefix} Group", caption, 12, top + group * (gh + GAP), w - 24, gh)
-        cell = (w - 24 - 32) // 4
+        editor_w = (w - 24) * 3 // 5
         bar_h = gh - 40 - LABEL_H - 16
+        adsr_editor(s, prefix, group + 1, 16, 36, editor_w, bar_h + LABEL_H + 4)
+        bars_x = 16 + editor_w + 16
+        cell = (w - 24 - bars_x - 16) // 4
         for i, (stage, text) in enumerate((("Attack", "Attack"), ("Decay", "Decay"), ("Sustain", "Sustain"),
                                            ("Release", "Release"))):
-            s.bar(f"{prefix}_{stage}", text, 16 + i * cell, 36, bar_h, w=24, cell=cell)
+            s.bar(f"{prefix}_{stage}", text, bars_x + i * cell, 36, bar_h, w=24, cell=cell)
         s.close_group()
     s.close_group()
 

@@ -192,6 +192,17 @@ public:
     bool IsChanged(std::uint32_t index) const { return mChanged[index] != 0; }
     // Direct access for the per-voice writes that bypass the shared table (key pitch, voice index).
     T& GetCopy(std::uint32_t voice) { return mCopies[voice]; }
+    // The section's record of parameter `index` takes what copy `voice` holds there (a value the
+    // copy reports, such as where its envelope runs), for readers of the section only: no copy
+    // is written and nothing is marked changed, so no voice runs for it.
+    void ShowCopyValue(std::uint32_t voice, std::uint32_t index)
+    {
+        if (voice >= kVoices || index >= GetParameterCount())
+            return;
+        dsp::ModuleParameter& own = mOwn[index];
+        own.mNormalized = mCopies[voice].GetParameter(index);
+        own.mSyncState = dsp::ModuleParameter::kNormalizedNewer;
+    }
     std::uint32_t GetCopyInputs() const { return mCopyInputs; }
     std::uint32_t GetCopyOutputs() const { return mCopyOutputs; }
 

@@ -868,6 +868,11 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 
     const std::span<const std::uint32_t> active = ActiveVoices();
     VoiceEnvelopes().ProcessVoices(MakeContext(kEnvelopeSection, block), active);
+    if (mDisplayCounter == 0) {
+        // The editor's view of the mod envelope: where the focus voice's one runs.
+        VoiceEnvelopes().ShowCopyValue(mFocusVoice, dsp::LoudnessEnvelope::kOutState);
+        VoiceEnvelopes().ShowCopyValue(mFocusVoice, dsp::LoudnessEnvelope::kOutStatePhase);
+    }
     dsp::ProcessContext bare = block;
     bare.mInputs = bare.mOutputs = nullptr;
     bare.mInputsNb = bare.mOutputsNb = 0;

@@ -6,6 +6,7 @@
 // time. IViewControlledWithParamList adds named roles for widgets that bind several parameters.
 // Message thread only: UpdateViewFromModel included, nothing here is called from the audio side.
 
+#include "basictools/math/mapping/MappedRange.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -128,6 +129,8 @@ public:
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
     virtual std::vector<std::string> GetTextArray() const { return {}; }
+    // The parameter's normalised-to-value mapping (its unit's range); plain 0..1 by default.
+    virtual MappingTools::MappedRange GetMappedRange() const { return {}; }
     // A double click may put the parameter back to a default (the declaration's "resetable").
     virtual bool IsResetable() const { return true; }
     virtual bool IsMidiAssignable() const { return false; }

@@ -36,6 +36,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
+#include "jucekestovalib/src/widgets/ADSREnvelope.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/CopyIcon.h"
@@ -45,6 +46,8 @@
 #include "jucekestovalib/src/widgets/PartialSelector.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/EnvelopeEditor.h"
+#include "jucekestovalib/src/widgets/EnvelopeMixer.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/NoteCurveEditor.h"
@@ -52,6 +55,9 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
 #include "jucekestovalib/src/widgets/SCList.h"
+#include "jucekestovalib/src/widgets/SyncedTimeRuler.h"
+#include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/WaveformDisplay.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
@@ -411,6 +417,18 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
                 element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
         case ElementNameHash("notecurveeditor"):
             return NoteCurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("adsrenvelope"):
+            return ADSREnvelope::Create(element, componentName, mContext);
+        case ElementNameHash("envelopeeditor"):
+            return EnvelopeEditor::Create(element, componentName, mContext);
+        case ElementNameHash("envelopemixer"):
+            return EnvelopeMixer::Create(element, componentName, mContext);
+        case ElementNameHash("timeruler"):
+            return TimeRuler::Create(element, componentName, mContext);
+        case ElementNameHash("syncedtimeruler"):
+            return SyncedTimeRuler::Create(element, componentName, mContext);
+        case ElementNameHash("waveformdisplay"):
+            return WaveformDisplay::Create(element, componentName, mContext);
         case ElementNameHash("partialselector"):
             return PartialSelector::Create(element, componentName, mContext);
         case ElementNameHash("copyicon"):

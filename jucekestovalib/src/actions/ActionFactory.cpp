@@ -13,6 +13,7 @@
 #include "jucekestovalib/src/actions/LocalPresetManager.h"
 #include "jucekestovalib/src/actions/MsegPresetBrowser.h"
 #include "jucekestovalib/src/actions/ModulationManager.h"
+#include "jucekestovalib/src/actions/MouseBoundsScroll.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/actions/PanelManagers.h"
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
@@ -71,6 +72,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return ParamCopier::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "param_block_selector")
         return ParamBlockSelector::Create(element, actionName, context);
+    if (elementName == "mouseboundsscroll")
+        return MouseBoundsScroll::Create(element, actionName, context);
     if (elementName == "multienvautozoom")
         return MultiEnvAutoZoom::Create(element, actionName, context);
     if (elementName == "copyselector")

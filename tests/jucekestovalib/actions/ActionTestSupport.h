@@ -37,6 +37,8 @@ struct Param
     std::vector<std::uint8_t> bytes;
     bool resetable = true;
     int writes = 0;
+    // The value range a widget maps the normalized value through (plain 0..1 unless set).
+    Kestova::MappingTools::MappedRange range;
 };
 
 class Model;
@@ -59,6 +61,7 @@ public:
     const std::string& GetName() const override;
     std::vector<std::string> GetTextArray() const override;
     bool IsResetable() const override;
+    Kestova::MappingTools::MappedRange GetMappedRange() const override;
 
     Model& mModel;
     std::uint32_t mId;
@@ -135,6 +138,7 @@ inline void FakeController::SetData(const std::vector<std::uint8_t>& bytes, bool
 inline bool FakeController::IsData() const { return mModel[mId].data; }
 inline std::vector<std::uint8_t> FakeController::GetData() const { return mModel[mId].bytes; }
 inline std::int32_t FakeController::GetNbValues() const { return mModel[mId].items; }
+inline Kestova::MappingTools::MappedRange FakeController::GetMappedRange() const { return mModel[mId].range; }
 inline const std::string& FakeController::GetName() const { return mModel[mId].name; }
 inline std::vector<std::string> FakeController::GetTextArray() const
 {

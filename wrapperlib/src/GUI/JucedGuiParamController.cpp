@@ -141,6 +141,13 @@ const std::string& JucedGuiParamController::GetUnit() const
     return EmptyText();
 }
 
+MappingTools::MappedRange JucedGuiParamController::GetMappedRange() const
+{
+    if (const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId)))
+        return parameter->GetValueMapping();
+    return {};
+}
+
 std::vector<std::string> JucedGuiParamController::GetTextArray() const
 {
     if (const auto* parameter = dynamic_cast<const BaseParameter*>(&mManager.GetParam(mParamId)))

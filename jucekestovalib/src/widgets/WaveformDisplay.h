@@ -1,0 +1,60 @@
+#pragma once
+
+// The waveform display ("waveformdisplay"): one cycle of a basic waveform (sine, triangle, rising
+// saw, falling saw, square) across the width, shifted by a phase, as a glowing line over a faint
+// fill. It follows a "WaveForm" and a "Phase" parameter (an LFO's, say) and takes no mouse.
+// Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+class WaveformDisplay : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+{
+public:
+    enum Waveform : int
+    {
+        kSine = 0,
+        kTriangle,
+        kRisingSaw,
+        kFallingSaw,
+        kSquare,
+    };
+
+    static std::unique_ptr<WaveformDisplay> Create(XmlNode* node, const std::string& name,
+                                                   DeclarativeUI::BuilderContext& context);
+    WaveformDisplay(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                    const std::vector<std::uint32_t>& ids, const std::vector<std::string>& names);
+    ~WaveformDisplay() override;
+
+    // The `count` samples of one cycle drawn across `count` pixels; empty for an unknown waveform.
+    static std::vector<float> Samples(int waveform, float phase, bool centered, int count);
+
+    int GetWaveform() const { return mWaveform; }
+    float GetPhase() const { return mPhase; }
+    bool IsCentered() const { return mCentered; }
+    // The stroke and glow widths at the current height.
+    float StrokeWidth() const;
+    float GlowWidth() const;
+
+    void UpdateAfterChildrenLoading() override;
+    void PaintContent(juce::Graphics& g) override;
+    void UpdateViewFromModel(std::int32_t paramId) override;
+
+private:
+    std::map<std::int32_t, std::string> mParamNames;
+    float mPhase = 0.0f;
+    int mWaveform = kSine;
+    juce::Colour mAxisColour{0xFF000000u};
+    juce::Colour mWaveColour{0xFF7F0000u};
+    bool mCentered = true;
+    int mReferenceHeight = 0;
+};
+
+} // namespace Kestova::JuceKestovaLib
