@@ -1,14 +1,11 @@
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 
-#include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
-
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
-#include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
@@ -129,11 +126,9 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
 
     Release();
     mPlugInsManager = std::make_unique<PlugInsManager>(mEngineFolder);
-    // Queues only for the slots an engine can take: one when the description has one processor
-    // (as the engine host makes one slot then).
-    const bool singleProcessor = ProcessorDescriptors::GetInstance()->GetCount() == 1;
-    mProcessDataManager = std::make_unique<ProcessDataManager>(
-        singleProcessor ? 1u : static_cast<std::uint32_t>(ProcessDataManager::kQueueSlots));
+    // Queues only for the slots an engine can take: slot 0 and the two part slots (a sound's
+    // parts play there even when the description has one processor), not the block's fourth.
+    mProcessDataManager = std::make_unique<ProcessDataManager>(static_cast<std::uint32_t>(PlugInsManager::kMaxSlots));
     mMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
 
     bool result = true;
