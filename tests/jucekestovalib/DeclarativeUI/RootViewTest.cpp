@@ -254,12 +254,15 @@ TEST(RootView, AnIdleEditorRendersNoFrames)
     editor.root.AttachToRootView();
     ASSERT_TRUE(WaitFor([&] { return editor.root.IsRenderingWithOpenGL() && editor.root.HasRenderedAFrame(); }));
     // The texture-drawn panel is there: it asks for frames only through its repaints. Settled:
-    // what opening asked for is drawn (a quiet spell of 400 ms: on a loaded machine the render
-    // thread may sit on the last frame opening asked for longer than a short spell).
+    // what opening asked for is drawn (two quiet spells of 400 ms in a row: on a loaded machine
+    // the frames that opening the window asks for (its exposures and first sizes) can come apart
+    // by more than one short spell). A view that keeps drawing never settles.
+    int quiet = 0;
     ASSERT_TRUE(WaitFor([&] {
         const int before = editor.root.GetRenderedFrameCount();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
-        return editor.root.GetRenderedFrameCount() == before;
+        quiet = editor.root.GetRenderedFrameCount() == before ? quiet + 1 : 0;
+        return quiet == 2;
     }));
     const int settled = editor.root.GetRenderedFrameCount();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
