@@ -18,8 +18,8 @@ namespace Kestova::Processor {
 
 // The processor interface on top of one synthesizer object: keeps the information records the
 // host reads and writes in place, queues the block's MIDI, carries the parameters that live
-// outside the synthesizer (the two tooltip ones, then the output levels of the two channels) and
-// turns the host's process record into the engine's block context.
+// outside the synthesizer (the two tooltip ones, the output levels of the two channels, then the
+// velocity curve, which it hands to a synthesizer that has one) and turns the host's process record into the engine's block context.
 //
 // Threads: the host serialises every call on one processor (audio thread, or the slot worker);
 // no locks, no atomics. Nothing on the processing path allocates.
@@ -33,6 +33,7 @@ public:
     static constexpr std::uint32_t kOutputMidiCapacity = 256;
     static constexpr std::uint32_t kToolTipTextSize = 256;
     static constexpr float kFallbackSampleRate = 44100.0f;
+    static constexpr std::uint32_t kVelocityCurveBytes = 128 * sizeof(float);
 
     // blockSize: the processing block size written into the information records until the host
     // rewrites it (44 frames for 44100 Hz).
@@ -93,7 +94,7 @@ public:
     {
         if (index == ToolTipUpdateIndex())
             return true;
-        if (value == nullptr)
+        if (value == nullptr || index == VelocityCurveIndex())
             return false;
         if (index < mSynthParameterCount)
             *value = mSynth.GetParameter(index);
@@ -119,12 +120,13 @@ public:
     // The tooltip text travels only through GetOutputMessages, never here.
     bool GetParameterData(std::uint32_t index, void* buffer, std::uint32_t* size) override
     {
-        if (index >= ToolTipUpdateIndex())
+        if (index >= ToolTipUpdateIndex() && index != VelocityCurveIndex())
             return index == ToolTipTextIndex();
         if (size == nullptr)
             return false;
         const void* block = nullptr;
-        const std::uint64_t needed = mSynth.GetParameterData(index, &block);
+        const std::uint64_t needed = index == VelocityCurveIndex() ? VelocityCurveBlock(&block)
+                                                                   : mSynth.GetParameterData(index, &block);
         if (needed != 0 && block != nullptr && buffer != nullptr && *size >= needed) {
             std::memcpy(buffer, block, needed);
             *size = static_cast<std::uint32_t>(needed);
@@ -137,6 +139,11 @@ public:
     // Nothing is stored for the tooltip parameters.
     bool SetParameterData(std::uint32_t index, const void* data, std::uint64_t size) override
     {
+        if (index == VelocityCurveIndex()) {
+            if constexpr (requires { mSynth.SetVelocityCurve(data, size); })
+                return mSynth.SetVelocityCurve(data, size);
+            return false;
+        }
         if (index >= ToolTipUpdateIndex())
             return index == ToolTipTextIndex();
         return mSynth.SetParameterData(index, data, size);
@@ -156,6 +163,12 @@ public:
             CopyName("ToolTipText", *info);
             info->mIsValue = 0;
             info->mDataSize = kToolTipTextSize;
+            return true;
+        }
+        if (index == VelocityCurveIndex()) {
+            CopyName("VelocityCurve", *info);
+            info->mIsValue = 0;
+            info->mDataSize = kVelocityCurveBytes;
             return true;
         }
         if (index == OutputLevelIndex(0) || index == OutputLevelIndex(1)) {
@@ -323,6 +336,7 @@ public:
     std::uint32_t ToolTipTextIndex() const { return mSynthParameterCount + 1; }
     // The output level of channel 0 (left) or 1 (right).
     std::uint32_t OutputLevelIndex(std::uint32_t channel) const { return mSynthParameterCount + 2 + channel; }
+    std::uint32_t VelocityCurveIndex() const { return mSynthParameterCount + 2 + kLevelChannels; }
     bool IsActive() const { return mActive; }
     bool IsToolTipPending() const { return mToolTipPending; }
     // Frames per block that SetUpProcessing prepared the module tree for; 0 before.
@@ -410,7 +424,18 @@ private:
         mToolTipText[kToolTipTextSize - 1] = '\0';
     }
 
-    std::uint32_t GetParameterCountUnsigned() const { return mSynthParameterCount + 2 + kLevelChannels; }
+    std::uint32_t GetParameterCountUnsigned() const { return mSynthParameterCount + 2 + kLevelChannels + 1; }
+
+    // The synthesizer's velocity table as a data block; 0 bytes for a synthesizer without one.
+    std::uint64_t VelocityCurveBlock(const void** block) const
+    {
+        if constexpr (requires { mSynth.VelocityCurve(); }) {
+            *block = mSynth.VelocityCurve().data();
+            return kVelocityCurveBytes;
+        }
+        *block = nullptr;
+        return 0;
+    }
 
     Synth mSynth;
     dsp::EventQueue mMidiInput;

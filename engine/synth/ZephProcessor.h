@@ -54,6 +54,14 @@ public:
     void NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel) override;
     void NoteOff(std::uint8_t note, bool force, bool repeat) override;
 
+    // The velocity response: the level (0..1) the velocity source takes for each note-on
+    // velocity 0..127; a freshly made synthesizer holds velocity / 127. A block of exactly 128
+    // finite floats replaces the whole table (values limited to 0..1) and answers true; any other
+    // block changes nothing and answers false. Voices started afterwards read the new table.
+    static constexpr std::uint32_t kVelocityCurveSize = 128;
+    bool SetVelocityCurve(const void* data, std::uint64_t size);
+    std::span<const float, kVelocityCurveSize> VelocityCurve() const { return mVelocityCurve; }
+
     // Voice state for tests and displays.
     std::span<const std::uint32_t> ActiveVoices() const { return {mActive.data(), mActiveCount}; }
     std::span<const std::uint32_t> VoicePool() const { return {mPool.data(), mVoiceCount}; }
@@ -180,6 +188,7 @@ private:
 
     dsp::EventQueue mArpOutput;
     dsp::EventQueue mNoInput; // stands in when the block brings no MIDI queue
+    std::array<float, kVelocityCurveSize> mVelocityCurve{};
 };
 
 } // namespace Kestova::Processor

@@ -31,7 +31,7 @@ namespace {
 
 using namespace Kestova::Processor;
 
-constexpr std::uint32_t kParameterCount = 3198;
+constexpr std::uint32_t kParameterCount = 3199;
 constexpr std::uint32_t kToolTipUpdate = 3194;
 constexpr std::uint32_t kToolTipText = 3195;
 
@@ -256,8 +256,8 @@ TEST_F(EngineModuleTest, FilterFrequencyToolTip)
     std::int32_t count = 0;
     ASSERT_TRUE(v5->GetOutputMessages(&list, &count)) << "3195.5: a pending empty text";
     EXPECT_STREQ(static_cast<const char*>(list[0].mData), "");
-    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3198.0f));
-    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3198: nothing";
+    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3199.0f));
+    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3199: nothing";
 }
 
 TEST_F(EngineModuleTest, IndicesPastTheParametersAreRejected)

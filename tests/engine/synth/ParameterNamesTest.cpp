@@ -22,6 +22,8 @@ std::string EngineName(ZephTree& tree, std::uint32_t index)
         return std::string(ParameterLayout::kOutLevelLeftName);
     if (index == ParameterLayout::kOutLevelRight)
         return std::string(ParameterLayout::kOutLevelRightName);
+    if (index == ParameterLayout::kVelocityCurve)
+        return std::string(ParameterLayout::kVelocityCurveName);
     return tree.GetParameterName(index);
 }
 
@@ -95,6 +97,7 @@ TEST(ParameterNames, SpotValues)
         {3195, "ToolTipText"},
         {3196, "OutLevelL"},
         {3197, "OutLevelR"},
+        {3198, "VelocityCurve"},
     };
     ZephTest::TreeUnderTest t;
     for (const Case& c : cases)
