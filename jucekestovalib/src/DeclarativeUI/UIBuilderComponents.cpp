@@ -39,6 +39,7 @@
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/NoteCurveEditor.h"
+#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -402,6 +403,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
                 element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
         case ElementNameHash("notecurveeditor"):
             return NoteCurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("basiccurveeditor"):
+            return BasicCurveEditor::Create(element, componentName);
+        case ElementNameHash("velocitycurveeditor"):
+            return VelocityCurveEditor::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):
