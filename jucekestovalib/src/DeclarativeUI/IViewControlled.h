@@ -6,6 +6,7 @@
 // time. IViewControlledWithParamList adds named roles for widgets that bind several parameters.
 // Message thread only: UpdateViewFromModel included, nothing here is called from the audio side.
 
+#include "basictools/math/mapping/MappedRange.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,6 +137,8 @@ public:
     virtual bool IsSecondMacroAssignable() const { return false; }
     // The assignable record of the entry that owns this controller registers itself here.
     virtual void SetAssignable(MidiAssignable* /*assignable*/) {}
+    // The parameter's value mapping (range and curve); false when the controller has none.
+    virtual bool GetMappedRange(MappingTools::MappedRange& /*range*/) const { return false; }
 };
 
 // Makes and rebinds parameter controllers (the UI builder).

@@ -41,6 +41,7 @@
 #include "jucekestovalib/src/widgets/NoteCurveEditor.h"
 #include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
 #include "jucekestovalib/src/widgets/ModulationCurve.h"
+#include "jucekestovalib/src/widgets/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -410,6 +411,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return VelocityCurveEditor::Create(element, componentName, mContext);
         case ElementNameHash("modulation-curve"):
             return ModulationCurve::Create(element, componentName, mContext);
+        case ElementNameHash("graduation"):
+            return GraduationComponent::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):

@@ -93,6 +93,15 @@ const std::string& JucedGuiParamController::GetName() const
     return mManager.GetParam(mParamId).GetName();
 }
 
+bool JucedGuiParamController::GetMappedRange(MappingTools::MappedRange& range) const
+{
+    const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId));
+    if (parameter == nullptr)
+        return false;
+    range = parameter->GetValueMapping();
+    return true;
+}
+
 std::string JucedGuiParamController::GetDisplayName() const
 {
     if (const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId))) {
