@@ -42,6 +42,7 @@
 #include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
 #include "jucekestovalib/src/widgets/ModulationCurve.h"
 #include "jucekestovalib/src/widgets/GraduationComponent.h"
+#include "jucekestovalib/src/widgets/CurveSmallView.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -413,6 +414,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return ModulationCurve::Create(element, componentName, mContext);
         case ElementNameHash("graduation"):
             return GraduationComponent::Create(element, componentName, mContext);
+        case ElementNameHash("curve-small-view"):
+            return CurveSmallView::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):
