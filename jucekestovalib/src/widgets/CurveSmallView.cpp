@@ -69,7 +69,7 @@ CurveSmallView::CurveSmallView(const std::string& name, const std::vector<std::u
 {
     for (std::size_t i = 0; i < paramIds.size(); ++i) {
         const std::string title = i < titles.size() ? titles[i] : std::string();
-        const auto id = static_cast<std::int32_t>(paramIds[i]);
+        const std::uint32_t id = paramIds[i];
         if (title == "Curve")
             mCurveParamId = id;
         else if (title == "Remanence")
@@ -85,12 +85,12 @@ CurveSmallView::CurveSmallView(const std::string& name, const std::vector<std::u
     }
 }
 
-IParameterController* CurveSmallView::ControllerOf(std::int32_t id)
+IParameterController* CurveSmallView::ControllerOf(std::uint32_t id)
 {
-    if (id < 0)
+    if (id == kUnbound)
         return nullptr;
     for (ViewControlledEntry& entry : GetEntries()) {
-        if (entry.mParamId == static_cast<std::uint32_t>(id))
+        if (entry.mParamId == id)
             return entry.mController.get();
     }
     return nullptr;
@@ -105,7 +105,7 @@ void CurveSmallView::UpdateAfterChildrenLoading()
     mCentreIndex = static_cast<float>(mSampleCount - 1) * 0.5f;
     if (IParameterController* remanence = ControllerOf(mRemanenceParamId))
         mRemanenceDepth = static_cast<int>(static_cast<double>(remanence->GetData().size()) * 0.0078125);
-    if (mTrackingParamId >= 0) {
+    if (mTrackingParamId != kUnbound) {
         mTrackingAges.assign(static_cast<std::size_t>(std::max(mSampleCount, 0)), 0);
         mTrackingPosition = 0;
     }
@@ -356,7 +356,7 @@ void CurveSmallView::UpdateTrackingGradient()
 
 void CurveSmallView::PaintContent(juce::Graphics& g)
 {
-    if (mRemanenceParamId >= 0) {
+    if (mRemanenceParamId != kUnbound) {
         int alpha = 255;
         for (const juce::Path& trail : mRemanenceTrails) {
             g.setColour(mLightColour.withAlpha(static_cast<juce::uint8>(alpha)));
@@ -365,7 +365,7 @@ void CurveSmallView::PaintContent(juce::Graphics& g)
         }
     }
     const juce::PathStrokeType stroke(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    if (mTrackingParamId < 0) {
+    if (mTrackingParamId == kUnbound) {
         g.setColour(mColour);
         g.strokePath(mCurvePath, stroke);
     } else if (mActive) {

@@ -75,17 +75,19 @@ public:
     juce::Colour GetLightColour() const { return mLightColour; }
 
 protected:
-    DeclarativeUI::IParameterController* ControllerOf(std::int32_t id);
+    DeclarativeUI::IParameterController* ControllerOf(std::uint32_t id);
     std::vector<float> CurveSamples();
     // The pixel row of a sample value.
     float RowOf(float value) const;
     static int AlphaOfAge(int age);
 
-    std::int32_t mCurveParamId = -1;
-    std::int32_t mRemanenceParamId = -1;
-    std::int32_t mQuantizationParamId = -1;
-    std::int32_t mTrackingParamId = -1;
-    std::int32_t mActiveParamId = -1;
+    // All bits set: no parameter plays the role (ids of internal parameters have the top bit).
+    static constexpr std::uint32_t kUnbound = 0xFFFFFFFFu;
+    std::uint32_t mCurveParamId = kUnbound;
+    std::uint32_t mRemanenceParamId = kUnbound;
+    std::uint32_t mQuantizationParamId = kUnbound;
+    std::uint32_t mTrackingParamId = kUnbound;
+    std::uint32_t mActiveParamId = kUnbound;
     juce::Colour mColour;
     juce::Colour mLightColour;
     int mSampleCount = 0;

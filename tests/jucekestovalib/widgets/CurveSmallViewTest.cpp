@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,7 +22,7 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::CurveSmallView;
 
-constexpr std::uint32_t kCurve = 1;
+constexpr std::uint32_t kCurve = 0x80000001u; // an internal parameter: the top bit set
 constexpr std::uint32_t kQuantization = 2;
 constexpr std::uint32_t kRemanence = 3;
 constexpr std::uint32_t kTracking = 4;
@@ -199,6 +202,45 @@ TEST(CurveSmallView, TheRampIsDrawnAcrossTheWidth)
     EXPECT_NEAR(box.getRight(), 47.0f * 2.0f, 1e-3f) << "sample index x width / N";
     EXPECT_FLOAT_EQ(box.getY(), 0.0f) << "+1 at the top";
     EXPECT_FLOAT_EQ(box.getBottom(), 101.0f) << "-1 at the bottom";
+}
+
+TEST(CurveSmallView, PaintsTheRampInItsColour)
+{
+    View v(kCurveParam + R"(<multiple_params param="Trail" title="Remanence"/>)");
+    std::vector<std::int32_t> entries(64, 0);
+    entries[0] = 30;
+    entries[1] = 12;
+    v.model[kRemanence].bytes = Bytes(entries);
+    v.model.Notify(kRemanence);
+    juce::Image image(juce::Image::ARGB, 96, 101, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xFF14171Bu));
+        v.view->PaintContent(g);
+    }
+    // The ramp passes the middle row at sample 23.5 (pixel 47); the trail lies on the ramp too,
+    // in the lighter colour, from sample 12 to 30.
+    // Strongest channel value within three rows of (x, y).
+    const auto strongest = [&](int x, int y, bool red) {
+        int most = 0;
+        for (int dy = -3; dy <= 3; ++dy) {
+            const juce::Colour c = image.getPixelAt(x, y + dy);
+            most = std::max(most, static_cast<int>(red ? c.getRed() : c.getGreen()));
+        }
+        return most;
+    };
+    // The teal ramp (green 208) through the middle row at sample 23.5, not at the left there, and
+    // low at the left (sample 5, row 89).
+    const bool drawn = strongest(47, 50, false) > 150 && strongest(10, 50, false) < 40 && strongest(10, 89, false) > 150;
+    if (!drawn || std::getenv("ZEPH_KEEP_PNG") != nullptr) {
+        const juce::File file(juce::String(::testing::TempDir()) + "curve-small-view.png");
+        juce::FileOutputStream out(file);
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        std::printf("  kept %s\n", file.getFullPathName().toRawUTF8());
+    }
+    EXPECT_TRUE(drawn) << strongest(47, 50, false) << " " << strongest(10, 50, false) << " " << strongest(10, 89, false);
 }
 
 } // namespace
