@@ -43,6 +43,7 @@
 #include "jucekestovalib/src/widgets/ModulationCurve.h"
 #include "jucekestovalib/src/widgets/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/CurveSmallView.h"
+#include "jucekestovalib/src/widgets/CurveEditor.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -416,6 +417,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return GraduationComponent::Create(element, componentName, mContext);
         case ElementNameHash("curve-small-view"):
             return CurveSmallView::Create(element, componentName, mContext);
+        case ElementNameHash("curve-editor"):
+            return CurveEditor::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):
