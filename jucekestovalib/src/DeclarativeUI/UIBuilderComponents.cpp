@@ -44,6 +44,7 @@
 #include "jucekestovalib/src/widgets/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/CurveSmallView.h"
 #include "jucekestovalib/src/widgets/CurveEditor.h"
+#include "jucekestovalib/src/widgets/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -419,6 +420,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return CurveSmallView::Create(element, componentName, mContext);
         case ElementNameHash("curve-editor"):
             return CurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("browsablevelocityeditor"):
+            return BrowsableVelocityEditor::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):

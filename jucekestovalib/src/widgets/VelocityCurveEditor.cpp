@@ -156,17 +156,47 @@ void VelocityCurveEditor::PushCurveToParameters()
     }
 }
 
+std::vector<std::pair<float, float>> VelocityCurveEditor::GetCurvePoints() const
+{
+    std::vector<std::pair<float, float>> points;
+    const float w = static_cast<float>(std::max(getWidth(), 1));
+    const float h = static_cast<float>(std::max(getHeight(), 1));
+    for (int i = 0; i < GetPointCount(); ++i) {
+        const juce::Point<int> centre = GetPointCentre(i);
+        points.emplace_back(static_cast<float>(centre.x) / w, 1.0f - static_cast<float>(centre.y) / h);
+    }
+    return points;
+}
+
+void VelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, float>>& points)
+{
+    if (points.size() > static_cast<std::size_t>(GetPairCount()))
+        throw CException("Velocity curve editor - Trying to load too many points", kSourceFile, __LINE__);
+    if (points.size() < 2)
+        return;
+    ClearPoints();
+    const auto unit = [](float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; };
+    for (const auto& [x, y] : points)
+        AddPoint(static_cast<float>(static_cast<int>(unit(x) * static_cast<float>(getWidth()))),
+                 static_cast<float>(static_cast<int>((1.0f - unit(y)) * static_cast<float>(getHeight()))));
+    ConstrainAllPoints();
+    PushCurveToParameters();
+}
+
 void VelocityCurveEditor::mouseDown(const juce::MouseEvent& e)
 {
     BasicCurveEditor::mouseDown(e);
-    if (e.mods.isLeftButtonDown())
+    if (e.mods.isLeftButtonDown()) {
+        mModified = true;
         PushCurveToParameters();
+    }
 }
 
 void VelocityCurveEditor::PointDragged(DraggablePoint& point, int index, juce::Point<int> position,
                                        const juce::MouseEvent& e)
 {
     BasicCurveEditor::PointDragged(point, index, position, e);
+    mModified = true;
     PushCurveToParameters();
 }
 
@@ -176,6 +206,7 @@ void VelocityCurveEditor::PointPressed(DraggablePoint& point, int index, juce::P
     if (!e.mods.isRightButtonDown())
         return;
     BasicCurveEditor::PointPressed(point, index, position, e);
+    mModified = true;
     PushCurveToParameters();
 }
 

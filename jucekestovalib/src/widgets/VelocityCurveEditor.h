@@ -50,6 +50,17 @@ public:
     // Writes the count (count / M) and every point's x and y, in steps of 1/127.
     void PushCurveToParameters();
 
+    // The points as fractions of the editor (x from the left, y from the bottom), in order.
+    std::vector<std::pair<float, float>> GetCurvePoints() const;
+    // Replaces the points by these (limited to 0..1; the first and last held at the edges) and
+    // writes them to the parameters, so a stored curve reaches the engine at once. More points
+    // than the editor holds: CException "Velocity curve editor - Trying to load too many points"
+    // and nothing changes.
+    void SetCurvePoints(const std::vector<std::pair<float, float>>& points);
+    // Set by every edit with the mouse; a stored curve just loaded clears it.
+    bool IsModified() const { return mModified; }
+    void ClearModified() { mModified = false; }
+
     int GetPairCount() const { return static_cast<int>(mCurvePointParamIds.size()); }
     int GetVelocityAge(int slot) const { return mVelocityAges[static_cast<std::size_t>(slot)]; }
     float GetVelocityValue(int slot) const { return mVelocityValues[static_cast<std::size_t>(slot)]; }
@@ -66,6 +77,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mCurvePointParamIds;
     std::array<int, kVelocities> mVelocityAges{};
     std::array<float, kVelocities> mVelocityValues{};
+    bool mModified = true;
 };
 
 } // namespace Kestova::JuceKestovaLib

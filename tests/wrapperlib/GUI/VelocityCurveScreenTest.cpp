@@ -9,6 +9,8 @@
 #include "support/vst3/HostObjects.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
 
+#include <public.sdk/source/common/memorystream.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +200,39 @@ TEST_F(VelocityCurveScreen, AKneeAddedWithTheMouseMakesVelocity64PlayAtTheCurves
     const std::vector<float> straight64 = Play(64);
     EXPECT_GT(RmsDb(straight64, settled), RmsDb(curved, settled) + 1.0)
         << RmsDb(straight64, settled) << " against " << RmsDb(curved, settled);
+}
+
+// The curve is part of the host's saved state: a new instance given the state plays with it.
+TEST_F(VelocityCurveScreen, TheCurveComesBackWithTheHostsSavedState)
+{
+    int width = 0;
+    int height = 0;
+    OnMessageThread([&] {
+        width = editor->getWidth();
+        height = editor->getHeight();
+    });
+    Press(static_cast<int>(width * 64.0 / 127.0 + 0.5), static_cast<int>(height * 95.0 / 127.0 + 0.5));
+    ASSERT_NEAR(Table()[64], 32.0f / 127.0f, 1e-6f);
+    Steinberg::MemoryStream saved;
+    ASSERT_EQ(controller->getState(&saved), kResultOk);
+    const std::string bytes(saved.getData(), static_cast<std::size_t>(saved.getSize()));
+    const std::vector<float> curved = Play(64);
+
+    Close();
+    Open();
+    ASSERT_NEAR(Table()[64], 64.0f / 127.0f, 1e-6f) << "a new instance starts straight";
+    Steinberg::MemoryStream stream(const_cast<char*>(bytes.data()), static_cast<Steinberg::TSize>(bytes.size()));
+    ASSERT_EQ(controller->setState(&stream), kResultOk);
+    Steinberg::MemoryStream again;
+    controller->getState(&again); // served once the state is in place
+    for (int turn = 0; turn < 3; ++turn)
+        OnMessageThread([] {}); // what the load left for the message thread
+    EXPECT_NEAR(Value("VelCurve_Y2"), 32.0f / 127.0f, 1e-6f);
+    EXPECT_NEAR(Table()[64], 32.0f / 127.0f, 1e-6f);
+    EXPECT_NEAR(Value("VelCurve_PointCount"), 3.0f / 8.0f, 1e-6f);
+    OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3); });
+    const std::vector<float> restored = Play(64);
+    EXPECT_LT(DifferenceDb(curved, restored), -60.0) << "the restored curve plays as the saved one";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "zeph/src/controller/VelocityCurveTable.h"
 
 #include "basictools/log/Log.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/actions/ActionForms.h"
 
@@ -82,12 +84,14 @@ std::unique_ptr<VelocityCurveTable> VelocityCurveTable::Create(const XmlNode* el
                    + " parameters.",
                __LINE__);
     std::vector<std::uint32_t> pairs(ids.begin() + 1, ids.end() - 1);
-    return std::make_unique<VelocityCurveTable>(ids.front(), std::move(pairs), ids.back(), controller);
+    auto* base = dynamic_cast<BaseController*>(&controller);
+    return std::make_unique<VelocityCurveTable>(ids.front(), std::move(pairs), ids.back(), controller,
+                                                base != nullptr ? base->GetPresetManager() : nullptr);
 }
 
 VelocityCurveTable::VelocityCurveTable(std::uint32_t countId, std::vector<std::uint32_t> pairIds, std::uint32_t tableId,
-                                       IParamActionController& controller)
-    : mController(controller), mCountId(countId), mPairIds(std::move(pairIds)), mTableId(tableId)
+                                       IParamActionController& controller, IPresetManager* presets)
+    : mController(controller), mPresets(presets), mCountId(countId), mPairIds(std::move(pairIds)), mTableId(tableId)
 {
     if (mPairIds.size() < 4 || mPairIds.size() % 2 != 0)
         Refuse("inconsistent point parameters.", __LINE__);
@@ -96,6 +100,14 @@ VelocityCurveTable::VelocityCurveTable(std::uint32_t countId, std::vector<std::u
     for (const std::uint32_t id : mPairIds)
         mRegistrations.emplace_back(controller, id, this);
     Rebuild(true);
+    if (mPresets != nullptr)
+        mPresets->AddListener(this);
+}
+
+VelocityCurveTable::~VelocityCurveTable()
+{
+    if (mPresets != nullptr)
+        mPresets->RemoveListener(this);
 }
 
 std::vector<VelocityCurveTable::Point> VelocityCurveTable::CurrentPoints()
@@ -118,6 +130,21 @@ void VelocityCurveTable::ParamChangedNotification(std::uint32_t /*paramId*/, con
     if (value.HoldsData() || mWriting)
         return;
     Rebuild(false);
+}
+
+void VelocityCurveTable::AfterLoad()
+{
+    Rebuild(false);
+    mWriting = true;
+    const auto tell = [this](std::uint32_t id) {
+        const float value = mController.GetParamFloat(id);
+        // Stored again unchanged, heard by the views, marking nothing and reaching no macro.
+        mController.SetParamValue(static_cast<std::int32_t>(kChangeNoMacroNoMark), id, ParamValue(value));
+    };
+    tell(mCountId);
+    for (const std::uint32_t id : mPairIds)
+        tell(id);
+    mWriting = false;
 }
 
 void VelocityCurveTable::Rebuild(bool force)

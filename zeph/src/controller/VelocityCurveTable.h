@@ -4,11 +4,13 @@
 // point count or a point's position changes, the 128 levels of velocities 0..127 are rebuilt
 // from the polyline through the points and written to the table's data parameter, which carries
 // them to the audio thread through the slot's message queue. Also written once at creation, so
-// the table the engine is given at start-up matches the stored points.
+// the table the engine is given at start-up matches the stored points, and after every load (a
+// host's saved state puts the points in place without telling their listeners).
 //
 // Threads: created and notified on the controller's message thread, like every parameter action.
 
 #include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 
 #include <array>
@@ -19,7 +21,7 @@
 
 namespace Kestova::WrapperLib::Zeph {
 
-class VelocityCurveTable : public IParamAction
+class VelocityCurveTable : public IParamAction, public IPresetManager::IListener
 {
 public:
     static constexpr std::size_t kLevels = 128;
@@ -41,7 +43,13 @@ public:
 
     // countId: a discrete parameter whose value is count / pairs; pairIds: x, y, x, y, ...
     VelocityCurveTable(std::uint32_t countId, std::vector<std::uint32_t> pairIds, std::uint32_t tableId,
-                       IParamActionController& controller);
+                       IParamActionController& controller, IPresetManager* presets = nullptr);
+    ~VelocityCurveTable() override;
+    VelocityCurveTable(const VelocityCurveTable&) = delete;
+    VelocityCurveTable& operator=(const VelocityCurveTable&) = delete;
+
+    void OnCurrentPresetChanged() override { AfterLoad(); }
+    void OnPresetRefresh() override { AfterLoad(); }
 
     void ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t origin) override;
 
@@ -51,8 +59,11 @@ public:
 
 private:
     void Rebuild(bool force);
+    // The table again, and the point parameters' listeners (the curve editor) told their values.
+    void AfterLoad();
 
     IParamActionController& mController;
+    IPresetManager* mPresets;
     std::uint32_t mCountId;
     std::vector<std::uint32_t> mPairIds;
     std::uint32_t mTableId;
