@@ -168,8 +168,11 @@ std::vector<std::pair<float, float>> VelocityCurveEditor::GetCurvePoints() const
     return points;
 }
 
-void VelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, float>>& points)
+void VelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, float>>& given)
 {
+    // In x order, as the editor keeps its points, so that pair i is the editor's point i.
+    std::vector<std::pair<float, float>> points = given;
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     if (points.size() > static_cast<std::size_t>(GetPairCount()))
         throw CException("Velocity curve editor - Trying to load too many points", kSourceFile, __LINE__);
     if (points.size() < 2)
@@ -180,7 +183,15 @@ void VelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, floa
         AddPoint(static_cast<float>(static_cast<int>(unit(x) * static_cast<float>(getWidth()))),
                  static_cast<float>(static_cast<int>((1.0f - unit(y)) * static_cast<float>(getHeight()))));
     ConstrainAllPoints();
-    PushCurveToParameters();
+    // The stored values themselves, not their pixels: a small editor would move them by a step.
+    const int pairs = GetPairCount();
+    Write(mPointCountParamId, static_cast<float>(GetPointCount()) / static_cast<float>(pairs));
+    for (int i = 0; i < GetPointCount() && i < pairs; ++i) {
+        const auto& [xId, yId] = mCurvePointParamIds[static_cast<std::size_t>(i)];
+        const auto [x, y] = points[static_cast<std::size_t>(i)];
+        Write(xId, Step127(i == 0 ? 0.0f : i == GetPointCount() - 1 ? 1.0f : unit(x)));
+        Write(yId, Step127(unit(y)));
+    }
 }
 
 void VelocityCurveEditor::mouseDown(const juce::MouseEvent& e)
