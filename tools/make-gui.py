@@ -501,14 +501,19 @@ VELOCITY_POINTS = 8
 def velocity_curve(s, x, y, w, h):
     """The velocity response: the level each velocity gives (soft keys at the left, hard ones at
     the right), a polyline of up to eight points; a click adds a point, a right click removes one,
-    the end points stay on the edges. The keys being played show as fading lines. The editor's
-    parameters: the 128 key reports, the point count, then x and y of each point."""
+    the end points stay on the edges. The keys being played show as fading lines. The CURVES button
+    lists the stored curves (the factory's, then the user's): choosing one loads it, SAVE AS stores
+    the curve shown. The editor's parameters: the 128 key reports, the point count, then x and y of
+    each point. The browser finds its editor and button by their names."""
     subpanel(s, "Velocity Group", "VELOCITY CURVE", x, y, w, h)
     ew = w - 32
     eh = h - 36 - LABEL_H - 12
     s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="16" y="34" w="{ew}" h="{eh}" '
           f'bg-color="COL_VALUE" intercept-mouse="0"/>')
-    s.out(f'<velocitycurveeditor title={s.title("Velocity Curve")} x="16" y="34" w="{ew}" h="{eh}" '
+    s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
+          f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
+    s.indent += 1
+    s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="16" y="34" w="{ew}" h="{eh}" '
           f'fg-color="COL_TEAL" firstxaxisfixed="1" lastxaxisfixed="1">')
     s.indent += 1
     params = [f"KeyboardNote{k}" for k in range(1, 129)] + ["VelCurve_PointCount"]
@@ -518,6 +523,10 @@ def velocity_curve(s, x, y, w, h):
         s.out(f'<multiple_params param="{s.d.check(param)}"/>')
     s.indent -= 1
     s.out("</velocitycurveeditor>")
+    s.out(f'<button title={s.title("Velocity Curves List Button")} predefined-style="historybutton" '
+          f'x="{w - 16 - 80}" y="6" w="80" h="22" text="CURVES"/>')
+    s.indent -= 1
+    s.out("</browsablevelocityeditor>")
     s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 6, 80)
     s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{16 + ew - 80}" '
           f'y="{34 + eh + 6}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')

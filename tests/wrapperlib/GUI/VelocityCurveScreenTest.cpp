@@ -4,6 +4,7 @@
 // struck at the velocity whose straight-line level that is.
 
 #include "ScreenTestSupport.h"
+#include "jucekestovalib/src/widgets/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -69,7 +70,7 @@ protected:
             controller->SetGUIVisible(true);
         });
         ASSERT_TRUE(built) << screen->GetError();
-        OnMessageThread([&] { editor = dynamic_cast<VelocityCurveEditor*>(screen->GetBuilder()->FindComponent("Velocity Curve")); });
+        OnMessageThread([&] { editor = dynamic_cast<VelocityCurveEditor*>(screen->GetBuilder()->FindComponent("Velocity Curves Editor")); });
         ASSERT_NE(editor, nullptr) << "the voices panel holds the velocity curve";
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
         ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
@@ -233,6 +234,38 @@ TEST_F(VelocityCurveScreen, TheCurveComesBackWithTheHostsSavedState)
     OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3); });
     const std::vector<float> restored = Play(64);
     EXPECT_LT(DifferenceDb(curved, restored), -60.0) << "the restored curve plays as the saved one";
+}
+
+// The CURVES button's menu lists the factory curves shipped in the bundle; choosing one loads it
+// into the editor and the engine's table follows.
+TEST_F(VelocityCurveScreen, AFactoryCurveChosenFromTheMenuReachesTheEngine)
+{
+    using Kestova::JuceKestovaLib::BrowsableVelocityEditor;
+    int chosen = 0;
+    OnMessageThread([&] {
+        auto* browser = dynamic_cast<BrowsableVelocityEditor*>(screen->GetBuilder()->FindComponent("Velocity Curves"));
+        ASSERT_NE(browser, nullptr);
+        ASSERT_EQ(browser->GetEditor(), editor);
+        browser->ScanCurves();
+        for (std::size_t i = 0; i < browser->GetCurves().size(); ++i)
+            if (browser->GetCurves()[i].name == "Soft" && !browser->GetCurves()[i].user)
+                chosen = static_cast<int>(i) + 1;
+        ASSERT_GT(chosen, 0) << "the bundle ships the factory curves";
+        BrowsableVelocityEditor::SetMenuRunner([&](const juce::PopupMenu&, juce::Component*) { return chosen; });
+        auto* button = screen->GetBuilder()->FindComponent("Velocity Curves List Button");
+        ASSERT_NE(button, nullptr);
+        const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {4.0f, 4.0f},
+                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, button,
+                                     button, juce::Time::getCurrentTime(), {4.0f, 4.0f}, juce::Time::getCurrentTime(),
+                                     1, false);
+        browser->onSmartComponentClicked(button, click);
+        BrowsableVelocityEditor::SetMenuRunner({});
+        EXPECT_EQ(browser->GetCurrentName(), "Soft");
+        EXPECT_EQ(editor->GetPointCount(), 4);
+    });
+    // Soft: (0, 0), (0.25, 0.45), (0.6, 0.8), (1, 1), in steps of 1/127.
+    const float level64 = (57.0f + 32.0f / 44.0f * 45.0f) / 127.0f;
+    EXPECT_NEAR(Table()[64], level64, 1e-5f);
 }
 
 } // namespace
