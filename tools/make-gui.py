@@ -757,10 +757,11 @@ SECTION_ACTIONS = []
 FUNCTION_BLOCKS = ("FuncBLOCK_IDX_Enable", "FuncBLOCK_IDX_LastActivePointIndex")
 # The curve editor's parameters follow the tabs too: the points, the tensions, and the playback
 # position the engine reports.
-FUNCTION_CURVE_BLOCKS = ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_OutputValue")
+FUNCTION_CURVE_BLOCKS = ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_OutputValue",
+                         "FuncBLOCK_IDX_LoopStart")
 FUNCTION_POINTS = 16
 # A copy takes the whole function, its shape's points and tensions too.
-FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1")
+FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_LoopStart")
 
 
 def section_tabs(s, prefix, select_param, count, caption, y, tab_w):
@@ -843,16 +844,89 @@ def local_preset_save_popup(s):
     s.close_group()
 
 
+def function_partials(s, count, y, tab_w):
+    """The row of functions: a partial selector whose items are the FUNCTION k tabs. A click
+    makes its function the edited one (Func_Edited, None first); Func_Selected, which the panel's
+    widgets and the engine's reports follow, follows it through a converter (both are kept in the
+    plug-in's state, so a restored editor shows the function it showed)."""
+    name = "Function Partials"
+    s.d.check("Func_Edited")
+    s.out(f'<partialselector title={s.title(name)} x="12" y="{y}" w="{count * (tab_w + 4) - 4}" h="22" '
+          f'nb-partial="{count}" partial-default-color="COL_BUTTON" partial-hover-color="COL_SUB" '
+          f'partial-selected-color="COL_BTNON" partial-active-color="COL_BTNON" allow-empty-selection="0" '
+          f'allow-multiple-selection="0">')
+    s.indent += 1
+    s.out('<multiple_params param="Func_Edited" title="Edited"/>')
+    for k in range(1, count + 1):
+        s.out(f'<multiple_params param="{s.d.check(f"Func{k}_TabSelected")}" title="Selected {k}"/>')
+    for k in range(1, count + 1):
+        s.out(f'<button title={s.title(f"{name}_Item_{k}")} predefined-style="toggle" text-color="COL_LABEL" '
+              f'x="{(k - 1) * (tab_w + 4)}" y="0" w="{tab_w}" h="22" text="FUNCTION {k}"/>')
+    s.indent -= 1
+    s.out("</partialselector>")
+    edited = '<child ignore="1"/>' + "".join(f'<child int="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        '<discrete_param_converter title="Function Shown Number" param="Func_Selected" type="int" '
+        'signal_on_param_changed="0"/>',
+        f'<discrete_param_converter title="Function Edited Number" param="Func_Edited" type="int" '
+        f'dest="Function Shown Number" slot="SetParamValue">{edited}</discrete_param_converter>',
+        f'<connect title="Function row picks" src="{name}" signal="SCList_LastActive" '
+        f'slot="PartialSelect_LastActive" dest="{name}"/>',
+    ])
+
+
+def function_copy_icons(s, count, x, y, w):
+    """One copy icon per function, following the row's statuses: the first click chooses the
+    function to copy (FROM), the second the one it is pasted onto, as one undo step "Paste
+    Function k"; the block modifier copies the whole function."""
+    s.d.check("Func_CopySource")
+    s.d.check("Func_CopyIcon")
+    icon_w = (w - (count - 1) * 2) // count
+    for k in range(1, count + 1):
+        s.out(f'<copyicon title={s.title(f"Function Copy {k}")} predefined-style="toggle" '
+              f'x="{x + (k - 1) * (icon_w + 2)}" y="{y}" w="{icon_w}" h="22" index="{k}" sc-style="1" '
+              f'default-color="COL_DIM" selected-color="COL_TEXT" active-color="COL_TEAL" '
+              f'default-circle-color="COL_BUTTON" active-circle-color="FF286060" fontsize="10"/>')
+    starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_COPY_BLOCKS)
+    params = "".join(f'<multiple_params param="{s.d.check(f"Func{k}_CopyIconSelected")}"/>'
+                     for k in range(1, count + 1))
+    icons = "".join(f'<component name="Function Copy {k}"/>' for k in range(1, count + 1))
+    pairs = '<child ignore="1"/>' + "".join(f'<child int1="{k}" int2="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        f'<param_block_modifier title="Function Blocks" {starts} max-block="{count}" '
+        f'transaction_name="Paste Function @"/>',
+        '<discrete_param_converter title="Function Copied Number" param="Func_CopySource" type="int" '
+        'signal_on_param_changed="0"/>',
+        '<discrete_param_converter title="Function Copy Icon Number" param="Func_CopyIcon" type="int" '
+        'signal_on_param_changed="0" dest="Function Copied Number" slot="SetParamValue"/>',
+        f'<discrete_param_converter title="Function Copy To Icon" param="Func_CopySource" param2="Func_CopyIcon" '
+        f'type="int_int" signal_on_param_changed="0" dest="Function Blocks" slot="CopyPasteBlock">{pairs}'
+        f'</discrete_param_converter>',
+        f'<copyselector title="Function Copy Selector" param="Func_CopyIcon" nb-components="{count}" '
+        f'transaction_name="Paste Function @" copy-text="COPY" copied-text="FROM" paste-text="PASTE">{params}'
+        f'{icons}</copyselector>',
+        '<connect title="Function copy chooses" src="Function Copy Selector" signal="TrigCopy" '
+        'slot="ConvertAndSignalParam" dest="Function Copy Icon Number"/>',
+        '<connect title="Function copy pastes" src="Function Copy Selector" signal="TrigPaste" '
+        'slot="ConvertAndSignalParam" dest="Function Copy To Icon"/>',
+        '<connect title="Function copy ends" src="Function Copy Selector" signal="TrigPaste" slot="PasteDone" '
+        'dest="Function Copy Selector"/>',
+    ] + [f'<connect title="Function copy icon {k} follows" src="Function Partials" '
+         f'signal="PartialSelect_ItemStatus" slot="UpdateStatus" dest="Function Copy {k}"/>'
+         for k in range(1, count + 1)])
+
+
 def function_section_panel(s, x, y, w, h):
-    """The four functions in one panel: tabs choose which one its widgets edit."""
+    """The four functions in one panel: a row of tabs chooses which one its widgets edit, and a
+    row of copy icons copies one function onto another."""
     s.panel("Functions", "FUNCTIONS", x, y, w, h, accent="COL_VIOLET")
     top = PANEL_TITLE_H + 6
     tab_w = 88
-    section_tabs(s, "Function", "Func_Selected", 4, "FUNCTION", top, tab_w)
-    section_copy_paste(s, "Function", "Func_Selected", "Func_CopySource", FUNCTION_COPY_BLOCKS, 4,
-                       w - 12 - 116, top)
+    function_partials(s, 4, top, tab_w)
+    icons_w = 162
+    function_copy_icons(s, 4, w - 12 - icons_w, top, icons_w)
     section_presets(s, "Function", "Func_Selected", 4, function_shape_params, "Zeph V/Function Shapes",
-                    "FUNCTION SHAPES", w - 12 - 116 - 8 - 160, top, 160)
+                    "FUNCTION SHAPES", w - 12 - icons_w - 8 - 120, top, 120)
     py = top + 30
     s.open_group("Function", 12, py, w - 24, h - py - 10, "subpanel")
     pw = w - 24
@@ -865,7 +939,7 @@ def function_section_panel(s, x, y, w, h):
     bx = 64 + len(knobs) * CELL_W + 8
     for i, (param, text) in enumerate((("Func1_MidiSync", "SYNC"), ("Func1_Loop", "LOOP"),
                                        ("Func1_KeyTrig", "KEY"), ("Func1_Poly", "VOICE"),
-                                       ("Func1_Bipolar", "BIPOLAR"))):
+                                       ("Func1_Bipolar", "BIPOLAR"), ("Func1_LoopRange", "RANGE"))):
         s.button(param, text, bx + (i % 3) * 68, 8 + (i // 3) * 26, 64)
     vy = 8 + ROW_H + 4
     s.value("Func1_RateSynced", "Synced Rate", 8, vy, 112, name="Function Synced Rate")
@@ -886,9 +960,11 @@ def function_curve(s, prefix, x, y, w, h):
     points drag between their neighbours and the handle in a segment's middle bends it. The
     editor finds its roles by the titles: the point coordinates come first (X then Y of each
     point), then the tensions, then the named ones; the dot follows the engine's position while
-    the function is on."""
-    s.out(f'<multisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" w="{w}" '
-          f'h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5">')
+    the function is on. While the function's loop range is on (RANGE), two markers stand on its
+    start and end points and drag from point to point; the function then loops between them."""
+    s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" '
+          f'w="{w}" h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5" '
+          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43">')
     s.indent += 1
     params = []
     for p in range(1, FUNCTION_POINTS + 1):
@@ -897,11 +973,13 @@ def function_curve(s, prefix, x, y, w, h):
     params += [(f"{prefix}LastActivePointIndex", "EnvelopLastActivePointIndex"), (f"{prefix}Bipolar", "Bipolar"),
                (f"{prefix}Enable", "Enabled"),
                (f"{prefix}FeedbackNextPoint", "Current Phase Position"),
-               (f"{prefix}FeedbackPositionInSegment", "Feedback Current Phase")]
+               (f"{prefix}FeedbackPositionInSegment", "Feedback Current Phase"),
+               (f"{prefix}LoopStart", "Loop Start"), (f"{prefix}LoopEnd", "Sustain Point"),
+               (f"{prefix}LoopRange", "Display Sust Point")]
     for param, title in params:
         s.out(f'<multiple_params param="{s.d.check(param)}" title="{title}"/>')
     s.indent -= 1
-    s.out("</multisegment>")
+    s.out("</loopablemultisegment>")
 
 
 FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")

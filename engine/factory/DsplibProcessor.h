@@ -18,11 +18,22 @@ namespace Kestova::Processor {
 
 // The processor interface on top of one synthesizer object: keeps the information records the
 // host reads and writes in place, queues the block's MIDI, carries the parameters that live
-// outside the synthesizer (the two tooltip ones, the output levels of the two channels, then the
-// velocity curve, which it hands to a synthesizer that has one) and turns the host's process record into the engine's block context.
+// outside the synthesizer (the two tooltip ones, then the output levels of the two channels, then
+// the synthesizer's extra ones, then the velocity curve, which it hands to a synthesizer that has
+// one) and turns the host's process record into the engine's block context.
 //
 // Threads: the host serialises every call on one processor (audio thread, or the slot worker);
 // no locks, no atomics. Nothing on the processing path allocates.
+// A synthesizer may have parameters that the adapter numbers after its own ones (after the
+// output levels): kExtraParameterCount of them, named, written and read by their position.
+template <typename S>
+concept HasExtraParameters = requires(S& synth, std::uint32_t index, float value) {
+    { S::kExtraParameterCount } -> std::convertible_to<std::uint32_t>;
+    { synth.GetExtraParameterName(index) } -> std::convertible_to<std::string>;
+    { synth.SetExtraParameter(index, value) } -> std::convertible_to<bool>;
+    { synth.GetExtraParameter(index) } -> std::convertible_to<float>;
+};
+
 template <AdaptableSynthesizer Synth>
 class DsplibProcessor final : public IProcessor_V5
 {
@@ -34,6 +45,12 @@ public:
     static constexpr std::uint32_t kToolTipTextSize = 256;
     static constexpr float kFallbackSampleRate = 44100.0f;
     static constexpr std::uint32_t kVelocityCurveBytes = 128 * sizeof(float);
+    static constexpr std::uint32_t kExtraParameters = [] {
+        if constexpr (HasExtraParameters<Synth>)
+            return static_cast<std::uint32_t>(Synth::kExtraParameterCount);
+        else
+            return 0u;
+    }();
 
     // blockSize: the processing block size written into the information records until the host
     // rewrites it (44 frames for 44100 Hz).
@@ -103,6 +120,12 @@ public:
             mOutputPeak[channel] = 0.0f;
             return true;
         }
+        if constexpr (kExtraParameters > 0) {
+            if (const std::uint32_t extra = index - ExtraParameterIndex(0); extra < kExtraParameters) {
+                *value = mSynth.GetExtraParameter(extra);
+                return true;
+            }
+        }
         return *value != -1.0f;
     }
 
@@ -113,6 +136,10 @@ public:
         if (index == ToolTipUpdateIndex()) {
             RequestToolTip(value);
             return true;
+        }
+        if constexpr (kExtraParameters > 0) {
+            if (const std::uint32_t extra = index - ExtraParameterIndex(0); extra < kExtraParameters)
+                return mSynth.SetExtraParameter(extra, value);
         }
         return false;
     }
@@ -174,6 +201,12 @@ public:
         if (index == OutputLevelIndex(0) || index == OutputLevelIndex(1)) {
             CopyName(index == OutputLevelIndex(0) ? "OutLevelL" : "OutLevelR", *info);
             return true;
+        }
+        if constexpr (kExtraParameters > 0) {
+            if (const std::uint32_t extra = index - ExtraParameterIndex(0); extra < kExtraParameters) {
+                CopyName(mSynth.GetExtraParameterName(extra), *info);
+                return true;
+            }
         }
         if (index >= mSynthParameterCount)
             return false;
@@ -336,7 +369,11 @@ public:
     std::uint32_t ToolTipTextIndex() const { return mSynthParameterCount + 1; }
     // The output level of channel 0 (left) or 1 (right).
     std::uint32_t OutputLevelIndex(std::uint32_t channel) const { return mSynthParameterCount + 2 + channel; }
-    std::uint32_t VelocityCurveIndex() const { return mSynthParameterCount + 2 + kLevelChannels; }
+    std::uint32_t ExtraParameterIndex(std::uint32_t extra) const
+    {
+        return mSynthParameterCount + 2 + kLevelChannels + extra;
+    }
+    std::uint32_t VelocityCurveIndex() const { return mSynthParameterCount + 2 + kLevelChannels + kExtraParameters; }
     bool IsActive() const { return mActive; }
     bool IsToolTipPending() const { return mToolTipPending; }
     // Frames per block that SetUpProcessing prepared the module tree for; 0 before.
@@ -424,7 +461,10 @@ private:
         mToolTipText[kToolTipTextSize - 1] = '\0';
     }
 
-    std::uint32_t GetParameterCountUnsigned() const { return mSynthParameterCount + 2 + kLevelChannels + 1; }
+    std::uint32_t GetParameterCountUnsigned() const
+    {
+        return mSynthParameterCount + 2 + kLevelChannels + kExtraParameters + 1;
+    }
 
     // The synthesizer's velocity table as a data block; 0 bytes for a synthesizer without one.
     std::uint64_t VelocityCurveBlock(const void** block) const

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Kestova::Processor {
 
@@ -29,6 +30,13 @@ public:
     {
         GetParameterDisplayText(index, static_cast<std::uint32_t>(bufferSize), text);
     }
+
+    // The parameters the adapter numbers after its own (the functions' loop ranges).
+    static constexpr std::uint32_t kExtraParameterCount = kLoopParameterCount;
+    std::string GetExtraParameterName(std::uint32_t index) const { return GetLoopParameterName(index); }
+    bool SetExtraParameter(std::uint32_t index, float normalized) { return SetLoopParameter(index, normalized); }
+    float GetExtraParameter(std::uint32_t index) { return GetLoopParameter(index); }
+    dsp::ModuleParameter* FindExtraParameter(std::uint32_t index) { return FindLoopParameter(index); }
 
     bool HandleImmediateMidi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
     {

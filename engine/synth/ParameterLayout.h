@@ -8,9 +8,9 @@ namespace Kestova::Processor {
 
 // The engine's flat parameter index space: the index ranges of the synthesizer's members in
 // declaration order, then the synth-level parameters and the parameters that only the processor
-// adapter answers (the two tooltip ones, the two output levels, then the velocity curve). Indices
-// and names are the binding between the plug-in module and the engine, so these numbers never
-// move; a new adapter parameter goes last.
+// adapter answers (the two tooltip ones, then the two output levels, the functions' loop ranges,
+// then the velocity curve). Indices and names are the binding between the plug-in module and the
+// engine, so these numbers never move; a new adapter parameter goes last.
 namespace ParameterLayout {
 
 inline constexpr std::uint32_t kOscFirst = 0; // 25
@@ -36,11 +36,13 @@ inline constexpr std::uint32_t kToolTipUpdate = 3194;
 inline constexpr std::uint32_t kToolTipText = 3195;
 inline constexpr std::uint32_t kOutLevelLeft = 3196;
 inline constexpr std::uint32_t kOutLevelRight = 3197;
+// The functions' loop ranges, three per function: "Func1_LoopStart" .. "Func4_LoopRange".
+inline constexpr std::uint32_t kFunctionLoopFirst = 3198;
 // A data parameter: the 128 velocity-source levels of velocities 0..127, as floats.
-inline constexpr std::uint32_t kVelocityCurve = 3198;
+inline constexpr std::uint32_t kVelocityCurve = 3210;
 // Indices the synthesizer's tree answers (0..3193).
 inline constexpr std::uint32_t kTreeParameterCount = 3194;
-inline constexpr std::uint32_t kParameterCount = 3199;
+inline constexpr std::uint32_t kParameterCount = 3211;
 
 inline constexpr std::string_view kToolTipUpdateName = "ToolTipUpdate";
 inline constexpr std::string_view kToolTipTextName = "ToolTipText";

@@ -186,6 +186,18 @@ void FunctionSection::SetParameterDiscreteRange(std::uint32_t index, std::uint32
     Cloner::SetParameterDiscreteRange(index, count, start, step);
 }
 
+void FunctionSection::SetLoopRange(std::uint32_t function, bool on, std::uint32_t start, std::uint32_t end)
+{
+    if (function >= Functions::kFunctionCount)
+        return;
+    PrepareForWrite(function * Functions::kParametersPerFunction);
+    ++mWrites;
+    // As a parameter write: a stand-in takes it from the copy that carries it.
+    for (std::uint32_t voice = 0; voice < kSynthVoices; ++voice)
+        if (!IsStandIn(voice))
+            Cloner::GetCopy(voice).GetFunction(function).GetGenerator().SetLoopRange(on, start, end);
+}
+
 Functions& FunctionSection::GetCopy(std::uint32_t voice)
 {
     FinishCoasting(VoiceBit(voice));

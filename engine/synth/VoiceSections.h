@@ -140,6 +140,9 @@ public:
     void InitParameter(std::uint32_t index, std::int32_t kind, float min, float max, float argument1,
                        float argument2, bool inverted);
     void SetParameterDiscreteRange(std::uint32_t index, std::uint32_t count, float start, float step);
+    // Function `function`'s (0..3) loop range in every copy (FunctionGenerator::SetLoopRange),
+    // as a write: the parked voices run their next block. Another function index does nothing.
+    void SetLoopRange(std::uint32_t function, bool on, std::uint32_t start, std::uint32_t end);
     // Direct access to a copy: the copy may be written through it, so it runs its next block.
     Functions& GetCopy(std::uint32_t voice);
     // A copy for reading its parameters only (a read converts at most a stale normalized value,

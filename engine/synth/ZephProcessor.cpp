@@ -98,6 +98,16 @@ bool ZephProcessor::SetParameter(std::uint32_t index, float normalized)
     return true;
 }
 
+bool ZephProcessor::SetLoopParameter(std::uint32_t index, float normalized)
+{
+    if (!mLoops.Set(index, normalized))
+        return false;
+    const std::uint32_t function = index / FunctionLoops::kFieldCount;
+    const FunctionLoops::Range range = mLoops.RangeOf(function);
+    VoiceFunctions().SetLoopRange(function, range.on, range.start, range.end);
+    return true;
+}
+
 bool ZephProcessor::SetPlainParameter(std::uint32_t index, float plain)
 {
     const bool wasLoading = IsLoadingPatch(index);
@@ -868,6 +878,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
         const float position = functions.GetParameter(local + 1);
         SetParameter(first, nextPoint);
         SetParameter(first + 1, position);
+        ReportFunctionOutputs();
     }
     if (Norm(SynthParam::kSustain) < 0.5f)
         mSustainRelease = true;
@@ -892,6 +903,25 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames);
     ApplyGlide();
     return true;
+}
+
+void ZephProcessor::ReportFunctionOutputs()
+{
+    // The generators write "OutputValue" and "GateOut" inside their voice's copy; what the host
+    // reads is the section's own record, which no block writes. Only the record changes: the
+    // copies, parked or not, keep their state.
+    FunctionSection& section = VoiceFunctions();
+    for (std::uint32_t m = 0; m < Functions::kFunctionCount; ++m) {
+        const std::uint32_t w = Norm(SynthParam::kFunc1Poly + m) >= 0.5f ? mFocusVoice : 0;
+        Functions& functions = section.PeekCopy(w);
+        for (const std::uint32_t field : {ZephFunction::Generator::kOutputValue, ZephFunction::Generator::kGateOut}) {
+            const std::uint32_t local = kFunctionStride * m + field;
+            if (dsp::ModuleParameter* record = section.FindParameter(local)) {
+                record->mNormalized = functions.GetParameter(local);
+                record->mSyncState = dsp::ModuleParameter::kNormalizedNewer;
+            }
+        }
+    }
 }
 
 void ZephProcessor::RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block)

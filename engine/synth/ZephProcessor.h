@@ -2,6 +2,7 @@
 
 #include "engine/framework/EventQueue.h"
 #include "engine/framework/Smoother.h"
+#include "engine/synth/FunctionLoops.h"
 #include "engine/synth/NoteUtils.h"
 #include "engine/synth/SynthProcessor.h"
 #include "engine/synth/ZephTree.h"
@@ -61,6 +62,14 @@ public:
     static constexpr std::uint32_t kVelocityCurveSize = 128;
     bool SetVelocityCurve(const void* data, std::uint64_t size);
     std::span<const float, kVelocityCurveSize> VelocityCurve() const { return mVelocityCurve; }
+
+    // The functions' loop ranges (FunctionLoops): parameters the processor adapter numbers after
+    // its own. A write reaches every voice's function at once.
+    static constexpr std::uint32_t kLoopParameterCount = FunctionLoops::kParameterCount;
+    std::string GetLoopParameterName(std::uint32_t index) const { return mLoops.GetName(index); }
+    bool SetLoopParameter(std::uint32_t index, float normalized);
+    float GetLoopParameter(std::uint32_t index) { return mLoops.Get(index); }
+    dsp::ModuleParameter* FindLoopParameter(std::uint32_t index) { return mLoops.Find(index); }
 
     // Voice state for tests and displays.
     std::span<const std::uint32_t> ActiveVoices() const { return {mActive.data(), mActiveCount}; }
@@ -144,6 +153,9 @@ private:
     void UpdateSpreadWithModulation();
     void ApplyOutputGain(float* left, float* right, std::uint32_t frames);
     void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
+    // Every function's "OutputValue" and "GateOut" as the host reads them: those of the focus
+    // voice for a function per voice, else voice 0's (the one the shared function runs in).
+    void ReportFunctionOutputs();
     float GlobalDestination(std::uint32_t d);
 
     float mSampleRate = 0.0f;
@@ -159,6 +171,7 @@ private:
     bool mGlideTimeChanged = false;
     bool mGlidesSettled = false; // every glide sat on its target after the last update
     std::array<float, kVoices> mRandomValues{};
+    FunctionLoops mLoops;
     std::uint32_t mRandomSeed = 0x12345678u;
     std::uint32_t mRandomState = 0x12345678u;
     bool mSustainRelease = true;

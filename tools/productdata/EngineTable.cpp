@@ -3,6 +3,7 @@
 #include "engine/factory/DsplibProcessor.h"
 #include "engine/factory/EngineSynthesizer.h"
 #include "engine/factory/ZephProcessorFactory.h"
+#include "engine/synth/ParameterLayout.h"
 
 #include <stdexcept>
 #include <unordered_map>
@@ -35,7 +36,10 @@ EngineTable::EngineTable() : mEngine(std::make_unique<Engine>())
         entry.index = i;
         if (v2->GetParameterInfo(i, &info))
             entry.name = info.mName;
-        if (Kestova::dsp::ModuleParameter* record = synth.FindParameter(i)) {
+        Kestova::dsp::ModuleParameter* record = synth.FindParameter(i);
+        if (record == nullptr && i >= ParameterLayout::kFunctionLoopFirst)
+            record = synth.FindExtraParameter(i - ParameterLayout::kFunctionLoopFirst);
+        if (record != nullptr) {
             entry.hasRecord = true;
             entry.kind = record->mMappingKind;
             entry.min = record->mRangeMin;
@@ -65,7 +69,10 @@ const EngineParameter* EngineTable::Find(const std::string& name) const
 
 float EngineTable::ToPlain(std::uint32_t index, float normalized) const
 {
-    const Kestova::dsp::ModuleParameter* record = mEngine->adapter->GetSynthesizer().FindParameter(index);
+    auto& synth = mEngine->adapter->GetSynthesizer();
+    const Kestova::dsp::ModuleParameter* record = synth.FindParameter(index);
+    if (record == nullptr && index >= ParameterLayout::kFunctionLoopFirst)
+        record = synth.FindExtraParameter(index - ParameterLayout::kFunctionLoopFirst);
     return record != nullptr ? record->ToPlain(normalized) : normalized;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/voice/func/FunctionGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kestova::dsp {
 
@@ -134,7 +135,7 @@ bool FunctionGenerator<N>::CanCoast(const ProcessContext& context)
     constexpr double kJumpingIncrement = 4.0;
     return !mCoastPending && IGenerator::CanCoast(context) && !HasObservers() && frames == mBlockFrames &&
            mLastValueCount == 1 && mSamplesPerValue == frames && mSlew.mIncrement > kJumpingIncrement &&
-           mSlew.mCurrent == mSlew.mTarget;
+           mSlew.mCurrent == mSlew.mTarget && !IsLoopRangeActive();
 }
 
 template <std::uint32_t N>
@@ -167,12 +168,65 @@ void FunctionGenerator<N>::CopyStateFrom(const FunctionGenerator& other)
     mSlew = other.mSlew;
     mHeldChecked = other.mHeldChecked;
     mCoastPending = other.mCoastPending;
+    mLoopRangeOn = other.mLoopRangeOn;
+    mLoopStart = other.mLoopStart;
+    mLoopEnd = other.mLoopEnd;
+    mLoopTurns = other.mLoopTurns;
+}
+
+template <std::uint32_t N>
+void FunctionGenerator<N>::SetLoopRange(bool on, std::uint32_t start, std::uint32_t end)
+{
+    // The coasted blocks ran with the range as it was.
+    FinishCoasting(nullptr);
+    mLoopRangeOn = on;
+    mLoopStart = std::min(start, N - 1);
+    mLoopEnd = std::min(end, N - 1);
+}
+
+template <std::uint32_t N>
+bool FunctionGenerator<N>::IsLoopRangeActive() const
+{
+    if (!mLoopRangeOn || GetMode() == 0)
+        return false;
+    const auto last = static_cast<std::uint32_t>(this->GetLastActivePoint());
+    const std::uint32_t end = std::min(mLoopEnd, last);
+    return mLoopStart < end && this->PositionOf(end) - this->PositionOf(mLoopStart) > kMinLoopLength;
+}
+
+template <std::uint32_t N>
+float FunctionGenerator<N>::LoopedPosition(float phase, float cycle, bool& wrapped)
+{
+    const auto last = static_cast<std::uint32_t>(this->GetLastActivePoint());
+    const double start = this->PositionOf(mLoopStart);
+    const double end = this->PositionOf(std::min(mLoopEnd, last));
+    // The curve position unrolled over the cycles since the restart: a cycle begins at the start
+    // phase, so a phase below it belongs to the cycle's second part, past position 1.
+    // Before the first cycle starts (cycle -1, the restart's block) the position is the start.
+    const double p = phase;
+    const double offset = GetPhaseOffset();
+    const double unrolled = cycle < 0.0f ? offset : static_cast<double>(cycle) + p + (p < offset ? 1.0 : 0.0);
+    std::int64_t turns = -1;
+    auto position = static_cast<float>(unrolled);
+    if (unrolled >= end) {
+        const double span = end - start;
+        const double past = unrolled - end;
+        const double whole = std::floor(past / span);
+        turns = static_cast<std::int64_t>(whole);
+        position = static_cast<float>(std::clamp(start + (past - whole * span), start, end));
+        if (!(position < this->PositionOf(std::min(mLoopEnd, last)))) // rounded onto the end: a turn
+            position = this->PositionOf(mLoopStart);
+    }
+    wrapped = wrapped || turns != mLoopTurns;
+    mLoopTurns = turns;
+    return position;
 }
 
 template <std::uint32_t N>
 void FunctionGenerator<N>::ResetPhase()
 {
     IGenerator::ResetPhase();
+    mLoopTurns = -1;
     mSlew.mTarget = this->Polarized(this->CurveAt(0.0f).value);
     mCurrentOutput = Helper::FlushTiny(mSlew.Next());
     mSlew.mCurrent = mCurrentOutput;
@@ -217,11 +271,14 @@ void FunctionGenerator<N>::RenderOutput(const ProcessContext& stepContext)
 
     const float* trigger = TriggerBuffer();
     const float* phase = PhaseBuffer();
-    const bool wrapped = std::any_of(trigger, trigger + values, [](float t) { return t > 0.5f; });
+    const float* cycle = CycleBuffer();
+    const bool looped = IsLoopRangeActive();
+    // Within a loop range a cycle ends where the position goes back to the range's start.
+    bool wrapped = !looped && std::any_of(trigger, trigger + values, [](float t) { return t > 0.5f; });
     const bool ended = GetMode() == 0 && IsOneShotDone();
     for (std::uint32_t j = 0; j < values; ++j) {
         // A phase just below 1 in double may round to 1.0f: that is the start of the next cycle.
-        const float position = phase[j] < 1.0f ? phase[j] : 0.0f;
+        const float position = looped ? LoopedPosition(phase[j], cycle[j], wrapped) : phase[j] < 1.0f ? phase[j] : 0.0f;
         mSlew.mTarget = ended ? HeldEndValue() : Evaluate(position);
         mCurrentOutput = Helper::FlushTiny(mSlew.Next());
         mSlew.mCurrent = mCurrentOutput;

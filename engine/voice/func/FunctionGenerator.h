@@ -40,6 +40,8 @@ public:
     static constexpr float kMaxRateHz = 200.0f;
     static constexpr float kSmoothSecondsPerUnit = 0.3f;
     static constexpr float kMinSmooth = 1e-5f;
+    // A loop range shorter than this (in cycles) loops the whole curve instead.
+    static constexpr float kMinLoopLength = 1e-6f;
 
     // Whole notes per cycle for "RateSynced".
     static const std::vector<float>& FunctionSyncedRates();
@@ -83,6 +85,16 @@ public:
         mCoastPending = true;
     }
 
+    // The loop range: while the curve loops (modes 1 and 2) and the range is on, the position
+    // runs from the cycle's start to point `end` and from then on from point `start` to point
+    // `end` again and again; each return to `start` ends a cycle ("GateOut" 0 for that block).
+    // Point indices count from 0; an end past the last active point stands for the last one. A
+    // range of no length (start at or after end, or both points at one position) loops the
+    // whole curve, as the range off does.
+    void SetLoopRange(bool on, std::uint32_t start, std::uint32_t end);
+    // Whether the next render loops between the range's points.
+    bool IsLoopRangeActive() const;
+
     // Becomes a copy of `other`'s running state (a generator of the same set-up): the base's
     // state, the point table, the slew and the block memory. Observers stay where they are.
     void CopyStateFrom(const FunctionGenerator& other);
@@ -102,6 +114,10 @@ private:
     // both sit at the end).
     float HeldEndValue();
     void SetSlewTime(float smooth);
+    // The position on the curve of a step of a looping block with the loop range active (phase
+    // and cycle from the base's buffers); `wrapped` set when it went back to the range's start
+    // since the last step.
+    float LoopedPosition(float phase, float cycle, bool& wrapped);
 
     float mCurrentOutput = 0.0f;
     std::uint32_t mLastValueCount = 0;
@@ -113,6 +129,12 @@ private:
     // block or a reset can change it while no parameter is marked changed.
     bool mHeldChecked = false;
     bool mCoastPending = false; // blocks coasted since the last render
+    bool mLoopRangeOn = false;
+    std::uint32_t mLoopStart = 0; // point indices
+    std::uint32_t mLoopEnd = 1;
+    // How many times the position went back to the range's start since the restart (-1: still
+    // on the way to the range's end).
+    std::int64_t mLoopTurns = -1;
 };
 
 extern template class FunctionGenerator<16>;

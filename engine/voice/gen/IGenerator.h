@@ -93,6 +93,8 @@ public:
     float GetSwingAmount() const { return mSwingAmount; }
     bool IsSwingOn() const { return mSwing; }
     float GetCycleCounter() const { return mCycleCounter; }
+    // "PhaseInit" in cycles (0..1): the phase at which each cycle starts.
+    float GetPhaseOffset() const { return mPhaseOffset; }
     bool IsOneShotDone() const { return mOneShotDone; }
     // The transport position (beats) of the last step, and where the synced phase restarted.
     double GetReferencePosition() const { return mReferencePosition; }

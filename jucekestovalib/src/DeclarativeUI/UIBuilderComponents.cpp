@@ -31,9 +31,11 @@
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/CopyIcon.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/MatrixHighlight.h"
+#include "jucekestovalib/src/widgets/PartialSelector.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
@@ -408,6 +410,10 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
                 element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
         case ElementNameHash("notecurveeditor"):
             return NoteCurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("partialselector"):
+            return PartialSelector::Create(element, componentName, mContext);
+        case ElementNameHash("copyicon"):
+            return CopyIcon::Create(element, componentName, mContext);
         case ElementNameHash("basiccurveeditor"):
             return BasicCurveEditor::Create(element, componentName);
         case ElementNameHash("velocitycurveeditor"):

@@ -4,6 +4,7 @@
 #include "jucekestovalib/src/actions/ABComparison.h"
 #include "jucekestovalib/src/actions/ClickAndDragSelector.h"
 #include "jucekestovalib/src/actions/ComboboxActions.h"
+#include "jucekestovalib/src/actions/CopySelector.h"
 #include "jucekestovalib/src/actions/FunctionGenerator.h"
 #include "jucekestovalib/src/actions/DataDispatcher.h"
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
@@ -72,6 +73,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return ParamBlockSelector::Create(element, actionName, context);
     if (elementName == "multienvautozoom")
         return MultiEnvAutoZoom::Create(element, actionName, context);
+    if (elementName == "copyselector")
+        return CopySelector::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "param_block_modifier")
         return ParamBlockModifier::Create(element, actionName, context, UndoOf(builder));
     if (elementName == "localpresetmanager")

@@ -366,18 +366,29 @@ void BasicMultiPointEnvelopEditor::OnPointRemoved(int index)
     WriteAt(mRemovedPointParamIdx, PointIndexValue(index + 1));
 }
 
-void BasicMultiPointEnvelopEditor::Commit(const char* what, int index, bool added)
+bool BasicMultiPointEnvelopEditor::BeginStep(const char* what)
 {
     const bool group = mUndo != nullptr && !mUndo->IsInTransaction() && !mUndo->IsNavigating();
     if (group)
         mUndo->BeginTransaction(getName().toStdString() + what, false);
+    return group;
+}
+
+void BasicMultiPointEnvelopEditor::EndStep(bool began)
+{
+    if (began && mUndo != nullptr)
+        mUndo->EndTransaction(false);
+}
+
+void BasicMultiPointEnvelopEditor::Commit(const char* what, int index, bool added)
+{
+    const bool group = BeginStep(what);
     if (added)
         IMultiPointEnvelopeEditor::CommitPointAdded(index);
     else
         IMultiPointEnvelopeEditor::CommitPointRemoved(index);
     // The next change (the drag that follows a click) opens a step of its own.
-    if (group)
-        mUndo->EndTransaction(false);
+    EndStep(group);
 }
 
 void BasicMultiPointEnvelopEditor::CommitPointAdded(int index) { Commit(" : Adding Point", index, true); }

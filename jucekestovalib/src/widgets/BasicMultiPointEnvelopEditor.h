@@ -121,6 +121,11 @@ protected:
     float PointIndexValue(int index) const;
     float Snapped(int pixel, int size, int cells) const;
     void Commit(const char* what, int index, bool added);
+    // Opens the undo step named after the editor and `what` (" : Adding Point") when there is an
+    // undo system that is in no step and not undoing; answers whether it did. EndStep(true)
+    // closes it.
+    bool BeginStep(const char* what);
+    void EndStep(bool began);
     bool IsVisibleOnScreen() { return isShowing(); }
 
     float mMagnetism = 0.2f;

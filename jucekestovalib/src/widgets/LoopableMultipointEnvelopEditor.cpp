@@ -357,6 +357,15 @@ void LoopableMultipointEnvelopEditor::PointDoubleClicked(DraggablePoint&, int i,
 
 int LoopableMultipointEnvelopEditor::AddPoint(int x, int y, float curveBefore, float curveAfter, bool commit)
 {
+    // The loop indices that follow the new point belong to the insertion's undo step.
+    const bool step = commit && BeginStep(" : Adding Point");
+    const int r = AddPointAndFollow(x, y, curveBefore, curveAfter, commit);
+    EndStep(step);
+    return r;
+}
+
+int LoopableMultipointEnvelopEditor::AddPointAndFollow(int x, int y, float curveBefore, float curveAfter, bool commit)
+{
     const int r = BasicMultiPointEnvelopEditor::AddPoint(x, y, curveBefore, curveAfter, commit);
     const int last = mCount - 1;
     if (mZeroLastY && isShowing() && commit && last >= 0) {
@@ -387,6 +396,14 @@ int LoopableMultipointEnvelopEditor::AddPoint(int x, int y, float curveBefore, f
 }
 
 void LoopableMultipointEnvelopEditor::RemovePoint(int i, bool commit)
+{
+    // As for an insertion: one undo step with the loop indices that follow.
+    const bool step = commit && BeginStep(" : Removing Point");
+    RemovePointAndFollow(i, commit);
+    EndStep(step);
+}
+
+void LoopableMultipointEnvelopEditor::RemovePointAndFollow(int i, bool commit)
 {
     const int before = mCount;
     BasicMultiPointEnvelopEditor::RemovePoint(i, commit);
@@ -437,9 +454,11 @@ void LoopableMultipointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
 {
     if (mX.empty())
         return;
-    if (paramId >= 0 && paramId == IdAt(mSustainPos)) {
+    // The plug-in's own parameters have ids with the top bit set: negative here, but ids all
+    // the same (-1 is none).
+    if (paramId != -1 && paramId == IdAt(mSustainPos)) {
         LoopEndChanged();
-    } else if (paramId >= 0 && paramId == IdAt(mLoopStartPos)) {
+    } else if (paramId != -1 && paramId == IdAt(mLoopStartPos)) {
         const int d = DiscreteAt(mLoopStartPos);
         const int e = DiscreteAt(mSustainPos);
         mLoopPoints[1] = e;
@@ -459,7 +478,7 @@ void LoopableMultipointEnvelopEditor::UpdateViewFromModel(std::int32_t paramId)
             PlacePin(0);
             repaint();
         }
-    } else if (paramId >= 0 && paramId == IdAt(mDisplaySustPos)) {
+    } else if (paramId != -1 && paramId == IdAt(mDisplaySustPos)) {
         SetLoopShown(ValueAt(mDisplaySustPos) > 0.0f);
     } else {
         BasicMultiPointEnvelopEditor::UpdateViewFromModel(paramId);

@@ -70,6 +70,8 @@ public:
     void SetDraggedPin(int pin) { mDraggedPin = pin; }
 
 private:
+    int AddPointAndFollow(int x, int y, float curveBefore, float curveAfter, bool commit);
+    void RemovePointAndFollow(int index, bool commit);
     int LoopCentre(int index) const { return index >= 0 && index < mCount ? CentreX(index) : -1; }
     void WriteLoopStart() { WriteAt(mLoopStartPos, PointIndexValue(mLoopPoints[0])); }
     void WriteSustain(int index) { WriteAt(mSustainPos, PointIndexValue(index)); }

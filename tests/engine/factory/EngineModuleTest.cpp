@@ -31,7 +31,7 @@ namespace {
 
 using namespace Kestova::Processor;
 
-constexpr std::uint32_t kParameterCount = 3199;
+constexpr std::uint32_t kParameterCount = 3211;
 constexpr std::uint32_t kToolTipUpdate = 3194;
 constexpr std::uint32_t kToolTipText = 3195;
 
@@ -256,8 +256,8 @@ TEST_F(EngineModuleTest, FilterFrequencyToolTip)
     std::int32_t count = 0;
     ASSERT_TRUE(v5->GetOutputMessages(&list, &count)) << "3195.5: a pending empty text";
     EXPECT_STREQ(static_cast<const char*>(list[0].mData), "");
-    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3199.0f));
-    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3199: nothing";
+    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3211.0f));
+    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3211: nothing";
 }
 
 TEST_F(EngineModuleTest, IndicesPastTheParametersAreRejected)
@@ -278,6 +278,32 @@ TEST_F(EngineModuleTest, IndicesPastTheParametersAreRejected)
     ASSERT_TRUE(processor->GetParameterInfo(kToolTipUpdate, &info));
     EXPECT_STREQ(info.mName, "ToolTipUpdate");
     EXPECT_EQ(info.mIsValue, 1);
+}
+
+// The functions' loop ranges come after the output levels: named, written and read back
+// through the module as normalized values (point indices over 15, the switch over 1).
+TEST_F(EngineModuleTest, FunctionLoopRangesAfterTheOutputLevels)
+{
+    auto processor = CreateProcessor();
+    processor->Init(nullptr, nullptr);
+    const char* fields[] = {"LoopStart", "LoopEnd", "LoopRange"};
+    const float defaults[] = {0.0f, 1.0f / 15.0f, 0.0f};
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        const std::uint32_t index = 3198 + i;
+        ParamInfo info;
+        ASSERT_TRUE(processor->GetParameterInfo(index, &info)) << index;
+        EXPECT_EQ(std::string(info.mName), "Func" + std::to_string(i / 3 + 1) + "_" + fields[i % 3]) << index;
+        float value = -1.0f;
+        EXPECT_TRUE(processor->GetParameter(index, &value)) << index;
+        EXPECT_FLOAT_EQ(value, defaults[i % 3]) << index << ": a new engine's range is off, from point 1 to 2";
+        EXPECT_TRUE(processor->SetParameter(index, 2.0f / 15.0f)) << index;
+        EXPECT_TRUE(processor->GetParameter(index, &value)) << index;
+        EXPECT_FLOAT_EQ(value, 2.0f / 15.0f) << index;
+    }
+    float value = 0.0f;
+    EXPECT_TRUE(processor->SetParameter(3199, 7.0f)) << "out of range: the nearer end";
+    EXPECT_TRUE(processor->GetParameter(3199, &value));
+    EXPECT_FLOAT_EQ(value, 1.0f);
 }
 
 TEST_F(EngineModuleTest, HostBlockSequenceAcrossTheBorder)

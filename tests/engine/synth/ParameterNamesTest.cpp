@@ -1,6 +1,7 @@
 #include "GoldenNames.h"
 #include "TreeSupport.h"
 
+#include "engine/synth/FunctionLoops.h"
 #include "engine/synth/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ std::string EngineName(ZephTree& tree, std::uint32_t index)
         return std::string(ParameterLayout::kOutLevelRightName);
     if (index == ParameterLayout::kVelocityCurve)
         return std::string(ParameterLayout::kVelocityCurveName);
+    if (index >= ParameterLayout::kFunctionLoopFirst)
+        return FunctionLoops().GetName(index - ParameterLayout::kFunctionLoopFirst);
     return tree.GetParameterName(index);
 }
 
@@ -97,7 +100,10 @@ TEST(ParameterNames, SpotValues)
         {3195, "ToolTipText"},
         {3196, "OutLevelL"},
         {3197, "OutLevelR"},
-        {3198, "VelocityCurve"},
+        {3198, "Func1_LoopStart"},
+        {3200, "Func1_LoopRange"},
+        {3209, "Func4_LoopRange"},
+        {3210, "VelocityCurve"},
     };
     ZephTest::TreeUnderTest t;
     for (const Case& c : cases)

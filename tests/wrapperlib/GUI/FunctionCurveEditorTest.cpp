@@ -8,6 +8,7 @@
 
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -32,6 +34,7 @@ using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::BasicMultiPointEnvelopEditor;
 using Kestova::JuceKestovaLib::DraggablePoint;
+using Kestova::JuceKestovaLib::LoopableMultipointEnvelopEditor;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
 using ScreenTest::OnMessageThread;
@@ -65,6 +68,17 @@ void Click(SmartComponent& c)
     c.mouseUp(Event(c, p, p, {}));
     c.mouseExit(Event(c, p, p, {}));
     c.SetForcedHighlight(false);
+}
+
+// A press on a loop marker, a drag by dx in steps and the release there.
+void DragPin(SmartComponent& pin, float dx)
+{
+    const juce::Point<float> down(static_cast<float>(pin.getWidth()) / 2.0f, static_cast<float>(pin.getHeight()) / 2.0f);
+    pin.mouseDown(Event(pin, down, down, juce::ModifierKeys::leftButtonModifier));
+    for (int step = 1; step <= 4; ++step)
+        pin.mouseDrag(Event(pin, down + juce::Point<float>(dx * static_cast<float>(step) / 4.0f, 0.0f), down,
+                            juce::ModifierKeys::leftButtonModifier));
+    pin.mouseUp(Event(pin, down + juce::Point<float>(dx, 0.0f), down, {}));
 }
 
 constexpr double kRate = 48000.0;
@@ -388,6 +402,68 @@ TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
     OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3) << "the editor follows the undo"; });
 }
 
+// The loop markers: with the function's loop range on, the two markers stand on its loop start
+// and end points; dragged to other points they write the range, and the engine's function then
+// loops between the points they stand on (the output it reports stays between those points'
+// levels on a diagonal curve, whose level is its position).
+TEST_F(FunctionCurveEditor, TheLoopMarkersSetTheEnginesLoopPoints)
+{
+    auto* loopable = dynamic_cast<LoopableMultipointEnvelopEditor*>(editor);
+    ASSERT_NE(loopable, nullptr) << "the function's curve editor has loop markers";
+    Set("Func1_Enable", 1.0f);
+    Set("Func1_LastActivePointIndex", 4.0f / 15.0f);
+    for (int p = 0; p < 5; ++p) {
+        Set("Func1_PointX" + std::to_string(p + 1), 0.25f * static_cast<float>(p));
+        Set("Func1_PointY" + std::to_string(p + 1), 0.25f * static_cast<float>(p));
+    }
+    for (int p = 1; p < kPoints; ++p)
+        Set("Func1_Tension" + std::to_string(p), 0.5f);
+    Set("Func1_RateUnSynced", 0.05f); // about a cycle of the whole curve per second
+    Set("Func1_Amount", 1.0f);
+    OnMessageThread([&] {
+        EXPECT_FALSE(loopable->GetPin(1).isVisible()) << "no markers while the range is off";
+    });
+    Set("Func1_LoopRange", 1.0f);
+    OnMessageThread([&] {
+        ASSERT_TRUE(loopable->IsLoopShown());
+        ASSERT_TRUE(loopable->GetPin(1).isVisible());
+        ASSERT_EQ(loopable->GetLoopStart(), 0);
+        ASSERT_EQ(loopable->GetLoopEnd(), 1);
+        // The end marker's right edge stands on its point: to point 4 (index 3), then the start
+        // marker's left edge from point 1 to point 2.
+        const int w = loopable->GetPin(1).getWidth();
+        DragPin(loopable->GetPin(1), static_cast<float>(loopable->CentreX(3) - (loopable->CentreX(1) - w)));
+        DragPin(loopable->GetPin(0), static_cast<float>(loopable->CentreX(1) - loopable->CentreX(0)));
+        EXPECT_EQ(loopable->GetLoopEnd(), 3);
+        EXPECT_EQ(loopable->GetLoopStart(), 1);
+        EXPECT_EQ(loopable->GetPin(1).getRight(), loopable->CentreX(3));
+        EXPECT_EQ(loopable->GetPin(0).getX(), loopable->CentreX(1));
+    });
+    EXPECT_NEAR(Value("Func1_LoopEnd"), 3.0f / 15.0f, 1e-6f) << "the drag wrote the loop's end point";
+    EXPECT_NEAR(Value("Func1_LoopStart"), 1.0f / 15.0f, 1e-6f) << "and its start point";
+
+    // 2.5 s: to the end point (0.75) in 0.75 s, then between 0.25 and 0.75 every 0.5 s.
+    std::vector<float> outputs;
+    std::vector<int> segments;
+    int block = 0;
+    Process(static_cast<int>(2.5 * kRate / kBlock), [&] {
+        if (++block * kBlock > static_cast<int>(1.0 * kRate)) {
+            outputs.push_back(Plain("Func1_OutputValue"));
+            segments.push_back(static_cast<int>(std::lround(Value("Func1_FeedbackNextPoint") * 15.0f)));
+        }
+    });
+    ASSERT_FALSE(outputs.empty());
+    const auto [low, high] = std::minmax_element(outputs.begin(), outputs.end());
+    EXPECT_GE(*low, 0.25f - 1e-4f) << "the function stays between the markers' points";
+    EXPECT_LE(*high, 0.75f + 1e-4f);
+    EXPECT_LT(*low, 0.35f) << "and runs over the whole range";
+    EXPECT_GT(*high, 0.65f);
+    for (const int next : segments) {
+        EXPECT_GE(next, 2) << "the position the editor follows is in the range's segments";
+        EXPECT_LE(next, 3);
+    }
+}
+
 // A function that is off runs on in the engine, which goes on reporting its position: the
 // editor shows no marker for it and draws nothing for those reports.
 TEST_F(FunctionCurveEditor, TheMarkerShowsOnlyWhileTheFunctionIsOn)
@@ -407,7 +483,7 @@ TEST_F(FunctionCurveEditor, FollowsTheFunctionTabs)
     ThreePointCurve(3);
     Set("Func3_PointY2", 0.9f);
     OnMessageThread([&] {
-        Click(*screen->GetBuilder()->FindComponent("Function Tab 3"));
+        Click(*screen->GetBuilder()->FindComponent("Function Partials_Item_3"));
         ASSERT_EQ(editor->GetPointCount(), 3);
         EXPECT_FLOAT_EQ(editor->GetY(1), 0.9f) << "the editor shows function 3";
         DragPoint(*editor->GetPoint(1), 0.0f, 30.0f);

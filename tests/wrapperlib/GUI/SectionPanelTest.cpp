@@ -1,10 +1,13 @@
-// The product screen shows the four functions in one panel: its tabs move the panel's widgets to
-// the chosen function, so a knob dragged after choosing "FUNCTION 2" edits function 2 only; COPY
-// and PASTE copy one function onto another as one undo step, and the copy sounds as the same
-// settings made by hand (function 3 drives the filter cutoff through the modulation matrix).
+// The product screen shows the four functions in one panel: its row of functions moves the
+// panel's widgets to the chosen function, so a knob dragged after choosing "FUNCTION 2" edits
+// function 2 only; a click on one copy icon and then on another copies the first function onto
+// the second as one undo step. The effect slots' COPY and PASTE do the same for the effects, and
+// the copy sounds as the same settings made by hand.
 
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/CopyIcon.h"
+#include "jucekestovalib/src/widgets/PartialSelector.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -157,7 +160,10 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     const float before1 = Value("Func1_RateUnSynced");
     const float before2 = Value("Func2_RateUnSynced");
     OnMessageThread([&] {
-        Click(Find("Function Tab 2"));
+        auto* undo = controller->Presets().GetUndoSystem();
+        const std::int32_t steps = undo->GetSize();
+        Click(Find("Function Partials_Item_2"));
+        EXPECT_EQ(undo->GetSize(), steps) << "choosing the function shown is no edit of the sound";
         auto& knob = Find("Function Rate");
         knob.mouseDown(At(knob, 20));
         knob.mouseDrag(At(knob, 0));
@@ -167,16 +173,25 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     EXPECT_NEAR(Value("Func_Selected"), 1.0f / 3.0f, 1e-6f);
     EXPECT_GT(Value("Func2_RateUnSynced"), before2 + 0.05f) << "the drag reached function 2";
     EXPECT_FLOAT_EQ(Value("Func1_RateUnSynced"), before1) << "function 1 is left alone";
-    bool lit = false;
+    EXPECT_NEAR(Value("Func_Edited"), 2.0f / 4.0f, 1e-6f) << "the row's own parameter: None, then the functions";
+    EXPECT_FLOAT_EQ(Value("Func2_TabSelected"), 1.0f);
+    EXPECT_FLOAT_EQ(Value("Func1_TabSelected"), 0.0f);
     OnMessageThread([&] {
-        auto* tab = dynamic_cast<Kestova::JuceKestovaLib::ButtonControlled*>(&Find("Function Tab 2"));
-        lit = tab != nullptr && tab->GetToggleState();
+        auto* row = dynamic_cast<Kestova::JuceKestovaLib::PartialSelector*>(&Find("Function Partials"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetItemStatus(1), Kestova::JuceKestovaLib::PartialSelector::kActive) << "FUNCTION 2 lights";
+        EXPECT_EQ(row->GetItemStatus(0), Kestova::JuceKestovaLib::PartialSelector::kDefault);
+        // The copy icons follow the row: icon 2 takes the active look.
+        auto* icon = dynamic_cast<Kestova::JuceKestovaLib::CopyIcon*>(&Find("Function Copy 2"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetStatus(), Kestova::JuceKestovaLib::CopyIcon::kActive);
+        EXPECT_EQ(dynamic_cast<Kestova::JuceKestovaLib::CopyIcon&>(Find("Function Copy 1")).GetStatus(),
+                  Kestova::JuceKestovaLib::CopyIcon::kDefault);
     });
-    EXPECT_TRUE(lit);
 
     // Back on function 1, the knob edits function 1 again.
     OnMessageThread([&] {
-        Click(Find("Function Tab 1"));
+        Click(Find("Function Partials_Item_1"));
         auto& knob = Find("Function Rate");
         knob.mouseDown(At(knob, 20));
         knob.mouseDrag(At(knob, 60));
@@ -193,19 +208,88 @@ TEST_F(SectionPanel, PastingAFunctionCopiesItsSettingsShapeAndTimingInOneStep)
     };
     for (const auto& [name, value] : settings)
         Set("Func1_" + name, value);
+    Set("Func1_LoopRange", 1.0f);
+    Set("Func1_LoopEnd", 3.0f / 15.0f);
+    using Kestova::JuceKestovaLib::CopyIcon;
+    const auto icon = [&](int k) -> CopyIcon& { return dynamic_cast<CopyIcon&>(Find("Function Copy " + std::to_string(k))); };
     std::int32_t before = 0;
     std::int32_t after = 0;
+    std::string text;
     OnMessageThread([&] {
-        Click(Find("Function Copy"));
-        Click(Find("Function Tab 4"));
-        before = controller->Presets().GetUndoSystem()->GetSize();
-        Click(Find("Function Paste"));
-        after = controller->Presets().GetUndoSystem()->GetSize();
+        auto* undo = controller->Presets().GetUndoSystem();
+        before = undo->GetSize();
+        EXPECT_EQ(icon(1).GetText(), "COPY");
+        // The first click chooses function 1 as the source: its icon says so, the others offer
+        // to paste; nothing is copied yet.
+        Click(icon(1));
+        EXPECT_EQ(icon(1).GetText(), "FROM");
+        EXPECT_EQ(icon(4).GetText(), "PASTE");
+        EXPECT_EQ(icon(4).GetCopyMode(), 1);
+        EXPECT_TRUE(icon(1).IsAnimating()) << "the chosen icon flashes";
+        EXPECT_EQ(undo->GetSize(), before);
+        // The second click pastes onto function 4.
+        Click(icon(4));
+        after = undo->GetSize();
+        text = undo->GetTransactionText(after);
+        EXPECT_EQ(icon(4).GetText(), "COPY") << "back to copying after the paste";
+        EXPECT_EQ(icon(1).GetCopyMode(), 0);
     });
-    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(after, before + 1) << "the paste is one step of the history";
+    EXPECT_EQ(text, "Paste Function 4");
     for (const auto& [name, value] : settings)
         EXPECT_NEAR(Value("Func4_" + name), value, 1e-6f) << name;
-    EXPECT_FLOAT_EQ(Value("Func3_Enable"), 0.0f) << "only the shown function is pasted into";
+    EXPECT_FLOAT_EQ(Value("Func4_LoopRange"), 1.0f) << "the loop range comes along";
+    EXPECT_NEAR(Value("Func4_LoopEnd"), 3.0f / 15.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(Value("Func3_Enable"), 0.0f) << "only the clicked function is pasted into";
+    EXPECT_FLOAT_EQ(Value("Func_CopyIcon"), 0.0f) << "no icon is chosen after the paste";
+    // One undo takes the whole paste back.
+    OnMessageThread([&] { controller->Presets().GetUndoSystem()->Undo(); });
+    EXPECT_FLOAT_EQ(Value("Func4_Enable"), 0.0f);
+    EXPECT_FLOAT_EQ(Value("Func4_LoopRange"), 0.0f);
+    EXPECT_NEAR(Value("Func1_Amount"), 0.9f, 1e-6f) << "the source keeps its settings";
+}
+
+// The copied function plays in the engine as the source does: function 1 copied onto function 2,
+// and then function 2 alone on the cutoff sounds as function 1 alone did.
+TEST_F(SectionPanel, ACopiedFunctionDrivesTheEngineAsItsSourceDoes)
+{
+    const auto route = [&](int k) {
+        Set("ModMatrix_Source2", static_cast<float>(k) / 10.0f);
+        Set("ModMatrix_Destination2", 9.0f / 50.0f);
+        Set("ModMatrix_Amount2_2", 1.0f);
+        Set("Filter_Freq", 0.3f);
+    };
+    const auto shape = [&] {
+        Set("Func1_Enable", 1.0f);
+        Set("Func1_Amount", 1.0f);
+        Set("Func1_RateUnSynced", 0.05f);
+        Set("Func1_LastActivePointIndex", 2.0f / 15.0f);
+        Set("Func1_PointX2", 0.3f);
+        Set("Func1_PointY2", 1.0f);
+        Set("Func1_Tension1", 0.5f);
+        Set("Func1_Tension2", 0.5f);
+    };
+    shape();
+    route(1);
+    const std::vector<float> source = Play();
+
+    Close();
+    Open();
+    shape();
+    route(2);
+    OnMessageThread([&] {
+        Click(Find("Function Copy 1"));
+        Click(Find("Function Copy 2"));
+    });
+    Set("Func1_Enable", 0.0f);
+    const std::vector<float> copied = Play();
+    EXPECT_LT(DifferenceDb(copied, source), -60.0) << "function 2 now plays function 1's curve";
+
+    Close();
+    Open();
+    shape();
+    route(2);
+    EXPECT_GT(DifferenceDb(Play(), source), -30.0) << "without the copy function 2 does not";
 }
 
 // Slot X: a deep, fed-back chorus at full mix. What the paste and the hand write.

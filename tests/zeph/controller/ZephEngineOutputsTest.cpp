@@ -1,5 +1,5 @@
 // What the engine reports for the editor (where the spread puts the voices, how much a compressor
-// reduces, the main LFO's value, the output levels) reaches the product controller's parameters while the editor is
+// reduces, the main LFO's value, the output levels, each function's output) reaches the product controller's parameters while the editor is
 // shown, as the engine's own plain value, and stays where it was while the editor is hidden.
 
 #include "support/vst3/BundleController.h"
@@ -141,6 +141,16 @@ const Case kCases[] = {
     {"FX2_Compressor_OutGainReduction", {{"FX2_ModuleType", 7.0 / 9.0}, {"FX2_Compressor_Threshold", 0.0}}, 0.05, 1.0},
     {"FX3_Compressor_OutGainReduction", {{"FX3_ModuleType", 7.0 / 9.0}, {"FX3_Compressor_Threshold", 0.0}}, 0.05, 1.0},
     {"OutLFOValue", {}, -1.0, 1.0},
+    // Each function on a rising ramp (two points, 0 to 1) restarted by the note: 0.4 s into a
+    // one-second cycle, whichever function the panel shows.
+    {"Func1_OutputValue", {{"Func1_Enable", 1.0}, {"Func1_LastActivePointIndex", 1.0 / 15.0}, {"Func1_PointX2", 1.0},
+      {"Func1_PointY2", 1.0}, {"Func1_Tension1", 0.5}}, 0.2, 0.5},
+    {"Func2_OutputValue", {{"Func2_Enable", 1.0}, {"Func2_LastActivePointIndex", 1.0 / 15.0}, {"Func2_PointX2", 1.0},
+      {"Func2_PointY2", 1.0}, {"Func2_Tension1", 0.5}}, 0.2, 0.5},
+    {"Func3_OutputValue", {{"Func3_Enable", 1.0}, {"Func3_LastActivePointIndex", 1.0 / 15.0}, {"Func3_PointX2", 1.0},
+      {"Func3_PointY2", 1.0}, {"Func3_Tension1", 0.5}}, 0.2, 0.5},
+    {"Func4_OutputValue", {{"Func4_Enable", 1.0}, {"Func4_LastActivePointIndex", 1.0 / 15.0}, {"Func4_PointX2", 1.0},
+      {"Func4_PointY2", 1.0}, {"Func4_Tension1", 0.5}}, 0.2, 0.5},
     // The largest sample of each channel since the last delivery: the note sounds.
     {"OutLevelL", {}, 0.01, 1.0},
     {"OutLevelR", {}, 0.01, 1.0},
