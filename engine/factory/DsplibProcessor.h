@@ -44,7 +44,7 @@ public:
     static constexpr std::uint32_t kOutputMidiCapacity = 256;
     static constexpr std::uint32_t kToolTipTextSize = 256;
     static constexpr float kFallbackSampleRate = 44100.0f;
-    static constexpr std::uint32_t kVelocityCurveBytes = 128 * sizeof(float);
+    static constexpr std::uint32_t kVelocityCurveBytes = 129 * sizeof(float); // 128 levels and a mark
     static constexpr std::uint32_t kExtraParameters = [] {
         if constexpr (HasExtraParameters<Synth>)
             return static_cast<std::uint32_t>(Synth::kExtraParameterCount);
@@ -469,8 +469,8 @@ private:
     // The synthesizer's velocity table as a data block; 0 bytes for a synthesizer without one.
     std::uint64_t VelocityCurveBlock(const void** block) const
     {
-        if constexpr (requires { mSynth.VelocityCurve(); }) {
-            *block = mSynth.VelocityCurve().data();
+        if constexpr (requires { mSynth.VelocityCurveBlock(); }) {
+            *block = mSynth.VelocityCurveBlock();
             return kVelocityCurveBytes;
         }
         *block = nullptr;

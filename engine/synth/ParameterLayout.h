@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kOutLevelLeft = 3196;
 inline constexpr std::uint32_t kOutLevelRight = 3197;
 // The functions' loop ranges, three per function: "Func1_LoopStart" .. "Func4_LoopRange".
 inline constexpr std::uint32_t kFunctionLoopFirst = 3198;
-// A data parameter: the 128 velocity-source levels of velocities 0..127, as floats.
+// A data parameter: the 128 velocity-source levels of velocities 0..127, then a mark of 1.0 (floats).
 inline constexpr std::uint32_t kVelocityCurve = 3210;
 // Indices the synthesizer's tree answers (0..3193).
 inline constexpr std::uint32_t kTreeParameterCount = 3194;

@@ -55,16 +55,20 @@ ZephProcessor::ZephProcessor()
     RebuildVoicePool();
     for (std::uint32_t i = 0; i < kVelocityCurveSize; ++i)
         mVelocityCurve[i] = 0.007874016f * static_cast<float>(i);
+    mVelocityCurve[kVelocityCurveSize] = kVelocityCurveMark;
 }
 
 bool ZephProcessor::SetVelocityCurve(const void* data, std::uint64_t size)
 {
-    if (data == nullptr || size != kVelocityCurveSize * sizeof(float))
+    if (data == nullptr || size != kVelocityCurveBlockFloats * sizeof(float))
         return false;
-    std::array<float, kVelocityCurveSize> levels{};
+    std::array<float, kVelocityCurveBlockFloats> levels{};
     std::memcpy(levels.data(), data, sizeof(levels));
+    if (std::all_of(levels.begin(), levels.end(), [](float level) { return level == 0.0f; }))
+        return true; // no table given yet: the current one stays
     // Checked whole before anything changes: a damaged block leaves the curve as it was.
-    if (!std::all_of(levels.begin(), levels.end(), [](float level) { return std::isfinite(level); }))
+    if (levels[kVelocityCurveSize] != kVelocityCurveMark
+        || !std::all_of(levels.begin(), levels.end(), [](float level) { return std::isfinite(level); }))
         return false;
     for (std::uint32_t i = 0; i < kVelocityCurveSize; ++i)
         mVelocityCurve[i] = std::clamp(levels[i], 0.0f, 1.0f);

@@ -20,13 +20,15 @@ namespace {
 using namespace Kestova::Processor;
 using ZephTest::SynthRig;
 
-using Curve = std::array<float, ZephProcessor::kVelocityCurveSize>;
+// The 128 levels and the mark.
+using Curve = std::array<float, ZephProcessor::kVelocityCurveBlockFloats>;
 
 Curve Squared()
 {
     Curve curve{};
-    for (std::size_t i = 0; i < curve.size(); ++i)
+    for (std::size_t i = 0; i < ZephProcessor::kVelocityCurveSize; ++i)
         curve[i] = static_cast<float>(i * i) / (127.0f * 127.0f);
+    curve[ZephProcessor::kVelocityCurveSize] = ZephProcessor::kVelocityCurveMark;
     return curve;
 }
 
@@ -67,12 +69,16 @@ TEST(VelocityCurve, ADamagedBlockChangesNothing)
     withNaN[70] = std::numeric_limits<float>::quiet_NaN();
     Curve withInfinity = squared;
     withInfinity[0] = std::numeric_limits<float>::infinity();
-    const Curve flat{};
+    const Curve flat{}; // all zero, the mark too: what a controller holds before its first write
+    Curve unmarked = squared;
+    unmarked[ZephProcessor::kVelocityCurveSize] = 0.5f;
+    EXPECT_TRUE(rig.synth->SetVelocityCurve(flat.data(), sizeof(flat))) << "no table yet: accepted, nothing changes";
+    EXPECT_FALSE(rig.synth->SetVelocityCurve(unmarked.data(), sizeof(unmarked)));
     EXPECT_FALSE(rig.synth->SetVelocityCurve(withNaN.data(), sizeof(withNaN)));
     EXPECT_FALSE(rig.synth->SetVelocityCurve(withInfinity.data(), sizeof(withInfinity)));
     EXPECT_FALSE(rig.synth->SetVelocityCurve(flat.data(), sizeof(flat) - 4));
     EXPECT_FALSE(rig.synth->SetVelocityCurve(nullptr, sizeof(flat)));
-    for (std::size_t i = 0; i < squared.size(); ++i)
+    for (std::size_t i = 0; i < ZephProcessor::kVelocityCurveSize; ++i)
         ASSERT_EQ(rig.synth->VelocityCurve()[i], squared[i]) << i;
 }
 
@@ -87,7 +93,7 @@ TEST(VelocityCurve, LevelsOutsideZeroToOneAreLimited)
     EXPECT_EQ(rig.synth->VelocityCurve()[20], 1.0f);
 }
 
-// The processor interface's last parameter carries the table: named, a 512-byte data block,
+// The processor interface's last parameter carries the table: named, a 516-byte data block,
 // written and read back as the plug-in does.
 TEST(VelocityCurve, TheProcessorAdapterCarriesTheTableAsItsLastParameter)
 {
@@ -99,14 +105,14 @@ TEST(VelocityCurve, TheProcessorAdapterCarriesTheTableAsItsLastParameter)
     ASSERT_TRUE(processor->GetParameterInfo(index, &info));
     EXPECT_STREQ(info.mName, "VelocityCurve");
     EXPECT_EQ(info.mIsValue, 0);
-    EXPECT_EQ(info.mDataSize, 512u);
+    EXPECT_EQ(info.mDataSize, 516u);
 
     const Curve curve = Squared();
     EXPECT_TRUE(processor->SetParameterData(index, curve.data(), sizeof(curve)));
     Curve back{};
     std::uint32_t size = sizeof(back);
     ASSERT_TRUE(processor->GetParameterData(index, back.data(), &size));
-    EXPECT_EQ(size, 512u);
+    EXPECT_EQ(size, 516u);
     EXPECT_EQ(back, curve);
     EXPECT_FALSE(processor->SetParameterData(index, curve.data(), 100));
     float value = 0.0f;

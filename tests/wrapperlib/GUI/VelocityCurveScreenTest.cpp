@@ -105,7 +105,7 @@ protected:
         std::vector<float> levels(128, -1.0f);
         OnMessageThread([&] {
             const ParamValue& value = controller->GetParam(controller->ResolveParamName("VelocityCurve")).GetValue();
-            if (value.HoldsData() && value.GetByteCount() == 512)
+            if (value.HoldsData() && value.GetByteCount() == 516) // the levels, then the mark
                 std::memcpy(levels.data(), value.GetDataBytes(), 512);
         });
         return levels;

@@ -32,7 +32,7 @@ const char* kDescription = R"(<rootnode version="1.0.0">
     <param name="X1" defaultvalnorm="0"/><param name="Y1" defaultvalnorm="0"/>
     <param name="X2" defaultvalnorm="1"/><param name="Y2" defaultvalnorm="1"/>
     <param name="X3" defaultvalnorm="1"/><param name="Y3" defaultvalnorm="1"/>
-    <param name="Table" datasize="512"/>
+    <param name="Table" datasize="516"/>
   </internal>
 </rootnode>
 )";
@@ -85,9 +85,13 @@ protected:
         std::uint64_t count = 0;
         const std::uint8_t* bytes = nullptr;
         controller->GetParamValueBytes(controller->Id("Table"), count, bytes);
-        EXPECT_EQ(count, sizeof(levels));
-        if (count == sizeof(levels) && bytes != nullptr)
+        EXPECT_EQ(count, sizeof(levels) + sizeof(float)) << "the levels and the mark";
+        if (count == sizeof(levels) + sizeof(float) && bytes != nullptr) {
             std::memcpy(levels.data(), bytes, sizeof(levels));
+            float mark = 0.0f;
+            std::memcpy(&mark, bytes + sizeof(levels), sizeof(mark));
+            EXPECT_EQ(mark, 1.0f);
+        }
         return levels;
     }
     std::size_t TableWrites() const

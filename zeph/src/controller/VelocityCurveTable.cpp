@@ -153,12 +153,16 @@ void VelocityCurveTable::Rebuild(bool force)
     if (!force && levels == mLevels)
         return;
     mLevels = levels;
-    ParamValue block;
-    block.SetData(mLevels.data(), sizeof(mLevels));
+    // The levels and the mark the engine checks (a block without it is refused there).
+    float block[kLevels + 1];
+    std::memcpy(block, mLevels.data(), sizeof(mLevels));
+    block[kLevels] = 1.0f;
+    ParamValue value;
+    value.SetData(block, sizeof(block));
     mWriting = true;
-    if (!mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), mTableId, block))
+    if (!mController.SetParamValue(static_cast<std::int32_t>(kChangeFromController), mTableId, value))
         CLog::LogMessage("parameters", LOG_ERROR, "[VelocityCurveTable] the velocity table parameter refused ",
-                         sizeof(mLevels), " bytes");
+                         sizeof(block), " bytes");
     mWriting = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Keeps the engine's velocity table in step with the velocity curve editor's points: whenever the
+// Keeps the engine's velocity table (128 levels and a mark of 1.0, 516 bytes) in step with the velocity curve editor's points: whenever the
 // point count or a point's position changes, the 128 levels of velocities 0..127 are rebuilt
 // from the polyline through the points and written to the table's data parameter, which carries
 // them to the audio thread through the slot's message queue. Also written once at creation, so
