@@ -135,17 +135,12 @@ void BasicCurveEditor::ConstrainAllPoints()
     RebuildPaths();
 }
 
-void BasicCurveEditor::RebuildPaths()
+bool BasicCurveEditor::BuildCurvePaths(const std::vector<juce::Point<int>>& centres, int width, int height, int gap,
+                                       juce::Path& stroke, juce::Path& fill)
 {
-    std::vector<juce::Point<int>> centres;
-    for (int i = 0; i < GetPointCount(); ++i)
-        centres.push_back(GetPointCentre(i));
-    const float w = static_cast<float>(getWidth());
-    const float h = static_cast<float>(getHeight());
-    if (mGapSize > 0) {
-        const int g = mReferenceHeight > 0
-                          ? static_cast<int>(static_cast<float>(mGapSize * getHeight()) / static_cast<float>(mReferenceHeight))
-                          : mGapSize;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    if (gap > 0) {
         juce::Path pieces;
         bool any = false;
         for (std::size_t k = 0; k + 1 < centres.size(); ++k) {
@@ -154,8 +149,8 @@ void BasicCurveEditor::RebuildPaths()
             const float length = std::sqrt(dx * dx + dy * dy);
             if (length == 0.0f)
                 continue;
-            const float ux = static_cast<float>(g) * dx / length;
-            const float uy = static_cast<float>(g) * dy / length;
+            const float ux = static_cast<float>(gap) * dx / length;
+            const float uy = static_cast<float>(gap) * dy / length;
             pieces.startNewSubPath(static_cast<float>(static_cast<int>(static_cast<float>(centres[k].x) + ux)),
                                    static_cast<float>(static_cast<int>(static_cast<float>(centres[k].y) + uy)));
             pieces.lineTo(static_cast<float>(static_cast<int>(static_cast<float>(centres[k + 1].x) - ux)),
@@ -163,42 +158,60 @@ void BasicCurveEditor::RebuildPaths()
             any = true;
         }
         if (!any)
-            return;
-        mStrokePath = pieces;
+            return false;
+        stroke = pieces;
     } else {
-        mStrokePath.clear();
+        stroke.clear();
         for (std::size_t k = 0; k < centres.size(); ++k) {
             const auto p = centres[k].toFloat();
             if (k == 0)
-                mStrokePath.startNewSubPath(p);
+                stroke.startNewSubPath(p);
             else
-                mStrokePath.lineTo(p);
+                stroke.lineTo(p);
         }
     }
-    mFillPath.clear();
+    fill.clear();
     if (!centres.empty()) {
-        mFillPath.startNewSubPath(0.0f, h);
-        mFillPath.lineTo(0.0f, static_cast<float>(centres.front().y));
+        fill.startNewSubPath(0.0f, h);
+        fill.lineTo(0.0f, static_cast<float>(centres.front().y));
         for (const auto& c : centres)
-            mFillPath.lineTo(c.toFloat());
-        mFillPath.lineTo(w, static_cast<float>(centres.back().y));
-        mFillPath.lineTo(w, h);
-        mFillPath.closeSubPath();
+            fill.lineTo(c.toFloat());
+        fill.lineTo(w, static_cast<float>(centres.back().y));
+        fill.lineTo(w, h);
+        fill.closeSubPath();
     }
+    return true;
+}
+
+void BasicCurveEditor::RebuildPaths()
+{
+    std::vector<juce::Point<int>> centres;
+    for (int i = 0; i < GetPointCount(); ++i)
+        centres.push_back(GetPointCentre(i));
+    const int gap = mGapSize > 0 && mReferenceHeight > 0
+                        ? static_cast<int>(static_cast<float>(mGapSize * getHeight()) / static_cast<float>(mReferenceHeight))
+                        : mGapSize;
+    if (!BuildCurvePaths(centres, getWidth(), getHeight(), gap, mStrokePath, mFillPath))
+        return;
     repaint();
+}
+
+void BasicCurveEditor::PaintCurve(juce::Graphics& g, const juce::Path& stroke, const juce::Path& fill,
+                                  juce::Colour colour, float scale, int height)
+{
+    KLookAndFeel::GetInstance()->StrokePathWithGlow(g, stroke, 3.0f * scale, 30.0f * scale, colour);
+    const int alpha = std::min(255, static_cast<int>(std::lround(colour.getAlpha() * 0.5)));
+    const float h = static_cast<float>(height);
+    juce::ColourGradient gradient(colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h,
+                                  colour.withAlpha(static_cast<juce::uint8>(alpha)), 0.0f, 0.0f, false);
+    g.setGradientFill(gradient);
+    g.fillPath(fill);
 }
 
 void BasicCurveEditor::PaintContent(juce::Graphics& g)
 {
     const float s = mReferenceHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) : 1.0f;
-    const juce::Colour colour = GetForegroundColour();
-    KLookAndFeel::GetInstance()->StrokePathWithGlow(g, mStrokePath, 3.0f * s, 30.0f * s, colour);
-    const int alpha = std::min(255, static_cast<int>(std::lround(colour.getAlpha() * 0.5)));
-    const float h = static_cast<float>(getHeight());
-    juce::ColourGradient gradient(colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h,
-                                  colour.withAlpha(static_cast<juce::uint8>(alpha)), 0.0f, 0.0f, false);
-    g.setGradientFill(gradient);
-    g.fillPath(mFillPath);
+    PaintCurve(g, mStrokePath, mFillPath, GetForegroundColour(), s, getHeight());
 }
 
 void BasicCurveEditor::UpdateLayout()

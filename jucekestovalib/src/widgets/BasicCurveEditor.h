@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -47,6 +48,15 @@ public:
     virtual void RebuildPaths();
     // Two points, at pixel (0, 1) and (1, 0) before the constraints.
     virtual void ResetPoints();
+
+    // The stroke (one polyline, or with a gap above 0 one piece per segment, `gap` pixels short of
+    // each point) and the closed area under it, through the point centres. False, with nothing
+    // changed, when a gap leaves no piece. Shared with the older editors.
+    static bool BuildCurvePaths(const std::vector<juce::Point<int>>& centres, int width, int height, int gap,
+                                juce::Path& stroke, juce::Path& fill);
+    // The glowing stroke and the gradient fill under it, sizes scaled by `scale`.
+    static void PaintCurve(juce::Graphics& g, const juce::Path& stroke, const juce::Path& fill, juce::Colour colour,
+                           float scale, int height);
 
     // Moves point i's centre to the nearest place between its neighbours and inside the editor.
     void ConstrainPoint(int index, int x, int y);
