@@ -519,31 +519,73 @@ def oscillators(s, x, y, w, h):
 
 
 def voices(s, x, y, w, h):
-    """How the instrument plays its voices: polyphony, unison, glide and the pitch bend."""
+    """How the instrument plays its voices: polyphony, unison, glide and the pitch bend in a grid
+    of four, and beside them how hard a key must be struck: the velocity curve."""
     s.panel("Voices", "VOICES", x, y, w, h)
     top = PANEL_TITLE_H + 8
-    gw = (w - 24 - 3 * GAP) // 4
-    gh = h - top - 12
-    ky = (gh - MID_KNOB - LABEL_H) // 2 + 8
-    vy = ky + 4
+    gw = 316
+    gh = (h - top - 12 - GAP) // 2
     groups = ("Polyphony", "Unison", "Glide", "Bend")
     for i, group in enumerate(groups):
-        subpanel(s, f"{group} Group", {"Bend": "PITCH BEND"}.get(group, group.upper()), 12 + i * (gw + GAP), top,
-                 gw, gh)
+        subpanel(s, f"{group} Group", {"Bend": "PITCH BEND"}.get(group, group.upper()), 12 + (i % 2) * (gw + GAP),
+                 top + (i // 2) * (gh + GAP), gw, gh)
+        vy = (gh - LABEL_H - 22) // 2 + 10
+        by = vy + LABEL_H + 2
+        ky = (gh - KNOB - LABEL_H) // 2 + 10
         if group == "Polyphony":
             s.value("Polyphony", "Voices", 16, vy, 120)
             s.value("Legato_Modulations_Mode", "Legato Mod", 152, vy, 120)
         elif group == "Unison":
-            s.button("UnisonOn", "UNISON", 16, vy, 120, 24)
-            s.value("UnisonNb", "Unison Voices", 16, vy + 32, 120)
-            s.knob("Osc_UnisonSpread", "Detune", 152, ky, size=MID_KNOB, cell=gw - 168)
+            s.button("UnisonOn", "UNISON", 16, by - 2, 104, 24)
+            s.value("UnisonNb", "Unison Voices", 128, vy, 104)
+            s.knob("Osc_UnisonSpread", "Detune", 236, ky, cell=72)
         elif group == "Glide":
-            s.knob("Portamento", "Glide", 16, ky, size=MID_KNOB, cell=MID_CELL)
-            s.button("Portamento_Quantized", "QUANTIZE", 152, vy + 16, 120, 24)
+            s.knob("Portamento", "Glide", 16, ky, cell=MID_CELL)
+            s.button("Portamento_Quantized", "QUANTIZE", 152, by - 2, 120, 24)
         else:
             s.value("PitchBendRange", "Bend Range", 16, vy, 120)
-            s.button("BendOsc2Only", "OSC 2 ONLY", 152, vy + 16, 120, 24)
+            s.button("BendOsc2Only", "OSC 2 ONLY", 152, by - 2, 120, 24)
         s.close_group()
+    vx = 12 + 2 * (gw + GAP)
+    velocity_curve(s, vx, top, w - vx - 12, 2 * gh + GAP)
+    s.close_group()
+
+
+VELOCITY_POINTS = 8
+
+
+def velocity_curve(s, x, y, w, h):
+    """The velocity response: the level each velocity gives (soft keys at the left, hard ones at
+    the right), a polyline of up to eight points; a click adds a point, a right click removes one,
+    the end points stay on the edges. The keys being played show as fading lines. The CURVES button
+    lists the stored curves (the factory's, then the user's): choosing one loads it, SAVE AS stores
+    the curve shown. The editor's parameters: the 128 key reports, the point count, then x and y of
+    each point. The browser finds its editor and button by their names."""
+    subpanel(s, "Velocity Group", "VELOCITY CURVE", x, y, w, h)
+    ew = w - 32
+    eh = h - 36 - LABEL_H - 12
+    s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="16" y="34" w="{ew}" h="{eh}" '
+          f'bg-color="COL_VALUE" intercept-mouse="0"/>')
+    s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
+          f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
+    s.indent += 1
+    s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="16" y="34" w="{ew}" h="{eh}" '
+          f'fg-color="COL_TEAL" firstxaxisfixed="1" lastxaxisfixed="1">')
+    s.indent += 1
+    params = [f"KeyboardNote{k}" for k in range(1, 129)] + ["VelCurve_PointCount"]
+    for p in range(1, VELOCITY_POINTS + 1):
+        params += [f"VelCurve_X{p}", f"VelCurve_Y{p}"]
+    for param in params:
+        s.out(f'<multiple_params param="{s.d.check(param)}"/>')
+    s.indent -= 1
+    s.out("</velocitycurveeditor>")
+    s.out(f'<button title={s.title("Velocity Curves List Button")} predefined-style="historybutton" '
+          f'x="{w - 16 - 80}" y="6" w="80" h="22" text="CURVES"/>')
+    s.indent -= 1
+    s.out("</browsablevelocityeditor>")
+    s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 6, 80)
+    s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{16 + ew - 80}" '
+          f'y="{34 + eh + 6}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')
     s.close_group()
 
 

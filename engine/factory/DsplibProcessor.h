@@ -19,8 +19,8 @@ namespace Kestova::Processor {
 // The processor interface on top of one synthesizer object: keeps the information records the
 // host reads and writes in place, queues the block's MIDI, carries the parameters that live
 // outside the synthesizer (the two tooltip ones, then the output levels of the two channels, then
-// the synthesizer's extra ones) and turns the host's process record into the engine's block
-// context.
+// the synthesizer's extra ones, then the velocity curve, which it hands to a synthesizer that has
+// one) and turns the host's process record into the engine's block context.
 //
 // Threads: the host serialises every call on one processor (audio thread, or the slot worker);
 // no locks, no atomics. Nothing on the processing path allocates.
@@ -44,6 +44,7 @@ public:
     static constexpr std::uint32_t kOutputMidiCapacity = 256;
     static constexpr std::uint32_t kToolTipTextSize = 256;
     static constexpr float kFallbackSampleRate = 44100.0f;
+    static constexpr std::uint32_t kVelocityCurveBytes = 129 * sizeof(float); // 128 levels and a mark
     static constexpr std::uint32_t kExtraParameters = [] {
         if constexpr (HasExtraParameters<Synth>)
             return static_cast<std::uint32_t>(Synth::kExtraParameterCount);
@@ -121,7 +122,7 @@ public:
     {
         if (index == ToolTipUpdateIndex())
             return true;
-        if (value == nullptr)
+        if (value == nullptr || index == VelocityCurveIndex())
             return false;
         if (index < mSynthParameterCount)
             *value = mSynth.GetParameter(index);
@@ -157,12 +158,13 @@ public:
     // The tooltip text travels only through GetOutputMessages, never here.
     bool GetParameterData(std::uint32_t index, void* buffer, std::uint32_t* size) override
     {
-        if (index >= ToolTipUpdateIndex())
+        if (index >= ToolTipUpdateIndex() && index != VelocityCurveIndex())
             return index == ToolTipTextIndex();
         if (size == nullptr)
             return false;
         const void* block = nullptr;
-        const std::uint64_t needed = mSynth.GetParameterData(index, &block);
+        const std::uint64_t needed = index == VelocityCurveIndex() ? VelocityCurveBlock(&block)
+                                                                   : mSynth.GetParameterData(index, &block);
         if (needed != 0 && block != nullptr && buffer != nullptr && *size >= needed) {
             std::memcpy(buffer, block, needed);
             *size = static_cast<std::uint32_t>(needed);
@@ -175,6 +177,11 @@ public:
     // Nothing is stored for the tooltip parameters.
     bool SetParameterData(std::uint32_t index, const void* data, std::uint64_t size) override
     {
+        if (index == VelocityCurveIndex()) {
+            if constexpr (requires { mSynth.SetVelocityCurve(data, size); })
+                return mSynth.SetVelocityCurve(data, size);
+            return false;
+        }
         if (index >= ToolTipUpdateIndex())
             return index == ToolTipTextIndex();
         return mSynth.SetParameterData(index, data, size);
@@ -194,6 +201,12 @@ public:
             CopyName("ToolTipText", *info);
             info->mIsValue = 0;
             info->mDataSize = kToolTipTextSize;
+            return true;
+        }
+        if (index == VelocityCurveIndex()) {
+            CopyName("VelocityCurve", *info);
+            info->mIsValue = 0;
+            info->mDataSize = kVelocityCurveBytes;
             return true;
         }
         if (index == OutputLevelIndex(0) || index == OutputLevelIndex(1)) {
@@ -373,6 +386,7 @@ public:
     {
         return mSynthParameterCount + 2 + kLevelChannels + extra;
     }
+    std::uint32_t VelocityCurveIndex() const { return mSynthParameterCount + 2 + kLevelChannels + kExtraParameters; }
     bool IsActive() const { return mActive; }
     bool IsToolTipPending() const { return mToolTipPending; }
     // Frames per block that SetUpProcessing prepared the module tree for; 0 before.
@@ -462,7 +476,18 @@ private:
 
     std::uint32_t GetParameterCountUnsigned() const
     {
-        return mSynthParameterCount + 2 + kLevelChannels + kExtraParameters;
+        return mSynthParameterCount + 2 + kLevelChannels + kExtraParameters + 1;
+    }
+
+    // The synthesizer's velocity table as a data block; 0 bytes for a synthesizer without one.
+    std::uint64_t VelocityCurveBlock(const void** block) const
+    {
+        if constexpr (requires { mSynth.VelocityCurveBlock(); }) {
+            *block = mSynth.VelocityCurveBlock();
+            return kVelocityCurveBytes;
+        }
+        *block = nullptr;
+        return 0;
     }
 
     Synth mSynth;

@@ -8,10 +8,9 @@ namespace Kestova::Processor {
 
 // The engine's flat parameter index space: the index ranges of the synthesizer's members in
 // declaration order, then the synth-level parameters and the parameters that only the processor
-// adapter answers (the two tooltip ones, then the two output levels, then the functions' loop
-// ranges). Indices and names are the
-// binding between the plug-in module and the engine, so these numbers never move; a new adapter
-// parameter goes last.
+// adapter answers (the two tooltip ones, then the two output levels, the functions' loop ranges,
+// then the velocity curve). Indices and names are the binding between the plug-in module and the
+// engine, so these numbers never move; a new adapter parameter goes last.
 namespace ParameterLayout {
 
 inline constexpr std::uint32_t kOscFirst = 0; // 25
@@ -39,14 +38,17 @@ inline constexpr std::uint32_t kOutLevelLeft = 3196;
 inline constexpr std::uint32_t kOutLevelRight = 3197;
 // The functions' loop ranges, three per function: "Func1_LoopStart" .. "Func4_LoopRange".
 inline constexpr std::uint32_t kFunctionLoopFirst = 3198;
+// A data parameter: the 128 velocity-source levels of velocities 0..127, then a mark of 1.0 (floats).
+inline constexpr std::uint32_t kVelocityCurve = 3210;
 // Indices the synthesizer's tree answers (0..3193).
 inline constexpr std::uint32_t kTreeParameterCount = 3194;
-inline constexpr std::uint32_t kParameterCount = 3210;
+inline constexpr std::uint32_t kParameterCount = 3211;
 
 inline constexpr std::string_view kToolTipUpdateName = "ToolTipUpdate";
 inline constexpr std::string_view kToolTipTextName = "ToolTipText";
 inline constexpr std::string_view kOutLevelLeftName = "OutLevelL";
 inline constexpr std::string_view kOutLevelRightName = "OutLevelR";
+inline constexpr std::string_view kVelocityCurveName = "VelocityCurve";
 
 // Synced rates of the arpeggiator's clock, in whole notes per step (1 down to 1/64), set by the
 // synthesizer in place of the arpeggiator's own table.

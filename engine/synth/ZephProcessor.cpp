@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace Kestova::Processor {
@@ -52,6 +53,26 @@ ZephProcessor::ZephProcessor()
     mRandomValues.fill(1.0f);
     SeedRandom(dsp::SoundSeed("ZephProcessor"));
     RebuildVoicePool();
+    for (std::uint32_t i = 0; i < kVelocityCurveSize; ++i)
+        mVelocityCurve[i] = 0.007874016f * static_cast<float>(i);
+    mVelocityCurve[kVelocityCurveSize] = kVelocityCurveMark;
+}
+
+bool ZephProcessor::SetVelocityCurve(const void* data, std::uint64_t size)
+{
+    if (data == nullptr || size != kVelocityCurveBlockFloats * sizeof(float))
+        return false;
+    std::array<float, kVelocityCurveBlockFloats> levels{};
+    std::memcpy(levels.data(), data, sizeof(levels));
+    if (std::all_of(levels.begin(), levels.end(), [](float level) { return level == 0.0f; }))
+        return true; // no table given yet: the current one stays
+    // Checked whole before anything changes: a damaged block leaves the curve as it was.
+    if (levels[kVelocityCurveSize] != kVelocityCurveMark
+        || !std::all_of(levels.begin(), levels.end(), [](float level) { return std::isfinite(level); }))
+        return false;
+    for (std::uint32_t i = 0; i < kVelocityCurveSize; ++i)
+        mVelocityCurve[i] = std::clamp(levels[i], 0.0f, 1.0f);
+    return true;
 }
 
 void ZephProcessor::SeedRandom(std::uint32_t seed)
@@ -664,7 +685,7 @@ void ZephProcessor::StartVoice(std::uint32_t a, std::uint8_t note, std::uint8_t 
         mRandomState ^= mRandomState << 5;
         mRandomValues[v] = static_cast<float>(mRandomState * 2.3283064365386963e-10 * 2.0 - 1.0);
         UpdateVoiceFilterSpread(v);
-        matrix.VoiceSourceSlot(v, kSourceVelocity)[0] = 0.007874016f * velocity;
+        matrix.VoiceSourceSlot(v, kSourceVelocity)[0] = mVelocityCurve[velocity & 0x7F];
         matrix.MarkSourcesChanged(1u << kSourceVelocity);
         matrix.SetVoiceActive(v, true);
         matrix.VoiceSourceSlot(v, kSourceAftertouch)[0] = 0.0f;

@@ -55,6 +55,24 @@ public:
     void NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel) override;
     void NoteOff(std::uint8_t note, bool force, bool repeat) override;
 
+    // The velocity response: the level (0..1) the velocity source takes for each note-on
+    // velocity 0..127; a freshly made synthesizer holds velocity / 127. The block is the 128
+    // levels and then a mark of 1.0: a block of exactly 129 finite floats that ends with the mark
+    // replaces the whole table (levels limited to 0..1) and answers true. The all-zero block is
+    // the table not given yet (what a controller holds before it first writes one): it changes
+    // nothing and answers true. Any other block changes nothing and answers false. Voices started
+    // afterwards read the new table.
+    static constexpr std::uint32_t kVelocityCurveSize = 128;
+    static constexpr std::uint32_t kVelocityCurveBlockFloats = kVelocityCurveSize + 1;
+    static constexpr float kVelocityCurveMark = 1.0f;
+    bool SetVelocityCurve(const void* data, std::uint64_t size);
+    std::span<const float, kVelocityCurveSize> VelocityCurve() const
+    {
+        return std::span<const float, kVelocityCurveSize>(mVelocityCurve.data(), kVelocityCurveSize);
+    }
+    // The levels and the mark, as the data parameter carries them.
+    const float* VelocityCurveBlock() const { return mVelocityCurve.data(); }
+
     // The functions' loop ranges (FunctionLoops): parameters the processor adapter numbers after
     // its own. A write reaches every voice's function at once.
     static constexpr std::uint32_t kLoopParameterCount = FunctionLoops::kParameterCount;
@@ -193,6 +211,7 @@ private:
 
     dsp::EventQueue mArpOutput;
     dsp::EventQueue mNoInput; // stands in when the block brings no MIDI queue
+    std::array<float, kVelocityCurveBlockFloats> mVelocityCurve{};
 };
 
 } // namespace Kestova::Processor

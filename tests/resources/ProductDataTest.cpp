@@ -187,9 +187,9 @@ TEST_F(Description, ActionsFileLoadsAndRoutesTheModulationGrid)
     });
     ParamActionList actions;
     ASSERT_NO_THROW(reader.CreateAndAddAllParamActions(0, CommittedFile("zeph_vst3_actions.xml"), actions)) << log.All();
-    EXPECT_EQ(actions.size(), 1u + 1u + 8u + 1u + 1u)
+    EXPECT_EQ(actions.size(), 1u + 1u + 8u + 1u + 1u + 1u)
         << "the matrix manager and its initializer, one reset per grid row, the pan link, the unison/polyphony "
-           "constraint";
+           "constraint, the velocity table";
 
     // Row 1 takes "Velocity" (item 5 of 11), column 1 "Filter Cutoff" (item 9 of 51), the cell
     // +0.5: the engine's velocity-to-cutoff amount becomes (0.5 + 1) / 2.

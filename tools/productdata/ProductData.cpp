@@ -44,6 +44,7 @@ struct Table
     std::vector<Line> modMatrix;
     std::vector<Line> links;
     std::vector<Line> constrainers;
+    std::vector<Line> velocityCurves;
 };
 
 [[noreturn]] void Fail(int line, const std::string& text)
@@ -159,7 +160,8 @@ Table ReadTable(const std::string& path)
                                                                       {"[internal]", &Table::internal},
                                                                       {"[modmatrix]", &Table::modMatrix},
                                                                       {"[link]", &Table::links},
-                                                                      {"[polyconstrainer]", &Table::constrainers}};
+                                                                      {"[polyconstrainer]", &Table::constrainers},
+                                                                      {"[velocitycurve]", &Table::velocityCurves}};
     for (const auto& [number, original] : ExpandLoops(raw)) {
         const std::string line = Trim(original);
         if (line.empty() || line[0] == '#')
@@ -315,6 +317,8 @@ public:
             Link(link, actions);
         for (const Line& constrainer : mTable.constrainers)
             PolyConstrainer(constrainer, actions);
+        for (const Line& curve : mTable.velocityCurves)
+            VelocityCurve(curve, actions);
         out << "  </internal>\n</rootnode>\n";
         actions << "</rootnode>\n";
         return {out.str(), actions.str()};
@@ -666,6 +670,25 @@ private:
         for (const char* key : {"unison", "polyphony", "suspend"})
             actions << "    <param" << Attribute("name", constrainer.Get(key)) << "/>\n";
         actions << "  </polyconstrainer>\n";
+    }
+
+    // The action that rebuilds the engine's velocity table (the line's name) from the point
+    // count and the x and y of each point.
+    void VelocityCurve(const Line& curve, std::ostringstream& actions) const
+    {
+        std::vector<std::string> names{curve.Get("count")};
+        for (const std::string& point : Split(curve.Get("points"), '|'))
+            names.push_back(point);
+        names.push_back(curve.name);
+        if (names.size() < 6 || names.size() % 2 != 0)
+            Fail(curve.number, "a velocity curve needs a count, two or more x|y pairs and its table");
+        actions << "  <velocitycurve>\n";
+        for (const std::string& name : names) {
+            if (mNames.count(name) == 0)
+                Fail(curve.number, "velocity curve parameter " + name + " is not in the description");
+            actions << "    <param" << Attribute("name", name) << "/>\n";
+        }
+        actions << "  </velocitycurve>\n";
     }
 
     const Table& mTable;

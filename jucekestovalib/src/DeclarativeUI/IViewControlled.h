@@ -129,8 +129,6 @@ public:
     virtual void GetValueText(std::string& text) const;
     virtual const std::string& GetTextDesc() const;
     virtual std::vector<std::string> GetTextArray() const { return {}; }
-    // The parameter's normalised-to-value mapping (its unit's range); plain 0..1 by default.
-    virtual MappingTools::MappedRange GetMappedRange() const { return {}; }
     // A double click may put the parameter back to a default (the declaration's "resetable").
     virtual bool IsResetable() const { return true; }
     virtual bool IsMidiAssignable() const { return false; }
@@ -139,6 +137,9 @@ public:
     virtual bool IsSecondMacroAssignable() const { return false; }
     // The assignable record of the entry that owns this controller registers itself here.
     virtual void SetAssignable(MidiAssignable* /*assignable*/) {}
+    // The parameter's value mapping (range and curve); false when the controller has none (the
+    // range is then left as it was: a default one is plain 0..1).
+    virtual bool GetMappedRange(MappingTools::MappedRange& /*range*/) const { return false; }
 };
 
 // Makes and rebinds parameter controllers (the UI builder).

@@ -51,6 +51,12 @@
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/NoteCurveEditor.h"
+#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/ModulationCurve.h"
+#include "jucekestovalib/src/widgets/GraduationComponent.h"
+#include "jucekestovalib/src/widgets/CurveSmallView.h"
+#include "jucekestovalib/src/widgets/CurveEditor.h"
+#include "jucekestovalib/src/widgets/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -433,6 +439,20 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return PartialSelector::Create(element, componentName, mContext);
         case ElementNameHash("copyicon"):
             return CopyIcon::Create(element, componentName, mContext);
+        case ElementNameHash("basiccurveeditor"):
+            return BasicCurveEditor::Create(element, componentName);
+        case ElementNameHash("velocitycurveeditor"):
+            return VelocityCurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("modulation-curve"):
+            return ModulationCurve::Create(element, componentName, mContext);
+        case ElementNameHash("graduation"):
+            return GraduationComponent::Create(element, componentName, mContext);
+        case ElementNameHash("curve-small-view"):
+            return CurveSmallView::Create(element, componentName, mContext);
+        case ElementNameHash("curve-editor"):
+            return CurveEditor::Create(element, componentName, mContext);
+        case ElementNameHash("browsablevelocityeditor"):
+            return BrowsableVelocityEditor::Create(element, componentName, mContext);
         case ElementNameHash("sclist"):
             return SCList::Create(element, componentName, mContext);
         case ElementNameHash("zoomablecomponent"):

@@ -179,7 +179,8 @@ bool ADSREnvelope::ComputeRoleOffset(int role)
     if (controller == nullptr)
         return false;
     const float v = Unit(controller->GetValue());
-    const MappingTools::MappedRange range = controller->GetMappedRange();
+    MappingTools::MappedRange range;
+    controller->GetMappedRange(range);
     float offset = 0.0f;
     if (IsLevelRole(role)) {
         offset = (static_cast<float>(getHeight()) - static_cast<float>(GetPoint(0).getHeight()) * 0.5f) * v;
@@ -447,7 +448,8 @@ void ADSREnvelope::PointDragged(DraggablePoint&, int index, juce::Point<int> pos
         const IParameterController* controller = ControllerOfRole(role);
         if (!mLinearTime || controller == nullptr)
             return fraction;
-        const MappingTools::MappedRange range = controller->GetMappedRange();
+        MappingTools::MappedRange range;
+        controller->GetMappedRange(range);
         return range.ValueToNormalized(fraction * range.NormalizedToValue(1.0f));
     };
     // A drag that has not moved the point sideways leaves its time as it was: re-reading it from

@@ -31,7 +31,7 @@ namespace {
 
 using namespace Kestova::Processor;
 
-constexpr std::uint32_t kParameterCount = 3210;
+constexpr std::uint32_t kParameterCount = 3211;
 constexpr std::uint32_t kToolTipUpdate = 3194;
 constexpr std::uint32_t kToolTipText = 3195;
 
@@ -256,8 +256,8 @@ TEST_F(EngineModuleTest, FilterFrequencyToolTip)
     std::int32_t count = 0;
     ASSERT_TRUE(v5->GetOutputMessages(&list, &count)) << "3195.5: a pending empty text";
     EXPECT_STREQ(static_cast<const char*>(list[0].mData), "");
-    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3210.0f));
-    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3210: nothing";
+    EXPECT_TRUE(v5->SetParameter(kToolTipUpdate, 3211.0f));
+    EXPECT_FALSE(v5->GetOutputMessages(&list, &count)) << "3211: nothing";
 }
 
 TEST_F(EngineModuleTest, IndicesPastTheParametersAreRejected)

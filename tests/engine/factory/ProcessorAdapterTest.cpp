@@ -32,7 +32,8 @@ constexpr std::uint32_t kToolTipUpdate = kSynthCount; // 3194 with the product s
 constexpr std::uint32_t kToolTipText = kSynthCount + 1; // 3195
 constexpr std::uint32_t kLevelLeft = kSynthCount + 2; // 3196
 constexpr std::uint32_t kLevelRight = kSynthCount + 3; // 3197
-constexpr std::uint32_t kCount = kSynthCount + 4; // 3198
+constexpr std::uint32_t kVelocityCurve = kSynthCount + 4; // 3198, a data block the stand-in has no table for
+constexpr std::uint32_t kCount = kSynthCount + 5; // 3199
 constexpr float kSentinel = 7.0f;
 
 struct NullHandler final : IProcessorHandler

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's 3210 parameter names composed from the published name lists and block layout,
+// The engine's 3211 parameter names composed from the published name lists and block layout,
 // written out here on their own so that the tree's names are checked against an independent
 // derivation rather than against themselves.
 
@@ -152,6 +152,7 @@ inline std::vector<std::string> GoldenParameterNames()
     for (int k = 1; k <= 4; ++k)
         for (const char* field : {"LoopStart", "LoopEnd", "LoopRange"})
             names.push_back("Func" + std::to_string(k) + "_" + field);
+    names.push_back("VelocityCurve");
     return names;
 }
 

@@ -23,6 +23,8 @@ std::string EngineName(ZephTree& tree, std::uint32_t index)
         return std::string(ParameterLayout::kOutLevelLeftName);
     if (index == ParameterLayout::kOutLevelRight)
         return std::string(ParameterLayout::kOutLevelRightName);
+    if (index == ParameterLayout::kVelocityCurve)
+        return std::string(ParameterLayout::kVelocityCurveName);
     if (index >= ParameterLayout::kFunctionLoopFirst)
         return FunctionLoops().GetName(index - ParameterLayout::kFunctionLoopFirst);
     return tree.GetParameterName(index);
@@ -101,6 +103,7 @@ TEST(ParameterNames, SpotValues)
         {3198, "Func1_LoopStart"},
         {3200, "Func1_LoopRange"},
         {3209, "Func4_LoopRange"},
+        {3210, "VelocityCurve"},
     };
     ZephTest::TreeUnderTest t;
     for (const Case& c : cases)

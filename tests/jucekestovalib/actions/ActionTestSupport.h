@@ -61,7 +61,7 @@ public:
     const std::string& GetName() const override;
     std::vector<std::string> GetTextArray() const override;
     bool IsResetable() const override;
-    Kestova::MappingTools::MappedRange GetMappedRange() const override;
+    bool GetMappedRange(Kestova::MappingTools::MappedRange& range) const override;
 
     Model& mModel;
     std::uint32_t mId;
@@ -138,7 +138,11 @@ inline void FakeController::SetData(const std::vector<std::uint8_t>& bytes, bool
 inline bool FakeController::IsData() const { return mModel[mId].data; }
 inline std::vector<std::uint8_t> FakeController::GetData() const { return mModel[mId].bytes; }
 inline std::int32_t FakeController::GetNbValues() const { return mModel[mId].items; }
-inline Kestova::MappingTools::MappedRange FakeController::GetMappedRange() const { return mModel[mId].range; }
+inline bool FakeController::GetMappedRange(Kestova::MappingTools::MappedRange& range) const
+{
+    range = mModel[mId].range;
+    return true;
+}
 inline const std::string& FakeController::GetName() const { return mModel[mId].name; }
 inline std::vector<std::string> FakeController::GetTextArray() const
 {

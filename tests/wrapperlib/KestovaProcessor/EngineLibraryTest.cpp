@@ -221,7 +221,7 @@ TEST(EngineLibrary, APlantedLibraryInTheCurrentFolderIsNotLoaded)
     }
 }
 
-// The real engine module through the same sequence: 3210 parameters, 44-frame blocks at 44.1 kHz,
+// The real engine module through the same sequence: 3211 parameters, 44-frame blocks at 44.1 kHz,
 // one engine block of silence, then sound.
 TEST(EngineLibrary, RealEngineModuleLoadsAndPlays)
 {
@@ -233,9 +233,9 @@ TEST(EngineLibrary, RealEngineModuleLoadsAndPlays)
     {
         PlugInHandler handler(factories.processor->mProductName, factories.processor.get());
         ASSERT_TRUE(handler.Init(false)) << log.All();
-        EXPECT_EQ(handler.GetParamInfos().size(), 3210u);
+        EXPECT_EQ(handler.GetParamInfos().size(), 3211u);
         // Every name maps once; a repeated name is logged and keeps its first index.
-        EXPECT_EQ(handler.GetParamIndexByName().size() + log.Count("Duplicate param name: "), 3210u);
+        EXPECT_EQ(handler.GetParamIndexByName().size() + log.Count("Duplicate param name: "), 3211u);
         EXPECT_EQ(log.Count("Duplicate param id: "), 0u) << log.All();
         EXPECT_EQ(handler.GetInfo()->mVersion, 5);
         const float rate = 44100.0f;

@@ -93,6 +93,15 @@ const std::string& JucedGuiParamController::GetName() const
     return mManager.GetParam(mParamId).GetName();
 }
 
+bool JucedGuiParamController::GetMappedRange(MappingTools::MappedRange& range) const
+{
+    const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId));
+    if (parameter == nullptr)
+        return false;
+    range = parameter->GetValueMapping();
+    return true;
+}
+
 std::string JucedGuiParamController::GetDisplayName() const
 {
     if (const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId))) {
@@ -139,13 +148,6 @@ const std::string& JucedGuiParamController::GetUnit() const
     if (const auto* parameter = dynamic_cast<const BaseParameter*>(&mManager.GetParam(mParamId)))
         return parameter->GetUnit();
     return EmptyText();
-}
-
-MappingTools::MappedRange JucedGuiParamController::GetMappedRange() const
-{
-    if (const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId)))
-        return parameter->GetValueMapping();
-    return {};
 }
 
 std::vector<std::string> JucedGuiParamController::GetTextArray() const

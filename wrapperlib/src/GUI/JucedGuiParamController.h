@@ -52,7 +52,7 @@ public:
     std::string GetDisplayName() const override;
     std::vector<std::string> GetTextArray() const override;
     void GetValueText(std::string& text) const override;
-    MappingTools::MappedRange GetMappedRange() const override;
+    bool GetMappedRange(MappingTools::MappedRange& range) const override;
     void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override { mAssignable = assignable; }
 
     // ---- IParameterStorage ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "basictools/xml/XmlTools.h"
 #include "zeph/src/controller/ModMatrixInitializer.h"
 #include "zeph/src/controller/PolyConstrainer.h"
+#include "zeph/src/controller/VelocityCurveTable.h"
 
 namespace Kestova::Zeph {
 
@@ -17,6 +18,8 @@ std::unique_ptr<WrapperLib::IParamAction> CreateZephControllerObject(
         return ModMatrixInitializer::Create(element, resolve, controller);
     if (type == "polyconstrainer")
         return WrapperLib::Zeph::PolyConstrainer::Create(element, resolve, controller, constants);
+    if (type == "velocitycurve")
+        return WrapperLib::Zeph::VelocityCurveTable::Create(element, resolve, controller, constants);
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The product's parameter actions by type name, for the actions-file elements the framework does
-// not know: "modmatrixinitializer" and "polyconstrainer". Message thread.
+// not know: "modmatrixinitializer", "polyconstrainer" and "velocitycurve". Message thread.
 
 #include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
 #include "basictools/xml/XmlTools.h"

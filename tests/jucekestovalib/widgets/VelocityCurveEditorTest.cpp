@@ -1,0 +1,249 @@
+// The basic and the velocity curve editors on a parameter model: points kept between their
+// neighbours and inside the editor, the parameters written in steps of 1/127 at every edit and
+// followed at every change, and the fading lines of the velocities played.
+
+#include "basictools/Exception.h"
+#include "jucekestovalib/src/widgets/BasicCurveEditor.h"
+#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace ActionTest;
+using Kestova::JuceKestovaLib::BasicCurveEditor;
+using Kestova::JuceKestovaLib::DraggablePoint;
+using Kestova::JuceKestovaLib::VelocityCurveEditor;
+
+constexpr std::uint32_t kCount = 128;
+constexpr std::uint32_t kFirstPair = 129;
+constexpr int kPairs = 4;
+constexpr int kWidth = 254;
+constexpr int kHeight = 127;
+
+std::uint32_t XId(int point) { return kFirstPair + 2 * static_cast<std::uint32_t>(point); }
+std::uint32_t YId(int point) { return XId(point) + 1; }
+
+juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down,
+                       juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
+}
+
+void Drag(DraggablePoint& p, float dx, float dy)
+{
+    const juce::Point<float> c(static_cast<float>(p.getWidth()) / 2.0f, static_cast<float>(p.getHeight()) / 2.0f);
+    p.mouseDown(Event(p, c, c));
+    p.mouseDrag(Event(p, c + juce::Point<float>(dx, dy), c));
+    p.mouseUp(Event(p, c + juce::Point<float>(dx, dy), c, {}));
+}
+
+// 254 x 127 pixels: a step of 1/127 is two pixels across and one down.
+struct VelocityEditor
+{
+    Model model;
+    BuilderContext context;
+    std::unique_ptr<VelocityCurveEditor> editor;
+
+    explicit VelocityEditor(int count = 2, const std::string& attributes = "")
+    {
+        for (std::uint32_t n = 0; n < 128; ++n)
+            model.Add(n, {"Key" + std::to_string(n)});
+        model.Add(kCount, {"Count", kPairs + 1, static_cast<float>(count) / kPairs});
+        for (int p = 0; p < kPairs; ++p) {
+            model.Add(XId(p), {"X" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
+            model.Add(YId(p), {"Y" + std::to_string(p), 0, p == 0 ? 0.0f : 1.0f});
+        }
+        model.Bind(context);
+        std::string xml = "<velocitycurveeditor " + attributes + ">";
+        for (int n = 0; n < 128; ++n)
+            xml += "<multiple_params param=\"Key" + std::to_string(n) + "\"/>";
+        xml += "<multiple_params param=\"Count\"/>";
+        for (int p = 0; p < kPairs; ++p)
+            xml += "<multiple_params param=\"X" + std::to_string(p) + "\"/><multiple_params param=\"Y" +
+                   std::to_string(p) + "\"/>";
+        xml += "</velocitycurveeditor>";
+        Xml doc(xml);
+        editor = VelocityCurveEditor::Create(doc.Root(), "Velocity", context);
+        editor->setBounds(0, 0, kWidth, kHeight);
+        editor->UpdateAfterChildrenLoading();
+    }
+    void Set(std::uint32_t id, float value)
+    {
+        model[id].value = value;
+        model.Notify(id);
+    }
+};
+
+TEST(BasicCurveEditor, StartsWithTwoPointsOfFiftyPixelsAndKeepsTheEnds)
+{
+    auto editor = std::make_unique<BasicCurveEditor>("Curve", false, true, true, 0);
+    editor->setBounds(0, 0, 200, 100);
+    editor->UpdateAfterChildrenLoading();
+    ASSERT_EQ(editor->GetPointCount(), 2);
+    EXPECT_EQ(editor->GetPoint(0).getWidth(), 50) << "no bg-image: 50 pixels across";
+    EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(0, 1));
+    EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 0)) << "the last point is held at the right edge";
+    // Right presses on the end points keep them.
+    for (int i : {0, 1}) {
+        auto& point = editor->GetPoint(i);
+        const juce::Point<float> c(25.0f, 25.0f);
+        point.mouseDown(Event(point, c, c, juce::ModifierKeys::rightButtonModifier));
+        point.mouseUp(Event(point, c, c, {}));
+    }
+    EXPECT_EQ(editor->GetPointCount(), 2);
+    // Dragging the fixed ends sideways moves them only up and down.
+    Drag(editor->GetPoint(0), 80.0f, 40.0f);
+    EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(0, 41));
+    Drag(editor->GetPoint(1), -80.0f, 500.0f);
+    EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 100)) << "y stays inside the editor";
+}
+
+TEST(BasicCurveEditor, APressAddsAPointThatTheSameGestureDragsBetweenItsNeighbours)
+{
+    auto editor = std::make_unique<BasicCurveEditor>("Curve", false, true, true, 0);
+    editor->setBounds(0, 0, 200, 100);
+    editor->UpdateAfterChildrenLoading();
+    const juce::Point<float> at(100.0f, 50.0f);
+    editor->mouseDown(Event(*editor, at, at));
+    ASSERT_EQ(editor->GetPointCount(), 3);
+    EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(100, 50));
+    editor->mouseDrag(Event(*editor, at + juce::Point<float>(300.0f, -20.0f), at));
+    editor->mouseUp(Event(*editor, at + juce::Point<float>(300.0f, -20.0f), at, {}));
+    EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 30)) << "stops at the next point's centre";
+    // A right press removes a middle point.
+    auto& middle = editor->GetPoint(1);
+    const juce::Point<float> c(25.0f, 25.0f);
+    middle.mouseDown(Event(middle, c, c, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(editor->GetPointCount(), 2);
+}
+
+TEST(BasicCurveEditor, NoPressAddsAPointPastTheMaximum)
+{
+    auto editor = std::make_unique<BasicCurveEditor>("Curve", false, false, false, 0);
+    editor->setBounds(0, 0, 200, 100);
+    editor->UpdateAfterChildrenLoading();
+    editor->SetMaxPoints(3);
+    for (float x : {50.0f, 120.0f}) {
+        const juce::Point<float> at(x, 40.0f);
+        editor->mouseDown(Event(*editor, at, at));
+        editor->mouseUp(Event(*editor, at, at, {}));
+    }
+    EXPECT_EQ(editor->GetPointCount(), 3);
+}
+
+TEST(BasicCurveEditor, AResizeScalesThePointsAndKeepsTheirPlaces)
+{
+    auto editor = std::make_unique<BasicCurveEditor>("Curve", false, true, true, 0);
+    editor->setBounds(0, 0, 200, 100);
+    editor->UpdateAfterChildrenLoading();
+    const juce::Point<float> at(100.0f, 50.0f);
+    editor->mouseDown(Event(*editor, at, at));
+    editor->mouseUp(Event(*editor, at, at, {}));
+    editor->setBounds(0, 0, 400, 150);
+    editor->UpdateLayout();
+    EXPECT_EQ(editor->GetPoint(1).getWidth(), 76) << "75 rounded up to even";
+    EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 75));
+}
+
+TEST(VelocityCurveEditor, DraggingAPointWritesEveryPointInStepsOf127th)
+{
+    VelocityEditor e(3);
+    // Point 1 from its parameters: (0.5, 0.5) is pixel (127, 63).
+    e.Set(XId(1), 0.5f);
+    e.Set(YId(1), 0.5f);
+    ASSERT_EQ(e.editor->GetPointCount(), 3);
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(127, 63));
+    Drag(e.editor->GetPoint(1), 21.0f, 30.0f);
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(148, 93));
+    EXPECT_FLOAT_EQ(e.model[kCount].value, 3.0f / kPairs);
+    EXPECT_FLOAT_EQ(e.model[XId(1)].value, 74.0f * 0.007874016f) << "148 / 254 x 127 = 74";
+    EXPECT_FLOAT_EQ(e.model[YId(1)].value, 34.0f * 0.007874016f) << "(1 - 93 / 127) x 127 = 34";
+    EXPECT_FLOAT_EQ(e.model[XId(0)].value, 0.0f);
+    EXPECT_FLOAT_EQ(e.model[YId(0)].value, 0.0f);
+    EXPECT_FLOAT_EQ(e.model[XId(2)].value, 127.0f * 0.007874016f);
+    EXPECT_EQ(e.model[XId(3)].writes, 0) << "pairs past the count are not written";
+}
+
+TEST(VelocityCurveEditor, TheEndPointsSitOnTheEdgesWhateverTheirParametersSay)
+{
+    VelocityEditor e(2);
+    e.Set(XId(0), 0.4f);
+    e.Set(YId(0), 0.2f);
+    e.Set(XId(1), 0.3f);
+    e.Set(YId(1), 0.8f);
+    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(0, static_cast<int>(kHeight * 0.8f)));
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kWidth, static_cast<int>(kHeight * (1.0f - 0.8f))));
+}
+
+TEST(VelocityCurveEditor, APointCountChangeRebuildsThePointsAndABelowTwoCountIsIgnored)
+{
+    VelocityEditor e(2);
+    e.Set(XId(2), 1.0f);
+    e.Set(kCount, 3.0f / kPairs);
+    EXPECT_EQ(e.editor->GetPointCount(), 3);
+    e.Set(kCount, 1.0f / kPairs);
+    EXPECT_EQ(e.editor->GetPointCount(), 3);
+}
+
+TEST(VelocityCurveEditor, APressOnTheEmptyAreaAtTheMaximumWritesButAddsNothing)
+{
+    VelocityEditor e(kPairs);
+    for (int p = 0; p < kPairs; ++p)
+        e.model[XId(p)].writes = 0;
+    const juce::Point<float> at(60.0f, 60.0f);
+    e.editor->mouseDown(Event(*e.editor, at, at));
+    e.editor->mouseUp(Event(*e.editor, at, at, {}));
+    EXPECT_EQ(e.editor->GetPointCount(), kPairs);
+    EXPECT_EQ(e.model[XId(0)].writes, 1) << "the curve is written all the same";
+}
+
+TEST(VelocityCurveEditor, APlayedVelocityDrawsALineThatFadesAndARepeatRestartsIt)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VelocityEditor e(2);
+    e.Set(64, 1.0f);
+    EXPECT_EQ(e.editor->GetVelocityAge(64), VelocityCurveEditor::kFadeSteps);
+    EXPECT_TRUE(e.editor->isTimerRunning());
+    EXPECT_EQ(e.editor->VelocityLineX(1.0f), kWidth - 25) << "half a point left of the right edge";
+    for (int tick = 0; tick < 5; ++tick)
+        e.editor->timerCallback();
+    EXPECT_EQ(e.editor->GetVelocityAge(64), 15);
+    e.Set(64, 0.5f);
+    EXPECT_EQ(e.editor->GetVelocityAge(64), 20);
+    EXPECT_FLOAT_EQ(e.editor->GetVelocityValue(64), 0.5f);
+    e.Set(65, 0.0f); // a key let go reports 0: no line
+    EXPECT_EQ(e.editor->GetVelocityAge(65), 0);
+    for (int tick = 0; tick < 20; ++tick)
+        e.editor->timerCallback();
+    EXPECT_FALSE(e.editor->isTimerRunning());
+}
+
+TEST(VelocityCurveEditor, AnOddNumberOfPointParametersIsRefused)
+{
+    Model model;
+    BuilderContext context;
+    for (std::uint32_t n = 0; n < 130; ++n)
+        model.Add(n, {"P" + std::to_string(n)});
+    model.Bind(context);
+    std::string xml = "<velocitycurveeditor>";
+    for (int n = 0; n < 130; ++n)
+        xml += "<multiple_params param=\"P" + std::to_string(n) + "\"/>";
+    xml += "</velocitycurveeditor>";
+    Xml doc(xml);
+    try {
+        VelocityCurveEditor::Create(doc.Root(), "Velocity", context);
+        FAIL() << "accepted";
+    } catch (const Kestova::CException& e) {
+        EXPECT_NE(std::string(e.what()).find("Velocity curve editor - Wrong number of curve parameters"), std::string::npos);
+    }
+}
+
+} // namespace
