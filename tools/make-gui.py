@@ -1419,6 +1419,7 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="search reaches the browser" src="searchbar" signal="SearchChanged" slot="UpdateSearchBar" dest="Preset Browser"/>
     <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
     <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
+    <connect title="a bank's menu exports it through the toolbar" src="Packs Filter" signal="ExportPack" slot="ExportPack" dest="Preset Toolbar"/>
 """
 
 # The info panel follows the rows' selection; its characteristics editor opens over the rows and

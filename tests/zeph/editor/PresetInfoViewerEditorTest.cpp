@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
@@ -769,11 +770,26 @@ TEST_F(PresetInfoViewerEditor, ABanksRightClickMenuDeletesAUserBankAfterAskingAn
         });
     };
     const std::size_t all = static_cast<std::size_t>(list->GetNumRows());
+    // The export goes through the header's toolbar, which asks where to write the archive.
+    std::vector<BrowserToolbarPreset::FileRequest> requests;
+    const fs::path archive = root.Path() / "exported.zephpreset";
+    BrowserToolbarPreset::SetFileChooser([&](const BrowserToolbarPreset::FileRequest& request) {
+        requests.push_back(request);
+        return archive.string();
+    });
+    struct ChooserReset
+    {
+        ~ChooserReset() { BrowserToolbarPreset::SetFileChooser({}); }
+    } chooserReset;
 
     choice = 2;
     rightClick(kOtherBank);
     EXPECT_EQ(offered, (std::vector<std::string>{"1 Delete bank Other Bank", "2 Export bank Other Bank"}));
     EXPECT_EQ(exported.texts, std::vector<std::string>{kOtherBank});
+    ASSERT_EQ(requests.size(), 1u) << "the toolbar exports the bank";
+    EXPECT_TRUE(requests[0].mSave);
+    EXPECT_NE(requests[0].mTitle.find(kOtherBank), std::string::npos) << requests[0].mTitle;
+    EXPECT_TRUE(fs::exists(archive)) << "the bank's archive is written";
     OnMessageThread([&] { EXPECT_EQ(list->GetNumRows(), static_cast<int>(all)) << "a right click filters nothing"; });
 
     choice = 1;
