@@ -179,6 +179,17 @@ static_assert(!ContainsHash(kWidgetHashes, kTextBoxAliasHash), "the text box ali
     KESTOVA_THROW("[XML] " + kind + " " + elementName + " (title = " + name + ") is not built yet");
 }
 
+// The preset toolbar's frame in a builder without a preset manager (the screen viewer): it takes
+// the connections the screen makes to the toolbar and does nothing with them.
+class PresetToolbarFrame : public SmartComponent
+{
+public:
+    explicit PresetToolbarFrame(const std::string& name) : SmartComponent(name)
+    {
+        RegisterSlot<void(const std::string&)>("ExportPack", [](const std::string&) {});
+    }
+};
+
 } // namespace
 
 // ---- The walk -------------------------------------------------------------------------------------
@@ -517,7 +528,7 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
         case ElementNameHash("simple_browser_toolbar_preset"):
             // A builder without a preset manager (the screen viewer) shows the toolbar's frame.
             if (mPresetManager == nullptr)
-                return std::make_unique<SmartComponent>(componentName);
+                return std::make_unique<PresetToolbarFrame>(componentName);
             return BrowserToolbarPreset::Create(element, componentName, mContext, mPresetManager, this,
                                                 elementName == "simple_browser_toolbar_preset");
         case ElementNameHash("preset-save-popup"):
