@@ -95,6 +95,11 @@ PresetSavePopup::PresetSavePopup(const std::string& name, WrapperLib::IPresetMan
 PresetSavePopup::~PresetSavePopup()
 {
     stopTimer();
+    // The fields and buttons are our children: they go after this part of us, and would tell a
+    // listener that is no longer one that they went.
+    for (JuceKestovaLib::TextBox* box : {mPresetNameEditor, mAuthorNameEditor, mPackSelector, mTypeSelector, mCommentEditor})
+        if (box != nullptr)
+            box->RemoveListener(this);
     for (Button* button : {mCancelButton, mOkButton})
         if (button != nullptr)
             button->RemoveListener(this);

@@ -21,6 +21,9 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <atomic>
 #include <thread>
@@ -55,8 +58,13 @@ void OnMessageThread(const std::function<void()>& call)
 
 std::size_t HeapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's allocator stands in for malloc's, whose counters then stay at zero.
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 class ZephParts : public ::testing::Test
