@@ -36,7 +36,10 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::ADSREnvelope;
 using Kestova::JuceKestovaLib::DraggablePoint;
 
+using ScreenTest::BuildShownScreen;
+using ScreenTest::CloseShownScreen;
 using ScreenTest::OnMessageThread;
+using ScreenTest::StartPlaying;
 
 juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
 {
@@ -104,38 +107,15 @@ protected:
     {
         controller = new ZephTest::BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
-        bool built = false;
-        OnMessageThread([&] {
-            controller->setComponentHandler(&handler);
-            screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
-            built = screen->Build(*controller,
-                                  [&](const std::string& name) { return controller->ResolveParamName(name); },
-                                  &controller->Presets(), controller->GetGuiPath(), 0);
-            controller->SetGUIVisible(true);
+        ASSERT_TRUE(BuildShownScreen(*controller, handler, screen, [&] {
             amp = dynamic_cast<ADSREnvelope*>(screen->GetBuilder()->FindComponent("Env2 ADSR"));
             mod = dynamic_cast<ADSREnvelope*>(screen->GetBuilder()->FindComponent("Env1 ADSR"));
-        });
-        ASSERT_TRUE(built) << screen->GetError();
+        }));
         ASSERT_NE(amp, nullptr) << "the amplitude envelope's panel holds its editor";
         ASSERT_NE(mod, nullptr) << "and the modulation envelope's";
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
-        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(controller->setActive(true), kResultOk);
-        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        StartPlaying(*controller, kRate, kBlock);
     }
-    void TearDown() override
-    {
-        if (controller == nullptr)
-            return;
-        OnMessageThread([&] {
-            controller->SetGUIVisible(false);
-            screen.reset();
-        });
-        controller->setProcessing(false);
-        controller->setActive(false);
-        controller->terminate();
-        controller->release();
-    }
+    void TearDown() override { CloseShownScreen(controller, screen); }
 
     std::uint32_t Id(const std::string& name) { return controller->ResolveParamName(name); }
     float Value(const std::string& name)

@@ -1,15 +1,20 @@
 #pragma once
 
 // What the tests of the product's screen over a bundle controller share: running work on JUCE's
-// message thread, and comparing two renders.
+// message thread, opening and closing the screen over a playing controller, and comparing two
+// renders.
 
+#include "support/vst3/BundleController.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/src/controller/ZephEditorScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace ScreenTest {
@@ -18,6 +23,54 @@ namespace ScreenTest {
 inline void OnMessageThread(const std::function<void()>& call)
 {
     ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
+}
+
+// Builds the product's screen over an initialised controller, as an open editor does, on the
+// message thread; `found` runs there once it is built (to look up the widgets a test drives).
+// False, with the builder's error in the test's output, when the screen does not build.
+inline bool BuildShownScreen(ZephTest::BundleController& controller, Steinberg::Vst::IComponentHandler& handler,
+                             std::unique_ptr<Kestova::Zeph::ZephEditorScreen>& screen,
+                             const std::function<void()>& found = {})
+{
+    bool built = false;
+    OnMessageThread([&] {
+        controller.setComponentHandler(&handler);
+        screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+        built = screen->Build(controller, [&](const std::string& name) { return controller.ResolveParamName(name); },
+                              &controller.Presets(), controller.GetGuiPath(), 0);
+        controller.SetGUIVisible(true);
+        if (built && found)
+            found();
+    });
+    EXPECT_TRUE(built) << screen->GetError();
+    return built;
+}
+
+// Sets the controller playing in real time at `rate`, in blocks of up to `block` frames.
+inline void StartPlaying(ZephTest::BundleController& controller, double rate, Steinberg::int32 block)
+{
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, block, rate};
+    ASSERT_EQ(controller.setupProcessing(setup), Steinberg::kResultOk);
+    ASSERT_EQ(controller.setActive(true), Steinberg::kResultOk);
+    ASSERT_EQ(controller.setProcessing(true), Steinberg::kResultOk);
+}
+
+// Closes the screen and then the controller (stopped, terminated and released); nothing when
+// there is no controller.
+inline void CloseShownScreen(ZephTest::BundleController*& controller,
+                             std::unique_ptr<Kestova::Zeph::ZephEditorScreen>& screen)
+{
+    if (controller == nullptr)
+        return;
+    OnMessageThread([&] {
+        controller->SetGUIVisible(false);
+        screen.reset();
+    });
+    controller->setProcessing(false);
+    controller->setActive(false);
+    controller->terminate();
+    controller->release();
+    controller = nullptr;
 }
 
 // The energy of the difference of two renders relative to the first's, in dB.

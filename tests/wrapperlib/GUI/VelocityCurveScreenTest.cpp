@@ -31,7 +31,10 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::VelocityCurveEditor;
 
 using ScreenTest::DifferenceDb;
+using ScreenTest::BuildShownScreen;
+using ScreenTest::CloseShownScreen;
 using ScreenTest::OnMessageThread;
+using ScreenTest::StartPlaying;
 
 juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
 {
@@ -60,37 +63,15 @@ protected:
     {
         controller = new ZephTest::BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
-        bool built = false;
-        OnMessageThread([&] {
-            controller->setComponentHandler(&handler);
-            screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
-            built = screen->Build(*controller,
-                                  [&](const std::string& name) { return controller->ResolveParamName(name); },
-                                  &controller->Presets(), controller->GetGuiPath(), 0);
-            controller->SetGUIVisible(true);
-        });
-        ASSERT_TRUE(built) << screen->GetError();
+        ASSERT_TRUE(BuildShownScreen(*controller, handler, screen));
         OnMessageThread([&] { editor = dynamic_cast<VelocityCurveEditor*>(screen->GetBuilder()->FindComponent("Velocity Curves Editor")); });
         ASSERT_NE(editor, nullptr) << "the voices panel holds the velocity curve";
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
-        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(controller->setActive(true), kResultOk);
-        ASSERT_EQ(controller->setProcessing(true), kResultOk);
+        StartPlaying(*controller, kRate, kBlock);
     }
     void Close()
     {
-        if (controller == nullptr)
-            return;
-        OnMessageThread([&] {
-            controller->SetGUIVisible(false);
-            screen.reset();
-        });
         editor = nullptr;
-        controller->setProcessing(false);
-        controller->setActive(false);
-        controller->terminate();
-        controller->release();
-        controller = nullptr;
+        CloseShownScreen(controller, screen);
     }
 
     float Value(const std::string& name)
