@@ -410,6 +410,9 @@ def preset_toolbar(s, x, y, h=24):
     s.out("</browser_toolbar_preset>")
 
 
+SAVE_CHOOSERS = {"Save Pack Selector": "Packs", "Save Type Selector": "Types"}
+
+
 def preset_save_popup(s):
     """The main menu's SAVE PRESET AS form: name, author, bank, type (the subtype) and comment,
     checked before the listener saves; it asks before overwriting a preset."""
@@ -425,8 +428,12 @@ def preset_save_popup(s):
                           ("Save Comment Name Editor", "COMMENT")):
         s.out(f'<label title={s.title(name + " Caption")} predefined-style="subcaption" x="12" y="{y + 5}" w="90" '
               f'h="{LABEL_H}" text="{caption}"/>')
-        s.out(f'<textbox title={s.title(name)} predefined-style="value" x="104" y="{y}" w="{w - 116}" h="24" '
-              f'text-justify="33" editable="1"/>')
+        if name in SAVE_CHOOSERS:
+            # The bank (chosen or typed) and the type with its subtype, chosen from the database.
+            info_chooser(s, name, SAVE_CHOOSERS[name], 104, y, w - 116)
+        else:
+            s.out(f'<textbox title={s.title(name)} predefined-style="value" x="104" y="{y}" w="{w - 116}" h="24" '
+                  f'text-justify="33" editable="1"/>')
         y += 34
     s.out(f'<button title={s.title("Save Buttons Cancel")} predefined-style="tab" x="{w - 180}" y="{h - 36}" '
           f'w="80" h="24" text="CANCEL"/>')

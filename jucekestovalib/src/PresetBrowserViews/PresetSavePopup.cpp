@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetNaming.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr std::uint8_t kSavePopupStyle = 27;
 
 std::string TextOf(TextBox* box) { return box != nullptr ? box->GetEditor().getText().toStdString() : std::string(); }
+std::string TextOf(BrowserCombobox* chooser) { return chooser != nullptr ? chooser->GetEditorText() : std::string(); }
 
 void SetTextOf(TextBox* box, const std::string& text)
 {
@@ -38,6 +40,12 @@ void SetTextOf(TextBox* box, const std::string& text)
         return;
     box->SetText(text);
     box->GetEditor().setText(juce::String::fromUTF8(text.c_str()), false);
+}
+
+void SetTextOf(BrowserCombobox* chooser, const std::string& text)
+{
+    if (chooser != nullptr)
+        SetTextOf(chooser->GetTextBox(), text);
 }
 
 bool IsBlank(const std::string& text)
@@ -97,9 +105,11 @@ PresetSavePopup::~PresetSavePopup()
     stopTimer();
     // The fields and buttons are our children: they go after this part of us, and would tell a
     // listener that is no longer one that they went.
-    for (JuceKestovaLib::TextBox* box : {mPresetNameEditor, mAuthorNameEditor, mPackSelector, mTypeSelector, mCommentEditor})
-        if (box != nullptr)
-            box->RemoveListener(this);
+    for (SmartComponent* field : {static_cast<SmartComponent*>(mPresetNameEditor), static_cast<SmartComponent*>(mAuthorNameEditor),
+                                  static_cast<SmartComponent*>(mPackSelector), static_cast<SmartComponent*>(mTypeSelector),
+                                  static_cast<SmartComponent*>(mCommentEditor)})
+        if (field != nullptr)
+            field->RemoveListener(this);
     for (Button* button : {mCancelButton, mOkButton})
         if (button != nullptr)
             button->RemoveListener(this);
@@ -110,24 +120,30 @@ void PresetSavePopup::UpdateAfterChildrenLoading()
     KTopLevelComponent::UpdateAfterChildrenLoading();
     mPresetNameEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Preset Name Editor");
     mAuthorNameEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Author Name Editor");
-    mPackSelector = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Pack Selector");
-    mTypeSelector = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Type Selector");
+    mPackSelector = FindTyped<BrowserCombobox>(*this, "Save Pack Selector");
+    mTypeSelector = FindTyped<BrowserCombobox>(*this, "Save Type Selector");
     mCommentEditor = FindTyped<JuceKestovaLib::TextBox>(*this, "Save Comment Name Editor");
     mCancelButton = FindTyped<Button>(*this, "Save Buttons Cancel");
     mOkButton = FindTyped<Button>(*this, "Save Buttons Ok");
     mTitle = FindTyped<Button>(*this, "Toolbar_Save_Title");
     if (mPresetNameEditor == nullptr || mAuthorNameEditor == nullptr || mPackSelector == nullptr ||
         mTypeSelector == nullptr || mCommentEditor == nullptr || mCancelButton == nullptr || mOkButton == nullptr ||
-        mTitle == nullptr)
+        mTitle == nullptr || mPackSelector->GetTextBox() == nullptr || mTypeSelector->GetTextBox() == nullptr)
         KESTOVA_THROW("Missing mandatory button in PresetSavePopup");
+    // A bank may be typed; the subtype is chosen from the menu, and only a new subtype of a type
+    // (" + New") is typed.
+    mPackSelector->SetTextEditable(true);
+    mTypeSelector->SetTextEditable(false);
     const std::string names(PresetNameCharacters);
     mPresetNameEditor->SetInputRestriction(kNameLength, names);
     mAuthorNameEditor->SetInputRestriction(kAuthorLength, names);
-    mPackSelector->SetInputRestriction(kBankLength, names);
-    mTypeSelector->SetInputRestriction(kTypeLength, names);
+    mPackSelector->GetTextBox()->SetInputRestriction(kBankLength, names);
+    mTypeSelector->GetTextBox()->SetInputRestriction(kTypeLength, names);
     mCommentEditor->SetInputRestriction(kCommentLength, names + std::string(PresetNameSeparators));
-    for (JuceKestovaLib::TextBox* box : {mPresetNameEditor, mAuthorNameEditor, mPackSelector, mTypeSelector, mCommentEditor})
-        box->AddListener(this);
+    for (SmartComponent* field : {static_cast<SmartComponent*>(mPresetNameEditor), static_cast<SmartComponent*>(mAuthorNameEditor),
+                                  static_cast<SmartComponent*>(mPackSelector), static_cast<SmartComponent*>(mTypeSelector),
+                                  static_cast<SmartComponent*>(mCommentEditor)})
+        field->AddListener(this);
     mCancelButton->AddListener(this);
     mOkButton->AddListener(this);
 }
@@ -174,6 +190,10 @@ void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener
         mTitle->repaint();
     }
     SetTextOf(mTypeSelector, identity.mSubtype);
+    // The type chooser's type is the shown subtype's until a choice or a new subtype changes it
+    // (and not the one a form opened before left behind).
+    if (mTypeSelector != nullptr)
+        mTypeSelector->SetParentType(identity.mType);
     SetTextOf(mCommentEditor, identity.mComment);
     SetTextOf(mPresetNameEditor, identity.mName);
     StartNameEditing();
@@ -189,8 +209,11 @@ void PresetSavePopup::Hide(const std::string& text)
 {
     stopTimer();
     KTopLevelComponent::Hide(text);
+    juce::Component::SafePointer<PresetSavePopup> self(this);
     if (mListener != nullptr)
         mListener->PopupSaveCancel();
+    if (self != nullptr && mTypeSelector != nullptr)
+        mTypeSelector->SetTextEditable(false);
 }
 
 void PresetSavePopup::timerCallback()
@@ -240,13 +263,14 @@ PresetDataId PresetSavePopup::GetPresetDataFromFields()
     data.mSoundDesigner = WithoutTrailingSpaces(TextOf(mAuthorNameEditor));
     data.mPackName = WithoutTrailingSpaces(TextOf(mPackSelector));
     data.mSubtype = WithoutTrailingSpaces(TextOf(mTypeSelector));
-    // The type field names the subtype. Left as it came, it keeps the preset's type; a new one
-    // takes the type that lists it, else "Custom".
-    if (data.mSubtype == WithoutTrailingSpaces(mPresetId.mSubtype) && !mPresetId.mType.empty()) {
-        data.mType = mPresetId.mType;
-    } else {
+    // The type chooser's text is the subtype and its current type the type; without one, the
+    // type that lists the subtype, else "Custom".
+    data.mType = mTypeSelector != nullptr ? mTypeSelector->GetCurrentType() : std::string();
+    if (data.mType.empty()) {
         const auto [type, found] = FindTypeOfSubtype(data.mSubtype);
         data.mType = found ? type : "Custom";
+        if (found && mTypeSelector != nullptr)
+            mTypeSelector->SetParentType(type);
     }
     data.mComment = TextOf(mCommentEditor);
     data.mCharacteristics = mPresetId.mCharacteristics;

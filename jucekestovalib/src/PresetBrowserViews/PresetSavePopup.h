@@ -1,7 +1,8 @@
 #pragma once
 
 // The browser's modal "Save As" form: a caller hands it the identity of the preset to save and a
-// listener; the user edits name, author, bank, type and comment; the form checks the entries,
+// listener; the user edits name, author and comment, chooses or types the bank and chooses the
+// type and subtype (or a new subtype of a type) with the browser's choosers; the form checks the entries,
 // asks before overwriting and hands the finished identity back (PopupSaveOk). It never writes a
 // file itself: the listener saves. Every hide tells the listener PopupSaveCancel, whatever the
 // outcome. Found in the view by its name "PresetSavePopup". Message thread only.
@@ -21,6 +22,7 @@ namespace DeclarativeUI {
 struct BuilderContext;
 }
 
+class BrowserCombobox;
 class Button;
 class MessagePopup;
 class TextBox;
@@ -71,8 +73,10 @@ public:
 
     JuceKestovaLib::TextBox* GetNameEditor() const { return mPresetNameEditor; }
     JuceKestovaLib::TextBox* GetAuthorEditor() const { return mAuthorNameEditor; }
-    JuceKestovaLib::TextBox* GetPackSelector() const { return mPackSelector; }
-    JuceKestovaLib::TextBox* GetTypeSelector() const { return mTypeSelector; }
+    // The bank chooser (a bank may also be typed) and the type chooser (its text is the subtype,
+    // its current type the type; read-only but for a new subtype).
+    BrowserCombobox* GetPackSelector() const { return mPackSelector; }
+    BrowserCombobox* GetTypeSelector() const { return mTypeSelector; }
     JuceKestovaLib::TextBox* GetCommentEditor() const { return mCommentEditor; }
     Button* GetOkButton() const { return mOkButton; }
     Button* GetCancelButton() const { return mCancelButton; }
@@ -92,8 +96,8 @@ private:
     SavePopupListener* mListener = nullptr;
     JuceKestovaLib::TextBox* mPresetNameEditor = nullptr;
     JuceKestovaLib::TextBox* mAuthorNameEditor = nullptr;
-    JuceKestovaLib::TextBox* mPackSelector = nullptr;
-    JuceKestovaLib::TextBox* mTypeSelector = nullptr;
+    BrowserCombobox* mPackSelector = nullptr;
+    BrowserCombobox* mTypeSelector = nullptr;
     JuceKestovaLib::TextBox* mCommentEditor = nullptr;
     MessagePopup* mMessagePopup = nullptr;
     Button* mCancelButton = nullptr;

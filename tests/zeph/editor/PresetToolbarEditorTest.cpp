@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
@@ -433,12 +434,12 @@ TEST_F(PresetToolbarEditor, TheSavePopupRefusesThe33rdCharacterAndAsksBeforeOver
         name.setText("Toolbar Pad", false);
         name.insertTextAtCaret("/?");
         EXPECT_EQ(name.getText().toStdString(), "Toolbar Pad") << "separators are refused in a name";
-        popup->GetPackSelector()->GetEditor().setText("Mine", false);
+        popup->GetPackSelector()->GetTextBox()->GetEditor().setText("Mine", false);
     });
     VoidSink saved;
     OnMessageThread([&] {
         ASSERT_TRUE(DeclarativeUI::SignalConnector(toolbar, &saved).Connect("SaveDone", "Void"));
-        popup->GetTypeSelector()->GetEditor().setText("Pad", false);
+        popup->GetTypeSelector()->GetTextBox()->GetEditor().setText("Pad", false);
         popup->GetAuthorEditor()->GetEditor().setText("Tester", false);
         Click(*popup->GetOkButton());
     });
@@ -453,7 +454,7 @@ TEST_F(PresetToolbarEditor, TheSavePopupRefusesThe33rdCharacterAndAsksBeforeOver
     ChooseInMainMenu("Save Preset As...");
     OnMessageThread([&] {
         EXPECT_EQ(popup->GetNameEditor()->GetEditor().getText().toStdString(), "Toolbar Pad");
-        EXPECT_EQ(popup->GetPackSelector()->GetEditor().getText().toStdString(), "Mine");
+        EXPECT_EQ(popup->GetPackSelector()->GetTextBox()->GetEditor().getText().toStdString(), "Mine");
         Click(*popup->GetOkButton());
         visible = popup->isVisible();
     });
@@ -499,8 +500,8 @@ TEST_F(PresetToolbarEditor, TheSavePopupRefusesThe33rdCharacterAndAsksBeforeOver
         OnMessageThread([&] {
             popup->GetNameEditor()->GetEditor().setText(c.name, false);
             popup->GetAuthorEditor()->GetEditor().setText(c.author, false);
-            popup->GetPackSelector()->GetEditor().setText(c.bank, false);
-            popup->GetTypeSelector()->GetEditor().setText(c.type, false);
+            popup->GetPackSelector()->GetTextBox()->GetEditor().setText(c.bank, false);
+            popup->GetTypeSelector()->GetTextBox()->GetEditor().setText(c.type, false);
             Click(*popup->GetOkButton());
             visible = popup->isVisible();
         });
@@ -625,8 +626,8 @@ TEST_F(PresetToolbarEditor, SaveOverwritesAUserPresetAtOnceAndAsksANameForAFacto
     OnMessageThread([&] {
         PresetSavePopup* popup = toolbar->GetSavePopup();
         popup->GetNameEditor()->GetEditor().setText("My Copy", false);
-        popup->GetPackSelector()->GetEditor().setText("Mine", false);
-        popup->GetTypeSelector()->GetEditor().setText("Pad", false);
+        popup->GetPackSelector()->GetTextBox()->GetEditor().setText("Mine", false);
+        popup->GetTypeSelector()->GetTextBox()->GetEditor().setText("Pad", false);
         popup->GetAuthorEditor()->GetEditor().setText("Tester", false);
         Click(*popup->GetOkButton());
     });
@@ -802,10 +803,111 @@ TEST_F(PresetToolbarEditor, AUserBankExportsFromTheMainMenuAndImportsBack)
 // The popup's answers to a listener of its own, in order.
 struct AnswerLog : SavePopupListener
 {
-    void PopupSaveOk(const PresetDataId& identity) override { answers.push_back("ok " + identity.mName); }
+    void PopupSaveOk(const PresetDataId& identity) override
+    {
+        answers.push_back("ok " + identity.mName);
+        saved = identity;
+    }
     void PopupSaveCancel() override { answers.push_back("closed"); }
     std::vector<std::string> answers;
+    PresetDataId saved;
 };
+
+// The bank and type of the form are the browser's choosers: a bank is chosen from the user banks
+// or typed, a type and subtype are chosen from the database's, or a new subtype of a type typed.
+TEST_F(PresetToolbarEditor, TheSavePopupsBankAndTypeAreChosenFromTheDatabaseOrTyped)
+{
+    PresetSavePopup* popup = toolbar->GetSavePopup();
+    ASSERT_NE(popup, nullptr);
+    AnswerLog log;
+    PresetDataId identity;
+    std::vector<std::string> banksOffered;
+    std::string typeOffered, subtypeOffered;
+    OnMessageThread([&] {
+        ASSERT_TRUE(browser->LoadResultRow(0));
+        identity = controller->Presets().GetCurrentPresetId();
+        // A user bank to choose.
+        PresetDataId mine = identity;
+        mine.mName = "Kept";
+        mine.mPackName = "Mine";
+        mine.mIsFactory = false;
+        ASSERT_TRUE(controller->Presets().SaveCurrentPresetAs(mine, 0, false));
+        popup->ShowSaveAs(identity, &log, 0);
+        popup->Show("");
+    });
+    BrowserCombobox* bank = popup->GetPackSelector();
+    BrowserCombobox* type = popup->GetTypeSelector();
+    ASSERT_NE(bank, nullptr);
+    ASSERT_NE(type, nullptr);
+    OnMessageThread([&] {
+        EXPECT_TRUE(bank->GetTextBox()->IsEditable()) << "a new bank may be typed";
+        EXPECT_FALSE(type->GetTextBox()->IsEditable()) << "the subtype is chosen";
+        // The bank menu lists the user banks; "Mine" is chosen with a click on its button.
+        BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                banksOffered.push_back(it.getItem().text.toStdString());
+            return IdOf(menu, "Mine");
+        });
+        Click(*bank->GetButton());
+        EXPECT_EQ(bank->GetEditorText(), "Mine");
+        // The type menu: one submenu per type; the first subtype of the second type is chosen.
+        BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
+            juce::PopupMenu::MenuItemIterator top(menu);
+            int types = 0;
+            while (top.next()) {
+                if (top.getItem().subMenu == nullptr || ++types < 2)
+                    continue;
+                typeOffered = top.getItem().text.toStdString();
+                juce::PopupMenu::MenuItemIterator sub(*top.getItem().subMenu);
+                if (sub.next() && sub.getItem().text.toStdString() != BrowserCombobox::kNewSubtypeText) {
+                    subtypeOffered = sub.getItem().text.toStdString();
+                    return sub.getItem().itemID;
+                }
+            }
+            return 0;
+        });
+        Click(*type->GetButton());
+        popup->GetNameEditor()->GetEditor().setText("Chosen", false);
+        Click(*popup->GetOkButton());
+    });
+    BrowserCombobox::SetMenuRunner({});
+    EXPECT_EQ(std::count(banksOffered.begin(), banksOffered.end(), "Mine"), 1);
+    EXPECT_EQ(std::count(banksOffered.begin(), banksOffered.end(), "Factory"), 0) << "no factory bank outside sound design";
+    ASSERT_FALSE(subtypeOffered.empty()) << "the factory bank's presets give types with subtypes";
+    ASSERT_EQ(log.answers.front(), "ok Chosen");
+    EXPECT_EQ(log.saved.mPackName, "Mine");
+    EXPECT_EQ(log.saved.mType, typeOffered);
+    EXPECT_EQ(log.saved.mSubtype, subtypeOffered);
+
+    // A typed new bank and a new subtype of a type (" + New", then typed).
+    log.answers.clear();
+    OnMessageThread([&] {
+        popup->ShowSaveAs(identity, &log, 0);
+        popup->Show("");
+        bank->GetTextBox()->GetEditor().setText("Brand New", false);
+        BrowserCombobox::SetMenuRunner([&](juce::PopupMenu& menu, BrowserCombobox&) {
+            juce::PopupMenu::MenuItemIterator top(menu);
+            while (top.next())
+                if (top.getItem().text.toStdString() == typeOffered)
+                    for (juce::PopupMenu::MenuItemIterator sub(*top.getItem().subMenu); sub.next();)
+                        if (sub.getItem().text.toStdString() == BrowserCombobox::kNewSubtypeText)
+                            return sub.getItem().itemID;
+            return 0;
+        });
+        Click(*type->GetButton());
+        EXPECT_TRUE(type->GetTextBox()->IsEditable()) << "+ New lets the subtype be typed";
+        type->GetTextBox()->GetEditor().setText("Fresh Sub", false);
+        type->CommitTypedText();
+        popup->GetNameEditor()->GetEditor().setText("Typed", false);
+        Click(*popup->GetOkButton());
+    });
+    BrowserCombobox::SetMenuRunner({});
+    ASSERT_FALSE(log.answers.empty());
+    EXPECT_EQ(log.answers.front(), "ok Typed");
+    EXPECT_EQ(log.saved.mPackName, "Brand New");
+    EXPECT_EQ(log.saved.mType, typeOffered) << "the new subtype belongs to the type it was made under";
+    EXPECT_EQ(log.saved.mSubtype, "Fresh Sub");
+}
 
 TEST_F(PresetToolbarEditor, TheSavePopupAnswersOkBeforeClosingAndStaysOpenOnAClickBesideIt)
 {
@@ -820,7 +922,7 @@ TEST_F(PresetToolbarEditor, TheSavePopupAnswersOkBeforeClosingAndStaysOpenOnACli
         popup->ShowSaveAs(identity, &log, 0);
         popup->Show("");
         EXPECT_EQ(popup->GetPresetId().mPlaylistPreset, 0) << "a playlist entry is saved as a plain preset";
-        EXPECT_EQ(popup->GetPackSelector()->GetEditor().getText().toStdString(), "User")
+        EXPECT_EQ(popup->GetPackSelector()->GetTextBox()->GetEditor().getText().toStdString(), "User")
             << "a factory bank is not proposed outside sound design";
         // The form over the dimmed editor, its fields filled: the name in the text colour.
         const juce::Image shot = ZephGuiTest::Snapshot(*screen);
