@@ -32,6 +32,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetMultiLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
@@ -540,6 +541,8 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return PresetSavePopup::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("presetloader"):
             return PresetLoaderComponent::Create(element, componentName, mContext, mPresetManager);
+        case ElementNameHash("presetmultiloader"):
+            return PresetMultiLoaderComponent::Create(element, componentName, mContext, mPresetManager);
         case ElementNameHash("droppresetcomponent"):
             return DropPresetComponent::Create(element, componentName, mContext);
         case ElementNameHash("editablebutton"):

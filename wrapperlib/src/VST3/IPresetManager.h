@@ -229,6 +229,27 @@ public:
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool /*copyValues*/) {}
     virtual void ConvertCurrentEditedPresetFromMultiToSingle() {}
 
+    // ---- Parts of a multi preset (the multi preset loader's voices) ------------------------------
+    // Loads child `sourceChild` (0 for -1) of the stored preset `identity` into part `part` of the
+    // edited slot, as one undo step; false, nothing changed, when it cannot be read.
+    virtual bool LoadPresetOnPart(const JuceKestovaLib::PresetDataId& /*identity*/, std::int32_t /*sourceChild*/,
+                                  std::int32_t /*part*/)
+    {
+        return false;
+    }
+    // Copies the values of one part of the edited slot onto another.
+    virtual bool CopyPart(std::int32_t /*sourcePart*/, std::int32_t /*targetPart*/) { return false; }
+    // Renames child `child` of part `part` (0: the edited preset's parts) and marks the sound modified.
+    virtual void SetChildName(const std::string& /*name*/, std::int32_t /*part*/, std::int32_t /*child*/) {}
+    // The children of the edited slot's part in a host preset, else the edited preset's parts.
+    virtual std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren() = 0;
+    // Writes `preset` into the library and registers its row; false when the file was not written.
+    virtual bool SavePresetFileAndUpdatePresetList(const JuceKestovaLib::PresetData& /*preset*/, std::int32_t /*slot*/,
+                                                   bool /*keepVersions*/, bool /*select*/)
+    {
+        return false;
+    }
+
     // ---- Undo of preset loads ---------------------------------------------------------------
     // The controller's edit history; null while the manager has no controller.
     using IUndoSystem = JuceKestovaLib::IUndoSystem;

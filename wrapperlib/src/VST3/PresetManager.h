@@ -107,7 +107,7 @@ public:
     // `keepVersions`) into the library, or over the playlist entry it belongs to, and registers
     // its row. False, with the database untouched, when the file was not written.
     bool SavePresetFileAndUpdatePresetList(const JuceKestovaLib::PresetData& preset, std::int32_t slot,
-                                           bool keepVersions, bool select);
+                                           bool keepVersions, bool select) override;
     // Stores imported presets in the user library: one pack (made unique when any of them is
     // known already), each name made unique. A preset whose pack or name is not a file name is
     // refused with an error line; the others are still stored.
@@ -130,9 +130,10 @@ public:
     // Loads the stored preset of `identity` (its child `sourceChild`, 0 for -1) into part `part`
     // of the edited slot, as one undo step. False, with nothing changed, when the preset cannot
     // be found or read.
-    bool LoadPresetOnPart(const JuceKestovaLib::PresetDataId& identity, std::int32_t sourceChild, std::int32_t part);
+    bool LoadPresetOnPart(const JuceKestovaLib::PresetDataId& identity, std::int32_t sourceChild,
+                          std::int32_t part) override;
     // Copies the values of one part of the edited slot onto another; the wrapper's answer.
-    bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart);
+    bool CopyPart(std::int32_t sourcePart, std::int32_t targetPart) override;
 
     // ---- Layered parts of the plug-in's own sound (PresetManagerParts.cpp) ---------------------
     // Loads `preset` (a single of any instrument a part can hold) into part slot 1 or 2: the slot
@@ -158,9 +159,9 @@ public:
     // Marks the sound modified and, for the views, makes part `part` (0 the whole preset) and its
     // child `child` current.
     void SetCurrentPart(std::int32_t part, std::int32_t child);
-    void SetChildName(const std::string& name, std::int32_t part, std::int32_t child);
+    void SetChildName(const std::string& name, std::int32_t part, std::int32_t child) override;
     // The children of the edited slot's part in a host preset, else the edited preset's parts.
-    std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren();
+    std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren() override;
     // "*" while the sound differs from its file.
     std::string GetModifiedMark() const override { return mState.mIsModified ? "*" : ""; }
     // Throws std::runtime_error while no browser controller is attached.
