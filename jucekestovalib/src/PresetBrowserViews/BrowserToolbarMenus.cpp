@@ -11,6 +11,8 @@
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
+#include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
+#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
@@ -287,9 +289,10 @@ void BrowserToolbarPreset::RunMainMenuItem(int id, const MainMenuInputs& inputs)
         ToggleSoundDesignMode();
         return;
     case kOpenSoundDesignWindow:
+        OpenSoundDesignWindow();
+        return;
     case kOpenTutoEditorWindow:
-        // The tool windows are not part of this editor.
-        LogNotice("preset", "the sound design and tutorial editor windows are not available in this editor\n");
+        OpenTutorialEditorWindow();
         return;
     case kZoomIn:
     case kZoomOut:
@@ -516,12 +519,15 @@ bool BrowserToolbarPreset::Import(const std::string& filter)
         return false;
     }
     if (extension == ".kplst" || extension == ".ovconcert") {
-        // Projects are not part of this editor: refused as a failed import.
-        KLOG_AT("playlist", LOG_ERROR, failure);
-        ShowErrorPopup("Error", failure);
-        return false;
-    }
-    if (extension == ".ovplaylist") {
+        // A project goes to the controller's project importer; without one nothing is imported,
+        // which is told as a failure.
+        WrapperLib::IPresetManager::IProjectImporter* projects = mPresetManager.GetProjectImporter();
+        if (projects == nullptr || !projects->ImportProject(file)) {
+            KLOG_AT("playlist", LOG_ERROR, failure);
+            ShowErrorPopup("Error", failure);
+            return false;
+        }
+    } else if (extension == ".ovplaylist") {
         WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
         if (playlist == nullptr || !playlist->ImportPlaylists(file)) {
             KLOG_AT("playlist", LOG_ERROR, failure);
@@ -639,6 +645,80 @@ void BrowserToolbarPreset::AddCurrentPresetToPlaylist()
 void BrowserToolbarPreset::ToggleSoundDesignMode()
 {
     mPresetManager.SetSoundDesignMode(!mPresetManager.IsSoundDesignMode());
+}
+
+// ---- Tool windows --------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr juce::uint32 kToolWindowBackground = 0xFFF0F0F0u;
+
+juce::Rectangle<int> MainDisplayArea()
+{
+    if (const juce::Displays::Display* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return main->totalArea;
+    return {0, 0, 1280, 800};
+}
+
+} // namespace
+
+juce::Rectangle<int> BrowserToolbarPreset::SoundDesignWindowBounds(int width, int height)
+{
+    return {width / 2 - 3 * width / 16, height / 2 - 7 * height / 16, 3 * width / 8, 7 * height / 8};
+}
+
+juce::Rectangle<int> BrowserToolbarPreset::TutorialEditorWindowBounds(int width, int height)
+{
+    return {width / 2 - 6 * width / 16, height / 2 - 7 * height / 16, 6 * width / 8, 4 * height / 5};
+}
+
+void BrowserToolbarPreset::OpenSoundDesignWindow()
+{
+    const juce::Rectangle<int> display = MainDisplayArea();
+    const int width = display.getWidth();
+    const int height = display.getHeight();
+    // The window opened before goes first.
+    mSoundDesignWindow.reset();
+    auto window = std::make_unique<SoundDesignManager::SoundDesignerWindow>(
+        "Sound Design Manager", juce::Colour(kToolWindowBackground), juce::DocumentWindow::allButtons,
+        new SoundDesignManager::ContentWindow(mPresetManager, width, height));
+    window->setAlwaysOnTop(!mStandalone);
+    window->setResizable(true, true);
+    window->setUsingNativeTitleBar(true);
+    window->setBounds(SoundDesignWindowBounds(width, height));
+    window->SetOnClose([this] { mSoundDesignWindow.reset(); });
+    mToolWindowsAnchor = getTopLevelComponent();
+    mSoundDesignWindow = std::move(window);
+    mSoundDesignWindow->setVisible(true);
+}
+
+void BrowserToolbarPreset::OpenTutorialEditorWindow()
+{
+    const juce::Rectangle<int> display = MainDisplayArea();
+    const int width = display.getWidth();
+    const int height = display.getHeight();
+    mTutorialEditorWindow.reset();
+    auto window = std::make_unique<TutoEditor::TutoEditorWindow>(
+        "Tutorial Editor", juce::Colour(kToolWindowBackground), juce::DocumentWindow::allButtons, mPresetManager,
+        mBuilder, mBuilder != nullptr ? mBuilder->GetRootComponent() : nullptr);
+    window->setAlwaysOnTop(false);
+    window->setResizable(true, true);
+    window->setUsingNativeTitleBar(true);
+    window->setBounds(TutorialEditorWindowBounds(width, height));
+    window->SetOnClose([this] { mTutorialEditorWindow.reset(); });
+    mToolWindowsAnchor = getTopLevelComponent();
+    mTutorialEditorWindow = std::move(window);
+    mTutorialEditorWindow->setVisible(true);
+}
+
+void BrowserToolbarPreset::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    if ((mSoundDesignWindow == nullptr && mTutorialEditorWindow == nullptr) ||
+        getTopLevelComponent() == mToolWindowsAnchor.getComponent())
+        return;
+    mSoundDesignWindow.reset();
+    mTutorialEditorWindow.reset();
 }
 
 } // namespace Kestova::JuceKestovaLib

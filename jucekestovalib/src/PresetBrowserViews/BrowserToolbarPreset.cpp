@@ -13,6 +13,8 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
+#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
@@ -138,6 +140,9 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, WrapperLib::
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
     ExpireSlotConnections();
+    // The tool windows close with the editor.
+    mSoundDesignWindow.reset();
+    mTutorialEditorWindow.reset();
     stopTimer(kReloadTimer);
     for (Button* button : {mPresetButton, mSettingsButton, mNextButton, mPreviousButton})
         if (button != nullptr)

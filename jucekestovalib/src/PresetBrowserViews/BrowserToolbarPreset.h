@@ -36,6 +36,13 @@ class Button;
 class MessagePopup;
 class PresetBrowser;
 
+namespace SoundDesignManager {
+class SoundDesignerWindow;
+}
+namespace TutoEditor {
+class TutoEditorWindow;
+}
+
 class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::ISmartComponentListener,
                              public WrapperLib::IPresetManager::IListener,
@@ -171,6 +178,15 @@ public:
     void ConfirmAndDeleteShownPreset();
     void AddCurrentPresetToPlaylist();
     void ToggleSoundDesignMode();
+    // The two tool windows on the desktop, each replacing one opened before; their close buttons
+    // delete them, and the toolbar's end closes them.
+    void OpenSoundDesignWindow();
+    void OpenTutorialEditorWindow();
+    SoundDesignManager::SoundDesignerWindow* GetSoundDesignWindow() const { return mSoundDesignWindow.get(); }
+    TutoEditor::TutoEditorWindow* GetTutorialEditorWindow() const { return mTutorialEditorWindow.get(); }
+    // Their bounds on a main display of `width` x `height`.
+    static juce::Rectangle<int> SoundDesignWindowBounds(int width, int height);
+    static juce::Rectangle<int> TutorialEditorWindowBounds(int width, int height);
     MainMenuInputs GatherMainMenuInputs();
 
     // The preset the toolbar speaks of (a part's identity in a part's view) and its text.
@@ -186,6 +202,8 @@ public:
     void PopupSaveOk(const PresetDataId& identity) override;
     void PopupSaveCancel() override;
     void timerCallback(int timerId) override;
+    // The editor's window goes (the built screen leaves it): the tool windows go with it.
+    void parentHierarchyChanged() override;
 
     // ---- State -------------------------------------------------------------------------------------
     Button* GetPresetButton() const { return mPresetButton; }
@@ -244,6 +262,10 @@ protected:
     bool mShowPlaylistIo = true;
     bool mStandalone = false;
     bool mHandlesLoadResults = false;
+    std::unique_ptr<SoundDesignManager::SoundDesignerWindow> mSoundDesignWindow;
+    std::unique_ptr<TutoEditor::TutoEditorWindow> mTutorialEditorWindow;
+    // The top of the toolbar's hierarchy when a tool window opened.
+    juce::Component::SafePointer<juce::Component> mToolWindowsAnchor;
 
     DeclarativeUI::Signal<void(int)> mCustomItemClicked;
     DeclarativeUI::Signal<void()> mLoadAnyPreset;

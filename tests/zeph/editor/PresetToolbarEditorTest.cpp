@@ -16,6 +16,8 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/SimpleBrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
+#include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "support/SoundAnalysis.h"
@@ -44,6 +46,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The test display's window-manager atoms and forgiving X error handler (support/gui).
+void PrepareTestDisplay();
 
 namespace {
 
@@ -1194,6 +1199,131 @@ TEST_F(PresetToolbarEditor, InSoundDesignModeFactoryBanksAreOfferedAndAFactoryPr
         browser->SetSoundDesignMode(false);
     });
     EXPECT_TRUE(fs::exists(root.Path() / "Zeph V" / "Factory" / "Essentials" / RowName(0)));
+}
+
+// A project archive goes to the controller's project importer: without one, or when it refuses the
+// file, the error is told and logged and nothing is reported imported.
+TEST_F(PresetToolbarEditor, AProjectArchiveGoesToTheControllersProjectImporterAndFailsWithoutOne)
+{
+    struct Importer : Kestova::WrapperLib::IPresetManager::IProjectImporter
+    {
+        bool ImportProject(const std::string& file) override
+        {
+            files.push_back(file);
+            return answer;
+        }
+        bool answer = false;
+        std::vector<std::string> files;
+    } importer;
+    const unsigned before = PresetCount();
+    struct Case
+    {
+        const char* file;
+        bool provided;
+        bool answer;
+    };
+    for (const Case& c : {Case{"Show.kplst", false, false}, Case{"Show.ovconcert", true, false},
+                          Case{"Show.OVCONCERT", true, true}, Case{"Show.kplst", true, true}}) {
+        SCOPED_TRACE(c.file);
+        ZephGuiTest::LogCapture capture("LogInRelease 1\nplaylist debug\n");
+        chosenFile = outside / c.file;
+        std::ofstream(chosenFile) << "a project archive";
+        importer.answer = c.answer;
+        importer.files.clear();
+        bool imported = !c.answer;
+        OnMessageThread([&] {
+            controller->Presets().SetProjectImporter(c.provided ? &importer : nullptr);
+            imported = toolbar->Import(toolbar->GetPresetFileFilter());
+        });
+        EXPECT_EQ(imported, c.answer);
+        EXPECT_EQ(importer.files, c.provided ? std::vector<std::string>{chosenFile} : std::vector<std::string>{});
+        if (c.answer) {
+            EXPECT_EQ(PopupTitle(), "Import");
+            EXPECT_EQ(PopupMessage(), "Presets imported successfully.");
+        } else {
+            EXPECT_EQ(PopupTitle(), "Error");
+            EXPECT_EQ(PopupMessage(), "An error occured while importing " + chosenFile);
+            EXPECT_TRUE(capture.Contains("An error occured while importing " + chosenFile));
+        }
+    }
+    OnMessageThread([&] { controller->Presets().SetProjectImporter(nullptr); });
+    EXPECT_EQ(PresetCount(), before) << "a project is never read as a preset archive";
+}
+
+TEST_F(PresetToolbarEditor, TheToolWindowsTakeTheirPlaceOnTheMainDisplay)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> sound, tutorial;
+    };
+    for (const Case& c : {Case{1920, 1080, {600, 68, 720, 945}, {240, 68, 1440, 864}},
+                          Case{1280, 800, {400, 50, 480, 700}, {160, 50, 960, 640}}}) {
+        EXPECT_EQ(BrowserToolbarPreset::SoundDesignWindowBounds(c.width, c.height), c.sound) << c.width;
+        EXPECT_EQ(BrowserToolbarPreset::TutorialEditorWindowBounds(c.width, c.height), c.tutorial) << c.width;
+    }
+}
+
+// Both tool windows open from the main menu's items, replace the one opened before, close with
+// their close button and with the editor.
+TEST_F(PresetToolbarEditor, TheToolWindowsOpenReplaceAndCloseAndGoWithTheEditor)
+{
+    PrepareTestDisplay();
+    const auto windowsNamed = [](const juce::String& title) {
+        int count = 0;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (juce::TopLevelWindow* window = juce::TopLevelWindow::getTopLevelWindow(i))
+                if (window->getName() == title && window->isOnDesktop())
+                    ++count;
+        return count;
+    };
+    OnMessageThread([&] {
+        juce::Rectangle<int> display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        for (int round = 0; round < 3; ++round) {
+            toolbar->RunMainMenuItem(BrowserToolbarPreset::kOpenSoundDesignWindow, toolbar->GatherMainMenuInputs());
+            toolbar->RunMainMenuItem(BrowserToolbarPreset::kOpenSoundDesignWindow, toolbar->GatherMainMenuInputs());
+            auto* sound = toolbar->GetSoundDesignWindow();
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(windowsNamed("Sound Design Manager"), 1) << "a second opening replaces the first";
+            EXPECT_TRUE(sound->isVisible());
+            EXPECT_TRUE(sound->isAlwaysOnTop()) << "inside a host the window stays in front";
+            EXPECT_TRUE(sound->isResizable());
+            EXPECT_EQ(sound->getBounds(), BrowserToolbarPreset::SoundDesignWindowBounds(display.getWidth(),
+                                                                                        display.getHeight()));
+            EXPECT_EQ(sound->GetContent()->GetDisplayWidth(), display.getWidth());
+            EXPECT_EQ(sound->getBackgroundColour(), juce::Colour(0xFFF0F0F0u));
+
+            toolbar->RunMainMenuItem(BrowserToolbarPreset::kOpenTutoEditorWindow, toolbar->GatherMainMenuInputs());
+            auto* tutorial = toolbar->GetTutorialEditorWindow();
+            ASSERT_NE(tutorial, nullptr);
+            EXPECT_EQ(windowsNamed("Tutorial Editor"), 1);
+            EXPECT_FALSE(tutorial->isAlwaysOnTop());
+            EXPECT_EQ(tutorial->getBounds(), BrowserToolbarPreset::TutorialEditorWindowBounds(display.getWidth(),
+                                                                                             display.getHeight()));
+            EXPECT_EQ(tutorial->GetController().GetBuilder() != nullptr, true);
+
+            if (round < 2) {
+                // The close buttons delete them.
+                sound->closeButtonPressed();
+                tutorial->closeButtonPressed();
+                EXPECT_EQ(toolbar->GetSoundDesignWindow(), nullptr);
+                EXPECT_EQ(toolbar->GetTutorialEditorWindow(), nullptr);
+                EXPECT_EQ(windowsNamed("Sound Design Manager") + windowsNamed("Tutorial Editor"), 0);
+            }
+        }
+        // Shown over the test display: the content paints the window's purpose.
+        const juce::Image shot = ZephGuiTest::Snapshot(*toolbar->GetSoundDesignWindow()->GetContent());
+        EXPECT_TRUE(shot.isValid());
+        if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
+            ZephGuiTest::WritePng(shot, fs::path(keep) / "sound-design-window.png");
+    });
+    // The editor closes: both windows go with it.
+    view->release();
+    view = nullptr;
+    OnMessageThread([&] {
+        EXPECT_EQ(windowsNamed("Sound Design Manager"), 0);
+        EXPECT_EQ(windowsNamed("Tutorial Editor"), 0);
+    });
 }
 
 } // namespace

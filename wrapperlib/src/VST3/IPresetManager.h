@@ -229,6 +229,18 @@ public:
     virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool /*copyValues*/) {}
     virtual void ConvertCurrentEditedPresetFromMultiToSingle() {}
 
+    // ---- Projects -------------------------------------------------------------------------------
+    // What imports a project (concert) archive; the controller provides one or none.
+    class IProjectImporter
+    {
+    public:
+        virtual ~IProjectImporter() = default;
+        // True when the archive was imported.
+        virtual bool ImportProject(const std::string& file) = 0;
+    };
+    // Null while no project importer is provided.
+    virtual IProjectImporter* GetProjectImporter() const { return nullptr; }
+
     // ---- Parts of a multi preset (the multi preset loader's voices) ------------------------------
     // Loads child `sourceChild` (0 for -1) of the stored preset `identity` into part `part` of the
     // edited slot, as one undo step; false, nothing changed, when it cannot be read.

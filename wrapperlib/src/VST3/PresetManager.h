@@ -162,6 +162,9 @@ public:
     void SetChildName(const std::string& name, std::int32_t part, std::int32_t child) override;
     // The children of the edited slot's part in a host preset, else the edited preset's parts.
     std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren() override;
+    // The project importer the controller provides (not owned; null: none).
+    IProjectImporter* GetProjectImporter() const override { return mProjectImporter; }
+    void SetProjectImporter(IProjectImporter* importer) { mProjectImporter = importer; }
     // "*" while the sound differs from its file.
     std::string GetModifiedMark() const override { return mState.mIsModified ? "*" : ""; }
     // Throws std::runtime_error while no browser controller is attached.
@@ -258,6 +261,7 @@ private:
     std::int32_t mCurrentPart = 0;
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;
+    IProjectImporter* mProjectImporter = nullptr;
     bool mSoundDesignMode = false;
     bool mSoundDesignFilePresent = false;
     std::string mSoundDesignMarker;
