@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetMultiLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
@@ -27,6 +28,7 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +326,24 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
         EXPECT_EQ(widget->GetMultiLoader()->GetCurrentGroup(), 0);
     });
 
+    // Both loaders show their preset's name (text drawn in their areas).
+    OnMessageThread([&] {
+        const juce::Image shot = ZephGuiTest::Snapshot(*top);
+        if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
+            ZephGuiTest::WritePng(shot, fs::path(keep) / "multi-loader.png");
+        for (std::size_t v = 0; v < 2; ++v) {
+            const PresetLoaderComponent& loader = *widget->GetVoiceParts(v).loader;
+            const juce::Rectangle<int> area = top->getLocalArea(&loader, loader.getLocalBounds());
+            const juce::Colour background = shot.getPixelAt(area.getX() + 1, area.getY() + 1);
+            int textPixels = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (shot.getPixelAt(x, y) != background)
+                        ++textPixels;
+            EXPECT_GT(textPixels, 20) << "voice " << v + 1 << "'s name is drawn";
+        }
+    });
+
     // A preset chosen in voice 2's loader (a click, its menu answered) goes onto voice 2 alone.
     const PresetDataId c = listed[2];
     PresetPopupMenu::SetMenuRunner([&](juce::PopupMenu& menu, PresetPopupMenu&) { return IdOf(menu, c.mName); });
@@ -450,6 +470,18 @@ TEST_F(MultiLoaderBench, SaveOpensTheFormForTheVoiceAndResetAsksFirst)
         Click(*message->GetButton(1));
         EXPECT_FALSE(message->isVisible());
         EXPECT_EQ(widget->GetVoiceParts(0).loader->GetText(), presets[0].mName);
+        message->Hide("");
+        // Saved under a new name from the form: the file is written and the voice plays it.
+        Click(*widget->GetVoiceParts(0).save);
+        save->GetNameEditor()->GetEditor().setText("Voice Kept", false);
+        save->GetPackSelector()->GetTextBox()->GetEditor().setText("Voices", false);
+        Click(*save->GetOkButton());
+        EXPECT_FALSE(save->isVisible());
+        EXPECT_EQ(widget->GetVoiceParts(0).loader->GetText(), "Voice Kept");
+        ASSERT_FALSE(controller->Presets().GetEditedParts().empty());
+        EXPECT_EQ(controller->Presets().GetEditedParts()[0].mName, "Voice Kept");
+        EXPECT_TRUE(fs::exists(root.Path() / "Zeph V" / "User" / "Voices" / "Voice Kept"));
+
         // Reset: the loader forgets its preset and the widget says so.
         Click(*widget->GetVoiceParts(0).reset);
         Click(*message->GetButton(0));
