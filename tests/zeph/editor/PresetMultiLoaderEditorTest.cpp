@@ -366,19 +366,43 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
                 items.push_back(it.getItem().text.toStdString());
         return 1;
     });
-    OnMessageThread([&] { Click(*widget->GetVoiceParts(1).group); });
+    IUndoSystem* undo = nullptr;
+    std::int32_t steps = 0;
+    OnMessageThread([&] {
+        undo = controller->Presets().GetUndoSystem();
+        if (undo != nullptr)
+            steps = undo->GetSize();
+        Click(*widget->GetVoiceParts(1).group);
+    });
+    ASSERT_NE(undo, nullptr);
+    OnMessageThread([&] {
+        ASSERT_EQ(undo->GetSize(), steps + 1) << "the move is one step of the history";
+        // Step n of the history is at n (0 is where it starts); the values the move copies are
+        // told in the same step.
+        const std::string text = undo->GetTransactionText(steps + 1);
+        EXPECT_EQ(text.rfind("Assign Voice 2 to Group : 2 --> 1", 0), 0u) << text;
+    });
     EXPECT_EQ(items, (std::vector<std::string>{"G1: " + a.mName, "G2: " + c.mName}))
         << "every index is a group: no free one";
     EXPECT_EQ(PartNames(), (std::vector<std::string>{a.mName, a.mName}));
     OnMessageThread([&] { EXPECT_EQ(widget->GetVoiceParts(1).group->GetText(), "1"); });
 
-    // A step of either voice now loads the whole group.
-    OnMessageThread([&] { Click(*widget->GetVoiceParts(1).next); });
+    // A step of either voice now loads the whole group, as one step of the history.
+    OnMessageThread([&] {
+        steps = undo->GetSize();
+        Click(*widget->GetVoiceParts(1).next);
+        ASSERT_EQ(undo->GetSize(), steps + 1);
+        EXPECT_EQ(undo->GetTransactionText(steps + 1), "Group 1 Load : " + next.mName);
+    });
     EXPECT_EQ(PartNames(), (std::vector<std::string>{next.mName, next.mName}));
 
-    // A dismissed group menu changes nothing.
+    // A dismissed group menu changes nothing and records nothing.
     PresetMultiLoaderComponent::SetMenuRunner([](juce::PopupMenu&, PresetMultiLoaderComponent&) { return 0; });
-    OnMessageThread([&] { Click(*widget->GetVoiceParts(1).group); });
+    OnMessageThread([&] {
+        steps = undo->GetSize();
+        Click(*widget->GetVoiceParts(1).group);
+        EXPECT_EQ(undo->GetSize(), steps);
+    });
     EXPECT_EQ(PartNames(), (std::vector<std::string>{next.mName, next.mName}));
     OnMessageThread([&] { EXPECT_EQ(widget->GetVoiceParts(1).group->GetText(), "1"); });
 }
