@@ -358,6 +358,22 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
     OnMessageThread([&] { Click(*widget->GetVoiceParts(0).previous); });
     EXPECT_EQ(PartNames(), (std::vector<std::string>{a.mName, c.mName})) << "and back";
 
+    // With every voice in a group of its own, "Create New group" has no free index: choosing it
+    // anyway moves nothing.
+    int createId = -1;
+    PresetMultiLoaderComponent::SetMenuRunner([&](juce::PopupMenu& menu, PresetMultiLoaderComponent&) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (it.getItem().text == "Create New group") {
+                EXPECT_FALSE(it.getItem().isEnabled);
+                createId = it.getItem().itemID;
+            }
+        return createId;
+    });
+    OnMessageThread([&] { Click(*widget->GetVoiceParts(1).group); });
+    EXPECT_GT(createId, 0);
+    EXPECT_EQ(PartNames(), (std::vector<std::string>{a.mName, c.mName}));
+    OnMessageThread([&] { EXPECT_EQ(widget->GetVoiceParts(1).group->GetText(), "2"); });
+
     // Voice 2 joins group 1 through its group menu: it takes voice 1's preset.
     std::vector<std::string> items;
     PresetMultiLoaderComponent::SetMenuRunner([&](juce::PopupMenu& menu, PresetMultiLoaderComponent&) {
@@ -405,6 +421,15 @@ TEST_F(MultiLoaderBench, TwoVoicesInTwoGroupsLoadStepAndShareAGroupThroughTheMan
     });
     EXPECT_EQ(PartNames(), (std::vector<std::string>{next.mName, next.mName}));
     OnMessageThread([&] { EXPECT_EQ(widget->GetVoiceParts(1).group->GetText(), "1"); });
+
+    // A rename of a voice renames its whole group's parts through the manager.
+    OnMessageThread([&] {
+        SignalSlotEntry entry;
+        ASSERT_TRUE(static_cast<Slots&>(*widget).GetSlot("SetSingleName", entry));
+        boost::any_cast<std::function<void(const std::string&, int)>>(entry.mHolder)("Renamed", 1);
+        EXPECT_EQ(widget->GetVoiceParts(0).loader->GetText().rfind("Renamed", 0), 0u);
+    });
+    EXPECT_EQ(PartNames(), (std::vector<std::string>{"Renamed", "Renamed"}));
 }
 
 TEST_F(MultiLoaderBench, StepsThroughTheGroupsAndSendsTheCurrentGroup)
