@@ -216,7 +216,7 @@ std::unique_ptr<SmartComponent> PresetMultiLoaderComponent::Create(XmlNode* elem
 PresetMultiLoaderComponent::PresetMultiLoaderComponent(const std::string& name, WrapperLib::IPresetManager& manager,
                                                        PresetMultiLoaderAttributes attributes, std::int32_t slot)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mManager(manager),
-      mAttributes(std::move(attributes)), mSlot(slot), mHost(manager, slot)
+      mAttributes(std::move(attributes)), mSlot(slot)
 {
     mManager.AddListener(this);
     RegisterSignal("Children_State_Changed", &mChildrenStateChanged);
@@ -309,12 +309,15 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
     std::vector<IMultiLoaderVoice*> pointers;
     for (const auto& voice : mVoices)
         pointers.push_back(voice.get());
+    mHost = mManager.CreateMultiLoaderHost(mSlot, static_cast<std::int32_t>(mVoices.size()));
+    if (mHost == nullptr)
+        mHost = std::make_unique<PresetManagerPartsHost>(mManager, mSlot);
     PresetMultiLoader::Signals signals;
     signals.childrenStateChanged = [this](std::int32_t voice, std::int32_t state) { mChildrenStateChanged(voice, state); };
     signals.currentGroupPresetName = [this](const std::string& text) { mGroupPresetName(text); };
     signals.currentGroupId = [this](const std::string& text) { mGroupId(text); };
     signals.singleWasReset = [this](std::int32_t voice) { mSingleWasReset(voice); };
-    mMulti = std::make_unique<PresetMultiLoader>(mHost, std::move(pointers), std::move(signals));
+    mMulti = std::make_unique<PresetMultiLoader>(*mHost, std::move(pointers), std::move(signals));
 }
 
 void PresetMultiLoaderComponent::InitAfterAllGUILoaded()

@@ -5,8 +5,9 @@
 // loader ("PresetMultiLoader_Preset_Single<i>", required) and optionally previous, next, save,
 // reset and single buttons and a group component. The widget finds them after its children are
 // built, hands them to a PresetMultiLoader (the grouping, loading onto a group, moves between
-// groups, stepping, renames, resets) and answers their clicks; the preset side goes through the
-// preset manager's part operations for the builder's slot. Message thread only.
+// groups, stepping, renames, resets) and answers their clicks; the preset side is the one the
+// preset manager makes for the builder's slot, or else goes through the manager's part
+// operations. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -137,7 +138,8 @@ private:
     WrapperLib::IPresetManager& mManager;
     PresetMultiLoaderAttributes mAttributes;
     std::int32_t mSlot;
-    PresetManagerPartsHost mHost;
+    // The manager's own preset side for the view, else the part operations.
+    std::unique_ptr<IMultiLoaderHost> mHost;
     PresetSavePopup* mSavePopup = nullptr;
     MessagePopup* mMessagePopup = nullptr;
     std::int32_t mSaveVoice = -1;

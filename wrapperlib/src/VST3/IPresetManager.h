@@ -11,6 +11,7 @@
 // thread while the audio thread releases the slot.
 
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
+#include "jucekestovalib/src/Preset/PresetMultiLoader.h"
 #include "wrapperlib/src/VST3/IPresetParamWrapper.h"
 
 #include <cstdint>
@@ -255,6 +256,13 @@ public:
     virtual void SetChildName(const std::string& /*name*/, std::int32_t /*part*/, std::int32_t /*child*/) {}
     // The children of the edited slot's part in a host preset, else the edited preset's parts.
     virtual std::vector<JuceKestovaLib::PresetDataId>& GetEditedChildren() = 0;
+    // The preset side a multi preset loader widget of `voices` voices uses in the view of `slot`;
+    // none (the default) lets the widget use the part operations above.
+    virtual std::unique_ptr<JuceKestovaLib::IMultiLoaderHost> CreateMultiLoaderHost(std::int32_t /*slot*/,
+                                                                                   std::int32_t /*voices*/)
+    {
+        return nullptr;
+    }
     // Writes `preset` into the library and registers its row; false when the file was not written.
     virtual bool SavePresetFileAndUpdatePresetList(const JuceKestovaLib::PresetData& /*preset*/, std::int32_t /*slot*/,
                                                    bool /*keepVersions*/, bool /*select*/)
