@@ -4,6 +4,7 @@
 #include "engine/voice/filter/FilterLanes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Kestova::Processor {
@@ -253,6 +254,17 @@ template void Filter::PrepareChunk<false>(const BlockValues&, const ChunkSources
 template void Filter::PrepareChunk<true>(const BlockValues&, const ChunkSources&, std::uint32_t, std::uint32_t,
                                          ChunkControls&);
 
+namespace {
+
+std::atomic<bool> gWavesInCoreLoop{true};
+
+} // namespace
+
+void Filter::AllowWavesInCoreLoop(bool allowed)
+{
+    gWavesInCoreLoop.store(allowed, std::memory_order_relaxed);
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -323,6 +335,7 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
     const dsp::DecimatorCoefficients* row = mDecimator;
     const std::uint32_t factor = mFactor;
     const float gain = static_cast<float>(mFactor);
+    [[maybe_unused]] const bool waves = gWavesInCoreLoop.load(std::memory_order_relaxed);
     // A chunk's oversampled steps go through the up-sampling decimator, the core and the
     // down-sampling decimator (none at factor 1). The core is one serial chain that leaves the
     // vector units mostly idle, so the down-sampling wave (and with the four-pole core the
@@ -345,7 +358,7 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
                 steps[i * factor + run] = 0.0f;
         }
 #if defined(__SSE2__)
-        if (stepCount >= 2 * dsp::DecimatorWave::kDepth) {
+        if (stepCount >= 2 * dsp::DecimatorWave::kDepth && waves) {
             RunWaves<FourPole>(*row, up, down, steps, stepCount, factor, step);
             for (std::uint32_t i = 0; i < count; ++i)
                 output[start + i] = finish(steps[i * factor + factor - 1]);

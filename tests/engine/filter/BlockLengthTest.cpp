@@ -1,8 +1,9 @@
 // The filter alone runs its oversampled steps in one of two orders: chunks long enough for the
-// decimators' wavefronts run them inside the core's loop, shorter ones in three passes. With
-// steady settings and no modulation rows the output cannot depend on how the frames are cut
-// into blocks, so blocks of every length from 1 up, in any order, give the bits that whole
-// engine blocks give, for each topology, level and oversampling factor.
+// decimators' wavefronts run them inside the core's loop, shorter ones (and every chunk with the
+// waves turned off) in three passes. The two orders give the same bits, and with steady settings
+// and no modulation rows the output cannot depend on how the frames are cut into blocks, so
+// blocks of every length from 1 up, in any order, give the bits that whole engine blocks give,
+// for each topology, level and oversampling factor.
 #include "engine/framework/BlockSize.h"
 #include "engine/framework/ProcessContext.h"
 #include "engine/voice/filter/Filter.h"
@@ -86,6 +87,26 @@ TEST(FilterBlockLengths, AnyCutGivesTheBitsOfWholeBlocks)
                 for (std::uint32_t i = 0; i < kFrames; ++i)
                     differences += std::memcmp(&whole[i], &cut[i], sizeof(float)) != 0;
                 EXPECT_EQ(differences, 0u);
+            }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FilterBlockLengths, WavesInTheCoreLoopGiveTheBitsOfThreePasses)
+{
+    for (const float rate : {22050.0f, 48000.0f, 96000.0f})
+        for (const bool fourPole : {false, true})
+            for (int level = 0; level <= 2; ++level) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << (fourPole ? "four" : "two") << "-pole, level "
+                                                << level);
+                const std::vector<std::uint32_t> engine{Kestova::dsp::GetBlockSizeForSampleRate(rate)};
+                const std::vector<float> waves = Render(rate, fourPole, level, engine);
+                Filter::AllowWavesInCoreLoop(false);
+                const std::vector<float> passes = Render(rate, fourPole, level, engine);
+                Filter::AllowWavesInCoreLoop(true);
+                EXPECT_EQ(std::memcmp(waves.data(), passes.data(), sizeof(float) * kFrames), 0);
             }
 }
 
