@@ -65,3 +65,23 @@ function(zeph_add_juce_vst3_hosting target)
     JUCE_MODULE_AVAILABLE_juce_audio_processors=1 JUCE_PLUGINHOST_VST3=1)
   target_link_libraries(${target} PRIVATE zeph_juce)
 endfunction()
+
+# zeph_add_juce_lv2_hosting(<target>): adds LV2 hosting to a host program that
+# zeph_add_juce_vst3_hosting set up: the switch for the target's copy of juce_audio_processors and
+# the LV2 support libraries JUCE carries (lilv, serd, sord, sratom), compiled once into <target>.
+# Only programs that host LV2 peers (the reverb comparison benchmark) pay for it.
+function(zeph_add_juce_lv2_hosting target)
+  get_target_property(module_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+  if(NOT module_dir)
+    set(module_dir "/usr/share/juce/modules")
+  endif()
+  set(source "${module_dir}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp")
+  if(NOT EXISTS "${source}")
+    set(source "${module_dir}/juce_audio_processors_lv2_libs.cpp")
+  endif()
+  target_sources(${target} PRIVATE "${source}")
+  set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "${ZEPH_THIRD_PARTY_OPTIONS}")
+  target_include_directories(${target} SYSTEM PRIVATE
+    "$<TARGET_PROPERTY:juce::juce_lilv_headers,INTERFACE_INCLUDE_DIRECTORIES>")
+  target_compile_definitions(${target} PRIVATE JUCE_PLUGINHOST_LV2=1)
+endfunction()

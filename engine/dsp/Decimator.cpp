@@ -1,14 +1,13 @@
 #include "engine/dsp/Decimator.h"
 
+#include "engine/dsp/DecimatorWave.h"
+
 #include "engine/dsp/LaneVectors.h"
 #include "engine/dsp/VectorUnits.h"
 
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Kestova::dsp {
 
@@ -63,82 +62,10 @@ constexpr int kLast = DecimatorCoefficients::kSections - 1;
 
 #if defined(__SSE2__)
 
-// The cascade as a wavefront: at step s, section k filters sample s - k, taking as its input
-// what section k - 1 gave out on the step before. Sections 0-3 sit in the "lo" vector, 4-7 in
-// "hi". Each lane performs exactly the scalar section's operations in the scalar order, so
-// the results match Decimate bit for bit; the first and last seven steps of a block leave the
-// lanes without a sample of this block untouched.
-struct Row
-{
-    __m128 bLo, bHi, cLo, cHi, dLo, dHi;
-    float g;
-
-    explicit Row(const DecimatorCoefficients& c)
-        : bLo(_mm_loadu_ps(c.b)), bHi(_mm_loadu_ps(c.b + 4)), cLo(_mm_loadu_ps(c.c)), cHi(_mm_loadu_ps(c.c + 4)),
-          dLo(_mm_loadu_ps(c.d)), dHi(_mm_loadu_ps(c.d + 4)), g(c.g)
-    {
-    }
-};
-
-struct Wave
-{
-    DecimatorState* state;
-    float* samples;
-    __m128 pLo = _mm_loadu_ps(state->p);
-    __m128 pHi = _mm_loadu_ps(state->p + 4);
-    __m128 qLo = _mm_loadu_ps(state->q);
-    __m128 qHi = _mm_loadu_ps(state->q + 4);
-    __m128 yLo = _mm_setzero_ps(); // each section's latest output
-    __m128 yHi = _mm_setzero_ps();
-
-    void Save()
-    {
-        _mm_storeu_ps(state->p, pLo);
-        _mm_storeu_ps(state->p + 4, pHi);
-        _mm_storeu_ps(state->q, qLo);
-        _mm_storeu_ps(state->q + 4, qHi);
-    }
-
-    // The last section's output, for sample s - 7.
-    float Output() const { return _mm_cvtss_f32(_mm_shuffle_ps(yHi, yHi, _MM_SHUFFLE(3, 3, 3, 3))); }
-};
-
-// Lanes one place up (lane 0 becomes 0).
-inline __m128 ShiftUp(__m128 v)
-{
-    return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4));
-}
-
-inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
-{
-    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
-}
-
-template <bool kMasked>
-inline void Advance(const Row& row, Wave& w, float input, __m128 maskLo, __m128 maskHi)
-{
-    const __m128 xLo = _mm_move_ss(ShiftUp(w.yLo), _mm_set_ss(input * row.g));
-    const __m128 xHi = _mm_move_ss(ShiftUp(w.yHi), _mm_shuffle_ps(w.yLo, w.yLo, _MM_SHUFFLE(3, 3, 3, 3)));
-    const __m128 yLo = _mm_add_ps(xLo, w.pLo);
-    const __m128 yHi = _mm_add_ps(xHi, w.pHi);
-    const __m128 pLo = _mm_add_ps(_mm_add_ps(_mm_mul_ps(row.bLo, xLo), _mm_mul_ps(row.cLo, yLo)), w.qLo);
-    const __m128 pHi = _mm_add_ps(_mm_add_ps(_mm_mul_ps(row.bHi, xHi), _mm_mul_ps(row.cHi, yHi)), w.qHi);
-    const __m128 qLo = _mm_add_ps(xLo, _mm_mul_ps(row.dLo, yLo));
-    const __m128 qHi = _mm_add_ps(xHi, _mm_mul_ps(row.dHi, yHi));
-    if constexpr (kMasked) {
-        w.pLo = Select(maskLo, pLo, w.pLo);
-        w.pHi = Select(maskHi, pHi, w.pHi);
-        w.qLo = Select(maskLo, qLo, w.qLo);
-        w.qHi = Select(maskHi, qHi, w.qHi);
-    } else {
-        w.pLo = pLo;
-        w.pHi = pHi;
-        w.qLo = qLo;
-        w.qHi = qHi;
-    }
-    w.yLo = yLo;
-    w.yHi = yHi;
-}
+using DecimatorWave::Advance;
+using DecimatorWave::Row;
+using DecimatorWave::StepMasks;
+using DecimatorWave::Wave;
 
 template <std::size_t kChannels>
 void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels], std::uint32_t count)
@@ -147,14 +74,11 @@ void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels
         return;
     const Row row(coefficients);
     const std::uint32_t steps = count + kLast;
-    const __m128 lanesLo = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-    const __m128 lanesHi = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
-    // Steps where some section has no sample of this block: lane k works iff s - count < k <= s.
+    // Steps where some section has no sample of this block.
     const auto maskedStep = [&](std::uint32_t s) {
-        const __m128 now = _mm_set1_ps(static_cast<float>(s));
-        const __m128 done = _mm_set1_ps(static_cast<float>(s) - static_cast<float>(count));
-        const __m128 maskLo = _mm_and_ps(_mm_cmple_ps(lanesLo, now), _mm_cmpgt_ps(lanesLo, done));
-        const __m128 maskHi = _mm_and_ps(_mm_cmple_ps(lanesHi, now), _mm_cmpgt_ps(lanesHi, done));
+        const StepMasks masks(s, count);
+        const __m128 maskLo = masks.lo;
+        const __m128 maskHi = masks.hi;
         for (Wave& w : waves) {
             Advance<true>(row, w, s < count ? w.samples[s] : 0.0f, maskLo, maskHi);
             if (s >= static_cast<std::uint32_t>(kLast))

@@ -1,13 +1,19 @@
 #pragma once
 
 // The reverb tank's modulator phases (radians, double), stepped once per sample while the tank
-// rests: the same sums and wraps as its running loop, without the sine.
+// rests: the same sums and wraps as its running loop, without the sine; and the modulator's
+// offset sin(phase) x depth as the running loop rounds it, without the library's sine where the
+// rounding allows.
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Kestova::dsp::reverb {
 
@@ -63,6 +69,98 @@ inline double AdvancePhase(double phase, double increment, std::uint32_t n)
         --n;
     }
     return phase;
+}
+
+namespace detail {
+
+using Doubles = double __attribute__((vector_size(16)));
+using Words = std::uint64_t __attribute__((vector_size(16)));
+using Floats = float __attribute__((vector_size(8)));
+
+// sin(phase) for 0 < phase <= 2 pi within 2^-49 of its magnitude, two phases at a time: each
+// phase reduced by the nearest multiple k of pi/2 (pi/2 split in three parts, the first two of
+// 33 bits, so that k times each is exact and the first difference is exact too) and fdlibm's
+// sine and cosine kernels on the remainder |r| <= pi/4, the quadrant chosen by k's two lowest
+// bits. Only for the modulator offsets below, which check that this is close enough.
+[[gnu::always_inline]] inline Doubles PhaseSines(Doubles phase)
+{
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kPio2Part1 = 1.57079632673412561417e+00;
+    constexpr double kPio2Part2 = 6.07710050630396597660e-11;
+    constexpr double kPio2Part3 = 2.02226624879595063154e-21;
+    constexpr double kShifter = 0x1.8p52; // adding it rounds 0..4 to an integer in the low bits
+    const Doubles shifted = phase * kTwoOverPi + kShifter;
+    const Doubles k = shifted - kShifter;
+    const Words quadrant = reinterpret_cast<Words>(shifted);
+    const Doubles r = ((phase - k * kPio2Part1) - k * kPio2Part2) - k * kPio2Part3;
+    const Doubles z = r * r;
+    const Doubles sineTail =
+        z * (8.33333333332248946124e-03 +
+             z * (-1.98412698298579493134e-04 +
+                  z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10))));
+    const Doubles sine = r + r * z * (-1.66666666666666324348e-01 + sineTail);
+    const Doubles cosineTail =
+        z * (4.16666666666666019037e-02 +
+             z * (-1.38888888888741095749e-03 +
+                  z * (2.48015872894767294178e-05 +
+                       z * (-2.75573143513906633035e-07 +
+                            z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    const Doubles cosine = (1.0 - 0.5 * z) + z * cosineTail;
+    const Words odd = reinterpret_cast<Words>((quadrant & 1u) != 0u);
+    const Words value = (odd & reinterpret_cast<Words>(cosine)) | (~odd & reinterpret_cast<Words>(sine));
+    return reinterpret_cast<Doubles>(value ^ ((quadrant & 2u) << 62)); // the lower half negated
+}
+
+inline double PhaseSine(double phase)
+{
+    return PhaseSines(Doubles{phase, phase})[0];
+}
+
+} // namespace detail
+
+// static_cast<float>(std::sin(phase) * depth) for n phases, bit for bit, for every phase and
+// depth. Within (0, 2 pi] each product is formed from PhaseSines, whose relative distance from
+// the library's sine is far below 2^-40; when every value within 2^-40 of that product rounds to
+// the same float, the library's product (among them) rounds to it too, and that float is the
+// answer. Only a product that close to the midpoint between two floats (about one in 2^15) and a
+// phase out of range (a zero phase too, whose sign the library keeps) ask the library.
+inline void ModulatorOffsets(const double* phases, double depth, float* out, std::uint32_t n)
+{
+    using namespace detail;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d wrap = _mm_set1_pd(kPhaseWrap);
+    for (std::uint32_t i = 0; i < n; i += 2) {
+        const bool pair = i + 1 < n;
+        const __m128d phase = _mm_set_pd(pair ? phases[i + 1] : phases[i], phases[i]);
+        const __m128d product = _mm_mul_pd(reinterpret_cast<__m128d>(PhaseSines(reinterpret_cast<Doubles>(phase))),
+                                           _mm_set1_pd(depth));
+        const __m128d margin = _mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), product), _mm_set1_pd(0x1p-40));
+        const __m128 value = _mm_cvtpd_ps(product);
+        const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(product, margin));
+        const __m128 high = _mm_cvtpd_ps(_mm_add_pd(product, margin));
+        const __m128d inRange = _mm_and_pd(_mm_cmpgt_pd(phase, zero), _mm_cmple_pd(phase, wrap));
+        const int good = _mm_movemask_ps(_mm_cmpeq_ps(low, high)) & _mm_movemask_pd(inRange);
+        if (good == 3 && pair) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + i), value);
+            continue;
+        }
+        alignas(16) float values[4];
+        _mm_store_ps(values, value);
+        for (std::uint32_t l = 0; l < 2 && i + l < n; ++l)
+            out[i + l] = (good >> l & 1) != 0 ? values[l] : static_cast<float>(std::sin(phases[i + l]) * depth);
+    }
+#else
+    for (std::uint32_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(std::sin(phases[i]) * depth);
+#endif
+}
+
+inline float ModulatorOffset(double phase, double depth)
+{
+    float out;
+    ModulatorOffsets(&phase, depth, &out, 1);
+    return out;
 }
 
 } // namespace Kestova::dsp::reverb

@@ -242,9 +242,16 @@ void ReverbTank::RenderModulators(std::uint32_t n)
         double phase = mPhase[k];
         const double increment = mIncrement[k];
         float* out = mModulator[k];
-        for (std::uint32_t i = 0; i < n; ++i) {
-            phase = reverb::WrapPhase(phase + increment);
-            out[i] = static_cast<float>(std::sin(phase) * depth);
+        // The phases' serial sums first, then their sines side by side.
+        constexpr std::uint32_t kRun = 64;
+        double phases[kRun];
+        for (std::uint32_t start = 0; start < n; start += kRun) {
+            const std::uint32_t count = std::min(kRun, n - start);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                phase = reverb::WrapPhase(phase + increment);
+                phases[i] = phase;
+            }
+            reverb::ModulatorOffsets(phases, depth, out + start, count);
         }
         mPhase[k] = phase;
         mLastModulation[k] = out[n - 1];

@@ -65,6 +65,17 @@ void BM_Filter(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One filter alone with the decimators' wavefronts stepping inside the core's loop (waves 1, the
+// engine's order) or in three block passes per chunk (waves 0, the order before): the same bits,
+// in the same run. Arguments: rate in Hz, four-pole (0/1), level (0..2), waves (0/1); read the
+// ratio of "ns/sample" between the two orders.
+void BM_FilterStepOrder(benchmark::State& state)
+{
+    Filter::AllowWavesInCoreLoop(state.range(3) != 0);
+    BM_Filter(state);
+    Filter::AllowWavesInCoreLoop(true);
+}
+
 // Arguments: rate in Hz, four-pole (0/1), level (0..2), instances, widest vector units allowed
 // (0 SSE2, 1 AVX, 2 AVX-512).
 // All instances go through one Filter::ProcessGroup call per block, each with its own block of
@@ -141,6 +152,7 @@ void BM_ReferenceTptSvf(benchmark::State& state)
 
 BENCHMARK(BM_ReferenceTptSvf)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(BM_Filter)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}});
+BENCHMARK(BM_FilterStepOrder)->ArgsProduct({{44100, 48000, 96000}, {0, 1}, {0, 1, 2}, {0, 1}});
 BENCHMARK(BM_FilterGroup)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}, {4, 8, 16}, {2}});
 // The engine's speed-bar layout: 16 voices with a unison partner each at 48 kHz, with the SSE2
 // kernels alone, with the AVX ones and with the AVX-512 ones.

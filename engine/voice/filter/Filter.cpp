@@ -1,8 +1,10 @@
 #include "engine/voice/filter/Filter.h"
 
+#include "engine/dsp/DecimatorWave.h"
 #include "engine/voice/filter/FilterLanes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Kestova::Processor {
@@ -252,6 +254,76 @@ template void Filter::PrepareChunk<false>(const BlockValues&, const ChunkSources
 template void Filter::PrepareChunk<true>(const BlockValues&, const ChunkSources&, std::uint32_t, std::uint32_t,
                                          ChunkControls&);
 
+namespace {
+
+std::atomic<bool> gWavesInCoreLoop{true};
+
+} // namespace
+
+void Filter::AllowWavesInCoreLoop(bool allowed)
+{
+    gWavesInCoreLoop.store(allowed, std::memory_order_relaxed);
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The oversampled steps of one chunk in one loop: the up-sampling decimator's wave runs
+// kDepth steps ahead of the core, the down-sampling one takes each core output as it comes.
+// Neither wave depends on the core's serial chain, so their work fills the time that chain
+// leaves the vector units idle; every value is the one the three-pass order gives. `steps`
+// holds the zero-stuffed input and receives the down-sampled steps; count >= 2 x kDepth.
+template <bool FuseUp, class Step>
+[[gnu::always_inline]] inline void RunWaves(const dsp::DecimatorCoefficients& coefficients, dsp::DecimatorState& up,
+                                            dsp::DecimatorState& down, float* steps, std::uint32_t count,
+                                            std::uint32_t factor, const Step& step)
+{
+    using namespace dsp::DecimatorWave;
+    const Row row(coefficients);
+    Wave upWave{&up, steps};
+    Wave downWave{&down, steps};
+    if constexpr (FuseUp) {
+        for (std::uint32_t s = 0; s < kDepth; ++s)
+            Advance(row, upWave, steps[s], StepMasks(s, count));
+    } else {
+        dsp::DecimateBlock(coefficients, up, steps, count);
+    }
+    std::uint32_t sample = 0;
+    std::uint32_t run = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        float x = steps[k];
+        if constexpr (FuseUp) {
+            const std::uint32_t ahead = k + kDepth;
+            if (ahead < count)
+                Advance(row, upWave, steps[ahead]);
+            else
+                Advance(row, upWave, 0.0f, StepMasks(ahead, count));
+            x = upWave.Output();
+        }
+        const float y = step(sample, x);
+        if (k < kDepth) {
+            Advance(row, downWave, y, StepMasks(k, count));
+        } else {
+            Advance(row, downWave, y);
+            steps[k - kDepth] = downWave.Output();
+        }
+        if (++run == factor) {
+            run = 0;
+            ++sample;
+        }
+    }
+    for (std::uint32_t k = count; k < count + kDepth; ++k) {
+        Advance(row, downWave, 0.0f, StepMasks(k, count));
+        steps[k - kDepth] = downWave.Output();
+    }
+    if constexpr (FuseUp)
+        upWave.Save();
+    downWave.Save();
+}
+
+} // namespace
+#endif
+
 template <bool FourPole, int Level>
 void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
 {
@@ -263,10 +335,14 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
     const dsp::DecimatorCoefficients* row = mDecimator;
     const std::uint32_t factor = mFactor;
     const float gain = static_cast<float>(mFactor);
-    // A chunk runs in three passes over its oversampled steps: the up-sampling decimator, the
-    // core, the down-sampling decimator (none at factor 1). Each decimator pass is a block call
-    // whose sections overlap across steps, and the core's serial chain runs on its own; every
-    // value is the one the step-by-step order gives.
+    [[maybe_unused]] const bool waves = gWavesInCoreLoop.load(std::memory_order_relaxed);
+    // A chunk's oversampled steps go through the up-sampling decimator, the core and the
+    // down-sampling decimator (none at factor 1). The core is one serial chain that leaves the
+    // vector units mostly idle, so the down-sampling wave (and with the four-pole core the
+    // up-sampling one too) steps inside the core's loop; the two-pole core's loop keeps more of
+    // its own steps in flight without the up-sampling wave, which runs as a block pass before
+    // it. Chunks too short for the waves run three block passes. Every value is the one the
+    // step-by-step order gives.
     float steps[kChunk * 8];
     const auto oversample = [&](std::uint32_t start, std::uint32_t count, const ChunkControls& in,
                                 const auto& step, const auto& finish) {
@@ -281,6 +357,14 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
             for (std::uint32_t run = 1; run < factor; ++run)
                 steps[i * factor + run] = 0.0f;
         }
+#if defined(__SSE2__)
+        if (stepCount >= 2 * dsp::DecimatorWave::kDepth && waves) {
+            RunWaves<FourPole>(*row, up, down, steps, stepCount, factor, step);
+            for (std::uint32_t i = 0; i < count; ++i)
+                output[start + i] = finish(steps[i * factor + factor - 1]);
+            return;
+        }
+#endif
         dsp::DecimateBlock(*row, up, steps, stepCount);
         for (std::uint32_t i = 0; i < count; ++i)
             for (std::uint32_t run = 0; run < factor; ++run)

@@ -51,6 +51,11 @@ public:
     // The most filters one kernel pass runs side by side (with AVX-512; 16 with AVX, 8 with SSE2).
     static constexpr int kMaxLanes = 32;
 
+    // Whether a filter alone steps the decimators' wavefronts inside its core's loop (the
+    // default) or runs its chunks in three block passes, as it did before. Both orders give the
+    // same bits; tests and benchmarks compare them. Any thread; takes effect from the next block.
+    static void AllowWavesInCoreLoop(bool allowed);
+
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
     static constexpr float kFourPoleHzPerControl = 3300.0f;
