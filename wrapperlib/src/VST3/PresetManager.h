@@ -70,6 +70,8 @@ public:
     // no browser controller); any other value shows the whole sound.
     void SetEditedPart(std::int32_t part) override;
 
+    BaseController& GetController() const { return mController; }
+
     bool IsPresetLoading() const override;
     bool IsSlotPresetLoading(std::int32_t slot) const override;
     void SetPresetLoading(std::int32_t slot, bool loading) override;
