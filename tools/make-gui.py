@@ -1558,6 +1558,8 @@ def build_part_gui(description):
     ky = 40
     for name, caption, cells in groups:
         gw = 16 + cells * CELL_W + (80 if name.startswith("Part Osc") else 0) + 8
+        if name == "Part Output":
+            gw = PART_W - 12 - x
         subpanel(s, name, caption, x, 0, gw, gh)
         cx = 16
         if name.startswith("Part Osc"):

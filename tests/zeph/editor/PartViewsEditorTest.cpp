@@ -8,10 +8,12 @@
 // "GUI Visible", the editor closed and reopened keeps the view, a new tree builds it again and
 // nothing grows; a preset load selects its row in the browser.
 
+#include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
@@ -36,6 +38,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -298,6 +301,13 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
     });
     EXPECT_TRUE(frameShown);
     ASSERT_NE(cutoff, nullptr) << "the part's screen is built into its container";
+    // The frame as drawn: its caption's amber rule, and the part's own SAW switch lit.
+    juce::Image frameImage;
+    OnMessageThread([&] { frameImage = ZephGuiTest::Snapshot(*Find("Slot 1 View Frame")); });
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(frameImage,
+                                         {{"caption rule", 26, 31, juce::Colour(0xFFFF9F43u), 8},
+                                          {"part's SAW switch", 34, 80, juce::Colour(0xFF1F4A4Au), 8}},
+                                         "part-frame"));
     EXPECT_EQ(controller->Presets().GetEditedPart(), 1);
     EXPECT_EQ(controller->GetSlot(1).mViewInstrumentName, "Zeph V");
     EXPECT_FLOAT_EQ(GuiVisible(1), 1.0f);
@@ -517,6 +527,58 @@ TEST_F(PartViewsEditor, APresetLoadedIntoSlotZeroSelectsItsRowAndThePartShownFol
     });
     EXPECT_EQ(controller->Presets().GetEditedPart(), 1);
     EXPECT_NE(controller->GetSlot(1).mUIBuilder, nullptr) << "and builds its view";
+}
+
+// A part screen that brings a toolbar section: it moves into the place the main screen keeps for
+// it (right-aligned, as wide as its buttons reach), a section wider than the place is logged and
+// fails the build while it is still placed, the part's accent colours reach the close button, and
+// taking the view down gives the section back.
+TEST_F(PartViewsEditor, APartsToolbarSectionMovesIntoItsPlaceAndBack)
+{
+    ChooseForPart(1, "Classic Poly Pad");
+    ZephTest::ScratchFolder own;
+    {
+        std::ofstream file(own.Path() / "Zeph V_gui.xml");
+        file << R"(<rootnode><constants><color name="BROWSER_SPEC_COLOR_1" value="FF102030"/>
+<color name="BROWSER_SPEC_COLOR_2" value="FFA0B0C0"/></constants>
+<components x="0" y="0" w="600" h="100">
+  <smartcomponent title="toolbarfile" x="0" y="0" w="600" h="30">
+    <smartcomponent title="Toolbar_BG" x="0" y="0" w="600" h="30">
+      <smartcomponent title="Toolbar_Specific" x="10" y="4" w="300" h="20">
+        <button title="Part Tool A" x="0" y="0" w="40" h="20" text="A"/>
+        <button title="Part Tool B" x="50" y="0" w="40" h="20" text="B"/>
+      </smartcomponent>
+    </smartcomponent>
+  </smartcomponent>
+</components></rootnode>)";
+    }
+    ZephTest::LogCapture log({"gui"});
+    bool result = true;
+    OnMessageThread([&] {
+        DeclarativeUI::SmartComponent* frame = Find("Slot 1 View Frame");
+        auto place = std::make_unique<DeclarativeUI::SmartComponent>("Slot 1 Toolbar_Specific");
+        place->setBounds(400, 4, 200, 24);
+        frame->addAndMakeVisible(place.get());
+        frame->AddSmartChild(std::move(place));
+        Kestova::Resources::GetInstance()->AddNewResourcesPath(own.Path().string());
+        result = controller->BuildSlotView(1, "Zeph V", false);
+    });
+    EXPECT_FALSE(result) << "the section is wider than its place";
+    EXPECT_NE(log.All().find("Error when loading specific toolbar - w:300 must be < 200"), std::string::npos) << log.All();
+    OnMessageThread([&] {
+        DeclarativeUI::SmartComponent* place = Find("Slot 1 Toolbar_Specific");
+        ASSERT_EQ(place->GetChildEntries().size(), 1u);
+        const DeclarativeUI::SmartComponent& section = *place->GetChildEntries()[0].mChild;
+        EXPECT_EQ(section.getName().toStdString(), "Toolbar_Specific");
+        EXPECT_EQ(section.getBounds(), juce::Rectangle<int>(200 - 90 - 20 / 4, 2, 90, 20));
+        EXPECT_EQ(section.getParentComponent(), place);
+        auto* close = dynamic_cast<Button*>(Find("Close Instrument View 1"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->GetBackgroundColour(), juce::Colour(0xFF102030u));
+        controller->DeleteSlotView(1);
+        EXPECT_TRUE(place->GetChildEntries().empty()) << "the section went back with the part";
+        EXPECT_TRUE(Find("Slot 1 View")->GetChildEntries().empty());
+    });
 }
 
 } // namespace

@@ -233,6 +233,12 @@ public:
     std::int32_t ResolveSlotParamName(std::int32_t slot, const std::string& name) const;
     // The main editor's tree (slot 0's screen), null without an editor.
     JuceKestovaLib::DeclarativeUI::SmartComponent* GetEditorTree() const;
+
+private:
+    bool MovePartSections(std::int32_t slot);
+    void ReturnPartSections(std::int32_t slot);
+
+public:
     // The descriptor set a part slot of instrument `instrumentIndex` draws from; -1 for none.
     static std::int32_t PartDescriptorIndex(std::int32_t instrumentIndex);
 

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/BaseController.h"
@@ -15,7 +16,9 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,181 @@ void DisconnectInto(JuceKestovaLib::DeclarativeUI::Signals* owner,
     }
 }
 
+
+// Moves `child` (taken out of its old parent already) into `parent` at `bounds`.
+void PlaceIn(SmartComponent& parent, std::unique_ptr<SmartComponent> child, juce::Rectangle<int> bounds)
+{
+    SmartComponent* moved = child.get();
+    if (auto* old = moved->getParentComponent())
+        old->removeChildComponent(moved);
+    moved->setBounds(bounds);
+    parent.addChildComponent(moved);
+    parent.AddSmartChild(std::move(child));
+}
+
+// Takes the child `name` out of whichever smart component in `context` holds it.
+std::unique_ptr<SmartComponent> TakeOut(SmartComponent& parent, const std::string& name)
+{
+    std::unique_ptr<SmartComponent> child = parent.ReleaseChild(name);
+    if (child != nullptr)
+        parent.removeChildComponent(child.get());
+    return child;
+}
+
+SmartComponent* ParentOf(SmartComponent* component)
+{
+    return component != nullptr ? dynamic_cast<SmartComponent*>(component->getParentComponent()) : nullptr;
+}
+
+juce::Colour RequireColour(const JuceKestovaLib::DeclarativeUI::BuilderContext& context, const std::string& name)
+{
+    const auto found = context.mColourConstants.find(name);
+    if (found == context.mColourConstants.end())
+        throw std::runtime_error("no colour " + name);
+    return found->second;
+}
+
 } // namespace
+
+// The part's own toolbar, bottom toolbar and settings sections move into the places the main
+// screen keeps for them (each only when the part has the section and the screen the place);
+// false when the toolbar section is wider than its place (it is placed all the same).
+bool BaseController::MovePartSections(std::int32_t slot)
+{
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    SmartComponent* tree = GetEditorTree();
+    if (data.mUIBuilder == nullptr || tree == nullptr)
+        return true;
+    JuceKestovaLib::DeclarativeUI::UIBuilder& part = *data.mUIBuilder;
+    bool result = true;
+    const auto mainChild = [&](const std::string& name) { return tree->GetChild(name, true); };
+
+    SmartComponent* toolbarFile = part.FindComponent("toolbarfile");
+    SmartComponent* section = part.FindComponent("Toolbar_Right_Section");
+    if (section == nullptr)
+        section = part.FindComponent("Toolbar_BG");
+    SmartComponent* place = mainChild(SlotName(slot, "Toolbar_Specific"));
+    if (toolbarFile != nullptr && section != nullptr && place != nullptr)
+    {
+        SmartComponent* specific = part.FindComponent("Toolbar_Specific");
+        SmartComponent* holder = ParentOf(specific);
+        if (std::unique_ptr<SmartComponent> moved = holder != nullptr ? TakeOut(*holder, "Toolbar_Specific") : nullptr)
+        {
+            if (moved->getWidth() > place->getWidth())
+            {
+                LogError("gui", "Error when loading specific toolbar - w:" + std::to_string(moved->getWidth()) +
+                                    " must be < " + std::to_string(place->getWidth()));
+                result = false;
+            }
+            int right = 0;
+            for (const auto& entry : moved->GetChildEntries())
+                right = std::max(right, entry.mChild->getRight());
+            const int height = moved->getHeight();
+            const juce::Rectangle<int> bounds(place->getWidth() - right - height / 4,
+                                              std::max(0, (place->getHeight() - height) / 2), right, height);
+            SmartComponent* placed = moved.get();
+            PlaceIn(*place, std::move(moved), bounds);
+            placed->setVisible(true);
+            try
+            {
+                const juce::Colour first = RequireColour(part.GetContext(), "BROWSER_SPEC_COLOR_1");
+                const juce::Colour second = RequireColour(part.GetContext(), "BROWSER_SPEC_COLOR_2");
+                for (const auto& entry : placed->GetChildEntries())
+                    if (auto* button = dynamic_cast<JuceKestovaLib::Button*>(entry.mChild.get()))
+                        button->SetStateTextColours(second, second);
+                if (auto* close = dynamic_cast<JuceKestovaLib::Button*>(mainChild("Close Instrument View " + std::to_string(slot))))
+                {
+                    close->SetBackgroundColour(first);
+                    close->SetStateTextColours(first, second);
+                    close->repaint();
+                }
+            }
+            catch (const std::exception& error)
+            {
+                LogError("gui", std::string("Error when loading color on slot ui ") + error.what());
+            }
+            toolbarFile->setVisible(false);
+        }
+    }
+
+    SmartComponent* bottomFile = part.FindComponent("bottomtoolbarfile");
+    SmartComponent* bottomPlace = mainChild(SlotName(slot, "Toolbar_bottom_Specific"));
+    if (bottomFile != nullptr && part.FindComponent("Toolbar_bottom_BG") != nullptr && bottomPlace != nullptr)
+    {
+        SmartComponent* specific = part.FindComponent("Toolbar_bottom_Specific");
+        SmartComponent* holder = ParentOf(specific);
+        if (std::unique_ptr<SmartComponent> moved = holder != nullptr ? TakeOut(*holder, "Toolbar_bottom_Specific") : nullptr)
+        {
+            bottomPlace->setSize(moved->getWidth() - 1, bottomPlace->getHeight());
+            const juce::Rectangle<int> bounds(0, moved->getY(), moved->getWidth(), moved->getHeight());
+            SmartComponent* placed = moved.get();
+            PlaceIn(*bottomPlace, std::move(moved), bounds);
+            placed->setVisible(true);
+            bottomFile->setVisible(false);
+            SmartComponent* messages = part.FindComponent("Message Manager");
+            SmartComponent* mainBottom = mainChild("Toolbar_bottom_BG");
+            SmartComponent* messagesHolder = ParentOf(messages);
+            if (messages != nullptr && mainBottom != nullptr && messagesHolder != nullptr)
+                if (std::unique_ptr<SmartComponent> manager = TakeOut(*messagesHolder, "Message Manager"))
+                {
+                    const juce::Rectangle<int> own = manager->getBounds();
+                    SmartComponent* shown = manager.get();
+                    PlaceIn(*mainBottom, std::move(manager), own);
+                    shown->setVisible(true);
+                }
+        }
+    }
+
+    SmartComponent* settings = part.FindComponent("Settings_Content");
+    SmartComponent* settingsPlace = mainChild("Settings Slot " + std::to_string(slot) + " Content");
+    if (settings != nullptr && settings->GetChild("Settings_Content_Fixed", true) != nullptr && settingsPlace != nullptr)
+    {
+        SmartComponent* panel = part.FindComponent("settingsPanel");
+        SmartComponent* holder = ParentOf(panel);
+        if (std::unique_ptr<SmartComponent> moved = holder != nullptr ? TakeOut(*holder, "settingsPanel") : nullptr)
+        {
+            const juce::Rectangle<int> bounds(0, 0, moved->getWidth(), moved->getHeight());
+            SmartComponent* placed = moved.get();
+            PlaceIn(*settingsPlace, std::move(moved), bounds);
+            placed->setVisible(true);
+            settingsPlace->setSize(settingsPlace->getWidth(), placed->getHeight());
+        }
+    }
+    return result;
+}
+
+// What MovePartSections lent the main screen goes back into the part's own tree (before the part
+// view goes, so nothing of it outlives its builder in the main screen).
+void BaseController::ReturnPartSections(std::int32_t slot)
+{
+    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+    SmartComponent* tree = GetEditorTree();
+    if (data.mUIBuilder == nullptr || tree == nullptr)
+        return;
+    JuceKestovaLib::DeclarativeUI::UIBuilder& part = *data.mUIBuilder;
+    const auto giveBack = [&](const std::string& placeName, const std::string& sectionName, const std::string& homeName) {
+        SmartComponent* place = tree->GetChild(placeName, true);
+        SmartComponent* home = part.FindComponent(homeName);
+        if (place == nullptr || home == nullptr)
+            return;
+        if (std::unique_ptr<SmartComponent> section = TakeOut(*place, sectionName))
+        {
+            const juce::Rectangle<int> bounds = section->getBounds();
+            PlaceIn(*home, std::move(section), bounds);
+        }
+    };
+    giveBack(SlotName(slot, "Toolbar_Specific"), "Toolbar_Specific", "toolbarfile");
+    giveBack(SlotName(slot, "Toolbar_bottom_Specific"), "Toolbar_bottom_Specific", "bottomtoolbarfile");
+    giveBack("Settings Slot " + std::to_string(slot) + " Content", "settingsPanel", "Settings_Content");
+    if (SmartComponent* mainBottom = tree->GetChild("Toolbar_bottom_BG", true))
+        if (SmartComponent* messages = part.FindComponent("Message Manager"); messages != nullptr && ParentOf(messages) == mainBottom)
+            if (std::unique_ptr<SmartComponent> manager = TakeOut(*mainBottom, "Message Manager"))
+                if (SmartComponent* home = part.GetRootComponent())
+                {
+                    const juce::Rectangle<int> bounds = manager->getBounds();
+                    PlaceIn(*home, std::move(manager), bounds);
+                }
+}
 
 SmartComponent* BaseController::GetEditorTree() const
 {
@@ -158,6 +335,7 @@ bool BaseController::BuildSlotView(std::int32_t slot, const std::string& name, b
             }
             if (result)
             {
+                result = MovePartSections(slot);
                 // The container keeps its place and takes the part's size.
                 const int width = adapter->getWidth();
                 const int height = adapter->getHeight();
@@ -210,6 +388,7 @@ void BaseController::DeleteSlotView(std::int32_t slot)
                 owners.insert(slots);
         DisconnectInto(tree, owners);
         DisconnectInto(mViewComp.get(), owners);
+        ReturnPartSections(slot);
     }
     // The builder goes before the widgets it made.
     data.mUIBuilder.reset();
