@@ -401,6 +401,19 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
     EXPECT_FALSE(signals.variations[0].empty());
     EXPECT_TRUE(signals.variations[1].empty());
     EXPECT_EQ(signals.invalid, 0);
+    // The part's file reaches the main screen under "View Component".
+    EXPECT_EQ(built->FindComponent("View Component"), content);
+
+    // The shown part is in the host window with the editor, and leaves it with the editor.
+    OnMessageThread([&] {
+        controller->Presets().SetEditedPart(1);
+        controller->SetGUIVisible(false);
+    });
+    EXPECT_FLOAT_EQ(GuiVisible(1), 0.0f);
+    EXPECT_FALSE(controller->GetProcessing()->IsSlotGuiVisible(1));
+    OnMessageThread([&] { controller->SetGUIVisible(true); });
+    EXPECT_FLOAT_EQ(GuiVisible(1), 1.0f);
+    EXPECT_EQ(part.mUIBuilder.get(), built) << "showing the part again builds nothing";
 
     // A part whose instrument has no screen: logged, signalled, no view.
     {
@@ -527,6 +540,25 @@ TEST_F(PartViewsEditor, APresetLoadedIntoSlotZeroSelectsItsRowAndThePartShownFol
     });
     EXPECT_EQ(controller->Presets().GetEditedPart(), 1);
     EXPECT_NE(controller->GetSlot(1).mUIBuilder, nullptr) << "and builds its view";
+}
+
+// A sound without parts loaded while a part is shown empties the part: its engine and view go and
+// its frame closes.
+TEST_F(PartViewsEditor, ASoundWithoutPartsClosesTheShownPart)
+{
+    ChooseForPart(1, "Classic Poly Pad");
+    ClickOn("Part 1 Edit");
+    ASSERT_NE(controller->GetSlot(1).mUIBuilder, nullptr);
+    int loaded = -1;
+    OnMessageThread([&] { loaded = controller->Presets().LoadPresetFromFile("Zeph V/Factory/Essentials/Bell Tone"); });
+    ASSERT_EQ(loaded, PresetLoader::kPrepared);
+    Settle();
+    bool frameShown = true;
+    OnMessageThread([&] { frameShown = Find("Slot 1 View Frame")->isVisible(); });
+    EXPECT_FALSE(frameShown);
+    EXPECT_EQ(controller->Presets().GetEditedPart(), 0);
+    EXPECT_EQ(Engines().GetEngineCount(), 1);
+    EXPECT_EQ(controller->GetSlot(1).mUIBuilder, nullptr);
 }
 
 // A part screen that brings a toolbar section: it moves into the place the main screen keeps for

@@ -223,6 +223,15 @@ void PartSlotStrip::Edit()
         mPanel->Hide({});
     if (mFrame != nullptr)
     {
+        // One part's frame at a time: the other part's goes.
+        if (auto* parent = dynamic_cast<SmartComponent*>(mFrame->getParentComponent()))
+            for (const auto& entry : parent->GetChildEntries())
+            {
+                const std::string name = entry.mName;
+                if (entry.mChild.get() != mFrame && name.rfind("Slot ", 0) == 0 && name.size() > 11
+                    && name.compare(name.size() - 11, 11, " View Frame") == 0)
+                    entry.mChild->Hide({});
+            }
         mFrame->Show({});
         mFrame->toFront(false);
     }
@@ -246,9 +255,17 @@ void PartSlotStrip::ShowPart()
     mLoader->SetPreset(identity, false);
     if (mLoader->GetDisplayPresetName())
         mLoader->SetText(identity.mName.empty() ? std::string("(empty)") : identity.mName);
+    const bool holds = PartHoldsInstrument();
     for (SmartComponent* control : {mClear, mEdit})
         if (control != nullptr)
-            control->setEnabled(PartHoldsInstrument());
+            control->setEnabled(holds);
+    // A part emptied by a sound without it leaves nothing to show.
+    if (!holds && mFrame != nullptr && mFrame->isVisible())
+    {
+        mFrame->Hide({});
+        if (mManager != nullptr && mManager->GetEditedPart() == mSlot)
+            mManager->SetEditedPart(0);
+    }
 }
 
 } // namespace Kestova::Zeph
