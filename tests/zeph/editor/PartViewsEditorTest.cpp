@@ -500,6 +500,7 @@ TEST_F(PartViewsEditor, TheEditorClosedAndReopenedKeepsThePartViewAndANewTreeBui
             controller->BuildGUI(false);
             content = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->GetViewComp()->GetContent());
             again = FindInPart(1, "Part Filter_Freq");
+            EXPECT_TRUE(Find("Slot 1 View Frame")->isVisible()) << "round " << round;
         });
         ASSERT_NE(again, nullptr) << "round " << round;
         if (round == 1)

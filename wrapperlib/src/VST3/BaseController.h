@@ -19,8 +19,8 @@
 // BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
 // BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls),
 // BaseControllerState.cpp (state stream, stored state, default preset), BaseControllerSlots.cpp
-// (the part slots' instruments and engines), BaseControllerServices.cpp (parameter listing and
-// small services).
+// (the part slots' instruments and engines), BaseControllerSlotViews.cpp (the part slots' editor
+// views), BaseControllerServices.cpp (parameter listing and small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"

@@ -329,8 +329,10 @@ bool BaseController::BuildSlotView(std::int32_t slot, const std::string& name, b
             {
                 // The part's file reaches the main editor under "View Component".
                 data.mUIBuilder->RegisterRootComponent(tree);
-                data.mUIBuilder->SetBuildFlags(JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagStrictParamLookup |
-                                               (checkMode ? JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagRecordUsedNames : 0u));
+                // A widget naming a parameter the part's instrument lacks is an error, as on the main
+                // screen. (The check mode only checks image paths, which the part's screen has none of.)
+                static_cast<void>(checkMode);
+                data.mUIBuilder->SetBuildFlags(JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagStrictParamLookup);
                 result = data.mUIBuilder->BuildUI(folder + fileName, name, false);
             }
             if (result)

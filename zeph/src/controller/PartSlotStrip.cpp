@@ -246,6 +246,13 @@ void PartSlotStrip::Close()
         mManager->SetEditedPart(0);
 }
 
+void PartSlotStrip::onGuiLoaded()
+{
+    ShowPart();
+    if (mFrame != nullptr && mManager != nullptr && mManager->GetEditedPart() == mSlot && PartHoldsInstrument())
+        mFrame->Show({});
+}
+
 void PartSlotStrip::ShowPart()
 {
     if (mLoader == nullptr)

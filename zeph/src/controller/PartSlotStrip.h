@@ -67,7 +67,8 @@ public:
     void onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::SmartComponent* component,
                                  const juce::MouseEvent& event) override;
     void onSmartComponentDeleted(JuceKestovaLib::DeclarativeUI::SmartComponent* component) override;
-    void onGuiLoaded() override { ShowPart(); }
+    // A screen built again while the part is shown shows its frame again.
+    void onGuiLoaded() override;
     void OnCurrentPresetChanged() override { ShowPart(); }
     void OnPresetRefresh() override { ShowPart(); }
 
