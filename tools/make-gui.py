@@ -1451,6 +1451,8 @@ PART_NAME = "Zeph V"
 PART_W = W - 2 * MARGIN
 PART_H = 160
 PART_CAPTION_H = 36
+# Wider than the main screen's knob cells: the labels stay whole at the smaller sizes too.
+PART_CELL = 68
 
 
 def parts_button(s, x, y):
@@ -1557,7 +1559,7 @@ def build_part_gui(description):
     gh = PART_H - 12
     ky = 40
     for name, caption, cells in groups:
-        gw = 16 + cells * CELL_W + (80 if name.startswith("Part Osc") else 0) + 8
+        gw = 16 + cells * PART_CELL + (80 if name.startswith("Part Osc") else 0) + 8
         if name == "Part Output":
             gw = PART_W - 12 - x
         subpanel(s, name, caption, x, 0, gw, gh)
@@ -1580,7 +1582,7 @@ def build_part_gui(description):
         else:
             cells_of = [("Master_Volume", "Volume")]
         for i, (param, text) in enumerate(cells_of):
-            part_knob(s, param, text, cx + i * CELL_W, ky + 30, size=48)
+            part_knob(s, param, text, cx + i * PART_CELL, ky + 30, size=48, cell=PART_CELL)
         s.close_group()
         x += gw + GAP
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
