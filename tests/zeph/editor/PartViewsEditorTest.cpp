@@ -439,10 +439,18 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
             result = controller->BuildSlotView(2, "Zeph V", false);
             frame->addChildComponent(container.get());
             frame->AddSmartChild(std::move(container));
+            // Part 1 the same way, through the preset manager's path: its build fails and says so.
+            frame = Find("Slot 1 View Frame");
+            container = frame->ReleaseChild("Slot 1 View");
+            controller->BuildSlotGUI(1);
+            frame->addChildComponent(container.get());
+            frame->AddSmartChild(std::move(container));
         });
         EXPECT_FALSE(result);
         EXPECT_NE(log.All().find("The GUI file does not contain any instrument View"), std::string::npos) << log.All();
         EXPECT_EQ(controller->GetSlot(2).mUIBuilder, nullptr);
+        EXPECT_EQ(signals.invalid, 2);
+        EXPECT_EQ(part.mUIBuilder, nullptr);
     }
 
     // The minimalistic view builds no part view.
@@ -533,14 +541,27 @@ TEST_F(PartViewsEditor, APresetLoadedIntoSlotZeroSelectsItsRowAndThePartShownFol
     OnMessageThread([&] { row = browser->GetModel().mSelectedRow; });
     EXPECT_EQ(row, -1);
 
-    // While part 2 is shown and only part 1 holds an instrument, a load shows part 1.
-    ChooseForPart(1, "Classic Poly Pad");
-    OnMessageThread([&] {
-        controller->Presets().SetEditedPart(2);
-        controller->OnSlotPresetLoaded(1);
-    });
-    EXPECT_EQ(controller->Presets().GetEditedPart(), 1);
-    EXPECT_NE(controller->GetSlot(1).mUIBuilder, nullptr) << "and builds its view";
+    // While a part is shown, a load shows the one part that holds an instrument, else keeps it.
+    struct Case
+    {
+        bool first, second;
+        std::int32_t shown, expected;
+    };
+    const Case cases[] = {{true, false, 2, 1}, {false, true, 1, 2}, {true, true, 2, 2},
+                          {true, true, 1, 1},  {false, false, 2, 2}, {true, false, 0, 0}};
+    for (const Case& c : cases) {
+        OnMessageThread([&] {
+            controller->PreloadEngine(1, c.first ? 51 : 0);
+            controller->PreloadEngine(2, c.second ? 51 : 0);
+            controller->Presets().SetEditedPart(c.shown);
+            controller->OnSlotPresetLoaded(1);
+        });
+        EXPECT_EQ(controller->Presets().GetEditedPart(), c.expected)
+            << c.first << c.second << " showing " << c.shown;
+        if (c.expected != 0 && (c.expected == 1 ? c.first : c.second)) {
+            EXPECT_NE(controller->GetSlot(c.expected).mUIBuilder, nullptr) << "the shown part has its view";
+        }
+    }
 }
 
 // A sound without parts loaded while a part is shown empties the part: its engine and view go and
