@@ -9,9 +9,10 @@ column and row, in one dark skin whose colours and sizes are the constants below
 Usage:
   tools/make-gui.py                 write resources/zeph_vst3_gui.xml (and the layered parts' own
                                     screen, "resources/Zeph V_gui.xml") from resources/zeph_vst3.xml
-  tools/make-gui.py --check         exit 1 (and say which) when the checked-in file is not what
+  tools/make-gui.py --check         exit 1 (and say which) when a checked-in file is not what
                                     the description gives today
-  tools/make-gui.py --description D --out F    other files
+  tools/make-gui.py --description D --out F [--part-out P]    other files (the part's screen
+                                    goes beside F unless P names its place)
 
 Every bound widget shows its parameter's name and value in the header's message line while the
 mouse is over it or drags it (the editor's message manager; the widgets carry no tooltip text of
@@ -1679,9 +1680,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--description", default=os.path.join(ROOT, "resources", "zeph_vst3.xml"))
     parser.add_argument("--out", default=os.path.join(ROOT, "resources", "zeph_vst3_gui.xml"))
-    parser.add_argument("--part-out", default=os.path.join(ROOT, "resources", PART_NAME + "_gui.xml"))
+    # The part's screen goes beside the main one (a run into a scratch folder leaves the committed
+    # files alone).
+    parser.add_argument("--part-out", default=None)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
+    if args.part_out is None:
+        args.part_out = os.path.join(os.path.dirname(os.path.abspath(args.out)), PART_NAME + "_gui.xml")
     description = Description(args.description)
     outputs = [(args.out, build(description)), (args.part_out, build_part_gui(description))]
     if args.check:
