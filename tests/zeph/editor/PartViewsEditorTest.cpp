@@ -401,8 +401,19 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
     EXPECT_FALSE(signals.variations[0].empty());
     EXPECT_TRUE(signals.variations[1].empty());
     EXPECT_EQ(signals.invalid, 0);
-    // The part's file reaches the main screen under "View Component".
+    // The part's file reaches the main screen under "View Component", and GUI XML reaches the
+    // editor-wide signals through it.
     EXPECT_EQ(built->FindComponent("View Component"), content);
+    ViewSignals throughScreen;
+    OnMessageThread([&] {
+        DeclarativeUI::SignalConnector connector(content, &throughScreen);
+        EXPECT_TRUE(connector.Connect("CurrentSlotEdited", "Edited"));
+        EXPECT_TRUE(connector.Connect("CurrentGuiVariation", "Variation"));
+        EXPECT_FALSE(connector.Connect("NoSuchSignal", "Invalid"));
+        controller->BuildSlotGUI(1);
+    });
+    EXPECT_EQ(throughScreen.edited, std::vector<int>{1});
+    EXPECT_EQ(throughScreen.variations.size(), 2u);
 
     // The shown part is in the host window with the editor, and leaves it with the editor.
     OnMessageThread([&] {

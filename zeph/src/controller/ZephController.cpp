@@ -57,6 +57,7 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
         return;
     }
     auto screen = std::make_unique<ZephEditorScreen>();
+    screen->SetSignalSource(root);
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
                   GetPresetManager(), GetGuiPath(), slot);
     // A failed build still gives the editor a screen: it says why.
