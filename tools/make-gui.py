@@ -7,10 +7,12 @@ user. The layout is a grid: panels of fixed cells (knob, bar, button, text value
 column and row, in one dark skin whose colours and sizes are the constants below.
 
 Usage:
-  tools/make-gui.py                 write resources/zeph_vst3_gui.xml from resources/zeph_vst3.xml
-  tools/make-gui.py --check         exit 1 (and say which) when the checked-in file is not what
+  tools/make-gui.py                 write resources/zeph_vst3_gui.xml (and the layered parts' own
+                                    screen, "resources/Zeph V_gui.xml") from resources/zeph_vst3.xml
+  tools/make-gui.py --check         exit 1 (and say which) when a checked-in file is not what
                                     the description gives today
-  tools/make-gui.py --description D --out F    other files
+  tools/make-gui.py --description D --out F [--part-out P]    other files (the part's screen
+                                    goes beside F unless P names its place)
 
 Every bound widget shows its parameter's name and value in the header's message line while the
 mouse is over it or drags it (the editor's message manager; the widgets carry no tooltip text of
@@ -481,6 +483,7 @@ def history(s):
 # The oscillators, filter and arpeggiator pages: a tall row of the section's main panels over a
 # lower row of the controls that shape how it plays.
 PAGE_TOP_H = 480
+OSC_PANEL_W = 800
 PAGE_BOTTOM_H = H - (HEADER_H + GAP) - MARGIN - PAGE_TOP_H - GAP
 MID_KNOB = 64
 MID_CELL = 104
@@ -1442,6 +1445,167 @@ INFO_VIEWER_ACTIONS = """    <connect title="info panel follows the selection" s
 """ for caption, name in CHARACTERISTICS_SETS)
 
 
+# ---- The layered parts ---------------------------------------------------------------------------
+
+# The parts panel opens from the oscillators panel's caption row (the header has no room for a
+# sixth tab): one strip per part slot chooses the part's preset, shows whether the part plays,
+# empties it, and EDIT shows the part's own screen in its frame over the page.
+PARTS_BUTTON_W = 72
+PART_STRIP_H = 40
+PARTS_PANEL_W = 660
+# The part's own screen: what a part is made to sound like, in one row ("<instrument>_gui.xml",
+# built by the plug-in into "Slot <n> View" with the part's own parameters).
+PART_NAME = "Zeph V"
+PART_W = W - 2 * MARGIN
+PART_H = 160
+PART_CAPTION_H = 36
+# Wider than the main screen's knob cells: the labels stay whole at the smaller sizes too.
+PART_CELL = 68
+
+
+def parts_button(s, x, y):
+    """The PARTS button in the oscillators panel's caption row: it opens the parts panel."""
+    s.out(f'<button title={s.title("Parts Tab")} predefined-style="toggle" x="{x}" y="{y}" w="{PARTS_BUTTON_W}" h="20" '
+          f'text="PARTS"/>')
+
+
+def parts_panel(s, x, y):
+    """One strip per part slot: PART n, the part's preset between previous and next, its ACTIVE
+    light ("SlotActive<n>", which the controller sets while the part holds an instrument),
+    EDIT and CLEAR."""
+    w = PARTS_PANEL_W
+    h = PANEL_TITLE_H + 8 + 2 * PART_STRIP_H + GAP + 12
+    s.open_group("Parts Panel", x, y, w, h, "panel", extra=' hide="1"')
+    s.out(f'<label title={s.title("Parts Panel Caption")} predefined-style="caption" x="12" y="0" w="{w - 100}" '
+          f'h="{PANEL_TITLE_H}" text="LAYERED PARTS"/>')
+    s.out(f'<smartcomponent title={s.title("Parts Panel Rule")} x="12" y="{PANEL_TITLE_H - 2}" w="28" h="2" '
+          f'bg-color="COL_AMBER"/>')
+    s.out(f'<button title={s.title("Parts Close")} predefined-style="tab" x="{w - 12 - 64}" y="4" w="64" h="20" '
+          f'text="CLOSE"/>')
+    for n in (1, 2):
+        sy = PANEL_TITLE_H + 8 + (n - 1) * (PART_STRIP_H + GAP)
+        s.open_group(f"Part {n} Strip", 12, sy, w - 24, PART_STRIP_H, "subpanel")
+        by = (PART_STRIP_H - 24) // 2
+        s.out(f'<label title={s.title(f"Part {n} Caption")} predefined-style="caption" x="12" y="{by}" w="56" h="24" '
+              f'text="PART {n}"/>')
+        s.out(f'<button title={s.title(f"Part {n} Previous")} predefined-style="toggle" x="72" y="{by}" w="20" h="24" '
+              f'text="&lt;" tooltip="Previous preset"/>')
+        s.out(f'<presetloader title={s.title(f"Part {n} Loader")} predefined-style="value" x="94" y="{by}" w="240" '
+              f'h="24" mode="single" display-multi-child="0" fontsize="12" text-color="COL_TEXT"/>')
+        s.out(f'<button title={s.title(f"Part {n} Next")} predefined-style="toggle" x="336" y="{by}" w="20" h="24" '
+              f'text="&gt;" tooltip="Next preset"/>')
+        s.out(f'<buttoncontrolled title={s.title(f"Part {n} Active")} param="{s.d.check(f"SlotActive{n}")}" '
+              f'predefined-style="toggle" x="372" y="{by + 2}" w="72" h="20" text="ACTIVE" text-active="ACTIVE" '
+              f'intercept-mouse="0"/>')
+        s.out(f'<button title={s.title(f"Part {n} Edit")} predefined-style="toggle" x="{w - 24 - 12 - 2 * 72 - GAP}" '
+              f'y="{by + 2}" w="72" h="20" text="EDIT"/>')
+        s.out(f'<button title={s.title(f"Part {n} Clear")} predefined-style="toggle" x="{w - 24 - 12 - 72}" '
+              f'y="{by + 2}" w="72" h="20" text="CLEAR"/>')
+        s.close_group()
+    s.close_group()
+
+
+def part_view_frames(s, x, y):
+    """Each part's frame over the page: its caption with "Close Instrument View <n>", and the
+    container "Slot <n> View" that the plug-in fills with the part's own screen."""
+    for n in (1, 2):
+        s.open_group(f"Slot {n} View Frame", x, y, PART_W, PART_CAPTION_H + PART_H, "panel", extra=' hide="1"')
+        s.out(f'<label title={s.title(f"Slot {n} View Caption")} predefined-style="caption" x="12" y="4" w="400" '
+              f'h="{PANEL_TITLE_H}" text="PART {n}: ITS OWN SOUND"/>')
+        s.out(f'<smartcomponent title={s.title(f"Slot {n} View Rule")} x="12" y="{PANEL_TITLE_H + 2}" w="28" h="2" '
+              f'bg-color="COL_AMBER"/>')
+        s.out(f'<button title={s.title(f"Close Instrument View {n}")} predefined-style="tab" x="{PART_W - 12 - 64}" '
+              f'y="8" w="64" h="20" text="CLOSE"/>')
+        s.out(f'<smartcomponent title={s.title(f"Slot {n} View")} x="0" y="{PART_CAPTION_H}" w="{PART_W}" '
+              f'h="{PART_H}"/>')
+        s.close_group()
+
+
+def parts_overlays(s):
+    """The parts panel under the PARTS button, and the parts' frames at the top of the page."""
+    button_x = MARGIN + OSC_PANEL_W - 12 - PARTS_BUTTON_W
+    parts_panel(s, button_x + PARTS_BUTTON_W - PARTS_PANEL_W, HEADER_H + GAP + PANEL_TITLE_H)
+    part_view_frames(s, MARGIN, HEADER_H + GAP)
+
+
+def parts_actions():
+    lines = ['<connect title="parts panel shows" src="Parts Tab" signal="MouseDownVoid" slot="OpenComponentVoid" '
+             'dest="Parts Panel"/>',
+             '<connect title="parts panel hides" src="Parts Close" signal="MouseDownVoid" slot="CloseComponentVoid" '
+             'dest="Parts Panel"/>']
+    for n in (1, 2):
+        lines.append(f'<partslotstrip title="Part {n} Slot" slot="{n}" loader="Part {n} Loader" '
+                     f'previous="Part {n} Previous" next="Part {n} Next" clear="Part {n} Clear" edit="Part {n} Edit" '
+                     f'close="Close Instrument View {n}" frame="Slot {n} View Frame" panel="Parts Panel"/>')
+    return "".join(f"    {line}\n" for line in lines)
+
+
+def part_knob(s, param, text, x, y, size=KNOB, cell=CELL_W, style="knob"):
+    """A knob of the part's screen: the same cell as the main screen's, without modulation routing
+    (the part's sources are its own)."""
+    s.d.check(param)
+    kx = x + (cell - size) // 2
+    s.out(f'<softknob title={s.title("Part " + param)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
+          f'w="{size}" h="{size}"/>')
+    s.out(f'<label title={s.title("Part " + param + " Label")} predefined-style="label" x="{x}" y="{y + size + 2}" '
+          f'w="{cell}" h="{LABEL_H}" text={quoteattr(text)}/>')
+
+
+def part_switch(s, param, text, x, y, w=64):
+    s.d.check(param)
+    s.out(f'<buttoncontrolled title={s.title("Part " + param)} param="{param}" predefined-style="toggle" x="{x}" '
+          f'y="{y}" w="{w}" h="20" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+
+
+def build_part_gui(description):
+    """The part's own screen: its oscillators' waves and levels, its filter, its amplitude
+    envelope and its volume, each bound to the part's own parameter of the same name."""
+    s = Screen(description)
+    groups = [("Part Osc 1", "OSC 1", 3), ("Part Osc 2", "OSC 2", 4), ("Part Filter", "FILTER", 2),
+              ("Part Amp Env", "AMP ENVELOPE", 4), ("Part Output", "OUTPUT", 1)]
+    x = 12
+    gh = PART_H - 12
+    ky = 40
+    for name, caption, cells in groups:
+        gw = 16 + cells * PART_CELL + (80 if name.startswith("Part Osc") else 0) + 8
+        if name == "Part Output":
+            gw = PART_W - 12 - x
+        subpanel(s, name, caption, x, 0, gw, gh)
+        cx = 16
+        if name.startswith("Part Osc"):
+            k = name[-1]
+            part_switch(s, f"Osc_Saw{k}", "SAW", cx, ky, 72)
+            part_switch(s, f"Osc_Square{k}", "PULSE", cx, ky + 28, 72)
+            cx += 80
+            cells_of = [(f"Osc_Freq{k}", "Coarse")] + ([("Osc_Detune2", "Detune")] if k == "2" else []) + \
+                       [(f"Osc_Level{k}", "Level")]
+            if k == "1":
+                cells_of.append(("Osc_PW", "Width"))
+            else:
+                cells_of.append(("Osc_NoiseLevel", "Noise"))
+        elif name == "Part Filter":
+            cells_of = [("Filter_Freq", "Cutoff"), ("Filter_Res", "Resonance")]
+        elif name == "Part Amp Env":
+            cells_of = [(f"Env2_{stage}", stage) for stage in ("Attack", "Decay", "Sustain", "Release")]
+        else:
+            cells_of = [("Master_Volume", "Volume")]
+        for i, (param, text) in enumerate(cells_of):
+            part_knob(s, param, text, cx + i * PART_CELL, ky + 30, size=48, cell=PART_CELL)
+        s.close_group()
+        x += gw + GAP
+    constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
+    head = f"""<?xml version="1.0" encoding="utf-8"?>
+<!-- Generated by tools/make-gui.py from resources/zeph_vst3.xml: edit the script and run it, never
+     this file. A layered part's own screen, shown in the editor's "Slot <n> View". -->
+<rootnode>
+  <constants>
+{constants}
+  </constants>
+{styles()}  <components x="0" y="0" w="{PART_W}" h="{PART_H}" bg-color="COL_PANEL">
+"""
+    return head + "\n".join(s.lines) + "\n  </components>\n</rootnode>\n"
+
+
 def build(description):
     s = Screen(description)
     inner = W - 2 * MARGIN
@@ -1452,9 +1616,10 @@ def build(description):
     page_h = H - y0 - MARGIN
     ox = MARGIN
     bottom_y = PAGE_TOP_H + GAP
-    osc_w = 800
+    osc_w = OSC_PANEL_W
     s.open_group("Page Oscillators", 0, y0, W, H - y0)
     oscillators(s, ox, 0, osc_w, PAGE_TOP_H)
+    parts_button(s, ox + osc_w - 12 - PARTS_BUTTON_W, 4)
     spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, PAGE_TOP_H)
     voices(s, ox, bottom_y, inner, PAGE_BOTTOM_H)
     s.close_group()
@@ -1481,6 +1646,7 @@ def build(description):
     arp_user_scale(s, ox + half + GAP, PAGE_TOP_H - 120 + GAP, inner - half - GAP, PAGE_BOTTOM_H + 120)
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
+    parts_overlays(s)
     history(s)
     browser_button(s)
     preset_browser(s)
@@ -1510,7 +1676,7 @@ def build(description):
   <actions>
 """ + page_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
-{section_actions()}{modulation_manager_action(description)}  </actions>
+{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + "  </actions>\n")
@@ -1521,23 +1687,32 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--description", default=os.path.join(ROOT, "resources", "zeph_vst3.xml"))
     parser.add_argument("--out", default=os.path.join(ROOT, "resources", "zeph_vst3_gui.xml"))
+    # The part's screen goes beside the main one (a run into a scratch folder leaves the committed
+    # files alone).
+    parser.add_argument("--part-out", default=None)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
-    text = build(Description(args.description))
+    if args.part_out is None:
+        args.part_out = os.path.join(os.path.dirname(os.path.abspath(args.out)), PART_NAME + "_gui.xml")
+    description = Description(args.description)
+    outputs = [(args.out, build(description)), (args.part_out, build_part_gui(description))]
     if args.check:
-        try:
-            with open(args.out, encoding="utf-8") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != text:
-            print(f"make-gui: {args.out} is stale: run tools/make-gui.py and commit it", file=sys.stderr)
-            return 1
-        return 0
-    tmp = args.out + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, args.out)
+        stale = 0
+        for path, text in outputs:
+            try:
+                with open(path, encoding="utf-8") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != text:
+                print(f"make-gui: {path} is stale: run tools/make-gui.py and commit it", file=sys.stderr)
+                stale = 1
+        return stale
+    for path, text in outputs:
+        tmp = path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(text)
+        os.replace(tmp, path)
     return 0
 
 

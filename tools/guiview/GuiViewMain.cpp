@@ -133,6 +133,10 @@ protected:
     {
         return Zeph::CreateProductWidget(element, name, GetContext());
     }
+    std::unique_ptr<ISmartComponentListener> CreateCustomAction(XmlNode* element, const std::string& name) override
+    {
+        return Zeph::CreateProductAction(element, name, *this);
+    }
 };
 
 void ListComponents(const UIBuilder& builder)

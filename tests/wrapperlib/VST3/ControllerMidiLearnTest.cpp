@@ -392,7 +392,13 @@ TEST_F(MidiLearn, APresetLoadedIntoSlotZeroForgetsTheLearnedSplitPoint)
     ASSERT_EQ(Float(high1), 59.0f / 127.0f);
 
     // Without the reset, the same key with another value would turn the split off.
-    OnMessageThread([&] { controller->OnSlotPresetLoaded(0); });
+    // (Without a browser controller the reaction ends in its complaint, after the reset.)
+    OnMessageThread([&] {
+        try {
+            controller->OnSlotPresetLoaded(0);
+        } catch (const std::runtime_error&) {
+        }
+    });
     ASSERT_TRUE(Change(0, note60, 0.8f));
     EXPECT_EQ(Float(high1), 59.0f / 127.0f) << "learned again, not switched off";
     EXPECT_EQ(DisplayText(), "Split Point:\nC3");

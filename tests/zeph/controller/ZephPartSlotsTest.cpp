@@ -14,6 +14,7 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "jucekestovalib/src/Preset/PresetMultiLoader.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/SlotPartsLoaderHost.h"
 
 #include <gtest/gtest.h>
@@ -549,6 +550,29 @@ TEST_F(ZephPartLoader, TheMultiLoaderLoadsItsVoicesIntoSlotZeroAndThePart)
     const auto [a4, fifth] = Partials(PlayA4());
     EXPECT_GT(a4, 0.0);
     EXPECT_GT(fifth, 0.2 * a4);
+}
+
+} // namespace
+
+namespace {
+
+// A part's preset load ends in the queue's reaction, which needs the browser: without one the
+// queue logs the complaint, and the load still ends (its flag down, the host told).
+TEST_F(ZephParts, APartsLoadEndsEvenWhenItsReactionFindsNoBrowser)
+{
+    Preload(1, kZeph);
+    OnMessageThread([&] { controller->Presets().SetBrowserController(nullptr); });
+    ZephTest::LogCapture log({"message"});
+    OnMessageThread([&] {
+        controller->Presets().SetPresetLoading(1, true);
+        controller->PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, 1);
+    });
+    for (int i = 0; i < 3; ++i)
+        OnMessageThread([] {});
+    EXPECT_NE(log.All().find("The preset Browser Controller hasn't been created yet"), std::string::npos) << log.All();
+    bool loading = true;
+    OnMessageThread([&] { loading = controller->Presets().IsSlotPresetLoading(1); });
+    EXPECT_FALSE(loading) << "the load is over";
 }
 
 } // namespace

@@ -7,6 +7,15 @@ namespace Kestova::WrapperLib {
 JucedViewComp::JucedViewComp() : juce::Component(kComponentName)
 {
     setOpaque(true);
+    RegisterSignal<void(const std::string&)>("CurrentGuiVariation", &mGuiVariation);
+    RegisterSignal<void()>("CurrentGuiBuildInvalid", &mGuiBuildInvalid);
+    RegisterSignal<void(int)>("CurrentSlotEdited", &mSlotEdited);
+    RegisterSignal<void()>("GuiLoaded", &mGuiLoaded);
+}
+
+void JucedViewComp::SetGuiVariation(const std::string& name)
+{
+    mGuiVariation(name.empty() ? std::string() : "bitmap/bmp/100%/instrument_splash/" + name + ".jpg");
 }
 
 JucedViewComp::~JucedViewComp()

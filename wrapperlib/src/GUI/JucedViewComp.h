@@ -3,19 +3,27 @@
 // The root component of the editor ("JUCED_VIEW_COMP"): the controller keeps it (with the tree
 // built into it) while the host closes and reopens its window; each host view shows it while it
 // lives. Its size is the editor's natural size: when the tree inside changes it, the host view
-// asks the host to resize its window.
+// asks the host to resize its window. It carries the editor-wide signals through which the
+// controller tells the tree what it does: "CurrentGuiVariation" (text: the splash image of the
+// instrument whose part view is being built, empty when done), "CurrentGuiBuildInvalid" (a part
+// view failed to build), "CurrentSlotEdited" (int: the part slot being edited) and "GuiLoaded"
+// (after every build of the tree).
 //
 // Message thread only.
 
+#include "jucekestovalib/src/DeclarativeUI/Signals.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Kestova::WrapperLib {
 
 class JucedBaseView;
 
-class JucedViewComp : public juce::Component
+class JucedViewComp : public juce::Component, public JuceKestovaLib::DeclarativeUI::Signals
 {
 public:
     static constexpr const char* kComponentName = "JUCED_VIEW_COMP";
@@ -37,6 +45,13 @@ public:
     // (0 outside a host view).
     int ResizeParentView();
 
+    // Emits "CurrentGuiVariation" with the instrument's splash image, or an empty text for an
+    // empty name.
+    void SetGuiVariation(const std::string& name);
+    void EmitGuiBuildInvalid() { mGuiBuildInvalid(); }
+    void EmitSlotEdited(std::int32_t slot) { mSlotEdited(static_cast<int>(slot)); }
+    void EmitGuiLoaded() { mGuiLoaded(); }
+
     void paint(juce::Graphics& g) override;
     void resized() override;
     void childBoundsChanged(juce::Component* child) override;
@@ -45,6 +60,10 @@ private:
     JucedBaseView* mBaseView = nullptr;
     std::unique_ptr<juce::Component> mContent;
     bool mFollowingContent = false;
+    JuceKestovaLib::DeclarativeUI::Signal<void(const std::string&)> mGuiVariation;
+    JuceKestovaLib::DeclarativeUI::Signal<void()> mGuiBuildInvalid;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mSlotEdited;
+    JuceKestovaLib::DeclarativeUI::Signal<void()> mGuiLoaded;
 };
 
 } // namespace Kestova::WrapperLib

@@ -19,8 +19,8 @@
 // BaseControllerMidi.cpp (the host's MIDI mapping, MIDI-CC helpers, MIDI learn),
 // BaseControllerReactions.cpp (reactions to the reserved parameters, hardware controls),
 // BaseControllerState.cpp (state stream, stored state, default preset), BaseControllerSlots.cpp
-// (the part slots' instruments and engines), BaseControllerServices.cpp (parameter listing and
-// small services).
+// (the part slots' instruments and engines), BaseControllerSlotViews.cpp (the part slots' editor
+// views), BaseControllerServices.cpp (parameter listing and small services).
 
 #include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -52,10 +52,16 @@
 #include <string>
 #include <vector>
 
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+class SmartComponent;
+class UIBuilder;
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI
+
 namespace Kestova::WrapperLib {
 
 class BaseControllerMessageListener;
 class JucedGuiParamControllerFactory;
+class JucedUIBuilder;
 class JucedViewComp;
 class ParamLinked;
 class OutputMidiManager;
@@ -112,6 +118,9 @@ struct SlotData
     std::atomic<bool> mParamsDirty{false};
     // Set while the slot's editor view is built: edits then do not mark the preset modified.
     bool mBuildingView = false;
+    // The builder of a part slot's view (its widgets live in the main editor's "Slot <n> View"
+    // container); null while the part has no view. Slot 0's builder lives with its screen.
+    std::unique_ptr<JuceKestovaLib::DeclarativeUI::UIBuilder> mUIBuilder;
 };
 
 class BaseController : public SingleComponentEffect,
@@ -198,9 +207,38 @@ public:
     // instrument again only sets the switch. Any other slot does nothing. Message thread; the
     // engine is made and deleted here while the audio thread leaves the slot alone.
     void PreloadEngine(std::int32_t slot, std::int32_t kind);
-    // Forgets part `slot`'s editor view (the view then shows nothing of the part).
+    // ---- Part views (BaseControllerSlotViews.cpp) -----------------------------------------------
+    // Shows part `slot` (1 or 2) in the editor: tells the tree which part is edited, and builds
+    // the part's view when it does not show the part's instrument already (not in the
+    // minimalistic view, not for an empty part). A failed build is logged and signalled
+    // ("CurrentGuiBuildInvalid"). Throws std::runtime_error while there is no browser controller.
+    void BuildSlotGUI(std::int32_t slot);
+    // Builds `name` + "_gui.xml" (found through the resource search list) into the editor's
+    // "Slot <n> View" container with a builder of the slot's own, whose widgets bind the slot's
+    // parameters. False without an editor, without the file, without the container or when the
+    // build fails.
+    bool BuildSlotView(std::int32_t slot, const std::string& name, bool checkMode);
+    // Takes part `slot`'s view down: its builder and the container's children go, and its "GUI
+    // Visible" says so (not while the controller terminates).
     void DeleteSlotView(std::int32_t slot);
     void DeleteAllSlotViews();
+    // Hands each slot's samples service the folder of the sound store's current product. The
+    // plug-in's browser is not a store, so no slot has one to take.
+    virtual void UpdateSampleFolders();
+    // Makes the builder of part `slot`'s view on `root` and leaves it in the slot's record. Here
+    // the controller layer's builder; the product's controller makes its own.
+    virtual void CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
+                                     JuceKestovaLib::DeclarativeUI::SmartComponent* root);
+    // The identifier of `name` in `slot`'s descriptor set, -1 when there is none.
+    std::int32_t ResolveSlotParamName(std::int32_t slot, const std::string& name) const;
+    // The main editor's tree (slot 0's screen), null without an editor.
+    JuceKestovaLib::DeclarativeUI::SmartComponent* GetEditorTree() const;
+
+private:
+    bool MovePartSections(std::int32_t slot);
+    void ReturnPartSections(std::int32_t slot);
+
+public:
     // The descriptor set a part slot of instrument `instrumentIndex` draws from; -1 for none.
     static std::int32_t PartDescriptorIndex(std::int32_t instrumentIndex);
 
@@ -244,7 +282,10 @@ public:
     // Hooks the queue calls; ApplyStoredState and LoadMonoStereoDefaultPreset are the state
     // code's (BaseControllerState.cpp).
     // A preset was loaded into `slot`: a part slot takes its preferences again; slot 0 forgets
-    // the incoming controllers' take-over positions and the learned split point.
+    // the incoming controllers' take-over positions and the learned split point. While a part is
+    // shown the editor shows the part that holds an instrument; slot 0's load selects the loaded
+    // preset's row in the browser. Throws std::runtime_error while there is no browser
+    // controller (the message queue catches and logs it).
     virtual void OnSlotPresetLoaded(std::int32_t slot);
     virtual void ShowSampleRateWarning() {}
 

@@ -10,6 +10,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <exception>
 
@@ -86,6 +87,8 @@ bool BaseController::BuildGUI(bool)
     // The current view (a host may also have handed one of its own) lets go of the old root.
     if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
         view->DetachRoot();
+    // The part views live in the old tree's containers.
+    DeleteAllSlotViews();
     CreateViewComp();
     ++mGuiBuildCount;
     GetSlot(0).mBuildingView = true;
@@ -99,6 +102,20 @@ bool BaseController::BuildGUI(bool)
     mGuiBuilt = mViewComp->GetContent() != nullptr;
     if (!mGuiBuilt)
         LogError("gui", "the editor's tree was not built\n");
+    mViewComp->EmitGuiLoaded();
+    // A part shown before the build is shown again in the new tree.
+    if (mGuiBuilt && mPresetManager)
+        if (const std::int32_t shown = mPresetManager->GetEditedPart(); shown == 1 || shown == 2)
+        {
+            try
+            {
+                BuildSlotGUI(shown);
+            }
+            catch (const std::exception& error)
+            {
+                LogError("gui", std::string("the part view was not built again: ") + error.what() + "\n");
+            }
+        }
     return mGuiBuilt;
 }
 
@@ -143,12 +160,24 @@ void BaseController::SetGUIVisible(bool visible)
     const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalGuiVisible);
     if (id != kNoParamId)
         SetParamValue(kOriginAction, id, ParamValue(visible ? 1.0f : 0.0f));
+    // The part shown in the editor is in the host window with it.
+    const std::int32_t shown = mPresetManager ? mPresetManager->GetEditedPart() : 0;
+    if ((shown == 1 || shown == 2) && mSlots[static_cast<std::size_t>(shown)].mUIBuilder != nullptr)
+    {
+        if (mProcessing)
+            mProcessing->SetSlotGuiVisible(shown, visible);
+        const std::uint32_t partId = GetReservedInternalParamId(shown, kReservedInternalGuiVisible);
+        if (partId != kNoParamId)
+            SetParamValue(kOriginAction, partId, ParamValue(visible ? 1.0f : 0.0f));
+    }
 }
 
 void BaseController::ReleaseEditor()
 {
     if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
         view->DetachRoot();
+    // The part views' builders and widgets go before the tree that holds them.
+    DeleteAllSlotViews();
     mPlugView = nullptr;
     mViewComp.reset();
     mGuiParamFactory.reset();

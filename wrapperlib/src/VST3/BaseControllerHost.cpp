@@ -297,16 +297,47 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
 
 void BaseController::OnSlotPresetLoaded(std::int32_t slot)
 {
+    if (slot < 0 || slot >= kSlotCount)
+        return;
     if (slot == 1 || slot == 2)
     {
         ApplySlotPreferences(slot);
-        return;
     }
+    else
+    {
+        // The new preset's values are where the hardware's knobs must catch up again.
+        ResetAllTakeoverStates();
+        ResetSplitLearning();
+    }
+    if (!mPresetManager)
+        return;
+    // While a part is shown, the editor shows the one part that holds an instrument.
+    if (const std::int32_t shown = mPresetManager->GetEditedPart(); shown != 0)
+    {
+        const bool first = mSlots[1].mInstrumentIndex != 0;
+        const bool second = mSlots[2].mInstrumentIndex != 0;
+        mPresetManager->SetEditedPart(first && !second ? 1 : (!first && second ? 2 : shown));
+    }
+    PresetBrowserController& browser = RequireBrowser();
     if (slot != 0)
         return;
-    // The new preset's values are where the hardware's knobs must catch up again.
-    ResetAllTakeoverStates();
-    ResetSplitLearning();
+    // The browser's list selects the loaded preset's row (none when the list does not hold it).
+    const JuceKestovaLib::PresetDataId& current = mPresetManager->GetCurrentPresetId();
+    const std::string path = browser.FindPresetFilePath(current, true);
+    JuceKestovaLib::PresetBrowserModel& model = browser.GetModel();
+    std::int32_t row = -1;
+    for (std::size_t i = 0; i < model.mResults.size() && !path.empty(); ++i)
+        if (model.mResults[i].mFilePath == path)
+        {
+            row = static_cast<std::int32_t>(i);
+            break;
+        }
+    model.mSelectedRow = row;
+    if (!current.mName.empty())
+    {
+        model.mCurrentPreset = current;
+        model.mCurrentPresetPath = path;
+    }
 }
 
 void BaseController::SetSlotActive(std::int32_t slot, std::int32_t active)

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"

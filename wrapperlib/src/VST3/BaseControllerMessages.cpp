@@ -116,12 +116,25 @@ void BaseController::HandleControllerMessage(std::int32_t kind, std::int32_t fir
         if (reason == kRefreshReasonPresetLoaded)
         {
             const std::int32_t loaded = slot < 0 ? 0 : slot;
-            OnSlotPresetLoaded(loaded);
-            if (mPresetManager)
-                mPresetManager->SetPresetLoading(loaded, false);
-            // Many values changed at once (a preset, a program change): the host reads them again.
-            if (!mApplyingState)
-                NotifyHostRestart(Steinberg::Vst::kParamValuesChanged);
+            // The load ends even when the reaction to it fails (it throws without a browser):
+            // a load left open would keep every later edit from marking the sound modified.
+            const auto endLoad = [&] {
+                if (mPresetManager)
+                    mPresetManager->SetPresetLoading(loaded, false);
+                // Many values changed at once (a preset, a program change): the host reads them again.
+                if (!mApplyingState)
+                    NotifyHostRestart(Steinberg::Vst::kParamValuesChanged);
+            };
+            try
+            {
+                OnSlotPresetLoaded(loaded);
+            }
+            catch (...)
+            {
+                endLoad();
+                throw;
+            }
+            endLoad();
         }
         break;
     }

@@ -1,5 +1,5 @@
 // The part slots 1 and 2: changing the instrument a part holds (its parameters, actions, samples
-// declaration and engine), and the part's editor-view bookkeeping.
+// declaration and engine).
 
 #include "basictools/log/Log.h"
 #include "basictools/log/Timing.h"
@@ -21,9 +21,6 @@ namespace Kestova::WrapperLib {
 namespace {
 
 bool IsPartSlot(std::int32_t slot) { return slot == 1 || slot == 2; }
-
-// Position of "GUI Visible" in a slot's reserved internal table.
-constexpr std::int32_t kReservedGuiVisible = 13;
 
 } // namespace
 
@@ -171,29 +168,6 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
     if (engines != nullptr && (!wasDisabled || engines->GetHandler(slot) == nullptr))
         mProcessing->SetSlotDisabled(false, slot);
     SetSlotActive(slot, wanted);
-}
-
-void BaseController::DeleteSlotView(std::int32_t slot)
-{
-    if (!IsPartSlot(slot))
-        return;
-    SlotData& data = mSlots[static_cast<std::size_t>(slot)];
-    data.mViewInstrumentName.clear();
-    if (mProcessing)
-        mProcessing->SetSlotGuiVisible(slot, false);
-    // The part's own "GUI Visible" says its view is gone (not while the controller goes: its
-    // parameters are on their way out).
-    if (IsTerminating())
-        return;
-    const std::uint32_t id = GetReservedInternalParamId(slot, kReservedGuiVisible);
-    if (id != kNoParamId)
-        SetParamValue(kOriginAction, id, ParamValue(0.0f));
-}
-
-void BaseController::DeleteAllSlotViews()
-{
-    for (std::int32_t slot = 1; slot < kSlotCount; ++slot)
-        DeleteSlotView(slot);
 }
 
 } // namespace Kestova::WrapperLib

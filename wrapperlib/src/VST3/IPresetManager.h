@@ -146,6 +146,10 @@ public:
     // The instrument slot being edited: 0 the plug-in itself, 1 and 2 parts of a host preset.
     virtual std::int32_t GetEditedSlot() const = 0;
     virtual void SetEditedSlot(std::int32_t slot) = 0;
+    // The part of the sound the editor shows: 0 the whole sound, 1 and 2 the parts in part slots
+    // 1 and 2 (the plug-in's manager then has the controller build that part's view).
+    virtual std::int32_t GetEditedPart() const { return 0; }
+    virtual void SetEditedPart(std::int32_t /*part*/) {}
 
     virtual bool IsPresetLoading() const = 0;
     virtual bool IsSlotPresetLoading(std::int32_t slot) const = 0;

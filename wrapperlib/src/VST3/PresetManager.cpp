@@ -279,6 +279,20 @@ std::string PresetManager::FindParamNameByDisplayName(const std::string& display
     return {};
 }
 
+void PresetManager::SetEditedSlot(std::int32_t slot)
+{
+    mEditedSlot = slot;
+    if (slot != 0)
+        mController.BuildSlotGUI(slot);
+}
+
+void PresetManager::SetEditedPart(std::int32_t part)
+{
+    mEditedPart = part == 1 || part == 2 ? part : 0;
+    if (mEditedPart != 0)
+        mController.BuildSlotGUI(mEditedPart);
+}
+
 void PresetManager::RemoveEditedSlot(std::int32_t slot)
 {
     const PresetDataId& edited = mState.mPreset.mId;

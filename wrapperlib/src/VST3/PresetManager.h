@@ -63,7 +63,14 @@ public:
     void SetCurrentPresetIdentity(const JuceKestovaLib::PresetDataId& identity) override { mCurrentId = identity; }
     std::int32_t GetCurrentVariation() const override { return mCurrentVariation; }
     std::int32_t GetEditedSlot() const override { return mEditedSlot; }
-    void SetEditedSlot(std::int32_t slot) override { mEditedSlot = slot; }
+    // A slot other than 0 gets its editor view built.
+    void SetEditedSlot(std::int32_t slot) override;
+    std::int32_t GetEditedPart() const override { return mEditedPart; }
+    // Part 1 or 2 gets its view built (BaseController::BuildSlotGUI, which throws while there is
+    // no browser controller); any other value shows the whole sound.
+    void SetEditedPart(std::int32_t part) override;
+
+    BaseController& GetController() const { return mController; }
 
     bool IsPresetLoading() const override;
     bool IsSlotPresetLoading(std::int32_t slot) const override;
@@ -141,6 +148,9 @@ public:
     // lists the preset as that part. False, nothing applied, for another slot, a preset without
     // name or pack, or an instrument no part can play.
     bool LoadPresetOnPartSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);
+    // Empties part slot 1 or 2: its engine and view go and the edited sound lists the part no
+    // more. False for another slot or a part that holds nothing.
+    bool EmptyPartSlot(std::int32_t slot);
     // Loads `preset` into slot 0 and keeps the parts as they are (instruments and current values).
     bool LoadPresetKeepingParts(const JuceKestovaLib::PresetData& preset);
     // The current values of one slot as a single preset of its instrument (its part identity for
@@ -261,6 +271,7 @@ private:
     std::int32_t mCurrentPart = 0;
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;
+    std::int32_t mEditedPart = 0;
     IProjectImporter* mProjectImporter = nullptr;
     bool mSoundDesignMode = false;
     bool mSoundDesignFilePresent = false;

@@ -73,6 +73,26 @@ bool PresetManager::LoadPresetOnPartSlot(const PresetData& preset, std::int32_t 
     return Load(part, slot);
 }
 
+bool PresetManager::EmptyPartSlot(std::int32_t slot)
+{
+    if ((slot != 1 && slot != 2) || mController.GetSlot(slot).mInstrumentIndex == 0)
+        return false;
+    mController.PreloadEngine(slot, 0);
+    std::vector<PresetDataId>& parts = mState.mPreset.mParts;
+    if (static_cast<std::size_t>(slot) <= parts.size())
+        parts[static_cast<std::size_t>(slot - 1)] = PresetDataId();
+    if (static_cast<std::size_t>(slot) <= mState.mPreset.mPartChildren.size())
+        mState.mPreset.mPartChildren[static_cast<std::size_t>(slot - 1)].clear();
+    while (!parts.empty() && parts.back().mInstrumentId == 0 && parts.back().mName.empty())
+        parts.pop_back();
+    mState.mPreset.mPartChildren.resize(parts.size());
+    if (mEditedPart == slot)
+        mEditedPart = 0;
+    SetModified(true);
+    NotifyCurrentPresetChanged();
+    return true;
+}
+
 bool PresetManager::LoadPresetKeepingParts(const PresetData& preset)
 {
     PresetData whole = preset;

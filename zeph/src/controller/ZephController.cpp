@@ -6,6 +6,7 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
+#include "zeph/src/controller/ZephUIBuilder.h"
 
 #include <exception>
 
@@ -56,10 +57,23 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
         return;
     }
     auto screen = std::make_unique<ZephEditorScreen>();
+    screen->SetSignalSource(root);
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
                   GetPresetManager(), GetGuiPath(), slot);
     // A failed build still gives the editor a screen: it says why.
     root->SetContent(std::move(screen));
+}
+
+void ZephController::CreateSlotUIBuilder(std::int32_t slot, const std::string&,
+                                         JuceKestovaLib::DeclarativeUI::SmartComponent* root)
+{
+    if ((slot != 1 && slot != 2) || root == nullptr)
+        return;
+    WrapperLib::SlotData& data = GetSlot(slot);
+    data.mUIBuilder.reset();
+    data.mUIBuilder = std::make_unique<ZephUIBuilder>(
+        *this, [this, slot](const std::string& paramName) { return ResolveSlotParamName(slot, paramName); },
+        GetPresetManager(), nullptr, root, slot);
 }
 
 } // namespace Kestova::Zeph

@@ -28,6 +28,9 @@ public:
     // The editor's tree of slot 0: the product's screen, built from the GUI XML by the product's
     // UI builder into the root view.
     void CreateUIBuilder(std::int32_t slot, const std::string& name, WrapperLib::JucedViewComp* root) override;
+    // A part's view: the product's builder (its widgets and actions) on the part's parameters.
+    void CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
+                             JuceKestovaLib::DeclarativeUI::SmartComponent* root) override;
 
 };
 

@@ -61,6 +61,34 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
     return true;
 }
 
+bool ZephEditorScreen::CreateSignal(const std::string& name)
+{
+    if (SmartComponent::CreateSignal(name))
+        return true;
+    using namespace JuceKestovaLib::DeclarativeUI;
+    SignalSlotEntry entry;
+    if (mSignalSource == nullptr || !mSignalSource->GetSignal(name, entry))
+        return false;
+    // The root's own signal object, registered here too: connections made through either reach it.
+    try {
+        switch (entry.mType) {
+        case e_void_void:
+            RegisterSignal(name, boost::any_cast<Signal<void()>*>(entry.mHolder));
+            return true;
+        case e_void_int:
+            RegisterSignal(name, boost::any_cast<Signal<void(int)>*>(entry.mHolder));
+            return true;
+        case e_void_string:
+            RegisterSignal(name, boost::any_cast<Signal<void(const std::string&)>*>(entry.mHolder));
+            return true;
+        default:
+            return false;
+        }
+    } catch (const boost::bad_any_cast&) {
+        return false;
+    }
+}
+
 void ZephEditorScreen::ShowDeveloperToolbar()
 {
     mToolbar = std::make_unique<JuceKestovaLib::DebugToolbar>();

@@ -38,6 +38,11 @@ public:
                WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot);
 
     ZephUIBuilder* GetBuilder() const { return mBuilder.get(); }
+    // The editor's root, whose editor-wide signals ("CurrentSlotEdited", "CurrentGuiBuildInvalid",
+    // "CurrentGuiVariation", "GuiLoaded") GUI XML reaches under this screen's name, "View
+    // Component". Set before Build; the root outlives the screen.
+    void SetSignalSource(JuceKestovaLib::DeclarativeUI::Signals* root) { mSignalSource = root; }
+    bool CreateSignal(const std::string& name) override;
     const std::string& GetError() const { return mError; }
 
     void paint(juce::Graphics& g) override;
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<ZephUIBuilder> mBuilder;
     std::unique_ptr<JuceKestovaLib::DebugToolbar> mToolbar;
     std::string mError;
+    JuceKestovaLib::DeclarativeUI::Signals* mSignalSource = nullptr;
 };
 
 } // namespace Kestova::Zeph

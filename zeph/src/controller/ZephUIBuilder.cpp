@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "zeph/src/controller/CopyFunctionComponent.h"
+#include "zeph/src/controller/PartSlotStrip.h"
 #include "zeph/src/controller/SpreadVisualizer.h"
 
 namespace Kestova::Zeph {
@@ -19,6 +20,22 @@ std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> ZephUIBuilder::Cr
     const std::string componentName = JuceKestovaLib::DeclarativeUI::ReplaceAliases(
         std::string(title->value(), title->value_size()), GetContext().mStringConstants);
     return CreateProductWidget(element, componentName, GetContext());
+}
+
+std::unique_ptr<JuceKestovaLib::DeclarativeUI::ISmartComponentListener> ZephUIBuilder::CreateCustomAction(
+    XmlNode* element, const std::string& name)
+{
+    if (auto action = WrapperLib::JucedUIBuilder::CreateCustomAction(element, name))
+        return action;
+    return CreateProductAction(element, name, *this);
+}
+
+std::unique_ptr<JuceKestovaLib::DeclarativeUI::ISmartComponentListener> CreateProductAction(
+    XmlNode* element, const std::string& name, JuceKestovaLib::DeclarativeUI::UIBuilder& builder)
+{
+    if (std::string(element->name(), element->name_size()) == "partslotstrip")
+        return PartSlotStrip::Create(element, name, builder);
+    return nullptr;
 }
 
 std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateProductWidget(

@@ -16,6 +16,11 @@ namespace Kestova::Zeph {
 std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateProductWidget(
     XmlNode* element, const std::string& name, JuceKestovaLib::DeclarativeUI::BuilderContext& context);
 
+// The product's own action for an element the library does not know ("partslotstrip"), or null.
+// Also used by the GUI viewer tool.
+std::unique_ptr<JuceKestovaLib::DeclarativeUI::ISmartComponentListener> CreateProductAction(
+    XmlNode* element, const std::string& name, JuceKestovaLib::DeclarativeUI::UIBuilder& builder);
+
 class ZephUIBuilder : public WrapperLib::JucedUIBuilder
 {
 public:
@@ -24,6 +29,9 @@ public:
 protected:
     std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateCustomComponent(XmlNode* element,
                                                                                          const std::string& name) override;
+    // The product's own actions ("partslotstrip").
+    std::unique_ptr<JuceKestovaLib::DeclarativeUI::ISmartComponentListener> CreateCustomAction(
+        XmlNode* element, const std::string& name) override;
 };
 
 } // namespace Kestova::Zeph
