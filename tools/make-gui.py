@@ -310,7 +310,7 @@ def styles():
     <predefined-style title="adsr" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3" fg-color="COL_TEAL" pt-color="COL_TEXT"
                       pt-fill-color="COL_TEAL" pretty-alpha="1" linear-time="0" fake-decay-release-curve="-2.4"
-                      sustain-style="line" sustain-size="0.3" shift-drag-enable="1"/>
+                      sustain-style="line" sustain-size="0.3" shift-drag-enable="1" handle-inset="1"/>
     <predefined-style title="modsource:toggle" text-color-active="COL_AMBER" border-color-active="COL_AMBER"/>
   </predefined-styles>
 """

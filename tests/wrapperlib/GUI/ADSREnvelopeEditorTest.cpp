@@ -260,9 +260,9 @@ TEST_F(ADSREnvelopeEditor, ItsPointsFollowTheHostsAutomation)
                 const int length = editor->Centre(c.point).x - editor->Centre(c.point - 1).x;
                 EXPECT_NEAR(static_cast<float>(length) - plateau, c.value * l, 1.0) << c.parameter << " at " << c.value;
             } else {
-                const float h = static_cast<float>(editor->getHeight());
-                const float top = static_cast<float>(editor->GetPoint(0).getHeight()) * 0.5f;
-                EXPECT_NEAR(editor->Centre(c.point).y, h - c.value * (h - top), 1.0) << c.parameter;
+                const float bottom = editor->CurveBottom();
+                EXPECT_NEAR(editor->Centre(c.point).y, bottom - c.value * (bottom - editor->CurveTop()), 1.0)
+                    << c.parameter;
             }
         });
     }
