@@ -43,6 +43,19 @@ float PlainFloat(const XmlAttribute* attribute, float fallback)
 IMultiPointEnvelopeEditor::IMultiPointEnvelopeEditor(const std::string& name) : SmartComponent(name)
 {
     RegisterSignal<void(int)>("PointMoved", &mPointMovedSignal);
+    RegisterSlot<void(double, double)>("FollowZoom", [this](double visible, double start) { FollowZoom(visible, start); });
+}
+
+void IMultiPointEnvelopeEditor::FollowZoom(double visibleFraction, double startFraction)
+{
+    const juce::Component* parent = getParentComponent();
+    if (parent == nullptr || !(visibleFraction > 0.0) || !(visibleFraction <= 1.0) || !std::isfinite(startFraction))
+        return;
+    const int window = parent->getWidth();
+    const int w = juce::roundToInt(static_cast<double>(window) / visibleFraction);
+    const int x = std::clamp(-juce::roundToInt(startFraction * static_cast<double>(w)), window - w, 0);
+    if (w != getWidth() || x != getX())
+        setBounds(x, getY(), w, getHeight());
 }
 
 IMultiPointEnvelopeEditor::~IMultiPointEnvelopeEditor()

@@ -166,6 +166,10 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateLayout() override;
+    // Follows a time ruler's window (its "ZoomChanged": the visible fraction and where it starts,
+    // slot "FollowZoom"): the editor becomes the whole timeline at that zoom, as wide as its
+    // parent over the visible fraction, and moves left by the start.
+    void FollowZoom(double visibleFraction, double startFraction);
 
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointReleased(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
