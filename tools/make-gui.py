@@ -693,15 +693,36 @@ def lfo(s, x, y, w, h):
     ry += ROW_H
     s.knob("Osc1_PWMod", "PW 1", 8, ry, style="knobmod")
     s.knob("Osc2_PWMod", "PW 2", 8 + CELL_W, ry, style="knobmod")
-    vx = 8 + 2 * CELL_W + 12
+    lfo_wave_display(s, 8 + 2 * CELL_W + 4, ry + 2, 92, ROW_H - 14)
+    vx = 8 + 2 * CELL_W + 4 + 92 + 16
     s.out(f'<smartcomponent title={s.title("Vibrato Divider")} x="{vx - 8}" y="{ry}" w="1" h="{ROW_H - 10}" '
           f'bg-color="COL_EDGE"/>')
-    s.caption("Vibrato Caption", "VIBRATO", vx, ry - 2, 80)
-    s.value("Vibrato_Wave", "Shape", vx, ry + 14, 80, label=False)
-    s.button("Vibrato_Osc1", "OSC 1", vx + 88, ry + 14, 52)
-    s.button("Vibrato_Osc2", "OSC 2", vx + 88, ry + 38, 52)
-    s.knob("Vibrato_RateUnSynced", "Rate", vx + 148, ry)
+    s.caption("Vibrato Caption", "VIBRATO", vx, ry - 2, 72)
+    s.value("Vibrato_Wave", "Shape", vx, ry + 14, 72, label=False)
+    s.button("Vibrato_Osc1", "OSC 1", vx + 80, ry + 14, 52)
+    s.button("Vibrato_Osc2", "OSC 2", vx + 80, ry + 38, 52)
+    s.knob("Vibrato_RateUnSynced", "Rate", vx + 140, ry)
     s.close_group()
+
+
+# The display's shapes (sine, triangle, rising saw, falling saw, square, held and smooth random)
+# for the LFO's shape items, in the items' order.
+LFO_WAVE_SHAPES = {"Sine": 0, "Triangle": 1, "Saw Up": 2, "Saw Down": 3, "Square": 4, "Sample & Hold": 5,
+                   "Smooth Random": 6}
+
+
+def lfo_wave_display(s, x, y, w, h):
+    """One cycle of the LFO's shape: a converter turns the shape parameter's item (host
+    automation included) into the display's shape. The display is bound to the parameter under a
+    title it does not read, so that it is a bound widget like the others."""
+    name = "LFO Wave Display"
+    s.out(f'<waveformdisplay title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_VALUE" '
+          f'rounded-corners="1" rounded-corners-size="3" wave-color="COL_TEAL" axis-color="COL_EDGE" stroke-width="2.5" glow-width="10">'
+          f'<multiple_params param="LFO_Waveform" title="Shape Item"/></waveformdisplay>')
+    items = s.d.lists[s.d.params[s.d.check("LFO_Waveform")].find("item_list").get("name")]
+    shapes = "".join(f'<child int="{LFO_WAVE_SHAPES[item]}"/>' for item in items)
+    SECTION_ACTIONS.append(f'<discrete_param_converter title="LFO Wave Shape" param="LFO_Waveform" type="int" '
+                           f'dest="{name}" slot="SetWaveform">{shapes}</discrete_param_converter>')
 
 
 def functions(s, x, y, w, h):
@@ -1019,16 +1040,18 @@ def function_section_panel(s, x, y, w, h):
              ("Func1_PhaseInit", "Phase", "knob"))
     for i, (param, text, style) in enumerate(knobs):
         s.knob(param, text, 64 + i * CELL_W, 6, style=style, name=f"Function {text}")
-    bx = 64 + len(knobs) * CELL_W + 8
+    # Under the knobs the values, and under them the switches in one row: the curve takes the
+    # rest of the width.
+    vy = 8 + ROW_H
+    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 128, name="Function Synced Rate")
+    s.value("Func1_RateSyncedType", "Sync Type", 144, vy, 112, name="Function Sync Type")
+    s.value("Func1_LastActivePointIndex", "Points", 264, vy, 120, name="Function Points")
+    by = vy + LABEL_H + 2 + 20 + 14
     for i, (param, text) in enumerate((("Func1_MidiSync", "SYNC"), ("Func1_Loop", "LOOP"),
                                        ("Func1_KeyTrig", "KEY"), ("Func1_Poly", "VOICE"),
                                        ("Func1_Bipolar", "BIPOLAR"), ("Func1_LoopRange", "RANGE"))):
-        s.button(param, text, bx + (i % 3) * 68, 8 + (i // 3) * 26, 64)
-    vy = 8 + ROW_H + 4
-    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 112, name="Function Synced Rate")
-    s.value("Func1_RateSyncedType", "Sync Type", 128, vy, 96, name="Function Sync Type")
-    s.value("Func1_LastActivePointIndex", "Points", 232, vy, 64, name="Function Points")
-    cx = bx + 3 * 68 + 8
+        s.button(param, text, 8 + i * 64, by, 60)
+    cx = 64 + len(knobs) * CELL_W + 16
     function_curve(s, "Func1_", cx, 8, pw - cx - 8, h - py - 10 - 16)
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS + FUNCTION_CURVE_BLOCKS)
@@ -1045,9 +1068,23 @@ def function_curve(s, prefix, x, y, w, h):
     point), then the tensions, then the named ones; the dot follows the engine's position while
     the function is on. While the function's loop range is on (RANGE), two markers stand on its
     start and end points and drag from point to point; the function then loops between them."""
-    s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" '
+    # The curve and, under it, the time ruler of one cycle: a vertical drag in the ruler zooms both
+    # (up to eight times), a sideways one pans them, a double click fits the cycle back; a point
+    # dragged past the window's edge scrolls them. The window clips the zoomed curve.
+    ruler_h = 18
+    h -= ruler_h + 2
+    s.open_group("Function Curve Window", x, y, w, h + ruler_h + 2)
+    s.out(f'<timeruler title={s.title("Function Ruler")} x="0" y="{h + 2}" w="{w}" h="{ruler_h}" max_time="1" '
+          f'ruler_height="{ruler_h}" max-zoom-factor="8" zoom_reset="1" bg-color="COL_VALUE" fg-color="COL_DIM" '
+          f'font="DejaVu Sans" fontsize="10"/>')
+    SECTION_ACTIONS.extend([
+        '<connect title="Function curve follows its ruler" src="Function Ruler" signal="ZoomChanged" '
+        'slot="FollowZoom" dest="Function Curve"/>',
+        '<mouseboundsscroll title="Function Curve Scroll" dragged-comp="Function Curve" time-ruler="Function Ruler"/>',
+    ])
+    s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="0" y="0" '
           f'w="{w}" h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5" '
-          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43">')
+          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43" sustain-needs-loop="1">')
     s.indent += 1
     params = []
     for p in range(1, FUNCTION_POINTS + 1):
@@ -1063,6 +1100,7 @@ def function_curve(s, prefix, x, y, w, h):
         s.out(f'<multiple_params param="{s.d.check(param)}" title="{title}"/>')
     s.indent -= 1
     s.out("</loopablemultisegment>")
+    s.close_group()
 
 
 FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")
@@ -1075,14 +1113,57 @@ def section_button(s, name, param, text, x, y, w, h=20):
           f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
 
 
+def effect_copy_icons(s, count, x, y, w):
+    """The effect slots' copy icons, as the functions have them: the first click chooses the slot
+    to copy (FROM), the second the one it is pasted onto, as one undo step "Paste Effect k"; the
+    block modifier copies the whole slot. The shown slot's icon is lit (the tabs are plain
+    switches, so a converter per icon gives it the shown slot's status)."""
+    s.d.check("FX_CopySource")
+    s.d.check("FX_CopyIcon")
+    icon_w = (w - (count - 1) * 2) // count
+    for k in range(1, count + 1):
+        s.out(f'<copyicon title={s.title(f"Effect Copy {k}")} predefined-style="toggle" '
+              f'x="{x + (k - 1) * (icon_w + 2)}" y="{y}" w="{icon_w}" h="22" index="{k}" sc-style="1" '
+              f'default-color="COL_DIM" selected-color="COL_TEXT" active-color="COL_AMBER" '
+              f'default-circle-color="COL_BUTTON" active-circle-color="FF5A3A18" fontsize="10"/>')
+    starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
+    icons = "".join(f'<component name="Effect Copy {k}"/>' for k in range(1, count + 1))
+    # Both numbers None first: the copied slot and the icon chosen; the paste's pair is their blocks.
+    pairs = '<child ignore="1"/>' + "".join(f'<child int1="{k}" int2="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        f'<param_block_modifier title="Effect Blocks" {starts} max-block="{count}" '
+        f'transaction_name="Paste Effect @"/>',
+        '<discrete_param_converter title="Effect Copied Number" param="FX_CopySource" type="int" '
+        'signal_on_param_changed="0"/>',
+        '<discrete_param_converter title="Effect Copy Icon Number" param="FX_CopyIcon" type="int" '
+        'signal_on_param_changed="0" dest="Effect Copied Number" slot="SetParamValue"/>',
+        f'<discrete_param_converter title="Effect Copy To Icon" param="FX_CopySource" param2="FX_CopyIcon" '
+        f'type="int_int" signal_on_param_changed="0" dest="Effect Blocks" slot="CopyPasteBlock">{pairs}'
+        f'</discrete_param_converter>',
+        f'<copyselector title="Effect Copy Selector" param="FX_CopyIcon" nb-components="{count}" '
+        f'transaction_name="Paste Effect @" copy-text="COPY" copied-text="FROM" paste-text="PASTE">{icons}'
+        f'</copyselector>',
+        '<connect title="Effect copy chooses" src="Effect Copy Selector" signal="TrigCopy" '
+        'slot="ConvertAndSignalParam" dest="Effect Copy Icon Number"/>',
+        '<connect title="Effect copy pastes" src="Effect Copy Selector" signal="TrigPaste" '
+        'slot="ConvertAndSignalParam" dest="Effect Copy To Icon"/>',
+        '<connect title="Effect copy ends" src="Effect Copy Selector" signal="TrigPaste" slot="PasteDone" '
+        'dest="Effect Copy Selector"/>',
+    ] + [f'<discrete_param_converter title="Effect Copy {k} Status" param="FX_Selected" type="int_int" '
+         f'dest="Effect Copy {k}" slot="UpdateStatus">'
+         + "".join(f'<child int1="{k - 1}" int2="{3 if j == k - 1 else 0}"/>' for j in range(count))
+         + '</discrete_param_converter>' for k in range(1, count + 1)])
+
+
 def effect_section_panel(s, x, y, w, h):
     """The three effect slots in one panel: tabs choose which slot its widgets edit."""
     s.panel("Effects", "EFFECT SLOTS", x, y, w, h, accent="COL_AMBER")
     top = PANEL_TITLE_H + 6
     section_tabs(s, "Effect", "FX_Selected", 3, "EFFECT", top, 88)
-    section_copy_paste(s, "Effect", "FX_Selected", "FX_CopySource", FX_BLOCKS, 3, w - 12 - 116, top)
+    icons_w = 124
+    effect_copy_icons(s, 3, w - 12 - icons_w, top, icons_w)
     section_presets(s, "Effect", "FX_Selected", 3, effect_preset_params, "Zeph V/Effects", "EFFECT PRESETS",
-                    w - 12 - 116 - 8 - 168, top, 168)
+                    w - 12 - icons_w - 8 - 168, top, 168)
     gy = top + 30
     s.open_group("Effect", 12, gy, w - 24, h - gy - 10, "subpanel")
     gw = w - 24
