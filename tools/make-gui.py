@@ -252,6 +252,27 @@ def mod_sources(s, x, y, w, h):
     s.close_group()
 
 
+# The pages whose knobs a modulation source reaches (the oscillators, filter and modulation pages)
+# share one source strip along the editor's bottom; the others use the whole height.
+MOD_SOURCE_PAGES = ("Oscillators", "Filter", "Modulation")
+MOD_STRIP_H = 64
+MOD_STRIP_ROOM = MOD_STRIP_H + GAP
+
+
+def mod_source_footer(s):
+    """The source strip under the pages that have destinations, hidden under the others (a
+    positioner follows "Editor Page"); the footer lets clicks through where the strip is not."""
+    s.open_group("Mod Source Footer", 0, H - MARGIN - MOD_STRIP_H, W, MOD_STRIP_H,
+                 extra=' intercept-mouse="0" allow-click-on-children="1"')
+    mod_sources(s, MARGIN, 0, W - 2 * MARGIN, MOD_STRIP_H)
+    s.close_group()
+    layouts = "".join(f'<item name="{"shown" if page in MOD_SOURCE_PAGES else "hidden"}"/>' for page, _ in PAGES)
+    SECTION_ACTIONS.append(f'<positionner title="Mod Source Strip Pages" parent="Mod Source Footer" param="Editor Page">'
+                           f'<layout name="shown"><component name="Modulation Sources" x="{MARGIN}" y="0"/></layout>'
+                           f'<layout name="hidden"><component name="Modulation Sources" x="{MARGIN}" y="0" hide="1"/>'
+                           f'</layout><layouts>{layouts}</layouts></positionner>')
+
+
 def modulation_manager_action(d):
     """The routing: the chosen source's amounts on every destination widget."""
     sources = d.lists["ModSources"][1:]
@@ -746,6 +767,7 @@ def modulation(s, x, y, w, h):
         s.out(f'<smartcomponent title={s.title(f"Matrix Row {r}")} x="8" y="{ry - (row_h - 28) // 2}" w="{w - 16}" '
               f'h="{row_h - 8}" '
               f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="3" intercept-mouse="0"/>')
+        matrix_row_mark(s, r, 8, ry - (row_h - 28) // 2, w - 16, row_h - 8)
         s.value(f"ModMatrix_Source{r}", "", 12, ry, src_w, label=False)
         for c in range(1, cols + 1):
             param = f"ModMatrix_Amount{r}_{c}"
@@ -754,6 +776,18 @@ def modulation(s, x, y, w, h):
             s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 2}" '
                   f'w="{cell_w - 4}" h="16"/>')
     s.close_group()
+
+
+def matrix_row_mark(s, r, x, y, w, h):
+    """The outline of row r while its source is the one the source strip shows: the routings of
+    that source stand out in the grid as they do on the knobs."""
+    name = f"Matrix Row {r} Mark"
+    s.out(f'<smartcomponent title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" hide="1" bg-color="24FF9F43" '
+          f'border="1" border-color="COL_AMBER" border-thickness="1" rounded-corners="1" rounded-corners-size="3" '
+          f'intercept-mouse="0"/>')
+    SECTION_ACTIONS.append(f'<param_match_show title="Matrix Row {r} Shown Source" components="{name}">'
+                           f'<multiple_params param="{s.d.check(f"ModMatrix_Source{r}")}"/>'
+                           f'<multiple_params param="{s.d.check("ModSrc_Selected")}"/></param_match_show>')
 
 
 def arpeggiator(s, x, y, w, h):
@@ -1525,28 +1559,26 @@ def build(description):
     # given and hides the others until the parameter says otherwise.
     page_h = H - y0 - MARGIN
     ox = MARGIN
-    bottom_y = PAGE_TOP_H + GAP
     osc_w = 800
     s.open_group("Page Oscillators", 0, y0, W, H - y0)
-    oscillators(s, ox, 0, osc_w, PAGE_TOP_H)
-    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, PAGE_TOP_H)
-    voices(s, ox, bottom_y, inner, PAGE_BOTTOM_H)
+    osc_top_h = PAGE_TOP_H - MOD_STRIP_ROOM
+    oscillators(s, ox, 0, osc_w, osc_top_h)
+    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, osc_top_h)
+    voices(s, ox, osc_top_h + GAP, inner, PAGE_BOTTOM_H)
     s.close_group()
     s.open_group("Page Filter", 0, y0, W, H - y0)
     fw = 424
-    # The modulation source strip runs along the bottom of the page.
-    strip_h = 64
-    top_h = page_h - strip_h - GAP
+    # The modulation source strip runs along the bottom of the page (the footer's).
+    top_h = page_h - MOD_STRIP_ROOM
     filter_panel(s, ox, 0, fw, top_h)
     envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, top_h)
-    mod_sources(s, ox, top_h + GAP, inner, strip_h)
     s.close_group()
     s.open_group("Page Modulation", 0, y0, W, H - y0)
     row_b = 262
     lfo_w = 8 + 7 * CELL_W + 12
     lfo(s, ox, 0, lfo_w, row_b)
     functions(s, ox + lfo_w + GAP, 0, inner - lfo_w - GAP, row_b)
-    modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP)
+    modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP - MOD_STRIP_ROOM)
     s.close_group()
     s.open_group("Page Arpeggiator", 0, y0, W, H - y0)
     arpeggiator(s, ox, 0, inner, PAGE_TOP_H - 120)
@@ -1555,6 +1587,7 @@ def build(description):
     arp_user_scale(s, ox + half + GAP, PAGE_TOP_H - 120 + GAP, inner - half - GAP, PAGE_BOTTOM_H + 120)
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
+    mod_source_footer(s)
     history(s)
     browser_button(s)
     preset_browser(s)
