@@ -281,6 +281,13 @@ void TimeRuler::UpdateLayout()
     ApplyZoomFactor(zoom);
 }
 
+void TimeRuler::moved()
+{
+    SmartComponent::moved();
+    if (!mInZoomUpdate && getWidth() > 0)
+        EmitZoomChanged();
+}
+
 void TimeRuler::UpdateAfterChildrenLoading()
 {
     mBaseWidth = mLastWidth = getWidth();
