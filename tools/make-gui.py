@@ -583,14 +583,18 @@ def velocity_curve(s, x, y, w, h):
     the curve shown. The editor's parameters: the 128 key reports, the point count, then x and y of
     each point. The browser finds its editor and button by their names."""
     subpanel(s, "Velocity Group", "VELOCITY CURVE", x, y, w, h)
-    ew = w - 32
-    eh = h - 36 - LABEL_H - 12
-    s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="16" y="34" w="{ew}" h="{eh}" '
+    # A numbered scale on two sides: the level a velocity gives at the left, the velocity struck
+    # along the bottom (both 0 to 127).
+    scale_w = 36
+    ex = 16 + scale_w
+    ew = w - ex - 16
+    eh = h - 36 - 2 * LABEL_H - 14
+    s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="{ex}" y="34" w="{ew}" h="{eh}" '
           f'bg-color="COL_VALUE" intercept-mouse="0"/>')
     s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
           f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
     s.indent += 1
-    s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="16" y="34" w="{ew}" h="{eh}" '
+    s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="{ex}" y="34" w="{ew}" h="{eh}" '
           f'fg-color="COL_TEAL" firstxaxisfixed="1" lastxaxisfixed="1">')
     s.indent += 1
     params = [f"KeyboardNote{k}" for k in range(1, 129)] + ["VelCurve_PointCount"]
@@ -604,9 +608,20 @@ def velocity_curve(s, x, y, w, h):
           f'x="{w - 16 - 80}" y="6" w="80" h="22" text="CURVES"/>')
     s.indent -= 1
     s.out("</browsablevelocityeditor>")
-    s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 6, 80)
-    s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{16 + ew - 80}" '
-          f'y="{34 + eh + 6}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')
+    graduation = ('mapping-min="0" mapping-max="127" mapping-precision="0" text-color="COL_DIM" bg-color="00000000" '
+                  'font="DejaVu Sans" fontsize="10" intercept-mouse="0"')
+    # Each scale reaches past the editor's ends by its padding, so that the end labels draw whole
+    # while the marks stand level with the editor's edges.
+    pad = 12
+    s.out(f'<graduation title={s.title("Velocity Level Scale")} x="12" y="{34 - pad}" w="{scale_w}" '
+          f'h="{eh + 2 * pad}" padding="{pad}" style="bottom-to-top" graduation-step="32" min-distance="20" '
+          f'text-justify="34" {graduation}/>')
+    s.out(f'<graduation title={s.title("Velocity Scale")} x="{ex - pad}" y="{34 + eh + 2}" w="{ew + 2 * pad}" '
+          f'h="{LABEL_H}" padding="{pad}" style="left-to-right" graduation-step="16" min-distance="28" '
+          f'text-justify="36" {graduation}/>')
+    s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 2 + LABEL_H + 2, 80)
+    s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{ex + ew - 80}" '
+          f'y="{34 + eh + 2 + LABEL_H + 2}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')
     s.close_group()
 
 

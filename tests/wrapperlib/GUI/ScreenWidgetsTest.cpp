@@ -1,11 +1,13 @@
 // The product screen's curve pictures and markers: the LFO's shape drawn as the shape parameter
 // says (every item, host changes included), the function curve zoomed and scrolled by its time
 // ruler (and scrolled along while a point is dragged past the window's edge), the function's
-// sustain point unmarked while RANGE is off, the modulation grid's rows of the shown source
-// outlined, and the source strip under exactly the pages whose knobs a source reaches.
+// sustain point unmarked while RANGE is off, the velocity curve's scales, the modulation grid's
+// rows of the shown source outlined, and the source strip under exactly the pages whose knobs a
+// source reaches.
 
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/DraggablePoint.h"
+#include "jucekestovalib/src/widgets/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/TimeRuler.h"
 #include "jucekestovalib/src/widgets/WaveformDisplay.h"
@@ -32,6 +34,7 @@ namespace {
 
 using namespace Steinberg;
 using Kestova::JuceKestovaLib::DraggablePoint;
+using Kestova::JuceKestovaLib::GraduationComponent;
 using Kestova::JuceKestovaLib::LoopableMultipointEnvelopEditor;
 using Kestova::JuceKestovaLib::TimeRuler;
 using Kestova::JuceKestovaLib::WaveformDisplay;
@@ -262,6 +265,39 @@ TEST_F(ScreenWidgets, TheGridOutlinesTheRowsOfTheShownSource)
         EXPECT_EQ(marked(r), r == 1 || r == 3) << "velocity shown: row " << r;
     OnMessageThread([&] { Click(Find("Mod Source Velocity")); });
     EXPECT_FALSE(marked(1)) << "a second click shows no source: no outline";
+}
+
+// The velocity curve's scales: 0 to 127 on both, their end marks level with the editor's edges
+// (where its end points stand), and numbers in between.
+TEST_F(ScreenWidgets, TheVelocityScalesStandLevelWithTheCurvesEdges)
+{
+    OnMessageThread([&] {
+        SmartComponent& editor = Find("Velocity Curves Editor");
+        SmartComponent& root = *screen->GetBuilder()->GetRootComponent();
+        const juce::Rectangle<int> area = root.getLocalArea(&editor, editor.getLocalBounds());
+        const struct
+        {
+            const char* name;
+            bool vertical;
+        } scales[] = {{"Velocity Level Scale", true}, {"Velocity Scale", false}};
+        for (const auto& scale : scales) {
+            auto& graduation = dynamic_cast<GraduationComponent&>(Find(scale.name));
+            const std::vector<GraduationComponent::Mark>& marks = graduation.GetMarks();
+            ASSERT_GE(marks.size(), 4u) << scale.name;
+            const juce::Point<int> origin = root.getLocalPoint(&graduation, juce::Point<int>());
+            const float first = marks.front().position + static_cast<float>(scale.vertical ? origin.y : origin.x);
+            const float last = marks.back().position + static_cast<float>(scale.vertical ? origin.y : origin.x);
+            EXPECT_FLOAT_EQ(marks.front().value, 0.0f) << scale.name;
+            EXPECT_FLOAT_EQ(marks.back().value, 127.0f) << scale.name;
+            if (scale.vertical) {
+                EXPECT_NEAR(first, static_cast<float>(area.getBottom()), 1.0f) << "0 at the bottom edge";
+                EXPECT_NEAR(last, static_cast<float>(area.getY()), 1.0f) << "127 at the top edge";
+            } else {
+                EXPECT_NEAR(first, static_cast<float>(area.getX()), 1.0f) << "0 at the left edge";
+                EXPECT_NEAR(last, static_cast<float>(area.getRight()), 1.0f) << "127 at the right edge";
+            }
+        }
+    });
 }
 
 // The strip stands under the oscillators, filter and modulation pages (each ends above it) and is
