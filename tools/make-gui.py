@@ -753,7 +753,7 @@ def lfo_wave_display(s, x, y, w, h):
     title it does not read, so that it is a bound widget like the others."""
     name = "LFO Wave Display"
     s.out(f'<waveformdisplay title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_VALUE" '
-          f'rounded-corners="1" rounded-corners-size="3" wave-color="COL_TEAL" axis-color="COL_EDGE" stroke-width="2.5" glow-width="10">'
+          f'rounded-corners="1" rounded-corners-size="3" wave-color="COL_TEAL" axis-color="COL_EDGE" stroke-width="2.5" glow-width="10" upward="1">'
           f'<multiple_params param="LFO_Waveform" title="Shape Item"/></waveformdisplay>')
     items = s.d.lists[s.d.params[s.d.check("LFO_Waveform")].find("item_list").get("name")]
     shapes = "".join(f'<child int="{LFO_WAVE_SHAPES[item]}"/>' for item in items)

@@ -48,6 +48,8 @@ std::unique_ptr<WaveformDisplay> WaveformDisplay::Create(XmlNode* node, const st
         display->mWaveColour = KColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = xml_tools::FindAttribute(node, "centered"))
         display->mCentered = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(node));
+    if (const XmlAttribute* a = xml_tools::FindAttribute(node, "upward"))
+        display->mUpward = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(node));
     if (const XmlAttribute* a = xml_tools::FindAttribute(node, "axis-color"))
         display->mAxisColour = KColour::GetColourFromAttribute(a, context);
     // A small display draws a thinner line than the default's.
@@ -172,7 +174,8 @@ void WaveformDisplay::PaintContent(juce::Graphics& g)
         m = std::max(m, std::fabs(s));
     const float k = 1.0f / std::max(m, 1.0f);
     const float half = (static_cast<float>(h) - 10.0f) * 0.5f;
-    const auto y = [&](float s) { return static_cast<float>(static_cast<int>(k * s * half + half) + 5); };
+    const float up = mUpward ? -1.0f : 1.0f;
+    const auto y = [&](float s) { return static_cast<float>(static_cast<int>(up * k * s * half + half) + 5); };
     juce::Path path;
     path.startNewSubPath(-100.0f, static_cast<float>(h));
     path.lineTo(-50.0f, y(v[0]));

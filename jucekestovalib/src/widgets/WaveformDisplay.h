@@ -45,6 +45,9 @@ public:
     void SetWaveform(int waveform);
     float GetPhase() const { return mPhase; }
     bool IsCentered() const { return mCentered; }
+    // "upward": positive samples draw above the axis (by default they draw below it), so that a
+    // rising saw rises on the screen.
+    bool IsUpward() const { return mUpward; }
     // The stroke and glow widths at the current height ("stroke-width" and "glow-width", 6 and
     // 32 by default, at the height it was loaded with).
     float StrokeWidth() const;
@@ -61,6 +64,7 @@ private:
     juce::Colour mAxisColour{0xFF000000u};
     juce::Colour mWaveColour{0xFF7F0000u};
     bool mCentered = true;
+    bool mUpward = false;
     // At the height the display was loaded with ("stroke-width", "glow-width").
     float mStrokeWidth = 6.0f;
     float mGlowWidth = 32.0f;

@@ -122,6 +122,24 @@ TEST(WaveformDisplay, LinesScaleWithTheHeight)
     EXPECT_FLOAT_EQ(thin.display->GlowWidth(), 8.0f);
 }
 
+// By default a positive sample draws below the axis; "upward" draws it above: the square's first
+// half stands at the top, five pixels in.
+TEST(WaveformDisplay, UpwardDrawsPositiveSamplesAboveTheAxis)
+{
+    const juce::Colour wave(0xFF3FD0C8u);
+    for (const bool upward : {false, true}) {
+        Display d(std::string("wave-color=\"FF3FD0C8\" stroke-width=\"2\" glow-width=\"2\"") +
+                  (upward ? " upward=\"1\"" : ""));
+        EXPECT_EQ(d.display->IsUpward(), upward);
+        d.display->SetWaveform(WaveformDisplay::kSquare);
+        const int top = 5;
+        const int bottom = 45;
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*d.display),
+                                             {{"the first half's line", 25, upward ? top : bottom, wave, 40}},
+                                             upward ? "upward" : "downward"));
+    }
+}
+
 TEST(WaveformDisplay, RefusesListsOfDifferentLengths)
 {
     Model model;

@@ -117,7 +117,8 @@ protected:
 };
 
 // Each of the LFO's seven shapes, in its list's order, is drawn: the line passes where the
-// display's own samples put it, three sixteenths into the cycle (where every two shapes differ).
+// display's own samples put it, three sixteenths into the cycle (where every two shapes differ),
+// and a rising saw rises on the screen.
 TEST_F(ScreenWidgets, TheLfoShapeIsDrawnAsTheShapeParameterSays)
 {
     const struct
@@ -143,9 +144,14 @@ TEST_F(ScreenWidgets, TheLfoShapeIsDrawnAsTheShapeParameterSays)
             const std::vector<float> v = WaveformDisplay::Samples(shapes[item].waveform, 0.0f, true, w);
             ASSERT_EQ(v.size(), static_cast<std::size_t>(w));
             const int x = 3 * w / 16;
-            // As the display maps a sample to its row (no shape passes 1).
+            // As the display maps a sample to its row (no shape passes 1), positive upwards.
+            ASSERT_TRUE(display.IsUpward());
             const float half = (static_cast<float>(h) - 10.0f) * 0.5f;
-            const int y = static_cast<int>(v[static_cast<std::size_t>(x)] * half + half) + 5;
+            const int y = static_cast<int>(-v[static_cast<std::size_t>(x)] * half + half) + 5;
+            if (shapes[item].waveform == WaveformDisplay::kRisingSaw) {
+                EXPECT_LT(-v[static_cast<std::size_t>(w / 4)], -v[static_cast<std::size_t>(w / 8)])
+                    << "Saw Up climbs towards the top";
+            }
             EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(display),
                                                  {{"on the line", x, y, juce::Colour(kTeal), 60}},
                                                  std::string("lfo-") + std::to_string(item)))
