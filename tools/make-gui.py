@@ -552,7 +552,9 @@ def voices(s, x, y, w, h):
                  top + (i // 2) * (gh + GAP), gw, gh)
         vy = (gh - LABEL_H - 22) // 2 + 10
         by = vy + LABEL_H + 2
-        ky = (gh - KNOB - LABEL_H) // 2 + 10
+        # A knob stands level with the value boxes and switches beside it (its centre on theirs),
+        # its label under it.
+        ky = by + 10 - KNOB // 2
         if group == "Polyphony":
             s.value("Polyphony", "Voices", 16, vy, 120)
             s.value("Legato_Modulations_Mode", "Legato Mod", 152, vy, 120)
@@ -561,7 +563,7 @@ def voices(s, x, y, w, h):
             s.value("UnisonNb", "Unison Voices", 128, vy, 104)
             s.knob("Osc_UnisonSpread", "Detune", 236, ky, cell=72)
         elif group == "Glide":
-            s.knob("Portamento", "Glide", 16, ky, cell=MID_CELL)
+            s.knob("Portamento", "Glide", 16, ky, cell=120)
             s.button("Portamento_Quantized", "QUANTIZE", 152, by - 2, 120, 24)
         else:
             s.value("PitchBendRange", "Bend Range", 16, vy, 120)
