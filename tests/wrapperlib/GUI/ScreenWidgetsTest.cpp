@@ -307,7 +307,7 @@ TEST_F(ScreenWidgets, TheVelocityScalesStandLevelWithTheCurvesEdges)
 }
 
 // The strip stands under the oscillators, filter and modulation pages (each ends above it) and is
-// hidden under the arpeggiator and effects pages.
+// hidden under the arpeggiator and effects pages, whose widgets there take the clicks.
 TEST_F(ScreenWidgets, TheSourceStripStandsUnderThePagesWhoseKnobsItReaches)
 {
     const struct
@@ -321,9 +321,23 @@ TEST_F(ScreenWidgets, TheSourceStripStandsUnderThePagesWhoseKnobsItReaches)
             Click(Find(std::string("Page ") + page.page + " Tab"));
             SmartComponent& strip = Find("Modulation Sources");
             EXPECT_EQ(strip.isVisible(), page.strip) << page.page;
-            if (!page.strip)
-                return;
             SmartComponent& root = *screen->GetBuilder()->GetRootComponent();
+            if (!page.strip) {
+                if (std::string(page.page) != "Arpeggiator")
+                    return;
+                // The user scale's bars reach into the strip's place: a click there reaches them.
+                SmartComponent& bar = Find("ArpSeq_UserScaleWeight1");
+                SmartComponent& footer = Find("Mod Source Footer");
+                const juce::Rectangle<int> bounds = root.getLocalArea(&bar, bar.getLocalBounds());
+                const int y = root.getLocalArea(&footer, footer.getLocalBounds()).getY() + 4;
+                ASSERT_LT(y, bounds.getBottom()) << "the bar reaches into the footer";
+                const juce::Point<int> at(bounds.getCentreX(), y);
+                EXPECT_EQ(footer.getComponentAt(footer.getLocalPoint(&root, at)), nullptr)
+                    << "the footer takes no click there";
+                SmartComponent& shown = Find("Page Arpeggiator");
+                EXPECT_EQ(shown.getComponentAt(shown.getLocalPoint(&root, at)), &bar) << "the bar under it does";
+                return;
+            }
             const int top = root.getLocalArea(&strip, strip.getLocalBounds()).getY();
             SmartComponent& shown = Find(std::string("Page ") + page.page);
             for (int i = 0; i < shown.getNumChildComponents(); ++i) {
