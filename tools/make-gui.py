@@ -388,7 +388,7 @@ def header(s):
     for param, text in (("MasterTune", "Tune"), ("Master_Volume", "Volume")):
         s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
         x += MASTER_CELL
-    ab_buttons(s, AB_X, 19)
+    ab_buttons(s, AB_X, 16)
     preset_toolbar(s, TOOLBAR_X, 16)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()
@@ -398,9 +398,10 @@ def ab_buttons(s, x, y):
     """A/B comparison of the whole sound: the first button switches to the other setting (it
     shows which one is live), COPY copies the live setting over the other. Each is one undo step."""
     s.d.check("ABView")
+    # As tall as the tabs beside them, on the same line.
     s.out(f'<buttoncontrolled title={s.title("AB Switch")} param="ABView" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="64" h="18" text="SOUND A" text-active="SOUND B"/>')
-    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="18" '
+          f'w="64" h="24" text="SOUND A" text-active="SOUND B"/>')
+    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="24" '
           f'text="COPY A/B"/>')
     SECTION_ACTIONS.extend([
         f'<abcomparison title="AB Comparison" param="ABView" last-vst-param="{s.d.last["vst"]}" '
