@@ -1123,12 +1123,18 @@ def function_curve(s, prefix, x, y, w, h):
     # The curve and, under it, the time ruler of one cycle: a vertical drag in the ruler zooms both
     # (up to eight times), a sideways one pans them, a double click fits the cycle back; a point
     # dragged past the window's edge scrolls them. The window clips the zoomed curve.
+    # The curve keeps a chosen handle's ring radius (16 pixels for its 32-pixel points) from its
+    # left and right edges, so that the end points draw whole; the ruler, in a window of its own
+    # (its x is its scroll), spans the same time axis.
     ruler_h = 18
+    inset = 16
     h -= ruler_h + 2
     s.open_group("Function Curve Window", x, y, w, h + ruler_h + 2)
-    s.out(f'<timeruler title={s.title("Function Ruler")} x="0" y="{h + 2}" w="{w}" h="{ruler_h}" max_time="1" '
+    s.open_group("Function Ruler Window", inset, h + 2, w - 2 * inset, ruler_h)
+    s.out(f'<timeruler title={s.title("Function Ruler")} x="0" y="0" w="{w - 2 * inset}" h="{ruler_h}" max_time="1" '
           f'ruler_height="{ruler_h}" max-zoom-factor="8" zoom_reset="1" bg-color="COL_VALUE" fg-color="COL_DIM" '
           f'font="DejaVu Sans" fontsize="10"/>')
+    s.close_group()
     SECTION_ACTIONS.extend([
         '<connect title="Function curve follows its ruler" src="Function Ruler" signal="ZoomChanged" '
         'slot="FollowZoom" dest="Function Curve"/>',
@@ -1136,7 +1142,7 @@ def function_curve(s, prefix, x, y, w, h):
     ])
     s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="0" y="0" '
           f'w="{w}" h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5" '
-          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43" sustain-needs-loop="1">')
+          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43" sustain-needs-loop="1" handle-inset="1">')
     s.indent += 1
     params = []
     for p in range(1, FUNCTION_POINTS + 1):

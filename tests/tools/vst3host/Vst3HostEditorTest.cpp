@@ -332,12 +332,13 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
                               " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
                               " --automate 'Function 1 Point 2 Level=0.5'";
     // The editor's box starts at window pixel (900, 136) and is 388 x 152 (its time ruler under
-    // it) with 32-pixel points: point 2 stands at (900 + 194, 136 + 16 + 60).
-    // On the first segment after the drag, between point 1 (x 900, y 248) and the dragged point
-    // (x 1094, y 252).
-    const std::pair<int, int> onCurve{926, 248};
+    // it) with 32-pixel points and a time axis 16 pixels in from either edge: point 2 stands at
+    // (900 + 16 + 178, 136 + 16 + 60).
+    // On the first segment after the drag, between point 1 (x 916, y 248) and the dragged point
+    // (x 1094, y 252), clear of point 1's handle.
+    const std::pair<int, int> onCurve{940, 248};
     const HostRun run = Editor(curve + " --drag 1094,212,40 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
-                               + Probe({926, 200}) + " --final-shot "
+                               + Probe({940, 200}) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-function-curve.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.5, 1e-3) << run.output;
@@ -355,5 +356,5 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     const long rgb = std::strtol(line.c_str(), nullptr, 16);
     EXPECT_GT(rgb & 0xFF, 0xC0) << line;
     EXPECT_GT(rgb & 0xFF, (rgb >> 8) & 0xFF) << line;
-    EXPECT_EQ(PixelAt(run, "dragged", {926, 200}), "14171B") << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", {940, 200}), "14171B") << run.output;
 }

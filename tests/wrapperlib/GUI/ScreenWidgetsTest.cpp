@@ -174,12 +174,18 @@ TEST_F(ScreenWidgets, TheFunctionRulerZoomsAndScrollsTheCurve)
         auto& ruler = dynamic_cast<TimeRuler&>(Find("Function Ruler"));
         auto& curve = dynamic_cast<LoopableMultipointEnvelopEditor&>(Find("Function Curve"));
         const int window = curve.getParentComponent()->getWidth();
+        const int inset = curve.HandleInset();
         ASSERT_GT(window, 300);
+        ASSERT_GT(inset, 0);
         EXPECT_EQ(curve.getWidth(), window) << "unzoomed: the curve fills its window";
-        EXPECT_EQ(ruler.getWidth(), window);
+        EXPECT_EQ(ruler.getWidth(), window - 2 * inset) << "the ruler spans the curve's time axis";
+        // Time 0 and 1 of the curve stand over the ruler's ends.
+        const juce::Component& rulerWindow = *ruler.getParentComponent();
+        EXPECT_EQ(curve.CentreX(0), rulerWindow.getX());
+        EXPECT_EQ(curve.CentreX(2), rulerWindow.getRight());
         CallSlot(ruler, "AutoZoom", 0.25);
         ASSERT_GT(ruler.GetZoom(), 3.0f);
-        EXPECT_NEAR(curve.getWidth(), ruler.getWidth(), 1) << "the curve widens with the ruler";
+        EXPECT_NEAR(curve.getWidth() - 2 * inset, ruler.getWidth(), 1) << "the curve widens with the ruler";
         EXPECT_EQ(curve.getX(), ruler.getX());
         DraggablePoint* point = curve.GetPoint(1);
         ASSERT_NE(point, nullptr);
@@ -195,7 +201,8 @@ TEST_F(ScreenWidgets, TheFunctionRulerZoomsAndScrollsTheCurve)
         EXPECT_EQ(curve.getX(), ruler.getX()) << "and the curve with it";
         point->mouseUp(Event(*point, down + juce::Point<float>(300.0f, 0.0f), down, {}));
         const float after = controller->GetParamFloat(Id("Func1_PointX2"));
-        EXPECT_GT(after, before + 300.0f / static_cast<float>(curve.getWidth()) - 0.01f) << "the point went where dragged";
+        EXPECT_GT(after, before + 300.0f / static_cast<float>(curve.getWidth() - 2 * inset) - 0.01f)
+            << "the point went where dragged";
         const juce::Point<int> centre = point->getBounds().getCentre() + curve.getPosition();
         EXPECT_GE(centre.x, 0);
         EXPECT_LE(centre.x, window) << "and stays in the window";
