@@ -254,6 +254,27 @@ def mod_sources(s, x, y, w, h):
     s.close_group()
 
 
+# The pages whose knobs a modulation source reaches (the oscillators, filter and modulation pages)
+# share one source strip along the editor's bottom; the others use the whole height.
+MOD_SOURCE_PAGES = ("Oscillators", "Filter", "Modulation")
+MOD_STRIP_H = 64
+MOD_STRIP_ROOM = MOD_STRIP_H + GAP
+
+
+def mod_source_footer(s):
+    """The source strip under the pages that have destinations, hidden under the others (a
+    positioner follows "Editor Page"); the footer lets clicks through where the strip is not."""
+    s.open_group("Mod Source Footer", 0, H - MARGIN - MOD_STRIP_H, W, MOD_STRIP_H,
+                 extra=' intercept-mouse="0" allow-click-on-children="1"')
+    mod_sources(s, MARGIN, 0, W - 2 * MARGIN, MOD_STRIP_H)
+    s.close_group()
+    layouts = "".join(f'<item name="{"shown" if page in MOD_SOURCE_PAGES else "hidden"}"/>' for page, _ in PAGES)
+    SECTION_ACTIONS.append(f'<positionner title="Mod Source Strip Pages" parent="Mod Source Footer" param="Editor Page">'
+                           f'<layout name="shown"><component name="Modulation Sources" x="{MARGIN}" y="0"/></layout>'
+                           f'<layout name="hidden"><component name="Modulation Sources" x="{MARGIN}" y="0" hide="1"/>'
+                           f'</layout><layouts>{layouts}</layouts></positionner>')
+
+
 def modulation_manager_action(d):
     """The routing: the chosen source's amounts on every destination widget."""
     sources = d.lists["ModSources"][1:]
@@ -312,7 +333,7 @@ def styles():
     <predefined-style title="adsr" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3" fg-color="COL_TEAL" pt-color="COL_TEXT"
                       pt-fill-color="COL_TEAL" pretty-alpha="1" linear-time="0" fake-decay-release-curve="-2.4"
-                      sustain-style="line" sustain-size="0.3" shift-drag-enable="1"/>
+                      sustain-style="line" sustain-size="0.3" shift-drag-enable="1" handle-inset="1"/>
     <predefined-style title="modsource:toggle" text-color-active="COL_AMBER" border-color-active="COL_AMBER"/>
   </predefined-styles>
 """
@@ -369,7 +390,7 @@ def header(s):
     for param, text in (("MasterTune", "Tune"), ("Master_Volume", "Volume")):
         s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
         x += MASTER_CELL
-    ab_buttons(s, AB_X, 19)
+    ab_buttons(s, AB_X, 16)
     preset_toolbar(s, TOOLBAR_X, 16)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()
@@ -379,9 +400,10 @@ def ab_buttons(s, x, y):
     """A/B comparison of the whole sound: the first button switches to the other setting (it
     shows which one is live), COPY copies the live setting over the other. Each is one undo step."""
     s.d.check("ABView")
+    # As tall as the tabs beside them, on the same line.
     s.out(f'<buttoncontrolled title={s.title("AB Switch")} param="ABView" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="64" h="18" text="SOUND A" text-active="SOUND B"/>')
-    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="18" '
+          f'w="64" h="24" text="SOUND A" text-active="SOUND B"/>')
+    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="24" '
           f'text="COPY A/B"/>')
     SECTION_ACTIONS.extend([
         f'<abcomparison title="AB Comparison" param="ABView" last-vst-param="{s.d.last["vst"]}" '
@@ -541,7 +563,9 @@ def voices(s, x, y, w, h):
                  top + (i // 2) * (gh + GAP), gw, gh)
         vy = (gh - LABEL_H - 22) // 2 + 10
         by = vy + LABEL_H + 2
-        ky = (gh - KNOB - LABEL_H) // 2 + 10
+        # A knob stands level with the value boxes and switches beside it (its centre on theirs),
+        # its label under it.
+        ky = by + 10 - KNOB // 2
         if group == "Polyphony":
             s.value("Polyphony", "Voices", 16, vy, 120)
             s.value("Legato_Modulations_Mode", "Legato Mod", 152, vy, 120)
@@ -550,7 +574,7 @@ def voices(s, x, y, w, h):
             s.value("UnisonNb", "Unison Voices", 128, vy, 104)
             s.knob("Osc_UnisonSpread", "Detune", 236, ky, cell=72)
         elif group == "Glide":
-            s.knob("Portamento", "Glide", 16, ky, cell=MID_CELL)
+            s.knob("Portamento", "Glide", 16, ky, cell=120)
             s.button("Portamento_Quantized", "QUANTIZE", 152, by - 2, 120, 24)
         else:
             s.value("PitchBendRange", "Bend Range", 16, vy, 120)
@@ -572,14 +596,18 @@ def velocity_curve(s, x, y, w, h):
     the curve shown. The editor's parameters: the 128 key reports, the point count, then x and y of
     each point. The browser finds its editor and button by their names."""
     subpanel(s, "Velocity Group", "VELOCITY CURVE", x, y, w, h)
-    ew = w - 32
-    eh = h - 36 - LABEL_H - 12
-    s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="16" y="34" w="{ew}" h="{eh}" '
+    # A numbered scale on two sides: the level a velocity gives at the left, the velocity struck
+    # along the bottom (both 0 to 127).
+    scale_w = 36
+    ex = 16 + scale_w
+    ew = w - ex - 16
+    eh = h - 36 - 2 * LABEL_H - 14
+    s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="{ex}" y="34" w="{ew}" h="{eh}" '
           f'bg-color="COL_VALUE" intercept-mouse="0"/>')
     s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
           f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
     s.indent += 1
-    s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="16" y="34" w="{ew}" h="{eh}" '
+    s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="{ex}" y="34" w="{ew}" h="{eh}" '
           f'fg-color="COL_TEAL" firstxaxisfixed="1" lastxaxisfixed="1">')
     s.indent += 1
     params = [f"KeyboardNote{k}" for k in range(1, 129)] + ["VelCurve_PointCount"]
@@ -593,9 +621,20 @@ def velocity_curve(s, x, y, w, h):
           f'x="{w - 16 - 80}" y="6" w="80" h="22" text="CURVES"/>')
     s.indent -= 1
     s.out("</browsablevelocityeditor>")
-    s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 6, 80)
-    s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{16 + ew - 80}" '
-          f'y="{34 + eh + 6}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')
+    graduation = ('mapping-min="0" mapping-max="127" mapping-precision="0" text-color="COL_DIM" bg-color="00000000" '
+                  'font="DejaVu Sans" fontsize="10" intercept-mouse="0"')
+    # Each scale reaches past the editor's ends by its padding, so that the end labels draw whole
+    # while the marks stand level with the editor's edges.
+    pad = 12
+    s.out(f'<graduation title={s.title("Velocity Level Scale")} x="12" y="{34 - pad}" w="{scale_w}" '
+          f'h="{eh + 2 * pad}" padding="{pad}" style="bottom-to-top" graduation-step="32" min-distance="20" '
+          f'text-justify="34" {graduation}/>')
+    s.out(f'<graduation title={s.title("Velocity Scale")} x="{ex - pad}" y="{34 + eh + 2}" w="{ew + 2 * pad}" '
+          f'h="{LABEL_H}" padding="{pad}" style="left-to-right" graduation-step="16" min-distance="28" '
+          f'text-justify="36" {graduation}/>')
+    s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 2 + LABEL_H + 2, 80)
+    s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{ex + ew - 80}" '
+          f'y="{34 + eh + 2 + LABEL_H + 2}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')
     s.close_group()
 
 
@@ -703,15 +742,36 @@ def lfo(s, x, y, w, h):
     ry += ROW_H
     s.knob("Osc1_PWMod", "PW 1", 8, ry, style="knobmod")
     s.knob("Osc2_PWMod", "PW 2", 8 + CELL_W, ry, style="knobmod")
-    vx = 8 + 2 * CELL_W + 12
+    lfo_wave_display(s, 8 + 2 * CELL_W + 4, ry + 2, 92, ROW_H - 14)
+    vx = 8 + 2 * CELL_W + 4 + 92 + 16
     s.out(f'<smartcomponent title={s.title("Vibrato Divider")} x="{vx - 8}" y="{ry}" w="1" h="{ROW_H - 10}" '
           f'bg-color="COL_EDGE"/>')
-    s.caption("Vibrato Caption", "VIBRATO", vx, ry - 2, 80)
-    s.value("Vibrato_Wave", "Shape", vx, ry + 14, 80, label=False)
-    s.button("Vibrato_Osc1", "OSC 1", vx + 88, ry + 14, 52)
-    s.button("Vibrato_Osc2", "OSC 2", vx + 88, ry + 38, 52)
-    s.knob("Vibrato_RateUnSynced", "Rate", vx + 148, ry)
+    s.caption("Vibrato Caption", "VIBRATO", vx, ry - 2, 72)
+    s.value("Vibrato_Wave", "Shape", vx, ry + 14, 72, label=False)
+    s.button("Vibrato_Osc1", "OSC 1", vx + 80, ry + 14, 52)
+    s.button("Vibrato_Osc2", "OSC 2", vx + 80, ry + 38, 52)
+    s.knob("Vibrato_RateUnSynced", "Rate", vx + 140, ry)
     s.close_group()
+
+
+# The display's shapes (sine, triangle, rising saw, falling saw, square, held and smooth random)
+# for the LFO's shape items, in the items' order.
+LFO_WAVE_SHAPES = {"Sine": 0, "Triangle": 1, "Saw Up": 2, "Saw Down": 3, "Square": 4, "Sample & Hold": 5,
+                   "Smooth Random": 6}
+
+
+def lfo_wave_display(s, x, y, w, h):
+    """One cycle of the LFO's shape: a converter turns the shape parameter's item (host
+    automation included) into the display's shape. The display is bound to the parameter under a
+    title it does not read, so that it is a bound widget like the others."""
+    name = "LFO Wave Display"
+    s.out(f'<waveformdisplay title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_VALUE" '
+          f'rounded-corners="1" rounded-corners-size="3" wave-color="COL_TEAL" axis-color="COL_EDGE" stroke-width="2.5" glow-width="10" upward="1">'
+          f'<multiple_params param="LFO_Waveform" title="Shape Item"/></waveformdisplay>')
+    items = s.d.lists[s.d.params[s.d.check("LFO_Waveform")].find("item_list").get("name")]
+    shapes = "".join(f'<child int="{LFO_WAVE_SHAPES[item]}"/>' for item in items)
+    SECTION_ACTIONS.append(f'<discrete_param_converter title="LFO Wave Shape" param="LFO_Waveform" type="int" '
+                           f'dest="{name}" slot="SetWaveform">{shapes}</discrete_param_converter>')
 
 
 def functions(s, x, y, w, h):
@@ -735,6 +795,7 @@ def modulation(s, x, y, w, h):
         s.out(f'<smartcomponent title={s.title(f"Matrix Row {r}")} x="8" y="{ry - (row_h - 28) // 2}" w="{w - 16}" '
               f'h="{row_h - 8}" '
               f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="3" intercept-mouse="0"/>')
+        matrix_row_mark(s, r, 8, ry - (row_h - 28) // 2, w - 16, row_h - 8)
         s.value(f"ModMatrix_Source{r}", "", 12, ry, src_w, label=False)
         for c in range(1, cols + 1):
             param = f"ModMatrix_Amount{r}_{c}"
@@ -743,6 +804,18 @@ def modulation(s, x, y, w, h):
             s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 2}" '
                   f'w="{cell_w - 4}" h="16"/>')
     s.close_group()
+
+
+def matrix_row_mark(s, r, x, y, w, h):
+    """The outline of row r while its source is the one the source strip shows: the routings of
+    that source stand out in the grid as they do on the knobs."""
+    name = f"Matrix Row {r} Mark"
+    s.out(f'<smartcomponent title={s.title(name)} x="{x}" y="{y}" w="{w}" h="{h}" hide="1" bg-color="24FF9F43" '
+          f'border="1" border-color="COL_AMBER" border-thickness="1" rounded-corners="1" rounded-corners-size="3" '
+          f'intercept-mouse="0"/>')
+    SECTION_ACTIONS.append(f'<param_match_show title="Matrix Row {r} Shown Source" components="{name}">'
+                           f'<multiple_params param="{s.d.check(f"ModMatrix_Source{r}")}"/>'
+                           f'<multiple_params param="{s.d.check("ModSrc_Selected")}"/></param_match_show>')
 
 
 def arpeggiator(s, x, y, w, h):
@@ -1029,16 +1102,18 @@ def function_section_panel(s, x, y, w, h):
              ("Func1_PhaseInit", "Phase", "knob"))
     for i, (param, text, style) in enumerate(knobs):
         s.knob(param, text, 64 + i * CELL_W, 6, style=style, name=f"Function {text}")
-    bx = 64 + len(knobs) * CELL_W + 8
+    # Under the knobs the values, and under them the switches in one row: the curve takes the
+    # rest of the width.
+    vy = 8 + ROW_H
+    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 128, name="Function Synced Rate")
+    s.value("Func1_RateSyncedType", "Sync Type", 144, vy, 112, name="Function Sync Type")
+    s.value("Func1_LastActivePointIndex", "Points", 264, vy, 120, name="Function Points")
+    by = vy + LABEL_H + 2 + 20 + 14
     for i, (param, text) in enumerate((("Func1_MidiSync", "SYNC"), ("Func1_Loop", "LOOP"),
                                        ("Func1_KeyTrig", "KEY"), ("Func1_Poly", "VOICE"),
                                        ("Func1_Bipolar", "BIPOLAR"), ("Func1_LoopRange", "RANGE"))):
-        s.button(param, text, bx + (i % 3) * 68, 8 + (i // 3) * 26, 64)
-    vy = 8 + ROW_H + 4
-    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 112, name="Function Synced Rate")
-    s.value("Func1_RateSyncedType", "Sync Type", 128, vy, 96, name="Function Sync Type")
-    s.value("Func1_LastActivePointIndex", "Points", 232, vy, 64, name="Function Points")
-    cx = bx + 3 * 68 + 8
+        s.button(param, text, 8 + i * 64, by, 60)
+    cx = 64 + len(knobs) * CELL_W + 16
     function_curve(s, "Func1_", cx, 8, pw - cx - 8, h - py - 10 - 16)
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS + FUNCTION_CURVE_BLOCKS)
@@ -1055,9 +1130,29 @@ def function_curve(s, prefix, x, y, w, h):
     point), then the tensions, then the named ones; the dot follows the engine's position while
     the function is on. While the function's loop range is on (RANGE), two markers stand on its
     start and end points and drag from point to point; the function then loops between them."""
-    s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="{x}" y="{y}" '
+    # The curve and, under it, the time ruler of one cycle: a vertical drag in the ruler zooms both
+    # (up to eight times), a sideways one pans them, a double click fits the cycle back; a point
+    # dragged past the window's edge scrolls them. The window clips the zoomed curve.
+    # The curve keeps a chosen handle's ring radius (16 pixels for its 32-pixel points) from its
+    # left and right edges, so that the end points draw whole; the ruler, in a window of its own
+    # (its x is its scroll), spans the same time axis.
+    ruler_h = 18
+    inset = 16
+    h -= ruler_h + 2
+    s.open_group("Function Curve Window", x, y, w, h + ruler_h + 2)
+    s.open_group("Function Ruler Window", inset, h + 2, w - 2 * inset, ruler_h)
+    s.out(f'<timeruler title={s.title("Function Ruler")} x="0" y="0" w="{w - 2 * inset}" h="{ruler_h}" max_time="1" '
+          f'ruler_height="{ruler_h}" max-zoom-factor="8" zoom_reset="1" bg-color="COL_VALUE" fg-color="COL_DIM" '
+          f'font="DejaVu Sans" fontsize="10"/>')
+    s.close_group()
+    SECTION_ACTIONS.extend([
+        '<connect title="Function curve follows its ruler" src="Function Ruler" signal="ZoomChanged" '
+        'slot="FollowZoom" dest="Function Curve"/>',
+        '<mouseboundsscroll title="Function Curve Scroll" dragged-comp="Function Curve" time-ruler="Function Ruler"/>',
+    ])
+    s.out(f'<loopablemultisegment title={s.title("Function Curve")} predefined-style="curve" x="0" y="0" '
           f'w="{w}" h="{h}" max-points="{FUNCTION_POINTS}" max-tension="1000" widgets-scale="0.5" '
-          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43">')
+          f'pin-color="COL_AMBER" pin-size="0.08" loop-color="2EFF9F43" sustain-needs-loop="1" handle-inset="1">')
     s.indent += 1
     params = []
     for p in range(1, FUNCTION_POINTS + 1):
@@ -1073,6 +1168,7 @@ def function_curve(s, prefix, x, y, w, h):
         s.out(f'<multiple_params param="{s.d.check(param)}" title="{title}"/>')
     s.indent -= 1
     s.out("</loopablemultisegment>")
+    s.close_group()
 
 
 FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")
@@ -1085,14 +1181,57 @@ def section_button(s, name, param, text, x, y, w, h=20):
           f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
 
 
+def effect_copy_icons(s, count, x, y, w):
+    """The effect slots' copy icons, as the functions have them: the first click chooses the slot
+    to copy (FROM), the second the one it is pasted onto, as one undo step "Paste Effect k"; the
+    block modifier copies the whole slot. The shown slot's icon is lit (the tabs are plain
+    switches, so a converter per icon gives it the shown slot's status)."""
+    s.d.check("FX_CopySource")
+    s.d.check("FX_CopyIcon")
+    icon_w = (w - (count - 1) * 2) // count
+    for k in range(1, count + 1):
+        s.out(f'<copyicon title={s.title(f"Effect Copy {k}")} predefined-style="toggle" '
+              f'x="{x + (k - 1) * (icon_w + 2)}" y="{y}" w="{icon_w}" h="22" index="{k}" sc-style="1" '
+              f'default-color="COL_DIM" selected-color="COL_TEXT" active-color="COL_AMBER" '
+              f'default-circle-color="COL_BUTTON" active-circle-color="FF5A3A18" fontsize="10"/>')
+    starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
+    icons = "".join(f'<component name="Effect Copy {k}"/>' for k in range(1, count + 1))
+    # Both numbers None first: the copied slot and the icon chosen; the paste's pair is their blocks.
+    pairs = '<child ignore="1"/>' + "".join(f'<child int1="{k}" int2="{k}"/>' for k in range(count))
+    SECTION_ACTIONS.extend([
+        f'<param_block_modifier title="Effect Blocks" {starts} max-block="{count}" '
+        f'transaction_name="Paste Effect @"/>',
+        '<discrete_param_converter title="Effect Copied Number" param="FX_CopySource" type="int" '
+        'signal_on_param_changed="0"/>',
+        '<discrete_param_converter title="Effect Copy Icon Number" param="FX_CopyIcon" type="int" '
+        'signal_on_param_changed="0" dest="Effect Copied Number" slot="SetParamValue"/>',
+        f'<discrete_param_converter title="Effect Copy To Icon" param="FX_CopySource" param2="FX_CopyIcon" '
+        f'type="int_int" signal_on_param_changed="0" dest="Effect Blocks" slot="CopyPasteBlock">{pairs}'
+        f'</discrete_param_converter>',
+        f'<copyselector title="Effect Copy Selector" param="FX_CopyIcon" nb-components="{count}" '
+        f'transaction_name="Paste Effect @" copy-text="COPY" copied-text="FROM" paste-text="PASTE">{icons}'
+        f'</copyselector>',
+        '<connect title="Effect copy chooses" src="Effect Copy Selector" signal="TrigCopy" '
+        'slot="ConvertAndSignalParam" dest="Effect Copy Icon Number"/>',
+        '<connect title="Effect copy pastes" src="Effect Copy Selector" signal="TrigPaste" '
+        'slot="ConvertAndSignalParam" dest="Effect Copy To Icon"/>',
+        '<connect title="Effect copy ends" src="Effect Copy Selector" signal="TrigPaste" slot="PasteDone" '
+        'dest="Effect Copy Selector"/>',
+    ] + [f'<discrete_param_converter title="Effect Copy {k} Status" param="FX_Selected" type="int_int" '
+         f'dest="Effect Copy {k}" slot="UpdateStatus">'
+         + "".join(f'<child int1="{k - 1}" int2="{3 if j == k - 1 else 0}"/>' for j in range(count))
+         + '</discrete_param_converter>' for k in range(1, count + 1)])
+
+
 def effect_section_panel(s, x, y, w, h):
     """The three effect slots in one panel: tabs choose which slot its widgets edit."""
     s.panel("Effects", "EFFECT SLOTS", x, y, w, h, accent="COL_AMBER")
     top = PANEL_TITLE_H + 6
     section_tabs(s, "Effect", "FX_Selected", 3, "EFFECT", top, 88)
-    section_copy_paste(s, "Effect", "FX_Selected", "FX_CopySource", FX_BLOCKS, 3, w - 12 - 116, top)
+    icons_w = 124
+    effect_copy_icons(s, 3, w - 12 - icons_w, top, icons_w)
     section_presets(s, "Effect", "FX_Selected", 3, effect_preset_params, "Zeph V/Effects", "EFFECT PRESETS",
-                    w - 12 - 116 - 8 - 168, top, 168)
+                    w - 12 - icons_w - 8 - 168, top, 168)
     gy = top + 30
     s.open_group("Effect", 12, gy, w - 24, h - gy - 10, "subpanel")
     gw = w - 24
@@ -1615,29 +1754,27 @@ def build(description):
     # given and hides the others until the parameter says otherwise.
     page_h = H - y0 - MARGIN
     ox = MARGIN
-    bottom_y = PAGE_TOP_H + GAP
     osc_w = OSC_PANEL_W
     s.open_group("Page Oscillators", 0, y0, W, H - y0)
-    oscillators(s, ox, 0, osc_w, PAGE_TOP_H)
+    osc_top_h = PAGE_TOP_H - MOD_STRIP_ROOM
+    oscillators(s, ox, 0, osc_w, osc_top_h)
     parts_button(s, ox + osc_w - 12 - PARTS_BUTTON_W, 4)
-    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, PAGE_TOP_H)
-    voices(s, ox, bottom_y, inner, PAGE_BOTTOM_H)
+    spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, osc_top_h)
+    voices(s, ox, osc_top_h + GAP, inner, PAGE_BOTTOM_H)
     s.close_group()
     s.open_group("Page Filter", 0, y0, W, H - y0)
     fw = 424
-    # The modulation source strip runs along the bottom of the page.
-    strip_h = 64
-    top_h = page_h - strip_h - GAP
+    # The modulation source strip runs along the bottom of the page (the footer's).
+    top_h = page_h - MOD_STRIP_ROOM
     filter_panel(s, ox, 0, fw, top_h)
     envelopes(s, ox + fw + GAP, 0, inner - fw - GAP, top_h)
-    mod_sources(s, ox, top_h + GAP, inner, strip_h)
     s.close_group()
     s.open_group("Page Modulation", 0, y0, W, H - y0)
     row_b = 262
     lfo_w = 8 + 7 * CELL_W + 12
     lfo(s, ox, 0, lfo_w, row_b)
     functions(s, ox + lfo_w + GAP, 0, inner - lfo_w - GAP, row_b)
-    modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP)
+    modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP - MOD_STRIP_ROOM)
     s.close_group()
     s.open_group("Page Arpeggiator", 0, y0, W, H - y0)
     arpeggiator(s, ox, 0, inner, PAGE_TOP_H - 120)
@@ -1646,6 +1783,7 @@ def build(description):
     arp_user_scale(s, ox + half + GAP, PAGE_TOP_H - 120 + GAP, inner - half - GAP, PAGE_BOTTOM_H + 120)
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
+    mod_source_footer(s)
     parts_overlays(s)
     history(s)
     browser_button(s)

@@ -27,7 +27,7 @@ std::string TextOf(const XmlAttribute* attribute)
 
 // Every element name the action factory knows; those the actions library does not build yet answer
 // "not built yet".
-constexpr std::array<std::string_view, 41> kActionNames = {
+constexpr std::array<std::string_view, 42> kActionNames = {
     "mouse_dispatcher", "signal_dispatcher", "data_dispatcher", "group_dispatcher", "linkedcompparamdispatcher",
     "groupvoicemanager", "param_copier", "exclusive_combobox", "view_linked", "view_linked_controlled",
     "view_linked_group", "modulationmanager", "param_block_selector", "param_block_modifier", "mouseboundsscroll",
@@ -36,7 +36,7 @@ constexpr std::array<std::string_view, 41> kActionNames = {
     "knob-mover", "component-animator", "component-flasher", "function-generator", "multicomponentlistener",
     "click_and_drag_selector", "tabbed_group", "resizable_tabbed_group", "sliding_tabbed_group", "env_tabbed_group",
     "envelopepanelmanager", "msegpanelmanager", "localpresetmanager", "abcomparison", "unisonpolyconstrainer",
-    "tuto_action",
+    "tuto_action", "param_match_show",
 };
 // The multiple-step component animator, known by its hash.
 constexpr std::uint64_t kMultipleStepAnimatorHash = 0x5605117D5C6DEE2Dull;

@@ -19,6 +19,7 @@
 #include "jucekestovalib/src/actions/ParamBlockModifier.h"
 #include "jucekestovalib/src/actions/ParamBlockSelector.h"
 #include "jucekestovalib/src/actions/ParamCopier.h"
+#include "jucekestovalib/src/actions/ParamMatchShow.h"
 #include "jucekestovalib/src/actions/MultiEnvAutoZoom.h"
 #include "jucekestovalib/src/actions/ParameterLinks.h"
 #include "jucekestovalib/src/actions/ViewLinked.h"
@@ -95,6 +96,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return ClickAndDragSelector::Create(element, context, actionName);
     if (elementName == "unisonpolyconstrainer")
         return UnisonPolyConstrainer::Create(element, actionName, context);
+    if (elementName == "param_match_show")
+        return ParamMatchShow::Create(element, actionName, context);
     return nullptr;
 }
 

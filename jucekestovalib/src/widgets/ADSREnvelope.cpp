@@ -94,6 +94,7 @@ std::unique_ptr<ADSREnvelope> ADSREnvelope::Create(XmlNode* node, const std::str
     editor->mDrawGlow = flag("draw-glow", true);
     editor->mFillBelow = flag("fill-below", true);
     editor->mPrettyAlpha = flag("pretty-alpha", false);
+    editor->mHandleInset = flag("handle-inset", false);
     if (const XmlAttribute* a = FindAttribute("default-color", node, style))
         editor->mDefaultColour = KColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = FindAttribute("hl-color", node, style))
@@ -168,9 +169,28 @@ const IParameterController* ADSREnvelope::ControllerOfRole(int role) const
     return const_cast<ADSREnvelope*>(this)->ControllerOfRole(role);
 }
 
+float ADSREnvelope::Inset() const
+{
+    if (!mHandleInset)
+        return 0.0f;
+    // The outer edge of a hovered handle's dot: its diameter and its outline's half, for a point
+    // drawn at the reference size and scaled with its side.
+    const float side = static_cast<float>(mPoints[0]->getHeight());
+    const float scale = side / static_cast<float>(DraggablePoint::kReferenceSize);
+    return std::ceil(scale * (DraggablePoint::kHoverDiameter * 0.5f + 1.0f));
+}
+
+float ADSREnvelope::CurveTop() const
+{
+    return mHandleInset ? Inset() : static_cast<float>(mPoints[0]->getHeight()) * 0.5f;
+}
+
+float ADSREnvelope::CurveBottom() const { return static_cast<float>(getHeight()) - Inset(); }
+
 float ADSREnvelope::SegmentLength() const
 {
-    return (static_cast<float>(getWidth()) - mSustainWidth) / static_cast<float>(Segments());
+    return std::max(0.0f, static_cast<float>(getWidth()) - 2.0f * Inset() - mSustainWidth) /
+           static_cast<float>(Segments());
 }
 
 bool ADSREnvelope::ComputeRoleOffset(int role)
@@ -183,7 +203,7 @@ bool ADSREnvelope::ComputeRoleOffset(int role)
     controller->GetMappedRange(range);
     float offset = 0.0f;
     if (IsLevelRole(role)) {
-        offset = (static_cast<float>(getHeight()) - static_cast<float>(GetPoint(0).getHeight()) * 0.5f) * v;
+        offset = (CurveBottom() - CurveTop()) * v;
     } else if (IsTimeRole(role)) {
         const float tmax = range.NormalizedToValue(1.0f);
         float fraction = v;
@@ -215,10 +235,12 @@ int ADSREnvelope::OffsetPixels(int role) const
 
 void ADSREnvelope::PlaceForRole(int role, bool onlyThis)
 {
-    const int h = getHeight();
+    // Levels stand on the curve's bottom line, times start at its left end.
+    const int h = static_cast<int>(CurveBottom());
+    const int left = static_cast<int>(Inset());
     switch (role) {
     case kDelay:
-        GetPoint(1).SetCentreX(OffsetPixels(kDelay));
+        GetPoint(1).SetCentreX(left + OffsetPixels(kDelay));
         if (onlyThis)
             break;
         [[fallthrough]];
@@ -261,9 +283,6 @@ void ADSREnvelope::UpdateLayout()
     SmartComponent::UpdateLayout();
     const int w = getWidth();
     const int h = getHeight();
-    mSustainWidth = mSustainStyle == kSustainLine
-                        ? static_cast<float>(w) * mSustainSize * (mHasDelay ? 0.25f : 1.0f / 3.0f)
-                        : 0.0f;
     const float s = static_cast<float>(h) / static_cast<float>(mReferenceHeight) * 64.0f;
     // Before the children have loaded (reference height 1) and when drawn taller than at loading.
     if (s > 64.0f)
@@ -271,15 +290,18 @@ void ADSREnvelope::UpdateLayout()
     const int side = static_cast<int>(s);
     for (auto& point : mPoints)
         point->setBounds(point->getX(), point->getY(), side, side);
+    // The plateau is a share of the curve's width, inside the handles' inset.
+    mSustainWidth = mSustainStyle == kSustainLine ? (static_cast<float>(w) - 2.0f * Inset()) * mSustainSize *
+                                                        (mHasDelay ? 0.25f : 1.0f / 3.0f)
+                                                  : 0.0f;
     for (int role = 0; role < kRoleCount; ++role) {
         if (IsRoleBound(role))
             ComputeRoleOffset(role);
         else
-            mRoleOffsets[static_cast<std::size_t>(role)] =
-                role == kPeak ? static_cast<float>(h) - static_cast<float>(GetPoint(0).getHeight()) * 0.5f : 0.0f;
+            mRoleOffsets[static_cast<std::size_t>(role)] = role == kPeak ? CurveBottom() - CurveTop() : 0.0f;
         PlaceForRole(role, false);
     }
-    GetPoint(0).SetCentre(0, Centre(0).y);
+    GetPoint(0).SetCentre(static_cast<int>(Inset()), Centre(0).y);
     repaint();
 }
 
@@ -373,7 +395,8 @@ int ADSREnvelope::NextBoundary(int index) const
 
 int ADSREnvelope::ConstrainDragX(int index, int x, bool shiftDrag) const
 {
-    const int w = getWidth();
+    const int inset = static_cast<int>(Inset());
+    const int w = getWidth() - inset;
     const int upper = shiftDrag && index < 4 ? NextBoundary(index) : w;
     int result = x >= upper ? upper : std::max(x, Centre(index - 1).x);
     if (!shiftDrag)
@@ -399,8 +422,8 @@ int ADSREnvelope::ConstrainDragX(int index, int x, bool shiftDrag) const
         hi = Centre(3).x + l;
         break;
     }
-    lo = std::clamp(lo, 0, w);
-    hi = std::clamp(hi, 0, w);
+    lo = std::clamp(lo, inset, w);
+    hi = std::clamp(hi, inset, w);
     result = result >= hi ? hi : std::max(result, lo);
     return result;
 }
@@ -419,8 +442,7 @@ void ADSREnvelope::PointDragged(DraggablePoint&, int index, juce::Point<int> pos
 {
     if (index <= 0 || index >= kPointCount)
         return;
-    const float w = static_cast<float>(getWidth());
-    const float h = static_cast<float>(getHeight());
+    const float w = static_cast<float>(getWidth()) - Inset();
     const float l = SegmentLength();
     const bool shiftDrag = mShiftDragEnabled && e.mods.isShiftDown();
     const int x = ConstrainDragX(index, position.x, shiftDrag);
@@ -431,13 +453,15 @@ void ADSREnvelope::PointDragged(DraggablePoint&, int index, juce::Point<int> pos
         g = l > 0.0f ? std::clamp((next - static_cast<float>(x) - m) / l, 0.0f, 1.0f) : 0.0f;
     }
     float f = l > 0.0f ? std::clamp((static_cast<float>(x) - mAnchorX - m) / l, 0.0f, 1.0f) : 0.0f;
-    SetLastDrag(static_cast<int>(static_cast<float>(Centre(index - 1).x) + w * 0.25f * f), index, e);
+    SetLastDrag(static_cast<int>(static_cast<float>(Centre(index - 1).x) + static_cast<float>(getWidth()) * 0.25f * f),
+                index, e);
     if (mUsingRates) {
         f = 1.0f - f;
         g = 1.0f - g;
     }
-    const float pointHeight = static_cast<float>(GetPoint(index).getHeight());
-    const float level = Unit((h - static_cast<float>(position.y)) / (h - pointHeight * 0.5f));
+    const float bottom = CurveBottom();
+    const float span = bottom - CurveTop();
+    const float level = span > 0.0f ? Unit((bottom - static_cast<float>(position.y)) / span) : 0.0f;
 
     static constexpr int kDraggedRole[kPointCount] = {-1, kDelay, kAttack, kDecay, kRelease};
     static constexpr int kFollowingRole[kPointCount] = {-1, kAttack, kDecay, kRelease, -1};
@@ -659,8 +683,9 @@ void ADSREnvelope::PaintContent(juce::Graphics& g)
     const juce::Path curve = BuildCurvePath();
     if (mFillBelow && mStatus >= 1 && mStatus <= 3) {
         juce::Path fill = curve;
-        fill.lineTo(static_cast<float>(Centre(4).x), h);
-        fill.lineTo(0.0f, h);
+        const float bottom = CurveBottom();
+        fill.lineTo(static_cast<float>(Centre(4).x), bottom);
+        fill.lineTo(static_cast<float>(Centre(0).x), bottom);
         fill.closeSubPath();
         const juce::Colour base = mStatus == 2 ? mHighlightColour : GetForegroundColour();
         if (mPrettyAlpha)
@@ -708,6 +733,7 @@ const AttributeTable& ADSREnvelope::GetAttributes() const
         flag("linear-time", true, &ADSREnvelope::mLinearTime);
         flag("draw-glow", true, &ADSREnvelope::mDrawGlow);
         flag("shift-drag-enable", false, &ADSREnvelope::mShiftDragEnabled);
+        flag("handle-inset", false, &ADSREnvelope::mHandleInset);
         t.MakeColourMemberAttribute<ADSREnvelope>("default-color", &ADSREnvelope::mDefaultColour, juce::Colour(0x4C6551D0u));
         t.MakeColourMemberAttribute<ADSREnvelope>("hl-color", &ADSREnvelope::mHighlightColour, juce::Colour(0x0000A8FFu));
         return t;

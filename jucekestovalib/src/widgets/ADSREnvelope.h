@@ -81,6 +81,13 @@ public:
     float GetSustainWidth() const { return mSustainWidth; }
     // The longest length of one time segment, in pixels.
     float SegmentLength() const;
+    // With "handle-inset" the curve keeps this far from every edge, so that a handle at an end of
+    // its travel (attack 0, sustain 0 or 1, the longest release) draws whole, hovered too; 0
+    // without it (the curve then runs from edge to edge, its top half a handle under the edge).
+    float Inset() const;
+    // Where levels 1 and 0 sit.
+    float CurveTop() const;
+    float CurveBottom() const;
     // Where the running envelope is drawn; nothing when the engine reports no phase.
     std::optional<juce::Point<float>> PhaseMarkerCentre() const;
     // The drawn envelope: the same path the editor strokes.
@@ -147,6 +154,7 @@ private:
     float mSustainSize = 0.0f;
     float mSustainWidth = 0.0f;
     bool mShiftDragEnabled = false;
+    bool mHandleInset = false;
     std::vector<int> mGestureRoles;
     int mMessagePoint = -1;
     int mMessageRole = -1;

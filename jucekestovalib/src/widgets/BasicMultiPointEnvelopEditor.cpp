@@ -289,12 +289,15 @@ float BasicMultiPointEnvelopEditor::Snapped(int pixel, int size, int cells) cons
 
 float BasicMultiPointEnvelopEditor::PixelToX(int x, int)
 {
-    const int w = getWidth();
+    const int inset = HandleInset();
+    const int w = getWidth() - 2 * inset;
     if (w <= 0)
         return 0.0f;
+    x -= inset;
     if (mSnapToGrid && mGridColumns > 0)
         return Snapped(x, w, mGridColumns) / static_cast<float>(mGridColumns);
-    return static_cast<float>(x) / static_cast<float>(w);
+    const float t = static_cast<float>(x) / static_cast<float>(w);
+    return inset > 0 ? std::clamp(t, 0.0f, 1.0f) : t;
 }
 
 float BasicMultiPointEnvelopEditor::PixelToY(int y)
@@ -310,7 +313,8 @@ int BasicMultiPointEnvelopEditor::XToPixel(int index)
 {
     if (index < 0 || index >= mMaxPoints)
         return 0;
-    return static_cast<int>(static_cast<float>(getWidth()) * mX[static_cast<std::size_t>(index)]);
+    const int inset = HandleInset();
+    return inset + static_cast<int>(static_cast<float>(getWidth() - 2 * inset) * mX[static_cast<std::size_t>(index)]);
 }
 
 int BasicMultiPointEnvelopEditor::YToPixel(int index)
@@ -466,9 +470,11 @@ std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment> BasicMultiPointEnvel
 
 int BasicMultiPointEnvelopEditor::ConstrainX(int index, int x, bool shiftHeld)
 {
-    const int w = getWidth();
+    const int inset = HandleInset();
+    const int w = getWidth() - 2 * inset;
     if (mSnapToGrid && mGridColumns > 0)
-        x = static_cast<int>(static_cast<float>(w) * Snapped(x, w, mGridColumns) / static_cast<float>(mGridColumns));
+        x = inset + static_cast<int>(static_cast<float>(w) * Snapped(x - inset, w, mGridColumns) /
+                                     static_cast<float>(mGridColumns));
     return IMultiPointEnvelopeEditor::ConstrainX(index, x, shiftHeld);
 }
 

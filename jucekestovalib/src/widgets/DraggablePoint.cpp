@@ -229,7 +229,7 @@ void DraggablePoint::PaintContent(juce::Graphics& g)
             g.fillEllipse(o + t / 2.0f, o + t / 2.0f, d - t, d - t);
         }
         if (mStyle.mRing) {
-            const float ring = 23.4f * s;
+            const float ring = kRingDiameter * s;
             g.setColour(outline.withAlpha(static_cast<std::uint8_t>(153)));
             g.drawEllipse((w - ring) / 2.0f, (static_cast<float>(getHeight()) - ring) / 2.0f, ring, ring, 2.0f * t / 3.0f);
         }

@@ -26,6 +26,7 @@ public:
     static constexpr int kReferenceSize = 26;
     static constexpr float kRestDiameter = 10.4f; // at the reference size
     static constexpr float kHoverDiameter = 15.6f;
+    static constexpr float kRingDiameter = 23.4f;
     static constexpr int kHoverTickMs = 20;
 
     enum PointShape : std::int32_t

@@ -43,6 +43,23 @@ float PlainFloat(const XmlAttribute* attribute, float fallback)
 IMultiPointEnvelopeEditor::IMultiPointEnvelopeEditor(const std::string& name) : SmartComponent(name)
 {
     RegisterSignal<void(int)>("PointMoved", &mPointMovedSignal);
+    RegisterSlot<void(double, double)>("FollowZoom", [this](double visible, double start) { FollowZoom(visible, start); });
+}
+
+void IMultiPointEnvelopeEditor::FollowZoom(double visibleFraction, double startFraction)
+{
+    const juce::Component* parent = getParentComponent();
+    if (parent == nullptr || !(visibleFraction > 0.0) || !(visibleFraction <= 1.0) || !std::isfinite(startFraction))
+        return;
+    const int inset = HandleInset();
+    const int window = parent->getWidth();
+    const int axis = juce::roundToInt(static_cast<double>(window - 2 * inset) / visibleFraction);
+    if (axis <= 0)
+        return;
+    const int w = axis + 2 * inset;
+    const int x = std::clamp(-juce::roundToInt(startFraction * static_cast<double>(axis)), window - w, 0);
+    if (w != getWidth() || x != getX())
+        setBounds(x, getY(), w, getHeight());
 }
 
 IMultiPointEnvelopeEditor::~IMultiPointEnvelopeEditor()
@@ -53,6 +70,16 @@ IMultiPointEnvelopeEditor::~IMultiPointEnvelopeEditor()
 
 float IMultiPointEnvelopeEditor::SizeScale() { return GetScale() * mWidgetsScale; }
 int IMultiPointEnvelopeEditor::GetPointSize() { return static_cast<int>(SizeScale() * 64.0f); }
+
+int IMultiPointEnvelopeEditor::HandleInset()
+{
+    if (!mHandleInset)
+        return 0;
+    // The outer edge of the ring a chosen point wears (wider than a hovered dot) and its outline,
+    // at the reference size, scaled with the point.
+    const float scale = static_cast<float>(GetPointSize()) / static_cast<float>(DraggablePoint::kReferenceSize);
+    return static_cast<int>(std::ceil(scale * (DraggablePoint::kRingDiameter * 0.5f + 2.0f / 3.0f)));
+}
 int IMultiPointEnvelopeEditor::GetSegmentHandleWidth() { return static_cast<int>(SizeScale() * 26.0f); }
 int IMultiPointEnvelopeEditor::GetSegmentHandleHeight() { return static_cast<int>(SizeScale() * 38.0f); }
 
@@ -127,6 +154,7 @@ void IMultiPointEnvelopeEditor::ReadAttributes(const ParametersAttributes&, XmlN
     mFillBottom = boolOf("fill-bottom", true);
     mBipolar = boolOf("bipolar", false);
     mWidgetsScale = std::clamp(PlainFloat(find("widgets-scale"), 1.0f), 0.05f, 20.0f);
+    mHandleInset = boolOf("handle-inset", false);
     if (const XmlAttribute* a = find("set-value-on-mouse-up"))
         mSetValueOnMouseUp = xml_tools::GetBoolAttribute(a, nodeName, context.mConstants);
     const auto size = static_cast<std::size_t>(mMaxPoints);
@@ -229,7 +257,9 @@ void IMultiPointEnvelopeEditor::RebuildFromModel(bool writeBackLastPoint)
         mY[k] = GetModelPointY(i);
         const bool heldLast = mConstrainedLastPoint && i == mCount - 1;
         mX[k] = heldLast ? 1.0f : GetModelPointX(i);
-        const int px = heldLast ? w : static_cast<int>(previousX * static_cast<float>(w));
+        const int inset = HandleInset();
+        const int px = heldLast ? w - inset
+                                : inset + static_cast<int>(previousX * static_cast<float>(w - 2 * inset));
         mPoints.back()->SetCentre(px, static_cast<int>(16.0f + (1.0f - mY[k]) * static_cast<float>(h - 32)));
     }
     for (int i = 0; i + 1 < mCount; ++i) {
@@ -279,9 +309,9 @@ void IMultiPointEnvelopeEditor::UpdatePointPosition(int index)
     const int y = YToPixel(index);
     int x = 0;
     if (index == 0)
-        x = 0;
+        x = HandleInset();
     else if (index == mCount - 1 && mConstrainedLastPoint)
-        x = getWidth();
+        x = getWidth() - HandleInset();
     else
         x = XToPixel(index);
     DraggablePoint& point = *mPoints[static_cast<std::size_t>(index)];
@@ -367,9 +397,10 @@ int IMultiPointEnvelopeEditor::FindSegmentAt(int x) const
 
 int IMultiPointEnvelopeEditor::ConstrainX(int index, int x, bool shiftHeld)
 {
-    const int w = getWidth();
+    const int inset = HandleInset();
+    const int w = getWidth() - inset;
     if (index < 1)
-        return 0;
+        return inset;
     int bound = 0;
     if (index == mCount - 1) {
         if (mConstrainedLastPoint)
@@ -505,6 +536,7 @@ void IMultiPointEnvelopeEditor::SetPointCount(int n)
     if (n == mCount || mX.empty())
         return;
     const int half = GetPointSize() / 2;
+    const int inset = HandleInset();
     const int w = getWidth();
     const int h = getHeight();
     const auto pixelY = [&](float y) { return static_cast<int>((1.0f - y) * static_cast<float>(h - 2 * half)) + half; };
@@ -512,7 +544,7 @@ void IMultiPointEnvelopeEditor::SetPointCount(int n)
         float before = mCount > 0 ? GetModelSegmentCurve(mCount - 1) : 0.5f;
         for (int o = mCount; o < n; ++o) {
             const float after = o < mMaxPoints - 1 ? GetModelSegmentCurve(o) : 0.5f;
-            AddPoint(static_cast<int>(GetModelPointX(o) * static_cast<float>(w)), pixelY(GetModelPointY(o)), before,
+            AddPoint(inset + static_cast<int>(GetModelPointX(o) * static_cast<float>(w - 2 * inset)), pixelY(GetModelPointY(o)), before,
                      after, false);
             before = after;
         }

@@ -131,6 +131,9 @@ public:
                                 bool fillBottom) const;
     void PaintEnvelope(juce::Graphics& g);
     int GetPointSize();
+    // With "handle-inset" the time axis keeps a chosen handle's ring radius from the left and
+    // right edges (the first and last points then draw whole); 0 without it.
+    int HandleInset();
     int GetSegmentHandleWidth();
     int GetSegmentHandleHeight();
     // The segment's bend from its normalised curve, and back.
@@ -166,6 +169,12 @@ public:
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateLayout() override;
+    // Follows a time ruler's window (its "ZoomChanged": the visible fraction and where it starts,
+    // slot "FollowZoom"): the editor becomes the whole timeline at that zoom, as wide as its
+    // parent over the visible fraction, and moves left by the start. With a handle inset the
+    // ruler's window is the parent less the inset on each side, and the editor's time axis
+    // (inside its inset) stays level with the ruler's.
+    void FollowZoom(double visibleFraction, double startFraction);
 
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointReleased(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
@@ -190,6 +199,7 @@ protected:
     int mMinPoints = 2;
     int mMaxPoints = 2;
     float mWidgetsScale = 1.0f;
+    bool mHandleInset = false;
     bool mFillBottom = true;
     bool mShowRandomness = false;
     bool mDeleteOnRelease = false;

@@ -121,6 +121,8 @@ void LoopableMultipointEnvelopEditor::ReadAttributes(const ParametersAttributes&
         mLoopColour = KColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = FindAttribute("support-empty-loop", node, style))
         mSupportEmptyLoop = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(node), context.mConstants);
+    if (const XmlAttribute* a = FindAttribute("sustain-needs-loop", node, style))
+        mSustainNeedsLoop = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(node), context.mConstants);
 }
 
 void LoopableMultipointEnvelopEditor::TakeSegmentColour(DraggablePoint& point)
@@ -236,7 +238,7 @@ void LoopableMultipointEnvelopEditor::SetSustainPoint(int i, bool notify)
     }
     const int previous = mLoopPoints[1];
     mLoopPoints[1] = i;
-    if (!mLoopShown) {
+    if (!mLoopShown && !mSustainNeedsLoop) {
         if (DraggablePoint* old = GetPoint(previous))
             old->SetDisplayImage(false);
         if (DraggablePoint* point = GetPoint(i))
@@ -307,7 +309,7 @@ void LoopableMultipointEnvelopEditor::SetLoopShown(bool on)
         }
     } else {
         if (sustain != nullptr && mStatus == 3)
-            sustain->SetDisplayImage(true);
+            sustain->SetDisplayImage(!mSustainNeedsLoop);
         for (auto& pin : mPins) {
             pin->toBack();
             pin->setVisible(false);
@@ -349,7 +351,7 @@ void LoopableMultipointEnvelopEditor::EmitPointMoved(int i)
 
 void LoopableMultipointEnvelopEditor::PointDoubleClicked(DraggablePoint&, int i, const juce::MouseEvent&)
 {
-    if (mLoopShown)
+    if (mLoopShown || mSustainNeedsLoop)
         return;
     SetSustainPoint(i, true);
     repaint();

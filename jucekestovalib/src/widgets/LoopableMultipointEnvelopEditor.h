@@ -65,6 +65,7 @@ public:
     int GetLoopStart() const { return mLoopPoints[0]; }
     int GetLoopEnd() const { return mLoopPoints[1]; }
     bool IsLoopShown() const { return mLoopShown; }
+    bool SustainNeedsLoop() const { return mSustainNeedsLoop; }
     LooperPin& GetPin(int pin) { return *mPins[static_cast<std::size_t>(pin)]; }
     int GetDraggedPin() const { return mDraggedPin; }
     void SetDraggedPin(int pin) { mDraggedPin = pin; }
@@ -85,6 +86,10 @@ private:
     std::int32_t mDisplaySustPos = -1;
     std::array<int, 2> mLoopPoints{0, 1};
     bool mLoopShown = false;
+    // "sustain-needs-loop": the sustain point counts only with the loop shown (a function whose
+    // engine ignores its loop end while the range is off): without it no point is marked and a
+    // double click makes none the sustain point.
+    bool mSustainNeedsLoop = false;
     bool mSupportEmptyLoop = false;
     float mPinSize = 0.07f;
     juce::Colour mPinColour{0x00000000u};

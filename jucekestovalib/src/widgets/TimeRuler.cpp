@@ -281,6 +281,13 @@ void TimeRuler::UpdateLayout()
     ApplyZoomFactor(zoom);
 }
 
+void TimeRuler::moved()
+{
+    SmartComponent::moved();
+    if (!mInZoomUpdate && getWidth() > 0)
+        EmitZoomChanged();
+}
+
 void TimeRuler::UpdateAfterChildrenLoading()
 {
     mBaseWidth = mLastWidth = getWidth();
@@ -331,8 +338,17 @@ void TimeRuler::PaintContent(juce::Graphics& g)
         if (steps.mSparse && std::fmod(time, steps.mPeriod) != 0.0f) {
             tick = minor;
         } else {
-            g.drawFittedText(FormatTimeLabel(time), x - labelWidth / 2, q, labelWidth, std::min(t, h - q),
-                             juce::Justification::centred, 1);
+            // A label at either end of the timeline keeps inside the ruler instead of half past it.
+            int left = x - labelWidth / 2;
+            juce::Justification justification = juce::Justification::centred;
+            if (left < 0) {
+                left = 0;
+                justification = juce::Justification::centredLeft;
+            } else if (left + labelWidth > getWidth()) {
+                left = getWidth() - labelWidth;
+                justification = juce::Justification::centredRight;
+            }
+            g.drawFittedText(FormatTimeLabel(time), left, q, labelWidth, std::min(t, h - q), justification, 1);
         }
         if (tick > 0)
             g.fillRect(x, 0, 1, tick);

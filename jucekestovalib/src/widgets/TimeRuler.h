@@ -65,6 +65,9 @@ public:
     void InitAfterAllGUILoaded() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateLayout() override;
+    // A move by anyone else (the mouse-bounds scroll pans it so) is a change of the window too:
+    // it is told, so that what follows the ruler moves with it.
+    void moved() override;
 
 protected:
     void EmitZoomChanged();

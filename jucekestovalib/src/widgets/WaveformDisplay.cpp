@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace Kestova::JuceKestovaLib {
@@ -17,6 +18,19 @@ namespace {
 
 // The remainder of x divided by 1, with the sign of x.
 float Frac(float x) { return std::fmod(x, 1.0f); }
+
+// The random shapes' steps: fixed, so that the picture stands still.
+constexpr float kRandomSteps[8] = {0.55f, -0.35f, 0.9f, -0.75f, 0.15f, -0.95f, 0.65f, -0.1f};
+
+float RandomStep(float u, bool smooth)
+{
+    const float position = (u - std::floor(u)) * 8.0f;
+    const int step = std::min(7, static_cast<int>(position));
+    if (!smooth)
+        return kRandomSteps[step];
+    const float blend = 0.5f - 0.5f * std::cos((position - static_cast<float>(step)) * 3.1415927f);
+    return kRandomSteps[step] + (kRandomSteps[(step + 1) % 8] - kRandomSteps[step]) * blend;
+}
 
 } // namespace
 
@@ -34,8 +48,18 @@ std::unique_ptr<WaveformDisplay> WaveformDisplay::Create(XmlNode* node, const st
         display->mWaveColour = KColour::GetColourFromAttribute(a, context);
     if (const XmlAttribute* a = xml_tools::FindAttribute(node, "centered"))
         display->mCentered = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(node));
+    if (const XmlAttribute* a = xml_tools::FindAttribute(node, "upward"))
+        display->mUpward = xml_tools::GetBoolAttribute(a, xml_tools::NodeName(node));
     if (const XmlAttribute* a = xml_tools::FindAttribute(node, "axis-color"))
         display->mAxisColour = KColour::GetColourFromAttribute(a, context);
+    // A small display draws a thinner line than the default's.
+    const auto width = [node](const char* attribute, float fallback) {
+        const XmlAttribute* a = xml_tools::FindAttribute(node, attribute);
+        const float v = a != nullptr ? std::strtof(std::string(a->value(), a->value_size()).c_str(), nullptr) : fallback;
+        return std::isfinite(v) && v > 0.0f ? v : fallback;
+    };
+    display->mStrokeWidth = width("stroke-width", 6.0f);
+    display->mGlowWidth = width("glow-width", 32.0f);
     return display;
 }
 
@@ -48,6 +72,15 @@ WaveformDisplay::WaveformDisplay(const std::string& name, IParameterControllerGe
     for (std::size_t i = 0; i < ids.size(); ++i)
         mParamNames[static_cast<std::int32_t>(ids[i])] = names[i];
     setInterceptsMouseClicks(false, false);
+    RegisterSlot<void(int)>("SetWaveform", [this](int waveform) { SetWaveform(waveform); });
+}
+
+void WaveformDisplay::SetWaveform(int waveform)
+{
+    if (waveform == mWaveform)
+        return;
+    mWaveform = waveform;
+    repaint();
 }
 
 WaveformDisplay::~WaveformDisplay() { ExpireSlotConnections(); }
@@ -73,17 +106,19 @@ void WaveformDisplay::UpdateAfterChildrenLoading()
 
 float WaveformDisplay::StrokeWidth() const
 {
-    return mReferenceHeight > 0 ? 6.0f * static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) : 6.0f;
+    return mReferenceHeight > 0 ? mStrokeWidth * static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight)
+                                : mStrokeWidth;
 }
 
 float WaveformDisplay::GlowWidth() const
 {
-    return mReferenceHeight > 0 ? 32.0f * static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) : 32.0f;
+    return mReferenceHeight > 0 ? mGlowWidth * static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight)
+                                : mGlowWidth;
 }
 
 std::vector<float> WaveformDisplay::Samples(int waveform, float phase, bool centered, int count)
 {
-    if (waveform < kSine || waveform > kSquare || count <= 0)
+    if (waveform < kSine || waveform > kSmoothRandom || count <= 0)
         return {};
     std::vector<float> v(static_cast<std::size_t>(count));
     const float c = centered ? 0.0f : 0.5f;
@@ -106,6 +141,10 @@ std::vector<float> WaveformDisplay::Samples(int waveform, float phase, bool cent
             break;
         case kFallingSaw:
             value = 1.0f - 2.0f * Frac(t + c2);
+            break;
+        case kSampleAndHold:
+        case kSmoothRandom:
+            value = RandomStep(t, waveform == kSmoothRandom);
             break;
         default:
             value = Frac(t + c) >= 0.5f ? -1.0f : 1.0f;
@@ -135,7 +174,8 @@ void WaveformDisplay::PaintContent(juce::Graphics& g)
         m = std::max(m, std::fabs(s));
     const float k = 1.0f / std::max(m, 1.0f);
     const float half = (static_cast<float>(h) - 10.0f) * 0.5f;
-    const auto y = [&](float s) { return static_cast<float>(static_cast<int>(k * s * half + half) + 5); };
+    const float up = mUpward ? -1.0f : 1.0f;
+    const auto y = [&](float s) { return static_cast<float>(static_cast<int>(up * k * s * half + half) + 5); };
     juce::Path path;
     path.startNewSubPath(-100.0f, static_cast<float>(h));
     path.lineTo(-50.0f, y(v[0]));

@@ -2,8 +2,9 @@
 
 // The waveform display ("waveformdisplay"): one cycle of a basic waveform (sine, triangle, rising
 // saw, falling saw, square) across the width, shifted by a phase, as a glowing line over a faint
-// fill. It follows a "WaveForm" and a "Phase" parameter (an LFO's, say) and takes no mouse.
-// Message thread only.
+// fill. It follows a "WaveForm" and a "Phase" parameter (an LFO's, say) and takes no mouse. The
+// slot "SetWaveform" (int) chooses the shape by its index instead, the two random shapes too
+// (a converter turns an LFO's own list of shapes into these indices). Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -25,6 +26,9 @@ public:
         kRisingSaw,
         kFallingSaw,
         kSquare,
+        // One cycle of eight held random steps, and the same steps joined smoothly.
+        kSampleAndHold,
+        kSmoothRandom,
     };
 
     static std::unique_ptr<WaveformDisplay> Create(XmlNode* node, const std::string& name,
@@ -37,9 +41,15 @@ public:
     static std::vector<float> Samples(int waveform, float phase, bool centered, int count);
 
     int GetWaveform() const { return mWaveform; }
+    // An index outside the shapes draws only the axes.
+    void SetWaveform(int waveform);
     float GetPhase() const { return mPhase; }
     bool IsCentered() const { return mCentered; }
-    // The stroke and glow widths at the current height.
+    // "upward": positive samples draw above the axis (by default they draw below it), so that a
+    // rising saw rises on the screen.
+    bool IsUpward() const { return mUpward; }
+    // The stroke and glow widths at the current height ("stroke-width" and "glow-width", 6 and
+    // 32 by default, at the height it was loaded with).
     float StrokeWidth() const;
     float GlowWidth() const;
 
@@ -54,6 +64,10 @@ private:
     juce::Colour mAxisColour{0xFF000000u};
     juce::Colour mWaveColour{0xFF7F0000u};
     bool mCentered = true;
+    bool mUpward = false;
+    // At the height the display was loaded with ("stroke-width", "glow-width").
+    float mStrokeWidth = 6.0f;
+    float mGlowWidth = 32.0f;
     int mReferenceHeight = 0;
 };
 

@@ -139,6 +139,56 @@ TEST(ADSREnvelope, PointsSitWhereTheParametersPutThem)
     EXPECT_EQ(e.Centre(4).x, 145);
 }
 
+// With "handle-inset" the curve keeps a hovered handle's radius (22 pixels for 64-pixel points)
+// from every edge: at the ends of their travel the handles draw whole, and a drag still writes
+// exactly the fraction of a segment it moves.
+TEST(ADSREnvelope, WithAnInsetTheHandlesStayWholeAtTheEndsOfTheirTravel)
+{
+    Editor e("linear-time=\"0\" handle-inset=\"1\" sustain-style=\"line\" sustain-size=\"0.3\"");
+    const float inset = e.editor->Inset();
+    EXPECT_FLOAT_EQ(inset, 22.0f);
+    const float radius = DraggablePoint::kHoverDiameter * 0.5f * 64.0f / DraggablePoint::kReferenceSize + 64.0f / 26.0f;
+    ASSERT_LE(radius - 1.0f, inset) << "a hovered dot and its outline fit in the inset";
+    EXPECT_NEAR(e.editor->GetSustainWidth(), (300.0f - 44.0f) * 0.3f / 3.0f, 1e-4f);
+    EXPECT_NEAR(e.editor->SegmentLength(), (300.0f - 44.0f - e.editor->GetSustainWidth()) / 3.0f, 1e-4f);
+    struct Case
+    {
+        const char* name;
+        float attack, decay, sustain, release;
+    };
+    const Case cases[] = {{"the shortest times, no sustain", 0.0f, 0.0f, 0.0f, 0.0f},
+                          {"the longest times, full sustain", 1.0f, 1.0f, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        e.Set(kA, c.attack);
+        e.Set(kD, c.decay);
+        e.Set(kS, c.sustain);
+        e.Set(kR, c.release);
+        for (int i = 1; i <= 4; ++i) {
+            const juce::Point<int> p = e.Centre(i);
+            EXPECT_GE(p.x - radius, -1.0f) << c.name << ": point " << i << " inside the left edge";
+            EXPECT_LE(p.x + radius, 301.0f) << c.name << ": point " << i << " inside the right edge";
+            EXPECT_GE(p.y - radius, -1.0f) << c.name << ": point " << i << " under the top";
+            EXPECT_LE(p.y + radius, 201.0f) << c.name << ": point " << i << " over the bottom";
+        }
+        EXPECT_EQ(e.Centre(1).x, 22) << c.name << ": the attack starts at the inset";
+        EXPECT_EQ(e.Centre(3).y, c.sustain == 0.0f ? 178 : 22) << c.name;
+    }
+    // Each segment's length is truncated to whole pixels on its own.
+    EXPECT_NEAR(e.Centre(4).x, 300 - 22, 2) << "the longest release ends at the inset";
+    // Drags: the level's ends on the inset lines, the time the fraction of the segment moved.
+    e.Set(kA, 0.2f);
+    e.DragTo(3, {e.Centre(3).x, 300});
+    EXPECT_FLOAT_EQ(e.model[kS].value, 0.0f);
+    e.DragTo(3, {e.Centre(3).x, 22 + (178 - 22) / 4});
+    EXPECT_NEAR(e.model[kS].value, 0.75f, 1e-6f);
+    e.DragTo(2, {e.Centre(1).x + static_cast<int>(std::lround(0.5f * e.editor->SegmentLength())), 100});
+    EXPECT_NEAR(e.model[kA].value, 0.5f, 0.5f / e.editor->SegmentLength());
+    e.DragTo(4, {1000, 100});
+    EXPECT_FLOAT_EQ(e.model[kR].value, 1.0f) << "the right inset is the longest release";
+    e.DragTo(2, {-100, 100});
+    EXPECT_FLOAT_EQ(e.model[kA].value, 0.0f) << "the left inset the shortest attack";
+}
+
 TEST(ADSREnvelope, TimeAxesByFlag)
 {
     // A time parameter of 0.5 ... 10 s on an exponential travel: its value at half travel is

@@ -79,7 +79,34 @@ TEST(WaveformDisplay, Shapes)
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(v[i], c.samples[i], 1e-5f) << c.name << " sample " << i;
     }
-    EXPECT_TRUE(WaveformDisplay::Samples(5, 0.0f, true, 4).empty()) << "an unknown waveform draws only the axes";
+    EXPECT_TRUE(WaveformDisplay::Samples(7, 0.0f, true, 4).empty()) << "an unknown waveform draws only the axes";
+}
+
+// The random shapes: eight held steps across the cycle, and the same steps joined smoothly
+// (through each step's value at its start, never past the extremes); the slot chooses them.
+TEST(WaveformDisplay, TheRandomShapesAndTheSlot)
+{
+    const std::vector<float> held = WaveformDisplay::Samples(WaveformDisplay::kSampleAndHold, 0.0f, true, 64);
+    const std::vector<float> smooth = WaveformDisplay::Samples(WaveformDisplay::kSmoothRandom, 0.0f, true, 64);
+    ASSERT_EQ(held.size(), 64u);
+    ASSERT_EQ(smooth.size(), 64u);
+    int changes = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (i > 0 && held[i] != held[i - 1])
+            ++changes;
+        EXPECT_LE(std::fabs(smooth[i]), 1.0f);
+        if (i % 8 == 0) {
+            EXPECT_FLOAT_EQ(smooth[i], held[i]) << "the smooth shape passes through step " << i / 8;
+        }
+    }
+    EXPECT_EQ(changes, 7) << "eight steps";
+    Display d;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(d.display->GetSlot("SetWaveform", entry));
+    boost::any_cast<std::function<void(int)>>(entry.mHolder)(WaveformDisplay::kSmoothRandom);
+    EXPECT_EQ(d.display->GetWaveform(), WaveformDisplay::kSmoothRandom);
+    d.Set(1, 0.25f);
+    EXPECT_EQ(d.display->GetWaveform(), WaveformDisplay::kTriangle) << "the parameter still chooses too";
 }
 
 TEST(WaveformDisplay, LinesScaleWithTheHeight)
@@ -90,6 +117,27 @@ TEST(WaveformDisplay, LinesScaleWithTheHeight)
     d.display->setBounds(0, 0, 100, 100);
     EXPECT_FLOAT_EQ(d.display->StrokeWidth(), 12.0f);
     EXPECT_FLOAT_EQ(d.display->GlowWidth(), 64.0f);
+    Display thin("stroke-width=\"2\" glow-width=\"8\"");
+    EXPECT_FLOAT_EQ(thin.display->StrokeWidth(), 2.0f);
+    EXPECT_FLOAT_EQ(thin.display->GlowWidth(), 8.0f);
+}
+
+// By default a positive sample draws below the axis; "upward" draws it above: the square's first
+// half stands at the top, five pixels in.
+TEST(WaveformDisplay, UpwardDrawsPositiveSamplesAboveTheAxis)
+{
+    const juce::Colour wave(0xFF3FD0C8u);
+    for (const bool upward : {false, true}) {
+        Display d(std::string("wave-color=\"FF3FD0C8\" stroke-width=\"2\" glow-width=\"2\"") +
+                  (upward ? " upward=\"1\"" : ""));
+        EXPECT_EQ(d.display->IsUpward(), upward);
+        d.display->SetWaveform(WaveformDisplay::kSquare);
+        const int top = 5;
+        const int bottom = 45;
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*d.display),
+                                             {{"the first half's line", 25, upward ? top : bottom, wave, 40}},
+                                             upward ? "upward" : "downward"));
+    }
 }
 
 TEST(WaveformDisplay, RefusesListsOfDifferentLengths)

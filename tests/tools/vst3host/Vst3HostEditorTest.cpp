@@ -62,7 +62,7 @@ struct Page
 };
 const std::vector<Page> kPages = {
     {"oscillators", 210,
-     {{"oscillators", 32, 90, kTeal}, {"stereo spread", 840, 90, kViolet}, {"voices", 32, 578, kTeal}}},
+     {{"oscillators", 32, 90, kTeal}, {"stereo spread", 840, 90, kViolet}, {"voices", 32, 506, kTeal}}},
     {"filter", 286, {{"filter", 32, 90, kTeal}, {"envelopes", 464, 90, kTeal}}},
     {"modulation", 362,
      {{"lfo and vibrato", 32, 90, kTeal}, {"functions", 516, 90, kViolet}, {"modulation matrix", 32, 360, kViolet}}},
@@ -331,12 +331,14 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
                               " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Point 3 Level=0.8'"
                               " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
                               " --automate 'Function 1 Point 2 Level=0.5'";
-    // The editor's box starts at window pixel (1104, 136) and is 184 x 172 with 32-pixel points:
-    // point 2 stands at (1104 + 92, 136 + 16 + 70).
-    // On the first segment after the drag, between point 1 (y 264) and the dragged point (y 262).
-    const std::pair<int, int> onCurve{1130, 263};
-    const HostRun run = Editor(curve + " --drag 1196,222,40 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
-                               + Probe({1130, 200}) + " --final-shot "
+    // The editor's box starts at window pixel (900, 136) and is 388 x 152 (its time ruler under
+    // it) with 32-pixel points and a time axis 16 pixels in from either edge: point 2 stands at
+    // (900 + 16 + 178, 136 + 16 + 60).
+    // On the first segment after the drag, between point 1 (x 916, y 248) and the dragged point
+    // (x 1094, y 252), clear of point 1's handle.
+    const std::pair<int, int> onCurve{940, 248};
+    const HostRun run = Editor(curve + " --drag 1094,212,40 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
+                               + Probe({940, 200}) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-function-curve.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.5, 1e-3) << run.output;
@@ -345,8 +347,8 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     EXPECT_EQ(gesture[1], "1") << "one beginEdit";
     EXPECT_GE(std::atoi(gesture[2].c_str()), 1) << "performEdit at each step";
     EXPECT_EQ(gesture[3], "1") << "one endEdit";
-    // 1 - (70 + 40) / (172 - 32): the level of a point centred 110 pixels below the top of its range.
-    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 110.0 / 140.0, 0.01) << run.output;
+    // 1 - (60 + 40) / (152 - 32): the level of a point centred 100 pixels below the top of its range.
+    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 100.0 / 120.0, 0.01) << run.output;
     // The curve is drawn where the new level puts it (violet: blue well above red and green),
     // and above it the editor's dark ground.
     const std::string line = PixelAt(run, "dragged", onCurve);
@@ -354,5 +356,5 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     const long rgb = std::strtol(line.c_str(), nullptr, 16);
     EXPECT_GT(rgb & 0xFF, 0xC0) << line;
     EXPECT_GT(rgb & 0xFF, (rgb >> 8) & 0xFF) << line;
-    EXPECT_EQ(PixelAt(run, "dragged", {1130, 200}), "14171B") << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", {940, 200}), "14171B") << run.output;
 }

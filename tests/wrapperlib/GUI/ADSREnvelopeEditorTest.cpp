@@ -260,9 +260,9 @@ TEST_F(ADSREnvelopeEditor, ItsPointsFollowTheHostsAutomation)
                 const int length = editor->Centre(c.point).x - editor->Centre(c.point - 1).x;
                 EXPECT_NEAR(static_cast<float>(length) - plateau, c.value * l, 1.0) << c.parameter << " at " << c.value;
             } else {
-                const float h = static_cast<float>(editor->getHeight());
-                const float top = static_cast<float>(editor->GetPoint(0).getHeight()) * 0.5f;
-                EXPECT_NEAR(editor->Centre(c.point).y, h - c.value * (h - top), 1.0) << c.parameter;
+                const float bottom = editor->CurveBottom();
+                EXPECT_NEAR(editor->Centre(c.point).y, bottom - c.value * (bottom - editor->CurveTop()), 1.0)
+                    << c.parameter;
             }
         });
     }
@@ -462,6 +462,41 @@ TEST_F(ADSREnvelopeEditor, PlacesItsPointsAtEveryWindowSize)
     OnMessageThread([&] { EXPECT_GT(amp->getHeight(), small) << "the editor grew"; });
     expectPlaced("opened at 50 %, shown at 100 %");
     mod = nullptr;
+}
+
+// At the ends of their travel (attack 0, sustain 0 and 1, the longest decay and release) every
+// handle's dot, hovered and outlined, lies inside the editor, at the default size and at 50 %.
+TEST_F(ADSREnvelopeEditor, TheHandlesDrawWholeAtTheEndsOfTheirTravel)
+{
+    const auto expectWhole = [&](const char* when) {
+        for (ADSREnvelope* editor : {amp, mod}) {
+            OnMessageThread([&] {
+                for (int i = 2; i <= 4; ++i) {
+                    const DraggablePoint& point = editor->GetPoint(i);
+                    const float scale = static_cast<float>(point.getHeight()) / DraggablePoint::kReferenceSize;
+                    const float r = scale * (DraggablePoint::kHoverDiameter * 0.5f + 1.0f);
+                    const juce::Point<float> c = editor->Centre(i).toFloat();
+                    const juce::Rectangle<float> dot(c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+                    EXPECT_TRUE(editor->getLocalBounds().toFloat().expanded(0.5f).contains(dot))
+                        << when << ", " << editor->getName() << " point " << i << ": " << dot.toString() << " in "
+                        << editor->getLocalBounds().toString();
+                }
+            });
+        }
+    };
+    for (const char* env : {"Env1", "Env2"}) {
+        Set(std::string(env) + "_Attack", 0.0f);
+        Set(std::string(env) + "_Decay", 1.0f);
+        Set(std::string(env) + "_Release", 1.0f);
+        Set(std::string(env) + "_Sustain", 1.0f);
+    }
+    expectWhole("sustain 1");
+    for (const char* env : {"Env1", "Env2"})
+        Set(std::string(env) + "_Sustain", 0.0f);
+    expectWhole("sustain 0");
+    Set("GUI Size", 0.0f);
+    expectWhole("sustain 0 at 50 %");
+    Set("GUI Size", 1.0f);
 }
 
 // With Shift the decay point moves only the boundary between the decay and the release: the

@@ -249,9 +249,13 @@ TEST_F(FunctionCurveEditor, ShowsTheFunctionsPointsWhereItsParametersPutThem)
         const int w = editor->getWidth();
         const int h = editor->getHeight();
         const int ps = editor->GetPointSize();
-        EXPECT_EQ(editor->CentreX(1), w / 2);
+        // The time axis keeps the handles' inset from both edges, where the end points draw whole.
+        const int inset = editor->HandleInset();
+        EXPECT_GE(static_cast<float>(inset), static_cast<float>(ps) * 0.4f);
+        EXPECT_EQ(editor->CentreX(0), inset);
+        EXPECT_EQ(editor->CentreX(1), inset + (w - 2 * inset) / 2);
         EXPECT_EQ(editor->CentreY(1), static_cast<int>(ps / 2 + 0.5f * static_cast<float>(h - ps)));
-        EXPECT_EQ(editor->CentreX(2), w) << "the last point is held at the right edge";
+        EXPECT_EQ(editor->CentreX(2), w - inset) << "the last point is held at the right end of the axis";
     });
 }
 
@@ -344,8 +348,9 @@ TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
     std::string addText;
     OnMessageThread([&] {
         before = undo->GetSize();
-        // A click at a quarter of the width, low: a new point between points 1 and 2.
-        const juce::Point<float> at(static_cast<float>(editor->getWidth()) / 4.0f,
+        // A click at a quarter of the time axis, low: a new point between points 1 and 2.
+        const int inset = editor->HandleInset();
+        const juce::Point<float> at(static_cast<float>(inset) + static_cast<float>(editor->getWidth() - 2 * inset) / 4.0f,
                                     static_cast<float>(editor->getHeight()) * 0.75f);
         editor->mouseDown(Event(*editor, at, at, juce::ModifierKeys::leftButtonModifier));
         editor->mouseUp(Event(*editor, at, at, {}));

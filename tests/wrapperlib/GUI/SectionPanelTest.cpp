@@ -1,8 +1,8 @@
 // The product screen shows the four functions in one panel: its row of functions moves the
 // panel's widgets to the chosen function, so a knob dragged after choosing "FUNCTION 2" edits
 // function 2 only; a click on one copy icon and then on another copies the first function onto
-// the second as one undo step. The effect slots' COPY and PASTE do the same for the effects, and
-// the copy sounds as the same settings made by hand.
+// the second as one undo step. The effect slots' copy icons do the same for the effects, and the
+// copy sounds as the same settings made by hand.
 
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
@@ -308,6 +308,7 @@ std::string Named(const char* pattern, int k)
 
 TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
 {
+    using Kestova::JuceKestovaLib::CopyIcon;
     Set("FX_Enable", 1.0f);
     for (const auto& [pattern, value] : kChorus)
         Set(Named(pattern, 1), value);
@@ -316,13 +317,19 @@ TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
     std::string text;
     OnMessageThread([&] {
         Click(Find("Page Effects Tab"));
-        Click(Find("Effect Tab 1"));
-        Click(Find("Effect Copy"));
         Click(Find("Effect Tab 2"));
+        const auto icon = [&](int k) -> CopyIcon& { return dynamic_cast<CopyIcon&>(Find("Effect Copy " + std::to_string(k))); };
+        EXPECT_EQ(icon(2).GetStatus(), CopyIcon::kActive) << "the shown slot's icon is lit";
+        EXPECT_EQ(icon(1).GetStatus(), CopyIcon::kDefault);
+        // The copy does not depend on the slot shown: the first icon clicked is the source.
+        Click(icon(1));
+        EXPECT_EQ(icon(1).GetText(), "FROM");
+        EXPECT_EQ(icon(2).GetText(), "PASTE");
         stepsBefore = controller->Presets().GetUndoSystem()->GetSize();
-        Click(Find("Effect Paste"));
+        Click(icon(2));
         stepsAfter = controller->Presets().GetUndoSystem()->GetSize();
         text = controller->Presets().GetUndoSystem()->GetTransactionText(stepsAfter);
+        EXPECT_EQ(icon(1).GetText(), "COPY") << "the icons are ready for the next copy";
     });
     EXPECT_EQ(stepsAfter, stepsBefore + 1) << "the paste is one step of the history";
     EXPECT_EQ(text, "Paste Effect 2");
@@ -348,10 +355,8 @@ TEST_F(SectionPanel, PasteIsOneUndoStepAndSoundsAsTheSameSettingsByHand)
     for (const auto& [pattern, value] : kChorus)
         Set(Named(pattern, 1), value);
     OnMessageThread([&] {
-        Click(Find("Effect Tab 1"));
-        Click(Find("Effect Copy"));
-        Click(Find("Effect Tab 2"));
-        Click(Find("Effect Paste"));
+        Click(Find("Effect Copy 1"));
+        Click(Find("Effect Copy 2"));
         controller->Presets().GetUndoSystem()->Undo();
     });
     EXPECT_FLOAT_EQ(Value("FX2_ModuleType"), 0.0f);
