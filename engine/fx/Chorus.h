@@ -53,6 +53,15 @@ public:
     bool CanRest() const;
     void Rest(const ProcessContext& context);
 
+    // Every delay line, always in the same order (the slot that owns the effect provides their
+    // rings by that order).
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        for (DelayLine& line : mLines)
+            f(line);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

@@ -57,6 +57,14 @@ void FXContainer::SetSampleRate(float sampleRate)
     ModuleContainer::SetSampleRate(sampleRate);
 }
 
+std::uint32_t FXContainer::PrepareMemory()
+{
+    std::uint32_t made = 0;
+    for (std::uint32_t s = 0; s < kSlotCount; ++s)
+        made += GetSlot(s).PrepareMemory();
+    return made;
+}
+
 bool FXContainer::IsQuietInput(const dsp::ProcessContext& context)
 {
     for (std::uint32_t c = 2; c < context.mInputsNb && c < kInputCount; ++c)

@@ -55,6 +55,11 @@ public:
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }
 
+    // Off the audio thread, at any time (also while a block runs): every slot's PrepareMemory
+    // (the delay rings of newly selected effects made, those of effects left released).
+    // Answers how many effects' rings were handed over.
+    std::uint32_t PrepareMemory();
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override {}

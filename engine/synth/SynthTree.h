@@ -103,6 +103,8 @@ public:
     dsp::ArpSeq<1>& Arpeggiator() { return GetMember<7>(); }
     ModulationManager& Modulation() { return GetMember<8>(); }
     FXContainer& Effects() { return GetMember<9>(); }
+    // Off the audio thread, also while a block runs: the effect slots' delay memory (FXContainer).
+    std::uint32_t PrepareMemory() { return Effects().PrepareMemory(); }
 
     // Replaces the link list of synth-level parameter `engineIndex` (3071 and up) with engine
     // indices. Throws CException for an index that is not synth-level or a cycle.

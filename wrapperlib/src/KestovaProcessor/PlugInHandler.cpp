@@ -313,6 +313,17 @@ bool PlugInHandler::GetParameterData(std::int32_t index, void* buffer, std::uint
     return mProcessor->GetParameterData(static_cast<std::uint32_t>(index), buffer, size);
 }
 
+std::int32_t PlugInHandler::PrepareMemory()
+{
+    if (!mInitialised)
+        return 0;
+    auto* engine = dynamic_cast<IProcessor_V6*>(mProcessor);
+    if (engine == nullptr)
+        return 0;
+    ScopedEngineFloatMode floatMode;
+    return engine->PrepareMemory();
+}
+
 const ProcessorInfo* PlugInHandler::GetInfo() const
 {
     return &mInfo;
@@ -444,6 +455,16 @@ bool MultiPlugInHandler::SetParameter(std::int32_t index, float value)
         return false;
     ScopedEngineFloatMode floatMode;
     return mSecondProcessor->SetParameter(static_cast<std::uint32_t>(index - mIdOffset), value);
+}
+
+std::int32_t MultiPlugInHandler::PrepareMemory()
+{
+    std::int32_t made = PlugInHandler::PrepareMemory();
+    if (auto* engine = dynamic_cast<IProcessor_V6*>(mSecondProcessor); mInitialised && engine != nullptr) {
+        ScopedEngineFloatMode floatMode;
+        made += engine->PrepareMemory();
+    }
+    return made;
 }
 
 bool MultiPlugInHandler::GetParameter(std::int32_t index, float* value)

@@ -56,6 +56,11 @@ public:
     virtual bool SetParameterData(std::int32_t index, const void* data, const std::uint32_t* size);
     virtual bool GetParameterData(std::int32_t index, void* buffer, std::uint32_t* size);
     virtual const Processor::ProcessorInfo* GetInfo() const;
+    // Controller's thread (any thread but the one processing the slot, also while it processes):
+    // the memory the engine's processing asked for is made and what it gave up is released
+    // (IProcessor_V6); nothing for an engine without the extension. Answers how many pieces the
+    // engine handed over.
+    virtual std::int32_t PrepareMemory();
 
     // Conversions between the controller's normalised value and the engine's scale, for the
     // descriptor's bound engine parameter; pure, any thread. A failed conversion sends nothing.
@@ -124,6 +129,7 @@ public:
     bool GetParameter(std::int32_t index, float* value) override;
     bool SetParameterData(std::int32_t index, const void* data, const std::uint32_t* size) override;
     bool GetParameterData(std::int32_t index, void* buffer, std::uint32_t* size) override;
+    std::int32_t PrepareMemory() override;
 
     Processor::IProcessor* GetSecondProcessor() const { return mSecondProcessor; }
 

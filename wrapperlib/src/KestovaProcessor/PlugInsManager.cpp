@@ -295,6 +295,39 @@ bool PlugInsManager::PollEngineListeners(std::int32_t slot)
     return true;
 }
 
+std::int32_t PlugInsManager::PrepareMemory(std::int32_t slot, bool wait)
+{
+    if (slot < 0 || slot >= kMaxSlots || static_cast<std::size_t>(slot) >= mPluginSlots.size())
+        return 0;
+    const auto s = static_cast<std::size_t>(slot);
+    // Under the slot's listener lock, which a replacement of the slot's engine takes too: the
+    // JUCE timer that calls this may run on another thread than the one that replaces engines.
+    std::uint32_t expected = 0;
+    while (!mListenerLock[s].compare_exchange_strong(expected, 3)) {
+        if (!wait)
+            return 0;
+        expected = 0;
+        std::this_thread::yield();
+    }
+    std::int32_t made = 0;
+    try {
+        if (mPluginSlots[s] != nullptr)
+            made = mPluginSlots[s]->PrepareMemory();
+    } catch (...) {
+        LogError("engine", "slot " + std::to_string(slot) + " could not prepare its memory\n");
+    }
+    mListenerLock[s].store(0);
+    return made;
+}
+
+std::int32_t PlugInsManager::PrepareMemory()
+{
+    std::int32_t made = 0;
+    for (std::int32_t slot = 0; slot < kMaxSlots; ++slot)
+        made += PrepareMemory(slot, false);
+    return made;
+}
+
 bool PlugInsManager::TakeEngineListenerValues()
 {
     if (mValuesReady.load() != 1)

@@ -82,6 +82,13 @@ public:
     bool InitBindingParamId(std::uint32_t paramId, std::int32_t slot, std::uint32_t paramIndex,
                             InstrumentParamDesc& descriptors);
 
+    // Controller's thread, also while the slots are processed: each engine makes the memory its
+    // processing asked for (an effect newly selected by automation) and releases what it gave up.
+    // With `wait` false a slot whose engine is being replaced or polled is left for the next call;
+    // true waits for it. Answers how many pieces the engines handed over.
+    std::int32_t PrepareMemory(std::int32_t slot, bool wait);
+    std::int32_t PrepareMemory();
+
     // Audio thread: reads the engine values of the slot's listener records; false when skipped.
     bool PollEngineListeners(std::int32_t slot);
     // Controller thread: when the audio side has new values, swaps them to the delivery side and

@@ -415,6 +415,12 @@ void ControllerProcessing::ConnectParameterStreams(std::int32_t slot)
     }
 }
 
+void ControllerProcessing::PrepareEngineMemory()
+{
+    if (mPlugInsManager != nullptr)
+        mPlugInsManager->PrepareMemory();
+}
+
 void ControllerProcessing::PumpEngineOutputs()
 {
     if (mOwner.IsPresetLoading() || mPlugInsManager == nullptr)

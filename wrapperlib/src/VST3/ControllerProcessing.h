@@ -94,6 +94,10 @@ public:
     // Message thread, from the process-data manager's 20 ms tick (the owner's
     // DeliverEngineParamUpdates).
     void PumpEngineOutputs();
+    // JUCE timer (every 20 ms): the engines make the memory their processing asked for since the
+    // last tick (an effect selected by host automation sounds from the first engine block after
+    // it) and release what they gave up.
+    void PrepareEngineMemory();
 
     // The preset manager's side of the hold state.
     std::int32_t GetHoldState(std::int32_t slot) const;

@@ -1,0 +1,71 @@
+#include "engine/fx/EffectSlotMemory.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+namespace Kestova::dsp {
+
+std::unique_lock<std::mutex> EffectSlotMemory::BeginLayOut()
+{
+    std::unique_lock<std::mutex> lock(mLock);
+    EffectRings dropped;
+    while (mArrivals.Pop(dropped))
+        dropped = EffectRings{};
+    while (mReturns.Pop(dropped))
+        dropped = EffectRings{};
+    mRequests.store(0, std::memory_order_release);
+    return lock;
+}
+
+void EffectSlotMemory::SetLengths(std::uint32_t type, const std::uint32_t* lengths, std::uint32_t count)
+{
+    if (type >= kTypeCount)
+        return;
+    count = std::min<std::uint32_t>(count, EffectRings::kMaxRings);
+    std::copy(lengths, lengths + count, mLengths[type].begin());
+    mCounts[type] = count;
+}
+
+EffectRings EffectSlotMemory::Build(std::uint32_t type) const
+{
+    EffectRings rings;
+    rings.mType = type;
+    if (type >= kTypeCount)
+        return rings;
+    for (std::uint32_t i = 0; i < mCounts[type]; ++i) {
+        const std::uint32_t length = mLengths[type][i];
+        rings.mRings[i] = MakeResidentFloats(length);
+        rings.mCapacities[i] = length;
+    }
+    rings.mCount = mCounts[type];
+    return rings;
+}
+
+std::uint32_t EffectSlotMemory::Prepare()
+{
+    const std::lock_guard<std::mutex> lock(mLock);
+    EffectRings back;
+    while (mReturns.Pop(back))
+        back = EffectRings{};
+    std::uint32_t asked = mRequests.exchange(0, std::memory_order_acq_rel);
+    std::uint32_t made = 0;
+    while (asked != 0) {
+        const auto type = static_cast<std::uint32_t>(std::countr_zero(asked));
+        if (!mArrivals.HasRoom())
+            break;
+        try {
+            EffectRings rings = Build(type);
+            mArrivals.Push(rings);
+            ++made;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        asked &= asked - 1;
+    }
+    if (asked != 0)
+        mRequests.fetch_or(asked, std::memory_order_release);
+    return made;
+}
+
+} // namespace Kestova::dsp
