@@ -389,6 +389,26 @@ public:
         }
     }
 
+    std::int32_t PrepareForParameter(std::uint32_t index, float value) override
+    {
+        if constexpr (requires { mSynth.PrepareForParameter(index, value); }) {
+            if (index >= mSynthParameterCount)
+                return 0;
+            const DenormalGuard flushDenormals;
+            return static_cast<std::int32_t>(mSynth.PrepareForParameter(index, value));
+        } else {
+            return 0;
+        }
+    }
+
+    bool IsMemoryWanted() override
+    {
+        if constexpr (requires { mSynth.IsMemoryWanted(); })
+            return mSynth.IsMemoryWanted();
+        else
+            return false;
+    }
+
     // ---- Inspection (tests, diagnosis) --------------------------------------------------------
 
     Synth& GetSynthesizer() { return mSynth; }

@@ -68,4 +68,17 @@ std::uint32_t EffectSlotMemory::Prepare()
     return made;
 }
 
+std::uint32_t EffectSlotMemory::PrepareAhead(std::uint32_t type)
+{
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (type >= kTypeCount || mCounts[type] == 0 || !mArrivals.HasRoom())
+        return 0;
+    try {
+        EffectRings rings = Build(type);
+        return mArrivals.Push(rings) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 } // namespace Kestova::dsp

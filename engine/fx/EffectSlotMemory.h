@@ -47,11 +47,16 @@ public:
     bool TakeArrival(EffectRings& rings) { return mArrivals.Pop(rings); }
     bool CanGiveBack() const { return mReturns.HasRoom(); }
     bool GiveBack(EffectRings& rings) { return mReturns.Push(rings); }
+    // Whether Prepare has a request to serve or rings to release.
+    bool HasWork() const { return mRequests.load(std::memory_order_acquire) != 0 || !mReturns.IsEmpty(); }
 
     // ---- Any other thread ------------------------------------------------------------------
     // Releases what came back and makes what was asked for; answers how many ring sets it handed
     // over. A request that finds the arrival queue full, or no memory, waits for the next call.
     std::uint32_t Prepare();
+    // Makes the rings of `type` at once, ahead of the write that selects it; answers 1 when they
+    // went into the arrival queue (0 when it is full or the memory cannot be had).
+    std::uint32_t PrepareAhead(std::uint32_t type);
     // Requests not served yet (for tests and diagnosis).
     std::uint32_t PendingRequests() const { return mRequests.load(std::memory_order_acquire); }
 

@@ -59,6 +59,11 @@ public:
     // (the delay rings of newly selected effects made, those of effects left released).
     // Answers how many effects' rings were handed over.
     std::uint32_t PrepareMemory();
+    // Audio thread, after a block: whether PrepareMemory has something to do (atomic loads only).
+    bool IsMemoryWanted();
+    // Off the audio thread, before rack index `index` is written with `normalized` in a coming
+    // block: the slot makes the rings of an effect the value selects (FXVariant).
+    std::uint32_t PrepareForParameter(std::uint32_t index, float normalized);
 
 protected:
     void OnSampleRateChanged(float sampleRate) override;

@@ -25,145 +25,6 @@ FXVariant::FXVariant(std::string name) : FXVariantBase(std::move(name), {"Dry_We
     MakeLinesOnDemand();
 }
 
-void FXVariant::MakeLinesOnDemand()
-{
-    std::size_t k = 0;
-    ForEachMember([&](auto& member) {
-        if constexpr (requires { member.ForEachLine([](dsp::DelayLine&) {}); }) {
-            mLineTypes |= Bit(k);
-            member.ForEachLine([](dsp::DelayLine& line) {
-                line.SetOnDemand(true);
-                std::uint32_t capacity = 0;
-                line.GiveUpRing(capacity); // released here, at construction
-            });
-        }
-        ++k;
-    });
-}
-
-void FXVariant::SetSampleRate(float sampleRate)
-{
-    // No block runs during a set-up: the rings are taken and released here, directly.
-    const auto lock = mMemory.BeginLayOut();
-    mAsked = 0;
-    FXVariantBase::SetSampleRate(sampleRate); // the lines note their lengths for the rate
-    const std::size_t selected = SelectedMember();
-    std::size_t k = 0;
-    ForEachMember([&](auto& member) {
-        if constexpr (requires { member.ForEachLine([](dsp::DelayLine&) {}); }) {
-            std::array<std::uint32_t, dsp::EffectRings::kMaxRings> lengths{};
-            std::uint32_t count = 0;
-            bool backed = true;
-            member.ForEachLine([&](dsp::DelayLine& line) {
-                if (count < lengths.size())
-                    lengths[count++] = line.GetWantedLength();
-                backed = backed && line.IsBacked();
-                if (k != selected) {
-                    std::uint32_t capacity = 0;
-                    line.GiveUpRing(capacity);
-                }
-            });
-            mMemory.SetLengths(static_cast<std::uint32_t>(k), lengths.data(), count);
-            mHeld &= ~Bit(k);
-            if (k == selected) {
-                if (!backed) {
-                    // A line that kept a long enough ring keeps it; the others take new ones.
-                    dsp::EffectRings rings = mMemory.Build(static_cast<std::uint32_t>(k));
-                    std::uint32_t i = 0;
-                    member.ForEachLine([&](dsp::DelayLine& line) {
-                        if (!line.IsBacked())
-                            line.Adopt(std::move(rings.mRings[i]), rings.mCapacities[i]);
-                        ++i;
-                    });
-                }
-                mHeld |= Bit(k);
-            }
-        }
-        ++k;
-    });
-}
-
-bool FXVariant::IsSelectedReady()
-{
-    const std::size_t selected = SelectedMember();
-    return selected >= kMemberCount || (mLineTypes & Bit(selected)) == 0 || (mHeld & Bit(selected)) != 0;
-}
-
-std::size_t FXVariant::GetRingBytes(std::uint32_t type)
-{
-    std::size_t bytes = 0;
-    VisitMemberAt(type, [&bytes](auto& member) {
-        if constexpr (requires { member.ForEachLine([](dsp::DelayLine&) {}); })
-            member.ForEachLine([&bytes](dsp::DelayLine& line) { bytes += std::size_t{line.GetCapacity()} * sizeof(float); });
-    });
-    return bytes;
-}
-
-void FXVariant::RequestSelected()
-{
-    const std::size_t selected = SelectedMember();
-    if (IsSelectedReady() || (mAsked & Bit(selected)) != 0)
-        return;
-    mAsked |= Bit(selected);
-    mMemory.Request(static_cast<std::uint32_t>(selected));
-}
-
-void FXVariant::Install(dsp::EffectRings& rings)
-{
-    std::uint32_t i = 0;
-    VisitMemberAt(rings.mType, [&](auto& member) {
-        if constexpr (requires { member.ForEachLine([](dsp::DelayLine&) {}); })
-            member.ForEachLine([&](dsp::DelayLine& line) {
-                if (i < rings.mCount)
-                    line.Adopt(std::move(rings.mRings[i]), rings.mCapacities[i]);
-                ++i;
-            });
-    });
-    rings.mCount = 0;
-    mHeld |= Bit(rings.mType);
-}
-
-bool FXVariant::GiveBack(std::uint32_t type)
-{
-    if (!mMemory.CanGiveBack())
-        return false;
-    dsp::EffectRings rings;
-    rings.mType = type;
-    VisitMemberAt(type, [&](auto& member) {
-        if constexpr (requires { member.ForEachLine([](dsp::DelayLine&) {}); })
-            member.ForEachLine([&](dsp::DelayLine& line) {
-                if (rings.mCount < rings.mRings.size()) {
-                    rings.mRings[rings.mCount] = line.GiveUpRing(rings.mCapacities[rings.mCount]);
-                    ++rings.mCount;
-                }
-            });
-    });
-    mHeld &= ~Bit(type);
-    return mMemory.GiveBack(rings);
-}
-
-void FXVariant::GiveBackUnselected()
-{
-    const std::size_t selected = SelectedMember();
-    for (std::uint32_t type = 0; type < kTypeCount; ++type)
-        if (type != selected && (mHeld & Bit(type)) != 0 && (mLineTypes & Bit(type)) != 0 && !GiveBack(type))
-            break;
-}
-
-void FXVariant::TakeArrivals()
-{
-    const std::size_t selected = SelectedMember();
-    dsp::EffectRings rings;
-    // Only as many as could go back again: a set is never released here.
-    while (mMemory.CanGiveBack() && mMemory.TakeArrival(rings)) {
-        mAsked &= ~Bit(rings.mType);
-        if (rings.mType == selected && (mHeld & Bit(rings.mType)) == 0)
-            Install(rings);
-        else
-            mMemory.GiveBack(rings); // asked for an effect left since
-    }
-}
-
 // The product's ranges for the effects. Giving a range puts the parameter at its lower bound;
 // the explicit values after some of them are the product's starting points.
 void FXVariant::TuneEffects()
@@ -247,7 +108,7 @@ bool FXVariant::SetPlainParameter(std::uint32_t index, float plain)
     constexpr float kLastType = static_cast<float>(kTypeCount - 1);
     plain = plain >= 0.0f ? (plain <= kLastType ? plain : kLastType) : 0.0f; // NaN fails both: 0
     const bool result = FXVariantBase::SetPlainParameter(index, plain);
-    RequestSelected();
+    SelectMemory();
     return result;
 }
 
@@ -255,7 +116,7 @@ bool FXVariant::SetParameter(std::uint32_t index, float normalized)
 {
     const bool result = FXVariantBase::SetParameter(index, normalized);
     if (index == kModuleTypeIndex)
-        RequestSelected();
+        SelectMemory();
     return result;
 }
 
@@ -290,11 +151,9 @@ void FXVariant::Rest(const dsp::ProcessContext& context)
 
 bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)
 {
-    if (IsOwnChanged(kModuleType) || (mHeld & ~Bit(SelectedMember())) != 0)
+    if (IsOwnChanged(kModuleType) || (Held() & ~Bit(SelectedMember())) != 0)
         GiveBackUnselected();
-    if (mMemory.HasArrivals())
-        TakeArrivals();
-    RequestSelected(); // a request that found no room in the queues is made again
+    SelectMemory();
     FXVariantBase::UpdateParameters(context);
     const bool bypassChanged = IsOwnChanged(kBypass);
     if (bypassChanged && OwnParameter(kBypass).GetNormalized() > 0.5f)
@@ -304,14 +163,6 @@ bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)
     if (IsOwnChanged(kCrossfadeOnBypass) && !bypassChanged && GetOwnPlain(kCrossfadeOnBypass) > 0.5f)
         FXVariantBase::OnReset(false);
     return true;
-}
-
-bool FXVariant::DoProcess(const dsp::ProcessContext& context)
-{
-    // Without its rings the selected effect does not run: the slot passes its input through.
-    if (!IsSelectedReady() && (GetOwnPlain(kBypass) < 0.5f || IsCrossfading()))
-        return false;
-    return FXVariantBase::DoProcess(context);
 }
 
 } // namespace Kestova::Processor

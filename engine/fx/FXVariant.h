@@ -14,6 +14,7 @@
 #include "engine/fx/PlateReverb.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +76,12 @@ public:
     // rings the slot asked for and releases those it gave back. Answers how many effects' rings
     // it handed over.
     std::uint32_t PrepareMemory() { return mMemory.Prepare(); }
+    // Off the processing thread, before slot index `index` is written with `normalized` in a
+    // coming block (an edit on its way): when the write selects an effect without rings, they
+    // are made now, so that the effect sounds from that block on. Answers 1 when it made them.
+    std::uint32_t PrepareForParameter(std::uint32_t index, float normalized);
+    // The processing thread: whether PrepareMemory has something to do.
+    bool IsMemoryWanted() const { return mMemory.HasWork(); }
     // Whether the selected effect holds its rings (always true for one without delay lines).
     bool IsSelectedReady();
     // Bytes of delay rings that effect `type` holds now (0 for any effect not selected).
@@ -101,8 +108,9 @@ private:
     void TuneEffects();
     // Every line becomes a line on demand; rings the effects took when built go.
     void MakeLinesOnDemand();
-    // The selected effect lacks rings: ask once.
-    void RequestSelected();
+    // Takes what arrived; when the selected effect still lacks rings, takes those made ahead for
+    // it or asks for them (once).
+    void SelectMemory();
     // After "ModuleType" changed: the rings of every other effect go back, as far as the return
     // queue takes them (the rest at the next blocks).
     void GiveBackUnselected();
@@ -113,8 +121,13 @@ private:
 
     dsp::EffectSlotMemory mMemory;
     std::uint32_t mLineTypes = 0; // effects that have delay lines
-    std::uint32_t mHeld = 0; // effects whose lines hold their rings
+    std::uint32_t Held() const { return mHeld.load(std::memory_order_relaxed); }
+
+    // Effects whose lines hold their rings; written by the processing thread only, read as a
+    // hint by PrepareForParameter.
+    std::atomic<std::uint32_t> mHeld{0};
     std::uint32_t mAsked = 0; // effects whose rings were asked for and have not arrived
+    dsp::EffectRings mSpare; // rings made ahead for an effect not selected yet
 };
 
 } // namespace Kestova::Processor

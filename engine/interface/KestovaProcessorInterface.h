@@ -269,11 +269,19 @@ public:
 // from two threads, and against SetUpProcessing). It makes what a
 // newly selected part of the patch needs (an effect's delay memory) and releases what the engine
 // gave up, so that processing never allocates; a host calls it after applying a patch, before the
-// engine processes again, and now and then while playing. Answers how many pieces it handed over.
+// engine processes again, and whenever IsMemoryWanted says so while it plays. Answers how many
+// pieces it handed over. IsMemoryWanted (slot 32) runs on the processing thread, after a block:
+// true when PrepareMemory has something to do; it never allocates, locks or blocks.
+// PrepareForParameter (slot 33) runs where PrepareMemory does, before the host hands the
+// processing thread a write of `value` (normalized) to parameter `index` for a coming block: the
+// engine makes now what that value will need, so that it is heard from that block on. Answers
+// how many pieces it handed over (0 for a value that needs nothing).
 class KESTOVA_INTERFACE_VISIBLE IProcessor_V6 : public IProcessor_V5
 {
 public:
     virtual std::int32_t PrepareMemory() = 0;
+    virtual bool IsMemoryWanted() = 0;
+    virtual std::int32_t PrepareForParameter(std::uint32_t index, float value) = 0;
 };
 
 // The factory that the engine module's one export returns; the caller owns it.

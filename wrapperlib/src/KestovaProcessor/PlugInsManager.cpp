@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -315,6 +316,30 @@ std::int32_t PlugInsManager::PrepareMemory(std::int32_t slot, bool wait)
             made = mPluginSlots[s]->PrepareMemory();
     } catch (...) {
         LogError("engine", "slot " + std::to_string(slot) + " could not prepare its memory\n");
+    }
+    mListenerLock[s].store(0);
+    return made;
+}
+
+std::int32_t PlugInsManager::PrepareForParameter(std::int32_t slot, const ParamDescriptor& desc, float value)
+{
+    if (slot < 0 || slot >= kMaxSlots || static_cast<std::size_t>(slot) >= mPluginSlots.size())
+        return 0;
+    const auto s = static_cast<std::size_t>(slot);
+    std::uint32_t expected = 0;
+    while (!mListenerLock[s].compare_exchange_strong(expected, 3)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+    std::int32_t made = 0;
+    try {
+        PlugInHandler* handler = mPluginSlots[s].get();
+        Processor::ParameterPacket packet;
+        if (handler != nullptr && desc.mProcessorIndex == mSlotIdToProcessorIdCache[s]
+            && handler->CreateParameterPacket(desc, value, packet))
+            made = handler->PrepareForParameter(desc.mEngineBinding, packet.mValue);
+    } catch (...) {
+        LogError("engine", "slot " + std::to_string(slot) + " could not prepare for a value\n");
     }
     mListenerLock[s].store(0);
     return made;

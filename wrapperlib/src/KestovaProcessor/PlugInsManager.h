@@ -25,6 +25,7 @@
 namespace Kestova::WrapperLib {
 
 class InstrumentParamDesc;
+struct ParamDescriptor;
 
 // One parameter whose engine value is read back. For data values `value` holds `capacity`
 // usable bytes of which the first `size` are valid.
@@ -88,6 +89,9 @@ public:
     // true waits for it. Answers how many pieces the engines handed over.
     std::int32_t PrepareMemory(std::int32_t slot, bool wait);
     std::int32_t PrepareMemory();
+    // Controller's thread: before a value of `desc` goes to the slot's engine through the host or
+    // a queue, what the value needs is made (PlugInHandler::PrepareForParameter).
+    std::int32_t PrepareForParameter(std::int32_t slot, const ParamDescriptor& desc, float value);
 
     // Audio thread: reads the engine values of the slot's listener records; false when skipped.
     bool PollEngineListeners(std::int32_t slot);

@@ -35,7 +35,7 @@ void LogInvalidSlot()
 } // namespace
 
 PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManager* engineSlots)
-    : mProcessDataManager(processDataManager), mEngineSlots(engineSlots)
+    : mProcessDataManager(processDataManager), mEngineSlots(engineSlots), mPreparer(engineSlots)
 {
     PerfLogger::Ref logger;
     mMeasure = logger->AddMeasure({"process", "slot0", "slot1", "slot2", "audio wait", "callback", "slot1 wait",
@@ -185,11 +185,15 @@ bool PlugInsMixer::ProcessTimed(SlotRecord& record, std::int32_t slot)
     if (!mTimeColumns) {
         const bool processed = record.handler->Process(&record.data);
         record.processed.store(processed ? 1 : 0, std::memory_order_release);
+        if (record.handler->IsMemoryWanted())
+            mPreparer.Wake();
         return processed;
     }
     const std::uint64_t start = ReadPerfTicks();
     const bool processed = record.handler->Process(&record.data);
     record.processed.store(processed ? 1 : 0, std::memory_order_release);
+    if (record.handler->IsMemoryWanted())
+        mPreparer.Wake();
     const auto ns =
         static_cast<std::int64_t>(static_cast<double>(ReadPerfTicks() - start) * mMeasure->MicrosecondsPerTick() * 1000.0);
     mMeasure->Record(kColumnSlot0 + slot, ns);
@@ -456,6 +460,16 @@ void PlugInsMixer::SetProcessing(bool on)
         RecordColumn(kColumnCallback);
     }
     mProcessing.store(on ? 1 : 0);
+    if (!on) {
+        mPreparer.Stop();
+    } else {
+        try {
+            mPreparer.Start();
+        } catch (const std::exception& error) {
+            // The controller's timer still prepares what the engines ask for.
+            CLog::LogMessage("process", LOG_ERROR, "memory preparation thread not started: ", error.what());
+        }
+    }
 }
 
 void PlugInsMixer::SetSlotDisabled(bool disable, std::int32_t slot)

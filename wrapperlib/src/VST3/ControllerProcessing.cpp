@@ -421,6 +421,13 @@ void ControllerProcessing::PrepareEngineMemory()
         mPlugInsManager->PrepareMemory();
 }
 
+void ControllerProcessing::PrepareForHostValue(const ParamDescriptor& desc, float normalized)
+{
+    if (mPlugInsManager == nullptr || !desc.mSentToEngine || desc.mEngineBinding < 0)
+        return;
+    mPlugInsManager->PrepareForParameter(0, desc, normalized);
+}
+
 void ControllerProcessing::PumpEngineOutputs()
 {
     if (mOwner.IsPresetLoading() || mPlugInsManager == nullptr)
