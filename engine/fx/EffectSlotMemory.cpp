@@ -48,7 +48,10 @@ std::uint32_t EffectSlotMemory::Prepare()
     EffectRings back;
     while (mReturns.Pop(back))
         back = EffectRings{};
-    std::uint32_t asked = mRequests.exchange(0, std::memory_order_acq_rel);
+    // A request stays visible (HasWork) until its rings are in the arrival queue: a host that
+    // waits for the memory waits for the rings themselves.
+    std::uint32_t asked = mRequests.load(std::memory_order_acquire);
+    std::uint32_t served = 0;
     std::uint32_t made = 0;
     while (asked != 0) {
         const auto type = static_cast<std::uint32_t>(std::countr_zero(asked));
@@ -61,10 +64,11 @@ std::uint32_t EffectSlotMemory::Prepare()
         } catch (const std::bad_alloc&) {
             break;
         }
+        served |= 1u << type;
         asked &= asked - 1;
     }
-    if (asked != 0)
-        mRequests.fetch_or(asked, std::memory_order_release);
+    if (served != 0)
+        mRequests.fetch_and(~served, std::memory_order_acq_rel);
     return made;
 }
 

@@ -2,6 +2,8 @@
 
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 
+#include <chrono>
+
 namespace Kestova::WrapperLib {
 
 void MemoryPreparer::Start()
@@ -10,18 +12,34 @@ void MemoryPreparer::Start()
         return;
     mStop.store(0);
     mThread = std::thread([this] { Loop(); });
+    mRunning.store(1, std::memory_order_release);
 }
 
 void MemoryPreparer::Stop()
 {
     if (!mThread.joinable())
         return;
+    mRunning.store(0, std::memory_order_release);
     mStop.store(1);
     mWanted.store(1, std::memory_order_release);
     mWanted.notify_one();
     mThread.join();
     mThread = std::thread();
     mWanted.store(0, std::memory_order_release);
+}
+
+void MemoryPreparer::OnMemoryWanted(Processor::IProcessor_V6& engine)
+{
+    Wake();
+    if (!mWaitWhenWanted || mRunning.load(std::memory_order_acquire) == 0)
+        return;
+    // Offline only: the host waits for the bounce anyway. Bounded, should the thread be held up
+    // (the change is then heard a little later, as while playing).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (engine.IsMemoryWanted() && std::chrono::steady_clock::now() < giveUp) {
+        Wake();
+        std::this_thread::yield();
+    }
 }
 
 void MemoryPreparer::Loop()

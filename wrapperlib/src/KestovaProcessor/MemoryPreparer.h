@@ -9,6 +9,8 @@
 // Threads: Start and Stop on the controller's thread; Wake on the audio thread (or a slot
 // worker): a store and a futex wake, never a lock or an allocation.
 
+#include "wrapperlib/src/KestovaProcessor/Rebufferizer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -17,7 +19,7 @@ namespace Kestova::WrapperLib {
 
 class PlugInsManager;
 
-class MemoryPreparer
+class MemoryPreparer final : public Rebufferizer::MemoryHook
 {
 public:
     explicit MemoryPreparer(PlugInsManager* engineSlots) : mEngineSlots(engineSlots) {}
@@ -37,6 +39,14 @@ public:
             mWanted.notify_one();
     }
 
+    // The processing thread, before an engine block whose parameter changes selected what the
+    // engine lacks: wakes the thread; in a host's offline render (SetWaitWhenWanted) also waits
+    // until the engine has it (at most 200 ms), so that a bounce hears the change from its own
+    // block, every time. A host playing in real time is never held.
+    void OnMemoryWanted(Processor::IProcessor_V6& engine) override;
+    // The processing thread, once per host block: whether the host renders offline.
+    void SetWaitWhenWanted(bool wait) { mWaitWhenWanted = wait; }
+
     // Preparations the thread has run (for tests).
     std::uint64_t GetRuns() const { return mRuns.load(std::memory_order_acquire); }
 
@@ -46,7 +56,9 @@ private:
     PlugInsManager* mEngineSlots;
     std::atomic<std::uint32_t> mWanted{0}; // 1: a wake not yet served (32 bits: a futex word)
     std::atomic<std::uint8_t> mStop{0};
+    std::atomic<std::uint8_t> mRunning{0}; // read by the processing thread
     std::atomic<std::uint64_t> mRuns{0};
+    bool mWaitWhenWanted = false; // the processing thread's own
     std::thread mThread;
 };
 

@@ -67,6 +67,9 @@ public:
     // Controller's thread, before a write of engine value `value` to engine parameter `index`
     // goes to the processing thread: what the value needs is made now (IProcessor_V6).
     virtual std::int32_t PrepareForParameter(std::int32_t index, float value);
+    // Controller's thread, while the slot is not processed: who the re-blockers tell when an
+    // engine block's changes want memory (null: nobody).
+    virtual void SetMemoryHook(Rebufferizer::MemoryHook* hook) { mRebufferizer.SetMemoryHook(hook); }
 
     // Conversions between the controller's normalised value and the engine's scale, for the
     // descriptor's bound engine parameter; pure, any thread. A failed conversion sends nothing.
@@ -141,6 +144,11 @@ public:
     std::int32_t PrepareMemory() override;
     bool IsMemoryWanted() override;
     std::int32_t PrepareForParameter(std::int32_t index, float value) override;
+    void SetMemoryHook(Rebufferizer::MemoryHook* hook) override
+    {
+        PlugInHandler::SetMemoryHook(hook);
+        mSecondRebufferizer.SetMemoryHook(hook);
+    }
 
     Processor::IProcessor* GetSecondProcessor() const { return mSecondProcessor; }
 

@@ -194,6 +194,7 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
         return false;
     }
     const bool result = made->SetUpProcessing(&mSampleRate);
+    made->SetMemoryHook(mMemoryHook);
     const bool wasDisabled = mSlotState[s].load() == kSlotDisabled;
     if (mPluginSlots[s] != nullptr && !wasDisabled)
         DisableSlot(slot);
@@ -343,6 +344,14 @@ std::int32_t PlugInsManager::PrepareForParameter(std::int32_t slot, const ParamD
     }
     mListenerLock[s].store(0);
     return made;
+}
+
+void PlugInsManager::SetMemoryHook(Rebufferizer::MemoryHook* hook)
+{
+    mMemoryHook = hook;
+    for (const auto& handler : mPluginSlots)
+        if (handler != nullptr)
+            handler->SetMemoryHook(hook);
 }
 
 std::int32_t PlugInsManager::PrepareMemory()

@@ -92,6 +92,9 @@ public:
     // Controller's thread: before a value of `desc` goes to the slot's engine through the host or
     // a queue, what the value needs is made (PlugInHandler::PrepareForParameter).
     std::int32_t PrepareForParameter(std::int32_t slot, const ParamDescriptor& desc, float value);
+    // Controller's thread, while no slot is processed: every engine's re-blockers (also of
+    // engines made later) tell `hook` when a block's changes want memory; null: nobody.
+    void SetMemoryHook(Rebufferizer::MemoryHook* hook);
 
     // Audio thread: reads the engine values of the slot's listener records; false when skipped.
     bool PollEngineListeners(std::int32_t slot);
@@ -129,6 +132,7 @@ private:
     void UpdateSlotCount();
 
     IParametersModifier* mController = nullptr;
+    Rebufferizer::MemoryHook* mMemoryHook = nullptr;
     std::string mEngineFolder;
     // Until the host gives its rate. The commonest host rate: an engine set up here first and
     // then at the host's rate (the same, or lower) keeps its rate-sized buffers.

@@ -37,6 +37,8 @@ void LogInvalidSlot()
 PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManager* engineSlots)
     : mProcessDataManager(processDataManager), mEngineSlots(engineSlots), mPreparer(engineSlots)
 {
+    if (mEngineSlots != nullptr)
+        mEngineSlots->SetMemoryHook(&mPreparer);
     PerfLogger::Ref logger;
     mMeasure = logger->AddMeasure({"process", "slot0", "slot1", "slot2", "audio wait", "callback", "slot1 wait",
                                    "slot2 wait", "slot1 sleep", "slot2 sleep"});
@@ -52,6 +54,8 @@ PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManage
 PlugInsMixer::~PlugInsMixer()
 {
     SetProcessing(false);
+    if (mEngineSlots != nullptr)
+        mEngineSlots->SetMemoryHook(nullptr);
     for (std::int32_t s = 0; s < kMaxSlots; ++s)
         StopSlotThread(s);
 }
@@ -128,6 +132,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, bool parallel)
     }
 
     const bool offline = data.processMode == Steinberg::Vst::kOffline;
+    mPreparer.SetWaitWhenWanted(offline);
     if (!offline) {
         mPollCounter += static_cast<std::uint32_t>(frames);
         if (mPollCounter > mPollPeriod) {
