@@ -1,7 +1,8 @@
 // An effect slot's memory as a host meets it: an effect type automated mid-play allocates nothing
-// on the audio thread and sounds from the first block after the plug-in made its delay memory
-// (the next block, for a host playing in real time); an edit from the editor and a state
-// restored while playing sound exactly as the same patch given before activation.
+// on the audio thread and sounds at the latest from the first block after the plug-in made its
+// delay memory (a host playing in real time gives it that block's time), an offline render hears
+// it in its own block, an edit from the editor sounds in the block that brings it, and a state
+// restored while playing sounds exactly as the same patch given before activation.
 
 #include "engine/support/CountingAllocatorHooks.inl"
 
@@ -37,14 +38,15 @@ using Block = std::vector<float>;
 class Player
 {
 public:
-    explicit Player(const Changes& stored = {})
+    explicit Player(const Changes& stored = {}, int32 mode = kRealtime)
     {
         controller = new ZephTest::BundleController();
         EXPECT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] { controller->setComponentHandler(&handler); });
         if (!stored.empty())
             Restore(stored);
-        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ProcessSetup setup{mode, kSample32, kBlock, kRate};
+        offline = mode == kOffline;
         EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
         EXPECT_EQ(controller->setActive(true), kResultOk);
         EXPECT_EQ(controller->setProcessing(true), kResultOk);
@@ -112,6 +114,8 @@ public:
             data.inputEvents.AddNoteOff(0, 45);
         ProcessData& record = data.Block(kBlock, false, kRate);
         record.inputParameterChanges = &data.inputChanges;
+        if (offline)
+            record.processMode = kOffline;
         {
             ZephTest::ScopedAllocationCounter counter;
             EXPECT_EQ(controller->process(record), kResultOk);
@@ -137,6 +141,7 @@ public:
     ZephTest::EchoingHandler handler;
     ZephTest::BundleController* controller = nullptr;
     ZephTest::Vst3::ProcessDataBuilder data{kBlock};
+    bool offline = false;
 };
 
 bool Same(const Block& a, const Block& b)
@@ -164,17 +169,30 @@ TEST(ZephEffectMemory, AnEffectTypeAutomatedMidPlayAllocatesNothingAndSoundsFrom
         ASSERT_GT(Energy(plain.Play()), 0.0) << "the note sounds";
         switched.Play({}, 0, &allocations);
 
-        // The host automates FX 1's type: in that block the slot has no memory for it yet and
-        // passes its input through.
-        // (The delay at its shortest time, so that it is heard at once.)
-        const Block atSwitch = switched.Play({{"FX1_ModuleType", type}, {"FX1_Delay_DelayTimeMs", 0.0}}, 0, &allocations);
-        EXPECT_TRUE(Same(atSwitch, plain.Play())) << "type " << type << ": passed through in the switch block";
+        // The host automates FX 1's type (the delay at its shortest time, so that it is heard at
+        // once). Until the preparation thread, woken before the engine block that takes the
+        // change, has made the effect's memory, the slot passes its input through; the host then
+        // goes on with its block without waiting.
+        switched.Play({{"FX1_ModuleType", type}, {"FX1_Delay_DelayTimeMs", 0.0}}, 0, &allocations);
+        plain.Play();
         EXPECT_TRUE(switched.controller->WaitForEngineMemory()) << "the plug-in made the effect's memory";
         const Block next = switched.Play({}, 0, &allocations);
         EXPECT_FALSE(Same(next, plain.Play())) << "type " << type << " sounds from the next block";
         for (int b = 0; b < 20; ++b)
             switched.Play({}, b == 10 ? -1 : 0, &allocations);
         EXPECT_EQ(allocations, 0u) << "heap allocations on the audio thread, type " << type;
+    }
+}
+
+// A host's offline render waits for the memory: the automated effect is heard from its own block.
+TEST(ZephEffectMemory, AnOfflineRenderHearsAnAutomatedTypeFromItsOwnBlock)
+{
+    for (const double type : {kChorus, kReverb}) {
+        Player switched({}, kOffline), plain({}, kOffline);
+        for (int b = 0; b < 6; ++b)
+            ASSERT_TRUE(Same(switched.Play({}, b == 0 ? 1 : 0), plain.Play({}, b == 0 ? 1 : 0)));
+        const Block atSwitch = switched.Play({{"FX1_ModuleType", type}});
+        EXPECT_FALSE(Same(atSwitch, plain.Play())) << "type " << type << " is heard in the switch block";
     }
 }
 
