@@ -7,6 +7,7 @@
 #include "engine/support/CountingAllocatorHooks.inl"
 
 #include "support/vst3/BundleController.h"
+#include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
@@ -38,13 +39,15 @@ using Block = std::vector<float>;
 class Player
 {
 public:
-    explicit Player(const Changes& stored = {}, int32 mode = kRealtime)
+    explicit Player(const Changes& stored = {}, int32 mode = kRealtime, const std::string& preset = {})
     {
         controller = new ZephTest::BundleController();
         EXPECT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] { controller->setComponentHandler(&handler); });
         if (!stored.empty())
             Restore(stored);
+        if (!preset.empty())
+            LoadPreset(preset);
         ProcessSetup setup{mode, kSample32, kBlock, kRate};
         offline = mode == kOffline;
         EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
@@ -81,6 +84,14 @@ public:
         EXPECT_EQ(controller->setState(&stream), kResultOk);
         MemoryStream out;
         controller->getState(&out); // served once the state has been applied
+    }
+
+    // A factory preset, loaded as the browser loads it.
+    void LoadPreset(const std::string& name)
+    {
+        int loaded = -1;
+        OnMessageThread([&] { loaded = controller->Presets().LoadPresetFromFile("Zeph V/Factory/Essentials/" + name); });
+        EXPECT_EQ(loaded, Kestova::JuceKestovaLib::PresetLoader::kPrepared) << name;
     }
 
     static std::string StateWith(const Changes& values)
@@ -266,6 +277,29 @@ TEST(ZephEffectMemory, AStateRestoredWhilePlayingSoundsAsTheSamePatchLoadedFresh
     const std::vector<Block> expected = fresh.Phrase();
     const std::vector<Block> played = restored.Phrase();
     ASSERT_EQ(played.size(), expected.size());
+    double energy = 0.0;
+    for (std::size_t b = 0; b < played.size(); ++b) {
+        EXPECT_TRUE(Same(played[b], expected[b])) << "block " << b;
+        energy += Energy(expected[b]);
+    }
+    EXPECT_GT(energy, 0.0);
+}
+
+// A factory preset with a chorus and a reverb loaded while the plug-in plays a delay: what
+// follows is bit for bit what an instance that loaded it before activation plays.
+TEST(ZephEffectMemory, APresetLoadedWhilePlayingSoundsAsTheSamePresetLoadedFresh)
+{
+    const std::string preset = "Warm Strings"; // FX 1 chorus, FX 2 plate reverb
+    Player fresh({}, kRealtime, preset);
+    Player loaded;
+    loaded.Play({{"FX1_ModuleType", kDelay}, {"FX2_ModuleType", kChorus}}, 1);
+    ASSERT_TRUE(loaded.controller->WaitForEngineMemory());
+    loaded.Play({}, -1);
+    loaded.Play();
+    loaded.LoadPreset(preset);
+
+    const std::vector<Block> expected = fresh.Phrase();
+    const std::vector<Block> played = loaded.Phrase();
     double energy = 0.0;
     for (std::size_t b = 0; b < played.size(); ++b) {
         EXPECT_TRUE(Same(played[b], expected[b])) << "block " << b;
