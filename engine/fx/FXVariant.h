@@ -32,10 +32,11 @@ using FXVariantBase = dsp::ModuleVariant<3, 2, BypassedModule, dsp::PlateReverb,
 //
 // Memory: the slot holds delay rings only for the effect it runs. The rate set-up takes the
 // selected effect's rings and releases the others'. An effect selected later (a patch, host
-// automation) asks for its rings at once; PrepareMemory, called off the audio thread, makes them
-// and hands them over through the slot's arrival queue, and the slot takes them at its next block.
-// Until then the slot passes its input through as if bypassed. The rings of the effect it leaves
-// go back through the return queue, which the next PrepareMemory empties.
+// automation) asks for its rings with the write; PrepareMemory, called off the audio thread,
+// makes them and hands them over through the slot's arrival queue (PrepareForParameter makes
+// them ahead of a write on its way), and the slot takes them at the next write or block. Until
+// then the slot passes its input through as if bypassed. The rings of the effect it leaves go
+// back through the return queue, which the next PrepareMemory empties.
 class FXVariant : public FXVariantBase
 {
 public:
@@ -119,10 +120,10 @@ private:
     bool GiveBack(std::uint32_t type);
     static constexpr std::uint32_t Bit(std::size_t type) { return 1u << type; }
 
-    dsp::EffectSlotMemory mMemory;
-    std::uint32_t mLineTypes = 0; // effects that have delay lines
     std::uint32_t Held() const { return mHeld.load(std::memory_order_relaxed); }
 
+    dsp::EffectSlotMemory mMemory;
+    std::uint32_t mLineTypes = 0; // effects that have delay lines
     // Effects whose lines hold their rings; written by the processing thread only, read as a
     // hint by PrepareForParameter.
     std::atomic<std::uint32_t> mHeld{0};

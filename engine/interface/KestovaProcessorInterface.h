@@ -262,17 +262,17 @@ public:
     ProcessorInfo mInfoV5;
 };
 
-// Slot 31, an extension a host finds by type (the information records keep version 5): memory
-// that the engine's processing asked for. PrepareMemory runs at any time between Init and
-// Terminate but inside a block: on another thread than the one processing the engine (also
+// Slots 31 to 33, an extension a host finds by type (the information records keep version 5):
+// memory that the engine's processing asks for. PrepareMemory runs at any time between Init and
+// Terminate except inside a block: on another thread than the one processing the engine (also
 // while a block runs there), or on that thread between its blocks (the engine orders calls of it
-// from two threads, and against SetUpProcessing). It makes what a
-// newly selected part of the patch needs (an effect's delay memory) and releases what the engine
-// gave up, so that processing never allocates; a host calls it after applying a patch, before the
-// engine processes again, and whenever IsMemoryWanted says so while it plays. Answers how many
-// pieces it handed over. IsMemoryWanted (slot 32) runs on the processing thread, after a block:
-// true when PrepareMemory has something to do; it never allocates, locks or blocks.
-// PrepareForParameter (slot 33) runs where PrepareMemory does, before the host hands the
+// from two threads, and against SetUpProcessing). It makes what a newly selected part of the
+// patch needs (an effect's delay memory) and releases what the engine gave up, so that
+// processing never allocates; a host calls it after applying a patch, before the engine
+// processes again, and whenever IsMemoryWanted says so while it plays. Answers how many pieces
+// it handed over. IsMemoryWanted runs on the processing thread, between or before blocks: true
+// when PrepareMemory has something to do; it never allocates, locks or blocks.
+// PrepareForParameter runs where PrepareMemory does, before the host hands the
 // processing thread a write of `value` (normalized) to parameter `index` for a coming block: the
 // engine makes now what that value will need, so that it is heard from that block on. Answers
 // how many pieces it handed over (0 for a value that needs nothing).
