@@ -77,7 +77,8 @@ private:
         float a = 0.0f;
     };
 
-    void LayOut(float sampleRate);
+    // withLines false leaves the delay lines as they are (the constructor's lay-out).
+    void LayOut(float sampleRate, bool withLines);
     void ProcessSlice(const ProcessContext& context);
     void SetLowPass(float cutoff);
     void SetHighPass(float cutoff);
