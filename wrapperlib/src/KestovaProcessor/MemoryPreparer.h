@@ -45,7 +45,7 @@ public:
     // block, every time. A host playing in real time is never held.
     void OnMemoryWanted(Processor::IProcessor_V6& engine) override;
     // The processing thread, once per host block: whether the host renders offline.
-    void SetWaitWhenWanted(bool wait) { mWaitWhenWanted = wait; }
+    void SetWaitWhenWanted(bool wait) { mWaitWhenWanted = mAskEveryBlock = wait; }
 
     // Preparations the thread has run (for tests).
     std::uint64_t GetRuns() const { return mRuns.load(std::memory_order_acquire); }

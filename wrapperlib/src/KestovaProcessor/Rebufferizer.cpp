@@ -173,7 +173,8 @@ public:
             mEngine.EndParameterChanges();
             // Before the block runs: what the changes (or values given since the last block)
             // selected can be made at once.
-            if (mMemoryHook != nullptr && mMemoryEngine != nullptr && mMemoryEngine->IsMemoryWanted())
+            if (mMemoryHook != nullptr && mMemoryEngine != nullptr
+                && (block.mParameterChangesNb > 0 || mMemoryHook->mAskEveryBlock) && mMemoryEngine->IsMemoryWanted())
                 mMemoryHook->OnMemoryWanted(*mMemoryEngine);
             for (std::uint32_t i = 0; i < block.mMidiEventsNb; ++i)
                 mEngine.PushMidiEvent(&block.mMidiEvents[i]);

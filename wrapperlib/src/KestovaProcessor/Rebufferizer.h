@@ -29,6 +29,9 @@ public:
     {
     public:
         virtual void OnMemoryWanted(Processor::IProcessor_V6& engine) = 0;
+        // The processing thread's own: ask before every engine block, not only before those with
+        // parameter changes (a host's offline render, which waits for what it asks).
+        bool mAskEveryBlock = false;
 
     protected:
         ~MemoryHook() = default;
