@@ -12,10 +12,22 @@
 
 namespace Kestova {
 
+namespace {
+
+thread_local std::uint64_t tResidentBlocks = 0;
+
+} // namespace
+
+std::uint64_t ResidentBlocksTakenOnThisThread() noexcept
+{
+    return tResidentBlocks;
+}
+
 void* AllocateResident(std::size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
+    ++tResidentBlocks;
     if (bytes < kResidentMappingThreshold) {
         // Cleared by hand: calloc may skip clearing memory fresh from the system, leaving its
         // pages to fault in later, where the audio thread writes.

@@ -9,6 +9,7 @@
 // Never call these on the audio thread: they allocate.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline constexpr std::size_t kResidentMappingThreshold = std::size_t(16) << 10;
 // std::bad_alloc when the memory cannot be had. Release with ReleaseResident and the same size.
 void* AllocateResident(std::size_t bytes);
 void ReleaseResident(void* block, std::size_t bytes) noexcept;
+// Blocks this thread has taken with AllocateResident so far (tests prove with it that a
+// processing path takes none).
+std::uint64_t ResidentBlocksTakenOnThisThread() noexcept;
 
 // An array of `count` zeroed floats, resident, released with the pointer.
 class ResidentFloatsDeleter

@@ -35,7 +35,7 @@ concept HasExtraParameters = requires(S& synth, std::uint32_t index, float value
 };
 
 template <AdaptableSynthesizer Synth>
-class DsplibProcessor final : public IProcessor_V5
+class DsplibProcessor final : public IProcessor_V6
 {
 public:
     static constexpr std::int32_t kInterfaceVersion = 5;
@@ -85,6 +85,7 @@ public:
         if constexpr (requires { mSynth.Reset(true); }) {
             if (rate == mUntouchedSetUpRate) {
                 mSynth.Reset(true);
+                PrepareMemory(); // what the patch written since the first set-up selected
                 return mActive;
             }
         }
@@ -373,6 +374,40 @@ public:
     std::int32_t GetLatency() override { return mInfoV5.mBlockSize + GetAdditionalLatency(); }
 
     std::int32_t GetAdditionalLatency() override { return static_cast<std::int32_t>(mSynth.GetAdditionalLatency()); }
+
+    // ---- IProcessor_V6 ------------------------------------------------------------------------
+
+    // Not on the processing thread; see IProcessor_V6. The synthesizer's own PrepareMemory, when it
+    // has one, with denormals flushed as for every engine call.
+    std::int32_t PrepareMemory() override
+    {
+        if constexpr (requires { mSynth.PrepareMemory(); }) {
+            const DenormalGuard flushDenormals;
+            return static_cast<std::int32_t>(mSynth.PrepareMemory());
+        } else {
+            return 0;
+        }
+    }
+
+    std::int32_t PrepareForParameter(std::uint32_t index, float value) override
+    {
+        if constexpr (requires { mSynth.PrepareForParameter(index, value); }) {
+            if (index >= mSynthParameterCount)
+                return 0;
+            const DenormalGuard flushDenormals;
+            return static_cast<std::int32_t>(mSynth.PrepareForParameter(index, value));
+        } else {
+            return 0;
+        }
+    }
+
+    bool IsMemoryWanted() override
+    {
+        if constexpr (requires { mSynth.IsMemoryWanted(); })
+            return mSynth.IsMemoryWanted();
+        else
+            return false;
+    }
 
     // ---- Inspection (tests, diagnosis) --------------------------------------------------------
 

@@ -56,7 +56,9 @@ Chorus::Chorus(std::string name)
         lfo.SetParameter(LFO::kGateIn, 1.0f);
         lfo.SetParameter(LFO::kStereo, 0.0f);
     }
-    LayOut(mRate.mSampleRate); // usable before the first rate set-up
+    // Usable before the first rate set-up, as a dry pass-through: the rings are taken at the
+    // set-up, which every host runs before playing (a slot's chorus takes them from its slot).
+    LayOut(mRate.mSampleRate, false);
 }
 
 std::uint32_t Chorus::GetVoiceCount()
@@ -69,10 +71,10 @@ std::uint32_t Chorus::GetVoiceCount()
 
 void Chorus::OnSampleRateChanged(float sampleRate)
 {
-    LayOut(sampleRate);
+    LayOut(sampleRate, true);
 }
 
-void Chorus::LayOut(float sampleRate)
+void Chorus::LayOut(float sampleRate, bool withLines)
 {
     mRate.Set(sampleRate);
     mSamplesPerMs = static_cast<double>(sampleRate) * 0.001;
@@ -92,8 +94,10 @@ void Chorus::LayOut(float sampleRate)
     const auto step = static_cast<std::uint32_t>(std::ceil(kVoiceSpacingMs * mSamplesPerMs));
     for (std::uint32_t v = 0; v < kMaxVoices; ++v) {
         mVoiceOffset[v] = v * step;
-        mLines[v].Resize(static_cast<std::int32_t>(firstLength + v * step));
-        mLines[kMaxVoices + v].Resize(static_cast<std::int32_t>(firstLength + v * step));
+        if (withLines) {
+            mLines[v].Resize(static_cast<std::int32_t>(firstLength + v * step));
+            mLines[kMaxVoices + v].Resize(static_cast<std::int32_t>(firstLength + v * step));
+        }
     }
 
     const std::uint32_t block = mRate.mBlockSize;

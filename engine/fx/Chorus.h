@@ -53,6 +53,15 @@ public:
     bool CanRest() const;
     void Rest(const ProcessContext& context);
 
+    // Every delay line, always in the same order (the slot that owns the effect provides their
+    // rings by that order).
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        for (DelayLine& line : mLines)
+            f(line);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;
@@ -68,7 +77,8 @@ private:
         float a = 0.0f;
     };
 
-    void LayOut(float sampleRate);
+    // withLines false leaves the delay lines as they are (the constructor's lay-out).
+    void LayOut(float sampleRate, bool withLines);
     void ProcessSlice(const ProcessContext& context);
     void SetLowPass(float cutoff);
     void SetHighPass(float cutoff);

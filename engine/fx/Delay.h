@@ -59,6 +59,15 @@ public:
     bool CanRest() const;
     void Rest(std::uint32_t frames);
 
+    // Every delay line, always in the same order (the slot that owns the effect provides their
+    // rings by that order).
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        f(mLineA);
+        f(mLineB);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

@@ -11,7 +11,12 @@ namespace Kestova::dsp {
 void DelayLine::Resize(std::int32_t n)
 {
     const auto length = static_cast<std::uint32_t>(n > 0 ? n : 0);
-    if (length > 0 && length <= mCapacity && mStorage) {
+    mWanted = length;
+    if (mOnDemand && !(length > 0 && length <= mCapacity && mStorage)) {
+        mStorage.reset();
+        mData = nullptr;
+        mLength = mCapacity = 0;
+    } else if (length > 0 && length <= mCapacity && mStorage) {
         // Everything ever written lies in [0, written): past it the ring is zero already.
         const std::size_t written = mWrapped ? mLength : static_cast<std::size_t>(mWritePosition);
         std::fill(mData, mData + written, 0.0f);
@@ -34,6 +39,32 @@ void DelayLine::Resize(std::int32_t n)
     mQuietRun = mZeroRun = mLength;
 }
 
+void DelayLine::Adopt(ResidentFloats ring, std::uint32_t capacity)
+{
+    if (mStorage || !ring || capacity < mWanted)
+        return; // the ring goes with `ring`: callers hand over only what fits a line without one
+    mStorage = std::move(ring);
+    mData = mStorage.get();
+    mCapacity = capacity;
+    mLength = mWanted;
+    mWritePosition = 0;
+    mWrapped = false;
+    mAllpassState = 0.0f;
+    mQuietRun = mZeroRun = mLength;
+}
+
+ResidentFloats DelayLine::GiveUpRing(std::uint32_t& capacity)
+{
+    capacity = mCapacity;
+    mData = nullptr;
+    mLength = mCapacity = 0;
+    mWritePosition = 0;
+    mWrapped = false;
+    mAllpassState = 0.0f;
+    mQuietRun = mZeroRun = 0;
+    return std::move(mStorage);
+}
+
 DelayLine::DelayLine(const DelayLine& other)
 {
     *this = other;
@@ -43,8 +74,11 @@ DelayLine& DelayLine::operator=(const DelayLine& other)
 {
     if (this == &other)
         return *this;
+    mOnDemand = false; // the copy's ring is taken here, as a copy's always is
     Resize(static_cast<std::int32_t>(other.mLength));
     std::copy(other.mData, other.mData + other.mLength, mData);
+    mOnDemand = other.mOnDemand;
+    mWanted = other.mWanted;
     mWritePosition = other.mWritePosition;
     mWrapped = other.mWrapped;
     mAllpassState = other.mAllpassState;

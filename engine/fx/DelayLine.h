@@ -35,6 +35,24 @@ public:
     // written, so a second set-up at the same or a lower rate touches no new memory; a longer one
     // releases the old ring before the new one is taken (the peak is the larger, not the sum).
     void Resize(std::int32_t n);
+    // A line on demand takes no ring in Resize: it notes the length it wants and keeps a ring it
+    // already holds only when that is long enough (else releases it). Until a ring is adopted it
+    // is an empty line: it reads 0 and drops its writes. Its owner provides the ring off the audio
+    // thread and hands it over (see EffectSlotMemory).
+    void SetOnDemand(bool onDemand) { mOnDemand = onDemand; }
+    bool IsOnDemand() const { return mOnDemand; }
+    // The length the last Resize asked for, whether or not the line holds a ring for it.
+    std::uint32_t GetWantedLength() const { return mWanted; }
+    bool IsBacked() const { return mLength == mWanted; }
+    // Takes `ring` (all zero, `capacity` samples, at least the wanted length) as a line without a
+    // ring: the line is then as Resize leaves it. Audio-thread safe: nothing is allocated or cleared.
+    void Adopt(ResidentFloats ring, std::uint32_t capacity);
+    // Gives up the ring (its samples as they are) and becomes an empty line that still wants its
+    // length; `capacity` receives the ring's size. Audio-thread safe: the ring is released by
+    // whoever receives it.
+    ResidentFloats GiveUpRing(std::uint32_t& capacity);
+    // Samples of the ring the line holds (0 without one).
+    std::uint32_t GetCapacity() const { return mCapacity; }
     // Zeroes the samples, the write position and the allpass state; the length stays. Only the
     // samples written since the last clear are zeroed (the rest are zero still).
     void Clear();
@@ -113,6 +131,8 @@ private:
     float* mData = nullptr;
     std::uint32_t mLength = 0;
     std::uint32_t mCapacity = 0; // samples in mStorage, at least mLength; all zero past the written part
+    std::uint32_t mWanted = 0; // the length of the last Resize
+    bool mOnDemand = false;
     std::int32_t mWritePosition = 0;
     // Writes start at 0 after a clear, so [0, mWritePosition) holds everything written since,
     // or the whole ring once the position has wrapped.

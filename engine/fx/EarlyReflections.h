@@ -47,6 +47,12 @@ public:
 
     const Taps& GetTapDelays() const { return mDelays; }
     const Gains& GetTapGains() const { return mGains; }
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        for (DelayLine& line : mLines)
+            f(line);
+    }
 
 private:
     std::array<DelayLine, 2> mLines;

@@ -57,6 +57,29 @@ void FXContainer::SetSampleRate(float sampleRate)
     ModuleContainer::SetSampleRate(sampleRate);
 }
 
+std::uint32_t FXContainer::PrepareMemory()
+{
+    std::uint32_t made = 0;
+    for (std::uint32_t s = 0; s < kSlotCount; ++s)
+        made += GetSlot(s).PrepareMemory();
+    return made;
+}
+
+std::uint32_t FXContainer::PrepareForParameter(std::uint32_t index, float normalized)
+{
+    if (index >= kSlotCount * kSlotParameterCount)
+        return 0;
+    return GetSlot(index / kSlotParameterCount).PrepareForParameter(index % kSlotParameterCount, normalized);
+}
+
+bool FXContainer::IsMemoryWanted()
+{
+    for (std::uint32_t s = 0; s < kSlotCount; ++s)
+        if (GetSlot(s).IsMemoryWanted())
+            return true;
+    return false;
+}
+
 bool FXContainer::IsQuietInput(const dsp::ProcessContext& context)
 {
     for (std::uint32_t c = 2; c < context.mInputsNb && c < kInputCount; ++c)

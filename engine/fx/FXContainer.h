@@ -55,6 +55,16 @@ public:
     // On by default; off keeps every block running (a reference for tests and measurements).
     void SetRestAllowed(bool allowed) { mRestAllowed = allowed; }
 
+    // Off the audio thread, at any time (also while a block runs): every slot's PrepareMemory
+    // (the delay rings of newly selected effects made, those of effects left released).
+    // Answers how many effects' rings were handed over.
+    std::uint32_t PrepareMemory();
+    // Audio thread, after a block: whether PrepareMemory has something to do (atomic loads only).
+    bool IsMemoryWanted();
+    // Off the audio thread, before rack index `index` is written with `normalized` in a coming
+    // block: the slot makes the rings of an effect the value selects (FXVariant).
+    std::uint32_t PrepareForParameter(std::uint32_t index, float normalized);
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override {}

@@ -2,6 +2,7 @@
 
 #include "basictools/math/mapping/PotardMapping.h"
 
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -21,6 +22,7 @@ FXVariant::FXVariant(std::string name) : FXVariantBase(std::move(name), {"Dry_We
     SetParameter(kCopyOnBypassIndex, 1.0f);
     SetParameterLinks(kDryWetOwn, std::vector<std::uint32_t>(kDryWetLinks.begin(), kDryWetLinks.end()));
     TuneEffects();
+    MakeLinesOnDemand();
 }
 
 // The product's ranges for the effects. Giving a range puts the parameter at its lower bound;
@@ -101,18 +103,28 @@ void FXVariant::TuneEffects()
 
 bool FXVariant::SetPlainParameter(std::uint32_t index, float plain)
 {
-    if (index == kModuleTypeIndex) {
-        constexpr float kLastType = static_cast<float>(kTypeCount - 1);
-        plain = plain >= 0.0f ? (plain <= kLastType ? plain : kLastType) : 0.0f; // NaN fails both: 0
-    }
-    return FXVariantBase::SetPlainParameter(index, plain);
+    if (index != kModuleTypeIndex)
+        return FXVariantBase::SetPlainParameter(index, plain);
+    constexpr float kLastType = static_cast<float>(kTypeCount - 1);
+    plain = plain >= 0.0f ? (plain <= kLastType ? plain : kLastType) : 0.0f; // NaN fails both: 0
+    const bool result = FXVariantBase::SetPlainParameter(index, plain);
+    SelectMemory();
+    return result;
+}
+
+bool FXVariant::SetParameter(std::uint32_t index, float normalized)
+{
+    const bool result = FXVariantBase::SetParameter(index, normalized);
+    if (index == kModuleTypeIndex)
+        SelectMemory();
+    return result;
 }
 
 bool FXVariant::CanRest()
 {
     if (IsCrossfading())
         return false;
-    if (GetOwnPlain(kBypass) > 0.5f)
+    if (GetOwnPlain(kBypass) > 0.5f || !IsSelectedReady())
         return true;
     bool still = false;
     VisitMemberAt(SelectedMember(), [&still](auto& member) {
@@ -127,7 +139,7 @@ bool FXVariant::CanRest()
 
 void FXVariant::Rest(const dsp::ProcessContext& context)
 {
-    if (GetOwnPlain(kBypass) > 0.5f)
+    if (GetOwnPlain(kBypass) > 0.5f || !IsSelectedReady())
         return;
     VisitMemberAt(SelectedMember(), [&context](auto& member) {
         if constexpr (requires { member.Rest(context); })
@@ -139,6 +151,9 @@ void FXVariant::Rest(const dsp::ProcessContext& context)
 
 bool FXVariant::UpdateParameters(const dsp::ProcessContext& context)
 {
+    if (IsOwnChanged(kModuleType) || (Held() & ~Bit(SelectedMember())) != 0)
+        GiveBackUnselected();
+    SelectMemory();
     FXVariantBase::UpdateParameters(context);
     const bool bypassChanged = IsOwnChanged(kBypass);
     if (bypassChanged && OwnParameter(kBypass).GetNormalized() > 0.5f)

@@ -25,6 +25,11 @@ public:
     // Rest: the chorus's (the sweep settings are parameters of that chorus).
     bool CanRest() { return GetChorus().CanRest(); }
     void Rest(const ProcessContext& context) { GetChorus().Rest(context); }
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        GetChorus().ForEachLine(f);
+    }
 
 protected:
     void OnSampleRateChanged(float) override {}

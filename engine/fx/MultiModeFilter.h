@@ -46,6 +46,15 @@ public:
     bool CanRest() const;
     void Rest(std::uint32_t frames);
 
+    // Every delay line, always in the same order (the slot that owns the effect provides their
+    // rings by that order).
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        for (DelayLine& line : mComb)
+            f(line);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool) override;

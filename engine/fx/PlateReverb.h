@@ -49,6 +49,15 @@ public:
     bool CanRest();
     void Rest(std::uint32_t frames);
 
+    // Every delay line, always in the same order (the slot that owns the effect provides their
+    // rings by that order).
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        mEarly.ForEachLine(f);
+        GetMember<0>().ForEachLine(f);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

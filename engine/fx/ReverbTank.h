@@ -46,6 +46,18 @@ public:
     bool CanRest() const;
     void Rest(std::uint32_t frames);
 
+    // Every delay line, always in the same order (the slot that owns the effect provides their
+    // rings by that order).
+    template <typename F>
+    void ForEachLine(F&& f)
+    {
+        f(mPredelayLine);
+        for (reverb::TankAllpass& allpass : mAllpasses)
+            f(allpass.line);
+        for (DelayLine& line : mDelayLines)
+            f(line);
+    }
+
 protected:
     void OnSampleRateChanged(float sampleRate) override;
     void OnReset(bool markAllChanged) override;

@@ -262,6 +262,28 @@ public:
     ProcessorInfo mInfoV5;
 };
 
+// Slots 31 to 33, an extension a host finds by type (the information records keep version 5):
+// memory that the engine's processing asks for. PrepareMemory runs at any time between Init and
+// Terminate except inside a block: on another thread than the one processing the engine (also
+// while a block runs there), or on that thread between its blocks (the engine orders calls of it
+// from two threads, and against SetUpProcessing). It makes what a newly selected part of the
+// patch needs (an effect's delay memory) and releases what the engine gave up, so that
+// processing never allocates; a host calls it after applying a patch, before the engine
+// processes again, and whenever IsMemoryWanted says so while it plays. Answers how many pieces
+// it handed over. IsMemoryWanted runs on the processing thread, between or before blocks: true
+// when PrepareMemory has something to do; it never allocates, locks or blocks.
+// PrepareForParameter runs where PrepareMemory does, before the host hands the
+// processing thread a write of `value` (normalized) to parameter `index` for a coming block: the
+// engine makes now what that value will need, so that it is heard from that block on. Answers
+// how many pieces it handed over (0 for a value that needs nothing).
+class KESTOVA_INTERFACE_VISIBLE IProcessor_V6 : public IProcessor_V5
+{
+public:
+    virtual std::int32_t PrepareMemory() = 0;
+    virtual bool IsMemoryWanted() = 0;
+    virtual std::int32_t PrepareForParameter(std::uint32_t index, float value) = 0;
+};
+
 // The factory that the engine module's one export returns; the caller owns it.
 class KESTOVA_INTERFACE_VISIBLE IProcessorFactory
 {
@@ -369,6 +391,7 @@ static_assert(offsetof(IProcessor_V5, mHandler) == 32);
 static_assert(offsetof(IProcessor_V5, mInfoV4) == 40);
 static_assert(offsetof(IProcessor_V5, mInfoV5) == 72);
 static_assert(sizeof(IProcessor_V5) == kProcessorHeadSize);
+static_assert(sizeof(IProcessor_V6) == kProcessorHeadSize);
 static_assert(offsetof(IProcessorFactory, mVersionText) == 8);
 static_assert(offsetof(IProcessorFactory, mVendorText) == 264);
 static_assert(offsetof(IProcessorFactory, mProductName) == 520);

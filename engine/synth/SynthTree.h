@@ -103,6 +103,17 @@ public:
     dsp::ArpSeq<1>& Arpeggiator() { return GetMember<7>(); }
     ModulationManager& Modulation() { return GetMember<8>(); }
     FXContainer& Effects() { return GetMember<9>(); }
+    // Off the audio thread, also while a block runs: the effect slots' delay memory (FXContainer).
+    std::uint32_t PrepareMemory() { return Effects().PrepareMemory(); }
+    bool IsMemoryWanted() { return Effects().IsMemoryWanted(); }
+    // Off the audio thread, before `index` is written with `normalized` in a coming block.
+    std::uint32_t PrepareForParameter(std::uint32_t index, float normalized)
+    {
+        constexpr std::size_t kEffects = 9;
+        if (index < MemberBase(kEffects) || index >= MemberBase(kEffects + 1))
+            return 0;
+        return Effects().PrepareForParameter(index - MemberBase(kEffects), normalized);
+    }
 
     // Replaces the link list of synth-level parameter `engineIndex` (3071 and up) with engine
     // indices. Throws CException for an index that is not synth-level or a cycle.

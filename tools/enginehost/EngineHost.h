@@ -35,6 +35,7 @@ public:
             throw std::runtime_error("engine factory is missing");
         mProcessor.reset(mFactory->CreateProcessor());
         mEngine = dynamic_cast<IProcessor_V5*>(mProcessor.get());
+        mPreparer = dynamic_cast<IProcessor_V6*>(mProcessor.get());
         if (mEngine == nullptr || !mEngine->Init(nullptr, nullptr))
             throw std::runtime_error("engine processor could not be created");
 
@@ -124,6 +125,11 @@ public:
         for (const ParameterPacket& change : mPendingParameters)
             mEngine->SetParameter(change.mIndex, change.mValue);
         mEngine->EndParameterChanges();
+        // What the writes selected (an effect's delay memory) is made before the block, as the
+        // plug-in's engine host makes it on its own thread between blocks; rendering alone, this
+        // thread is that thread.
+        if (!mPendingParameters.empty() && mPreparer != nullptr)
+            mPreparer->PrepareMemory();
         for (const KestovaMIDIPacket& event : mPendingMidi)
             mEngine->PushMidiEvent(&event);
         mEngine->ProcessV4(&mData);
@@ -162,6 +168,7 @@ private:
     std::unique_ptr<IProcessorFactory> mFactory;
     std::unique_ptr<IProcessor> mProcessor;
     IProcessor_V5* mEngine = nullptr;
+    IProcessor_V6* mPreparer = nullptr; // null for an engine without the extension
     std::int32_t mFrames = 0;
     float mSampleRate = 0.0f;
     std::vector<float> mChannels[2];

@@ -372,3 +372,48 @@ TEST(FilterFrequencyText, FormatsOneDecimalAndHz)
 }
 
 } // namespace
+
+namespace {
+
+// The engine index of the parameter with this name, as the host's parameter table finds it.
+std::int32_t IndexNamed(IProcessor& processor, const char* name)
+{
+    for (std::uint32_t index = 0; index < kParameterCount; ++index) {
+        ParamInfo info;
+        if (processor.GetParameterInfo(index, &info) && std::string(info.mName) == name)
+            return static_cast<std::int32_t>(index);
+    }
+    return -1;
+}
+
+} // namespace
+
+// The memory extension found across the border: an effect selected after the set-up asks for its
+// memory, PrepareForParameter makes it ahead of a write, PrepareMemory makes what was asked for.
+TEST_F(EngineModuleTest, TheMemoryExtensionPreparesNewlySelectedEffects)
+{
+    auto processor = CreateProcessor();
+    auto* v6 = dynamic_cast<IProcessor_V6*>(processor.get());
+    ASSERT_NE(v6, nullptr);
+    ASSERT_TRUE(processor->Init(nullptr, nullptr));
+    const float rate = 48000.0f;
+    v6->mInfoV5.mBlockSize = v6->GetBlockSizeForSampleRate(rate);
+    ASSERT_TRUE(processor->SetUpProcessing(&rate));
+    EXPECT_FALSE(v6->IsMemoryWanted()) << "the default patch selects no effect";
+    EXPECT_EQ(v6->PrepareMemory(), 0);
+
+    const std::int32_t fx1 = IndexNamed(*processor, "FX1_ModuleType");
+    const std::int32_t fx2 = IndexNamed(*processor, "FX2_ModuleType");
+    ASSERT_GE(fx1, 0);
+    ASSERT_GE(fx2, 0);
+    const float delay = 2.0f / 9.0f, reverb = 1.0f / 9.0f, overdrive = 6.0f / 9.0f;
+    EXPECT_EQ(v6->PrepareForParameter(static_cast<std::uint32_t>(fx1), overdrive), 0) << "no delay lines";
+    EXPECT_EQ(v6->PrepareForParameter(static_cast<std::uint32_t>(fx1), delay), 1) << "made ahead";
+    processor->SetParameter(static_cast<std::uint32_t>(fx1), delay);
+    EXPECT_FALSE(v6->IsMemoryWanted()) << "the rings made ahead are taken";
+    processor->SetParameter(static_cast<std::uint32_t>(fx2), reverb);
+    EXPECT_TRUE(v6->IsMemoryWanted());
+    EXPECT_EQ(v6->PrepareMemory(), 1);
+    EXPECT_FALSE(v6->IsMemoryWanted());
+    EXPECT_EQ(v6->PrepareForParameter(kParameterCount + 100, delay), 0) << "past the parameters";
+}

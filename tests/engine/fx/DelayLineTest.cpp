@@ -220,4 +220,52 @@ TEST(FxDelayLine, InaudibleAfterAWholeLengthOfQuietWritesAndSilencedToZero)
     }
 }
 
+TEST(FxDelayLine, ALineOnDemandWaitsForTheRingItIsHandedAndGivesItUp)
+{
+    DelayLine line;
+    line.SetOnDemand(true);
+    line.Resize(100);
+    EXPECT_EQ(line.GetWantedLength(), 100u);
+    EXPECT_EQ(line.GetLength(), 0u) << "no ring taken";
+    EXPECT_FALSE(line.IsBacked());
+    line.Write(1.0f);
+    EXPECT_EQ(line.Read(0, 0.0f, DelayLine::kReadLinear), 0.0f) << "an empty line reads 0";
+
+    line.Adopt(Kestova::MakeResidentFloats(128), 128);
+    ASSERT_TRUE(line.IsBacked());
+    EXPECT_EQ(line.GetLength(), 100u);
+    EXPECT_EQ(line.GetCapacity(), 128u);
+    for (int k = 1; k <= 3; ++k)
+        line.Write(static_cast<float>(k));
+    EXPECT_EQ(line.At(1), 3.0f);
+    EXPECT_EQ(line.At(3), 1.0f);
+
+    // A set-up at the same or a shorter length keeps the ring, cleared; a longer one lets it go.
+    line.Resize(90);
+    EXPECT_TRUE(line.IsBacked());
+    EXPECT_EQ(line.At(1), 0.0f);
+    line.Resize(200);
+    EXPECT_FALSE(line.IsBacked());
+    EXPECT_EQ(line.GetCapacity(), 0u);
+
+    line.Resize(100);
+    line.Adopt(Kestova::MakeResidentFloats(100), 100);
+    line.Write(5.0f);
+    std::uint32_t capacity = 0;
+    const Kestova::ResidentFloats ring = line.GiveUpRing(capacity);
+    EXPECT_EQ(capacity, 100u);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring[0], 5.0f) << "the ring goes as it is";
+    EXPECT_FALSE(line.IsBacked());
+    EXPECT_EQ(line.GetWantedLength(), 100u);
+    EXPECT_TRUE(line.IsInaudible());
+
+    // A copy takes a ring of its own.
+    line.Adopt(Kestova::MakeResidentFloats(100), 100);
+    line.Write(7.0f);
+    const DelayLine copy = line;
+    EXPECT_TRUE(copy.IsOnDemand());
+    EXPECT_EQ(copy.At(1), 7.0f);
+}
+
 } // namespace

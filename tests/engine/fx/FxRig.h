@@ -6,6 +6,7 @@
 
 #include "engine/framework/BlockSize.h"
 #include "engine/framework/ProcessContext.h"
+#include "engine/fx/DelayLine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace ZephTest::Fx {
+
+// An effect taken out of its slot and driven alone takes its own delay rings at its rate set-up,
+// as an effect outside a slot does (a slot's effects wait for the rings the slot hands them).
+template <typename Effect>
+Effect& TakenOut(Effect& effect)
+{
+    if constexpr (requires { effect.ForEachLine([](Kestova::dsp::DelayLine&) {}); })
+        effect.ForEachLine([](Kestova::dsp::DelayLine& line) { line.SetOnDemand(false); });
+    return effect;
+}
 
 inline float TestSample(std::uint32_t channel, std::uint64_t frame)
 {

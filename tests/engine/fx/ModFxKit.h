@@ -5,6 +5,8 @@
 
 #include "../support/SoundKit.h"
 
+#include "FxRig.h"
+
 #include "engine/fx/FXVariant.h"
 
 #include <cmath>
@@ -23,9 +25,9 @@ struct TunedSlot
 {
     std::unique_ptr<Kestova::Processor::FXVariant> slot = std::make_unique<Kestova::Processor::FXVariant>("FX1");
 
-    Kestova::dsp::Delay& Delay() { return slot->GetMember<2>(); }
-    Kestova::dsp::Chorus& Chorus() { return slot->GetMember<3>(); }
-    Kestova::dsp::Flanger& Flanger() { return slot->GetMember<4>(); }
+    Kestova::dsp::Delay& Delay() { return Fx::TakenOut(slot->GetMember<2>()); }
+    Kestova::dsp::Chorus& Chorus() { return Fx::TakenOut(slot->GetMember<3>()); }
+    Kestova::dsp::Flanger& Flanger() { return Fx::TakenOut(slot->GetMember<4>()); }
     Kestova::dsp::Phaser& Phaser() { return slot->GetMember<5>(); }
 };
 

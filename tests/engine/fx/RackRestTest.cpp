@@ -90,6 +90,8 @@ struct Pair
                     channels->inputs[c][i] = input(i);
             channels->PoisonOutputs();
         }
+        resting->PrepareMemory(); // as the host does between blocks
+        reference->PrepareMemory();
         resting->Process(a.context);
         reference->Process(b.context);
         ++blocks;

@@ -33,9 +33,11 @@ struct RackRig
     }
 
     void Plain(std::uint32_t index, float plain) { rack->SetPlainParameter(index, plain); }
+    // The host makes what the slots asked for between blocks.
     bool Block()
     {
         channels.NextBlock();
+        rack->PrepareMemory();
         return rack->Process(channels.context);
     }
     float In(std::uint32_t c, std::uint32_t i) const { return channels.inputs[c][i]; }

@@ -31,9 +31,11 @@ struct SlotRig
             slot->SetParameter(FXVariant::kMemberFirst[type] + Kestova::dsp::Chorus::kStereoMode, 1.0f);
     }
 
+    // The host makes what the slot asked for between blocks.
     bool Block()
     {
         channels.NextBlock();
+        slot->PrepareMemory();
         return slot->Process(channels.context);
     }
     float In(std::uint32_t c, std::uint32_t i) const { return channels.inputs[c][i]; }

@@ -6,11 +6,16 @@
 
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephController.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +36,26 @@ public:
         GetProcessing()->SetEngineFolder(std::string(ZEPH_VST3_BUNDLE) + "/Contents/x86_64-linux");
     }
     Kestova::WrapperLib::PresetManager& Presets() { return *mPresetManager; }
+
+    // Waits (at most `timeout`) until the engines have what their processing asked for, as a
+    // host playing in real time leaves the plug-in's preparation thread a block's time between
+    // two blocks. False when it did not come.
+    bool WaitForEngineMemory(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+    {
+        auto* engines = GetProcessing()->GetPlugInsManager();
+        const auto giveUp = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            bool wanted = false;
+            for (std::int32_t slot = 0; engines != nullptr && slot < engines->GetSlotCount(); ++slot)
+                if (auto* handler = engines->GetHandler(slot); handler != nullptr && handler->IsMemoryWanted())
+                    wanted = true;
+            if (!wanted)
+                return true;
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
 };
 
 // Edits the controller performs, taken by the test for the next block's parameter changes; the

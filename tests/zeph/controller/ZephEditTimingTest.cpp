@@ -173,6 +173,11 @@ public:
         ProcessData& record = data.Block(kBlock, false, kRate);
         record.inputParameterChanges = &data.inputChanges;
         EXPECT_EQ(controller->process(record), kResultOk);
+        // A host in real time leaves the plug-in a block's time to make what a changed effect
+        // type needs before the next block.
+        if (!changes.empty()) {
+            EXPECT_TRUE(controller->WaitForEngineMemory());
+        }
         if (out != nullptr)
             for (int32 frame = 0; frame < kBlock; ++frame)
                 out->push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));

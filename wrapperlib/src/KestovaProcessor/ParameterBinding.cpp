@@ -228,6 +228,9 @@ bool PlugInsManager::BindParameters(std::int32_t slot, std::int32_t flagBit)
     if (presetLoadingIndex >= 0)
         handler.SetParameter(presetLoadingIndex, 0.0f);
     handler.ClearPendingOutput();
+    // The slot is not processed while it is bound: what the values selected (an effect's delay
+    // memory) is made now and taken by the engine before its first block of the new values.
+    PrepareMemory(slot, true);
 
     if (result)
         CLog::LogMessage("parameters", LOG_NOTICE, "[XML] Binding between vst3 and engine parameters OK");

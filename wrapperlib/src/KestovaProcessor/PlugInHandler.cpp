@@ -192,6 +192,8 @@ bool PlugInHandler::InitProcessor(IProcessor* processor, Rebufferizer& rebufferi
     for (auto& buffer : mFeedbackBuffers)
         mFeedbackPointers.push_back(buffer.data());
 
+    (processor == mProcessor ? mMemoryEngine : mSecondMemoryEngine) = dynamic_cast<IProcessor_V6*>(processor);
+
     if (mInfo.mVersion >= 2 && !rebufferizer.Init(mInfo)) {
         CLog::LogMessage("process", LOG_ERROR, "Rebufferizer init failed");
         return false;
@@ -311,6 +313,27 @@ bool PlugInHandler::GetParameterData(std::int32_t index, void* buffer, std::uint
         return false;
     ScopedEngineFloatMode floatMode;
     return mProcessor->GetParameterData(static_cast<std::uint32_t>(index), buffer, size);
+}
+
+std::int32_t PlugInHandler::PrepareMemory()
+{
+    if (!mInitialised || mMemoryEngine == nullptr)
+        return 0;
+    ScopedEngineFloatMode floatMode;
+    return mMemoryEngine->PrepareMemory();
+}
+
+std::int32_t PlugInHandler::PrepareForParameter(std::int32_t index, float value)
+{
+    if (!mInitialised || mMemoryEngine == nullptr || index < 0)
+        return 0;
+    ScopedEngineFloatMode floatMode;
+    return mMemoryEngine->PrepareForParameter(static_cast<std::uint32_t>(index), value);
+}
+
+bool PlugInHandler::IsMemoryWanted()
+{
+    return mInitialised && mMemoryEngine != nullptr && mMemoryEngine->IsMemoryWanted();
 }
 
 const ProcessorInfo* PlugInHandler::GetInfo() const
@@ -444,6 +467,32 @@ bool MultiPlugInHandler::SetParameter(std::int32_t index, float value)
         return false;
     ScopedEngineFloatMode floatMode;
     return mSecondProcessor->SetParameter(static_cast<std::uint32_t>(index - mIdOffset), value);
+}
+
+std::int32_t MultiPlugInHandler::PrepareMemory()
+{
+    std::int32_t made = PlugInHandler::PrepareMemory();
+    if (mInitialised && mSecondMemoryEngine != nullptr) {
+        ScopedEngineFloatMode floatMode;
+        made += mSecondMemoryEngine->PrepareMemory();
+    }
+    return made;
+}
+
+std::int32_t MultiPlugInHandler::PrepareForParameter(std::int32_t index, float value)
+{
+    if (index < mIdOffset)
+        return PlugInHandler::PrepareForParameter(index, value);
+    if (!mInitialised || mSecondMemoryEngine == nullptr)
+        return 0;
+    ScopedEngineFloatMode floatMode;
+    return mSecondMemoryEngine->PrepareForParameter(static_cast<std::uint32_t>(index - mIdOffset), value);
+}
+
+bool MultiPlugInHandler::IsMemoryWanted()
+{
+    return PlugInHandler::IsMemoryWanted()
+           || (mInitialised && mSecondMemoryEngine != nullptr && mSecondMemoryEngine->IsMemoryWanted());
 }
 
 bool MultiPlugInHandler::GetParameter(std::int32_t index, float* value)

@@ -56,6 +56,20 @@ public:
     virtual bool SetParameterData(std::int32_t index, const void* data, const std::uint32_t* size);
     virtual bool GetParameterData(std::int32_t index, void* buffer, std::uint32_t* size);
     virtual const Processor::ProcessorInfo* GetInfo() const;
+    // Controller's thread (any thread but the one processing the slot, also while it processes):
+    // the memory the engine's processing asked for is made and what it gave up is released
+    // (IProcessor_V6); nothing for an engine without the extension. Answers how many pieces the
+    // engine handed over.
+    virtual std::int32_t PrepareMemory();
+    // The thread that processes the slot, after a block: whether PrepareMemory has work (an
+    // effect selected in the block asked for its memory). Never locks or allocates.
+    virtual bool IsMemoryWanted();
+    // Controller's thread, before a write of engine value `value` to engine parameter `index`
+    // goes to the processing thread: what the value needs is made now (IProcessor_V6).
+    virtual std::int32_t PrepareForParameter(std::int32_t index, float value);
+    // Controller's thread, while the slot is not processed: who the re-blockers tell when an
+    // engine block's changes want memory (null: nobody).
+    virtual void SetMemoryHook(Rebufferizer::MemoryHook* hook) { mRebufferizer.SetMemoryHook(hook); }
 
     // Conversions between the controller's normalised value and the engine's scale, for the
     // descriptor's bound engine parameter; pure, any thread. A failed conversion sends nothing.
@@ -88,6 +102,9 @@ protected:
     void AlsoReportDropsOf(const Rebufferizer* rebufferizer) { mSecondRebufferizer = rebufferizer; }
 
     Processor::IProcessor* mProcessor = nullptr;
+    // The processors' memory extension, found once at Init (null without it).
+    Processor::IProcessor_V6* mMemoryEngine = nullptr;
+    Processor::IProcessor_V6* mSecondMemoryEngine = nullptr;
     std::string mName;
     ParamInfoTable mParamInfos;
     std::unordered_map<std::string, std::int32_t> mParamIndexByName;
@@ -124,6 +141,14 @@ public:
     bool GetParameter(std::int32_t index, float* value) override;
     bool SetParameterData(std::int32_t index, const void* data, const std::uint32_t* size) override;
     bool GetParameterData(std::int32_t index, void* buffer, std::uint32_t* size) override;
+    std::int32_t PrepareMemory() override;
+    bool IsMemoryWanted() override;
+    std::int32_t PrepareForParameter(std::int32_t index, float value) override;
+    void SetMemoryHook(Rebufferizer::MemoryHook* hook) override
+    {
+        PlugInHandler::SetMemoryHook(hook);
+        mSecondRebufferizer.SetMemoryHook(hook);
+    }
 
     Processor::IProcessor* GetSecondProcessor() const { return mSecondProcessor; }
 

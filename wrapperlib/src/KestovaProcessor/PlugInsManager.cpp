@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -193,6 +194,7 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
         return false;
     }
     const bool result = made->SetUpProcessing(&mSampleRate);
+    made->SetMemoryHook(mMemoryHook);
     const bool wasDisabled = mSlotState[s].load() == kSlotDisabled;
     if (mPluginSlots[s] != nullptr && !wasDisabled)
         DisableSlot(slot);
@@ -293,6 +295,71 @@ bool PlugInsManager::PollEngineListeners(std::int32_t slot)
     mValuesReady.store(1);
     mListenerLock[s].store(0);
     return true;
+}
+
+std::int32_t PlugInsManager::PrepareMemory(std::int32_t slot, bool wait)
+{
+    if (slot < 0 || slot >= kMaxSlots || static_cast<std::size_t>(slot) >= mPluginSlots.size())
+        return 0;
+    const auto s = static_cast<std::size_t>(slot);
+    // Under the slot's listener lock, which a replacement of the slot's engine takes too: the
+    // JUCE timer that calls this may run on another thread than the one that replaces engines.
+    std::uint32_t expected = 0;
+    while (!mListenerLock[s].compare_exchange_strong(expected, 3)) {
+        if (!wait)
+            return 0;
+        expected = 0;
+        std::this_thread::yield();
+    }
+    std::int32_t made = 0;
+    try {
+        if (mPluginSlots[s] != nullptr)
+            made = mPluginSlots[s]->PrepareMemory();
+    } catch (...) {
+        LogError("engine", "slot " + std::to_string(slot) + " could not prepare its memory\n");
+    }
+    mListenerLock[s].store(0);
+    return made;
+}
+
+std::int32_t PlugInsManager::PrepareForParameter(std::int32_t slot, const ParamDescriptor& desc, float value)
+{
+    if (slot < 0 || slot >= kMaxSlots || static_cast<std::size_t>(slot) >= mPluginSlots.size())
+        return 0;
+    const auto s = static_cast<std::size_t>(slot);
+    std::uint32_t expected = 0;
+    while (!mListenerLock[s].compare_exchange_strong(expected, 3)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+    std::int32_t made = 0;
+    try {
+        PlugInHandler* handler = mPluginSlots[s].get();
+        Processor::ParameterPacket packet;
+        if (handler != nullptr && desc.mProcessorIndex == mSlotIdToProcessorIdCache[s]
+            && handler->CreateParameterPacket(desc, value, packet))
+            made = handler->PrepareForParameter(desc.mEngineBinding, packet.mValue);
+    } catch (...) {
+        LogError("engine", "slot " + std::to_string(slot) + " could not prepare for a value\n");
+    }
+    mListenerLock[s].store(0);
+    return made;
+}
+
+void PlugInsManager::SetMemoryHook(Rebufferizer::MemoryHook* hook)
+{
+    mMemoryHook = hook;
+    for (const auto& handler : mPluginSlots)
+        if (handler != nullptr)
+            handler->SetMemoryHook(hook);
+}
+
+std::int32_t PlugInsManager::PrepareMemory()
+{
+    std::int32_t made = 0;
+    for (std::int32_t slot = 0; slot < kMaxSlots; ++slot)
+        made += PrepareMemory(slot, false);
+    return made;
 }
 
 bool PlugInsManager::TakeEngineListenerValues()

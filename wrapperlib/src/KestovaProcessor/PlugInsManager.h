@@ -25,6 +25,7 @@
 namespace Kestova::WrapperLib {
 
 class InstrumentParamDesc;
+struct ParamDescriptor;
 
 // One parameter whose engine value is read back. For data values `value` holds `capacity`
 // usable bytes of which the first `size` are valid.
@@ -82,6 +83,19 @@ public:
     bool InitBindingParamId(std::uint32_t paramId, std::int32_t slot, std::uint32_t paramIndex,
                             InstrumentParamDesc& descriptors);
 
+    // Controller's thread, also while the slots are processed: each engine makes the memory its
+    // processing asked for (an effect newly selected by automation) and releases what it gave up.
+    // With `wait` false a slot whose engine is being replaced or polled is left for the next call;
+    // true waits for it. Answers how many pieces the engines handed over.
+    std::int32_t PrepareMemory(std::int32_t slot, bool wait);
+    std::int32_t PrepareMemory();
+    // Controller's thread: before a value of `desc` goes to the slot's engine through the host or
+    // a queue, what the value needs is made (PlugInHandler::PrepareForParameter).
+    std::int32_t PrepareForParameter(std::int32_t slot, const ParamDescriptor& desc, float value);
+    // Controller's thread, while no slot is processed: every engine's re-blockers (also of
+    // engines made later) tell `hook` when a block's changes want memory; null: nobody.
+    void SetMemoryHook(Rebufferizer::MemoryHook* hook);
+
     // Audio thread: reads the engine values of the slot's listener records; false when skipped.
     bool PollEngineListeners(std::int32_t slot);
     // Controller thread: when the audio side has new values, swaps them to the delivery side and
@@ -118,6 +132,7 @@ private:
     void UpdateSlotCount();
 
     IParametersModifier* mController = nullptr;
+    Rebufferizer::MemoryHook* mMemoryHook = nullptr;
     std::string mEngineFolder;
     // Until the host gives its rate. The commonest host rate: an engine set up here first and
     // then at the host's rate (the same, or lower) keeps its rate-sized buffers.

@@ -35,8 +35,10 @@ void LogInvalidSlot()
 } // namespace
 
 PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManager* engineSlots)
-    : mProcessDataManager(processDataManager), mEngineSlots(engineSlots)
+    : mProcessDataManager(processDataManager), mEngineSlots(engineSlots), mPreparer(engineSlots)
 {
+    if (mEngineSlots != nullptr)
+        mEngineSlots->SetMemoryHook(&mPreparer);
     PerfLogger::Ref logger;
     mMeasure = logger->AddMeasure({"process", "slot0", "slot1", "slot2", "audio wait", "callback", "slot1 wait",
                                    "slot2 wait", "slot1 sleep", "slot2 sleep"});
@@ -52,6 +54,8 @@ PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManage
 PlugInsMixer::~PlugInsMixer()
 {
     SetProcessing(false);
+    if (mEngineSlots != nullptr)
+        mEngineSlots->SetMemoryHook(nullptr);
     for (std::int32_t s = 0; s < kMaxSlots; ++s)
         StopSlotThread(s);
 }
@@ -128,6 +132,7 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, bool parallel)
     }
 
     const bool offline = data.processMode == Steinberg::Vst::kOffline;
+    mPreparer.SetWaitWhenWanted(offline);
     if (!offline) {
         mPollCounter += static_cast<std::uint32_t>(frames);
         if (mPollCounter > mPollPeriod) {
@@ -185,11 +190,15 @@ bool PlugInsMixer::ProcessTimed(SlotRecord& record, std::int32_t slot)
     if (!mTimeColumns) {
         const bool processed = record.handler->Process(&record.data);
         record.processed.store(processed ? 1 : 0, std::memory_order_release);
+        if (record.handler->IsMemoryWanted())
+            mPreparer.Wake();
         return processed;
     }
     const std::uint64_t start = ReadPerfTicks();
     const bool processed = record.handler->Process(&record.data);
     record.processed.store(processed ? 1 : 0, std::memory_order_release);
+    if (record.handler->IsMemoryWanted())
+        mPreparer.Wake();
     const auto ns =
         static_cast<std::int64_t>(static_cast<double>(ReadPerfTicks() - start) * mMeasure->MicrosecondsPerTick() * 1000.0);
     mMeasure->Record(kColumnSlot0 + slot, ns);
@@ -456,6 +465,16 @@ void PlugInsMixer::SetProcessing(bool on)
         RecordColumn(kColumnCallback);
     }
     mProcessing.store(on ? 1 : 0);
+    if (!on) {
+        mPreparer.Stop();
+    } else {
+        try {
+            mPreparer.Start();
+        } catch (const std::exception& error) {
+            // The controller's timer still prepares what the engines ask for.
+            CLog::LogMessage("process", LOG_ERROR, "memory preparation thread not started: ", error.what());
+        }
+    }
 }
 
 void PlugInsMixer::SetSlotDisabled(bool disable, std::int32_t slot)

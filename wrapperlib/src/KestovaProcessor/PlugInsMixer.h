@@ -13,6 +13,7 @@
 
 #include "basictools/perf/PerfLogger.h"
 #include "engine/interface/KestovaProcessorInterface.h"
+#include "wrapperlib/src/KestovaProcessor/MemoryPreparer.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -61,6 +62,8 @@ public:
     float GetCpuLoad() const { return mCpuLoad; }
     std::uint32_t GetPollPeriod() const { return mPollPeriod; }
     bool IsSlotThreadRunning(std::int32_t slot) const;
+    // Runs while processing is on; woken after a block in which an engine asked for memory.
+    const MemoryPreparer& GetMemoryPreparer() const { return mPreparer; }
     const float* GetIntermediateBuffer(std::int32_t slot, std::int32_t channel) const;
     const Processor::KestovaProcessData& GetSlotProcessData(std::int32_t slot) const;
 
@@ -119,6 +122,7 @@ private:
     std::array<std::thread, kMaxSlots> mThreads;
     std::array<std::atomic<std::uint8_t>, kMaxSlots> mThreadRunning{}; // read by the audio thread
     std::array<SlotRecord, kMaxSlots> mRecords;
+    MemoryPreparer mPreparer;
     // The block length the CPU budgets were set for; -1 after processing stops.
     std::atomic<std::int32_t> mBudgetFrames{-1};
 };

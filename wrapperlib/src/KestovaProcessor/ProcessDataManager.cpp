@@ -145,6 +145,8 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::int32_t paramId, 
         if (!mController->IsDeferredDelivery())
             return handler->SetParameter(desc.mEngineBinding, packet.mValue);
         KLOG_AT("message", LOG_DEBUG, " Push on param queue ", desc.mName, " = ", packet.mValue);
+        // What the value needs (an effect's delay memory) is made before the audio thread has it.
+        handler->PrepareForParameter(desc.mEngineBinding, packet.mValue);
         if (!queues.mParamInputQueue.Push(packet)) {
             KLOG_AT("message", LOG_ERROR, kPushFunction, " Push failed in mParamInputQueue for param ", desc.mName);
             return false;

@@ -150,8 +150,10 @@ namespace {
 class ProcessorCalls final : public Rebufferizer::EngineCalls
 {
 public:
-    ProcessorCalls(IProcessor& processor, IProcessor_V3& engine, bool version4, std::atomic<std::uint64_t>& exceptions)
-        : mProcessor(processor), mEngine(engine), mVersion4(version4), mExceptions(exceptions)
+    ProcessorCalls(IProcessor& processor, IProcessor_V3& engine, bool version4, std::atomic<std::uint64_t>& exceptions,
+                   IProcessor_V6* memoryEngine, Rebufferizer::MemoryHook* memoryHook)
+        : mProcessor(processor), mEngine(engine), mVersion4(version4), mExceptions(exceptions),
+          mMemoryEngine(memoryEngine), mMemoryHook(memoryHook)
     {
     }
 
@@ -169,6 +171,11 @@ public:
             for (std::uint32_t i = 0; i < block.mParameterChangesNb; ++i)
                 mEngine.SetParameter(block.mParameterChanges[i].mIndex, block.mParameterChanges[i].mValue);
             mEngine.EndParameterChanges();
+            // Before the block runs: what the changes (or values given since the last block)
+            // selected can be made at once.
+            if (mMemoryHook != nullptr && mMemoryEngine != nullptr
+                && (block.mParameterChangesNb > 0 || mMemoryHook->mAskEveryBlock) && mMemoryEngine->IsMemoryWanted())
+                mMemoryHook->OnMemoryWanted(*mMemoryEngine);
             for (std::uint32_t i = 0; i < block.mMidiEventsNb; ++i)
                 mEngine.PushMidiEvent(&block.mMidiEvents[i]);
             if (mVersion4)
@@ -186,6 +193,8 @@ private:
     IProcessor_V3& mEngine;
     bool mVersion4;
     std::atomic<std::uint64_t>& mExceptions;
+    IProcessor_V6* mMemoryEngine;
+    Rebufferizer::MemoryHook* mMemoryHook;
 };
 
 } // namespace
@@ -226,6 +235,7 @@ bool Rebufferizer::processWith(KestovaProcessData& data, IProcessor* processor, 
         mCastFrom = processor;
         mCastV3 = dynamic_cast<IProcessor_V3*>(processor);
         mCastV4 = dynamic_cast<IProcessor_V4*>(processor);
+        mCastV6 = dynamic_cast<IProcessor_V6*>(processor);
     }
     if (mCastV3 == nullptr || (version4 && mCastV4 == nullptr))
         return false;
@@ -237,7 +247,7 @@ bool Rebufferizer::processWith(KestovaProcessData& data, IProcessor* processor, 
         }
     }
 
-    ProcessorCalls calls(*processor, *mCastV3, version4, mEngineExceptions);
+    ProcessorCalls calls(*processor, *mCastV3, version4, mEngineExceptions, mCastV6, mMemoryHook);
     const bool result = Process(data, calls);
 
     ParameterPacket* parameters = nullptr;

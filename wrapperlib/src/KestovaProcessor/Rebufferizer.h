@@ -22,6 +22,23 @@ namespace Kestova::WrapperLib {
 class Rebufferizer
 {
 public:
+    // Told on the processing thread, after an engine block's parameter changes, that the engine
+    // wants memory made (an effect type the changes, or values given since, selected); must not
+    // allocate or lock.
+    class MemoryHook
+    {
+    public:
+        virtual void OnMemoryWanted(Processor::IProcessor_V6& engine) = 0;
+        // The processing thread's own: ask before every engine block, not only before those with
+        // parameter changes (a host's offline render, which waits for what it asks).
+        bool mAskEveryBlock = false;
+
+    protected:
+        ~MemoryHook() = default;
+    };
+    // Controller's thread, while the engine is not processed; null: nobody is told.
+    void SetMemoryHook(MemoryHook* hook) { mMemoryHook = hook; }
+
     static constexpr std::int32_t kMaxFrames = 4096;        // FIFO length; block sizes stay below it
     static constexpr std::uint32_t kMaxListEntries = 16384; // per list of one engine block
     static constexpr std::int32_t kMaxChannels = 64;         // per channel kind, refused above
@@ -123,6 +140,8 @@ private:
     Processor::IProcessor* mCastFrom = nullptr;
     Processor::IProcessor_V3* mCastV3 = nullptr;
     Processor::IProcessor_V4* mCastV4 = nullptr;
+    Processor::IProcessor_V6* mCastV6 = nullptr;
+    MemoryHook* mMemoryHook = nullptr;
     std::int32_t mFill = 0;
     float mStartTempo = 0.0f;
     float mStartSongPosition = 0.0f;

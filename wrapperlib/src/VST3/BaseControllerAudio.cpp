@@ -120,7 +120,10 @@ void BaseController::DeliverEngineParamUpdates()
     try
     {
         if (mProcessing)
+        {
+            mProcessing->PrepareEngineMemory();
             mProcessing->PumpEngineOutputs();
+        }
     }
     catch (const std::exception& error)
     {

@@ -474,6 +474,8 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     }
     const float normalized = value.GetFloat();
     KLOG_WHEN_ENABLED("parameters", LOG_INFO, "Controller::performEdit(", d.mName, ") ", normalized);
+    if (mProcessing)
+        mProcessing->PrepareForHostValue(d, normalized);
     mPerformedParamId = paramId;
     const tresult answer = performEdit(paramId, normalized);
     mPerformedParamId = -1;

@@ -415,6 +415,19 @@ void ControllerProcessing::ConnectParameterStreams(std::int32_t slot)
     }
 }
 
+void ControllerProcessing::PrepareEngineMemory()
+{
+    if (mPlugInsManager != nullptr)
+        mPlugInsManager->PrepareMemory();
+}
+
+void ControllerProcessing::PrepareForHostValue(const ParamDescriptor& desc, float normalized)
+{
+    if (mPlugInsManager == nullptr || !desc.mSentToEngine || desc.mEngineBinding < 0)
+        return;
+    mPlugInsManager->PrepareForParameter(0, desc, normalized);
+}
+
 void ControllerProcessing::PumpEngineOutputs()
 {
     if (mOwner.IsPresetLoading() || mPlugInsManager == nullptr)

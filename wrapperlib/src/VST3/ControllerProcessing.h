@@ -27,6 +27,7 @@ class PlugInHandler;
 class PlugInsManager;
 class PlugInsMixer;
 class InstrumentParamDesc;
+struct ParamDescriptor;
 class ProcessDataManager;
 class SingleComponentEffect;
 
@@ -94,6 +95,14 @@ public:
     // Message thread, from the process-data manager's 20 ms tick (the owner's
     // DeliverEngineParamUpdates).
     void PumpEngineOutputs();
+    // JUCE timer (every 20 ms): the engines make the memory their processing asked for since the
+    // last tick (an effect selected by host automation sounds from the first engine block after
+    // it) and release what they gave up.
+    void PrepareEngineMemory();
+    // Controller's thread, before an edit of slot 0's host parameter `desc` goes to the host (which
+    // sends it back with a coming block): slot 0's engine makes now what the value needs (an
+    // effect's delay memory), so that it is heard from that block on.
+    void PrepareForHostValue(const ParamDescriptor& desc, float normalized);
 
     // The preset manager's side of the hold state.
     std::int32_t GetHoldState(std::int32_t slot) const;

@@ -5,6 +5,8 @@
 
 #include "../../support/SoundKit.h"
 
+#include "../FxRig.h"
+
 #include "engine/fx/FXVariant.h"
 
 #include <cmath>
@@ -55,7 +57,7 @@ struct Rig
 {
     float rate;
     std::unique_ptr<Kestova::Processor::FXVariant> slot = std::make_unique<Kestova::Processor::FXVariant>("FX1");
-    PlateReverb& reverb = slot->GetMember<1>();
+    PlateReverb& reverb = ZephTest::Fx::TakenOut(slot->GetMember<1>());
 
     // A neutral set-up: no pre-delay, Decay 0.7, size 1, published diffusion and damping, wide
     // band limits, wet only, no early reflections, image unchanged, 0 dB.
