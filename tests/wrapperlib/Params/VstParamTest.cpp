@@ -111,6 +111,13 @@ TEST(VstParam, LongTitlesAreCutTo127UnitsWithoutSplittingACharacter)
     // 126 letters and a character outside the BMP (two UTF-16 units) do not fit: the pair goes.
     const ParamPtr astral = MakeContinuous(std::string(126, 'b') + "\xF0\x9F\x8E\xB9");
     EXPECT_EQ(Text(astral->getInfo().title), std::string(126, 'b'));
+
+    // Past the 127th unit nothing counts: a non-ASCII tail is cut like any other, one just inside
+    // is converted.
+    const ParamPtr tail = MakeContinuous(std::string(127, 'c') + "\xC3\xA9zz");
+    EXPECT_EQ(Text(tail->getInfo().title), std::string(127, 'c'));
+    const ParamPtr inside = MakeContinuous(std::string(126, 'd') + "\xC3\xA9zz");
+    EXPECT_EQ(Text(inside->getInfo().title), std::string(126, 'd') + "\xC3\xA9");
 }
 
 TEST(VstParam, RecordAndStartingValue)
