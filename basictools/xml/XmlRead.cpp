@@ -32,15 +32,21 @@ bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
     char buffer[65536];
     while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
         raw.append(buffer, static_cast<std::size_t>(file.gcount()));
+    // Line by line (a description is a megabyte): each line's bytes in one copy, its "\n" and a
+    // "\r" just before it left out; a lone "\r" stays.
     const std::size_t from = text.size();
     text.resize(from + raw.size());
     char* out = text.data() + from;
-    const std::size_t size = raw.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = raw[i];
-        if (c == '\n' || (c == '\r' && i + 1 < size && raw[i + 1] == '\n'))
-            continue;
-        *out++ = c;
+    const char* in = raw.data();
+    const char* const end = in + raw.size();
+    while (in < end) {
+        const auto* lineEnd = static_cast<const char*>(std::memchr(in, '\n', static_cast<std::size_t>(end - in)));
+        const char* copyEnd = lineEnd != nullptr ? lineEnd : end;
+        if (lineEnd != nullptr && copyEnd > in && copyEnd[-1] == '\r')
+            --copyEnd;
+        std::memcpy(out, in, static_cast<std::size_t>(copyEnd - in));
+        out += copyEnd - in;
+        in = lineEnd != nullptr ? lineEnd + 1 : end;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
     return true;
@@ -94,8 +100,7 @@ bool SkipAttributes(const char*& p)
         const char quote = *p;
         if (quote != '"' && quote != '\'')
             return false;
-        for (++p; *p != '\0' && *p != quote; ++p) {
-        }
+        p = strchrnul(p + 1, quote);
         if (*p != quote)
             return false;
         ++p;
