@@ -27,24 +27,28 @@ bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return false;
-    // One read of the whole file (its size is bounded above), then the lines joined in place.
-    std::string raw;
+    // One read of the whole file (its size is bounded above) straight into `text`, then the lines
+    // joined in place, a line at a time (a description is a megabyte: a second copy of it would be
+    // a few hundred fresh pages): each line's bytes moved in one go, its "\n" and a "\r" just
+    // before it left out; a lone "\r" stays.
+    const std::size_t from = text.size();
+    std::error_code sizeError;
+    const std::uintmax_t expected = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && expected <= kMaxXmlFileBytes)
+        text.reserve(from + static_cast<std::size_t>(expected) + 1);
     char buffer[65536];
     while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
-        raw.append(buffer, static_cast<std::size_t>(file.gcount()));
-    // Line by line (a description is a megabyte): each line's bytes in one copy, its "\n" and a
-    // "\r" just before it left out; a lone "\r" stays.
-    const std::size_t from = text.size();
-    text.resize(from + raw.size());
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
     char* out = text.data() + from;
-    const char* in = raw.data();
-    const char* const end = in + raw.size();
+    const char* in = out;
+    const char* const end = text.data() + text.size();
     while (in < end) {
         const auto* lineEnd = static_cast<const char*>(std::memchr(in, '\n', static_cast<std::size_t>(end - in)));
         const char* copyEnd = lineEnd != nullptr ? lineEnd : end;
         if (lineEnd != nullptr && copyEnd > in && copyEnd[-1] == '\r')
             --copyEnd;
-        std::memcpy(out, in, static_cast<std::size_t>(copyEnd - in));
+        if (out != in)
+            std::memmove(out, in, static_cast<std::size_t>(copyEnd - in));
         out += copyEnd - in;
         in = lineEnd != nullptr ? lineEnd + 1 : end;
     }
