@@ -21,7 +21,8 @@ ParamArena*& HeaderOf(const void* object)
     return *reinterpret_cast<ParamArena**>(static_cast<char*>(const_cast<void*>(object)) - ParamArena::kHeaderBytes);
 }
 
-static_assert(ParamArena::kHeaderBytes >= sizeof(ParamArena*) && ParamArena::kHeaderBytes % alignof(std::max_align_t) == 0);
+static_assert(ParamArena::kHeaderBytes >= sizeof(ParamArena*));
+static_assert(ParamArena::kHeaderBytes % alignof(std::max_align_t) == 0);
 
 } // namespace
 

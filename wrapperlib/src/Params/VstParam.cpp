@@ -57,6 +57,9 @@ void CopyToString128(const std::string& utf8, Steinberg::Vst::String128 destinat
     destination[count] = 0;
 }
 
+// A parameter block hands out storage aligned like the heap's.
+static_assert(alignof(VstParam) <= alignof(std::max_align_t));
+
 VstParam::VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
                    float defaultNormalized, std::int32_t flags, std::vector<std::string> itemNames,
                    std::int32_t unitId, const MappingTools::MappedRange& mapping)
