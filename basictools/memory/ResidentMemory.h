@@ -17,6 +17,9 @@ namespace Kestova {
 
 // Blocks of at least this many bytes (four pages) are mapped; smaller ones come from the heap.
 inline constexpr std::size_t kResidentMappingThreshold = std::size_t(16) << 10;
+// Blocks of at least this many bytes (one huge page) are mapped on 2 MiB pages where the system
+// offers them.
+inline constexpr std::size_t kResidentHugePageBytes = std::size_t(2) << 20;
 
 // `bytes` zeroed bytes, resident, aligned for any type; nullptr for 0 bytes. Throws
 // std::bad_alloc when the memory cannot be had. Release with ReleaseResident and the same size.

@@ -27,20 +27,30 @@ bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return false;
-    // One read of the whole file (its size is bounded above), then the lines joined in place.
-    std::string raw;
+    // One read of the whole file (its size is bounded above) straight into `text`, then the lines
+    // joined in place, a line at a time (a description is a megabyte: a second copy of it would be
+    // a few hundred fresh pages): each line's bytes moved in one go, its "\n" and a "\r" just
+    // before it left out; a lone "\r" stays.
+    const std::size_t from = text.size();
+    std::error_code sizeError;
+    const std::uintmax_t expected = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && expected <= kMaxXmlFileBytes)
+        text.reserve(from + static_cast<std::size_t>(expected) + 1);
     char buffer[65536];
     while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
-        raw.append(buffer, static_cast<std::size_t>(file.gcount()));
-    const std::size_t from = text.size();
-    text.resize(from + raw.size());
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
     char* out = text.data() + from;
-    const std::size_t size = raw.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = raw[i];
-        if (c == '\n' || (c == '\r' && i + 1 < size && raw[i + 1] == '\n'))
-            continue;
-        *out++ = c;
+    const char* in = out;
+    const char* const end = text.data() + text.size();
+    while (in < end) {
+        const auto* lineEnd = static_cast<const char*>(std::memchr(in, '\n', static_cast<std::size_t>(end - in)));
+        const char* copyEnd = lineEnd != nullptr ? lineEnd : end;
+        if (lineEnd != nullptr && copyEnd > in && copyEnd[-1] == '\r')
+            --copyEnd;
+        if (out != in)
+            std::memmove(out, in, static_cast<std::size_t>(copyEnd - in));
+        out += copyEnd - in;
+        in = lineEnd != nullptr ? lineEnd + 1 : end;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
     return true;
@@ -94,8 +104,7 @@ bool SkipAttributes(const char*& p)
         const char quote = *p;
         if (quote != '"' && quote != '\'')
             return false;
-        for (++p; *p != '\0' && *p != quote; ++p) {
-        }
+        p = strchrnul(p + 1, quote);
         if (*p != quote)
             return false;
         ++p;

@@ -147,6 +147,16 @@ void PrintNode(std::ostream& output, const XmlNode* node, int flags, int depth);
 // folder is synced after the rename, and a failed sync answers false (logged).
 bool WriteDocumentToFile(const std::string& path, const XmlDocument* document);
 
+// Whether a write waits for the disk. Unsynced: the same temporary file and rename (a reader
+// never sees half a file, a crash of the process loses nothing written), without the two
+// flushes to the disk, which cost milliseconds; for files written again soon with a sync.
+enum class WriteSync
+{
+    kDurable,
+    kUnsynced,
+};
+bool WriteDocumentToFile(const std::string& path, const XmlDocument* document, WriteSync sync);
+
 namespace detail {
 
 using WriteFunction = std::ptrdiff_t (*)(int fd, const void* data, std::size_t size);

@@ -132,6 +132,12 @@ std::ptrdiff_t SystemWrite(int fd, const void* data, std::size_t size)
 
 bool WriteDocumentToFile(const std::string& path, const XmlDocument* document)
 {
+    return WriteDocumentToFile(path, document, WriteSync::kDurable);
+}
+
+bool WriteDocumentToFile(const std::string& path, const XmlDocument* document, WriteSync sync)
+{
+    const bool durable = sync == WriteSync::kDurable;
     if (document == nullptr)
         return false;
 
@@ -151,7 +157,7 @@ bool WriteDocumentToFile(const std::string& path, const XmlDocument* document)
         LogWriteError(path, std::strerror(errno));
         return false;
     }
-    const bool written = detail::WriteAll(fd, text, detail::SystemWrite) && ::fsync(fd) == 0;
+    const bool written = detail::WriteAll(fd, text, detail::SystemWrite) && (!durable || ::fsync(fd) == 0);
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
@@ -164,7 +170,7 @@ bool WriteDocumentToFile(const std::string& path, const XmlDocument* document)
         ::unlink(temporaryPath.c_str());
         return false;
     }
-    if (!SyncFolderOf(target)) {
+    if (durable && !SyncFolderOf(target)) {
         LogWriteError(path, std::string("the new file is in place but its folder was not synced: ") + std::strerror(errno));
         return false;
     }

@@ -12,6 +12,7 @@
 namespace {
 
 using Kestova::AllocateResident;
+using Kestova::kResidentHugePageBytes;
 using Kestova::kResidentMappingThreshold;
 using Kestova::MakeResidentFloats;
 using Kestova::ReleaseResident;
@@ -50,8 +51,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResidentMemorySizes,
                          ::testing::Values(SizeCase{"one_byte", 1}, SizeCase{"heap_largest", kResidentMappingThreshold - 1},
                                            SizeCase{"mapped_smallest", kResidentMappingThreshold},
                                            SizeCase{"mapped_odd", 3 * kResidentMappingThreshold + 7},
-                                           SizeCase{"mapped_megabytes", std::size_t(8) << 20}),
+                                           SizeCase{"mapped_megabytes", std::size_t(8) << 20},
+                                           SizeCase{"huge_page_and_a_tail", kResidentHugePageBytes + 12345}),
                          [](const auto& info) { return info.param.name; });
+
+// Blocks of a huge page and more start on a 2 MiB boundary, so that all but their tail can be
+// huge pages; the slack reserved for the alignment is handed back (the neighbours stay mappable).
+TEST(ResidentMemory, BlocksOfAHugePageAndMoreStartOnItsBoundary)
+{
+    for (const std::size_t bytes : {kResidentHugePageBytes, 3 * kResidentHugePageBytes + 4096 + 1}) {
+        void* first = AllocateResident(bytes);
+        void* second = AllocateResident(bytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % kResidentHugePageBytes, 0u) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % kResidentHugePageBytes, 0u) << bytes;
+        static_cast<unsigned char*>(first)[bytes - 1] = 1;
+        static_cast<unsigned char*>(second)[bytes - 1] = 1;
+        ReleaseResident(first, bytes);
+        ReleaseResident(second, bytes);
+    }
+}
 
 TEST(ResidentMemory, NothingForZeroBytes)
 {

@@ -360,3 +360,55 @@ TEST(PlugInHandler, PlainHandlerHasNoSecondaryProcessing)
 }
 
 } // namespace
+
+// Engines of one class that report the same list share one copy of the tables; a different list,
+// a list with repeats, another handler's end or a second processor appended never reach it.
+TEST(PlugInHandler, EnginesReportingTheSameListShareOneReadOnlyCopy)
+{
+    using Kestova::WrapperLib::EngineParamTableCache;
+    const std::size_t before = EngineParamTableCache::SharedCount();
+    FakeEngineSettings settings;
+    HostRig one(settings), two(settings);
+    ASSERT_TRUE(one.initialised && two.initialised);
+    EXPECT_EQ(one.handler->GetParamTables(), two.handler->GetParamTables());
+    EXPECT_EQ(EngineParamTableCache::SharedCount(), before + 1);
+    EXPECT_EQ(two.handler->GetParamIndexByName().at("Param3"), 3);
+    EXPECT_STREQ(two.handler->GetParamInfos().at(2).mName, "Param2");
+
+    // Same class, same count, other names: its own tables, and the shared ones unchanged.
+    const char* const otherNames[] = {"Cutoff"};
+    FakeEngineSettings renamed = settings;
+    renamed.names = otherNames;
+    renamed.nameCount = 1;
+    HostRig other(renamed);
+    ASSERT_TRUE(other.initialised);
+    EXPECT_NE(other.handler->GetParamTables(), one.handler->GetParamTables());
+    EXPECT_EQ(other.handler->GetParamIndexByName().count("Cutoff"), 1u);
+    EXPECT_EQ(one.handler->GetParamIndexByName().count("Cutoff"), 0u);
+
+    // A list with a repeated name is read for each engine (and logged each time).
+    FakeEngineSettings repeated = settings;
+    repeated.duplicateName = true;
+    LogCapture log({"process"});
+    HostRig firstRepeat(repeated), secondRepeat(repeated);
+    EXPECT_NE(firstRepeat.handler->GetParamTables(), secondRepeat.handler->GetParamTables());
+    EXPECT_EQ(log.Count("Duplicate param name: Param0"), 2u) << log.All();
+
+    // One handler's end leaves the other's tables whole; a second processor appended to a
+    // shared list makes a copy.
+    EXPECT_TRUE(one.handler->Terminate());
+    EXPECT_TRUE(one.handler->GetParamInfos().empty());
+    EXPECT_EQ(two.handler->GetParamInfos().size(), 4u);
+    FakeEngineFactory main(settings, "Main");
+    FakeEngineFactory pre(settings, "Pre");
+    MultiPlugInHandler multi("Main", &main, &pre);
+    ASSERT_TRUE(multi.Init(false));
+    EXPECT_EQ(multi.GetParamInfos().size(), 8u);
+    EXPECT_EQ(two.handler->GetParamInfos().size(), 4u);
+    EXPECT_EQ(two.handler->GetParamTables()->infos.find(5), two.handler->GetParamInfos().end());
+
+    // The shared copy lives while a handler holds it.
+    const std::size_t held = EngineParamTableCache::SharedCount();
+    two.handler->Terminate();
+    EXPECT_LT(EngineParamTableCache::SharedCount(), held);
+}

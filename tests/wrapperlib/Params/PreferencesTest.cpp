@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using Kestova::WrapperLib::Preferences;
 
@@ -249,4 +250,56 @@ TEST_F(Prefs, AReadThenSaveLeavesTheFileByteIdenticalAndRefusesNonFiniteNumbers)
         EXPECT_EQ(text.find("nan"), std::string::npos) << number << ": " << text;
         EXPECT_EQ(text.find("Huge"), std::string::npos) << number << ": " << text;
     }
+}
+
+// The store at the end of every session sets each value again: with nothing new the file is
+// left alone (no write, no wait for the disk); unsynced writes are followed by one synced write.
+TEST_F(Prefs, ASaveWithNothingNewLeavesTheFileAloneAndASyncedSaveFollowsUnsyncedOnes)
+{
+    using Kestova::xml_tools::WriteSync;
+    // A write replaces the file by a new one (a rename): its inode tells whether one happened.
+    const auto inode = [&] {
+        struct stat status{};
+        return ::stat(File().c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+    };
+    Preferences p = Make();
+    p.SetFloatPref("A", 0.5f);
+    p.SetGuiPref("Zoom", 1.0f);
+    p.SetGuiStringPref("Skin", "Dark");
+    const std::uint8_t bytes[] = {1, 2};
+    p.SetDataPref("Blob", bytes, sizeof(bytes));
+    EXPECT_TRUE(p.HasUnsavedChanges());
+    ASSERT_TRUE(p.Save()) << log.All();
+    const auto written = inode();
+
+    // The same values again: nothing to write.
+    p.SetFloatPref("A", 0.5f);
+    p.SetGuiPref("Zoom", 1.0f);
+    p.SetGuiStringPref("Skin", "Dark");
+    p.SetDataPref("Blob", bytes, sizeof(bytes));
+    EXPECT_FALSE(p.HasUnsavedChanges());
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(inode(), written);
+
+    // A read file holds the content; the same file under another path does not.
+    Preferences reader = Make();
+    ASSERT_TRUE(reader.Load());
+    EXPECT_FALSE(reader.HasUnsavedChanges());
+    ASSERT_TRUE(reader.Save());
+    EXPECT_EQ(inode(), written);
+
+    // A new value written unsynced is in the file at once; the next durable save writes again
+    // though nothing changed since, and the one after that does not.
+    p.SetFloatPref("A", 0.75f);
+    ASSERT_TRUE(p.Save(WriteSync::kUnsynced));
+    const auto unsynced = inode();
+    EXPECT_NE(unsynced, written);
+    EXPECT_NE(ZephTest::ReadFile(File()).find("name=\"A\" value=\"0.750000\""), std::string::npos);
+    ASSERT_TRUE(p.Save(WriteSync::kUnsynced));
+    EXPECT_EQ(inode(), unsynced);
+    ASSERT_TRUE(p.Save());
+    const auto synced = inode();
+    EXPECT_NE(synced, unsynced);
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(inode(), synced);
 }

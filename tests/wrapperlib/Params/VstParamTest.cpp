@@ -111,6 +111,13 @@ TEST(VstParam, LongTitlesAreCutTo127UnitsWithoutSplittingACharacter)
     // 126 letters and a character outside the BMP (two UTF-16 units) do not fit: the pair goes.
     const ParamPtr astral = MakeContinuous(std::string(126, 'b') + "\xF0\x9F\x8E\xB9");
     EXPECT_EQ(Text(astral->getInfo().title), std::string(126, 'b'));
+
+    // Past the 127th unit nothing counts: a non-ASCII tail is cut like any other, one just inside
+    // is converted.
+    const ParamPtr tail = MakeContinuous(std::string(127, 'c') + "\xC3\xA9zz");
+    EXPECT_EQ(Text(tail->getInfo().title), std::string(127, 'c'));
+    const ParamPtr inside = MakeContinuous(std::string(126, 'd') + "\xC3\xA9zz");
+    EXPECT_EQ(Text(inside->getInfo().title), std::string(126, 'd') + "\xC3\xA9");
 }
 
 TEST(VstParam, RecordAndStartingValue)
@@ -296,4 +303,45 @@ TEST(VstParam, NaNNeverBecomesTheValue)
         EXPECT_EQ(param->getNormalized(), 0.25) << "origin " << origin;
     }
     EXPECT_EQ(log.Count("NaN value refused"), 4u) << log.All();
+}
+
+// Parameters made inside a scope share its block; each instance's scope has a block of its own,
+// so a value set on one instance's parameter never shows on the other's; the block outlives the
+// scope while a parameter made from it lives, and objects past its room or outside a scope come
+// from the heap.
+TEST(VstParam, ParametersMadeInAScopeComeFromOneBlockPerInstance)
+{
+    std::vector<ParamPtr> first, second;
+    {
+        const ParamArena::Scope one(VstParam::ArenaBytes(3));
+        for (int i = 0; i < 4; ++i) // one more than the room
+            first.emplace_back(MakeContinuous("First " + std::to_string(i)));
+        {
+            const ParamArena::Scope other(VstParam::ArenaBytes(2));
+            for (int i = 0; i < 2; ++i)
+                second.emplace_back(MakeContinuous("Second " + std::to_string(i)));
+        }
+        first.emplace_back(MakeContinuous("After the inner scope"));
+    }
+    const ParamPtr outside = MakeContinuous("Outside");
+
+    EXPECT_TRUE(ParamArena::SameBlock(first[0].get(), first[2].get()));
+    EXPECT_FALSE(ParamArena::FromBlock(first[3].get())); // past the room
+    EXPECT_FALSE(ParamArena::FromBlock(first[4].get())); // the block is full
+    EXPECT_TRUE(ParamArena::SameBlock(second[0].get(), second[1].get()));
+    EXPECT_FALSE(ParamArena::SameBlock(first[0].get(), second[0].get()));
+    EXPECT_FALSE(ParamArena::FromBlock(outside.get()));
+
+    first[1]->setNormalized(0.75);
+    second[1]->setNormalized(0.25);
+    EXPECT_EQ(first[1]->LoadNormalized(), 0.75);
+    EXPECT_EQ(second[1]->LoadNormalized(), 0.25);
+    EXPECT_EQ(Text(second[1]->getInfo().title), "Second 1");
+
+    // All but the last of a block released: the last one still reads and writes its storage.
+    first[0].reset();
+    first[1].reset();
+    first[2]->setNormalized(0.5);
+    EXPECT_EQ(first[2]->LoadNormalized(), 0.5);
+    EXPECT_EQ(Text(first[2]->getInfo().title), "First 2");
 }

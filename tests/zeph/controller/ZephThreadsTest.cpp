@@ -187,4 +187,54 @@ TEST(ZephThreads, TwoInstancesMadeAtOnceGetTheSameParameters)
         ASSERT_EQ(tables[0][i], tables[1][i]) << "parameter " << i << " (id " << tables[0][i].id << ")";
 }
 
+// Two instances of one process share the engine's parameter tables and nothing they edit: a
+// value set on one is not the other's, and the one made second goes on working after the first's end.
+TEST(ZephThreads, InstancesOfOneProcessKeepTheirOwnValues)
+{
+    ZephTest::BundleCopy bundle;
+    PluginModule module{bundle.Module().string()};
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    ZephTest::Vst3::HostContext host;
+    IPtr<IComponent> first = module.Create<IComponent>(kClassId);
+    IPtr<IComponent> second = module.Create<IComponent>(kClassId);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->initialize(&host), kResultOk);
+    ASSERT_EQ(second->initialize(&host), kResultOk);
+    auto one = Query<IEditController>(first);
+    auto two = Query<IEditController>(second);
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(HostParameters(*one), HostParameters(*two));
+
+    // The first automatable continuous parameter: set on one instance only.
+    ParamID id = 0;
+    bool found = false;
+    for (int32 index = 0; index < one->getParameterCount() && !found; ++index) {
+        ParameterInfo info{};
+        if (one->getParameterInfo(index, info) == kResultOk && info.stepCount == 0
+            && (info.flags & ParameterInfo::kCanAutomate) != 0) {
+            id = info.id;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    const double untouched = two->getParamNormalized(id);
+    const double wanted = untouched < 0.5 ? 0.875 : 0.125;
+    ASSERT_EQ(one->setParamNormalized(id, wanted), kResultOk);
+    EXPECT_NEAR(one->getParamNormalized(id), wanted, 1e-6);
+    EXPECT_EQ(two->getParamNormalized(id), untouched);
+
+    first->terminate();
+    first = nullptr;
+    EXPECT_EQ(two->getParamNormalized(id), untouched);
+    ASSERT_EQ(two->setParamNormalized(id, wanted), kResultOk);
+    EXPECT_NEAR(two->getParamNormalized(id), wanted, 1e-6);
+    auto processor = Query<IAudioProcessor>(second);
+    ASSERT_TRUE(processor);
+    ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(second->setActive(true), kResultOk);
+    EXPECT_EQ(second->setActive(false), kResultOk);
+    second->terminate();
+}
+
 } // namespace

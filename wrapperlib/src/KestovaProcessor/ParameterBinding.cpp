@@ -62,8 +62,8 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& desc, float val
         KLOG_WHEN_ENABLED("internal", LOG_ERROR, " The Pluginhandler is not initialized ", KLOG_LOCATION);
         return false;
     }
-    const auto info = mParamInfos.find(desc.mEngineBinding);
-    if (info == mParamInfos.end()) {
+    const auto info = mTables->infos.find(desc.mEngineBinding);
+    if (info == mTables->infos.end()) {
         KLOG_AT("internal", LOG_ERROR, "processor param id ", desc.mEngineBinding, " (", desc.mName,
                 ") not found on audio engine");
         return false;
@@ -113,8 +113,8 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& desc, fl
 {
     if (desc.mDiscrete == 0)
         return engineValue;
-    const auto info = mParamInfos.find(desc.mEngineBinding);
-    if (info == mParamInfos.end()) {
+    const auto info = mTables->infos.find(desc.mEngineBinding);
+    if (info == mTables->infos.end()) {
         KLOG_AT("internal", LOG_ERROR, "processor param id ", desc.mEngineBinding, " (", desc.mName,
                 ") not found on audio engine");
         return 0.0f;

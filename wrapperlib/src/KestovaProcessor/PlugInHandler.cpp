@@ -34,14 +34,16 @@ void copyInfoFields(ProcessorInfo& to, const ProcessorInfo& from, std::int32_t f
         to.mNoOutputMidi = from.mNoOutputMidi;
 }
 
-std::string nameText(const ParamInfo& info)
+const std::shared_ptr<const EngineParamTables>& EmptyTables()
 {
-    return std::string(info.mName, strnlen(info.mName, sizeof(info.mName)));
+    static const auto empty = std::make_shared<const EngineParamTables>();
+    return empty;
 }
 
 } // namespace
 
-PlugInHandler::PlugInHandler(std::string name, IProcessorFactory* factory) : mName(std::move(name))
+PlugInHandler::PlugInHandler(std::string name, IProcessorFactory* factory)
+    : mName(std::move(name)), mTables(EmptyTables())
 {
     if (factory != nullptr) {
         ScopedEngineFloatMode floatMode;
@@ -58,8 +60,7 @@ PlugInHandler::~PlugInHandler()
     mFeedbackPointers.clear();
     mFeedbackBuffers.clear();
     mRebufferizer.Terminate();
-    mParamInfos.clear();
-    mParamIndexByName.clear();
+    mTables.reset();
     ScopedEngineFloatMode floatMode;
     delete mProcessor;
     mProcessor = nullptr;
@@ -132,36 +133,15 @@ bool PlugInHandler::InitProcessor(IProcessor* processor, Rebufferizer& rebufferi
         CLog::LogMessage("process", LOG_ERROR, "Processor init failed");
         return false;
     }
-    if (clearTables) {
-        mParamInfos.clear();
-        mParamIndexByName.clear();
-    }
-    mIdOffset = static_cast<std::int32_t>(mParamInfos.size());
+    const EngineParamTables* base = clearTables ? nullptr : mTables.get();
+    mIdOffset = base != nullptr ? static_cast<std::int32_t>(base->infos.size()) : 0;
 
     const ProcessorInfo* engineInfo = processor->GetInfo();
     const std::int32_t parameterCount = engineInfo != nullptr ? engineInfo->mParameterNumber : 0;
-    if (parameterCount > 0) {
-        mParamInfos.reserve(mParamInfos.size() + static_cast<std::size_t>(parameterCount));
-        mParamIndexByName.reserve(mParamIndexByName.size() + static_cast<std::size_t>(parameterCount));
-    }
-    for (std::int32_t i = 0; i < parameterCount; ++i) {
-        ParamInfo info;
-        std::int32_t identifier = -1;
-        if (!processor->GetParameterInfoByIndex(static_cast<std::uint32_t>(i), &identifier, &info)) {
-            CLog::LogMessage("process", LOG_ERROR, "ERROR : Processor Parameters info can not be accessed for idx ", i);
-            return false;
-        }
-        const std::int32_t engineIndex = mIdOffset + identifier;
-        const std::string name = nameText(info);
-        if (!mParamIndexByName.emplace(name, engineIndex).second)
-            CLog::LogMessage("process", LOG_ERROR, "Duplicate param name: ", name, ", idx: ", i,
-                             ", paramId:", engineIndex);
-        if (!mParamInfos.emplace(engineIndex, info).second) {
-            mParamInfos[engineIndex] = info;
-            CLog::LogMessage("process", LOG_ERROR, "Duplicate param id: ", engineIndex, " for param: ", name,
-                             ", idx: ", i);
-        }
-    }
+    auto tables = EngineParamTableCache::Acquire(*processor, parameterCount, mIdOffset, base);
+    if (tables == nullptr)
+        return false;
+    mTables = std::move(tables);
     if (parameterCount == 0) {
         KLOG_WHEN_ENABLED("internal", LOG_ERROR, "assert fail  => inProcessor.GetInfo().mParameterNumber != 0",
                           "\nat file : ", LogForms::SourceFileName(__FILE__), " +", __LINE__,
@@ -277,8 +257,7 @@ bool PlugInHandler::Terminate()
     ScopedEngineFloatMode floatMode;
     if (mProcessor == nullptr || !mProcessor->Terminate())
         return false;
-    mParamInfos.clear();
-    mParamIndexByName.clear();
+    mTables = EmptyTables();
     mInitialised = false;
     return true;
 }

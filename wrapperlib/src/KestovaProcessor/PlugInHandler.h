@@ -14,12 +14,14 @@
 // controller's thread at any time.
 
 #include "engine/interface/KestovaProcessorInterface.h"
+#include "wrapperlib/src/KestovaProcessor/EngineParamTables.h"
 #include "wrapperlib/src/KestovaProcessor/ParamInfoTable.h"
 #include "wrapperlib/src/KestovaProcessor/Rebufferizer.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,8 +91,10 @@ public:
     bool IsInitialised() const { return mInitialised; }
     std::int32_t GetIdOffset() const { return mIdOffset; }
     Processor::IProcessor* GetProcessor() const { return mProcessor; }
-    const ParamInfoTable& GetParamInfos() const { return mParamInfos; }
-    const std::unordered_map<std::string, std::int32_t>& GetParamIndexByName() const { return mParamIndexByName; }
+    const ParamInfoTable& GetParamInfos() const { return mTables->infos; }
+    const std::unordered_map<std::string, std::int32_t>& GetParamIndexByName() const { return mTables->indexByName; }
+    // The tables themselves: engines of one class that report the same list share one copy.
+    const std::shared_ptr<const EngineParamTables>& GetParamTables() const { return mTables; }
     float* const* GetFeedbackBuffers() { return mFeedbackPointers.data(); }
     Rebufferizer& GetRebufferizer() { return mRebufferizer; }
 
@@ -106,8 +110,8 @@ protected:
     Processor::IProcessor_V6* mMemoryEngine = nullptr;
     Processor::IProcessor_V6* mSecondMemoryEngine = nullptr;
     std::string mName;
-    ParamInfoTable mParamInfos;
-    std::unordered_map<std::string, std::int32_t> mParamIndexByName;
+    // Never null; read only (shared with other handlers).
+    std::shared_ptr<const EngineParamTables> mTables;
     bool mInitialised = false;
     Processor::ProcessorInfo mInfo;
     Rebufferizer mRebufferizer;

@@ -14,11 +14,11 @@ BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t ty
     , mId(id)
     , mName(std::move(name))
     , mType(type)
-    , mListeners(8)
     , mItemNames(std::move(itemNames))
     , mUnit(std::move(unit))
     , mDefaultValue(defaultValue)
 {
+    // No buckets until the first listener: most of the thousands of parameters never get one.
     mListeners.max_load_factor(1.0f);
 }
 

@@ -62,15 +62,22 @@ void Preferences::SetFilePath(const std::string& folder)
             directory.pop_back();
         KLOG_WHEN_ENABLED("gui", LOG_NOTICE, "No resources folder: preferences go to ", directory);
     }
-    mFilePath = directory + "/tmp/plugin.pref.xml";
+    const std::string path = directory + "/tmp/plugin.pref.xml";
+    if (path != mFilePath)
+        mFileHoldsContent = false;
+    mFilePath = path;
 }
 
 void Preferences::SetFloatPref(const std::string& name, float value)
 {
-    if (FloatEntry* entry = FindEntry(mFloats, name))
+    if (FloatEntry* entry = FindEntry(mFloats, name)) {
+        // The same value again (every store at the end of a session) changes nothing to write.
+        if (entry->value == value)
+            return;
         entry->value = value;
-    else
+    } else {
         mFloats.push_back({name, value});
+    }
     mChangedFloats.insert(name);
 }
 
@@ -79,22 +86,31 @@ void Preferences::SetDataPref(const std::string& name, const std::uint8_t* bytes
     std::vector<std::uint8_t> block;
     if (bytes != nullptr && count > 0)
         block.assign(bytes, bytes + count);
-    if (DataEntry* entry = FindEntry(mData, name))
+    if (DataEntry* entry = FindEntry(mData, name)) {
+        if (entry->bytes == block)
+            return;
         entry->bytes = std::move(block);
-    else
+    } else {
         mData.push_back({name, std::move(block)});
+    }
     mChangedData.insert(name);
 }
 
 void Preferences::SetGuiPref(const std::string& name, float value)
 {
-    mGuiValues[name] = value;
+    const auto [entry, added] = mGuiValues.try_emplace(name, value);
+    if (!added && entry->second == value)
+        return;
+    entry->second = value;
     mChangedGuiValues.insert(name);
 }
 
 void Preferences::SetGuiStringPref(const std::string& name, const std::string& text)
 {
-    mGuiTexts[name] = text;
+    const auto [entry, added] = mGuiTexts.try_emplace(name, text);
+    if (!added && entry->second == text)
+        return;
+    entry->second = text;
     mChangedGuiTexts.insert(name);
 }
 
@@ -181,11 +197,22 @@ bool Preferences::Load()
     mData = std::move(content.data);
     mGuiValues = std::move(content.guiValues);
     mGuiTexts = std::move(content.guiTexts);
+    mFileHoldsContent = ok;
+    mUnsynced = false;
     return ok;
 }
 
-bool Preferences::Save()
+bool Preferences::HasUnsavedChanges() const
 {
+    return !mFileHoldsContent || !mChangedFloats.empty() || !mChangedData.empty() || !mChangedGuiValues.empty()
+           || !mChangedGuiTexts.empty();
+}
+
+bool Preferences::Save(xml_tools::WriteSync sync)
+{
+    const bool durable = sync == xml_tools::WriteSync::kDurable;
+    if (!HasUnsavedChanges() && !(durable && mUnsynced))
+        return true;
     // Another slot may have written the file since we read it: keep its entries, except the
     // ones changed here since.
     Content file;
@@ -242,7 +269,7 @@ bool Preferences::Save()
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(mFilePath).parent_path(), error);
-    if (!xml_tools::WriteDocumentToFile(mFilePath, &document)) {
+    if (!xml_tools::WriteDocumentToFile(mFilePath, &document, sync)) {
         KLOG_WHEN_ENABLED("gui", LOG_ERROR, " Failed to save preferences on file ", mFilePath);
         return false;
     }
@@ -250,6 +277,8 @@ bool Preferences::Save()
     mChangedData.clear();
     mChangedGuiValues.clear();
     mChangedGuiTexts.clear();
+    mFileHoldsContent = true;
+    mUnsynced = !durable;
     return true;
 }
 

@@ -4,6 +4,8 @@
 // flagged "savedinpreffile"), and two tables of editor settings, kept in a small XML file.
 // Message thread only.
 
+#include "basictools/xml/XmlTools.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -42,8 +44,13 @@ public:
     bool Load();
     // Writes the whole content. Other writers of the same file (the other engine slots) keep
     // their entries: what the file holds is merged in, and only entries set here since the last
-    // load or save replace the file's. The file is replaced in one rename.
-    bool Save();
+    // load or save replace the file's. The file is replaced in one rename. Nothing is written
+    // when nothing was set to a new value since the file was read or written, unless a durable
+    // save follows unsynced ones (it then writes once more, synced).
+    bool Save(xml_tools::WriteSync sync = xml_tools::WriteSync::kDurable);
+    // Whether a save would write: a value set anew, or a file that does not hold the content
+    // (not read, not written, or another path).
+    bool HasUnsavedChanges() const;
 
     const std::vector<FloatEntry>& GetFloatPrefs() const { return mFloats; }
     const std::vector<DataEntry>& GetDataPrefs() const { return mData; }
@@ -68,6 +75,10 @@ private:
     std::string mFilePath;
     // Names set since the last load or save: these win over the file when saving.
     std::set<std::string> mChangedFloats, mChangedData, mChangedGuiValues, mChangedGuiTexts;
+    // The file holds the content as of the last load or save (at this path).
+    bool mFileHoldsContent = false;
+    // The last write was not synced to the disk.
+    bool mUnsynced = false;
 };
 
 } // namespace Kestova::WrapperLib

@@ -37,6 +37,16 @@ std::string DisplayedUnit(const std::string& unit)
 
 void CopyToString128(const std::string& utf8, Steinberg::Vst::String128 destination)
 {
+    // Titles and units are nearly always ASCII: widened in place, without a converted copy (a
+    // start makes thousands of them).
+    const std::size_t asciiCount = std::min(utf8.size(), kStringUnits - 1);
+    if (std::all_of(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(asciiCount),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (std::size_t i = 0; i < asciiCount; ++i)
+            destination[i] = static_cast<Steinberg::Vst::TChar>(utf8[i]);
+        destination[asciiCount] = 0;
+        return;
+    }
     const std::u16string text = Platform::ToUtf16(utf8);
     std::size_t count = std::min(text.size(), kStringUnits - 1);
     // A high surrogate left alone at the cut would make the rest of the host's text invalid.
@@ -46,6 +56,9 @@ void CopyToString128(const std::string& utf8, Steinberg::Vst::String128 destinat
         destination[i] = static_cast<Steinberg::Vst::TChar>(text[i]);
     destination[count] = 0;
 }
+
+// A parameter block hands out storage aligned like the heap's.
+static_assert(alignof(VstParam) <= alignof(std::max_align_t));
 
 VstParam::VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
                    float defaultNormalized, std::int32_t flags, std::vector<std::string> itemNames,

@@ -2,6 +2,7 @@
 
 #include "basictools/math/mapping/MappedRange.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParamArena.h"
 
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -22,6 +23,15 @@ public:
              float defaultNormalized, std::int32_t flags, std::vector<std::string> itemNames,
              std::int32_t unitId, const MappingTools::MappedRange& mapping);
     ~VstParam() override;
+
+    // Made inside a ParamArena scope, from its block (an instance makes thousands at start).
+    static void* operator new(std::size_t bytes) { return ParamArena::Allocate(bytes); }
+    static void operator delete(void* object) noexcept { ParamArena::Release(object); }
+    // Block room for `count` parameters.
+    static constexpr std::size_t ArenaBytes(std::size_t count)
+    {
+        return ParamArena::BytesFor(count, sizeof(VstParam));
+    }
 
     const ParamValue& GetValue() const override;
     // The stored normalised value. The message thread writes it while the host's UI thread reads

@@ -292,7 +292,11 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
     {
         store(*param);
     }
-    return data.mPreferences.Save();
+    // One value changed while playing (or restoring a project: hundreds of them) is written
+    // without waiting for the disk; the store of the whole slot (at the end of the session, or
+    // when its instrument goes) syncs what was written so.
+    return data.mPreferences.Save(paramId == kNoParamId ? xml_tools::WriteSync::kDurable
+                                                        : xml_tools::WriteSync::kUnsynced);
 }
 
 void BaseController::OnSlotPresetLoaded(std::int32_t slot)

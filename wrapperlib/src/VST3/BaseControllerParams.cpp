@@ -165,6 +165,7 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
     const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
     if (slot != 0)
         data.mVstParameters.reserve(vstCount);
+    const ParamArena::Scope arena(VstParam::ArenaBytes(vstCount));
     for (std::uint32_t j = 0; j < vstCount; ++j) {
         VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
         if (slot == 0)
