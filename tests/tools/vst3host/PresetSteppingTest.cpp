@@ -283,7 +283,9 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
     // Two songs as a previous session left them: "Set 1" plays Dark then Bright, "Set 2" Soft.
     // The browser's list (by name) would give Bright, Dark, Soft.
-    const fs::path playlists = bundle / "Contents" / "User" / "Playlist";
+    // The songs' folder is the user's, beside the preferences in the per-user product folder.
+    const fs::path playlists = shared->programData / "Kestova" / "zeph_vst3" / "User" / "Playlist";
+    fs::remove_all(playlists); // what earlier runs on the same data folder left
     const struct
     {
         const char* song;
