@@ -88,7 +88,10 @@ int VelocityCurveFiles::AdoptUserCurves(const std::string& from, const std::stri
     fs::create_directories(target, error);
     for (const std::string& name : CurveFilesIn(source)) {
         const std::string file = name + "." + kExtension;
-        if (fs::copy_file(source / file, target / file, error))
+        // Under a name the listing skips until the copy is whole.
+        const fs::path part = target / (file + ".tmp");
+        if (fs::copy_file(source / file, part, fs::copy_options::overwrite_existing, error)
+            && (fs::rename(part, target / file, error), !error))
             ++copied;
         else
             CLog::LogMessage("midi", LOG_ERROR, "Could not copy the velocity curve ", (source / file).string(), " to ",

@@ -446,7 +446,11 @@ void BaseController::AdoptBundleUserFiles(const std::string& bundleContents, con
         const fs::path to = fs::path(perUser) / "tmp" / name;
         if (fs::is_regular_file(from, error) && !fs::exists(to, error))
         {
-            fs::copy_file(from, to, error);
+            // Under a temporary name first: a copy cut short never stands for the user's file.
+            const fs::path part = to.string() + ".tmp";
+            fs::copy_file(from, part, fs::copy_options::overwrite_existing, error);
+            if (!error)
+                fs::rename(part, to, error);
             if (error)
                 LogError("init", "Could not copy " + from.string() + " to " + to.string() + ": " + error.message() + "\n");
             else
@@ -457,7 +461,11 @@ void BaseController::AdoptBundleUserFiles(const std::string& bundleContents, con
     const fs::path ownSongs = fs::path(perUser) / "User";
     if (fs::is_directory(songs, error) && !fs::exists(ownSongs, error))
     {
-        fs::copy(songs, ownSongs, fs::copy_options::recursive, error);
+        const fs::path part = ownSongs.string() + ".tmp";
+        fs::remove_all(part, error);
+        fs::copy(songs, part, fs::copy_options::recursive, error);
+        if (!error)
+            fs::rename(part, ownSongs, error);
         if (error)
             LogError("init", "Could not copy " + songs.string() + " to " + ownSongs.string() + ": " + error.message() + "\n");
         else
