@@ -151,7 +151,9 @@ protected:
         const fs::path empty = shared->work.Path() / "empty";
         shared->programData = shared->work.Path() / "programdata";
         shared->steps = shared->programData / "Kestova" / "Presets" / "Zeph V" / "User" / "Steps";
-        fs::create_directories(empty);
+        // A preset folder of its own with nothing in it: the instances that make the presets
+        // keep their database there, not in the build's bundle.
+        fs::create_directories(empty / "Kestova" / "Presets");
         fs::create_directories(shared->steps);
         {
             ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
