@@ -24,7 +24,7 @@ std::optional<std::int32_t> CategoryTable::Find(std::string_view category) const
         if (entry == nullptr)
             return std::nullopt;
         if (entry->name == category)
-            return entry->level;
+            return entry->level.load(std::memory_order_relaxed);
     }
     return std::nullopt;
 }
@@ -51,11 +51,26 @@ std::int32_t CategoryTable::FindOrAdd(std::string_view category, std::int32_t le
         }
         if (entry->name == category) {
             delete fresh;
-            return entry->level;
+            return entry->level.load(std::memory_order_relaxed);
         }
     }
     delete fresh;
     return levelIfNew;
+}
+
+void CategoryTable::SetLevel(std::string_view category, std::int32_t level) noexcept
+{
+    std::size_t slot = slotOf(category);
+    FindOrAdd(category, level);
+    for (std::size_t probe = 0; probe < kCapacity; ++probe, slot = (slot + 1) & (kCapacity - 1)) {
+        Entry* entry = mSlots[slot].load(std::memory_order_acquire);
+        if (entry == nullptr)
+            return; // the table is full: the category keeps its default
+        if (entry->name == category) {
+            entry->level.store(level, std::memory_order_relaxed);
+            return;
+        }
+    }
 }
 
 void CategoryTable::Clear() noexcept

@@ -31,6 +31,10 @@ public:
 
     std::optional<std::int32_t> Find(std::string_view category) const noexcept;
 
+    // Sets the level of `category` (stored first when new); safe while other threads look
+    // categories up.
+    void SetLevel(std::string_view category, std::int32_t level) noexcept;
+
     // Not thread-safe: configuration time only.
     void Clear() noexcept;
 
@@ -38,7 +42,7 @@ private:
     struct Entry
     {
         std::string name;
-        std::int32_t level;
+        std::atomic<std::int32_t> level;
     };
 
     static std::size_t slotOf(std::string_view category) noexcept;

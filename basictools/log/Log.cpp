@@ -269,6 +269,11 @@ bool CLog::IsEnabled(std::string_view category, std::int32_t level)
     return level >= mState->categories.FindOrAdd(category, LOG_WARNING);
 }
 
+void CLog::SetCategoryLevel(std::string_view category, std::int32_t level) noexcept
+{
+    mState->categories.SetLevel(category, level);
+}
+
 void CLog::Log(std::string_view category, std::int32_t level, const std::string& message)
 {
     State& state = *mState;

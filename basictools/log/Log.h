@@ -59,6 +59,9 @@ public:
 
     bool IsEnabled(std::string_view category, std::int32_t level);
 
+    // Changes one category's level after Init(); any thread, while others log.
+    void SetCategoryLevel(std::string_view category, std::int32_t level) noexcept;
+
     // Formats and writes one line. Call only after IsEnabled() answered true. Never throws.
     void Log(std::string_view category, std::int32_t level, const std::string& message);
 

@@ -1,19 +1,70 @@
 #pragma once
 
 // Captures what the process logger writes on chosen categories, for tests that check the log
-// texts a component promises. The logger is made fresh for the capture and destroyed after it.
+// texts a component promises. The capture never destroys or re-reads the logger while it may be in
+// use: other threads (a controller's timer on the message thread, an audio thread) keep logging
+// through a capture's start and end. The first capture turns the logger on (its console into a
+// stream that keeps nothing); each capture raises its categories to the debug level and gives
+// them back their levels when it goes.
 
 #include "basictools/log/Log.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
-#include <sstream>
+#include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZephTest {
+
+// Category levels a capture raised, to give back.
+using LogLevels = std::vector<std::pair<std::string, std::int32_t>>;
+
+// Turns the logger on for captures (once per logger instance), sets `levels` and answers the
+// levels they had before (a category without one had the warning level, the default).
+inline LogLevels RaiseLogLevels(const LogLevels& levels)
+{
+    // Marks a logger a capture turned on; a logger configured otherwise is started afresh, which
+    // only a test that owns every thread may have done.
+    static constexpr const char* kMarker = "zeph-test-log-capture";
+    Kestova::CLog* log = Kestova::CLog::GetInstance();
+    if (!log->CategoryLevel(kMarker).has_value()) {
+        if (log->IsConsoleEnabled() || log->IsFileEnabled()) {
+            Kestova::CLog::DestroyInstance();
+            log = Kestova::CLog::GetInstance();
+        }
+        // Outlives the logger, which goes when the program unloads.
+        struct NullBuffer : std::streambuf
+        {
+            int overflow(int c) override { return c; }
+        };
+        static std::ostream* const discard = new std::ostream(new NullBuffer);
+        log->SetStandardOutput(discard);
+        ScratchFolder folder;
+        WriteFile(folder.Path() / "log.conf",
+                  std::string("LogInRelease 1\nExtendedFilename 0\n") + kMarker + " debug\n");
+        log->Init(folder / "log.conf", "");
+    }
+    LogLevels previous;
+    for (const auto& [category, level] : levels) {
+        previous.emplace_back(category, log->CategoryLevel(category).value_or(Kestova::LOG_WARNING));
+        log->SetCategoryLevel(category, level);
+    }
+    return previous;
+}
+
+inline void RestoreLogLevels(const LogLevels& previous)
+{
+    Kestova::CLog* log = Kestova::CLog::GetInstance();
+    for (auto it = previous.rbegin(); it != previous.rend(); ++it)
+        log->SetCategoryLevel(it->first, it->second);
+}
 
 class LogCapture : private Kestova::CLog::Output
 {
@@ -21,20 +72,17 @@ public:
     // Every category in `categories` is enabled from the debug level up.
     explicit LogCapture(std::initializer_list<const char*> categories)
     {
-        Kestova::CLog::DestroyInstance();
-        Kestova::CLog* log = Kestova::CLog::GetInstance();
-        log->SetStandardOutput(&mConsole);
-        std::string conf = "LogInRelease 1\nExtendedFilename 0\n";
+        LogLevels levels;
         for (const char* category : categories)
-            conf += std::string(category) + " debug\n";
-        WriteFile(mFolder.Path() / "log.conf", conf);
-        log->Init(mFolder / "log.conf", "");
-        log->SetOutput(this);
+            levels.emplace_back(category, Kestova::LOG_DEBUG);
+        mPrevious = RaiseLogLevels(levels);
+        Kestova::CLog::GetInstance()->SetOutput(this);
     }
     ~LogCapture() override
     {
+        // Once SetOutput returns no line is being written here; lines logged later go nowhere.
         Kestova::CLog::GetInstance()->SetOutput(nullptr);
-        Kestova::CLog::DestroyInstance();
+        RestoreLogLevels(mPrevious);
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -133,8 +181,7 @@ private:
         mLines.push_back(std::move(line));
     }
 
-    ScratchFolder mFolder;
-    std::ostringstream mConsole;
+    LogLevels mPrevious;
     mutable std::mutex mMutex;
     std::vector<Line> mLines;
 };

@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/FocusCaret.h"
 #include "jucekestovalib/src/DeclarativeUI/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
@@ -338,6 +339,11 @@ void KLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int heigh
     g.drawRect(0, 0, width, height, 1);
     g.setOpacity(1.0f);
     juce::LookAndFeel_V2::drawBevel(g, 0, 0, width, height + 2, 3, shadow, shadow);
+}
+
+juce::CaretComponent* KLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new FocusCaret(keyFocusOwner);
 }
 
 void KLookAndFeel::drawTreeviewPlusMinusBox(juce::Graphics& g, const juce::Rectangle<float>& area,

@@ -66,6 +66,8 @@ public:
                      bool enabled, bool mouseOver, bool down) override;
 
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    // A caret that blinks only while its field has the keyboard focus (FocusCaret).
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
     void drawTreeviewPlusMinusBox(juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour background,
                                   bool isOpen, bool mouseOver) override;
     void drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,

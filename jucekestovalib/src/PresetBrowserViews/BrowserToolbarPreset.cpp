@@ -225,9 +225,15 @@ PresetDataId BrowserToolbarPreset::GetShownPresetId() const
     return mPresetManager.GetCurrentPresetId();
 }
 
+std::string BrowserToolbarPreset::ShownName(const std::string& name)
+{
+    // Before any preset is loaded the sound is the description's defaults: the initial sound.
+    return name.empty() ? std::string(kInitialSoundName) : name;
+}
+
 std::string BrowserToolbarPreset::GetShownPresetText() const
 {
-    return GetShownPresetId().mName + mPresetManager.GetModifiedMark();
+    return ShownName(GetShownPresetId().mName) + mPresetManager.GetModifiedMark();
 }
 
 bool BrowserToolbarPreset::IsMultiOnMainSlot() const
@@ -394,7 +400,7 @@ void BrowserToolbarPreset::OnCurrentPresetIdChanged(const PresetDataId& identity
     if (isTimerRunning(kReloadTimer))
         return;
     if (mPresetButton != nullptr) {
-        const std::string name = (part != 0 || variation != -1) ? GetShownPresetId().mName : identity.mName;
+        const std::string name = ShownName((part != 0 || variation != -1) ? GetShownPresetId().mName : identity.mName);
         const std::string text = name + mPresetManager.GetModifiedMark();
         if (mPresetButton->GetText() != text) {
             mPresetButton->SetText(text);

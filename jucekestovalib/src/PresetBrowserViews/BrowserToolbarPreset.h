@@ -192,6 +192,9 @@ public:
     // The preset the toolbar speaks of (a part's identity in a part's view) and its text.
     PresetDataId GetShownPresetId() const;
     std::string GetShownPresetText() const;
+    // The name shown for a preset: kInitialSoundName while none is loaded.
+    static std::string ShownName(const std::string& name);
+    static constexpr const char* kInitialSoundName = "Init";
 
     // ---- Listeners --------------------------------------------------------------------------------
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;

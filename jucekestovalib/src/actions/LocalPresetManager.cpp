@@ -284,6 +284,7 @@ void LocalPresetManager::AddHandler(GuiHandler* handler)
 
 LocalPresetManager::~LocalPresetManager()
 {
+    *mAlive = nullptr;
     for (GuiHandler* handler : mHandlers)
         handler->mManager = nullptr;
 }
@@ -547,12 +548,35 @@ bool LocalPresetManager::LoadPreset(std::size_t index, std::size_t target)
             c->SetValue(c->GetDefaultValue(), true);
     }
     mWorking.clear();
+    const std::string before = GetTargetPresetName(target);
     SetPresetNameParam(target, displayName);
+    RecordNameChange(target, before, mCurrentIndex, displayName, index);
     mCurrentTarget = target;
     mCurrentIndex = index;
     if (transaction)
         mUndo->EndTransaction(false);
     return true;
+}
+
+void LocalPresetManager::RecordNameChange(std::size_t target, const std::string& before, std::size_t indexBefore,
+                                          const std::string& after, std::size_t indexAfter)
+{
+    // The load's undo step takes the menu's name back with the values (a name kept outside any
+    // parameter is no part of the values' history). The history may outlive this manager: a
+    // step of a manager that went does nothing.
+    if (mUndo == nullptr || !mUndo->IsEnabled() || mUndo->IsNavigating() || before == after)
+        return;
+    const std::weak_ptr<LocalPresetManager*> alive = mAlive;
+    const auto apply = [alive, target](const std::string& name, std::size_t index) {
+        if (const auto self = alive.lock(); self != nullptr && *self != nullptr) {
+            (*self)->SetPresetNameParam(target, name);
+            (*self)->mCurrentTarget = target;
+            (*self)->mCurrentIndex = index;
+        }
+        return true;
+    };
+    mUndo->AddLambdaChange([apply, after, indexAfter] { return apply(after, indexAfter); },
+                           [apply, before, indexBefore] { return apply(before, indexBefore); }, "Preset Name " + after);
 }
 
 bool LocalPresetManager::SavePreset(const std::string& name, std::size_t target, bool refuseExisting)

@@ -125,6 +125,9 @@ public:
     std::int32_t GetPresetNameParam(std::size_t target) const;
     std::string GetTargetPresetName(std::size_t target);
     void SetPresetNameParam(std::size_t target, const std::string& name);
+    // Puts the name (and the current entry) a load replaced into the load's undo step.
+    void RecordNameChange(std::size_t target, const std::string& before, std::size_t indexBefore,
+                          const std::string& after, std::size_t indexAfter);
     // The name stored for a target becomes empty (or `name`), and the handlers are told.
     void SetTargetPresetName(std::size_t target, const std::string& name);
 
@@ -162,6 +165,8 @@ private:
     std::size_t mCurrentIndex = 0;
     // Names reported when a target has no preset-name parameter.
     std::map<std::size_t, std::string> mTargetNames;
+    // Cleared at destruction: the undo steps' way back to this manager.
+    std::shared_ptr<LocalPresetManager*> mAlive = std::make_shared<LocalPresetManager*>(this);
     std::map<std::uint32_t, std::unique_ptr<DeclarativeUI::IParameterController>> mExtraControllers;
 };
 

@@ -33,8 +33,12 @@ void BrowsableVelocityEditor::SetMenuRunner(MenuRunner runner)
 }
 
 BrowsableVelocityEditor::BrowsableVelocityEditor(const std::string& name)
-    : SmartComponent(name), ISmartComponentListener(name), mCurveFolder(VelocityCurveFiles::DefaultCurveFolder())
+    : SmartComponent(name)
+    , ISmartComponentListener(name)
+    , mCurveFolder(VelocityCurveFiles::DefaultCurveFolder())
+    , mUserCurveFolder(VelocityCurveFiles::DefaultUserCurveFolder())
 {
+    VelocityCurveFiles::AdoptUserCurves(mCurveFolder, mUserCurveFolder);
 }
 
 BrowsableVelocityEditor::~BrowsableVelocityEditor()
@@ -76,7 +80,7 @@ void BrowsableVelocityEditor::onSmartComponentDeleted(SmartComponent* component)
 
 void BrowsableVelocityEditor::ScanCurves()
 {
-    mCurves = VelocityCurveFiles::Scan(mCurveFolder);
+    mCurves = VelocityCurveFiles::Scan(mCurveFolder, mUserCurveFolder);
 }
 
 juce::PopupMenu BrowsableVelocityEditor::BuildMenu() const
@@ -103,7 +107,7 @@ bool BrowsableVelocityEditor::Choose(int id)
     const int count = static_cast<int>(mCurves.size());
     if (id >= kDeleteIdBase && id < kDeleteIdBase + count) {
         const VelocityCurveFiles::Entry entry = mCurves[static_cast<std::size_t>(id - kDeleteIdBase)];
-        if (entry.user && VelocityCurveFiles::DeleteUserCurve(mCurveFolder, entry.name))
+        if (entry.user && VelocityCurveFiles::DeleteUserCurve(mUserCurveFolder, entry.name))
             ScanCurves();
         return false;
     }
@@ -136,7 +140,7 @@ void BrowsableVelocityEditor::LoadProfile(const std::string& name, bool user, in
     if (mVelocityEditor == nullptr)
         return;
     std::vector<VelocityCurveFiles::Point> points;
-    const VelocityCurveFiles::LoadStatus status = VelocityCurveFiles::Load(mCurveFolder, name, user, points);
+    const VelocityCurveFiles::LoadStatus status = VelocityCurveFiles::Load(user ? mUserCurveFolder : mCurveFolder, name, user, points);
     if (status == VelocityCurveFiles::LoadStatus::kMalformed) {
         mCurrentName.clear();
         mCurrentIndex = -1;
@@ -166,7 +170,7 @@ bool BrowsableVelocityEditor::SaveCurve(const std::string& name, std::string& er
         error = "no curve editor";
         return false;
     }
-    return VelocityCurveFiles::SaveUserCurve(mCurveFolder, name, mVelocityEditor->GetCurvePoints(), error);
+    return VelocityCurveFiles::SaveUserCurve(mUserCurveFolder, name, mVelocityEditor->GetCurvePoints(), error);
 }
 
 void BrowsableVelocityEditor::OpenSaveDialog()

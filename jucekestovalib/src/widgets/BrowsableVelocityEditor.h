@@ -4,7 +4,8 @@
 // "<name> Editor") with a list button ("<name> List Button") whose menu lists the stored curves,
 // factory ones first: choosing one loads it into the editor (and from there to the engine),
 // "Save As" stores the editor's curve as a user curve under a name the user types, and the
-// "Delete" entries remove user curves. The folders are read again at every opening of the menu.
+// "Delete" entries remove user curves. The factory curves are the bundle's; the user's are kept in
+// the per-user product folder. The folders are read again at every opening of the menu.
 // Message thread only; the menu and the save dialog are modal.
 
 #include "basictools/xml/XmlTools.h"
@@ -62,8 +63,12 @@ public:
     // What a choice from the menu does; answers false for a deletion (the menu opens again).
     bool Choose(int id);
 
-    void SetCurveFolder(const std::string& folder) { mCurveFolder = folder; }
+    // The factory curves' folder; the user's curves then lie there too unless SetUserCurveFolder
+    // names their own.
+    void SetCurveFolder(const std::string& folder) { mCurveFolder = mUserCurveFolder = folder; }
+    void SetUserCurveFolder(const std::string& folder) { mUserCurveFolder = folder; }
     const std::string& GetCurveFolder() const { return mCurveFolder; }
+    const std::string& GetUserCurveFolder() const { return mUserCurveFolder; }
     const std::vector<VelocityCurveFiles::Entry>& GetCurves() const { return mCurves; }
     const std::string& GetCurrentName() const { return mCurrentName; }
     int GetCurrentIndex() const { return mCurrentIndex; }
@@ -81,6 +86,7 @@ private:
     std::string mCurrentName;
     int mCurrentIndex = -1;
     std::string mCurveFolder;
+    std::string mUserCurveFolder;
 };
 
 } // namespace Kestova::JuceKestovaLib

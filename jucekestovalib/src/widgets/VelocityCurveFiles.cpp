@@ -65,6 +65,41 @@ std::string VelocityCurveFiles::DefaultCurveFolder()
     return (parent / "resources" / "vel_profiles").string() + "/";
 }
 
+std::string VelocityCurveFiles::DefaultUserCurveFolder()
+{
+    Resources& resources = *Resources::GetInstance();
+    const std::string programData = resources.GetProgramDataFolder();
+    if (programData.empty() || programData.front() != '/')
+        return DefaultCurveFolder();
+    std::string product = resources.GetProductDataFolder();
+    while (!product.empty() && product.back() == '/')
+        product.pop_back();
+    return (fs::path(product) / "resources" / "vel_profiles").string() + "/";
+}
+
+int VelocityCurveFiles::AdoptUserCurves(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    const fs::path source = fs::path(from) / "User";
+    const fs::path target = fs::path(to) / "User";
+    if (fs::equivalent(source, target, error) || fs::exists(target, error) || !fs::is_directory(source, error))
+        return 0;
+    int copied = 0;
+    fs::create_directories(target, error);
+    for (const std::string& name : CurveFilesIn(source)) {
+        const std::string file = name + "." + kExtension;
+        // Under a name the listing skips until the copy is whole.
+        const fs::path part = target / (file + ".tmp");
+        if (fs::copy_file(source / file, part, fs::copy_options::overwrite_existing, error)
+            && (fs::rename(part, target / file, error), !error))
+            ++copied;
+        else
+            CLog::LogMessage("midi", LOG_ERROR, "Could not copy the velocity curve ", (source / file).string(), " to ",
+                             target.string(), ": ", error.message());
+    }
+    return copied;
+}
+
 bool VelocityCurveFiles::IsValidName(const std::string& name, std::string& error)
 {
     if (!ValidateEnteredName(name, kMaxNameLength, error))
@@ -80,6 +115,12 @@ bool VelocityCurveFiles::IsValidName(const std::string& name, std::string& error
 
 std::vector<VelocityCurveFiles::Entry> VelocityCurveFiles::Scan(const std::string& curveFolder)
 {
+    return Scan(curveFolder, curveFolder);
+}
+
+std::vector<VelocityCurveFiles::Entry> VelocityCurveFiles::Scan(const std::string& curveFolder,
+                                                                const std::string& userFolder)
+{
     std::vector<Entry> entries;
     std::error_code error;
     const fs::path folder(curveFolder);
@@ -87,7 +128,7 @@ std::vector<VelocityCurveFiles::Entry> VelocityCurveFiles::Scan(const std::strin
         return entries;
     for (std::string& name : CurveFilesIn(folder / "Factory"))
         entries.push_back({std::move(name), false});
-    for (std::string& name : CurveFilesIn(folder / "User"))
+    for (std::string& name : CurveFilesIn(fs::path(userFolder) / "User"))
         entries.push_back({std::move(name), true});
     return entries;
 }

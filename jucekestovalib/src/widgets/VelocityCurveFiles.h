@@ -34,8 +34,14 @@ public:
         kMalformed,  // the file does not parse, or a number does not: logged
     };
 
-    // "<parent of the main resources folder>/resources/vel_profiles/".
+    // "<parent of the main resources folder>/resources/vel_profiles/": the shipped curves.
     static std::string DefaultCurveFolder();
+    // Where the user's curves go: "<per-user product folder>/resources/vel_profiles/" (the
+    // bundle's folder only when there is no absolute per-user data folder).
+    static std::string DefaultUserCurveFolder();
+    // Copies the ".vel" files of "<from>/User" into "<to>/User" when that folder does not exist
+    // yet (curves an earlier version saved in the bundle); answers how many were copied.
+    static int AdoptUserCurves(const std::string& from, const std::string& to);
 
     // The name check of the save dialog; `error` gets the dialog's message. Also refuses "..".
     static bool IsValidName(const std::string& name, std::string& error);
@@ -43,6 +49,8 @@ public:
     // The factory curves then the user's, each in folder-listing order, regular files whose
     // extension is exactly ".vel"; nothing (not even user curves) without a "Factory" folder.
     static std::vector<Entry> Scan(const std::string& curveFolder);
+    // The same with the user curves of "<userFolder>/User".
+    static std::vector<Entry> Scan(const std::string& curveFolder, const std::string& userFolder);
 
     // Writes the curve as "<curve folder>/User/<name>.vel" (the folder made when missing),
     // replacing a file of that name. False, with nothing written, for a refused name (its message

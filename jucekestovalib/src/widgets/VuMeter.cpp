@@ -87,7 +87,7 @@ std::unique_ptr<VuMeter> VuMeter::Create(XmlNode* element, const std::string& na
     const std::int32_t frames = intOf("image-nb", fgImage.empty() ? 0 : 1);
     const XmlAttribute* peak = find("peak-image");
     const std::string peakImage = peak != nullptr ? ReplaceAliases(TextOf(peak), context.mStringConstants) : std::string();
-    if (meter->mGoBackToZero || meter->mShowPeak)
+    if (meter->NeedsTicks())
         meter->startTimer(kTickMs);
     meter->SetImages(fgImage, frames, peakImage, intOf("peak-image-overlap", 0));
     return meter;
@@ -178,6 +178,17 @@ void VuMeter::UpdateViewFromModel(std::int32_t)
     if (mShowPeak)
         mTarget = MappedLevel(GetParameterController(-1).GetValue());
     UpdateMeter();
+    if (NeedsTicks() && !isTimerRunning() && !IsAtRest())
+        startTimer(kTickMs);
+}
+
+bool VuMeter::IsAtRest()
+{
+    // Levels under the repaint threshold: a parameter's own mapping may never reach exact zero.
+    constexpr float kRest = 0.00001f;
+    if (MappedLevel(GetParameterController(-1).GetValue()) > kRest || mLevel > kRest)
+        return false;
+    return !mShowPeak || (mTarget <= kRest && mPeak <= kRest);
 }
 
 void VuMeter::RepaintIfShowing()
@@ -216,6 +227,8 @@ void VuMeter::UpdateMeter()
     UpdateLevel();
     if (mShowPeak)
         UpdatePeak();
+    if (isTimerRunning() && IsAtRest())
+        stopTimer();
 }
 
 void VuMeter::UpdateLevel()

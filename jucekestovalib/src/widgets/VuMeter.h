@@ -3,8 +3,9 @@
 // Display-only widgets bound to one parameter each. VuMeter shows a level (a linear amplitude
 // through a curve piecewise linear in decibels, or the parameter's own mapping) as a bar cut out
 // of an image, a colour fill or one frame of an image strip, with an optional linear fall to zero
-// and a peak marker that holds and then falls; its ballistics run on a 40 ms tick. Led shows its
-// parameter as the opacity of an image or of a coloured disc. Message thread only.
+// and a peak marker that holds and then falls; its ballistics run on a 40 ms tick, which stops once
+// the bar and the peak rest at zero in silence and starts again with the first level above it. Led
+// shows its parameter as the opacity of an image or of a coloured disc. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -43,8 +44,10 @@ public:
     float MappedLevel(float value);
     std::int32_t FrameIndexOf(float level) const;
     void SetImages(const std::string& fgImage, std::int32_t frameCount, std::string peakImage, std::int32_t overlap);
-    // One tick of the ballistics (the timer's, or after a refresh).
+    // One tick of the ballistics (the timer's, or after a refresh); at rest it stops the timer.
     void UpdateMeter();
+    // Silence in, the bar and the peak at zero: nothing would move on a tick.
+    bool IsAtRest();
 
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
@@ -70,6 +73,8 @@ private:
     void UpdateLevel();
     void UpdatePeak();
     void RepaintIfShowing();
+    // Ballistics to run: the tick is needed (falls or peak), or the level left the rest.
+    bool NeedsTicks() const { return mGoBackToZero || mShowPeak; }
 
     float mTarget = 0.0f;
     float mLevel = 0.0f;

@@ -2,9 +2,13 @@
 
 #include "basictools/log/LogConf.h"
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <thread>
 
 using Kestova::CLog;
 using LogTest::LogFixture;
@@ -264,4 +268,28 @@ TEST_F(LogConfTest, RealStandardOutputIsGivenBackAtDestruction)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "not into the file\n");
     EXPECT_EQ(ZephTest::ReadFile(scratch / "out.txt"),
               "#### Stdout redirected to file " + (scratch / "out.txt") + "\ninto the file\n");
+}
+
+// A category's level changes after Init while another thread keeps asking and logging (the
+// tests' log captures do so under running controllers); a new category gets the level asked for.
+TEST_F(LogConfTest, ACategoryLevelChangesWhileAnotherThreadLogs)
+{
+    Kestova::CLog* log = InitWith("LogInRelease 1\nExtendedFilename 0\ngui info\n");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop.load())
+            Kestova::CLog::LogMessage("gui", Kestova::LOG_DEBUG, "asked from another thread");
+    });
+    for (int round = 0; round < 200; ++round) {
+        log->SetCategoryLevel("gui", round % 2 == 0 ? Kestova::LOG_DEBUG : Kestova::LOG_INFO);
+        log->SetCategoryLevel("fresh" + std::to_string(round % 7), Kestova::LOG_DEBUG);
+    }
+    stop.store(true);
+    other.join();
+    log->SetCategoryLevel("gui", Kestova::LOG_DEBUG);
+    EXPECT_TRUE(log->IsEnabled("gui", Kestova::LOG_DEBUG));
+    log->SetCategoryLevel("gui", Kestova::LOG_WARNING);
+    EXPECT_FALSE(log->IsEnabled("gui", Kestova::LOG_INFO));
+    EXPECT_EQ(log->CategoryLevel("fresh3"), std::optional<std::int32_t>(Kestova::LOG_DEBUG));
+    EXPECT_TRUE(log->IsEnabled("fresh3", Kestova::LOG_DEBUG));
 }

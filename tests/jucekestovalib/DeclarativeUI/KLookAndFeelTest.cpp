@@ -6,6 +6,7 @@
 #include "XmlFixture.h"
 
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/FocusCaret.h"
 #include "jucekestovalib/src/DeclarativeUI/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
@@ -17,9 +18,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
+using Kestova::JuceKestovaLib::FocusCaret;
 using Kestova::JuceKestovaLib::KColour;
 using Kestova::JuceKestovaLib::KestovaImageManager;
 using Kestova::JuceKestovaLib::KFont;
@@ -207,6 +210,69 @@ TEST_F(KLookAndFeelTest, JuceWidgetsAreDrawnInTheSkinsColours)
         for (int x = 12; x < 28; ++x)
             blue += image.getPixelAt(x, y).getBlue() > 200 && image.getPixelAt(x, y).getRed() < 60 ? 1 : 0;
     EXPECT_GT(blue, 12) << "the tick is drawn in vorel-blue";
+}
+
+// The caret a text field gets from the look-and-feel.
+FocusCaret* CaretOf(juce::TextEditor& editor)
+{
+    std::vector<juce::Component*> pending{&editor};
+    while (!pending.empty()) {
+        juce::Component* component = pending.back();
+        pending.pop_back();
+        if (auto* caret = dynamic_cast<FocusCaret*>(component))
+            return caret;
+        for (juce::Component* child : component->getChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
+TEST_F(KLookAndFeelTest, ATextFieldsCaretBlinksOnlyWhileTheFieldHasTheFocus)
+{
+    // Fields of a closed browser or form stay in an open editor: their carets must not keep a
+    // timer each.
+    KLookAndFeel& laf = *KLookAndFeel::GetInstance();
+    juce::Component window;
+    window.setLookAndFeel(&laf);
+    window.setBounds(40, 40, 300, 120);
+    juce::TextEditor first;
+    juce::TextEditor second;
+    first.setBounds(10, 10, 200, 26);
+    second.setBounds(10, 60, 200, 26);
+    window.addAndMakeVisible(first);
+    window.addAndMakeVisible(second);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    first.setText("Warm Pad");
+    second.setText("Bass");
+    FocusCaret* firstCaret = CaretOf(first);
+    FocusCaret* secondCaret = CaretOf(second);
+    ASSERT_NE(firstCaret, nullptr) << "the look-and-feel gives its own caret";
+    ASSERT_NE(secondCaret, nullptr);
+    EXPECT_FALSE(firstCaret->IsBlinking()) << "no focus: no timer";
+    EXPECT_FALSE(secondCaret->IsBlinking());
+    EXPECT_FALSE(firstCaret->isVisible());
+
+    first.grabKeyboardFocus();
+    ASSERT_TRUE(first.hasKeyboardFocus(false));
+    EXPECT_TRUE(firstCaret->IsBlinking());
+    EXPECT_TRUE(firstCaret->isVisible()) << "shown at once, then blinking";
+    EXPECT_FALSE(secondCaret->IsBlinking());
+    // It blinks: hidden within a few periods.
+    for (int step = 0; step < 40 && firstCaret->isVisible(); ++step)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(FocusCaret::kBlinkMs / 4);
+    EXPECT_FALSE(firstCaret->isVisible());
+
+    second.grabKeyboardFocus();
+    ASSERT_TRUE(second.hasKeyboardFocus(false));
+    EXPECT_FALSE(firstCaret->IsBlinking()) << "the focus went: the timer stops";
+    EXPECT_FALSE(firstCaret->isVisible());
+    EXPECT_TRUE(secondCaret->IsBlinking());
+
+    second.giveAwayKeyboardFocus();
+    EXPECT_FALSE(secondCaret->IsBlinking());
+    window.removeFromDesktop();
+    window.setLookAndFeel(nullptr);
 }
 
 TEST_F(KLookAndFeelTest, TheLastEditorToGoReleasesTheCaches)

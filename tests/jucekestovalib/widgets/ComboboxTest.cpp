@@ -387,6 +387,53 @@ TEST(VuMeter, PeakHoldsThenFalls)
     EXPECT_LT(meter->GetPeak(), 0.05f);
 }
 
+TEST(VuMeter, ItsTickStopsInSilenceAndStartsAgainWithTheFirstLevel)
+{
+    // An open editor in silence runs no meter timer; the first level above zero starts it and
+    // the bar still falls tick by tick (the peak mark too) before it stops again.
+    const char* meters[] = {
+        R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" bg-color="FFFF0000"/>)",
+        R"(<vumeter title="Vu" param="Level" x="0" y="0" w="20" h="100" bg-color="FFFF0000" show-peak="1"
+            time-show-peak="200" time-to-zero="400"/>)",
+    };
+    for (const char* xml : meters) {
+        Editor editor(xml);
+        ASSERT_TRUE(editor.built) << editor.builder->GetLastError();
+        auto* meter = editor.Find<VuMeter>("Vu");
+        SCOPED_TRACE(xml);
+        EXPECT_FALSE(meter->isTimerRunning()) << "built in silence";
+
+        editor.table.Find(4)->mValue = 0.5f;
+        meter->UpdateViewFromModel(4);
+        EXPECT_TRUE(meter->isTimerRunning()) << "a level wakes it";
+        EXPECT_GT(meter->GetLevel(), 0.5f);
+        meter->UpdateMeter();
+        EXPECT_TRUE(meter->isTimerRunning()) << "a steady level keeps it";
+
+        editor.table.Find(4)->mValue = 0.0f;
+        meter->UpdateViewFromModel(4);
+        int ticks = 0;
+        for (; ticks < 100 && meter->isTimerRunning(); ++ticks) {
+            const float before = meter->GetLevel() + meter->GetPeak();
+            meter->UpdateMeter();
+            if (meter->isTimerRunning()) {
+                EXPECT_LE(meter->GetLevel() + meter->GetPeak(), before) << "tick " << ticks;
+            }
+        }
+        EXPECT_FALSE(meter->isTimerRunning()) << "at rest after the fall";
+        EXPECT_GE(ticks, 5) << "the bar fell over its ticks rather than at once";
+        EXPECT_NEAR(meter->GetLevel(), 0.0f, 1e-5f);
+        EXPECT_NEAR(meter->GetPeak(), 0.0f, 1e-5f);
+
+        // A refresh in silence keeps it asleep; the next note wakes it again.
+        meter->UpdateViewFromModel(4);
+        EXPECT_FALSE(meter->isTimerRunning());
+        editor.table.Find(4)->mValue = 0.05f;
+        meter->UpdateViewFromModel(4);
+        EXPECT_TRUE(meter->isTimerRunning());
+    }
+}
+
 TEST(Led, OpacityFollowsTheParameter)
 {
     Editor editor(R"(<led title="L" param="Cutoff" x="0" y="0" w="40" h="40" bg-color="FF000000" fg-color="FF00FF00"/>)");

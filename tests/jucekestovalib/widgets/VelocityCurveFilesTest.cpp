@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -168,4 +169,29 @@ TEST_F(VelocityFiles, CoordinatesOutsideZeroToOneAreLimited)
     Points points;
     ASSERT_EQ(VelocityCurveFiles::Load(Folder(), "Wide", false, points), Status::kLoaded);
     EXPECT_EQ(points, (Points{{1.0f, 0.0f}}));
+}
+
+// The shipped curves stay in the bundle's folder, the user's live in the per-user folder: the
+// listing takes each from its own, and the curves an earlier version saved in the bundle are
+// copied over once, while the per-user folder has no "User" of its own.
+TEST_F(VelocityFiles, FactoryCurvesComeFromTheBundleAndTheUsersFromTheirOwnFolderTakenOverOnce)
+{
+    ZephTest::ScratchFolder perUser;
+    const std::string own = perUser.Path().string() + "/";
+    Put("Factory/Linear.vel", "<rootnode/>");
+    Put("User/Old.vel", "<rootnode/>");
+    EXPECT_EQ(VelocityCurveFiles::AdoptUserCurves(Folder(), own), 1);
+    EXPECT_TRUE(fs::exists(perUser.Path() / "User" / "Old.vel"));
+    EXPECT_TRUE(fs::exists(folder.Path() / "User" / "Old.vel")) << "the bundle's copy stays";
+    Put("User/Later.vel", "<rootnode/>");
+    EXPECT_EQ(VelocityCurveFiles::AdoptUserCurves(Folder(), own), 0) << "once only";
+
+    std::string error;
+    ASSERT_TRUE(VelocityCurveFiles::SaveUserCurve(own, "Mine", {{0.0f, 0.0f}, {1.0f, 1.0f}}, error)) << error;
+    EXPECT_FALSE(fs::exists(folder.Path() / "User" / "Mine.vel")) << "nothing is saved into the bundle";
+    std::vector<std::string> names;
+    for (const auto& entry : VelocityCurveFiles::Scan(Folder(), own))
+        names.push_back(entry.name + (entry.user ? " (user)" : ""));
+    std::sort(names.begin() + 1, names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Linear", "Mine (user)", "Old (user)"}));
 }

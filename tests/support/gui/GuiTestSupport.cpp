@@ -1,5 +1,8 @@
 #include "support/gui/GuiTestSupport.h"
 
+#include "basictools/log/LogLine.h"
+#include "support/LogCapture.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -176,18 +179,26 @@ void MouseEventBuilder::Wheel(float x, float y, float deltaY)
 
 LogCapture::LogCapture(const std::string& conf)
 {
-    Kestova::CLog::DestroyInstance();
-    Kestova::CLog* log = Kestova::CLog::GetInstance();
-    log->SetStandardOutput(&mConsole);
-    ZephTest::WriteFile(mScratch.Path() / "log.conf", conf);
-    log->Init(mScratch / "log.conf", "");
-    log->SetOutput(this);
+    ZephTest::LogLevels levels;
+    std::istringstream lines(conf);
+    std::string key;
+    std::string value;
+    while (lines >> key >> value) {
+        if (key == "LogInRelease" || key == "ExtendedFilename" || key == "OutputFile" || key == "DebugAllFlag")
+            continue;
+        if (const auto level = Kestova::LogText::ParseLevelName(value))
+            levels.emplace_back(key, *level);
+        else
+            ADD_FAILURE() << "log capture: no level " << value << " for " << key;
+    }
+    mPrevious = ZephTest::RaiseLogLevels(levels);
+    Kestova::CLog::GetInstance()->SetOutput(this);
 }
 
 LogCapture::~LogCapture()
 {
     Kestova::CLog::GetInstance()->SetOutput(nullptr);
-    Kestova::CLog::DestroyInstance();
+    ZephTest::RestoreLogLevels(mPrevious);
 }
 
 void LogCapture::Write(const std::string& line)

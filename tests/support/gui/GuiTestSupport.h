@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ZephGuiTest {
@@ -87,8 +89,10 @@ private:
 
 // ---- Log capture -----------------------------------------------------------------------------
 
-// Turns the process log on for the given categories (all at debug unless `conf` says otherwise)
-// and collects every line written while it lives; the log is destroyed before and after.
+// Turns the process log on for the given categories (all at debug unless `conf` says otherwise:
+// its "category level" lines count, other keys are the capture's own) and collects every line
+// written while it lives; the categories get their levels back after it (ZephTest::RaiseLogLevels:
+// the logger is never destroyed under threads that log).
 class LogCapture : public Kestova::CLog::Output
 {
 public:
@@ -107,8 +111,7 @@ public:
     void Clear();
 
 private:
-    ZephTest::ScratchFolder mScratch;
-    std::ostringstream mConsole;
+    std::vector<std::pair<std::string, std::int32_t>> mPrevious;
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
 };

@@ -5,6 +5,7 @@
 // in the next block as a host does.
 
 #include "basictools/resources/Resources.h"
+#include "support/PluginDataHome.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"

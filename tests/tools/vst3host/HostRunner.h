@@ -4,6 +4,8 @@
 // reads back its tab-separated records and the WAV files it writes. Without a display the host
 // runs under xvfb-run.
 
+#include "support/PluginDataHome.h"
+
 #include <sndfile.h>
 
 #include <sys/wait.h>

@@ -93,14 +93,15 @@ double PowerAbove(const Signal& x, std::size_t offset, std::size_t n, double hz)
 class MidiControllerThroughHost : public ::testing::Test
 {
 protected:
-    // Renders the score with a copy of the bundle whose user folder holds the learn file, and
-    // answers the drop in dB of the power above 2 kHz from before to after the controller moved.
+    // Renders the score with a copy of the bundle, the test's own user folder holding the learn
+    // file, and answers the drop in dB of the power above 2 kHz from before to after the
+    // controller moved.
     double RenderDrop(bool withAssignment, std::uint8_t cc)
     {
         const std::filesystem::path bundle = work.Path() / "zeph_vst3.vst3";
         ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
-        std::filesystem::create_directories(bundle / "Contents" / "tmp");
-        ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", LearnFile(withAssignment));
+        std::filesystem::create_directories(home.UserFolder());
+        ZephTest::WriteFile(home.UserFolder() / "plugin.prefmidi.xml", LearnFile(withAssignment));
         WriteControllerScore(work / "score.mid", cc);
         const std::string wav = work / "take.wav";
         const HostRun run = RunHost(work.Path(), "render " + Quote(bundle.string()) + " " + Quote(wav) + " "
@@ -125,6 +126,7 @@ protected:
     }
 
     ZephTest::ScratchFolder work;
+    ZephTest::PluginDataHome home{ZEPH_VST3_BUNDLE};
 };
 
 TEST_F(MidiControllerThroughHost, AnAssignedControllerClosesTheFilter)

@@ -151,7 +151,9 @@ protected:
         const fs::path empty = shared->work.Path() / "empty";
         shared->programData = shared->work.Path() / "programdata";
         shared->steps = shared->programData / "Kestova" / "Presets" / "Zeph V" / "User" / "Steps";
-        fs::create_directories(empty);
+        // A preset folder of its own with nothing in it: the instances that make the presets
+        // keep their database there, not in the build's bundle.
+        fs::create_directories(empty / "Kestova" / "Presets");
         fs::create_directories(shared->steps);
         {
             ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
@@ -283,7 +285,9 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
     // Two songs as a previous session left them: "Set 1" plays Dark then Bright, "Set 2" Soft.
     // The browser's list (by name) would give Bright, Dark, Soft.
-    const fs::path playlists = bundle / "Contents" / "User" / "Playlist";
+    // The songs' folder is the user's, beside the preferences in the per-user product folder.
+    const fs::path playlists = shared->programData / "Kestova" / "zeph_vst3" / "User" / "Playlist";
+    fs::remove_all(playlists); // what earlier runs on the same data folder left
     const struct
     {
         const char* song;

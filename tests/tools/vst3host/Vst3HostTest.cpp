@@ -196,6 +196,8 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
 
     ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
     fs::remove_all(buildsOwn);
+    std::error_code notEmpty;
+    fs::remove(buildsOwn.parent_path(), notEmpty); // the build's "User" folder, when it was this test's
     const fs::path installedPresets = Installed() / "Contents" / "preset";
     EXPECT_FALSE(fs::exists(Installed() / "Contents" / "tmp"));
     EXPECT_EQ(factoryFiles(installedPresets / "Zeph V" / "Factory"), shipped);

@@ -127,6 +127,12 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     EXPECT_GT(levels[0], 0.3f);
     EXPECT_GT(levels[1], 0.3f);
     EXPECT_TRUE(probes(kTeal));
+    bool ticking[2] = {};
+    OnMessageThread([&] {
+        for (int m = 0; m < 2; ++m)
+            ticking[m] = meters[m]->isTimerRunning();
+    });
+    EXPECT_TRUE(ticking[0] && ticking[1]) << "the meters tick while the note plays";
 
     render(2.5, false);
     OnMessageThread([&] {
@@ -137,6 +143,11 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     EXPECT_LT(levels[0], 1e-3f);
     EXPECT_LT(levels[1], 1e-3f);
     EXPECT_TRUE(probes(kTrack)) << "the bars and their peak marks have fallen";
+    OnMessageThread([&] {
+        for (int m = 0; m < 2; ++m)
+            ticking[m] = meters[m]->isTimerRunning();
+    });
+    EXPECT_FALSE(ticking[0] || ticking[1]) << "an idle editor's meters stop their timers";
 
     controller->setProcessing(false);
     controller->setActive(false);

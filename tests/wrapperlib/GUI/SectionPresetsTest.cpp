@@ -356,14 +356,25 @@ TEST_F(SectionPresets, AFunctionShapeLoadIsOneUndoStep)
     Set("Func1_PointY2", 0.3f);
     const float points = Value("Func1_LastActivePointIndex");
     const std::int32_t steps = Undo().GetSize();
+    const auto menuText = [&] {
+        std::string text;
+        OnMessageThread([&] { text = Find("Function Preset Browser").GetText(); });
+        return text;
+    };
+    const std::string before = menuText();
     Choose("Function", "Square");
     EXPECT_EQ(Undo().GetSize(), steps + 1);
     EXPECT_EQ(Undo().GetTransactionText(Undo().GetSize()), "Function Preset Square");
     EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 3.0f / 15.0f, 1e-6f) << "four points";
     EXPECT_NEAR(Value("Func1_PointY2"), 1.0f, 1e-6f);
+    EXPECT_EQ(menuText(), "Square");
     OnMessageThread([&] { Undo().Undo(); });
     EXPECT_NEAR(Value("Func1_PointY2"), 0.3f, 1e-6f) << "one undo takes the whole shape back";
     EXPECT_NEAR(Value("Func1_LastActivePointIndex"), points, 1e-6f);
+    EXPECT_EQ(menuText(), before) << "and the menu's name with it";
+    OnMessageThread([&] { Undo().Redo(); });
+    EXPECT_NEAR(Value("Func1_PointY2"), 1.0f, 1e-6f);
+    EXPECT_EQ(menuText(), "Square") << "a redo names the shape again";
 }
 
 TEST_F(SectionPresets, TheHeadersABSwitchAndCopyAreOneUndoStepEach)

@@ -217,6 +217,38 @@ TEST_F(VelocityCurveScreen, TheCurveComesBackWithTheHostsSavedState)
     EXPECT_LT(DifferenceDb(curved, restored), -60.0) << "the restored curve plays as the saved one";
 }
 
+// The curve's points are internal parameters kept with the host's project only: a state given
+// back to the same instance after the curve changed puts the saved curve on the screen again.
+TEST_F(VelocityCurveScreen, AStateLoadPutsTheSavedCurveBackOnTheScreen)
+{
+    int width = 0;
+    int height = 0;
+    OnMessageThread([&] {
+        width = editor->getWidth();
+        height = editor->getHeight();
+    });
+    Press(static_cast<int>(width * 64.0 / 127.0 + 0.5), static_cast<int>(height * 95.0 / 127.0 + 0.5));
+    OnMessageThread([&] { ASSERT_EQ(editor->GetPointCount(), 3); });
+    Steinberg::MemoryStream saved;
+    ASSERT_EQ(controller->getState(&saved), kResultOk);
+    const std::string bytes(saved.getData(), static_cast<std::size_t>(saved.getSize()));
+    // The straight line again, as a host's automation or another view would set it.
+    OnMessageThread([&] {
+        controller->SetParamValue(10, controller->ResolveParamName("VelCurve_PointCount"), ParamValue(2.0f / 8.0f));
+    });
+    OnMessageThread([&] { ASSERT_EQ(editor->GetPointCount(), 2); });
+
+    Steinberg::MemoryStream stream(const_cast<char*>(bytes.data()), static_cast<Steinberg::TSize>(bytes.size()));
+    ASSERT_EQ(controller->setState(&stream), kResultOk);
+    Steinberg::MemoryStream again;
+    controller->getState(&again); // served once the state is in place
+    for (int turn = 0; turn < 3; ++turn)
+        OnMessageThread([] {}); // what the load left for the message thread
+    EXPECT_NEAR(Value("VelCurve_PointCount"), 3.0f / 8.0f, 1e-6f) << "the state holds the curve";
+    OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3) << "and the screen shows it"; });
+    EXPECT_NEAR(Table()[64], 32.0f / 127.0f, 1e-6f) << "the engine plays it";
+}
+
 // The CURVES button's menu lists the factory curves shipped in the bundle; choosing one loads it
 // into the editor and the engine's table follows.
 TEST_F(VelocityCurveScreen, AFactoryCurveChosenFromTheMenuReachesTheEngine)

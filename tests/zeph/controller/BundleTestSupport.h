@@ -38,7 +38,8 @@ public:
     std::filesystem::path Bundle() const { return mScratch.Path() / "zeph_vst3.vst3"; }
     std::filesystem::path Contents() const { return Bundle() / "Contents"; }
     std::filesystem::path Module() const { return Contents() / "x86_64-linux" / "zeph_vst3.so"; }
-    std::filesystem::path UserFolder() const { return Contents() / "tmp"; }
+    // The plug-in's user files: the per-user product folder (never the bundle).
+    std::filesystem::path UserFolder() const { return DataHome() / "Kestova" / "zeph_vst3" / "tmp"; }
     std::filesystem::path DataHome() const { return mScratch.Path() / "datahome"; }
 
 private:

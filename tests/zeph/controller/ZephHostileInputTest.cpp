@@ -205,8 +205,10 @@ TEST_F(ZephHostileFiles, AFifoInPlaceOfADataFileNeverHoldsInitialize)
     ASSERT_EQ(::mkfifo(featuredFifo.c_str(), 0600), 0);
     ZephTest::WriteFile(product / "presets.featured.xml",
                         "<rootnode><item path=\"Zeph V/Factory/Factory/B Fifo.kpreset\"/></rootnode>");
-    fs::create_directories(bundle.UserFolder());
-    const fs::path midiFifo = bundle.UserFolder() / "plugin.prefmidi.xml";
+    // The user's files are in the per-user product folder of the data folder set here.
+    const fs::path userFolder = programData.Path() / "Kestova" / "zeph_vst3" / "tmp";
+    fs::create_directories(userFolder);
+    const fs::path midiFifo = userFolder / "plugin.prefmidi.xml";
     fs::remove(midiFifo); // the instance of SetUp saved one at terminate
     ASSERT_EQ(::mkfifo(midiFifo.c_str(), 0600), 0);
     EXPECT_TRUE(InitializeReturns(module, host, {featuredFifo, midiFifo}));

@@ -213,26 +213,63 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
     EXPECT_NE(again.find("<param name=\"Anti-aliasing\" value=\"0.000000\""), std::string::npos) << again;
 }
 
-// A bundle whose folder cannot take the user's files sends them to the per-user product folder.
-TEST_F(ZephPlugin, AnUnwritableBundleSendsTheUserFilesToThePerUserFolder)
+// The user's files go to the per-user product folder, never into the bundle (a shared install
+// holds what was shipped); the ones an earlier version kept in a writable bundle are taken over
+// once and left there.
+TEST_F(ZephPlugin, TheUsersFilesGoToThePerUserFolderAndThoseOfTheBundleAreTakenOver)
 {
     BundleCopy bundle;
-    // A plain file where the folder would be: nobody, not even root, can create the folder.
-    ZephTest::WriteFile(bundle.UserFolder(), "in the way");
+    const fs::path perUser = bundle.DataHome() / "Kestova" / "zeph_vst3";
     {
         Session session(bundle);
         ASSERT_NO_FATAL_FAILURE(Start(session));
-        auto& component = session.component;
-        ASSERT_EQ(component->terminate(), kResultOk);
+        ASSERT_EQ(session.component->terminate(), kResultOk);
     }
-    EXPECT_TRUE(fs::is_regular_file(bundle.UserFolder()));
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::recursive_directory_iterator(bundle.DataHome()))
-        if (entry.path().filename() == "plugin.prefmidi.xml")
-            found.push_back(entry.path());
-    ASSERT_EQ(found.size(), 1u) << "the MIDI-learn file goes under the per-user data folder";
-    EXPECT_EQ(found[0].parent_path(), bundle.DataHome() / "Kestova" / "zeph_vst3" / "tmp");
-    EXPECT_TRUE(fs::exists(found[0].parent_path() / "plugin.pref.xml"));
+    EXPECT_EQ(bundle.UserFolder(), perUser / "tmp");
+    ASSERT_TRUE(fs::exists(perUser / "tmp" / "plugin.pref.xml"));
+    ASSERT_TRUE(fs::exists(perUser / "tmp" / "plugin.prefmidi.xml"));
+    EXPECT_FALSE(fs::exists(bundle.Contents() / "tmp")) << "nothing is written into the bundle";
+    EXPECT_FALSE(fs::exists(bundle.Contents() / "User"));
+
+    // The files an earlier version kept in the bundle, and no per-user folder yet.
+    std::string learned = ZephTest::ReadFile(perUser / "tmp" / "plugin.prefmidi.xml");
+    const auto at = learned.find("<defaultmidiconfig");
+    ASSERT_NE(at, std::string::npos) << learned;
+    learned.insert(at, "<midiconfig name=\"Kept By The User\"/>\n");
+    const fs::path oldTmp = bundle.Contents() / "tmp";
+    const fs::path oldSongs = bundle.Contents() / "User" / "Playlist";
+    fs::create_directories(oldTmp);
+    fs::create_directories(oldSongs);
+    ZephTest::WriteFile(oldTmp / "plugin.prefmidi.xml", learned);
+    ZephTest::WriteFile(oldSongs / "plugin.concert.xml", "<?xml version=\"1.0\"?>\n<rootnode/>\n");
+    fs::remove_all(perUser);
+    {
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+    }
+    EXPECT_NE(ZephTest::ReadFile(perUser / "tmp" / "plugin.prefmidi.xml").find("Kept By The User"), std::string::npos)
+        << "the learned configuration came along";
+    EXPECT_TRUE(fs::exists(perUser / "User" / "Playlist" / "plugin.concert.xml")) << "and the songs";
+    EXPECT_EQ(ZephTest::ReadFile(oldTmp / "plugin.prefmidi.xml"), learned) << "the bundle's copy is left as it was";
+    EXPECT_FALSE(fs::exists(oldTmp / "plugin.pref.xml")) << "nothing new is written into the bundle";
+}
+
+// A per-user folder that cannot be made leaves the bundle alone too: the files are logged as not
+// written and the plug-in still starts.
+TEST_F(ZephPlugin, AnUnwritablePerUserFolderLeavesTheBundleAlone)
+{
+    BundleCopy bundle;
+    // A plain file where the product folder would be: nobody, not even root, can create it.
+    fs::create_directories(bundle.DataHome() / "Kestova");
+    ZephTest::WriteFile(bundle.DataHome() / "Kestova" / "zeph_vst3", "in the way");
+    {
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+    }
+    EXPECT_FALSE(fs::exists(bundle.Contents() / "tmp"));
+    EXPECT_TRUE(fs::is_regular_file(bundle.DataHome() / "Kestova" / "zeph_vst3"));
 }
 
 double Rms(const std::vector<float>& samples)

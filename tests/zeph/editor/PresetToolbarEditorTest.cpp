@@ -517,6 +517,24 @@ TEST_F(PresetToolbarEditor, TheSavePopupRefusesThe33rdCharacterAndAsksBeforeOver
     EXPECT_EQ(saved.count, 2);
 }
 
+// Before any preset is loaded the editor shows the initial sound by its name, without the
+// modified mark: what initialize wrote itself is no edit. The first edit puts the mark on.
+TEST_F(PresetToolbarEditor, AFreshEditorShowsTheInitialSoundUnmarkedUntilTheFirstEdit)
+{
+    std::string shown;
+    OnMessageThread([&] { shown = toolbar->GetPresetButton()->GetText(); });
+    EXPECT_EQ(shown, BrowserToolbarPreset::kInitialSoundName);
+    OnMessageThread([&] {
+        EXPECT_FALSE(controller->Presets().IsModified());
+        const std::uint32_t id = controller->ResolveParamName("Filter_Freq");
+        controller->SetParamValue(10, id, Kestova::WrapperLib::ParamValue(controller->GetParamFloat(id) > 0.5f ? 0.2f : 0.8f));
+    });
+    for (int turn = 0; turn < 3; ++turn)
+        OnMessageThread([] {}); // the manager's message to its views
+    OnMessageThread([&] { shown = toolbar->GetPresetButton()->GetText(); });
+    EXPECT_EQ(shown, std::string(BrowserToolbarPreset::kInitialSoundName) + "*");
+}
+
 TEST_F(PresetToolbarEditor, TheHeaderShowsTheLoadedPresetsNameBetweenTheArrows)
 {
     OnMessageThread([&] { ASSERT_TRUE(browser->LoadResultRow(1)); });

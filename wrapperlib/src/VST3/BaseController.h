@@ -143,7 +143,8 @@ public:
         eMidiHelperChange = 5, // first: helper id, second: "MIDI Channel" item, value: 0..1
         eProgramChange = 6,    // first: the program
     };
-    // Notification reasons of a slot refresh with a meaning of their own.
+    // Notification reasons of a slot refresh with a meaning of their own. A load's refresh (a
+    // preset's, or a host state's: kRefreshReasonState) tells the views of what the load held.
     static constexpr std::int32_t kRefreshReasonState = 1;
     static constexpr std::int32_t kRefreshReasonView = 2;
     static constexpr std::int32_t kRefreshReasonPresetLoaded = 4;
@@ -783,6 +784,7 @@ private:
     void TerminateSteps();
     void ReadHostName(Steinberg::FUnknown* context);
     void ChooseUserFolder();
+    void AdoptBundleUserFiles(const std::string& bundleContents, const std::string& perUser);
     void LoadMidiLearnFiles();
     void SaveMidiLearnFile();
     void ListenToReservedParams(bool listen);

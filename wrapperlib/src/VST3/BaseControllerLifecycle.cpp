@@ -389,6 +389,9 @@ bool BaseController::InitializeSteps(FUnknown* context)
     for (std::int32_t slot = 1; slot < kSlotCount; ++slot)
         SetSlotActive(slot, mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex);
 
+    // What initialize wrote itself (the actions settling their targets, the preferences) is no
+    // edit of the initial sound: the editor shows its name without the modified mark.
+    mPresetManager->SetModified(false);
     mPresetManager->SetSessionValue("Session", "AppName", "Zeph V");
     mPresetManager->SetSessionValue("Session", "HostName", mHostName);
     mPresetManager->SetSessionValue("Session", "HostDescription", GetHostDescription());
@@ -407,22 +410,68 @@ void BaseController::ReadHostName(FUnknown* context)
 
 void BaseController::ChooseUserFolder()
 {
-    // "<parent of resources>/tmp" inside the bundle when it can be written; a bundle installed
-    // for every user is read-only, and then the per-user product folder takes its place.
+    // The user's files (preferences, MIDI learn, and beside them the songs) go to the per-user
+    // product folder: the bundle holds what was shipped, whoever installed it. Only without a
+    // per-user folder (no absolute data folder) do they stay in "<parent of resources>/tmp".
     const std::string resources = GetParentDirectory(mParamXML);
-    const std::string inBundle = resources.empty() ? std::string() : GetParentDirectory(resources) + "/tmp";
-    if (!inBundle.empty() && IsWritableFolder(inBundle))
-    {
-        mUserFolder = inBundle;
-        return;
-    }
-    std::string perUser = Resources::GetInstance()->GetProductDataFolder();
+    const std::string bundleContents = resources.empty() ? std::string() : GetParentDirectory(resources);
+    const std::string inBundle = bundleContents.empty() ? std::string() : bundleContents + "/tmp";
+    std::string perUser = Resources::GetInstance()->GetProgramDataFolder().empty()
+                              ? std::string()
+                              : Resources::GetInstance()->GetProductDataFolder();
     while (!perUser.empty() && perUser.back() == '/')
         perUser.pop_back();
+    if (perUser.empty() || perUser.front() != '/')
+    {
+        mUserFolder = inBundle;
+        LogWarning("init", "No per-user data folder: user files go to " + mUserFolder + "\n");
+        return;
+    }
     mUserFolder = perUser + "/tmp";
     if (!IsWritableFolder(mUserFolder))
         LogError("init", "The user folder " + mUserFolder + " cannot be written\n");
+    else if (!bundleContents.empty())
+        AdoptBundleUserFiles(bundleContents, perUser);
     LogNotice("init", "User files go to " + mUserFolder + "\n");
+}
+
+void BaseController::AdoptBundleUserFiles(const std::string& bundleContents, const std::string& perUser)
+{
+    // An earlier version kept the user's files in a writable bundle: copied over once, while the
+    // per-user folder has none of its own; the bundle's copies are left where they are.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const char* name : {"plugin.pref.xml", "plugin.prefmidi.xml"})
+    {
+        const fs::path from = fs::path(bundleContents) / "tmp" / name;
+        const fs::path to = fs::path(perUser) / "tmp" / name;
+        if (fs::is_regular_file(from, error) && !fs::exists(to, error))
+        {
+            // Under a temporary name first: a copy cut short never stands for the user's file.
+            const fs::path part = to.string() + ".tmp";
+            fs::copy_file(from, part, fs::copy_options::overwrite_existing, error);
+            if (!error)
+                fs::rename(part, to, error);
+            if (error)
+                LogError("init", "Could not copy " + from.string() + " to " + to.string() + ": " + error.message() + "\n");
+            else
+                LogNotice("init", "Copied " + from.string() + " to " + to.string() + "\n");
+        }
+    }
+    const fs::path songs = fs::path(bundleContents) / "User";
+    const fs::path ownSongs = fs::path(perUser) / "User";
+    if (fs::is_directory(songs, error) && !fs::exists(ownSongs, error))
+    {
+        const fs::path part = ownSongs.string() + ".tmp";
+        fs::remove_all(part, error);
+        fs::copy(songs, part, fs::copy_options::recursive, error);
+        if (!error)
+            fs::rename(part, ownSongs, error);
+        if (error)
+            LogError("init", "Could not copy " + songs.string() + " to " + ownSongs.string() + ": " + error.message() + "\n");
+        else
+            LogNotice("init", "Copied " + songs.string() + " to " + ownSongs.string() + "\n");
+    }
 }
 
 void BaseController::LoadMidiLearnFiles()

@@ -113,7 +113,8 @@ void BaseController::HandleControllerMessage(std::int32_t kind, std::int32_t fir
         {
             NotifySlotParams(slot, reason);
         }
-        if (reason == kRefreshReasonPresetLoaded)
+        // A preset's load or a host state's ends here.
+        if (reason == kRefreshReasonPresetLoaded || reason == kRefreshReasonState)
         {
             const std::int32_t loaded = slot < 0 ? 0 : slot;
             // The load ends even when the reaction to it fails (it throws without a browser):
@@ -166,6 +167,15 @@ void BaseController::NotifySlotParams(std::int32_t slot, std::int32_t reason)
     data.mParamsDirty.store(false, std::memory_order_release);
     if (slot != 0 && data.mInstrumentIndex <= 0)
         return;
+    // Stored values announced again are no edit: what their listeners derive from them (resets,
+    // the matrix's engine amounts) marks nothing modified, as an editor opening changes no sound.
+    struct MarkingPaused
+    {
+        bool& flag;
+        const bool before = flag;
+        explicit MarkingPaused(bool& f) : flag(f) { flag = true; }
+        ~MarkingPaused() { flag = before; }
+    } paused(mDontMarkModified);
 
     auto skip = [&](std::uint32_t id) {
         const ParamDescriptor* descriptor = nullptr;
@@ -180,6 +190,8 @@ void BaseController::NotifySlotParams(std::int32_t slot, std::int32_t reason)
         if (descriptor->HasStorageFlag(kIgnoreOnLoad))
             return true;
         if (reason == kRefreshReasonPresetLoaded && !descriptor->HasStorageFlag(kSavedInPreset))
+            return true;
+        if (reason == kRefreshReasonState && !descriptor->HasStorageFlag(kSavedInState))
             return true;
         return false;
     };

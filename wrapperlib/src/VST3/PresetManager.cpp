@@ -476,8 +476,11 @@ bool PresetManager::Load(const JuceKestovaLib::PresetData& preset, std::int32_t 
         }
         LoadPresetIntoSlot(working, slot);
     }
-    // The refresh notifies the slot's parameters and then ends the load.
-    mController.PostSlotRefresh(BaseController::kRefreshReasonPresetLoaded, slot);
+    // The refresh notifies the slot's parameters and then ends the load. A host's state holds
+    // parameters a preset does not (the editor's own, the velocity curve): their views are told
+    // too.
+    mController.PostSlotRefresh(restoring ? BaseController::kRefreshReasonState : BaseController::kRefreshReasonPresetLoaded,
+                                slot);
     // A connected keyboard shows what was loaded (or, while it browses, where it is).
     if (applied && !restoring && Browser())
         SendHardwareDisplayText(Browser()->IsHardwareBrowsing() ? Browser()->GetHardwareBrowsingInfo().GetHardwareDisplayText()

@@ -134,17 +134,8 @@ void VelocityCurveTable::ParamChangedNotification(std::uint32_t /*paramId*/, con
 
 void VelocityCurveTable::AfterLoad()
 {
+    // The load's refresh tells the points' views; the table follows the points in place.
     Rebuild(false);
-    mWriting = true;
-    const auto tell = [this](std::uint32_t id) {
-        const float value = mController.GetParamFloat(id);
-        // Stored again unchanged, heard by the views, marking nothing and reaching no macro.
-        mController.SetParamValue(static_cast<std::int32_t>(kChangeNoMacroNoMark), id, ParamValue(value));
-    };
-    tell(mCountId);
-    for (const std::uint32_t id : mPairIds)
-        tell(id);
-    mWriting = false;
 }
 
 void VelocityCurveTable::Rebuild(bool force)

@@ -4,8 +4,8 @@
 // point count or a point's position changes, the 128 levels of velocities 0..127 are rebuilt
 // from the polyline through the points and written to the table's data parameter, which carries
 // them to the audio thread through the slot's message queue. Also written once at creation, so
-// the table the engine is given at start-up matches the stored points, and after every load (a
-// host's saved state puts the points in place without telling their listeners).
+// the table the engine is given at start-up matches the stored points, and after every load (the
+// load's refresh tells the points' views; the table is rebuilt from the points in place).
 //
 // Threads: created and notified on the controller's message thread, like every parameter action.
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// The user's data folder a test process gives the plug-in it starts: a scratch folder named by
+// ZEPH_PROGRAMDATA (and XDG_DATA_HOME) while the object lives, whose "Kestova/Presets" holds a copy
+// of the bundle's shipped preset folder (factory banks and section presets, without the database).
+// The plug-in then keeps its database, preferences, MIDI learn, songs and velocity curves there,
+// never in the build's bundle, and tests of different processes never share them. Test programs
+// that start the plug-in make one before main (ProcessPluginDataHome); a test that sets the
+// variables itself keeps its own folder for its span.
+
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace ZephTest {
+
+class PluginDataHome
+{
+public:
+    explicit PluginDataHome(const std::filesystem::path& bundle)
+        : mProgramData("ZEPH_PROGRAMDATA", mScratch.Path().c_str())
+        , mDataHome("XDG_DATA_HOME", (mScratch.Path() / "datahome").c_str())
+    {
+        namespace fs = std::filesystem;
+        const fs::path shipped = bundle / "Contents" / "preset";
+        fs::create_directories(Presets());
+        std::error_code error;
+        for (auto entry = fs::recursive_directory_iterator(shipped, error); !error && entry != fs::recursive_directory_iterator();
+             entry.increment(error)) {
+            const fs::path relative = entry->path().lexically_relative(shipped);
+            if (relative.parent_path().empty() && relative.filename().string().rfind("db.db3", 0) == 0)
+                continue;
+            if (fs::is_directory(entry->symlink_status()))
+                fs::create_directories(Presets() / relative);
+            else
+                fs::copy(entry->path(), Presets() / relative, fs::copy_options::overwrite_existing);
+        }
+    }
+
+    std::filesystem::path ProgramData() const { return mScratch.Path(); }
+    std::filesystem::path Presets() const { return mScratch.Path() / "Kestova" / "Presets"; }
+    // The plug-in module's per-user product folder, and in it the preferences' and MIDI learn's.
+    std::filesystem::path ProductFolder() const { return mScratch.Path() / "Kestova" / "zeph_vst3"; }
+    std::filesystem::path UserFolder() const { return ProductFolder() / "tmp"; }
+
+private:
+    ScratchFolder mScratch;
+    ScopedEnv mProgramData;
+    ScopedEnv mDataHome;
+};
+
+#ifdef ZEPH_VST3_BUNDLE
+// The process's own, made before main so that the plug-in's first look at its data folders
+// already sees it.
+inline const PluginDataHome& ProcessPluginDataHome()
+{
+    static const PluginDataHome home(ZEPH_VST3_BUNDLE);
+    return home;
+}
+inline const bool kProcessPluginDataHomeMade = (ProcessPluginDataHome(), true);
+#endif
+
+} // namespace ZephTest
