@@ -216,6 +216,17 @@ protected:
         return value;
     }
 
+    // The history's clock in the test's hands, each call a second after the last: every step is
+    // one of its own, and none comes in the guard after the history's start.
+    void HistoryLater()
+    {
+        if (historyNow == nullptr) {
+            historyNow = std::make_shared<std::int64_t>(Kestova::WrapperLib::UndoSystem::SteadyNanoseconds() + 10'000'000'000);
+            OnMessageThread([&] { controller->GetUndoSystem().SetClock([now = historyNow] { return *now; }); });
+        }
+        *historyNow += 1'000'000'000;
+    }
+
     // Chooses the preset `name` in part `slot`'s loader through the pack menu.
     void ChooseForPart(std::int32_t slot, const std::string& name)
     {
@@ -267,6 +278,7 @@ protected:
     IPlugView* view = nullptr;
     DeclarativeUI::SmartComponent* content = nullptr;
     ViewSignals signals;
+    std::shared_ptr<std::int64_t> historyNow;
 };
 
 TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
@@ -372,10 +384,6 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
 // and the history lists each step by name.
 TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
 {
-    // The history's clock in the test's hands: each step comes well after the one before.
-    auto now = std::make_shared<std::int64_t>(Kestova::WrapperLib::UndoSystem::SteadyNanoseconds() + 10'000'000'000);
-    OnMessageThread([&] { controller->GetUndoSystem().SetClock([now] { return *now; }); });
-    const auto later = [&] { *now += 1'000'000'000; };
     const auto partName = [&] {
         const std::vector<PresetDataId>& parts = controller->Presets().GetEditedParts();
         return parts.empty() ? std::string() : parts[0].mName;
@@ -393,13 +401,13 @@ TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
         return Magnitude(take, kFifth) / std::max(Magnitude(take, kA4), 1e-9);
     };
 
-    later();
+    HistoryLater();
     ChooseForPart(1, "Classic Poly Pad");
     ASSERT_EQ(Engines().GetEngineCount(), 2);
     EXPECT_GT(fifthHeard("loaded"), 0.2);
 
     // UNDO: the part is empty again, its engine freed, nothing but slot 0 heard.
-    later();
+    HistoryLater();
     ClickOn("Undo");
     Settle();
     EXPECT_EQ(Engines().GetEngineCount(), 1) << "the part's engine is freed again";
@@ -411,7 +419,7 @@ TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
     EXPECT_LT(fifthHeard("undone"), 0.01) << "no second part after the undo";
 
     // REDO: the part plays again.
-    later();
+    HistoryLater();
     ClickOn("Redo");
     Settle();
     EXPECT_EQ(Engines().GetEngineCount(), 2);
@@ -422,12 +430,12 @@ TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
     // The part's own cutoff moved, then CLEAR and the controller's undo: the part is back with its
     // preset and the value it had.
     SetParam(1, "Filter_Freq", 0.25f);
-    later();
+    HistoryLater();
     ClickOn("Parts Tab");
     ClickOn("Part 1 Clear");
     Settle();
     ASSERT_EQ(Engines().GetEngineCount(), 1);
-    later();
+    HistoryLater();
     OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
     Settle();
     EXPECT_EQ(Engines().GetEngineCount(), 2) << "the cleared part has its engine again";
@@ -449,12 +457,12 @@ TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
                                                        "Part 1 Clear : Classic Poly Pad"}));
 
     // Another preset over it, undone: the part before it, values and all.
-    later();
+    HistoryLater();
     ClickOn("Part 1 Next");
     Settle();
     const std::string stepped = partName();
     EXPECT_NE(stepped, "Classic Poly Pad");
-    later();
+    HistoryLater();
     ClickOn("Undo");
     Settle();
     EXPECT_EQ(partName(), "Classic Poly Pad");
@@ -464,16 +472,18 @@ TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
     // The step above the undone CLEAR took its place.
     EXPECT_EQ(historyRows(),
               (std::vector<std::string>{"Initial State", "Part 1 Load : Classic Poly Pad", "Part 1 Load : " + stepped}));
-    OnMessageThread([&] { controller->GetUndoSystem().SetClock({}); });
 }
 
 // A preset whose instrument no part can play, loaded over a part: refused, logged, and the part it
 // was to replace plays on (its engine, its preset), with no step recorded.
 TEST_F(PartViewsEditor, APresetNoPartCanPlayLeavesThePartAsItWas)
 {
+    HistoryLater();
     ChooseForPart(1, "Classic Poly Pad");
     ASSERT_EQ(Engines().GetEngineCount(), 2);
     const std::int32_t steps = controller->GetUndoSystem().GetSize();
+    EXPECT_EQ(steps, 1);
+    HistoryLater();
     PresetData foreign;
     foreign.mId.mName = "Elsewhere";
     foreign.mId.mPackName = "Factory";
@@ -493,6 +503,7 @@ TEST_F(PartViewsEditor, APresetNoPartCanPlayLeavesThePartAsItWas)
 
 TEST_F(PartViewsEditor, NextAndPreviousStepThePartThroughTheLoadersList)
 {
+    HistoryLater();
     ClickOn("Parts Tab");
     ClickOn("Part 2 Next");
     Settle();
@@ -500,14 +511,30 @@ TEST_F(PartViewsEditor, NextAndPreviousStepThePartThroughTheLoadersList)
                                   ? controller->Presets().GetEditedParts()[1].mName : std::string();
     ASSERT_FALSE(first.empty()) << "next from an empty part takes the list's first preset";
     EXPECT_NE(Engines().GetHandler(2), nullptr);
+    HistoryLater();
     ClickOn("Part 2 Next");
     Settle();
     const std::string second = controller->Presets().GetEditedParts()[1].mName;
     EXPECT_NE(second, first);
+    HistoryLater();
     ClickOn("Part 2 Previous");
     Settle();
     EXPECT_EQ(controller->Presets().GetEditedParts()[1].mName, first);
     EXPECT_EQ(Engines().GetEngineCount(), 2) << "stepping keeps one engine for the part";
+
+    // Each step is one undo step: back through them to the empty part.
+    const auto part2 = [&] {
+        const std::vector<PresetDataId>& parts = controller->Presets().GetEditedParts();
+        return parts.size() >= 2 ? parts[1].mName : std::string();
+    };
+    for (const std::string& expected : {second, first, std::string()}) {
+        HistoryLater();
+        ClickOn("Undo");
+        Settle();
+        EXPECT_EQ(part2(), expected);
+    }
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the part's engine is freed again";
+    EXPECT_EQ(Engines().GetHandler(2), nullptr);
 }
 
 TEST_F(PartViewsEditor, ThePartViewsEdges)

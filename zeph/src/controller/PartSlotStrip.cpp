@@ -207,8 +207,8 @@ bool PartSlotStrip::Clear()
         return false;
     const bool shown = manager->GetEditedPart() == mSlot;
     const PresetDataId held = PartIdentity();
-    const bool cleared = manager->ChangePartSlotAsStep(mSlot, std::nullopt,
-                                                       "Part " + std::to_string(mSlot) + " Clear : " + held.mName);
+    const std::string step = "Part " + std::to_string(mSlot) + " Clear" + (held.mName.empty() ? "" : " : " + held.mName);
+    const bool cleared = manager->ChangePartSlotAsStep(mSlot, std::nullopt, step);
     if (cleared && shown && mFrame != nullptr)
         mFrame->Hide({});
     ShowPart();
