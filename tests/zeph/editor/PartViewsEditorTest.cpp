@@ -474,6 +474,29 @@ TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
               (std::vector<std::string>{"Initial State", "Part 1 Load : Classic Poly Pad", "Part 1 Load : " + stepped}));
 }
 
+// A part's step outlives the strip that made it: the editor's tree built again, its undo and
+// redo still empty and load the part, and the new strip shows it.
+TEST_F(PartViewsEditor, APartsStepOutlivesTheStripThatMadeIt)
+{
+    HistoryLater();
+    ChooseForPart(1, "Classic Poly Pad");
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    OnMessageThread([&] {
+        controller->BuildGUI(false);
+        content = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->GetViewComp()->GetContent());
+    });
+    ASSERT_NE(content, nullptr);
+    std::string shown;
+    for (const bool undo : {true, false}) {
+        HistoryLater();
+        ClickOn(undo ? "Undo" : "Redo");
+        Settle();
+        OnMessageThread([&] { shown = Find("Part 1 Loader")->GetText(); });
+        EXPECT_EQ(Engines().GetEngineCount(), undo ? 1 : 2) << (undo ? "undone" : "redone");
+        EXPECT_EQ(shown, undo ? "(empty)" : "Classic Poly Pad");
+    }
+}
+
 // A preset whose instrument no part can play, loaded over a part: refused, logged, and the part it
 // was to replace plays on (its engine, its preset), with no step recorded.
 TEST_F(PartViewsEditor, APresetNoPartCanPlayLeavesThePartAsItWas)
