@@ -6,7 +6,8 @@
 // not built again, a missing part screen or container fails with its message and signal, the
 // minimalistic view builds none, a view taken down while the controller terminates writes no
 // "GUI Visible", the editor closed and reopened keeps the view, a new tree builds it again and
-// nothing grows; a preset load selects its row in the browser.
+// nothing grows; a preset load selects its row in the browser. The strip's loads and CLEAR are
+// undo steps that give the part back as it was.
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -14,6 +15,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
@@ -24,6 +26,7 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 #include "zeph/src/controller/PartSlotStrip.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +43,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -212,6 +216,17 @@ protected:
         return value;
     }
 
+    // The history's clock in the test's hands, each call a second after the last: every step is
+    // one of its own, and none comes in the guard after the history's start.
+    void HistoryLater()
+    {
+        if (historyNow == nullptr) {
+            historyNow = std::make_shared<std::int64_t>(Kestova::WrapperLib::UndoSystem::SteadyNanoseconds() + 10'000'000'000);
+            OnMessageThread([&] { controller->GetUndoSystem().SetClock([now = historyNow] { return *now; }); });
+        }
+        *historyNow += 1'000'000'000;
+    }
+
     // Chooses the preset `name` in part `slot`'s loader through the pack menu.
     void ChooseForPart(std::int32_t slot, const std::string& name)
     {
@@ -263,6 +278,7 @@ protected:
     IPlugView* view = nullptr;
     DeclarativeUI::SmartComponent* content = nullptr;
     ViewSignals signals;
+    std::shared_ptr<std::int64_t> historyNow;
 };
 
 TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
@@ -363,8 +379,154 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
     EXPECT_LT(Magnitude(after, kFifth), 0.01 * Magnitude(after, kA4)) << "no fifth once the part is gone";
 }
 
+// The strip's part loads and CLEAR are undo steps: UNDO gives the part back as it was (an empty
+// part: its engine freed, no second voice heard; a preset: its values again), REDO loads it again,
+// and the history lists each step by name.
+TEST_F(PartViewsEditor, APartsLoadAndItsClearingAreUndoSteps)
+{
+    const auto partName = [&] {
+        const std::vector<PresetDataId>& parts = controller->Presets().GetEditedParts();
+        return parts.empty() ? std::string() : parts[0].mName;
+    };
+    const auto loaderText = [&] {
+        std::string text;
+        OnMessageThread([&] { text = Find("Part 1 Loader")->GetText(); });
+        return text;
+    };
+    // Part 1 a fifth up, so that it is heard beside slot 0's A4.
+    SetParam(0, "Slot1_Transpose", 19.0f / 24.0f);
+    const auto fifthHeard = [&](const char* when) {
+        const std::vector<float> take = PlayA4();
+        EXPECT_TRUE(ZephTest::Sound::Scan(take).Clean()) << when;
+        return Magnitude(take, kFifth) / std::max(Magnitude(take, kA4), 1e-9);
+    };
+
+    HistoryLater();
+    ChooseForPart(1, "Classic Poly Pad");
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_GT(fifthHeard("loaded"), 0.2);
+
+    // UNDO: the part is empty again, its engine freed, nothing but slot 0 heard.
+    HistoryLater();
+    ClickOn("Undo");
+    Settle();
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the part's engine is freed again";
+    EXPECT_EQ(Engines().GetHandler(1), nullptr);
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, 0);
+    EXPECT_EQ(partName(), "");
+    EXPECT_EQ(loaderText(), "(empty)");
+    EXPECT_FLOAT_EQ(Param(0, "SlotActive1"), 0.0f);
+    EXPECT_LT(fifthHeard("undone"), 0.01) << "no second part after the undo";
+
+    // REDO: the part plays again.
+    HistoryLater();
+    ClickOn("Redo");
+    Settle();
+    EXPECT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_EQ(partName(), "Classic Poly Pad");
+    EXPECT_EQ(loaderText(), "Classic Poly Pad");
+    EXPECT_GT(fifthHeard("redone"), 0.2) << "the part sounds again";
+
+    // The part's own cutoff moved, then CLEAR and the controller's undo: the part is back with its
+    // preset and the value it had.
+    SetParam(1, "Filter_Freq", 0.25f);
+    HistoryLater();
+    ClickOn("Parts Tab");
+    ClickOn("Part 1 Clear");
+    Settle();
+    ASSERT_EQ(Engines().GetEngineCount(), 1);
+    HistoryLater();
+    OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
+    Settle();
+    EXPECT_EQ(Engines().GetEngineCount(), 2) << "the cleared part has its engine again";
+    EXPECT_EQ(partName(), "Classic Poly Pad");
+    EXPECT_EQ(loaderText(), "Classic Poly Pad");
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.25f, 1e-6f);
+    EXPECT_GT(fifthHeard("clear undone"), 0.2);
+    // The history as the HISTORY list shows it.
+    const auto historyRows = [&] {
+        std::vector<std::string> rows;
+        OnMessageThread([&] {
+            auto* list = dynamic_cast<UndoSystemDisplayList*>(Find("History List"));
+            ASSERT_NE(list, nullptr);
+            rows = list->GetTexts();
+        });
+        return rows;
+    };
+    EXPECT_EQ(historyRows(), (std::vector<std::string>{"Initial State", "Part 1 Load : Classic Poly Pad",
+                                                       "Part 1 Clear : Classic Poly Pad"}));
+
+    // Another preset over it, undone: the part before it, values and all.
+    HistoryLater();
+    ClickOn("Part 1 Next");
+    Settle();
+    const std::string stepped = partName();
+    EXPECT_NE(stepped, "Classic Poly Pad");
+    HistoryLater();
+    ClickOn("Undo");
+    Settle();
+    EXPECT_EQ(partName(), "Classic Poly Pad");
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.25f, 1e-6f);
+    EXPECT_EQ(Engines().GetEngineCount(), 2);
+
+    // The step above the undone CLEAR took its place.
+    EXPECT_EQ(historyRows(),
+              (std::vector<std::string>{"Initial State", "Part 1 Load : Classic Poly Pad", "Part 1 Load : " + stepped}));
+}
+
+// A part's step outlives the strip that made it: the editor's tree built again, its undo and
+// redo still empty and load the part, and the new strip shows it.
+TEST_F(PartViewsEditor, APartsStepOutlivesTheStripThatMadeIt)
+{
+    HistoryLater();
+    ChooseForPart(1, "Classic Poly Pad");
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    OnMessageThread([&] {
+        controller->BuildGUI(false);
+        content = dynamic_cast<DeclarativeUI::SmartComponent*>(controller->GetViewComp()->GetContent());
+    });
+    ASSERT_NE(content, nullptr);
+    std::string shown;
+    for (const bool undo : {true, false}) {
+        HistoryLater();
+        ClickOn(undo ? "Undo" : "Redo");
+        Settle();
+        OnMessageThread([&] { shown = Find("Part 1 Loader")->GetText(); });
+        EXPECT_EQ(Engines().GetEngineCount(), undo ? 1 : 2) << (undo ? "undone" : "redone");
+        EXPECT_EQ(shown, undo ? "(empty)" : "Classic Poly Pad");
+    }
+}
+
+// A preset whose instrument no part can play, loaded over a part: refused, logged, and the part it
+// was to replace plays on (its engine, its preset), with no step recorded.
+TEST_F(PartViewsEditor, APresetNoPartCanPlayLeavesThePartAsItWas)
+{
+    HistoryLater();
+    ChooseForPart(1, "Classic Poly Pad");
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    const std::int32_t steps = controller->GetUndoSystem().GetSize();
+    EXPECT_EQ(steps, 1);
+    HistoryLater();
+    PresetData foreign;
+    foreign.mId.mName = "Elsewhere";
+    foreign.mId.mPackName = "Factory";
+    foreign.mId.mInstrumentId = 9999;
+    ZephTest::LogCapture log({"preset"});
+    bool loaded = true;
+    OnMessageThread([&] { loaded = controller->Presets().ChangePartSlotAsStep(1, foreign, "Part 1 Load : Elsewhere"); });
+    Settle();
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(log.All().find("part 1 keeps"), std::string::npos) << log.All();
+    EXPECT_EQ(Engines().GetEngineCount(), 2) << "the part's engine is back";
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, 51);
+    ASSERT_FALSE(controller->Presets().GetEditedParts().empty());
+    EXPECT_EQ(controller->Presets().GetEditedParts()[0].mName, "Classic Poly Pad");
+    EXPECT_EQ(controller->GetUndoSystem().GetSize(), steps);
+}
+
 TEST_F(PartViewsEditor, NextAndPreviousStepThePartThroughTheLoadersList)
 {
+    HistoryLater();
     ClickOn("Parts Tab");
     ClickOn("Part 2 Next");
     Settle();
@@ -372,14 +534,30 @@ TEST_F(PartViewsEditor, NextAndPreviousStepThePartThroughTheLoadersList)
                                   ? controller->Presets().GetEditedParts()[1].mName : std::string();
     ASSERT_FALSE(first.empty()) << "next from an empty part takes the list's first preset";
     EXPECT_NE(Engines().GetHandler(2), nullptr);
+    HistoryLater();
     ClickOn("Part 2 Next");
     Settle();
     const std::string second = controller->Presets().GetEditedParts()[1].mName;
     EXPECT_NE(second, first);
+    HistoryLater();
     ClickOn("Part 2 Previous");
     Settle();
     EXPECT_EQ(controller->Presets().GetEditedParts()[1].mName, first);
     EXPECT_EQ(Engines().GetEngineCount(), 2) << "stepping keeps one engine for the part";
+
+    // Each step is one undo step: back through them to the empty part.
+    const auto part2 = [&] {
+        const std::vector<PresetDataId>& parts = controller->Presets().GetEditedParts();
+        return parts.size() >= 2 ? parts[1].mName : std::string();
+    };
+    for (const std::string& expected : {second, first, std::string()}) {
+        HistoryLater();
+        ClickOn("Undo");
+        Settle();
+        EXPECT_EQ(part2(), expected);
+    }
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the part's engine is freed again";
+    EXPECT_EQ(Engines().GetHandler(2), nullptr);
 }
 
 TEST_F(PartViewsEditor, ThePartViewsEdges)

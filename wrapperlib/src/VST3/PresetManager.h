@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +152,13 @@ public:
     // Empties part slot 1 or 2: its engine and view go and the edited sound lists the part no
     // more. False for another slot or a part that holds nothing.
     bool EmptyPartSlot(std::int32_t slot);
+    // LoadPresetOnPartSlot (`next` set) or EmptyPartSlot (none) as one undo step named `name`:
+    // its undo gives the part back as it was (its values under its identity, or empty with its
+    // engine freed), its redo loads or empties it again. Inside an open transaction the step
+    // joins it; while the history replays, or inside another load's bracket, nothing is recorded
+    // here. The change's answer.
+    bool ChangePartSlotAsStep(std::int32_t slot, const std::optional<JuceKestovaLib::PresetData>& next,
+                              const std::string& name);
     // Loads `preset` into slot 0 and keeps the parts as they are (instruments and current values).
     bool LoadPresetKeepingParts(const JuceKestovaLib::PresetData& preset);
     // The current values of one slot as a single preset of its instrument (its part identity for

@@ -10,6 +10,8 @@
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 
 namespace Kestova::WrapperLib {
@@ -90,6 +92,105 @@ bool PresetManager::EmptyPartSlot(std::int32_t slot)
         mEditedPart = 0;
     SetModified(true);
     NotifyCurrentPresetChanged();
+    return true;
+}
+
+bool PresetManager::ChangePartSlotAsStep(std::int32_t slot, const std::optional<PresetData>& next,
+                                         const std::string& name)
+{
+    if (slot != 1 && slot != 2)
+    {
+        LogError("preset", "a part step changes slot 1 or 2, not " + std::to_string(slot) + "\n");
+        return false;
+    }
+    // The part as it is now: its instrument's values under its identity, or nothing.
+    std::optional<PresetData> previous;
+    if (PresetData held; GetSlotPresetData(slot, held))
+    {
+        held.mId.mInstrumentId = mController.GetSlot(slot).mInstrumentIndex;
+        // A part without a name (from an older state) still comes back: LoadPresetOnPartSlot
+        // refuses a nameless record.
+        if (held.mId.mName.empty() || held.mId.mPackName.empty())
+            held.mId.mName = held.mId.mPackName = "STATE";
+        previous = std::move(held);
+    }
+    const bool wasModified = IsModified();
+
+    // The load's own bracket would record a load of the whole sound into the part's slot, whose
+    // undo keeps the part's engine: this step takes its place. The bracket is opened here, before
+    // the engine changes, with the history off, so that its end (at once on the message thread,
+    // or later from the queue) records nothing.
+    IUndoSystem* undo = GetUndoSystem();
+    bool bracket = false;
+    const bool enabled = undo != nullptr && undo->IsEnabled();
+    if (undo != nullptr && !undo->IsNavigating() && !mController.IsPresetUndoStepOpen())
+    {
+        undo->SetEnabled(false);
+        try
+        {
+            BeginPresetUndoStep(slot);
+            bracket = mController.IsPresetUndoStepOpen();
+        }
+        catch (const std::exception& error)
+        {
+            LogError("preset", "part " + std::to_string(slot) + " change not undoable: " + error.what() + "\n");
+        }
+        if (!bracket)
+            undo->SetEnabled(enabled);
+    }
+    const auto closeBracket = [&] {
+        if (!bracket)
+            return;
+        CancelPresetUndoStep();
+        undo->SetEnabled(enabled);
+    };
+    const auto apply = [this, slot](const std::optional<PresetData>& part) {
+        return part ? LoadPresetOnPartSlot(*part, slot) : EmptyPartSlot(slot);
+    };
+    bool changed = false;
+    try
+    {
+        changed = apply(next);
+        // A preset whose instrument no part can play has freed the part's engine on its way:
+        // the part it replaced comes back, nothing is half done.
+        if (!changed && previous && mController.GetSlot(slot).mInstrumentIndex == 0)
+        {
+            LogError("preset", "part " + std::to_string(slot) + " keeps " + previous->mId.ToString() + "\n");
+            if (!apply(previous))
+                LogError("preset", "part " + std::to_string(slot) + " could not be given back\n");
+        }
+    }
+    catch (...)
+    {
+        closeBracket();
+        throw;
+    }
+    closeBracket();
+    // A history that was off records nothing.
+    if (!changed || !bracket || !enabled)
+        return changed;
+
+    // A replay that cannot restore the part says so and goes on: asking again would not help.
+    const auto replay = [this, slot, apply](const std::optional<PresetData>& part) {
+        const bool empty = !part && mController.GetSlot(slot).mInstrumentIndex == 0;
+        if (!empty && !apply(part))
+            LogError("undo", "part " + std::to_string(slot) + " could not be restored to "
+                                 + (part ? part->mId.ToString() : std::string("empty")) + "\n");
+        return true;
+    };
+    const bool own = !undo->IsInTransaction();
+    if (own)
+        undo->BeginTransaction(name, true);
+    undo->AddLambdaChange([replay, next] { return replay(next); },
+                          [this, replay, previous, wasModified] {
+                              replay(previous);
+                              SetModified(wasModified);
+                              PostMessageToListeners(kMessageCurrentPresetIdChanged);
+                              return true;
+                          },
+                          name);
+    if (own)
+        undo->EndTransaction(false);
     return true;
 }
 

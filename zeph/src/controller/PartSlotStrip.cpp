@@ -9,9 +9,9 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
-#include "wrapperlib/src/VST3/SlotPartsLoaderHost.h"
 
 #include <exception>
+#include <optional>
 
 namespace Kestova::Zeph {
 
@@ -138,8 +138,11 @@ bool PartSlotStrip::LoadIdentity(const PresetDataId& identity)
     auto* manager = dynamic_cast<WrapperLib::PresetManager*>(mManager);
     if (manager == nullptr || identity.mName.empty())
         return false;
-    WrapperLib::SlotPartsLoaderHost host(*manager, WrapperLib::kSlotCount);
-    const bool loaded = host.LoadPresetOnPart(identity, 0, mSlot);
+    JuceKestovaLib::PresetData preset;
+    bool loaded = false;
+    if (manager->ReadStoredPreset(identity, preset))
+        loaded = manager->ChangePartSlotAsStep(mSlot, preset,
+                                               "Part " + std::to_string(mSlot) + " Load : " + identity.mName);
     if (!loaded)
         LogError("preset", "part " + std::to_string(mSlot) + " did not load " + identity.ToString() + "\n");
     ShowPart();
@@ -203,7 +206,9 @@ bool PartSlotStrip::Clear()
     if (manager == nullptr)
         return false;
     const bool shown = manager->GetEditedPart() == mSlot;
-    const bool cleared = manager->EmptyPartSlot(mSlot);
+    const PresetDataId held = PartIdentity();
+    const std::string step = "Part " + std::to_string(mSlot) + " Clear" + (held.mName.empty() ? "" : " : " + held.mName);
+    const bool cleared = manager->ChangePartSlotAsStep(mSlot, std::nullopt, step);
     if (cleared && shown && mFrame != nullptr)
         mFrame->Hide({});
     ShowPart();

@@ -5,7 +5,9 @@
 // next buttons through the loader's list) and loads it into the part slot, which takes the
 // preset's instrument first; CLEAR empties the part (its engine and view go); EDIT shows the
 // part's own view in its frame over the page, Close hides it again. The loader shows the name of
-// the part's preset, and nothing while the part is empty.
+// the part's preset, and nothing while the part is empty. Each load and each CLEAR is one undo
+// step ("Part <slot> Load : <name>", "Part <slot> Clear : <name>") that gives the part back as it
+// was, its engine freed again when it was empty.
 //
 // Attributes: "slot" (1 or 2, required), "loader" (a "presetloader", required), and the
 // optional components "previous", "next", "clear", "edit", "close", "frame" (shown by EDIT,
