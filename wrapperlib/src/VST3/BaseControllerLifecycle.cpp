@@ -535,14 +535,9 @@ BaseParameter* BaseController::FindExistingParameter(std::uint32_t paramId)
         return index < data.mInternalParameters.size() ? data.mInternalParameters[index].get() : nullptr;
     if (slot == 0)
     {
-        // Slot 0's parameters are added to the container in index order: the index finds them
-        // without the container's id map (a start looks each of thousands up a few times).
-        if (index < static_cast<std::uint32_t>(parameters.getParameterCount()))
-        {
-            Vst::Parameter* param = parameters.getParameterByIndex(static_cast<int32>(index));
-            if (param != nullptr && param->getInfo().id == paramId)
-                return dynamic_cast<VstParam*>(param);
-        }
+        // Through the container's id map, never by index: the SDK's index lookup copies a
+        // counted pointer, so host, message and audio threads would all write the parameter's
+        // reference count on every lookup.
         return dynamic_cast<VstParam*>(getParameterObject(paramId));
     }
     return index < data.mVstParameters.size() ? data.mVstParameters[index].get() : nullptr;
