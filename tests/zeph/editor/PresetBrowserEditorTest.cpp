@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
+#include "zeph/editor/FactoryBankRoot.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -132,18 +133,13 @@ protected:
         });
         // The factory bank as the bundle ships it, in a preset root of the test's own (only the
         // instrument's folder: the bundle's folder also holds the database its own start made).
-        const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
-        fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        ZephTest::CopyFactoryBank(root.Path());
         PrepareBank(root.Path() / "Zeph V");
         controller = new BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->setComponentHandler(&handler);
-            controller->Presets().SetPresetRootFolder(root.Path().string());
-            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
-            browser = controller->Presets().GetBrowserController();
-            if (browser != nullptr)
-                browser->TakeUpDatabaseChanges();
+            browser = ZephTest::OpenBrowserOver(*controller, root.Path());
         });
         ASSERT_NE(browser, nullptr);
         ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};

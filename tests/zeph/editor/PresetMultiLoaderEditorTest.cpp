@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
+#include "zeph/editor/FactoryBankRoot.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
@@ -163,18 +164,14 @@ class MultiLoaderBench : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
-        fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        ZephTest::CopyFactoryBank(root.Path());
         controller = new BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->setComponentHandler(&handler);
-            controller->Presets().SetPresetRootFolder(root.Path().string());
-            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
-            browser = controller->Presets().GetBrowserController();
+            browser = ZephTest::OpenBrowserOver(*controller, root.Path());
             if (browser == nullptr)
                 return;
-            browser->TakeUpDatabaseChanges();
             browser->RefreshResults(true, false);
             // The presets as the loaders' menus list them (the identities a step looks for), for
             // an edited sound of this instrument.

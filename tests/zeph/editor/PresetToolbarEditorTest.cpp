@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
+#include "zeph/editor/FactoryBankRoot.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -119,17 +120,12 @@ protected:
 
     void SetUp() override
     {
-        const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
-        fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        ZephTest::CopyFactoryBank(root.Path());
         controller = new BundleController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->setComponentHandler(&handler);
-            controller->Presets().SetPresetRootFolder(root.Path().string());
-            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
-            browser = controller->Presets().GetBrowserController();
-            if (browser != nullptr)
-                browser->TakeUpDatabaseChanges();
+            browser = ZephTest::OpenBrowserOver(*controller, root.Path());
         });
         ASSERT_NE(browser, nullptr);
         ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
