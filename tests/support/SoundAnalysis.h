@@ -138,6 +138,26 @@ inline Spectrum WelchDensity(const Signal& x, double sampleRate, std::size_t seg
     return average;
 }
 
+// How bright a held note sounds: the share of its energy between 50 Hz and 12 kHz that lies
+// above 1 kHz, in dB, and that band's whole energy (next to nothing when the note is silent).
+struct Brightness
+{
+    double db = 0.0;
+    double bandEnergy = 0.0;
+};
+
+inline Brightness MeasureBrightness(const Signal& held, double sampleRate)
+{
+    const Spectrum density = WelchDensity(held, sampleRate, 4096);
+    double high = 0.0, all = 0.0;
+    for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
+        all += density.power[k];
+        if (k >= density.BinOf(1000.0))
+            high += density.power[k];
+    }
+    return {10.0 * std::log10((high + 1e-30) / (all + 1e-30)), all};
+}
+
 // Mean density over [lowHz, highHz].
 inline double MeanDensity(const Spectrum& density, double lowHz, double highHz)
 {

@@ -130,15 +130,9 @@ protected:
     // Share of the energy between 50 Hz and 12 kHz that lies above 1 kHz, in dB.
     static double BrightnessDb(const std::vector<float>& held)
     {
-        const ZephTest::Sound::Spectrum density = ZephTest::Sound::WelchDensity(held, kRate, 4096);
-        double high = 0.0, all = 0.0;
-        for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
-            all += density.power[k];
-            if (k >= density.BinOf(1000.0))
-                high += density.power[k];
-        }
-        EXPECT_GT(all, 1e-9) << "the note sounds";
-        return 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+        const ZephTest::Sound::Brightness brightness = ZephTest::Sound::MeasureBrightness(held, kRate);
+        EXPECT_GT(brightness.bandEnergy, 1e-9) << "the note sounds";
+        return brightness.db;
     }
     // How much brighter velocity 127 plays than velocity 1.
     // The brightness of a note struck at velocity 127 and of one at velocity 1.

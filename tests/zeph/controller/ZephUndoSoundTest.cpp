@@ -102,15 +102,9 @@ protected:
     {
         for (const float sample : held)
             EXPECT_TRUE(std::isfinite(sample));
-        const ZephTest::Sound::Spectrum density = ZephTest::Sound::WelchDensity(held, kRate, 4096);
-        double high = 0.0, all = 0.0;
-        for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
-            all += density.power[k];
-            if (k >= density.BinOf(1000.0))
-                high += density.power[k];
-        }
-        EXPECT_GT(all, 1e-9) << "the note sounds";
-        return 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+        const ZephTest::Sound::Brightness brightness = ZephTest::Sound::MeasureBrightness(held, kRate);
+        EXPECT_GT(brightness.bandEnergy, 1e-9) << "the note sounds";
+        return brightness.db;
     }
 
     ZephTest::Vst3::HostContext host;

@@ -1,13 +1,16 @@
 #pragma once
 
-// The editor tests' preset root: a folder of the test's own holding a copy of the shipped factory
-// bank, with the browser's database beside it, so a test's saves, renames and favourites never
-// reach the bundle or another test.
+// What the preset editor tests share: their preset root, a folder of the test's own holding a copy
+// of the shipped factory bank with the browser's database beside it (so a test's saves, renames
+// and favourites never reach the bundle or another test), and the note they listen to.
 
 #include "support/vst3/BundleController.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <vector>
 
 namespace ZephTest {
 
@@ -28,6 +31,37 @@ inline Kestova::WrapperLib::PresetBrowserController* OpenBrowserOver(BundleContr
     if (browser != nullptr)
         browser->TakeUpDatabaseChanges();
     return browser;
+}
+
+// Plays A3 (velocity 0.9) through a processing controller: the handler's pending edits go in with
+// the first block, the note starts after 0.3 s, is held 0.5 s and released for 3 s. Answers the
+// held part from 0.2 s after the note on (left channel).
+inline std::vector<float> PlayHeldNote(BundleController& controller, EchoingHandler& handler, double rate,
+                                       Steinberg::int32 blockFrames)
+{
+    Vst3::ProcessDataBuilder data(blockFrames);
+    std::vector<float> held;
+    const int settleBlocks = static_cast<int>(0.3 * rate / blockFrames);
+    const int heldBlocks = settleBlocks + static_cast<int>(0.5 * rate / blockFrames);
+    const int releaseBlocks = static_cast<int>(3.0 * rate / blockFrames);
+    for (int block = 0; block < heldBlocks + releaseBlocks; ++block) {
+        data.inputEvents.Clear();
+        data.inputChanges.Clear();
+        if (block == 0)
+            for (const auto& [id, value] : handler.Take())
+                data.inputChanges.Set(id, 0, value);
+        if (block == settleBlocks)
+            data.inputEvents.AddNoteOn(0, 57, 0.9f);
+        if (block == heldBlocks)
+            data.inputEvents.AddNoteOff(0, 57);
+        Steinberg::Vst::ProcessData& record = data.Block(blockFrames, false, rate);
+        record.inputParameterChanges = &data.inputChanges;
+        EXPECT_EQ(controller.process(record), Steinberg::kResultOk);
+        if (block < heldBlocks && (block - settleBlocks) * blockFrames >= static_cast<int>(0.2 * rate))
+            for (Steinberg::int32 frame = 0; frame < blockFrames; ++frame)
+                held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
+    }
+    return held;
 }
 
 } // namespace ZephTest

@@ -266,44 +266,16 @@ protected:
     // Plays A3 for 0.5 s after the pending edits settled; answers the held part.
     std::vector<float> PlayNote()
     {
-        ZephTest::Vst3::ProcessDataBuilder data(kBlock);
-        std::vector<float> held;
         controller->getParamNormalized(0);
-        const int settleBlocks = static_cast<int>(0.3 * kRate / kBlock);
-        const int heldBlocks = settleBlocks + static_cast<int>(0.5 * kRate / kBlock);
-        const int releaseBlocks = static_cast<int>(3.0 * kRate / kBlock);
-        for (int block = 0; block < heldBlocks + releaseBlocks; ++block) {
-            data.inputEvents.Clear();
-            data.inputChanges.Clear();
-            if (block == 0)
-                for (const auto& [id, value] : handler.Take())
-                    data.inputChanges.Set(id, 0, value);
-            if (block == settleBlocks)
-                data.inputEvents.AddNoteOn(0, 57, 0.9f);
-            if (block == heldBlocks)
-                data.inputEvents.AddNoteOff(0, 57);
-            ProcessData& record = data.Block(kBlock, false, kRate);
-            record.inputParameterChanges = &data.inputChanges;
-            EXPECT_EQ(controller->process(record), kResultOk);
-            if (block < heldBlocks && (block - settleBlocks) * kBlock >= static_cast<int>(0.2 * kRate))
-                for (int32 frame = 0; frame < kBlock; ++frame)
-                    held.push_back(data.OutputSample(0, 0, static_cast<std::size_t>(frame)));
-        }
-        return held;
+        return ZephTest::PlayHeldNote(*controller, handler, kRate, kBlock);
     }
 
     // Share of the energy between 50 Hz and 12 kHz that lies above 1 kHz, in dB.
     static double BrightnessDb(const std::vector<float>& held)
     {
-        const ZephTest::Sound::Spectrum density = ZephTest::Sound::WelchDensity(held, kRate, 4096);
-        double high = 0.0, all = 0.0;
-        for (std::size_t k = density.BinOf(50.0); k <= density.BinOf(12000.0); ++k) {
-            all += density.power[k];
-            if (k >= density.BinOf(1000.0))
-                high += density.power[k];
-        }
-        EXPECT_GT(all, 1e-9) << "the note sounds";
-        return 10.0 * std::log10((high + 1e-30) / (all + 1e-30));
+        const ZephTest::Sound::Brightness brightness = ZephTest::Sound::MeasureBrightness(held, kRate);
+        EXPECT_GT(brightness.bandEnergy, 1e-9) << "the note sounds";
+        return brightness.db;
     }
 
     ZephTest::ScratchFolder root;
