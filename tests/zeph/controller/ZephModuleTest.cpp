@@ -17,13 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -368,6 +371,66 @@ TEST(ZephModuleExports, OnlyTheEntryPointsAreExported)
         EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
     for (const auto& name : unexpected)
         ADD_FAILURE() << "exported: " << name;
+}
+
+// The libraries an ELF module names (DT_NEEDED), read from its dynamic section; one entry
+// starting with "<" says why the file could not be read.
+std::vector<std::string> NeededLibraries(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const auto read = [&file](std::uint64_t offset, void* into, std::size_t bytes) {
+        file.seekg(static_cast<std::streamoff>(offset));
+        return static_cast<bool>(file.read(static_cast<char*>(into), static_cast<std::streamsize>(bytes)));
+    };
+    Elf64_Ehdr header{};
+    if (!read(0, &header, sizeof(header)) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {"<not a 64-bit ELF file>"};
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    if (!read(header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr)))
+        return {"<no program headers>"};
+    const auto fileOffset = [&segments](std::uint64_t address) -> std::uint64_t {
+        for (const auto& segment : segments)
+            if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address < segment.p_vaddr + segment.p_filesz)
+                return segment.p_offset + (address - segment.p_vaddr);
+        return 0;
+    };
+    std::vector<Elf64_Dyn> entries;
+    for (const auto& segment : segments)
+        if (segment.p_type == PT_DYNAMIC) {
+            entries.resize(segment.p_filesz / sizeof(Elf64_Dyn));
+            if (!read(segment.p_offset, entries.data(), entries.size() * sizeof(Elf64_Dyn)))
+                return {"<unreadable dynamic section>"};
+        }
+    std::uint64_t strings = 0;
+    for (const auto& entry : entries)
+        if (entry.d_tag == DT_STRTAB)
+            strings = fileOffset(entry.d_un.d_ptr);
+    if (strings == 0)
+        return {"<no dynamic string table>"};
+    std::vector<std::string> names;
+    for (const auto& entry : entries)
+        if (entry.d_tag == DT_NEEDED) {
+            file.clear();
+            file.seekg(static_cast<std::streamoff>(strings + entry.d_un.d_val));
+            std::string name;
+            std::getline(file, name, '\0');
+            names.push_back(name);
+        }
+    return names;
+}
+
+// Hosts load and scan the module many times without opening its editor or browser: the libraries
+// only those use are opened on first use, not named by the module.
+TEST(ZephModuleLoading, NamesNoLibraryThatOnlyTheEditorOrTheBrowserOpens)
+{
+    const auto needed = NeededLibraries(ZEPH_VST3_MODULE);
+    ASSERT_FALSE(needed.empty());
+    ASSERT_NE(needed.front().front(), '<') << needed.front();
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libstdc++.so.6"), needed.end()) << "the read found the list";
+    for (const char* opened : {"libfreetype.so", "libsqlite3.so", "libbrotli"})
+        for (const auto& name : needed)
+            EXPECT_NE(name.rfind(opened, 0), 0u) << name << " is named by the module";
 }
 
 TEST(ZephModuleInfo, ModuleInfoJsonParsesAndMatchesTheFactory)

@@ -1,0 +1,72 @@
+#include "platform/LazyLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using Kestova::Platform::LazyLibrary;
+
+namespace {
+bool Loaded(const char* soname)
+{
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle != nullptr;
+}
+} // namespace
+
+TEST(LazyLibrary, OpensOnTheFirstSymbolAskedFor)
+{
+    // A library nothing in this program names (the loader has not mapped it yet).
+    constexpr const char* kSoname = "libz.so.1";
+    ASSERT_FALSE(Loaded(kSoname)) << "pick a library this test program does not link";
+    LazyLibrary library(kSoname);
+    EXPECT_FALSE(library.IsOpen());
+    EXPECT_FALSE(Loaded(kSoname)) << "made, not opened";
+
+    EXPECT_NE(library.Symbol("zlibVersion"), nullptr) << library.Error();
+    EXPECT_TRUE(library.IsOpen());
+    EXPECT_TRUE(Loaded(kSoname));
+    EXPECT_TRUE(library.Error().empty()) << library.Error();
+}
+
+TEST(LazyLibrary, MissingLibraryOrSymbolIsNullWithTheLoadersReason)
+{
+    LazyLibrary missing("libzeph-no-such-library.so.0");
+    EXPECT_EQ(missing.Symbol("anything"), nullptr);
+    EXPECT_EQ(missing.Symbol("anything"), nullptr) << "asked again: still null, not opened twice";
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_NE(missing.Error().find("libzeph-no-such-library.so.0"), std::string::npos) << missing.Error();
+
+    LazyLibrary libm("libm.so.6");
+    EXPECT_EQ(libm.Symbol("no_such_function_here"), nullptr);
+    EXPECT_NE(libm.Error().find("no_such_function_here"), std::string::npos) << libm.Error();
+    using Cos = double (*)(double);
+    EXPECT_DOUBLE_EQ(libm.SymbolAs<Cos>("cos")(0.0), 1.0) << "a missing symbol leaves the library usable";
+}
+
+TEST(LazyLibrary, ThreadsAskingAtOnceGetTheSameFunction)
+{
+    LazyLibrary libm("libm.so.6");
+    constexpr int kThreads = 8;
+    std::vector<void*> found(kThreads, nullptr);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            found[i] = libm.Symbol("cos");
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_NE(found[0], nullptr);
+    for (int i = 1; i < kThreads; ++i)
+        EXPECT_EQ(found[i], found[0]) << "thread " << i;
+}
