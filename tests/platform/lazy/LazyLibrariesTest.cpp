@@ -1,12 +1,16 @@
-// The plug-in module's stand-ins for SQLite and FreeType, linked here without either library (as in
-// the module): every call goes through a stand-in to the library it opens on first use.
+// The plug-in module's stand-ins for SQLite, FreeType, libpng and giflib, linked here without those
+// libraries (as in the module): every call goes through a stand-in to the library it opens on first use.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <gif_lib.h>
+#include <png.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,4 +135,179 @@ TEST(LazyFreeType, OpenedByTheFirstCallAndReadsAFont)
     EXPECT_EQ(FT_Done_Face(fromMemory), 0);
     EXPECT_EQ(FT_Done_Face(face), 0);
     EXPECT_EQ(FT_Done_FreeType(library), 0);
+}
+
+namespace {
+struct PngBytes
+{
+    std::vector<unsigned char> bytes;
+    std::size_t read = 0;
+};
+
+void WritePngBytes(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* out = static_cast<PngBytes*>(png_get_io_ptr(png));
+    out->bytes.insert(out->bytes.end(), data, data + length);
+}
+
+void ReadPngBytes(png_structp png, png_bytep data, std::size_t length)
+{
+    // Only the module's own calls have stand-ins: a short file reads as zeros (libpng then fails on
+    // its checksum).
+    auto* in = static_cast<PngBytes*>(png_get_io_ptr(png));
+    const std::size_t count = std::min(length, in->bytes.size() - in->read);
+    std::memcpy(data, in->bytes.data() + in->read, count);
+    std::memset(data + count, 0, length - count);
+    in->read += count;
+}
+
+void QuietPng(png_structp, png_const_charp) {}
+} // namespace
+
+TEST(LazyPng, OpenedByTheFirstCallAndWritesAndReadsAnImage)
+{
+    // FreeType brings libpng in itself (when this program runs all its suites at once).
+    if (!Loaded("libfreetype.so.6")) {
+        ASSERT_FALSE(Loaded("libpng16.so.16")) << "this program must not link libpng";
+    }
+    // A 3 x 2 grey image, 16 bits per sample, read back as 8-bit RGBA.
+    constexpr png_uint_32 kWidth = 3, kHeight = 2;
+    const unsigned char rows[kHeight][kWidth * 2] = {{0x00, 0x00, 0x80, 0x00, 0xFF, 0xFF}, {0x40, 0x00, 0xC0, 0x00, 0x10, 0x00}};
+    PngBytes file;
+    {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        ASSERT_NE(png, nullptr);
+        EXPECT_TRUE(Loaded("libpng16.so.16"));
+        png_infop info = png_create_info_struct(png);
+        ASSERT_NE(info, nullptr);
+        if (setjmp(png_jmpbuf(png)) != 0) {
+            png_destroy_write_struct(&png, &info);
+            FAIL() << "libpng failed while writing";
+        }
+        png_set_error_fn(png, nullptr, nullptr, QuietPng);
+        png_set_write_fn(png, &file, WritePngBytes, nullptr);
+        png_set_IHDR(png, info, kWidth, kHeight, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color_8 significant{};
+        significant.gray = 16;
+        png_set_sBIT(png, info, &significant);
+        png_write_info(png, info);
+        png_bytep pointers[kHeight] = {const_cast<png_bytep>(rows[0]), const_cast<png_bytep>(rows[1])};
+        png_write_rows(png, pointers, kHeight);
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+    }
+    ASSERT_GT(file.bytes.size(), 8u);
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_EQ(std::memcmp(file.bytes.data(), signature, sizeof(signature)), 0) << "not a PNG signature";
+
+    // The long form, as JUCE reads.
+    std::vector<unsigned char> pixels(kWidth * kHeight * 4, 0x55);
+    {
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        ASSERT_NE(png, nullptr);
+        png_infop info = png_create_info_struct(png);
+        ASSERT_NE(info, nullptr);
+        if (setjmp(png_jmpbuf(png)) != 0) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            FAIL() << "libpng failed while reading";
+        }
+        png_set_read_fn(png, &file, ReadPngBytes);
+        png_read_info(png, info);
+        png_uint_32 width = 0, height = 0;
+        int depth = 0, colour = 0, interlace = 0;
+        ASSERT_NE(png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr), 0u);
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        EXPECT_EQ(depth, 16);
+        EXPECT_EQ(png_get_valid(png, info, PNG_INFO_tRNS), 0u);
+        png_bytep alpha = nullptr;
+        int count = -1;
+        png_color_16p key = nullptr;
+        EXPECT_EQ(png_get_tRNS(png, info, &alpha, &count, &key), 0u) << "no transparency chunk";
+        png_color_8 shift{};
+        shift.gray = 16;
+        png_set_shift(png, &shift);
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_packing(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        png_bytep pointers[kHeight] = {pixels.data(), pixels.data() + kWidth * 4};
+        png_read_image(png, pointers);
+        png_read_end(png, info);
+        png_destroy_read_struct(&png, &info, nullptr);
+    }
+    const unsigned char grey[kWidth * kHeight] = {0x00, 0x80, 0xFF, 0x40, 0xC0, 0x10};
+    for (std::size_t i = 0; i < kWidth * kHeight; ++i) {
+        EXPECT_EQ(pixels[i * 4], grey[i]) << "pixel " << i;
+        EXPECT_EQ(pixels[i * 4 + 1], grey[i]) << "pixel " << i;
+        EXPECT_EQ(pixels[i * 4 + 3], 0xFF) << "pixel " << i;
+    }
+
+    // The simplified form, as the skin decoder reads.
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size()), 0) << image.message;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<unsigned char> simple(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, simple.data(), 0, nullptr), 0) << image.message;
+    // 16-bit samples are linear to the simplified reader: 8-bit grey comes out sRGB-encoded.
+    EXPECT_EQ(simple[0], 0x00);
+    EXPECT_EQ(simple[2], 0xFF);
+    EXPECT_GT(simple[1], 0x80);
+    EXPECT_LT(simple[1], 0xFF);
+    png_image_free(&image);
+
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    const unsigned char junk[16] = {1, 2, 3};
+    EXPECT_EQ(png_image_begin_read_from_memory(&image, junk, sizeof(junk)), 0) << "not a PNG: libpng's own failure";
+    png_image_free(&image);
+}
+
+namespace {
+struct GifBytes
+{
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t read;
+};
+
+int ReadGifBytes(GifFileType* file, GifByteType* into, int length)
+{
+    auto* in = static_cast<GifBytes*>(file->UserData);
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(length), in->size - in->read);
+    std::memcpy(into, in->data + in->read, count);
+    in->read += count;
+    return static_cast<int>(count);
+}
+} // namespace
+
+TEST(LazyGif, OpenedByTheFirstCallAndDecodesAnImage)
+{
+    ASSERT_FALSE(Loaded("libgif.so.7")) << "this program must not link giflib";
+    // One transparent pixel: GIF89a, 1 x 1, two colours, a control block naming colour 0 transparent.
+    const unsigned char pixel[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
+                                   0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00,
+                                   0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02,
+                                   0x44, 0x01, 0x00, 0x3B};
+    GifBytes in{pixel, sizeof(pixel), 0};
+    int error = -1;
+    GifFileType* gif = DGifOpen(&in, ReadGifBytes, &error);
+    ASSERT_NE(gif, nullptr) << "giflib error " << error;
+    EXPECT_TRUE(Loaded("libgif.so.7"));
+    EXPECT_EQ(gif->SWidth, 1);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 1);
+    EXPECT_EQ(gif->SavedImages[0].RasterBits[0], 0);
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, 0, &control), GIF_OK);
+    EXPECT_EQ(control.TransparentColor, 0);
+    EXPECT_EQ(DGifCloseFile(gif, &error), GIF_OK);
+
+    GifBytes empty{pixel, 3, 0};
+    EXPECT_EQ(DGifOpen(&empty, ReadGifBytes, &error), nullptr) << "too short: giflib's own failure";
+    EXPECT_NE(error, 0);
 }

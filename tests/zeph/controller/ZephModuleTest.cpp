@@ -428,7 +428,7 @@ TEST(ZephModuleLoading, NamesNoLibraryThatOnlyTheEditorOrTheBrowserOpens)
     ASSERT_FALSE(needed.empty());
     ASSERT_NE(needed.front().front(), '<') << needed.front();
     EXPECT_NE(std::find(needed.begin(), needed.end(), "libstdc++.so.6"), needed.end()) << "the read found the list";
-    for (const char* opened : {"libfreetype.so", "libsqlite3.so", "libbrotli"})
+    for (const char* opened : {"libfreetype.so", "libsqlite3.so", "libbrotli", "libpng16.so", "libgif.so"})
         for (const auto& name : needed)
             EXPECT_NE(name.rfind(opened, 0), 0u) << name << " is named by the module";
 }
