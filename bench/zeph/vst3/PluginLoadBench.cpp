@@ -10,8 +10,8 @@
 //    the same again for a second instance beside the first ("second_ms").
 // Counters are medians over the rounds: `x_engine` = (module + first) / engine, the target at
 // most 1.5; `x_second` = second / first, the target at most 0.2. The `_faults` counters are the
-// pages each part touched first (the engine's, the plug-in's module and first instance, the second
-// instance's).
+// pages each part touched first (the engine's, the plug-in's module alone, the module and first
+// instance together, the second instance's).
 //
 // BM_IdleBlock48: one instance with no note since load, 48-frame host blocks, against the bundle's
 // engine module driven directly for the same 48 frames in its own blocks; the two alternate block
@@ -174,7 +174,7 @@ void BM_Load(benchmark::State& state)
         return;
     }
     std::vector<double> engine, module, first, second;
-    std::vector<double> engineFaults, firstFaults, secondFaults;
+    std::vector<double> engineFaults, moduleFaults, firstFaults, secondFaults;
     for (auto _ : state) {
         Figures figures{};
         const bool engineOk = InChild(figures, [](Figures& out) {
@@ -201,6 +201,7 @@ void BM_Load(benchmark::State& state)
             if (!plugin.IsLoaded())
                 return false;
             const auto loaded = Clock::now();
+            const double moduleFaults = PageFaults() - faults;
             Instance one(plugin, host, 512);
             const auto ready = Clock::now();
             const double firstFaults = PageFaults();
@@ -211,6 +212,7 @@ void BM_Load(benchmark::State& state)
             out[2] = Seconds(ready, secondReady);
             out[3] = firstFaults - faults;
             out[4] = PageFaults() - firstFaults;
+            out[5] = moduleFaults;
             return one.ready && two.ready;
         });
         if (!pluginOk) {
@@ -221,6 +223,7 @@ void BM_Load(benchmark::State& state)
         first.push_back(figures[1]);
         second.push_back(figures[2]);
         firstFaults.push_back(figures[3]);
+        moduleFaults.push_back(figures[5]);
         secondFaults.push_back(figures[4]);
         state.SetIterationTime(figures[0] + figures[1]);
     }
@@ -235,6 +238,7 @@ void BM_Load(benchmark::State& state)
     state.counters["x_engine"] = engineMs > 0.0 ? (moduleMs + firstMs) / engineMs : 0.0;
     state.counters["x_second"] = firstMs > 0.0 ? secondMs / firstMs : 0.0;
     state.counters["engine_faults"] = Median(engineFaults);
+    state.counters["module_faults"] = Median(moduleFaults);
     state.counters["first_faults"] = Median(firstFaults);
     state.counters["second_faults"] = Median(secondFaults);
 }
