@@ -3,7 +3,6 @@
 #include "basictools/log/LogForms.h"
 #include "platform/LazyLibrary.h"
 
-
 // Helpers of the stand-ins that take a system library's place in the plug-in module: each stand-in
 // has the library's own name and declaration (from the library's header) and forwards to the real
 // function, found in the library the first time it is called.

@@ -1,5 +1,7 @@
 // The plug-in module's stand-ins for SQLite, FreeType, libpng and giflib, linked here without those
 // libraries (as in the module): every call goes through a stand-in to the library it opens on first use.
+#include "platform/lazy/LazyCall.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -56,6 +58,20 @@ std::vector<std::string> Rows(sqlite3* db, const char* sql, const std::vector<co
     return rows;
 }
 } // namespace
+
+TEST(LazyCall, AMissingLibraryGivesNoFunctionAndKeepsGivingNone)
+{
+    // What a stand-in sees when its library is not installed: it then answers as the library does
+    // for a failed call (a null handle, an error code).
+    static constexpr char kMissing[] = "libzeph-no-such-library.so.0";
+    auto& library = Kestova::Platform::Lazy::Library<kMissing>();
+    using Abs = int (*)(int);
+    EXPECT_EQ(Kestova::Platform::Lazy::Resolve<Abs>(library, "abs"), nullptr);
+    EXPECT_EQ(Kestova::Platform::Lazy::Resolve<Abs>(library, "abs"), nullptr);
+    EXPECT_FALSE(library.IsOpen());
+    EXPECT_NE(library.Error().find(kMissing), std::string::npos) << library.Error();
+    EXPECT_EQ(&Kestova::Platform::Lazy::Library<kMissing>(), &library) << "one library object per name";
+}
 
 TEST(LazySqlite, OpenedByTheFirstCallAndUsedThroughTheStandIns)
 {
