@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/widgets/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
 #include "jucekestovalib/src/widgets/WaveformDisplay.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
@@ -280,14 +281,17 @@ TEST_F(ScreenWidgets, TheGridOutlinesTheRowsOfTheShownSource)
     EXPECT_FALSE(marked(1)) << "a second click shows no source: no outline";
 }
 
-// The velocity curve's scales: 0 to 127 on both, their end marks level with the editor's edges
-// (where its end points stand), and numbers in between.
+// The velocity curve's scales: 0 to 127 on both, their end marks level with the ends of the
+// curve's axes (where its end points stand, the handles' inset inside the editor's edges), and
+// numbers in between.
 TEST_F(ScreenWidgets, TheVelocityScalesStandLevelWithTheCurvesEdges)
 {
     OnMessageThread([&] {
-        SmartComponent& editor = Find("Velocity Curves Editor");
+        auto& editor = dynamic_cast<Kestova::JuceKestovaLib::VelocityCurveEditor&>(Find("Velocity Curves Editor"));
         SmartComponent& root = *screen->GetBuilder()->GetRootComponent();
-        const juce::Rectangle<int> area = root.getLocalArea(&editor, editor.getLocalBounds());
+        ASSERT_GT(editor.HandleInset(), 0);
+        const juce::Rectangle<int> area =
+            root.getLocalArea(&editor, editor.getLocalBounds()).reduced(editor.HandleInset());
         const struct
         {
             const char* name;
