@@ -213,6 +213,51 @@ TEST_F(ScreenWidgets, TheFunctionRulerZoomsAndScrollsTheCurve)
     });
 }
 
+// A point dragged towards the edge of the zoomed function curve: its time axis ends the handle
+// inset inside the window's edges, where the ruler's window ends, and the ruler scrolls only once
+// the point leaves that part of the axis (its dot still whole in the inset), not before.
+TEST_F(ScreenWidgets, TheFunctionCurveScrollsOnlyOnceAPointLeavesTheVisibleAxis)
+{
+    Set("Func1_LastActivePointIndex", 2.0f / 15.0f);
+    const float xs[] = {0.0f, 0.05f, 1.0f};
+    for (int p = 0; p < 3; ++p) {
+        Set("Func1_PointX" + std::to_string(p + 1), xs[p]);
+        Set("Func1_PointY" + std::to_string(p + 1), 0.5f);
+    }
+    OnMessageThread([&] {
+        auto& ruler = dynamic_cast<TimeRuler&>(Find("Function Ruler"));
+        auto& curve = dynamic_cast<LoopableMultipointEnvelopEditor&>(Find("Function Curve"));
+        const juce::Component& rulerWindow = *ruler.getParentComponent();
+        ASSERT_GT(curve.HandleInset(), 0);
+        CallSlot(ruler, "AutoZoom", 0.25);
+        ASSERT_GT(ruler.GetZoom(), 3.0f);
+        ASSERT_EQ(ruler.getX(), 0);
+        DraggablePoint* point = curve.GetPoint(1);
+        ASSERT_NE(point, nullptr);
+        // The point's centre in the curve's window, and a drag of the same gesture that puts it at x.
+        const auto shownX = [&] { return curve.getX() + curve.CentreX(1); };
+        const juce::Point<float> down(static_cast<float>(point->getWidth()) / 2.0f,
+                                      static_cast<float>(point->getHeight()) / 2.0f);
+        const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+        const int start = shownX();
+        point->mouseDown(Event(*point, down, down, left));
+        const auto dragTo = [&](int x) {
+            point->mouseDrag(Event(*point, down + juce::Point<float>(static_cast<float>(x - start), 0.0f), down, left));
+        };
+        const int axisEnd = rulerWindow.getRight();
+        dragTo(axisEnd - 12);
+        dragTo(axisEnd - 2);
+        EXPECT_NEAR(shownX(), axisEnd - 2, 1) << "the point went where dragged";
+        EXPECT_EQ(ruler.getX(), 0) << "inside the visible axis: no scroll";
+        dragTo(axisEnd + 6);
+        EXPECT_LT(ruler.getX(), 0) << "past the axis' end, in the inset: the ruler scrolls";
+        EXPECT_EQ(curve.getX(), ruler.getX()) << "and the curve with it";
+        EXPECT_LE(shownX(), axisEnd) << "the point back at the axis' end";
+        point->mouseUp(Event(*point, down + juce::Point<float>(static_cast<float>(axisEnd + 6 - start), 0.0f), down, {}));
+        CallSlot(ruler, "ResetZoom");
+    });
+}
+
 // The engine uses the loop end only with RANGE on: with it off no point is marked as the sustain
 // point and a double click makes none; with it on the two markers stand on the loop.
 TEST_F(ScreenWidgets, TheSustainPointIsUnmarkedWhileRangeIsOff)
