@@ -635,6 +635,20 @@ TEST_F(ZephPartLoader, APartVoicesLoadIsUndoneToThePartAsItWasAndRedoneAgain)
     history([](UndoSystem& undo) { undo.Undo(); });
     EXPECT_EQ(Engines().GetEngineCount(), 1);
     EXPECT_EQ(partName(), "");
+
+    // Both voices in one group: one load puts the preset into slot 0 and the part; its undo
+    // empties the part again.
+    history([&](UndoSystem&) { multi->AssignVoiceToGroup(1, 0); });
+    ASSERT_EQ(multi->GetVoices()[1].group, 0);
+    history([&](UndoSystem&) { controller->Presets().EmptyPartSlot(1); });
+    ASSERT_EQ(Engines().GetEngineCount(), 1);
+    first.selected = bright;
+    history([&](UndoSystem&) { multi->LoadOntoGroup("PresetMultiLoader_Preset_Single1"); });
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_EQ(partName(), "Bright");
+    history([](UndoSystem& undo) { undo.Undo(); });
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the group's undo empties the part too";
+    EXPECT_EQ(partName(), "");
 }
 
 } // namespace
