@@ -326,6 +326,40 @@ TEST_F(ScreenWidgets, TheGridOutlinesTheRowsOfTheShownSource)
     EXPECT_FALSE(marked(1)) << "a second click shows no source: no outline";
 }
 
+// The velocity curve's corner points on the screen, drawn whole at 100 % and at a host's 200 %
+// (a transform over the editor): the ring of each end point's dot shows on all four sides of its
+// centre, inside the editor.
+TEST_F(ScreenWidgets, TheVelocityCurvesCornerPointsDrawWhole)
+{
+    OnMessageThread([&] {
+        auto& editor = dynamic_cast<Kestova::JuceKestovaLib::VelocityCurveEditor&>(Find("Velocity Curves Editor"));
+        ASSERT_EQ(editor.GetPointCount(), 2);
+        const juce::Colour ring = editor.mPointStyle.mColour;
+        // A resting dot of 10.4 pixels at the 26-pixel reference, its outline 2 pixels thick, both
+        // scaled with the point: the middle of the outline is 10 pixels from the centre here.
+        const int reach = static_cast<int>(std::lround(
+            (Kestova::JuceKestovaLib::DraggablePoint::kRestDiameter * 0.5f) * static_cast<float>(editor.GetPoint(0).getWidth()) /
+            static_cast<float>(Kestova::JuceKestovaLib::DraggablePoint::kReferenceSize)));
+        for (const float scale : {1.0f, 2.0f}) {
+            const juce::Image shot = editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+            const auto at = [&](int point, int dx, int dy) {
+                const juce::Point<int> c = editor.GetPointCentre(point);
+                return juce::Point<int>(static_cast<int>(static_cast<float>(c.x + dx) * scale),
+                                        static_cast<int>(static_cast<float>(c.y + dy) * scale));
+            };
+            const juce::Point<int> l0 = at(0, -reach, 0), b0 = at(0, 0, reach), r1 = at(1, reach, 0), t1 = at(1, 0, -reach);
+            const std::string label = scale == 1.0f ? "velocity-corners-100" : "velocity-corners-200";
+            EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                                 {{"soft end's left", l0.x, l0.y, ring, 48},
+                                                  {"soft end's bottom", b0.x, b0.y, ring, 48},
+                                                  {"hard end's right", r1.x, r1.y, ring, 48},
+                                                  {"hard end's top", t1.x, t1.y, ring, 48}},
+                                                 label))
+                << label;
+        }
+    });
+}
+
 // The velocity curve's scales: 0 to 127 on both, their end marks level with the ends of the
 // curve's axes (where its end points stand, the handles' inset inside the editor's edges), and
 // numbers in between.
