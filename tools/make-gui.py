@@ -607,8 +607,11 @@ def velocity_curve(s, x, y, w, h):
     s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
           f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
     s.indent += 1
+    # The points keep a hovered dot's radius (17 pixels for their 50-pixel handles) from every
+    # edge, so that the corner points draw whole; the curve's axes run inside that margin.
+    inset = 17
     s.out(f'<velocitycurveeditor title={s.title("Velocity Curves Editor")} x="{ex}" y="34" w="{ew}" h="{eh}" '
-          f'fg-color="COL_TEAL" firstxaxisfixed="1" lastxaxisfixed="1">')
+          f'fg-color="COL_TEAL" firstxaxisfixed="1" lastxaxisfixed="1" handle-inset="1">')
     s.indent += 1
     params = [f"KeyboardNote{k}" for k in range(1, 129)] + ["VelCurve_PointCount"]
     for p in range(1, VELOCITY_POINTS + 1):
@@ -623,15 +626,15 @@ def velocity_curve(s, x, y, w, h):
     s.out("</browsablevelocityeditor>")
     graduation = ('mapping-min="0" mapping-max="127" mapping-precision="0" text-color="COL_DIM" bg-color="00000000" '
                   'font="DejaVu Sans" fontsize="10" intercept-mouse="0"')
-    # Each scale reaches past the editor's ends by its padding, so that the end labels draw whole
-    # while the marks stand level with the editor's edges.
+    # Each scale reaches past the curve's axis ends by its padding, so that the end labels draw
+    # whole while the marks stand level with the axes (the editor's edges less the inset).
     pad = 12
-    s.out(f'<graduation title={s.title("Velocity Level Scale")} x="12" y="{34 - pad}" w="{scale_w}" '
-          f'h="{eh + 2 * pad}" padding="{pad}" style="bottom-to-top" graduation-step="32" min-distance="20" '
+    s.out(f'<graduation title={s.title("Velocity Level Scale")} x="12" y="{34 + inset - pad}" w="{scale_w}" '
+          f'h="{eh - 2 * inset + 2 * pad}" padding="{pad}" style="bottom-to-top" graduation-step="32" min-distance="20" '
           f'text-justify="34" {graduation}/>')
-    s.out(f'<graduation title={s.title("Velocity Scale")} x="{ex - pad}" y="{34 + eh + 2}" w="{ew + 2 * pad}" '
-          f'h="{LABEL_H}" padding="{pad}" style="left-to-right" graduation-step="16" min-distance="28" '
-          f'text-justify="36" {graduation}/>')
+    s.out(f'<graduation title={s.title("Velocity Scale")} x="{ex + inset - pad}" y="{34 + eh + 2}" '
+          f'w="{ew - 2 * inset + 2 * pad}" h="{LABEL_H}" padding="{pad}" style="left-to-right" graduation-step="16" '
+          f'min-distance="28" text-justify="36" {graduation}/>')
     s.caption("Velocity Soft", "SOFT", 16, 34 + eh + 2 + LABEL_H + 2, 80)
     s.out(f'<label title={s.title("Velocity Hard")} predefined-style="subcaption" x="{ex + ew - 80}" '
           f'y="{34 + eh + 2 + LABEL_H + 2}" w="80" h="{LABEL_H}" text="HARD" text-justify="34"/>')

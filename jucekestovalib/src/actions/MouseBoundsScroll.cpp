@@ -76,8 +76,13 @@ int MouseBoundsScroll::ComputeScrollAmount() const
     const int w = mRuler->getWidth();
     const int v = mRuler->GetBaseWidth();
     const DraggablePoint* point = mDraggedParts->GetDraggedComponent(mDraggedParts->GetDraggedPointIndex());
-    const int m = point != nullptr ? static_cast<int>(point->GetDrawnDiameter() * 0.5f) : 0;
-    const int pos = mDraggedParts->GetDraggedPointX() + x;
+    // The point's place on the ruler's window. An editor whose time axis starts inside its edge
+    // (a handle inset) has room for the drawn dot there: the zone starts at the axis' ends, or
+    // half a dot inside them when the inset is narrower.
+    const int inset = mDraggedParts->GetTimeAxisInset();
+    const int dot = point != nullptr ? static_cast<int>(point->GetDrawnDiameter() * 0.5f) : 0;
+    const int m = std::max(dot - inset, 0);
+    const int pos = mDraggedParts->GetDraggedPointX() - inset + x;
     int a = 0;
     if (pos < m)
         a = m - pos;

@@ -37,7 +37,9 @@ public:
     ~MouseBoundsScroll() override;
 
     // The pixels the ruler should move now so that the dragged point stays inside the window
-    // (positive: right), kept so that the ruler never leaves the window.
+    // (positive: right), kept so that the ruler never leaves the window. The window is the
+    // ruler's: an editor with a handle inset (its time axis inside its edges) scrolls once a
+    // point leaves the visible part of the axis.
     int ComputeScrollAmount() const;
     int GetScrollAmount() const { return mScrollAmount; }
 

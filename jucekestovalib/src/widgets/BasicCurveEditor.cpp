@@ -42,8 +42,11 @@ BasicCurveEditor::~BasicCurveEditor() { ClearPoints(); }
 
 std::unique_ptr<BasicCurveEditor> BasicCurveEditor::Create(const XmlNode* node, const std::string& name)
 {
-    return std::make_unique<BasicCurveEditor>(name, OneFlag(node, "seqxaxisconstraint"), OneFlag(node, "firstxaxisfixed"),
-                                              OneFlag(node, "lastxaxisfixed"), IntegerAttribute(node, "gap-size"));
+    auto editor = std::make_unique<BasicCurveEditor>(name, OneFlag(node, "seqxaxisconstraint"),
+                                                     OneFlag(node, "firstxaxisfixed"), OneFlag(node, "lastxaxisfixed"),
+                                                     IntegerAttribute(node, "gap-size"));
+    editor->SetHandleInset(OneFlag(node, "handle-inset"));
+    return editor;
 }
 
 void BasicCurveEditor::ClearPoints()
@@ -56,6 +59,35 @@ void BasicCurveEditor::ClearPoints()
 int BasicCurveEditor::ScaledPointSize() const
 {
     return mReferenceHeight > 0 ? mPointSize * getHeight() / mReferenceHeight : mPointSize;
+}
+
+int BasicCurveEditor::InsetFor(int pointSize) const
+{
+    if (!mHandleInset)
+        return 0;
+    // A hovered dot's diameter and its outline's half, at the reference size, scaled with the point.
+    const float scale = static_cast<float>(pointSize) / static_cast<float>(DraggablePoint::kReferenceSize);
+    return static_cast<int>(std::ceil(scale * (DraggablePoint::kHoverDiameter * 0.5f + 1.0f)));
+}
+
+int BasicCurveEditor::HandleInset() const
+{
+    return InsetFor(mPoints.empty() ? ScaledPointSize() : mPoints.front()->getWidth());
+}
+
+juce::Point<int> BasicCurveEditor::PlaceToPixel(float x, float y) const
+{
+    const int inset = HandleInset();
+    return {inset + static_cast<int>(static_cast<float>(getWidth() - 2 * inset) * x),
+            inset + static_cast<int>(static_cast<float>(getHeight() - 2 * inset) * (1.0f - y))};
+}
+
+std::pair<float, float> BasicCurveEditor::PixelToPlace(juce::Point<int> centre) const
+{
+    const int inset = HandleInset();
+    const float w = static_cast<float>(std::max(getWidth() - 2 * inset, 1));
+    const float h = static_cast<float>(std::max(getHeight() - 2 * inset, 1));
+    return {static_cast<float>(centre.x - inset) / w, 1.0f - static_cast<float>(centre.y - inset) / h};
 }
 
 void BasicCurveEditor::UpdateAfterChildrenLoading()
@@ -111,18 +143,21 @@ void BasicCurveEditor::ConstrainPoint(int index, int x, int y)
     const int count = GetPointCount();
     if (index < 0 || index >= count)
         return;
-    int lo = 0;
-    int hi = getWidth();
+    const int inset = HandleInset();
+    const int left = inset;
+    const int right = std::max(getWidth() - inset, left);
+    int lo = left;
+    int hi = right;
     if (index == 0) {
-        hi = mFirstXAxisFixed ? 0 : (count > 1 ? GetPointCentre(1).x : getWidth());
+        hi = mFirstXAxisFixed ? left : (count > 1 ? GetPointCentre(1).x : right);
     } else if (index == count - 1) {
-        lo = mLastXAxisFixed ? getWidth() : GetPointCentre(index - 1).x;
+        lo = mLastXAxisFixed ? right : GetPointCentre(index - 1).x;
     } else {
         lo = GetPointCentre(index - 1).x;
         hi = GetPointCentre(index + 1).x;
     }
     x = std::min(std::max(x, lo), hi);
-    y = std::min(std::max(y, 0), getHeight());
+    y = std::min(std::max(y, inset), std::max(getHeight() - inset, inset));
     mPoints[static_cast<std::size_t>(index)]->SetCentre(x, y);
 }
 
@@ -222,15 +257,20 @@ void BasicCurveEditor::UpdateLayout()
                              * static_cast<float>(mPointSize));
     if (e % 2 != 0)
         e += e > 0 ? 1 : -1;
-    const float oldWidth = static_cast<float>(std::max(mLastBounds.getWidth(), 1));
-    const float oldHeight = static_cast<float>(std::max(mLastBounds.getHeight(), 1));
+    // Each centre keeps its place on the axes, which run inside the inset of the points' size.
+    const int oldInset = InsetFor(mPoints.front()->getWidth());
+    const int newInset = InsetFor(e);
+    const float oldWidth = static_cast<float>(std::max(mLastBounds.getWidth() - 2 * oldInset, 1));
+    const float oldHeight = static_cast<float>(std::max(mLastBounds.getHeight() - 2 * oldInset, 1));
+    const float newWidth = static_cast<float>(getWidth() - 2 * newInset);
+    const float newHeight = static_cast<float>(getHeight() - 2 * newInset);
     for (auto& point : mPoints) {
         const int oldX = point->getX();
         const int oldY = point->getY();
         const int oldW = point->getWidth();
         point->setSize(e, e);
-        const int cx = static_cast<int>(static_cast<float>(oldX + oldW / 2) / oldWidth * static_cast<float>(getWidth()));
-        const int cy = static_cast<int>(static_cast<float>(oldY + oldW / 2) / oldHeight * static_cast<float>(getHeight()));
+        const int cx = newInset + static_cast<int>(static_cast<float>(oldX + oldW / 2 - oldInset) / oldWidth * newWidth);
+        const int cy = newInset + static_cast<int>(static_cast<float>(oldY + oldW / 2 - oldInset) / oldHeight * newHeight);
         point->SetCentre(cx, cy);
     }
     mLastBounds = getBounds();

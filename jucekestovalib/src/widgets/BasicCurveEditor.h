@@ -5,6 +5,8 @@
 // on the empty area adds a point (which the same gesture drags), a right press on a point removes
 // it; the first and last points always stay. It binds no parameter: the velocity curve editor
 // derives from it. Sizes are given at the height the editor had when loaded and scale with it.
+// With "handle-inset" the points' centres keep a hovered point's radius from every edge, so that
+// the end points draw whole even in the corners; the curve's axes then run inside that margin.
 // Message thread only.
 
 #include "basictools/xml/XmlTools.h"
@@ -16,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestova::JuceKestovaLib {
@@ -30,8 +33,8 @@ public:
                      int gapSize);
     ~BasicCurveEditor() override;
 
-    // Reads "seqxaxisconstraint", "firstxaxisfixed", "lastxaxisfixed" (true exactly for 1) and
-    // "gap-size" from the element's own attributes.
+    // Reads "seqxaxisconstraint", "firstxaxisfixed", "lastxaxisfixed", "handle-inset" (true
+    // exactly for 1) and "gap-size" from the element's own attributes.
     static std::unique_ptr<BasicCurveEditor> Create(const XmlNode* node, const std::string& name);
 
     void mouseDown(const juce::MouseEvent& e) override;
@@ -65,6 +68,16 @@ public:
     void PointDragged(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointPressed(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
 
+    // The margin a point's centre keeps from each edge: the outer edge of a hovered point's dot
+    // (scaled with the points) with "handle-inset", else 0.
+    int HandleInset() const;
+    void SetHandleInset(bool inset) { mHandleInset = inset; }
+    bool HasHandleInset() const { return mHandleInset; }
+    // The pixel centre of the place (x from the left, y from the bottom, 0..1) on the curve's axes,
+    // and the place of a pixel centre.
+    juce::Point<int> PlaceToPixel(float x, float y) const;
+    std::pair<float, float> PixelToPlace(juce::Point<int> centre) const;
+
     int GetPointCount() const { return static_cast<int>(mPoints.size()); }
     DraggablePoint& GetPoint(int index) { return *mPoints[static_cast<std::size_t>(index)]; }
     juce::Point<int> GetPointCentre(int index) const { return mPoints[static_cast<std::size_t>(index)]->GetCentre(); }
@@ -82,6 +95,8 @@ public:
 protected:
     // Deletes every point (their components go with them).
     void ClearPoints();
+    // The handle inset for points `pointSize` pixels across.
+    int InsetFor(int pointSize) const;
 
     bool mSeqXAxisConstraint;
     bool mFirstXAxisFixed;
@@ -95,6 +110,7 @@ protected:
     int mDraggedPointIndex = -1;
     std::deque<std::unique_ptr<DraggablePoint>> mPoints;
     unsigned mMaxPoints = kDefaultMaxPoints;
+    bool mHandleInset = false;
 };
 
 } // namespace Kestova::JuceKestovaLib

@@ -18,6 +18,9 @@ public:
     // The point of that index, or null when it may not be dragged (the editors answer null for
     // the first point and beyond their list).
     virtual DraggablePoint* GetDraggedComponent(int index) = 0;
+    // The margin between the editor's left edge and the start of its time axis (the ruler's 0):
+    // an editor whose points keep a handle inset from its edges answers that inset.
+    virtual int GetTimeAxisInset() { return 0; }
 
     void SetLastDrag(int x, int index, const juce::MouseEvent& e)
     {

@@ -134,6 +134,7 @@ public:
     // With "handle-inset" the time axis keeps a chosen handle's ring radius from the left and
     // right edges (the first and last points then draw whole); 0 without it.
     int HandleInset();
+    int GetTimeAxisInset() override { return HandleInset(); }
     int GetSegmentHandleWidth();
     int GetSegmentHandleHeight();
     // The segment's bend from its normalised curve, and back.

@@ -55,9 +55,11 @@ std::unique_ptr<VelocityCurveEditor> VelocityCurveEditor::Create(XmlNode* node, 
 {
     const ParametersAttributes parameters = GetParametersAttributes(node, name, context, "param");
     const XmlAttribute* gap = xml_tools::FindAttribute(node, "gap-size");
-    return std::make_unique<VelocityCurveEditor>(
+    auto editor = std::make_unique<VelocityCurveEditor>(
         name, context.mGenerator, parameters.mIds, OneFlag(node, "seqxaxisconstraint"), OneFlag(node, "firstxaxisfixed"),
         OneFlag(node, "lastxaxisfixed"), gap != nullptr ? std::atoi(xml_tools::AttributeText(gap).c_str()) : 0);
+    editor->SetHandleInset(OneFlag(node, "handle-inset"));
+    return editor;
 }
 
 IParameterController* VelocityCurveEditor::ControllerOf(std::uint32_t id)
@@ -118,8 +120,7 @@ void VelocityCurveEditor::UpdateViewFromModel(std::int32_t paramId)
             x = 0.0f;
         if (static_cast<int>(t) == count - 1)
             x = 1.0f;
-        const juce::Point<int> target(static_cast<int>(static_cast<float>(getWidth()) * x),
-                                      static_cast<int>(static_cast<float>(getHeight()) * (1.0f - y)));
+        const juce::Point<int> target = PlaceToPixel(x, y);
         if (GetPointCentre(static_cast<int>(t)) == target)
             return;
         GetPoint(static_cast<int>(t)).SetCentre(target);
@@ -135,8 +136,8 @@ void VelocityCurveEditor::UpdateViewFromModel(std::int32_t paramId)
         const int pairs = std::min(n, GetPairCount());
         for (int i = 0; i < pairs; ++i) {
             const auto& [xId, yId] = mCurvePointParamIds[static_cast<std::size_t>(i)];
-            AddPoint(static_cast<float>(static_cast<int>(ValueOf(xId) * static_cast<float>(getWidth()))),
-                     static_cast<float>(static_cast<int>((1.0f - ValueOf(yId)) * static_cast<float>(getHeight()))));
+            const juce::Point<int> at = PlaceToPixel(ValueOf(xId), ValueOf(yId));
+            AddPoint(static_cast<float>(at.x), static_cast<float>(at.y));
         }
         ConstrainAllPoints();
     }
@@ -146,25 +147,19 @@ void VelocityCurveEditor::PushCurveToParameters()
 {
     const int pairs = GetPairCount();
     Write(mPointCountParamId, pairs > 0 ? static_cast<float>(GetPointCount()) / static_cast<float>(pairs) : 0.0f);
-    const float w = static_cast<float>(std::max(getWidth(), 1));
-    const float h = static_cast<float>(std::max(getHeight(), 1));
     for (int i = 0; i < GetPointCount() && i < pairs; ++i) {
-        const juce::Point<int> centre = GetPointCentre(i);
+        const auto [x, y] = PixelToPlace(GetPointCentre(i));
         const auto& [xId, yId] = mCurvePointParamIds[static_cast<std::size_t>(i)];
-        Write(xId, Step127(static_cast<float>(centre.x) / w));
-        Write(yId, Step127(1.0f - static_cast<float>(centre.y) / h));
+        Write(xId, Step127(x));
+        Write(yId, Step127(y));
     }
 }
 
 std::vector<std::pair<float, float>> VelocityCurveEditor::GetCurvePoints() const
 {
     std::vector<std::pair<float, float>> points;
-    const float w = static_cast<float>(std::max(getWidth(), 1));
-    const float h = static_cast<float>(std::max(getHeight(), 1));
-    for (int i = 0; i < GetPointCount(); ++i) {
-        const juce::Point<int> centre = GetPointCentre(i);
-        points.emplace_back(static_cast<float>(centre.x) / w, 1.0f - static_cast<float>(centre.y) / h);
-    }
+    for (int i = 0; i < GetPointCount(); ++i)
+        points.push_back(PixelToPlace(GetPointCentre(i)));
     return points;
 }
 
@@ -179,9 +174,10 @@ void VelocityCurveEditor::SetCurvePoints(const std::vector<std::pair<float, floa
         return;
     ClearPoints();
     const auto unit = [](float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; };
-    for (const auto& [x, y] : points)
-        AddPoint(static_cast<float>(static_cast<int>(unit(x) * static_cast<float>(getWidth()))),
-                 static_cast<float>(static_cast<int>((1.0f - unit(y)) * static_cast<float>(getHeight()))));
+    for (const auto& [x, y] : points) {
+        const juce::Point<int> at = PlaceToPixel(unit(x), unit(y));
+        AddPoint(static_cast<float>(at.x), static_cast<float>(at.y));
+    }
     ConstrainAllPoints();
     // The stored values themselves, not their pixels: a small editor would move them by a step.
     const int pairs = GetPairCount();
@@ -236,6 +232,9 @@ void VelocityCurveEditor::timerCallback()
 
 int VelocityCurveEditor::VelocityLineX(float value) const
 {
+    // Inside a handle inset the line stands where the curve's axis has that velocity.
+    if (HasHandleInset())
+        return PlaceToPixel(value, 0.0f).x;
     const int d = ScaledPointSize();
     return static_cast<int>(static_cast<float>(getWidth() - d) * value + static_cast<float>(d / 2));
 }

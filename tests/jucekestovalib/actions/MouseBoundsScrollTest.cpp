@@ -56,7 +56,9 @@ public:
             listener->onSmartComponentMouseUp(this, e);
     }
     DraggablePoint* GetDraggedComponent(int index) override { return index == 1 ? &mPoint : nullptr; }
+    int GetTimeAxisInset() override { return inset; }
     DraggablePoint mPoint;
+    int inset = 0;
 };
 
 // A ruler zoomed to twice its 400-pixel window, and the editor the same width below it.
@@ -123,6 +125,34 @@ TEST(MouseBoundsScroll, HowFarItScrolls)
     };
     for (const Case& c : cases) {
         Scroll s(c.zoom);
+        s.ruler->setTopLeftPosition(c.rulerX, 0);
+        s.editor->SetLastDrag(c.pointX, 1, Event(*s.editor, {0.0f, 0.0f}, {0.0f, 0.0f}));
+        EXPECT_EQ(s.scroll->ComputeScrollAmount(), c.amount) << c.name;
+    }
+}
+
+// An editor whose time axis starts 16 pixels inside its edges (its points' handle inset): the
+// ruler spans the axis, so the editor's pixel x is the ruler's plus 16, and the scroll zone starts
+// at the axis' ends, where the inset already holds the whole dot.
+TEST(MouseBoundsScroll, WithAHandleInsetTheZoneStartsAtTheAxisEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int rulerX;
+        int pointX; // in the editor, the inset included
+        int amount;
+    };
+    const Case cases[] = {
+        {"at the right end of the visible axis: nothing", 0, 16 + 400, 0},
+        {"2 pixels short of it: nothing", 0, 16 + 398, 0},
+        {"4 pixels past it: 4 left", 0, 16 + 404, -4},
+        {"at the left end of a scrolled axis: nothing", -100, 16 + 100, 0},
+        {"4 pixels left of it: 4 right", -100, 16 + 96, 4},
+    };
+    for (const Case& c : cases) {
+        Scroll s;
+        s.editor->inset = 16;
         s.ruler->setTopLeftPosition(c.rulerX, 0);
         s.editor->SetLastDrag(c.pointX, 1, Event(*s.editor, {0.0f, 0.0f}, {0.0f, 0.0f}));
         EXPECT_EQ(s.scroll->ComputeScrollAmount(), c.amount) << c.name;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,8 @@ constexpr std::uint32_t kFirstPair = 129;
 constexpr int kPairs = 4;
 constexpr int kWidth = 254;
 constexpr int kHeight = 127;
+
+float Step(int steps) { return static_cast<float>(steps) * 0.007874016f; }
 
 std::uint32_t XId(int point) { return kFirstPair + 2 * static_cast<std::uint32_t>(point); }
 std::uint32_t YId(int point) { return XId(point) + 1; }
@@ -224,6 +228,98 @@ TEST(VelocityCurveEditor, APlayedVelocityDrawsALineThatFadesAndARepeatRestartsIt
     for (int tick = 0; tick < 20; ++tick)
         e.editor->timerCallback();
     EXPECT_FALSE(e.editor->isTimerRunning());
+}
+
+// With "handle-inset" the points keep a hovered dot's radius (17 pixels for the 50-pixel points)
+// from every edge: the editor below is the one above with that margin round it, so a step of
+// 1/127 is still two pixels across and one down inside it.
+struct InsetVelocityEditor : VelocityEditor
+{
+    static constexpr int kInset = 17;
+    InsetVelocityEditor() : VelocityEditor(2, "firstxaxisfixed=\"1\" lastxaxisfixed=\"1\" handle-inset=\"1\"")
+    {
+        editor->setBounds(0, 0, kWidth + 2 * kInset, kHeight + 2 * kInset);
+        editor->UpdateAfterChildrenLoading();
+    }
+};
+
+TEST(VelocityCurveEditor, WithAnInsetTheAxesRunInsideItAndADragStillReachesBothEnds)
+{
+    InsetVelocityEditor e;
+    constexpr int kInset = InsetVelocityEditor::kInset;
+    ASSERT_EQ(e.editor->HandleInset(), kInset);
+    const float radius = DraggablePoint::kHoverDiameter * 0.5f * 50.0f / DraggablePoint::kReferenceSize + 50.0f / 26.0f;
+    EXPECT_LE(radius, static_cast<float>(kInset)) << "a hovered dot and its outline fit in the inset";
+    // The parameters' corners are the inset's corners.
+    e.Set(YId(1), 1.0f);
+    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(kInset, kInset + kHeight));
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + kWidth, kInset));
+    // A middle point from its parameters: (0.5, 0.5) is pixel (127, 63) inside the inset.
+    e.Set(XId(1), 1.0f);
+    e.Set(XId(2), 1.0f);
+    e.Set(YId(2), 1.0f);
+    e.Set(XId(1), 0.5f);
+    e.Set(YId(1), 0.5f);
+    e.Set(kCount, 3.0f / kPairs);
+    ASSERT_EQ(e.editor->GetPointCount(), 3);
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 127, kInset + 63));
+    // A drag writes the place on the axes in steps of 1/127, and one past any edge stops on the
+    // inset line: exactly 0 or 127.
+    Drag(e.editor->GetPoint(1), 20.0f, 30.0f);
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 147, kInset + 93));
+    EXPECT_FLOAT_EQ(e.model[XId(1)].value, Step(74)) << "147 / 254 x 127 = 73.5, to 74";
+    EXPECT_FLOAT_EQ(e.model[YId(1)].value, Step(34)) << "(1 - 93 / 127) x 127 = 34";
+    Drag(e.editor->GetPoint(1), 0.0f, 500.0f);
+    EXPECT_EQ(e.editor->GetPointCentre(1).y, kInset + kHeight);
+    EXPECT_EQ(e.model[YId(1)].value, 0.0f) << "the bottom inset line is 0";
+    Drag(e.editor->GetPoint(2), 0.0f, 500.0f);
+    Drag(e.editor->GetPoint(2), 0.0f, -500.0f);
+    EXPECT_EQ(e.editor->GetPointCentre(2), juce::Point<int>(kInset + kWidth, kInset));
+    EXPECT_EQ(e.model[YId(2)].value, Step(127)) << "the top inset line is 127";
+    EXPECT_EQ(e.model[XId(2)].value, Step(127));
+    Drag(e.editor->GetPoint(0), -500.0f, -500.0f);
+    EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(kInset, kInset));
+    EXPECT_EQ(e.model[XId(0)].value, 0.0f);
+    EXPECT_EQ(e.model[YId(0)].value, Step(127));
+    // A velocity's line stands where the axis has that velocity.
+    EXPECT_EQ(e.editor->VelocityLineX(0.0f), kInset);
+    EXPECT_EQ(e.editor->VelocityLineX(1.0f), kInset + kWidth);
+    // The curve read back and stored again lands on the same pixels.
+    const auto points = e.editor->GetCurvePoints();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_FLOAT_EQ(points[1].first, 147.0f / kWidth);
+    e.editor->SetCurvePoints(points);
+    EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 147, kInset + kHeight));
+}
+
+// The corner points drawn whole: at 100 % and at a host's 200 % (a transform over the editor),
+// the outline of each end point's dot shows on all four sides of its centre.
+TEST(VelocityCurveEditor, WithAnInsetTheCornerPointsDrawWholeAt100And200Percent)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    InsetVelocityEditor e;
+    e.Set(YId(1), 1.0f); // corners: bottom left and top right
+    const juce::Colour outline = e.editor->mPointStyle.mColour;
+    for (const float scale : {1.0f, 2.0f}) {
+        const juce::Image shot = e.editor->createComponentSnapshot(e.editor->getLocalBounds(), true, scale);
+        if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
+            ZephGuiTest::WritePng(shot, std::filesystem::path(keep) / ("velocity-inset-" + std::to_string(static_cast<int>(scale * 100.0f)) + ".png"));
+        // The outline of a resting dot 20 pixels across, 3.8 pixels thick: 10 pixels from the centre.
+        const auto at = [&](int point, int dx, int dy) {
+            const juce::Point<int> c = e.editor->GetPointCentre(point);
+            return juce::Point<int>(static_cast<int>(static_cast<float>(c.x + dx) * scale),
+                                    static_cast<int>(static_cast<float>(c.y + dy) * scale));
+        };
+        const std::string label = scale == 1.0f ? "100" : "200";
+        const juce::Point<int> l0 = at(0, -10, 0), b0 = at(0, 0, 10), r1 = at(1, 10, 0), t1 = at(1, 0, -10);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                             {{"first point's left", l0.x, l0.y, outline, 40},
+                                              {"first point's bottom", b0.x, b0.y, outline, 40},
+                                              {"last point's right", r1.x, r1.y, outline, 40},
+                                              {"last point's top", t1.x, t1.y, outline, 40}},
+                                             "velocity-inset-" + label))
+            << "at " << label << " %";
+    }
 }
 
 TEST(VelocityCurveEditor, AnOddNumberOfPointParametersIsRefused)

@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/widgets/GraduationComponent.h"
 #include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
 #include "jucekestovalib/src/widgets/WaveformDisplay.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
@@ -212,6 +213,51 @@ TEST_F(ScreenWidgets, TheFunctionRulerZoomsAndScrollsTheCurve)
     });
 }
 
+// A point dragged towards the edge of the zoomed function curve: its time axis ends the handle
+// inset inside the window's edges, where the ruler's window ends, and the ruler scrolls only once
+// the point leaves that part of the axis (its dot still whole in the inset), not before.
+TEST_F(ScreenWidgets, TheFunctionCurveScrollsOnlyOnceAPointLeavesTheVisibleAxis)
+{
+    Set("Func1_LastActivePointIndex", 2.0f / 15.0f);
+    const float xs[] = {0.0f, 0.05f, 1.0f};
+    for (int p = 0; p < 3; ++p) {
+        Set("Func1_PointX" + std::to_string(p + 1), xs[p]);
+        Set("Func1_PointY" + std::to_string(p + 1), 0.5f);
+    }
+    OnMessageThread([&] {
+        auto& ruler = dynamic_cast<TimeRuler&>(Find("Function Ruler"));
+        auto& curve = dynamic_cast<LoopableMultipointEnvelopEditor&>(Find("Function Curve"));
+        const juce::Component& rulerWindow = *ruler.getParentComponent();
+        ASSERT_GT(curve.HandleInset(), 0);
+        CallSlot(ruler, "AutoZoom", 0.25);
+        ASSERT_GT(ruler.GetZoom(), 3.0f);
+        ASSERT_EQ(ruler.getX(), 0);
+        DraggablePoint* point = curve.GetPoint(1);
+        ASSERT_NE(point, nullptr);
+        // The point's centre in the curve's window, and a drag of the same gesture that puts it at x.
+        const auto shownX = [&] { return curve.getX() + curve.CentreX(1); };
+        const juce::Point<float> down(static_cast<float>(point->getWidth()) / 2.0f,
+                                      static_cast<float>(point->getHeight()) / 2.0f);
+        const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+        const int start = shownX();
+        point->mouseDown(Event(*point, down, down, left));
+        const auto dragTo = [&](int x) {
+            point->mouseDrag(Event(*point, down + juce::Point<float>(static_cast<float>(x - start), 0.0f), down, left));
+        };
+        const int axisEnd = rulerWindow.getRight();
+        dragTo(axisEnd - 12);
+        dragTo(axisEnd - 2);
+        EXPECT_NEAR(shownX(), axisEnd - 2, 1) << "the point went where dragged";
+        EXPECT_EQ(ruler.getX(), 0) << "inside the visible axis: no scroll";
+        dragTo(axisEnd + 6);
+        EXPECT_LT(ruler.getX(), 0) << "past the axis' end, in the inset: the ruler scrolls";
+        EXPECT_EQ(curve.getX(), ruler.getX()) << "and the curve with it";
+        EXPECT_LE(shownX(), axisEnd) << "the point back at the axis' end";
+        point->mouseUp(Event(*point, down + juce::Point<float>(static_cast<float>(axisEnd + 6 - start), 0.0f), down, {}));
+        CallSlot(ruler, "ResetZoom");
+    });
+}
+
 // The engine uses the loop end only with RANGE on: with it off no point is marked as the sustain
 // point and a double click makes none; with it on the two markers stand on the loop.
 TEST_F(ScreenWidgets, TheSustainPointIsUnmarkedWhileRangeIsOff)
@@ -280,14 +326,51 @@ TEST_F(ScreenWidgets, TheGridOutlinesTheRowsOfTheShownSource)
     EXPECT_FALSE(marked(1)) << "a second click shows no source: no outline";
 }
 
-// The velocity curve's scales: 0 to 127 on both, their end marks level with the editor's edges
-// (where its end points stand), and numbers in between.
+// The velocity curve's corner points on the screen, drawn whole at 100 % and at a host's 200 %
+// (a transform over the editor): the ring of each end point's dot shows on all four sides of its
+// centre, inside the editor.
+TEST_F(ScreenWidgets, TheVelocityCurvesCornerPointsDrawWhole)
+{
+    OnMessageThread([&] {
+        auto& editor = dynamic_cast<Kestova::JuceKestovaLib::VelocityCurveEditor&>(Find("Velocity Curves Editor"));
+        ASSERT_EQ(editor.GetPointCount(), 2);
+        const juce::Colour ring = editor.mPointStyle.mColour;
+        // A resting dot of 10.4 pixels at the 26-pixel reference, its outline 2 pixels thick, both
+        // scaled with the point: the middle of the outline is 10 pixels from the centre here.
+        const int reach = static_cast<int>(std::lround(
+            (Kestova::JuceKestovaLib::DraggablePoint::kRestDiameter * 0.5f) * static_cast<float>(editor.GetPoint(0).getWidth()) /
+            static_cast<float>(Kestova::JuceKestovaLib::DraggablePoint::kReferenceSize)));
+        for (const float scale : {1.0f, 2.0f}) {
+            const juce::Image shot = editor.createComponentSnapshot(editor.getLocalBounds(), true, scale);
+            const auto at = [&](int point, int dx, int dy) {
+                const juce::Point<int> c = editor.GetPointCentre(point);
+                return juce::Point<int>(static_cast<int>(static_cast<float>(c.x + dx) * scale),
+                                        static_cast<int>(static_cast<float>(c.y + dy) * scale));
+            };
+            const juce::Point<int> l0 = at(0, -reach, 0), b0 = at(0, 0, reach), r1 = at(1, reach, 0), t1 = at(1, 0, -reach);
+            const std::string label = scale == 1.0f ? "velocity-corners-100" : "velocity-corners-200";
+            EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                                 {{"soft end's left", l0.x, l0.y, ring, 48},
+                                                  {"soft end's bottom", b0.x, b0.y, ring, 48},
+                                                  {"hard end's right", r1.x, r1.y, ring, 48},
+                                                  {"hard end's top", t1.x, t1.y, ring, 48}},
+                                                 label))
+                << label;
+        }
+    });
+}
+
+// The velocity curve's scales: 0 to 127 on both, their end marks level with the ends of the
+// curve's axes (where its end points stand, the handles' inset inside the editor's edges), and
+// numbers in between.
 TEST_F(ScreenWidgets, TheVelocityScalesStandLevelWithTheCurvesEdges)
 {
     OnMessageThread([&] {
-        SmartComponent& editor = Find("Velocity Curves Editor");
+        auto& editor = dynamic_cast<Kestova::JuceKestovaLib::VelocityCurveEditor&>(Find("Velocity Curves Editor"));
         SmartComponent& root = *screen->GetBuilder()->GetRootComponent();
-        const juce::Rectangle<int> area = root.getLocalArea(&editor, editor.getLocalBounds());
+        ASSERT_GT(editor.HandleInset(), 0);
+        const juce::Rectangle<int> area =
+            root.getLocalArea(&editor, editor.getLocalBounds()).reduced(editor.HandleInset());
         const struct
         {
             const char* name;

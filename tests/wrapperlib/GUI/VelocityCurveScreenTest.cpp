@@ -93,6 +93,24 @@ protected:
     }
 
     // A left press on the editor at pixel (x, y) and its release there.
+    // The pixel nearest the place (x from the left, y from the bottom, 0..1) on the curve's axes,
+    // which run inside the handles' inset.
+    juce::Point<int> PixelAt(double x, double y)
+    {
+        juce::Point<int> at;
+        OnMessageThread([&] {
+            const int inset = editor->HandleInset();
+            at = {inset + static_cast<int>((editor->getWidth() - 2 * inset) * x + 0.5),
+                  inset + static_cast<int>((editor->getHeight() - 2 * inset) * (1.0 - y) + 0.5)};
+        });
+        return at;
+    }
+    // A press at velocity 64 and level 32: a knee.
+    void PressKnee()
+    {
+        const juce::Point<int> at = PixelAt(64.0 / 127.0, 32.0 / 127.0);
+        Press(at.x, at.y);
+    }
     void Press(int x, int y)
     {
         OnMessageThread([&] {
@@ -137,8 +155,11 @@ TEST_F(VelocityCurveScreen, StartsAsTheStraightResponseWithEightPointsAtMost)
 {
     OnMessageThread([&] {
         ASSERT_EQ(editor->GetPointCount(), 2);
-        EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(0, editor->getHeight()));
-        EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(editor->getWidth(), 0));
+        // The end points in the corners of the axes, inside the handles' inset.
+        const int inset = editor->HandleInset();
+        EXPECT_EQ(inset, 17) << "a hovered 50-pixel handle's radius";
+        EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(inset, editor->getHeight() - inset));
+        EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(editor->getWidth() - inset, inset));
         EXPECT_EQ(editor->GetPairCount(), 8);
     });
     const std::vector<float> table = Table();
@@ -150,13 +171,7 @@ TEST_F(VelocityCurveScreen, AKneeAddedWithTheMouseMakesVelocity64PlayAtTheCurves
 {
     // The new point at x = 64/127 and y = 32/127 of the editor: velocity 64 at the level a
     // straight response gives velocity 32.
-    int width = 0;
-    int height = 0;
-    OnMessageThread([&] {
-        width = editor->getWidth();
-        height = editor->getHeight();
-    });
-    Press(static_cast<int>(width * 64.0 / 127.0 + 0.5), static_cast<int>(height * 95.0 / 127.0 + 0.5));
+    PressKnee();
     OnMessageThread([&] { ASSERT_EQ(editor->GetPointCount(), 3); });
     EXPECT_NEAR(Value("VelCurve_PointCount"), 3.0f / 8.0f, 1e-6f);
     EXPECT_NEAR(Value("VelCurve_X2"), 64.0f / 127.0f, 1e-6f);
@@ -187,13 +202,7 @@ TEST_F(VelocityCurveScreen, AKneeAddedWithTheMouseMakesVelocity64PlayAtTheCurves
 // The curve is part of the host's saved state: a new instance given the state plays with it.
 TEST_F(VelocityCurveScreen, TheCurveComesBackWithTheHostsSavedState)
 {
-    int width = 0;
-    int height = 0;
-    OnMessageThread([&] {
-        width = editor->getWidth();
-        height = editor->getHeight();
-    });
-    Press(static_cast<int>(width * 64.0 / 127.0 + 0.5), static_cast<int>(height * 95.0 / 127.0 + 0.5));
+    PressKnee();
     ASSERT_NEAR(Table()[64], 32.0f / 127.0f, 1e-6f);
     Steinberg::MemoryStream saved;
     ASSERT_EQ(controller->getState(&saved), kResultOk);
@@ -221,13 +230,7 @@ TEST_F(VelocityCurveScreen, TheCurveComesBackWithTheHostsSavedState)
 // back to the same instance after the curve changed puts the saved curve on the screen again.
 TEST_F(VelocityCurveScreen, AStateLoadPutsTheSavedCurveBackOnTheScreen)
 {
-    int width = 0;
-    int height = 0;
-    OnMessageThread([&] {
-        width = editor->getWidth();
-        height = editor->getHeight();
-    });
-    Press(static_cast<int>(width * 64.0 / 127.0 + 0.5), static_cast<int>(height * 95.0 / 127.0 + 0.5));
+    PressKnee();
     OnMessageThread([&] { ASSERT_EQ(editor->GetPointCount(), 3); });
     Steinberg::MemoryStream saved;
     ASSERT_EQ(controller->getState(&saved), kResultOk);

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kestova;
@@ -303,6 +305,44 @@ TEST(VstParam, NaNNeverBecomesTheValue)
         EXPECT_EQ(param->getNormalized(), 0.25) << "origin " << origin;
     }
     EXPECT_EQ(log.Count("NaN value refused"), 4u) << log.All();
+}
+
+// The host's thread and the message thread read one parameter while the message thread writes
+// it: every read (and every copy of what was read) is a value that was written, and a
+// ThreadSanitizer build sees no race.
+TEST(VstParam, ReadsFromTwoThreadsWhileOneWrites)
+{
+    const ParamPtr param = MakeContinuous();
+    param->SetValue(0.0f, kOriginHostDirectSilent, BaseParameter::kNotifyNever);
+    constexpr int kSteps = 256;
+    constexpr int kRounds = 200;
+    const auto written = [](float v) {
+        const float scaled = v * static_cast<float>(kSteps);
+        return v >= 0.0f && v <= 1.0f && scaled == std::floor(scaled);
+    };
+    std::atomic<bool> done{false};
+    int strayReads = 0;
+    std::thread host([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            const ParamValue copy = param->GetValue();
+            if (!written(param->GetValue().GetFloat()) || !written(copy.GetFloat()))
+                ++strayReads;
+        }
+    });
+    int strayWrites = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int step = 0; step <= kSteps; ++step) {
+            const float value = static_cast<float>(step) / static_cast<float>(kSteps);
+            param->SetValue(value, kOriginHostDirectSilent, BaseParameter::kNotifyNever);
+            if (!written(param->GetValue().GetFloat()))
+                ++strayWrites;
+        }
+    }
+    done.store(true, std::memory_order_release);
+    host.join();
+    EXPECT_EQ(strayReads, 0);
+    EXPECT_EQ(strayWrites, 0);
+    EXPECT_EQ(param->GetValue().GetFloat(), 1.0f);
 }
 
 // Parameters made inside a scope share its block; each instance's scope has a block of its own,

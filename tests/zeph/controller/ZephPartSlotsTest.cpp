@@ -16,6 +16,7 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/SlotPartsLoaderHost.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,12 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <atomic>
 #include <thread>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -550,6 +553,102 @@ TEST_F(ZephPartLoader, TheMultiLoaderLoadsItsVoicesIntoSlotZeroAndThePart)
     const auto [a4, fifth] = Partials(PlayA4());
     EXPECT_GT(a4, 0.0);
     EXPECT_GT(fifth, 0.2 * a4);
+}
+
+// A part voice's preset is one step of the history inside the loader's group step: its undo
+// empties the part again and frees its engine (or gives back the preset it replaced, with its
+// engine), its redo loads it again; what is heard follows.
+TEST_F(ZephPartLoader, APartVoicesLoadIsUndoneToThePartAsItWasAndRedoneAgain)
+{
+    const PresetDataId dark = Save("Dark", 0.1f);
+    const PresetDataId bright = Save("Bright", 0.9f);
+    LoaderStub first("PresetMultiLoader_Preset_Single1");
+    LoaderStub second("PresetMultiLoader_Preset_Single2");
+    std::unique_ptr<SlotPartsLoaderHost> host;
+    std::unique_ptr<Kestova::JuceKestovaLib::PresetMultiLoader> multi;
+    OnMessageThread([&] {
+        host = std::make_unique<SlotPartsLoaderHost>(controller->Presets(), 2);
+        multi = std::make_unique<Kestova::JuceKestovaLib::PresetMultiLoader>(*host, std::vector<Kestova::JuceKestovaLib::IMultiLoaderVoice*>{&first, &second});
+        multi->OnCurrentPresetChanged();
+    });
+    // Part 1 a fifth up: heard beside slot 0's A4 while it plays.
+    SetParam(0, "Slot1_Transpose", 19.0f / 24.0f);
+    const auto fifthHeard = [&] {
+        const auto [a4, fifth] = Partials(PlayA4());
+        return fifth / std::max(a4, 1e-9);
+    };
+    // Each step a second after the one before on the history's clock: no two merge.
+    const auto later = std::make_shared<std::int64_t>(UndoSystem::SteadyNanoseconds() + 10'000'000'000);
+    OnMessageThread([&] { controller->GetUndoSystem().SetClock([later] { return *later; }); });
+    const auto history = [&](const std::function<void(UndoSystem&)>& call) {
+        *later += 1'000'000'000;
+        OnMessageThread([&] { call(controller->GetUndoSystem()); });
+        for (int i = 0; i < 3; ++i)
+            OnMessageThread([] {});
+    };
+    const auto partName = [&] {
+        std::string name;
+        OnMessageThread([&] {
+            const std::vector<PresetDataId>& parts = controller->Presets().GetEditedParts();
+            name = parts.empty() ? std::string() : parts[0].mName;
+        });
+        return name;
+    };
+    ASSERT_EQ(Engines().GetEngineCount(), 1);
+    std::int32_t steps = 0;
+    OnMessageThread([&] { steps = controller->GetUndoSystem().GetSize(); });
+
+    second.selected = bright;
+    history([&](UndoSystem&) { multi->LoadOntoGroup("PresetMultiLoader_Preset_Single2"); });
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    OnMessageThread([&] {
+        ASSERT_EQ(controller->GetUndoSystem().GetSize(), steps + 1) << "one step of the history";
+        EXPECT_EQ(controller->GetUndoSystem().GetTransactionText(steps + 1), "Group 2 Load : Bright");
+    });
+    EXPECT_GT(fifthHeard(), 0.2);
+
+    // Undone: the part is empty again, its engine freed, slot 0 alone heard.
+    history([](UndoSystem& undo) { undo.Undo(); });
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the part's engine is freed again";
+    EXPECT_EQ(Engines().GetHandler(1), nullptr);
+    EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, 0);
+    EXPECT_EQ(partName(), "");
+    EXPECT_LT(fifthHeard(), 0.01) << "no part after the undo";
+
+    // Redone: the part plays the preset again.
+    history([](UndoSystem& undo) { undo.Redo(); });
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_EQ(partName(), "Bright");
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.9f, 1e-6f);
+    EXPECT_GT(fifthHeard(), 0.2) << "the part sounds again";
+
+    // Another preset over the part, undone: the part it replaced, with its engine and values.
+    second.selected = dark;
+    history([&](UndoSystem&) { multi->LoadOntoGroup("PresetMultiLoader_Preset_Single2"); });
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.1f, 1e-6f);
+    history([](UndoSystem& undo) { undo.Undo(); });
+    EXPECT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_EQ(partName(), "Bright");
+    EXPECT_NEAR(Param(1, "Filter_Freq"), 0.9f, 1e-6f);
+
+    // Back to the start: the part empty, as before the first load.
+    history([](UndoSystem& undo) { undo.Undo(); });
+    EXPECT_EQ(Engines().GetEngineCount(), 1);
+    EXPECT_EQ(partName(), "");
+
+    // Both voices in one group: one load puts the preset into slot 0 and the part; its undo
+    // empties the part again.
+    history([&](UndoSystem&) { multi->AssignVoiceToGroup(1, 0); });
+    ASSERT_EQ(multi->GetVoices()[1].group, 0);
+    history([&](UndoSystem&) { controller->Presets().EmptyPartSlot(1); });
+    ASSERT_EQ(Engines().GetEngineCount(), 1);
+    first.selected = bright;
+    history([&](UndoSystem&) { multi->LoadOntoGroup("PresetMultiLoader_Preset_Single1"); });
+    ASSERT_EQ(Engines().GetEngineCount(), 2);
+    EXPECT_EQ(partName(), "Bright");
+    history([](UndoSystem& undo) { undo.Undo(); });
+    EXPECT_EQ(Engines().GetEngineCount(), 1) << "the group's undo empties the part too";
+    EXPECT_EQ(partName(), "");
 }
 
 } // namespace

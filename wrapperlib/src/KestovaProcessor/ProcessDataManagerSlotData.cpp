@@ -404,14 +404,10 @@ std::int32_t ProcessDataManager::SelectedMidiChannel() const
     std::uint32_t index = 0;
     if (!mController->GetParamDescProxy().GetParamIndexFromName(0, kMidiChannelName, index))
         return 0;
-    std::uint32_t size = 0;
-    const void* data = nullptr;
+    // A host parameter: its value read whole, never through the bytes of its value object, which
+    // the message thread refreshes.
     bool changed = false;
-    mController->GetParamData(MakeParamId(0, index), size, data, changed);
-    if (size != sizeof(float) || data == nullptr)
-        return 0;
-    float value = 0.0f;
-    std::memcpy(&value, data, sizeof value);
+    const float value = mController->GetParamFloat(MakeParamId(0, index), changed);
     return MidiRouting::SelectedChannelFromValue(value);
 }
 

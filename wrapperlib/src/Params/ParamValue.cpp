@@ -2,9 +2,26 @@
 
 #include "basictools/log/LogForms.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Kestova::WrapperLib {
+
+namespace {
+
+// A float value may be read on one thread while another writes it (a host parameter's value is
+// refreshed by whichever thread reads the parameter): the word is read and written whole.
+float LoadWord(const float& word) noexcept
+{
+    return std::atomic_ref<float>(const_cast<float&>(word)).load(std::memory_order_relaxed);
+}
+
+void StoreWord(float& word, float value) noexcept
+{
+    std::atomic_ref<float>(word).store(value, std::memory_order_relaxed);
+}
+
+} // namespace
 
 ParamValue::ParamValue(const ParamValue& other)
 {
@@ -19,7 +36,7 @@ ParamValue& ParamValue::operator=(const ParamValue& other)
     if (other.HoldsData())
         SetData(other.GetDataBytes(), other.mByteCount);
     else
-        SetFloat(other.mStorage.number);
+        SetFloat(LoadWord(other.mStorage.number));
     return *this;
 }
 
@@ -33,17 +50,21 @@ ParamValue& ParamValue::operator=(ParamValue&& other) noexcept
 float ParamValue::GetFloat() const
 {
     if (mKind == kFloat)
-        return mStorage.number;
+        return LoadWord(mStorage.number);
     KLOG_WHEN_ENABLED("internal", LOG_ERROR, "GetFloat called on a ParamValue containing data.");
     return 0.0f;
 }
 
 void ParamValue::SetFloat(float value) noexcept
 {
-    FreeHeapBlock();
-    mKind = kFloat;
-    mByteCount = sizeof(float);
-    mStorage.number = value;
+    // A float stays a float without its kind being written again: readers on other threads look
+    // at the kind before the word.
+    if (mKind != kFloat) {
+        FreeHeapBlock();
+        mKind = kFloat;
+        mByteCount = sizeof(float);
+    }
+    StoreWord(mStorage.number, value);
 }
 
 void ParamValue::SetData(const void* bytes, std::uint64_t count)

@@ -25,7 +25,9 @@ struct ParamValue
     ParamValue& operator=(ParamValue&& other) noexcept;
     ~ParamValue() { FreeHeapBlock(); }
 
-    // The float; a value holding data logs an error and answers 0.
+    // The float; a value holding data logs an error and answers 0. The float is read, written and
+    // copied as one atomic word, so a float value may be read on one thread while another sets it
+    // (a value holding data is the message thread's alone).
     float GetFloat() const;
     void SetFloat(float value) noexcept;
 

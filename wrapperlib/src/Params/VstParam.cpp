@@ -85,6 +85,8 @@ VstParam::~VstParam() = default;
 
 const ParamValue& VstParam::GetValue() const
 {
+    // Refreshed by every reader, on any thread (the host's, the message thread, the audio
+    // thread): the value object's float is one atomic word, so reads and refreshes never race.
     mValue.SetFloat(static_cast<float>(LoadNormalized()));
     return mValue;
 }

@@ -11,6 +11,15 @@ namespace Kestova::WrapperLib {
 using JuceKestovaLib::PresetData;
 using JuceKestovaLib::PresetDataId;
 
+bool SlotPartsLoaderHost::LoadIntoVoice(const PresetData& preset, std::int32_t voice)
+{
+    if (voice == 0)
+        return mManager.LoadPresetKeepingParts(preset);
+    // A part's load is a step of its own (inside the loader's group step): its undo empties the
+    // part again and frees its engine, or gives back the part it replaced.
+    return mManager.ChangePartSlotAsStep(voice, preset, "Part " + std::to_string(voice) + " Load : " + preset.mId.mName);
+}
+
 SlotPartsLoaderHost::SlotPartsLoaderHost(PresetManager& manager, std::int32_t voices)
     : mManager(manager), mVoices(std::clamp(voices, 1, kSlotCount))
 {
@@ -48,7 +57,7 @@ bool SlotPartsLoaderHost::LoadPresetOnPart(const PresetDataId& identity, std::in
     PresetData preset;
     if (!mManager.ReadStoredPreset(identity, preset))
         return false;
-    return voice == 0 ? mManager.LoadPresetKeepingParts(preset) : mManager.LoadPresetOnPartSlot(preset, voice);
+    return LoadIntoVoice(preset, voice);
 }
 
 bool SlotPartsLoaderHost::CopyPart(std::int32_t from, std::int32_t to)
@@ -60,7 +69,7 @@ bool SlotPartsLoaderHost::CopyPart(std::int32_t from, std::int32_t to)
         return false;
     if (preset.mId.mName.empty() || preset.mId.mPackName.empty())
         return false;
-    return to == 0 ? mManager.LoadPresetKeepingParts(preset) : mManager.LoadPresetOnPartSlot(preset, to);
+    return LoadIntoVoice(preset, to);
 }
 
 void SlotPartsLoaderHost::SetChildName(const std::string& name, std::int32_t child)
@@ -103,10 +112,7 @@ void SlotPartsLoaderHost::ResetVoice(std::int32_t voice, const std::string& pres
     // A named factory preset, or no values at all: every parameter takes its default.
     if (!presetName.empty() && !mManager.ReadStoredPreset(preset.mId, preset))
         return;
-    if (voice == 0)
-        mManager.LoadPresetKeepingParts(preset);
-    else
-        mManager.LoadPresetOnPartSlot(preset, voice);
+    LoadIntoVoice(preset, voice);
 }
 
 } // namespace Kestova::WrapperLib

@@ -3,8 +3,10 @@
 // The multi preset loader's preset side for the plug-in's own view: voice 0 is slot 0's sound and
 // voices 1 and 2 are the layered parts in part slots 1 and 2. A preset chosen for voice 0 loads
 // into slot 0 and keeps the parts; one chosen for a part voice loads into its part slot, which
-// takes the preset's instrument first. The voices' identities are the edited sound's own and its
-// parts'.
+// takes the preset's instrument first, as an undo step of that part ("Part <n> Load : <name>",
+// inside the loader's own group step) whose undo gives the part back as it was, empty with its
+// engine freed or with the preset it held. The voices' identities are the edited sound's own and
+// its parts'.
 //
 // Threads: message thread only.
 
@@ -35,6 +37,9 @@ public:
     void ResetVoice(std::int32_t voice, const std::string& presetName) override;
 
 private:
+    // Slot 0 keeps the parts; a part voice's load is one undo step of its part slot.
+    bool LoadIntoVoice(const JuceKestovaLib::PresetData& preset, std::int32_t voice);
+
     PresetManager& mManager;
     std::int32_t mVoices;
     std::vector<JuceKestovaLib::PresetDataId> mChildren;
