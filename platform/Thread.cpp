@@ -7,7 +7,10 @@ namespace Kestova::Platform {
 
 std::uint32_t CurrentThreadId()
 {
-    thread_local const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
+    // Initial-exec: the plug-in's modules keep their few thread-locals in the static TLS block, so an
+    // access costs no lookup call and nothing is left behind in a thread's table when a host unloads
+    // the module.
+    [[gnu::tls_model("initial-exec")]] thread_local const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
     return id;
 }
 

@@ -19,7 +19,10 @@ namespace Kestova {
 
 namespace {
 
-thread_local bool tRealtimeThread = false;
+// Initial-exec: the plug-in's modules keep their few thread-locals in the static TLS block, so an
+// access costs no lookup call and nothing is left behind in a thread's table when a host unloads
+// the module.
+[[gnu::tls_model("initial-exec")]] thread_local bool tRealtimeThread = false;
 
 constexpr std::string_view kWarningColour = "\033[1;33m";
 constexpr std::string_view kErrorColour = "\033[1;31m";

@@ -16,7 +16,10 @@ namespace Kestova {
 
 namespace {
 
-thread_local std::uint64_t tResidentBlocks = 0;
+// Initial-exec: the plug-in's modules keep their few thread-locals in the static TLS block, so an
+// access costs no lookup call and nothing is left behind in a thread's table when a host unloads
+// the module.
+[[gnu::tls_model("initial-exec")]] thread_local std::uint64_t tResidentBlocks = 0;
 
 // A block of megabytes on 2 MiB pages where the system has them: one fault (and one clearing)
 // per 2 MiB instead of one per 4 KiB, each costing microseconds on virtual machines. The mapping

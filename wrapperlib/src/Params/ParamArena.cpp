@@ -8,7 +8,10 @@ namespace Kestova::WrapperLib {
 
 namespace {
 
-thread_local ParamArena* tOpenArena = nullptr;
+// Initial-exec: the plug-in's modules keep their few thread-locals in the static TLS block, so an
+// access costs no lookup call and nothing is left behind in a thread's table when a host unloads
+// the module.
+[[gnu::tls_model("initial-exec")]] thread_local ParamArena* tOpenArena = nullptr;
 
 constexpr std::size_t RoundUp(std::size_t bytes)
 {

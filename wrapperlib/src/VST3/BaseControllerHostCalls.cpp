@@ -18,7 +18,10 @@ using namespace Steinberg;
 
 namespace {
 
-thread_local bool tInsideProcess = false;
+// Initial-exec: the plug-in's modules keep their few thread-locals in the static TLS block, so an
+// access costs no lookup call and nothing is left behind in a thread's table when a host unloads
+// the module.
+[[gnu::tls_model("initial-exec")]] thread_local bool tInsideProcess = false;
 
 } // namespace
 
