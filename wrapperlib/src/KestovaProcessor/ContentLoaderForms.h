@@ -24,7 +24,9 @@ inline constexpr const char* kSource = "wrapperlib/src/KestovaProcessor/ContentL
 
 using xml_tools::NodeName;
 
-inline const XmlAttribute* Attr(const XmlNode* node, const char* name)
+// Names are string views so that a literal's length is known where it is written: the loader
+// makes thousands of lookups per description.
+inline const XmlAttribute* Attr(const XmlNode* node, std::string_view name)
 {
     return xml_tools::FindAttribute(node, name);
 }
@@ -35,17 +37,17 @@ inline std::string Text(const XmlAttribute* attribute)
 }
 
 // The attribute's text; "Attribute (name) required not defined", after "context: " when given.
-inline std::string Required(const XmlNode* node, const char* name, const std::string& context = "")
+inline std::string Required(const XmlNode* node, std::string_view name, std::string_view context = {})
 {
     const XmlAttribute* attribute = Attr(node, name);
     xml_tools::CheckRequiredAttribute(attribute, kSource, __LINE__, name, context);
     return Text(attribute);
 }
 
-inline std::string TextOr(const XmlNode* node, const char* name, const std::string& fallback)
+inline std::string TextOr(const XmlNode* node, std::string_view name, std::string_view fallback)
 {
     const XmlAttribute* attribute = Attr(node, name);
-    return attribute != nullptr ? Text(attribute) : fallback;
+    return attribute != nullptr ? Text(attribute) : std::string(fallback);
 }
 
 inline bool Flag(const XmlAttribute* attribute, const XmlNode* node)
