@@ -22,6 +22,13 @@ BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t ty
     mListeners.max_load_factor(1.0f);
 }
 
+BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t type, SharedItemNames itemNames,
+                             std::string unit, float defaultValue)
+    : BaseParameter(id, std::move(name), type, std::vector<std::string>(), std::move(unit), defaultValue)
+{
+    mSharedItemNames = &itemNames.Get();
+}
+
 BaseParameter::~BaseParameter() = default;
 
 void BaseParameter::AddListener(IParamListener* listener)

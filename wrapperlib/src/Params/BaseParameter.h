@@ -45,6 +45,18 @@ public:
     virtual std::size_t GetItemCount() const = 0;
 };
 
+// Item names a parameter reads in place: the descriptor set's list, which every instance of the
+// process shares and which outlives every parameter made from it. Never copied per instance.
+class SharedItemNames
+{
+public:
+    explicit SharedItemNames(const std::vector<std::string>& names) : mNames(&names) {}
+    const std::vector<std::string>& Get() const { return *mNames; }
+
+private:
+    const std::vector<std::string>* mNames;
+};
+
 // The common part of every parameter object. Not thread-safe: the controller makes every call
 // on the message thread and listeners run synchronously inside the notification.
 class BaseParameter : public ParamInterface
@@ -59,6 +71,8 @@ public:
 
     BaseParameter(std::uint32_t id, std::string name, std::uint8_t type, std::vector<std::string> itemNames,
                   std::string unit, float defaultValue);
+    BaseParameter(std::uint32_t id, std::string name, std::uint8_t type, SharedItemNames itemNames, std::string unit,
+                  float defaultValue);
     ~BaseParameter() override;
 
     void AddListener(IParamListener* listener) override;
@@ -67,7 +81,7 @@ public:
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     unsigned GetType() const override { return mType; }
-    std::size_t GetItemCount() const override { return mItemNames.size(); }
+    std::size_t GetItemCount() const override { return GetItemNames().size(); }
 
     virtual void NotifyListeners(std::int32_t controllerId);
     virtual void RegisterListener(IParamListener* listener) { AddListener(listener); }
@@ -81,7 +95,10 @@ public:
 
     void SetValue(const ParamValue& newValue, std::int32_t controllerId, NotifyMode notifyMode);
 
-    const std::vector<std::string>& GetItemNames() const { return mItemNames; }
+    const std::vector<std::string>& GetItemNames() const
+    {
+        return mSharedItemNames != nullptr ? *mSharedItemNames : mItemNames;
+    }
     const std::string& GetUnit() const { return mUnit; }
     void SetUnit(std::string unit) { mUnit = std::move(unit); }
     bool IsChanged() const { return mChanged; }
@@ -100,6 +117,8 @@ private:
     std::uint8_t mType;
     std::unordered_set<IParamListener*> mListeners;
     std::vector<std::string> mItemNames;
+    // Set instead of mItemNames when the names are shared.
+    const std::vector<std::string>* mSharedItemNames = nullptr;
     std::string mUnit;
     bool mChanged = false;
     float mDefaultValue;

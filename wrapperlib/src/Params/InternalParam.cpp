@@ -9,4 +9,11 @@ InternalParam::InternalParam(std::uint32_t id, const std::string& name, std::uin
     mValue = value;
 }
 
+InternalParam::InternalParam(std::uint32_t id, const std::string& name, std::uint8_t type, SharedItemNames itemNames,
+                             const std::string& unit, const ParamValue& value)
+    : BaseParameter(id, name, type, itemNames, unit, value.HoldsData() ? 0.0f : value.GetFloat())
+{
+    mValue = value;
+}
+
 } // namespace Kestova::WrapperLib

@@ -33,7 +33,7 @@ VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
     float defaultValue = descriptor.mDefaultValue.GetFloat();
     defaultValue = std::isnan(defaultValue) ? 0.0f : std::clamp(defaultValue, 0.0f, 1.0f);
     return new VstParam(paramId, descriptor.mDiscrete, HostTitle(descriptor), descriptor.mUnit, defaultValue,
-                        static_cast<std::int32_t>(descriptor.mHostFlags), descriptor.GetItemTexts(),
+                        static_cast<std::int32_t>(descriptor.mHostFlags), SharedItemNames(descriptor.GetItemTexts()),
                         descriptor.mVstUnitId, descriptor.mValueMapping);
 }
 
@@ -41,7 +41,8 @@ std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const Pa
 {
     CheckInitialised(descriptor, paramId);
     return std::make_unique<InternalParam>(paramId, HostTitle(descriptor), descriptor.mDiscrete,
-                                           descriptor.GetItemTexts(), descriptor.mUnit, descriptor.mDefaultValue);
+                                           SharedItemNames(descriptor.GetItemTexts()), descriptor.mUnit,
+                                           descriptor.mDefaultValue);
 }
 
 } // namespace Kestova::WrapperLib

@@ -17,6 +17,8 @@ namespace Kestova::WrapperLib {
 // shows an empty title as a blank row).
 std::string HostTitle(const ParamDescriptor& descriptor);
 
+// Both read their item names in place from the descriptor's list: the descriptor set must
+// outlive them (the process's sets do: they stay until the module unloads).
 // Ref-counted by the SDK: the caller hands it to a parameter container or releases it.
 VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
 std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
