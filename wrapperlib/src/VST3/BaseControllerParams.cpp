@@ -158,20 +158,26 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
         data.mInternalParameters.push_back(MakeInternalParam(id, mParamDescProxy.GetDescriptor(slot, i | kInternalParamBit)));
     }
 
-    if (slot == 0)
+    if (slot == 0) {
+        data.mHostParameters.clear();
         parameters.removeAll();
-    else
+    } else {
         data.mVstParameters.clear();
+    }
     const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
     if (slot != 0)
         data.mVstParameters.reserve(vstCount);
+    else
+        data.mHostParameters.reserve(vstCount);
     const ParamArena::Scope arena(VstParam::ArenaBytes(vstCount));
     for (std::uint32_t j = 0; j < vstCount; ++j) {
         VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
-        if (slot == 0)
+        if (slot == 0) {
             parameters.addParameter(param); // the container adopts the reference
-        else
+            data.mHostParameters.push_back(param);
+        } else {
             data.mVstParameters.emplace_back(param, false);
+        }
     }
 
     // A part that changes instrument starts its macro-mappable part controls from their defaults.
