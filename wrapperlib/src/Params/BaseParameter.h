@@ -57,6 +57,18 @@ private:
     const std::vector<std::string>* mNames;
 };
 
+// A parameter's name read in place from its descriptor, for the same reason and with the same
+// lifetime as SharedItemNames; a rename gives the parameter a copy of its own.
+class SharedName
+{
+public:
+    explicit SharedName(const std::string& name) : mName(&name) {}
+    const std::string& Get() const { return *mName; }
+
+private:
+    const std::string* mName;
+};
+
 // The common part of every parameter object. Not thread-safe: the controller makes every call
 // on the message thread and listeners run synchronously inside the notification.
 class BaseParameter : public ParamInterface
@@ -71,13 +83,13 @@ public:
 
     BaseParameter(std::uint32_t id, std::string name, std::uint8_t type, std::vector<std::string> itemNames,
                   std::string unit, float defaultValue);
-    BaseParameter(std::uint32_t id, std::string name, std::uint8_t type, SharedItemNames itemNames, std::string unit,
+    BaseParameter(std::uint32_t id, SharedName name, std::uint8_t type, SharedItemNames itemNames, std::string unit,
                   float defaultValue);
     ~BaseParameter() override;
 
     void AddListener(IParamListener* listener) override;
     bool RemoveListener(IParamListener* listener) override;
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return mSharedName != nullptr ? *mSharedName : mName; }
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     unsigned GetType() const override { return mType; }
@@ -88,7 +100,11 @@ public:
     virtual void UnregisterListener(IParamListener* listener) { RemoveListener(listener); }
     // Run by SetValue after the value is stored.
     virtual void OnValueStored(const ParamValue& value, std::int32_t controllerId) = 0;
-    virtual void SetName(const std::string& name) { mName = name; }
+    virtual void SetName(const std::string& name)
+    {
+        mName = name;
+        mSharedName = nullptr;
+    }
     virtual void SetDefaultValue(float value) { mDefaultValue = value; }
     // Announces a value to every listener without storing it.
     virtual void NotifyListenersWithValue(const ParamValue& value, std::int32_t controllerId);
@@ -114,6 +130,8 @@ private:
 
     std::uint32_t mId;
     std::string mName;
+    // Set instead of mName until the first rename when the name is shared.
+    const std::string* mSharedName = nullptr;
     std::uint8_t mType;
     std::unordered_set<IParamListener*> mListeners;
     std::vector<std::string> mItemNames;

@@ -9,7 +9,7 @@ InternalParam::InternalParam(std::uint32_t id, const std::string& name, std::uin
     mValue = value;
 }
 
-InternalParam::InternalParam(std::uint32_t id, const std::string& name, std::uint8_t type, SharedItemNames itemNames,
+InternalParam::InternalParam(std::uint32_t id, SharedName name, std::uint8_t type, SharedItemNames itemNames,
                              const std::string& unit, const ParamValue& value)
     : BaseParameter(id, name, type, itemNames, unit, value.HoldsData() ? 0.0f : value.GetFloat())
 {

@@ -14,8 +14,8 @@ class InternalParam : public BaseParameter
 public:
     InternalParam(std::uint32_t id, const std::string& name, std::uint8_t type, std::vector<std::string> itemNames,
                   const std::string& unit, const ParamValue& value);
-    // The same with item names read in place from the descriptor set.
-    InternalParam(std::uint32_t id, const std::string& name, std::uint8_t type, SharedItemNames itemNames,
+    // The same with name and item names read in place from the descriptor set.
+    InternalParam(std::uint32_t id, SharedName name, std::uint8_t type, SharedItemNames itemNames,
                   const std::string& unit, const ParamValue& value);
 
     const ParamValue& GetValue() const override { return mValue; }

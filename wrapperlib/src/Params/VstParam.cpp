@@ -69,13 +69,13 @@ VstParam::VstParam(std::uint32_t id, std::uint8_t type, const std::string& title
     SetUpInfo(id, title, unit, defaultNormalized, flags, unitId);
 }
 
-VstParam::VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
+VstParam::VstParam(std::uint32_t id, std::uint8_t type, SharedName title, const std::string& unit,
                    float defaultNormalized, std::int32_t flags, SharedItemNames itemNames, std::int32_t unitId,
                    const MappingTools::MappedRange& mapping)
     : BaseParameter(id, title, type, itemNames, unit, defaultNormalized)
     , mValueMapping(mapping)
 {
-    SetUpInfo(id, title, unit, defaultNormalized, flags, unitId);
+    SetUpInfo(id, title.Get(), unit, defaultNormalized, flags, unitId);
 }
 
 void VstParam::SetUpInfo(std::uint32_t id, const std::string& title, const std::string& unit, float defaultNormalized,

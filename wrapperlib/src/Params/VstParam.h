@@ -22,9 +22,9 @@ public:
     VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
              float defaultNormalized, std::int32_t flags, std::vector<std::string> itemNames,
              std::int32_t unitId, const MappingTools::MappedRange& mapping);
-    // The same with item names read in place from the descriptor set.
-    VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
-             float defaultNormalized, std::int32_t flags, SharedItemNames itemNames, std::int32_t unitId,
+    // The same with title and item names read in place from the descriptor set.
+    VstParam(std::uint32_t id, std::uint8_t type, SharedName title, const std::string& unit, float defaultNormalized,
+             std::int32_t flags, SharedItemNames itemNames, std::int32_t unitId,
              const MappingTools::MappedRange& mapping);
     ~VstParam() override;
 
