@@ -53,12 +53,11 @@ constexpr PresetRow kPresetRows[] = {
 
 // A descriptor with everything the framework's parameters share: nothing stored unless said,
 // not sent to the engine, no processor.
-ParamDescriptor Framework(const std::string& name, std::uint32_t hostFlags, std::uint32_t storageFlags,
-                          float defaultValue)
+ParamDescriptor Framework(std::string name, std::uint32_t hostFlags, std::uint32_t storageFlags, float defaultValue)
 {
     ParamDescriptor d;
-    d.mName = name;
     d.mDisplayName = name;
+    d.mName = std::move(name);
     d.mHostFlags = hostFlags;
     d.mStorageFlags = storageFlags;
     d.mDefaultValue.SetFloat(defaultValue);
@@ -185,8 +184,11 @@ void ContentLoader::AddReservedVstParameters(ParametersParsingHelper& helper, bo
         return;
     for (std::int32_t k = 1; k <= kMidiChannels; ++k) {
         for (std::int32_t n = 0; n < static_cast<std::int32_t>(kMidiCCHelperControllers); ++n) {
-            ParamDescriptor d = Framework("MIDI CC helper " + std::to_string(n) + " [" + std::to_string(k) + "]",
-                                          kHostIsHidden, 0u, -1.0f);
+            // Two thousand of these: each name made in one piece.
+            std::string name;
+            name.reserve(24);
+            name.append("MIDI CC helper ").append(std::to_string(n)).append(" [").append(std::to_string(k)).append("]");
+            ParamDescriptor d = Framework(std::move(name), kHostIsHidden, 0u, -1.0f);
             helper.AddFrameworkDescriptor(std::move(d), k == 1 && n == 0);
         }
     }
