@@ -27,18 +27,35 @@ bool AppendFileWithoutLineBreaks(const std::string& path, std::string& text)
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return false;
-    // One read of the whole file (its size is bounded above) straight into `text`, then the lines
-    // joined in place, a line at a time (a description is a megabyte: a second copy of it would be
-    // a few hundred fresh pages): each line's bytes moved in one go, its "\n" and a "\r" just
-    // before it left out; a lone "\r" stays.
+    // One read of the whole file (its size is bounded above) straight into `text`, with no buffer
+    // in between (a 64 KiB one on the stack is sixteen fresh pages of a new thread's stack), then
+    // the lines joined in place, a line at a time (a description is a megabyte: a second copy of
+    // it would be a few hundred fresh pages): each line's bytes moved in one go, its "\n" and a
+    // "\r" just before it left out; a lone "\r" stays.
     const std::size_t from = text.size();
     std::error_code sizeError;
     const std::uintmax_t expected = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && expected <= kMaxXmlFileBytes)
-        text.reserve(from + static_cast<std::size_t>(expected) + 1);
-    char buffer[65536];
-    while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+    std::size_t size = from;
+    const auto readInto = [&](std::size_t room) {
+        text.resize(size + room);
+        file.read(text.data() + size, static_cast<std::streamsize>(room));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        size += got;
+        text.resize(size);
+        return got;
+    };
+    if (!sizeError && expected > 0 && expected <= kMaxXmlFileBytes)
+        readInto(static_cast<std::size_t>(expected));
+    // What the size did not tell (a file that grew meanwhile, or no size at all), in pieces;
+    // the peek keeps a file read whole from growing the text for nothing.
+    constexpr std::size_t kPiece = 65536;
+    while (size - from <= kMaxXmlFileBytes && file && file.peek() != std::ifstream::traits_type::eof()
+           && readInto(kPiece) > 0) {
+    }
+    if (size - from > kMaxXmlFileBytes) {
+        text.resize(from);
+        return false;
+    }
     char* out = text.data() + from;
     const char* in = out;
     const char* const end = text.data() + text.size();

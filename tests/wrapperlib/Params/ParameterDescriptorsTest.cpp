@@ -24,6 +24,29 @@ class Descriptors : public ParamsTest::FreshDescriptorSets
 
 } // namespace
 
+// A description makes thousands of descriptors; the texts most leave empty take one pointer.
+TEST(SparseText, EmptyUntilSetAndCopiedWhole)
+{
+    static_assert(sizeof(SparseText) == sizeof(void*));
+    SparseText text;
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(text.str(), "");
+    EXPECT_EQ(text, "");
+    text = std::string("Brightness");
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.size(), 10u);
+    SparseText copy = text;
+    text = "Other";
+    EXPECT_EQ(copy, "Brightness");
+    EXPECT_EQ(text, "Other");
+    text = "";
+    EXPECT_TRUE(text.empty());
+    const std::string& asString = copy;
+    EXPECT_EQ(asString, "Brightness");
+    const SparseText moved = std::move(copy);
+    EXPECT_EQ(moved, "Brightness");
+}
+
 TEST_F(Descriptors, ANewDescriptorHasTheDocumentedDefaults)
 {
     const ParamDescriptor d;

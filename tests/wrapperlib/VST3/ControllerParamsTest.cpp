@@ -164,6 +164,36 @@ TEST_F(ControllerParams, HostSeesSlotZeroVstParametersWithTheirInfo)
     EXPECT_EQ(controller->Container().getParameter(Id("Cutoff", 1)), nullptr);
 }
 
+// Slot 0's parameters are found by index, and always the container's own objects: after the
+// slot is made again, and never once the container is emptied.
+TEST_F(ControllerParams, SlotZeroLookupsFindTheContainersObjects)
+{
+    const std::uint32_t ids[] = {Id("Cutoff"), Id("VST_ProgramChange_15"), Id("MIDI CC helper 129 [16]")};
+    const auto same = [&](const char* when) {
+        for (const std::uint32_t id : ids) {
+            SCOPED_TRACE(std::string(when) + " " + std::to_string(id));
+            BaseParameter* found = nullptr;
+            OnMessageThread([&] { found = controller->FindBaseParameter(id); });
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found, dynamic_cast<BaseParameter*>(controller->Container().getParameter(id)));
+            EXPECT_EQ(found->GetId(), id);
+        }
+    };
+    same("first made");
+    bool created = false;
+    OnMessageThread([&] { created = controller->CreateAndAddAllParameters(0, BaseController::kProductInstrumentIndex); });
+    ASSERT_TRUE(created);
+    same("made again");
+    EXPECT_EQ(Float(Id("Cutoff")), 0.5f);
+
+    OnMessageThread([&] { controller->Container().removeAll(); });
+    for (const std::uint32_t id : ids) {
+        BaseParameter* found = reinterpret_cast<BaseParameter*>(1);
+        OnMessageThread([&] { found = controller->FindBaseParameter(id); });
+        EXPECT_EQ(found, nullptr) << id;
+    }
+}
+
 TEST_F(ControllerParams, SetParamNormalizedEdgeValues)
 {
     const std::uint32_t cutoff = Id("Cutoff");

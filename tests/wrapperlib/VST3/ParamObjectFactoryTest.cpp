@@ -106,10 +106,59 @@ TEST_F(ParamObjectFactory, InternalParamTakesACopyOfTheDefault)
     EXPECT_EQ(block->GetValue().GetDataBytes()[23], 24);
     EXPECT_NE(block->GetValue().GetDataBytes(), data.mDefaultValue.GetDataBytes());
 
-    const auto channel = MakeInternalParam(0x80000001u, Descriptor("MIDI Channel", "", {"All", "1", "2"}, 0.0f, 0));
+    const ParamDescriptor channelDescriptor = Descriptor("MIDI Channel", "", {"All", "1", "2"}, 0.0f, 0);
+    const auto channel = MakeInternalParam(0x80000001u, channelDescriptor);
     EXPECT_EQ(channel->GetItemCount(), 3u);
     EXPECT_EQ(channel->GetValue().GetFloat(), 0.0f);
     EXPECT_EQ(channel->GetName(), "MIDI Channel (shown)");
+}
+
+// The parameters of two instances read one title and one item list, the descriptor set's, in
+// place; what one instance changes (value, name) stays its own and never reaches the descriptor.
+TEST_F(ParamObjectFactory, InstancesShareTheItemNamesAndKeepTheirOwnValues)
+{
+    const ParamDescriptor wave = Descriptor("Wave", "", {"Sine", "Saw", "Square"}, 0.0f, kHostCanAutomate);
+    VstParam* mine = MakeVstParam(700, wave);
+    VstParam* theirs = MakeVstParam(700, wave);
+    const auto internalMine = MakeInternalParam(0x80000002u, wave);
+    const auto internalTheirs = MakeInternalParam(0x80000002u, wave);
+    EXPECT_EQ(&mine->GetItemNames(), &wave.GetItemTexts());
+    EXPECT_EQ(&theirs->GetItemNames(), &wave.GetItemTexts());
+    EXPECT_EQ(&internalMine->GetItemNames(), &internalTheirs->GetItemNames());
+    EXPECT_EQ(internalMine->GetItemCount(), 3u);
+
+    EXPECT_EQ(&mine->GetName(), &wave.mDisplayName);
+    EXPECT_EQ(&internalTheirs->GetName(), &wave.mDisplayName);
+
+    mine->setNormalized(1.0);
+    mine->SetName("Wave (renamed)");
+    internalMine->SetName("Wave (internal)");
+    internalMine->SetValue(ParamValue(1.0f), kOriginAction, BaseParameter::kNotifyNever);
+    EXPECT_EQ(theirs->getNormalized(), 0.0);
+    EXPECT_EQ(theirs->GetName(), "Wave (shown)");
+    EXPECT_EQ(Text(theirs->getInfo().title), "Wave (shown)");
+    EXPECT_EQ(internalTheirs->GetValue().GetFloat(), 0.0f);
+    EXPECT_EQ(internalTheirs->GetName(), "Wave (shown)");
+    EXPECT_EQ(mine->GetName(), "Wave (renamed)");
+    EXPECT_EQ(Text(mine->getInfo().title), "Wave (renamed)");
+    EXPECT_EQ(internalMine->GetName(), "Wave (internal)");
+    EXPECT_EQ(wave.mDisplayName, "Wave (shown)");
+    Steinberg::Vst::String128 shown{};
+    theirs->toString(1.0, shown);
+    EXPECT_EQ(Text(shown), "Square");
+    EXPECT_EQ(wave.GetItemTexts(), (std::vector<std::string>{"Sine", "Saw", "Square"}));
+    mine->release();
+    theirs->release();
+}
+
+// A descriptor without items shares the one empty list.
+TEST_F(ParamObjectFactory, ParametersWithoutItemsHaveNone)
+{
+    const ParamDescriptor cutoff = Descriptor("Cutoff", "Hz", {}, 0.5f, kHostCanAutomate);
+    VstParam* plain = MakeVstParam(701, cutoff);
+    EXPECT_EQ(plain->GetItemCount(), 0u);
+    EXPECT_EQ(plain->getInfo().stepCount, 0);
+    plain->release();
 }
 
 } // namespace

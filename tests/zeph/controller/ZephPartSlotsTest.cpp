@@ -29,6 +29,7 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -170,7 +171,10 @@ TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
     ASSERT_EQ(Engines().GetEngineCount(), 1);
 
     // A part made and emptied gives back what it took (engine, parameters, queues' streams);
-    // a second round takes and gives back the same.
+    // a second round takes and gives back the same. The first round may keep what is made once
+    // on first use, a fixed amount that does not grow with the part (its parameter objects live
+    // in a mapped block and share their texts, so the part's own heap is small).
+    constexpr std::size_t kFirstUseBytes = 128u << 10;
     for (int round = 0; round < 2; ++round)
     {
         const std::size_t heapBefore = HeapInUse();
@@ -179,7 +183,9 @@ TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
         Preload(1, 0);
         const std::size_t heapAfter = HeapInUse();
         ASSERT_GT(heapWithPart, heapBefore + 1000000) << "a part's engine and parameters take memory";
-        EXPECT_LT(heapAfter, heapBefore + (heapWithPart - heapBefore) / (round == 0 ? 20 : 200))
+        const std::size_t allowed = round == 0 ? std::max((heapWithPart - heapBefore) / 20, kFirstUseBytes)
+                                               : (heapWithPart - heapBefore) / 200;
+        EXPECT_LT(heapAfter, heapBefore + allowed)
             << "round " << round << ": " << heapBefore << " before, " << heapWithPart << " with the part, " << heapAfter
             << " after";
     }

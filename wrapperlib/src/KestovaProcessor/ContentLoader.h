@@ -56,7 +56,7 @@ public:
         virtual void OnParamRead(const ParamDescriptor& descriptor, const XmlNode* paramElement);
 
         void AddParamDescriptor(ParamDescriptor&& descriptor);
-        void AddFrameworkDescriptor(const ParamDescriptor& descriptor, bool markFirstMidiHelper);
+        void AddFrameworkDescriptor(ParamDescriptor descriptor, bool markFirstMidiHelper);
 
         InstrumentParamDesc& set;
         // Parameters one instance of an element holds, from the counting pass.

@@ -89,12 +89,11 @@ void ContentLoader::ParametersParsingHelper::AddParamDescriptor(ParamDescriptor&
     Add(std::move(descriptor));
 }
 
-void ContentLoader::ParametersParsingHelper::AddFrameworkDescriptor(const ParamDescriptor& descriptor,
+void ContentLoader::ParametersParsingHelper::AddFrameworkDescriptor(ParamDescriptor descriptor,
                                                                     bool markFirstMidiHelper)
 {
     const auto vstCount = static_cast<std::uint32_t>(set.GetVstParamCount());
-    ParamDescriptor copy = descriptor;
-    Add(std::move(copy));
+    Add(std::move(descriptor));
     if (markFirstMidiHelper && vstSection && !set.IsFirstMIDICCHelperVstIndexKnown())
         set.SetFirstMIDICCHelperVstIndex(vstCount);
 }

@@ -7,6 +7,7 @@
 #include "basictools/strings/NumberParse.h"
 #include "basictools/xml/XmlTools.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,8 +25,61 @@ inline constexpr const char* kSource = "wrapperlib/src/KestovaProcessor/ContentL
 
 using xml_tools::NodeName;
 
-inline const XmlAttribute* Attr(const XmlNode* node, const char* name)
+// A "param" element is asked for some sixty attributes, most of which it does not have. While a
+// scope is open on an element, a 64-bit summary of its attribute names answers most of those
+// misses without a walk over its attributes. One scope per thread, for the element being read.
+class AttributeSummaryScope
 {
+public:
+    explicit AttributeSummaryScope(const XmlNode* element) : mOuter(Open())
+    {
+        Summary summary{element, 0};
+        for (const XmlAttribute* a = element->first_attribute(); a != nullptr; a = a->next_attribute())
+            summary.bits |= Bit(std::string_view(a->name(), a->name_size()));
+        mSummary = summary;
+        Open() = &mSummary;
+    }
+    ~AttributeSummaryScope() { Open() = mOuter; }
+    AttributeSummaryScope(const AttributeSummaryScope&) = delete;
+    AttributeSummaryScope& operator=(const AttributeSummaryScope&) = delete;
+
+    // False when `node` surely has no attribute `name`.
+    static bool MayHave(const XmlNode* node, std::string_view name)
+    {
+        const Summary* open = Open();
+        return open == nullptr || open->element != node || (open->bits & Bit(name)) != 0;
+    }
+
+private:
+    struct Summary
+    {
+        const XmlNode* element;
+        std::uint64_t bits;
+    };
+    static std::uint64_t Bit(std::string_view name)
+    {
+        if (name.empty())
+            return 1;
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return std::uint64_t(1) << ((name.size() * 31u + first * 7u + last) & 63u);
+    }
+    static const Summary*& Open()
+    {
+        thread_local const Summary* open = nullptr;
+        return open;
+    }
+
+    Summary mSummary{};
+    const Summary* mOuter;
+};
+
+// Names are string views so that a literal's length is known where it is written: the loader
+// makes thousands of lookups per description.
+inline const XmlAttribute* Attr(const XmlNode* node, std::string_view name)
+{
+    if (!AttributeSummaryScope::MayHave(node, name))
+        return nullptr;
     return xml_tools::FindAttribute(node, name);
 }
 
@@ -35,17 +89,17 @@ inline std::string Text(const XmlAttribute* attribute)
 }
 
 // The attribute's text; "Attribute (name) required not defined", after "context: " when given.
-inline std::string Required(const XmlNode* node, const char* name, const std::string& context = "")
+inline std::string Required(const XmlNode* node, std::string_view name, std::string_view context = {})
 {
     const XmlAttribute* attribute = Attr(node, name);
     xml_tools::CheckRequiredAttribute(attribute, kSource, __LINE__, name, context);
     return Text(attribute);
 }
 
-inline std::string TextOr(const XmlNode* node, const char* name, const std::string& fallback)
+inline std::string TextOr(const XmlNode* node, std::string_view name, std::string_view fallback)
 {
     const XmlAttribute* attribute = Attr(node, name);
-    return attribute != nullptr ? Text(attribute) : fallback;
+    return attribute != nullptr ? Text(attribute) : std::string(fallback);
 }
 
 inline bool Flag(const XmlAttribute* attribute, const XmlNode* node)

@@ -63,6 +63,7 @@ void ContentLoader::ReadParam(ParamDescriptor& d, const XmlNode* param, ParsingC
 {
     const std::map<std::string, double>& constants = context.doubleConstants;
     const std::string separator = block.separator ? "_" : "";
+    const AttributeSummaryScope summary(param);
     d = ParamDescriptor();
 
     // Names.

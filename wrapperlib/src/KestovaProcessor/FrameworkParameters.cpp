@@ -53,12 +53,11 @@ constexpr PresetRow kPresetRows[] = {
 
 // A descriptor with everything the framework's parameters share: nothing stored unless said,
 // not sent to the engine, no processor.
-ParamDescriptor Framework(const std::string& name, std::uint32_t hostFlags, std::uint32_t storageFlags,
-                          float defaultValue)
+ParamDescriptor Framework(std::string name, std::uint32_t hostFlags, std::uint32_t storageFlags, float defaultValue)
 {
     ParamDescriptor d;
-    d.mName = name;
     d.mDisplayName = name;
+    d.mName = std::move(name);
     d.mHostFlags = hostFlags;
     d.mStorageFlags = storageFlags;
     d.mDefaultValue.SetFloat(defaultValue);
@@ -157,7 +156,7 @@ void ContentLoader::AddReservedVstParameters(ParametersParsingHelper& helper, bo
         ParamDescriptor d = Framework(name, kHostIsReadOnly, kIgnoreOnLoad | (assignable ? kMidiAssignable : 0u),
                                       row.defaultValue);
         d.mDisplayName = display;
-        helper.AddFrameworkDescriptor(d, false);
+        helper.AddFrameworkDescriptor(std::move(d), false);
         previous = &row;
     }
 
@@ -168,7 +167,7 @@ void ContentLoader::AddReservedVstParameters(ParametersParsingHelper& helper, bo
         d.mProcessorIndex = main.mProcessorId;
         d.mEngineParamName = name;
         d.mValueMapping.minimum = minimum;
-        helper.AddFrameworkDescriptor(d, false);
+        helper.AddFrameworkDescriptor(std::move(d), false);
         set.AddMidiMapping(name, channel, controller);
     };
     for (std::int32_t c = 0; c < kMidiChannels; ++c)
@@ -185,9 +184,12 @@ void ContentLoader::AddReservedVstParameters(ParametersParsingHelper& helper, bo
         return;
     for (std::int32_t k = 1; k <= kMidiChannels; ++k) {
         for (std::int32_t n = 0; n < static_cast<std::int32_t>(kMidiCCHelperControllers); ++n) {
-            ParamDescriptor d = Framework("MIDI CC helper " + std::to_string(n) + " [" + std::to_string(k) + "]",
-                                          kHostIsHidden, 0u, -1.0f);
-            helper.AddFrameworkDescriptor(d, k == 1 && n == 0);
+            // Two thousand of these: each name made in one piece.
+            std::string name;
+            name.reserve(24);
+            name.append("MIDI CC helper ").append(std::to_string(n)).append(" [").append(std::to_string(k)).append("]");
+            ParamDescriptor d = Framework(std::move(name), kHostIsHidden, 0u, -1.0f);
+            helper.AddFrameworkDescriptor(std::move(d), k == 1 && n == 0);
         }
     }
 }
@@ -251,17 +253,17 @@ void ContentLoader::AddFrameworkInternalParameters(ParametersParsingHelper& help
     guiVisible.mSentToEngine = true;
     guiVisible.mProcessorIndex = main.mProcessorId;
     guiVisible.mEngineParamName = "GUI Visible";
-    helper.AddFrameworkDescriptor(guiVisible, false);
+    helper.AddFrameworkDescriptor(std::move(guiVisible), false);
 
     ParamDescriptor minimal = WithItems(Framework("Minimalistic View", 0, kSavedInPrefFile | kNotSetModified, 0.0f),
                                         set, {"Off", "Test1", "Test2", "Test3"});
     minimal.mEngineParamName = "Minimalistic View";
-    helper.AddFrameworkDescriptor(minimal, false);
+    helper.AddFrameworkDescriptor(std::move(minimal), false);
 
     ParamDescriptor hostType = WithItems(Framework("PluginHostType", 0, kNotSetModified, 0.0f), set,
                                          std::vector<std::string>(kHostTypeNames.begin(), kHostTypeNames.end()));
     hostType.mEngineParamName = "PluginHostType";
-    helper.AddFrameworkDescriptor(hostType, false);
+    helper.AddFrameworkDescriptor(std::move(hostType), false);
 }
 
 bool ContentLoader::CheckKestovaMandatoryParameterDescriptors()

@@ -22,6 +22,14 @@ BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t ty
     mListeners.max_load_factor(1.0f);
 }
 
+BaseParameter::BaseParameter(std::uint32_t id, SharedName name, std::uint8_t type, SharedItemNames itemNames,
+                             std::string unit, float defaultValue)
+    : BaseParameter(id, std::string(), type, std::vector<std::string>(), std::move(unit), defaultValue)
+{
+    mSharedName = &name.Get();
+    mSharedItemNames = &itemNames.Get();
+}
+
 BaseParameter::~BaseParameter() = default;
 
 void BaseParameter::AddListener(IParamListener* listener)
@@ -52,9 +60,9 @@ void BaseParameter::ForEachListener(const Call& call)
         try {
             call(listener);
         } catch (const std::exception& e) {
-            KLOG_WHEN_ENABLED("internal", LOG_ERROR, "parameter listener of ", mName, " failed: ", e.what());
+            KLOG_WHEN_ENABLED("internal", LOG_ERROR, "parameter listener of ", GetName(), " failed: ", e.what());
         } catch (...) {
-            KLOG_WHEN_ENABLED("internal", LOG_ERROR, "parameter listener of ", mName, " failed");
+            KLOG_WHEN_ENABLED("internal", LOG_ERROR, "parameter listener of ", GetName(), " failed");
         }
     }
 }

@@ -45,6 +45,30 @@ public:
     virtual std::size_t GetItemCount() const = 0;
 };
 
+// Item names a parameter reads in place: the descriptor set's list, which every instance of the
+// process shares and which outlives every parameter made from it. Never copied per instance.
+class SharedItemNames
+{
+public:
+    explicit SharedItemNames(const std::vector<std::string>& names) : mNames(&names) {}
+    const std::vector<std::string>& Get() const { return *mNames; }
+
+private:
+    const std::vector<std::string>* mNames;
+};
+
+// A parameter's name read in place from its descriptor, for the same reason and with the same
+// lifetime as SharedItemNames; a rename gives the parameter a copy of its own.
+class SharedName
+{
+public:
+    explicit SharedName(const std::string& name) : mName(&name) {}
+    const std::string& Get() const { return *mName; }
+
+private:
+    const std::string* mName;
+};
+
 // The common part of every parameter object. Not thread-safe: the controller makes every call
 // on the message thread and listeners run synchronously inside the notification.
 class BaseParameter : public ParamInterface
@@ -59,29 +83,38 @@ public:
 
     BaseParameter(std::uint32_t id, std::string name, std::uint8_t type, std::vector<std::string> itemNames,
                   std::string unit, float defaultValue);
+    BaseParameter(std::uint32_t id, SharedName name, std::uint8_t type, SharedItemNames itemNames, std::string unit,
+                  float defaultValue);
     ~BaseParameter() override;
 
     void AddListener(IParamListener* listener) override;
     bool RemoveListener(IParamListener* listener) override;
-    const std::string& GetName() const override { return mName; }
+    const std::string& GetName() const override { return mSharedName != nullptr ? *mSharedName : mName; }
     std::uint32_t GetId() const override { return mId; }
     float GetDefaultValue() const override { return mDefaultValue; }
     unsigned GetType() const override { return mType; }
-    std::size_t GetItemCount() const override { return mItemNames.size(); }
+    std::size_t GetItemCount() const override { return GetItemNames().size(); }
 
     virtual void NotifyListeners(std::int32_t controllerId);
     virtual void RegisterListener(IParamListener* listener) { AddListener(listener); }
     virtual void UnregisterListener(IParamListener* listener) { RemoveListener(listener); }
     // Run by SetValue after the value is stored.
     virtual void OnValueStored(const ParamValue& value, std::int32_t controllerId) = 0;
-    virtual void SetName(const std::string& name) { mName = name; }
+    virtual void SetName(const std::string& name)
+    {
+        mName = name;
+        mSharedName = nullptr;
+    }
     virtual void SetDefaultValue(float value) { mDefaultValue = value; }
     // Announces a value to every listener without storing it.
     virtual void NotifyListenersWithValue(const ParamValue& value, std::int32_t controllerId);
 
     void SetValue(const ParamValue& newValue, std::int32_t controllerId, NotifyMode notifyMode);
 
-    const std::vector<std::string>& GetItemNames() const { return mItemNames; }
+    const std::vector<std::string>& GetItemNames() const
+    {
+        return mSharedItemNames != nullptr ? *mSharedItemNames : mItemNames;
+    }
     const std::string& GetUnit() const { return mUnit; }
     void SetUnit(std::string unit) { mUnit = std::move(unit); }
     bool IsChanged() const { return mChanged; }
@@ -97,9 +130,13 @@ private:
 
     std::uint32_t mId;
     std::string mName;
+    // Set instead of mName until the first rename when the name is shared.
+    const std::string* mSharedName = nullptr;
     std::uint8_t mType;
     std::unordered_set<IParamListener*> mListeners;
     std::vector<std::string> mItemNames;
+    // Set instead of mItemNames when the names are shared.
+    const std::vector<std::string>* mSharedItemNames = nullptr;
     std::string mUnit;
     bool mChanged = false;
     float mDefaultValue;

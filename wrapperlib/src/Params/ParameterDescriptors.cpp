@@ -71,7 +71,7 @@ ParamDescriptor& InstrumentParamDesc::GetDescriptor(std::uint32_t paramIndex)
 
 ParamDescriptor& InstrumentParamDesc::GetDescriptorForKestovaMandatoryParameter(std::uint32_t paramIndex)
 {
-    std::vector<ParamDescriptor>& array = IsInternal(paramIndex) ? mInternalParamDescriptors : mVstParamDescriptors;
+    DescriptorArray& array = IsInternal(paramIndex) ? mInternalParamDescriptors : mVstParamDescriptors;
     const std::uint32_t index = ArrayIndex(paramIndex);
     if (index >= array.size())
         KESTOVA_THROW("GetDescriptorForKestovaMandatoryParameter");
@@ -87,7 +87,7 @@ void InstrumentParamDesc::Reserve(std::size_t vstCount, std::size_t internalCoun
 
 std::uint32_t InstrumentParamDesc::AddDescriptor(ParamDescriptor descriptor, bool internal)
 {
-    std::vector<ParamDescriptor>& array = internal ? mInternalParamDescriptors : mVstParamDescriptors;
+    DescriptorArray& array = internal ? mInternalParamDescriptors : mVstParamDescriptors;
     const auto index = static_cast<std::uint32_t>(array.size());
     const std::uint32_t paramIndex = internal ? (index | kInternalParamBit) : index;
     RegisterParamName(descriptor.mName, paramIndex);
@@ -192,7 +192,7 @@ std::int32_t InstrumentParamDesc::FindMidiMapping(std::int32_t midiChannel, std:
 
 ParamDescriptor* InstrumentParamDesc::FindForBinding(std::uint32_t paramIndex)
 {
-    std::vector<ParamDescriptor>& array = IsInternal(paramIndex) ? mInternalParamDescriptors : mVstParamDescriptors;
+    DescriptorArray& array = IsInternal(paramIndex) ? mInternalParamDescriptors : mVstParamDescriptors;
     const std::uint32_t index = ArrayIndex(paramIndex);
     if (index < array.size())
         return &array[index];

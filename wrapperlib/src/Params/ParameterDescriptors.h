@@ -6,9 +6,11 @@
 
 #include "basictools/Singleton.h"
 #include "basictools/math/mapping/MappedRange.h"
+#include "basictools/memory/ResidentMemory.h"
 #include "basictools/strings/Fnv1a.h"
 #include "wrapperlib/src/Params/ItemList.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/SparseText.h"
 
 #include <array>
 #include <atomic>
@@ -82,13 +84,46 @@ struct VersionedEntry
     MappingTools::MappedRange valueMapping;
 };
 
+// Members are grouped by size: a description makes thousands of descriptors, and every byte of
+// padding multiplies into pages the first instance of a process touches.
 struct ParamDescriptor
 {
-    std::string mMidiPrefixName;
-    bool mMappable = false;
-    std::string mMappingParam;
+    std::string mName;
+    std::string mDisplayName;
+    std::string mEngineParamName;
+    SparseText mUnit;
+    SparseText mDescription;
+    SparseText mMidiPrefixName;
+    SparseText mMappingParam;
+    SparseText mMappableParam;
+    std::vector<VersionedEntry> mVersionedEntries;
+    // A data parameter holds its bytes here; their count is the parameter's data size.
+    ParamValue mDefaultValue{0.5f};
+    MappingTools::MappedRange mValueMapping;
+    const ItemList* mItemList = nullptr;
+    float mRpnScaleFactor = 1.0f;
+    float mResetValue = 0.5f;
+    std::uint32_t mHostFlags = kHostCanAutomate;
+    std::uint32_t mStorageFlags = kSavedInState | kSavedInPreset | kMidiAssignable;
     std::int32_t mMappingCount = 1;
     std::int32_t mMappedSlot = -1;
+    std::int32_t mMappingIndex = -1;
+    std::int32_t mMappingPrecision = -1;
+    std::int32_t mMappingPrecisionFineTune = -1;
+    std::int32_t mSingleId = -1;
+    std::int32_t mVstUnitId = 0;
+    std::int32_t mStreamNumber = 0;
+    // Index of the engine processor in the processor descriptors.
+    std::int32_t mProcessorIndex = -1;
+    // Index of the bound engine parameter.
+    std::int32_t mEngineBinding = -1;
+    // In slots 1 and 2: the parameter a reversed linked parameter stands in front of.
+    std::int32_t mMasterParamId = -1;
+    // The part of the sound the parameter belongs to (0: the whole sound).
+    std::int32_t mPart = 0;
+    // 0: continuous (value mapping), 1: discrete (item list).
+    std::uint8_t mDiscrete = 0;
+    bool mMappable = false;
     bool mMapAssignable = false;
     bool mIsMappingParam = false;
     bool mIsMappingAmount = false;
@@ -97,43 +132,12 @@ struct ParamDescriptor
     bool mIsMappingTotalValue = false;
     bool mIsMappingMinValue = false;
     bool mIsMappingMaxValue = false;
-    std::int32_t mMappingIndex = -1;
     bool mIsMacroName = false;
-    std::string mMappableParam;
-    // 0: continuous (value mapping), 1: discrete (item list).
-    std::uint8_t mDiscrete = 0;
-    float mRpnScaleFactor = 1.0f;
-    const ItemList* mItemList = nullptr;
-    std::vector<VersionedEntry> mVersionedEntries;
-    // A data parameter holds its bytes here; their count is the parameter's data size.
-    ParamValue mDefaultValue{0.5f};
     bool mResetable = false;
-    float mResetValue = 0.5f;
-    std::uint32_t mHostFlags = kHostCanAutomate;
-    std::string mName;
-    std::string mDisplayName;
-    std::string mUnit;
-    std::string mDescription;
-    MappingTools::MappedRange mValueMapping;
-    std::int32_t mMappingPrecision = -1;
-    std::int32_t mMappingPrecisionFineTune = -1;
-    std::int32_t mSingleId = -1;
-    std::int32_t mVstUnitId = 0;
-    std::uint32_t mStorageFlags = kSavedInState | kSavedInPreset | kMidiAssignable;
     bool mEngineListener = false;
     bool mMayLoseEngineMessages = false;
     bool mStream = false;
-    std::int32_t mStreamNumber = 0;
-    // Index of the engine processor in the processor descriptors.
-    std::int32_t mProcessorIndex = -1;
-    std::string mEngineParamName;
-    // Index of the bound engine parameter.
-    std::int32_t mEngineBinding = -1;
     bool mSentToEngine = true;
-    // In slots 1 and 2: the parameter a reversed linked parameter stands in front of.
-    std::int32_t mMasterParamId = -1;
-    // The part of the sound the parameter belongs to (0: the whole sound).
-    std::int32_t mPart = 0;
 
     std::size_t GetItemCount() const { return mItemList != nullptr ? mItemList->GetCount() : 0; }
     const std::vector<std::string>& GetItemTexts() const
@@ -209,10 +213,14 @@ private:
     // The same for the engine binding's writers, which log on "parameters".
     ParamDescriptor* FindForBinding(std::uint32_t paramIndex);
 
-    std::vector<ParamDescriptor> mVstParamDescriptors;
+    // Resident from the reservation on: thousands of descriptors fill them in one go, and a
+    // populated mapping costs less than a fault for each fresh page.
+    using DescriptorArray = ResidentVector<ParamDescriptor>;
+
+    DescriptorArray mVstParamDescriptors;
     std::map<std::int32_t, std::uint32_t> mControllerMap;
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t> mMidiMap;
-    std::vector<ParamDescriptor> mInternalParamDescriptors;
+    DescriptorArray mInternalParamDescriptors;
     std::set<std::uint32_t> mStreamSet;
     std::vector<std::unique_ptr<ItemList>> mItemLists;
     std::string mGeneratedVersion;

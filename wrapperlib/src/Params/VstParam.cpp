@@ -66,6 +66,21 @@ VstParam::VstParam(std::uint32_t id, std::uint8_t type, const std::string& title
     : BaseParameter(id, title, type, std::move(itemNames), unit, defaultNormalized)
     , mValueMapping(mapping)
 {
+    SetUpInfo(id, title, unit, defaultNormalized, flags, unitId);
+}
+
+VstParam::VstParam(std::uint32_t id, std::uint8_t type, SharedName title, const std::string& unit,
+                   float defaultNormalized, std::int32_t flags, SharedItemNames itemNames, std::int32_t unitId,
+                   const MappingTools::MappedRange& mapping)
+    : BaseParameter(id, title, type, itemNames, unit, defaultNormalized)
+    , mValueMapping(mapping)
+{
+    SetUpInfo(id, title.Get(), unit, defaultNormalized, flags, unitId);
+}
+
+void VstParam::SetUpInfo(std::uint32_t id, const std::string& title, const std::string& unit, float defaultNormalized,
+                         std::int32_t flags, std::int32_t unitId)
+{
     info.id = id;
     CopyToString128(title, info.title);
     // The same text: copied, not converted a second time (a start makes thousands of these).

@@ -22,6 +22,10 @@ public:
     VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
              float defaultNormalized, std::int32_t flags, std::vector<std::string> itemNames,
              std::int32_t unitId, const MappingTools::MappedRange& mapping);
+    // The same with title and item names read in place from the descriptor set.
+    VstParam(std::uint32_t id, std::uint8_t type, SharedName title, const std::string& unit, float defaultNormalized,
+             std::int32_t flags, SharedItemNames itemNames, std::int32_t unitId,
+             const MappingTools::MappedRange& mapping);
     ~VstParam() override;
 
     // Made inside a ParamArena scope, from its block (an instance makes thousands at start).
@@ -56,6 +60,8 @@ public:
     void SetUnitText(const std::string& unit);
 
 private:
+    void SetUpInfo(std::uint32_t id, const std::string& title, const std::string& unit, float defaultNormalized,
+                   std::int32_t flags, std::int32_t unitId);
     void StoreNormalized(double value)
     {
         std::atomic_ref<double>(valueNormalized).store(value, std::memory_order_relaxed);

@@ -110,6 +110,9 @@ struct SlotData
     // SDK's parameter container instead (the host lists them).
     std::vector<std::unique_ptr<BaseParameter>> mInternalParameters;
     std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
+    // Slot 0's VST parameters by index, borrowed from the SDK's container that owns them: a
+    // lookup without its id map. Valid while the container holds exactly these many.
+    std::vector<VstParam*> mHostParameters;
     ParamActionList mParamActions;
     // The slot's samples declaration ("samplesmanager" of its actions file); null when none.
     std::unique_ptr<SamplesConfig> mSamplesConfig;

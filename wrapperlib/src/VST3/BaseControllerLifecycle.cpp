@@ -535,9 +535,12 @@ BaseParameter* BaseController::FindExistingParameter(std::uint32_t paramId)
         return index < data.mInternalParameters.size() ? data.mInternalParameters[index].get() : nullptr;
     if (slot == 0)
     {
-        // Through the container's id map, never by index: the SDK's index lookup copies a
-        // counted pointer, so host, message and audio threads would all write the parameter's
-        // reference count on every lookup.
+        // By index through the borrowed list while it matches the container; else through the
+        // container's id map, never its index: the SDK's index lookup copies a counted pointer,
+        // so host, message and audio threads would all write the parameter's reference count.
+        const std::vector<VstParam*>& byIndex = data.mHostParameters;
+        if (index < byIndex.size() && byIndex.size() == static_cast<std::size_t>(parameters.getParameterCount()))
+            return byIndex[index];
         return dynamic_cast<VstParam*>(getParameterObject(paramId));
     }
     return index < data.mVstParameters.size() ? data.mVstParameters[index].get() : nullptr;
@@ -561,6 +564,7 @@ void BaseController::ReleaseSlots()
     mPresetManager.reset();
     for (SlotData& data : mSlots)
     {
+        data.mHostParameters.clear();
         data.mVstParameters.clear();
         data.mInternalParameters.clear();
         data.mInstrumentName.clear();

@@ -152,26 +152,33 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
 
     data.mInternalParameters.clear();
     const std::size_t internalCount = hasSet ? mParamDescProxy.GetInternalParamCount(slot) : 0;
+    const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
+    // One resident block for both kinds of the slot's parameter objects.
+    const ParamArena::Scope arena(VstParam::ArenaBytes(vstCount) + InternalParam::ArenaBytes(internalCount));
     data.mInternalParameters.reserve(internalCount);
     for (std::uint32_t i = 0; i < internalCount; ++i) {
         const std::uint32_t id = MakeParamId(slot, i | kInternalParamBit);
         data.mInternalParameters.push_back(MakeInternalParam(id, mParamDescProxy.GetDescriptor(slot, i | kInternalParamBit)));
     }
 
-    if (slot == 0)
+    if (slot == 0) {
+        data.mHostParameters.clear();
         parameters.removeAll();
-    else
+    } else {
         data.mVstParameters.clear();
-    const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
+    }
     if (slot != 0)
         data.mVstParameters.reserve(vstCount);
-    const ParamArena::Scope arena(VstParam::ArenaBytes(vstCount));
+    else
+        data.mHostParameters.reserve(vstCount);
     for (std::uint32_t j = 0; j < vstCount; ++j) {
         VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
-        if (slot == 0)
+        if (slot == 0) {
             parameters.addParameter(param); // the container adopts the reference
-        else
+            data.mHostParameters.push_back(param);
+        } else {
             data.mVstParameters.emplace_back(param, false);
+        }
     }
 
     // A part that changes instrument starts its macro-mappable part controls from their defaults.

@@ -17,13 +17,14 @@ void CheckInitialised(const ParamDescriptor& descriptor, std::uint32_t paramId)
 
 } // namespace
 
-std::string HostTitle(const ParamDescriptor& descriptor)
+const std::string& HostTitle(const ParamDescriptor& descriptor)
 {
+    static const std::string kUndefined = "Undefined";
     if (!descriptor.mDisplayName.empty())
         return descriptor.mDisplayName;
     if (!descriptor.mName.empty())
         return descriptor.mName;
-    return "Undefined";
+    return kUndefined;
 }
 
 VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
@@ -32,16 +33,17 @@ VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
     // A data default logs and reads 0; the host is only ever given a default inside 0..1.
     float defaultValue = descriptor.mDefaultValue.GetFloat();
     defaultValue = std::isnan(defaultValue) ? 0.0f : std::clamp(defaultValue, 0.0f, 1.0f);
-    return new VstParam(paramId, descriptor.mDiscrete, HostTitle(descriptor), descriptor.mUnit, defaultValue,
-                        static_cast<std::int32_t>(descriptor.mHostFlags), descriptor.GetItemTexts(),
+    return new VstParam(paramId, descriptor.mDiscrete, SharedName(HostTitle(descriptor)), descriptor.mUnit, defaultValue,
+                        static_cast<std::int32_t>(descriptor.mHostFlags), SharedItemNames(descriptor.GetItemTexts()),
                         descriptor.mVstUnitId, descriptor.mValueMapping);
 }
 
 std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
 {
     CheckInitialised(descriptor, paramId);
-    return std::make_unique<InternalParam>(paramId, HostTitle(descriptor), descriptor.mDiscrete,
-                                           descriptor.GetItemTexts(), descriptor.mUnit, descriptor.mDefaultValue);
+    return std::make_unique<InternalParam>(paramId, SharedName(HostTitle(descriptor)), descriptor.mDiscrete,
+                                           SharedItemNames(descriptor.GetItemTexts()), descriptor.mUnit,
+                                           descriptor.mDefaultValue);
 }
 
 } // namespace Kestova::WrapperLib

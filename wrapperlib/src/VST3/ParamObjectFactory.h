@@ -15,10 +15,15 @@ namespace Kestova::WrapperLib {
 
 // The host's title for a descriptor: its display name, else its name, else "Undefined" (a host
 // shows an empty title as a blank row).
-std::string HostTitle(const ParamDescriptor& descriptor);
+const std::string& HostTitle(const ParamDescriptor& descriptor);
 
+// Both read their title and item names in place from the descriptor and its item list: the
+// descriptor must outlive them (the process's sets do: they stay until the module unloads), so a
+// temporary one is refused.
 // Ref-counted by the SDK: the caller hands it to a parameter container or releases it.
 VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
 std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
+VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor&& descriptor) = delete;
+std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor&& descriptor) = delete;
 
 } // namespace Kestova::WrapperLib
