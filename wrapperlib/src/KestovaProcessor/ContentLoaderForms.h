@@ -66,7 +66,8 @@ private:
     }
     static const Summary*& Open()
     {
-        thread_local const Summary* open = nullptr;
+        // Initial-exec, like the modules' other thread-locals: no lookup call per access.
+        [[gnu::tls_model("initial-exec")]] thread_local const Summary* open = nullptr;
         return open;
     }
 
