@@ -16,7 +16,7 @@ using FilterCircuit::TwoPoleControl;
 using FilterNonlinearities::Max;
 using FilterNonlinearities::Min;
 
-constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
+constexpr std::uint32_t kChunk = 96; // Filter::ChunkControls::kChunk
 // Audio inputs are voltage-like (about +-5); anything beyond this is an error, held here so
 // the coupling capacitors never meet an infinity.
 constexpr float kInputLimit = 1000.0f;

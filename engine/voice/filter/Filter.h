@@ -95,8 +95,9 @@ private:
     struct ChunkControls
     {
         // Samples per pass: the control values of a chunk are computed in one vectorisable
-        // loop before the serial circuit loop runs over it.
-        static constexpr std::uint32_t kChunk = 32;
+        // loop before the serial circuit loop runs over it. An engine block up to 96 kHz is one
+        // chunk, so the decimators' wavefronts fill and drain once per block.
+        static constexpr std::uint32_t kChunk = 96;
         float audio[kChunk];
         float c0[kChunk], c1[kChunk], r[kChunk], p[kChunk]; // two-pole
         float q[kChunk], pA[kChunk], pB[kChunk], pI[kChunk], pC[kChunk], j[kChunk]; // four-pole
