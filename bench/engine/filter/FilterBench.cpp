@@ -76,6 +76,18 @@ void BM_FilterStepOrder(benchmark::State& state)
     Filter::AllowWavesInCoreLoop(true);
 }
 
+// One filter alone with the op-amp stages' divisions by 6 as fused multiply-adds (fused 1, the
+// default where the processor has FMA) or divided (fused 0): the same bits, in the same run.
+// Arguments: rate in Hz, four-pole (0/1), level (0..2), fused (0/1).
+void BM_FilterFusedSteps(benchmark::State& state)
+{
+    Filter::AllowFusedSteps(state.range(3) != 0);
+    if (state.range(3) != 0 && !Filter::UsesFusedSteps())
+        state.SkipWithError("this processor has no FMA");
+    BM_Filter(state);
+    Filter::AllowFusedSteps(true);
+}
+
 // Arguments: rate in Hz, four-pole (0/1), level (0..2), instances, widest vector units allowed
 // (0 SSE2, 1 AVX, 2 AVX-512).
 // All instances go through one Filter::ProcessGroup call per block, each with its own block of
@@ -153,6 +165,7 @@ void BM_ReferenceTptSvf(benchmark::State& state)
 BENCHMARK(BM_ReferenceTptSvf)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(BM_Filter)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}});
 BENCHMARK(BM_FilterStepOrder)->ArgsProduct({{44100, 48000, 96000}, {0, 1}, {0, 1, 2}, {0, 1}});
+BENCHMARK(BM_FilterFusedSteps)->ArgsProduct({{44100, 48000, 96000}, {0, 1}, {0, 1, 2}, {0, 1}});
 BENCHMARK(BM_FilterGroup)->ArgsProduct({{44100, 48000, 96000, 192000}, {0, 1}, {0, 1, 2}, {4, 8, 16}, {2}});
 // The engine's speed-bar layout: 16 voices with a unison partner each at 48 kHz, with the SSE2
 // kernels alone, with the AVX ones and with the AVX-512 ones.

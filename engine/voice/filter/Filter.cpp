@@ -16,7 +16,7 @@ using FilterCircuit::TwoPoleControl;
 using FilterNonlinearities::Max;
 using FilterNonlinearities::Min;
 
-constexpr std::uint32_t kChunk = 32; // Filter::ChunkControls::kChunk
+constexpr std::uint32_t kChunk = 96; // Filter::ChunkControls::kChunk
 // Audio inputs are voltage-like (about +-5); anything beyond this is an error, held here so
 // the coupling capacitors never meet an infinity.
 constexpr float kInputLimit = 1000.0f;
@@ -171,13 +171,14 @@ bool Filter::DoProcess(const dsp::ProcessContext& context)
         return true;
     const BlockValues block = MakeBlockValues(context);
 
+    const bool fused = UsesFusedSteps();
     switch ((mFourPole ? 3 : 0) + mLevel) {
-    case 0: Run<false, 0>(block, context); break;
-    case 1: Run<false, 1>(block, context); break;
-    case 2: Run<false, 2>(block, context); break;
-    case 3: Run<true, 0>(block, context); break;
-    case 4: Run<true, 1>(block, context); break;
-    default: Run<true, 2>(block, context); break;
+    case 0: fused ? RunFused<false, 0>(block, context) : RunPlain<false, 0>(block, context); break;
+    case 1: fused ? RunFused<false, 1>(block, context) : RunPlain<false, 1>(block, context); break;
+    case 2: fused ? RunFused<false, 2>(block, context) : RunPlain<false, 2>(block, context); break;
+    case 3: fused ? RunFused<true, 0>(block, context) : RunPlain<true, 0>(block, context); break;
+    case 4: fused ? RunFused<true, 1>(block, context) : RunPlain<true, 1>(block, context); break;
+    default: fused ? RunFused<true, 2>(block, context) : RunPlain<true, 2>(block, context); break;
     }
     FlushTinyStates();
     return true;
@@ -265,6 +266,31 @@ void Filter::AllowWavesInCoreLoop(bool allowed)
     gWavesInCoreLoop.store(allowed, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The processor has FMA, and the system saves the registers its encoding uses (the library's
+// AVX check). Read once when the module loads, so no block ever waits on a first-use guard.
+bool DetectFma()
+{
+    __builtin_cpu_init(); // needed when this runs among the static initialisers
+    return __builtin_cpu_supports("avx") != 0 && __builtin_cpu_supports("fma") != 0;
+}
+
+const bool gProcessorHasFma = DetectFma();
+std::atomic<bool> gFusedStepsAllowed{true};
+
+} // namespace
+
+void Filter::AllowFusedSteps(bool allowed)
+{
+    gFusedStepsAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool Filter::UsesFusedSteps()
+{
+    return gProcessorHasFma && gFusedStepsAllowed.load(std::memory_order_relaxed);
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -325,7 +351,19 @@ template <bool FuseUp, class Step>
 #endif
 
 template <bool FourPole, int Level>
-void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
+void Filter::RunFused(const BlockValues& block, const dsp::ProcessContext& context)
+{
+    Run<FourPole, Level, true>(block, context);
+}
+
+template <bool FourPole, int Level>
+void Filter::RunPlain(const BlockValues& block, const dsp::ProcessContext& context)
+{
+    Run<FourPole, Level, false>(block, context);
+}
+
+template <bool FourPole, int Level, bool Fused>
+inline void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
 {
     const ChunkSources sources(context);
     float* output = context.mOutputs[0];
@@ -394,7 +432,7 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
                                                   jj,
                                                   {76.45f * jj - 7.5f, 76.41717f * jj - 7.5f, 76.45325f * jj - 7.5f,
                                                    76.4136f * jj - 7.5f}};
-                    return FilterCircuit::FourPoleStep<Level>(control, constants, state, x);
+                    return FilterCircuit::FourPoleStep<Level, Fused>(control, constants, state, x);
                 },
                 [](float y) { return y; });
         }
@@ -410,7 +448,7 @@ void Filter::Run(const BlockValues& block, const dsp::ProcessContext& context)
                 start, count, in,
                 [&](std::uint32_t i, float x) __attribute__((always_inline)) {
                     const TwoPoleControl control{in.c0[i], in.c1[i], in.r[i], in.p[i]};
-                    return FilterCircuit::TwoPoleStep<Level>(constants, control, state, x);
+                    return FilterCircuit::TwoPoleStep<Level, Fused>(constants, control, state, x);
                 },
                 [](float y) { return 2.0f * y; });
         }

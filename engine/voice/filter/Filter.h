@@ -55,6 +55,12 @@ public:
     // default) or runs its chunks in three block passes, as it did before. Both orders give the
     // same bits; tests and benchmarks compare them. Any thread; takes effect from the next block.
     static void AllowWavesInCoreLoop(bool allowed);
+    // Whether a filter alone takes its steps with fused multiply-adds for the op-amp stages'
+    // divisions (FilterNonlinearities::Sixth) where the processor has FMA (the default), or
+    // divides. Both give the same bits; tests and benchmarks compare them. Any thread; takes
+    // effect from the next block.
+    static void AllowFusedSteps(bool allowed);
+    static bool UsesFusedSteps();
 
     // Cutoff in Hz per unit of control, measured on the linearised circuits; used for the cap.
     static constexpr float kTwoPoleHzPerControl = 5300.0f;
@@ -89,8 +95,9 @@ private:
     struct ChunkControls
     {
         // Samples per pass: the control values of a chunk are computed in one vectorisable
-        // loop before the serial circuit loop runs over it.
-        static constexpr std::uint32_t kChunk = 32;
+        // loop before the serial circuit loop runs over it. An engine block up to 96 kHz is one
+        // chunk, so the decimators' wavefronts fill and drain once per block.
+        static constexpr std::uint32_t kChunk = 96;
         float audio[kChunk];
         float c0[kChunk], c1[kChunk], r[kChunk], p[kChunk]; // two-pole
         float q[kChunk], pA[kChunk], pB[kChunk], pI[kChunk], pC[kChunk], j[kChunk]; // four-pole
@@ -107,9 +114,15 @@ private:
     void PrepareChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
                       std::uint32_t count, ChunkControls& out);
     // One block of the core at the oversampled rate per output sample: up-sampling decimator,
-    // factor steps, down-sampling decimator.
+    // factor steps, down-sampling decimator. Fused: the op-amp stages' divisions by 6 as fused
+    // multiply-adds (FilterNonlinearities::Sixth), the same bits.
+    template <bool FourPole, int Level, bool Fused>
+    [[gnu::always_inline]] inline void Run(const BlockValues& block, const dsp::ProcessContext& context);
+    // Run with the fused multiply-adds (call only where the processor has FMA), and without.
     template <bool FourPole, int Level>
-    void Run(const BlockValues& block, const dsp::ProcessContext& context);
+    void RunFused(const BlockValues& block, const dsp::ProcessContext& context);
+    template <bool FourPole, int Level>
+    void RunPlain(const BlockValues& block, const dsp::ProcessContext& context);
     // The same for `count` (1..lanes) filters of one topology, level, factor and block length,
     // one per vector lane; W vectors of V per value (FilterGroup.cpp).
     template <class V, bool FourPole, int Level, int W>

@@ -44,12 +44,14 @@ inline float TwoPoleResistance(float w)
 }
 
 // One oversampled step; answers the output coupling's voltage. Always inlined into the block
-// loop, so that the state stays in registers from step to step.
-template <int Level>
+// loop, so that the state stays in registers from step to step. Fused: see
+// FilterNonlinearities::Sixth (the same bits either way).
+template <int Level, bool Fused = false>
 [[gnu::always_inline]] inline float TwoPoleStep(const TwoPoleConstants& k, const TwoPoleControl& c, TwoPoleState& s, float x)
 {
     using FilterNonlinearities::Omega;
     using FilterNonlinearities::Saturate;
+    using FilterNonlinearities::Sixth;
 
     // Resonance network with the diode current solved in closed form.
     const float hc = k.g7 * s.sC;
@@ -80,10 +82,10 @@ template <int Level>
         0.09242424f);
     const float i1 = 7.4999996e-5f - 6e-5f * y1 + 1e-5f * n - 1.3e-5f;
     s.u1 = c.c0 * s.u1 + c.c1 * i1;
-    s.va = 6.0f * Saturate<Level>(s.u1 / 6.0f + 10.400001f) + 7.5f;
+    s.va = 6.0f * Saturate<Level>(Sixth<Fused>(s.u1) + 10.400001f) + 7.5f;
     const float i2 = 1e-5f * s.va - 6.5e-6f;
     s.u2 = c.c0 * s.u2 + c.c1 * i2;
-    s.vb = 6.0f * Saturate<Level>((s.u2 + c.p) / 6.0f) + 7.5f;
+    s.vb = 6.0f * Saturate<Level>(Sixth<Fused>(s.u2 + c.p)) + 7.5f;
 
     const float coupled = k.h5 * s.vb;
     const float out = coupled + s.o;
@@ -117,16 +119,17 @@ struct FourPoleState
     float fb; // feedback into the first stage
 };
 
-template <int Level>
+template <int Level, bool Fused = false>
 [[gnu::always_inline]] inline float FourPoleStep(const FourPoleControl& c, const FourPoleConstants& k, FourPoleState& s, float x)
 {
     using FilterNonlinearities::Saturate;
+    using FilterNonlinearities::Sixth;
 
     float drive = (x - s.fb) * 100000.0f;
     float y = 0.0f;
     for (int stage = 0; stage < 4; ++stage) {
         const float a = c.pB * s.z[stage] + c.pA * s.s[stage];
-        y = 6.0f * Saturate<Level>((c.j * a + c.pC * drive + c.bias[stage]) / 6.0f) + 7.5f;
+        y = 6.0f * Saturate<Level>(Sixth<Fused>(c.j * a + c.pC * drive + c.bias[stage])) + 7.5f;
         s.z[stage] = y + drive;
         s.s[stage] = c.pI * s.z[stage] + a;
         drive = 1.098901f * y - 7.60453f;

@@ -34,6 +34,32 @@ inline float Magnitude(float x)
     return __builtin_fabsf(x);
 }
 
+// x / 6, the op-amp stages' scaling. With Fused (call it only where the processor has FMA) the
+// quotient comes from 1/6 as a pair of floats in one multiply and one fused multiply-add, 7
+// cycles on the serial chain against the division's 10 or more: rounded once, it is the
+// correctly rounded quotient, equal to the division's to the bit for every x with |x| from 2^-120
+// up to the largest float (each of them checked). NaN, the infinities and smaller numbers, where
+// the pair's low part would be lost or would make a NaN, are divided. The fused instruction is
+// written out, so that the code around it stays built for SSE2: built for AVX, the compiler
+// turns the step's well-predicted branches into blends on the serial chain.
+template <bool Fused>
+[[gnu::always_inline]] inline float Sixth(float x)
+{
+#if defined(__x86_64__)
+    if constexpr (Fused) {
+        constexpr float kHigh = 0x1.555556p-3f; // 1/6 rounded
+        constexpr float kLow = -0x1.555556p-28f; // 1/6 - kHigh rounded
+        const float a = Magnitude(x);
+        if (a >= 0x1p-120f && a <= 0x1.fffffep127f) [[likely]] {
+            float q = x * kLow;
+            asm("vfmadd231ss %2, %1, %0" : "+x"(q) : "x"(x), "x"(kHigh)); // q += x kHigh, rounded once
+            return q;
+        }
+    }
+#endif
+    return x / 6.0f;
+}
+
 // |magnitude| with the sign of `sign`.
 inline float WithSignOf(float magnitude, float sign)
 {
@@ -52,12 +78,13 @@ inline float Saturate(float x)
         // the polynomial +0 either way (and the sign comes from x), and any NaN takes the tail,
         // whose value does not depend on it.
         const float a = Magnitude(x);
-        float y;
+        // Below the knee the polynomial is evaluated on x itself, its even term as x |x|: rounding
+        // is symmetric, so this is the polynomial of |x| with the sign of x to the bit (it is
+        // never 0 for x != 0, and -0 gives +0 both ways), and the serial chain through it does not
+        // wait for |x| or for the sign.
         if (a <= kKnee)
-            y = a - 0.22682866f * a * a - 0.025534883f * a * a * a;
-        else
-            y = 1.0f - 0.061421216f / (Max(a, kKnee) - 0.8642894f);
-        return WithSignOf(y, x);
+            return x - 0.22682866f * x * a - 0.025534883f * x * x * x;
+        return WithSignOf(1.0f - 0.061421216f / (Max(a, kKnee) - 0.8642894f), x);
     } else if constexpr (Level == 1) {
         // The cubic reaches exactly 1 at 2.1, so clamping the argument gives the flat tail.
         const float c = Max(-2.1f, Min(x, 2.1f));

@@ -3,7 +3,8 @@
 // waves turned off) in three passes. The two orders give the same bits, and with steady settings
 // and no modulation rows the output cannot depend on how the frames are cut into blocks, so
 // blocks of every length from 1 up, in any order, give the bits that whole engine blocks give,
-// for each topology, level and oversampling factor.
+// for each topology, level and oversampling factor. The steps with fused multiply-adds give the
+// bits of the plain ones.
 #include "engine/framework/BlockSize.h"
 #include "engine/framework/ProcessContext.h"
 #include "engine/voice/filter/Filter.h"
@@ -107,6 +108,32 @@ TEST(FilterBlockLengths, WavesInTheCoreLoopGiveTheBitsOfThreePasses)
                 const std::vector<float> passes = Render(rate, fourPole, level, engine);
                 Filter::AllowWavesInCoreLoop(true);
                 EXPECT_EQ(std::memcmp(waves.data(), passes.data(), sizeof(float) * kFrames), 0);
+            }
+}
+
+} // namespace
+
+namespace {
+
+// With FMA the op-amp stages' divisions by 6 are fused multiply-adds: the same bits as the
+// divisions, loud inputs and high resonance included.
+TEST(FilterBlockLengths, FusedStepsGiveTheBitsOfDivisions)
+{
+    if (!Filter::UsesFusedSteps())
+        GTEST_SKIP() << "this processor has no FMA";
+    for (const float rate : {22050.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (const bool fourPole : {false, true})
+            for (int level = 0; level <= 2; ++level) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << (fourPole ? "four" : "two") << "-pole, level "
+                                                << level);
+                const std::vector<std::uint32_t> engine{Kestova::dsp::GetBlockSizeForSampleRate(rate)};
+                const std::vector<float> fused = Render(rate, fourPole, level, engine);
+                Filter::AllowFusedSteps(false);
+                EXPECT_FALSE(Filter::UsesFusedSteps());
+                const std::vector<float> divided = Render(rate, fourPole, level, engine);
+                Filter::AllowFusedSteps(true);
+                ASSERT_TRUE(std::isfinite(fused.back()));
+                EXPECT_EQ(std::memcmp(fused.data(), divided.data(), sizeof(float) * kFrames), 0);
             }
 }
 

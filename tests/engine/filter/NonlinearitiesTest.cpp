@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,74 @@ TEST(FilterNonlinearities, SaturatorsAreOddAndMeetTheirTailsAtTheKnee)
     EXPECT_NEAR(OmegaFormula(0, std::nextafter(8.0f, 0.0f)), OmegaFormula(0, 8.0f), 0.01);
     const double w = Scalar::Omega<0>(20.0f);
     EXPECT_NEAR(w + std::log(w), 20.0, 0.2); // x - ln x is the first term of its asymptote
+}
+
+float FromBits(std::uint32_t bits)
+{
+    float x;
+    std::memcpy(&x, &bits, sizeof(x));
+    return x;
+}
+
+std::uint32_t Bits(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return bits;
+}
+
+// The level-0 saturator below its knee as the polynomial of |x| given the sign of x afterwards.
+float SaturateFromMagnitude(float x)
+{
+    const float a = std::fabs(x);
+    const float y = a - 0.22682866f * a * a - 0.025534883f * a * a * a;
+    return x < 0.0f ? -y : y;
+}
+
+// Each float of the binades [2^low, 2^high) of both signs, then one bit pattern in 4099 over
+// all of them (every exponent, subnormals, infinities, NaNs).
+template <class Check>
+void ForFloats(int low, int high, const Check& check)
+{
+    for (std::uint32_t bits = static_cast<std::uint32_t>(low + 127) << 23;
+         bits < static_cast<std::uint32_t>(high + 127) << 23; ++bits) {
+        check(FromBits(bits));
+        check(FromBits(bits | 0x80000000u));
+    }
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099)
+        check(FromBits(static_cast<std::uint32_t>(bits)));
+}
+
+// Below the knee the saturator takes x as it is: the bits of the polynomial of |x| with the sign
+// of x (-0 gives +0 both ways).
+TEST(FilterNonlinearities, SaturatorBelowTheKneeIsThePolynomialOfTheMagnitude)
+{
+    std::uint64_t differences = 0;
+    ForFloats(-2, 1, [&](float x) {
+        if (std::fabs(x) <= 1.395f)
+            differences += Bits(Scalar::Saturate<0>(x)) != Bits(SaturateFromMagnitude(x));
+    });
+    EXPECT_EQ(differences, 0u);
+    EXPECT_EQ(Bits(Scalar::Saturate<0>(-0.0f)), Bits(0.0f));
+    EXPECT_EQ(Bits(Scalar::Saturate<0>(1.395f)), Bits(SaturateFromMagnitude(1.395f)));
+    EXPECT_EQ(Bits(Scalar::Saturate<0>(-1.395f)), Bits(SaturateFromMagnitude(-1.395f)));
+}
+
+// The fused form of x / 6 (one multiply, one fused multiply-add) against the division, bit for
+// bit, NaN's bits included; around 2^-120, below which the division takes over, too.
+TEST(FilterNonlinearities, FusedSixthIsTheDivision)
+{
+    if (!__builtin_cpu_supports("avx") || !__builtin_cpu_supports("fma"))
+        GTEST_SKIP() << "this processor has no FMA";
+    std::uint64_t differences = 0;
+    const auto check = [&](float x) { differences += Bits(Scalar::Sixth<true>(x)) != Bits(x / 6.0f); };
+    ForFloats(-1, 3, check);
+    ForFloats(-122, -119, check);
+    for (const float x : {0.0f, -0.0f, 1e-45f, 0x1.fffffep127f, -0x1.fffffep127f, INFINITY, -INFINITY, NAN, -NAN})
+        check(x);
+    EXPECT_EQ(differences, 0u);
+    EXPECT_EQ(Scalar::Sixth<true>(-69.5f), -69.5f / 6.0f);
+    EXPECT_EQ(Bits(Scalar::Sixth<false>(7.0f)), Bits(7.0f / 6.0f));
 }
 
 } // namespace
