@@ -17,9 +17,9 @@ std::string NameOf(const ParamInfo& info)
     return std::string(info.mName, strnlen(info.mName, sizeof(info.mName)));
 }
 
-bool SameRecord(const ParamInfo& a, const ParamInfo& b)
+bool SameRecord(const ParamRecord& a, const ParamInfo& b)
 {
-    return std::strncmp(a.mName, b.mName, sizeof(a.mName)) == 0 && a.mMin == b.mMin && a.mMax == b.mMax
+    return std::strncmp(a.mName, b.mName, sizeof(b.mName)) == 0 && a.mMin == b.mMin && a.mMax == b.mMax
            && a.mValuesNb == b.mValuesNb && a.mReserved == b.mReserved && a.mIsValue == b.mIsValue
            && a.mDataSize == b.mDataSize;
 }
@@ -126,7 +126,7 @@ std::shared_ptr<const EngineParamTables> EngineParamTableCache::Read(IProcessor&
                              ", paramId:", engineIndex);
         }
         if (!tables->infos.emplace(engineIndex, info).second) {
-            tables->infos[engineIndex] = info;
+            tables->infos.assign(engineIndex, info);
             tables->hasDuplicates = true;
             CLog::LogMessage("process", LOG_ERROR, "Duplicate param id: ", engineIndex, " for param: ", name,
                              ", idx: ", i);
