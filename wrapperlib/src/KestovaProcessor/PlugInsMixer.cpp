@@ -39,9 +39,14 @@ PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManage
 {
     if (mEngineSlots != nullptr) {
         mEngineSlots->SetMemoryHook(&mPreparer);
-        // A part slot's queues are made when it first gets an engine.
+        // A part slot's queues are made when it first gets an engine (now, for a slot given one
+        // before the mixer was made).
         if (mProcessDataManager != nullptr) {
             ProcessDataManager* const queues = mProcessDataManager;
+            for (std::int32_t s = 0; s < kMaxSlots; ++s) {
+                if (mEngineSlots->GetHandler(s) != nullptr)
+                    queues->PrepareSlotQueues(static_cast<std::uint32_t>(s));
+            }
             mEngineSlots->SetSlotPreparer([queues](std::int32_t slot) {
                 if (slot >= 0)
                     queues->PrepareSlotQueues(static_cast<std::uint32_t>(slot));

@@ -128,12 +128,14 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
     // heap arena, packed on fresh pages.
     if (!mSlotsLoader.IsStarted())
         StartEngineLoad();
+    // Queues only for the slots an engine can take: slot 0 and the two part slots (a sound's
+    // parts play there even when the description has one processor), not the block's fourth.
+    // Made while the engines load: the manager needs none of them.
+    auto processData = std::make_unique<ProcessDataManager>(static_cast<std::uint32_t>(PlugInsManager::kMaxSlots));
     EngineSlotsLoader::Result loaded = mSlotsLoader.Take();
     Release();
     mPlugInsManager = std::move(loaded.slots);
-    // Queues only for the slots an engine can take: slot 0 and the two part slots (a sound's
-    // parts play there even when the description has one processor), not the block's fourth.
-    mProcessDataManager = std::make_unique<ProcessDataManager>(static_cast<std::uint32_t>(PlugInsManager::kMaxSlots));
+    mProcessDataManager = std::move(processData);
     // Made after the load: the mixer hands its memory hook to the engines already made.
     mMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
 
