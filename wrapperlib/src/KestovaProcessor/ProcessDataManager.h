@@ -27,6 +27,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -68,8 +69,10 @@ struct SlotQueues
 
     // The queue block (megabytes) comes resident in one go rather than a page fault per page
     // as the constructors clear it.
-    static void* operator new(std::size_t bytes) { return AllocateResident(bytes); }
-    static void operator delete(void* block, std::size_t bytes) noexcept { ReleaseResident(block, bytes); }
+    // A block of its own on one 2 MiB page: one fault instead of one per 4 KiB page.
+    static std::size_t BlockBytes(std::size_t bytes) { return std::max(bytes, kResidentHugePageBytes); }
+    static void* operator new(std::size_t bytes) { return AllocateResident(BlockBytes(bytes)); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { ReleaseResident(block, BlockBytes(bytes)); }
 
     // Audio thread only; handed to the engine through the block record.
     std::array<Processor::ParameterPacket, kParamPacketCount> mParamPackets;
