@@ -2,11 +2,8 @@
 
 // Makes an engine host's slots and loads their engines on a worker thread: the libraries, their
 // factories, slot 0's engine made and set up, its parameter tables read. A host that creates the
-// plug-in waits for this only when the engine is first needed; the controller reads its own
-// description and makes its parameters meanwhile. The worker's allocations also come from a heap
-// arena of its own: the engine's many small objects lie packed together on fresh pages instead of
-// spread over the holes the description read left, which would cost one first-touch fault per
-// scattered page.
+// plug-in waits for this only when the engine is first needed; the controller makes its
+// parameters meanwhile.
 //
 // Threads: Start, Take and the destructor come from the one thread that owns the object. Between
 // Start and Take the worker reads the processor table the description filled and nothing else

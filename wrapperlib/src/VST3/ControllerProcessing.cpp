@@ -124,8 +124,8 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
     mDeclaredOutputs.assign(1, SpeakerArr::kStereo);
     effect.addEventInput(STR16("Midi In"), 0);
 
-    // The engines load on the worker either way: their objects then come from that thread's
-    // heap arena, packed on fresh pages.
+    // The engines load on the worker either way, so that an engine is made on the same kind of
+    // thread whether or not the controller started the load early.
     if (!mSlotsLoader.IsStarted())
         StartEngineLoad();
     // Queues only for the slots an engine can take: slot 0 and the two part slots (a sound's
