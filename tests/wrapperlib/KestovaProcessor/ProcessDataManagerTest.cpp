@@ -81,6 +81,33 @@ TEST_F(Fixture, KeyboardNoteValuesBecomeNoteOnsAndNoteOffs)
     EXPECT_EQ(Engine()->midiPushed, 0);
 }
 
+// A part slot's queues are made when the slot first gets an engine, not with the manager: until
+// then the slot takes nothing and the timer skips it; the block made stays.
+TEST_F(Fixture, PartSlotQueuesAreMadeOnlyWhenAsked)
+{
+    pdm = std::make_unique<ProcessDataManager>();
+    pdm->SetUp(&pdmController);
+    EXPECT_TRUE(pdm->HasSlotQueues(0));
+    for (std::uint32_t slot = 1; slot < Pdm::kQueueSlots; ++slot)
+        EXPECT_FALSE(pdm->HasSlotQueues(slot)) << slot;
+    EXPECT_TRUE(PushFloat(Id("KeyboardNote10"), 1.0f));
+    EXPECT_FALSE(pdm->AddParameterPacketOnOutputQueue(Kestova::Processor::ParameterPacket{}, 2));
+    EXPECT_TRUE(pdm->GetFeedbackStreams(2).empty());
+    pdm->ClearSlotQueues(2);
+    pdm->timerCallback();
+    EXPECT_FALSE(pdm->HasSlotQueues(2));
+
+    ASSERT_TRUE(pdm->PrepareSlotQueues(2));
+    SlotQueues* const made = &pdm->GetSlotQueues(2);
+    EXPECT_TRUE(made->mMidiInputQueue.IsEmpty()) << "the note sent before went nowhere";
+    EXPECT_EQ(made->mParamPackets.back().mIndex, 0xFFFFFFFFu);
+    EXPECT_TRUE(pdm->AddParameterPacketOnOutputQueue(Kestova::Processor::ParameterPacket{}, 2));
+    EXPECT_TRUE(pdm->PrepareSlotQueues(2));
+    EXPECT_EQ(&pdm->GetSlotQueues(2), made);
+    EXPECT_FALSE(pdm->HasSlotQueues(1));
+    EXPECT_FALSE(pdm->PrepareSlotQueues(Pdm::kQueueSlots));
+}
+
 TEST_F(Fixture, SlotOneKeyboardNoteGoesToSlotOneOnly)
 {
     pdm->SetUp(&pdmController);

@@ -160,6 +160,10 @@ protected:
         for (std::int32_t slot = 0; slot < 2; ++slot)
             pdmController.mandatory[{slot, 0}] = Id("KeyboardNote1", slot);
         pdm = std::make_unique<ProcessDataManager>();
+        // The mixer would make a part slot's queues as the slot gets its engine: these slots
+        // are driven without one.
+        for (std::uint32_t slot = 0; slot < ProcessDataManager::kQueueSlots; ++slot)
+            pdm->PrepareSlotQueues(slot);
     }
     void TearDown() override
     {

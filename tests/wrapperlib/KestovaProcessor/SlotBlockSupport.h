@@ -200,6 +200,10 @@ protected:
             pdmController.mandatory[{0, 29 + n}] = Id(std::get<0>(layered[n]));
         pdm = std::make_unique<ProcessDataManager>();
         pdm->SetUp(&pdmController);
+        // The mixer would make a part slot's queues as the slot gets its engine: these slots
+        // are driven without one.
+        for (std::uint32_t slot = 0; slot < ProcessDataManager::kQueueSlots; ++slot)
+            pdm->PrepareSlotQueues(slot);
         pdm->InitParamCache(0);
         pdm->InitParamCache(1);
     }

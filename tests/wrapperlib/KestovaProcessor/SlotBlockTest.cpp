@@ -3,6 +3,7 @@
 
 #include "engine/support/CountingAllocator.h"
 #include "wrapperlib/KestovaProcessor/SlotBlockSupport.h"
+#include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
 
 #include <cmath>
 
@@ -291,6 +292,22 @@ protected:
         return SlotBlock::Processors() + EngineSlotsTest::ProcessorElement("Layer", ZEPH_FAKE_ENGINE_MODULE, false);
     }
 };
+
+// Through the mixer, a part slot's queues are made as the slot gets its engine, before the audio
+// thread can reach it; a slot that never gets one has none.
+TEST_F(SharedEngineSlots, APartSlotsQueuesComeWithItsEngine)
+{
+    pdm = std::make_unique<ProcessDataManager>();
+    pdm->SetUp(&pdmController);
+    PlugInsMixer mixer(pdm.get(), manager.get());
+    EXPECT_FALSE(pdm->HasSlotQueues(1));
+    ASSERT_TRUE(manager->InitSlot(0, 1, 0)) << log.All();
+    EXPECT_TRUE(pdm->HasSlotQueues(1));
+    EXPECT_FALSE(pdm->HasSlotQueues(2));
+    ASSERT_TRUE(manager->BindParameters(1, 1)) << log.All();
+    SlotRecord slot;
+    ASSERT_TRUE(SetUpBlock(slot, 1));
+}
 
 TEST_F(SharedEngineSlots, AHostChangeOfSlot0ReachesOnlySlot0sList)
 {

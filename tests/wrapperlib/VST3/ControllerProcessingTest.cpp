@@ -229,6 +229,42 @@ TEST_F(Processing, AnEngineOutsideTheEngineFolderFailsInitialisation)
     EXPECT_TRUE(Silent(64));
 }
 
+// The engines may start loading on a worker before InitProcessing (the controller does so once the
+// description is read): InitProcessing takes that load, with its failures logged as its own; a
+// release before (a terminate of a controller whose initialisation stopped early) waits for the
+// load and deletes what it made, and a later InitProcessing loads again.
+TEST_F(Processing, AnEngineLoadStartedEarlyIsTakenOrDiscarded)
+{
+    ASSERT_TRUE(Load(Description(Module(), "<param name=\"Param0\"/>")));
+    processing = std::make_unique<ControllerProcessing>(owner);
+    processing->SetEngineFolder(EngineSlotsTest::EngineFolder());
+    processing->StartEngineLoad();
+    processing->Release();
+    EXPECT_EQ(processing->GetPlugInsManager(), nullptr);
+    processing->StartEngineLoad();
+    ASSERT_TRUE(processing->InitProcessing(*effect)) << log.All();
+    ASSERT_NE(processing->GetPlugInsManager(), nullptr);
+    EXPECT_NE(processing->GetPlugInsManager()->GetHandler(0), nullptr);
+    EXPECT_EQ(Buses(kAudio, kInput).size(), 1u) << "slot 0's engine shaped the buses";
+    ASSERT_TRUE(processing->BindSlotParameters(0)) << log.All();
+    SetUp(48000.0);
+    ProcessData& data = Block(64);
+    EXPECT_EQ(processing->Process(data), kResultOk);
+    EXPECT_EQ(CountOutputs(64, kUntouched), 0u);
+
+    // Started and never taken: the controller goes with the load still running.
+    processing->StartEngineLoad();
+    processing.reset();
+
+    ZephTest::ScratchFolder empty;
+    processing = std::make_unique<ControllerProcessing>(owner);
+    processing->SetEngineFolder(empty.Path().string());
+    processing->StartEngineLoad();
+    EXPECT_FALSE(processing->InitProcessing(*effect));
+    EXPECT_EQ(log.Count("mPlugInsManager->LoadPlugInsFactories() failed: "), 1u) << log.All();
+    EXPECT_NE(processing->GetMixer(), nullptr) << "the objects stay created";
+}
+
 // The fake engine takes a stereo input: the plug-in has one stereo input and one stereo output
 // bus, and takes arrangements for exactly those.
 TEST_F(Processing, BusArrangementsAreTakenOnlyForTheDeclaredBuses)

@@ -17,9 +17,9 @@ std::string NameOf(const ParamInfo& info)
     return std::string(info.mName, strnlen(info.mName, sizeof(info.mName)));
 }
 
-bool SameRecord(const ParamInfo& a, const ParamInfo& b)
+bool SameRecord(const ParamRecord& a, const ParamInfo& b)
 {
-    return std::strncmp(a.mName, b.mName, sizeof(a.mName)) == 0 && a.mMin == b.mMin && a.mMax == b.mMax
+    return std::strncmp(a.mName, b.mName, sizeof(b.mName)) == 0 && a.mMin == b.mMin && a.mMax == b.mMax
            && a.mValuesNb == b.mValuesNb && a.mReserved == b.mReserved && a.mIsValue == b.mIsValue
            && a.mDataSize == b.mDataSize;
 }
@@ -119,16 +119,19 @@ std::shared_ptr<const EngineParamTables> EngineParamTableCache::Read(IProcessor&
             return nullptr;
         }
         const std::int32_t engineIndex = idOffset + identifier;
-        const std::string name = NameOf(info);
-        if (!tables->indexByName.emplace(name, engineIndex).second) {
+        // The name is moved into the map unless it is there already: one string per record.
+        std::string name = NameOf(info);
+        const auto [entry, added] = tables->indexByName.try_emplace(std::move(name), engineIndex);
+        const std::string& stored = entry->first;
+        if (!added) {
             tables->hasDuplicates = true;
-            CLog::LogMessage("process", LOG_ERROR, "Duplicate param name: ", name, ", idx: ", i,
+            CLog::LogMessage("process", LOG_ERROR, "Duplicate param name: ", stored, ", idx: ", i,
                              ", paramId:", engineIndex);
         }
         if (!tables->infos.emplace(engineIndex, info).second) {
-            tables->infos[engineIndex] = info;
+            tables->infos.assign(engineIndex, info);
             tables->hasDuplicates = true;
-            CLog::LogMessage("process", LOG_ERROR, "Duplicate param id: ", engineIndex, " for param: ", name,
+            CLog::LogMessage("process", LOG_ERROR, "Duplicate param id: ", engineIndex, " for param: ", stored,
                              ", idx: ", i);
         }
     }

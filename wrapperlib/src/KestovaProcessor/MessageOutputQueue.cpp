@@ -16,10 +16,7 @@ const char* ArenaResultText(ArenaResult result) noexcept
     return "";
 }
 
-MessageOutputQueue::MessageOutputQueue()
-    : mArena(std::make_unique<std::uint8_t[]>(kArenaBytes))
-{
-}
+MessageOutputQueue::MessageOutputQueue() = default;
 
 MessageOutputQueue::~MessageOutputQueue()
 {
@@ -48,7 +45,7 @@ std::uint8_t* MessageOutputQueue::Allocate(std::uint64_t size) noexcept
         start = 0;
     }
     mWrite = start + size;
-    return mArena.get() + start;
+    return mArena.data() + start;
 }
 
 bool MessageOutputQueue::Push(const OutputMessage& message) noexcept
@@ -70,7 +67,7 @@ ArenaResult MessageOutputQueue::Pop(OutputMessage& out) noexcept
 {
     if (!mRing.Pop(out))
         return ArenaResult::Empty;
-    if (out.mPooled && out.mData != mArena.get() + NextStart(mRead.load(std::memory_order_relaxed)))
+    if (out.mPooled && out.mData != mArena.data() + NextStart(mRead.load(std::memory_order_relaxed)))
         return ArenaResult::ForgotToFree;
     return ArenaResult::Ok;
 }
@@ -81,7 +78,7 @@ ArenaResult MessageOutputQueue::Release(OutputMessage& message) noexcept
         return ArenaResult::InvalidFree;
     if (message.mPooled) {
         const std::uint64_t start = NextStart(mRead.load(std::memory_order_relaxed));
-        if (message.mData != mArena.get() + start)
+        if (message.mData != mArena.data() + start)
             return ArenaResult::DoubleFree;
         mRead.store(start + message.mSize, std::memory_order_release);
     } else {
@@ -95,7 +92,7 @@ void MessageOutputQueue::Discard(OutputMessage& message) noexcept
 {
     if (message.mData != nullptr) {
         if (message.mPooled) {
-            const std::uint8_t* base = mArena.get();
+            const std::uint8_t* base = mArena.data();
             // Only a block that can have come from the arena says where the reader stands.
             if (message.mData >= base && message.mData <= base + kWrapPosition
                 && message.mSize <= kMaxPooledBytes) {

@@ -9,6 +9,7 @@
 
 #include "wrapperlib/src/KestovaProcessor/LockFreeRing.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -76,14 +77,16 @@ public:
 
     std::uint64_t ReadPosition() const noexcept { return mRead.load(std::memory_order_acquire); }
     std::uint64_t WritePosition() const noexcept { return mWrite; } // producer's own view
-    const std::uint8_t* Base() const noexcept { return mArena.get(); }
+    const std::uint8_t* Base() const noexcept { return mArena.data(); }
 
 private:
     // Where the pooled block after a read position `read` must start.
     std::uint64_t NextStart(std::uint64_t read) const noexcept { return read <= kWrapPosition ? read : 0; }
 
     LockFreeRing<OutputMessage, kCapacity> mRing;
-    std::unique_ptr<std::uint8_t[]> mArena;
+    // Inside the queue, so that a slot's resident queue block holds it too: no heap block of
+    // its own to fault in, nor to outlive the part that made the slot's queues.
+    std::array<std::uint8_t, kArenaBytes> mArena{};
     alignas(kCacheLineBytes) std::atomic<std::uint64_t> mRead{0}; // written by the consumer
     alignas(kCacheLineBytes) std::uint64_t mWrite = 0;            // producer only
 };

@@ -83,7 +83,7 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& desc, float val
 }
 
 bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value,
-                                                const Processor::ParamInfo& info, float& engineValue) const
+                                                const ParamRecord& info, float& engineValue) const
 {
     if (desc.mDiscrete == 0) {
         engineValue = value;

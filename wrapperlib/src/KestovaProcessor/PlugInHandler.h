@@ -76,7 +76,7 @@ public:
     // Conversions between the controller's normalised value and the engine's scale, for the
     // descriptor's bound engine parameter; pure, any thread. A failed conversion sends nothing.
     bool CreateParameterPacket(const ParamDescriptor& desc, float value, Processor::ParameterPacket& packet) const;
-    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const Processor::ParamInfo& info,
+    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const ParamRecord& info,
                                      float& engineValue) const;
     float ScaleIProcessorValueToParam(const ParamDescriptor& desc, float engineValue) const;
 

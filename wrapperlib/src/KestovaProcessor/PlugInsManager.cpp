@@ -195,6 +195,8 @@ bool PlugInsManager::InitSlot(std::int32_t processorId, std::int32_t slot, std::
     }
     const bool result = made->SetUpProcessing(&mSampleRate);
     made->SetMemoryHook(mMemoryHook);
+    if (mSlotPreparer)
+        mSlotPreparer(slot);
     const bool wasDisabled = mSlotState[s].load() == kSlotDisabled;
     if (mPluginSlots[s] != nullptr && !wasDisabled)
         DisableSlot(slot);

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +96,9 @@ public:
     // Controller's thread, while no slot is processed: every engine's re-blockers (also of
     // engines made later) tell `hook` when a block's changes want memory; null: nobody.
     void SetMemoryHook(Rebufferizer::MemoryHook* hook);
+    // Called by InitSlot with the slot before the slot's new engine is handed over (the mixer
+    // makes the slot's queues there). Controller's thread, while no slot is being made.
+    void SetSlotPreparer(std::function<void(std::int32_t)> preparer) { mSlotPreparer = std::move(preparer); }
 
     // Audio thread: reads the engine values of the slot's listener records; false when skipped.
     bool PollEngineListeners(std::int32_t slot);
@@ -133,6 +137,7 @@ private:
 
     IParametersModifier* mController = nullptr;
     Rebufferizer::MemoryHook* mMemoryHook = nullptr;
+    std::function<void(std::int32_t)> mSlotPreparer;
     std::string mEngineFolder;
     // Until the host gives its rate. The commonest host rate: an engine set up here first and
     // then at the host's rate (the same, or lower) keeps its rate-sized buffers.

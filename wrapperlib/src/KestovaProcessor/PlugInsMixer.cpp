@@ -37,8 +37,22 @@ void LogInvalidSlot()
 PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManager* engineSlots)
     : mProcessDataManager(processDataManager), mEngineSlots(engineSlots), mPreparer(engineSlots)
 {
-    if (mEngineSlots != nullptr)
+    if (mEngineSlots != nullptr) {
         mEngineSlots->SetMemoryHook(&mPreparer);
+        // A part slot's queues are made when it first gets an engine (now, for a slot given one
+        // before the mixer was made).
+        if (mProcessDataManager != nullptr) {
+            ProcessDataManager* const queues = mProcessDataManager;
+            for (std::int32_t s = 0; s < kMaxSlots; ++s) {
+                if (mEngineSlots->GetHandler(s) != nullptr)
+                    queues->PrepareSlotQueues(static_cast<std::uint32_t>(s));
+            }
+            mEngineSlots->SetSlotPreparer([queues](std::int32_t slot) {
+                if (slot >= 0)
+                    queues->PrepareSlotQueues(static_cast<std::uint32_t>(slot));
+            });
+        }
+    }
     PerfLogger::Ref logger;
     mMeasure = logger->AddMeasure({"process", "slot0", "slot1", "slot2", "audio wait", "callback", "slot1 wait",
                                    "slot2 wait", "slot1 sleep", "slot2 sleep"});
@@ -54,8 +68,10 @@ PlugInsMixer::PlugInsMixer(ProcessDataManager* processDataManager, PlugInsManage
 PlugInsMixer::~PlugInsMixer()
 {
     SetProcessing(false);
-    if (mEngineSlots != nullptr)
+    if (mEngineSlots != nullptr) {
         mEngineSlots->SetMemoryHook(nullptr);
+        mEngineSlots->SetSlotPreparer({});
+    }
     for (std::int32_t s = 0; s < kMaxSlots; ++s)
         StopSlotThread(s);
 }

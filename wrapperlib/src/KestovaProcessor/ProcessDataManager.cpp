@@ -44,9 +44,10 @@ SlotQueues::SlotQueues()
 }
 
 ProcessDataManager::ProcessDataManager(std::uint32_t queueSlots)
-    : mQueueSlots(std::clamp(queueSlots, 1u, static_cast<std::uint32_t>(kQueueSlots))),
-      mQueues(std::make_unique<SlotQueues[]>(mQueueSlots))
+    : mQueueSlots(std::clamp(queueSlots, 1u, static_cast<std::uint32_t>(kQueueSlots)))
 {
+    mQueueBlocks[0] = std::make_unique<SlotQueues>();
+    mQueues[0].store(mQueueBlocks[0].get(), std::memory_order_release);
     mParamPoints.reserve(kParamPointReserve);
     mMappingBaseValues.reserve(kMappingReserve);
     mMappedTargets.reserve(kMappingReserve);
@@ -65,6 +66,22 @@ ProcessDataManager::~ProcessDataManager()
     for (std::uint32_t slot = 0; slot < mQueueSlots; ++slot)
         ClearSlotQueues(slot);
     KLOG_OUT("exit");
+}
+
+bool ProcessDataManager::PrepareSlotQueues(std::uint32_t slot)
+{
+    if (slot >= mQueueSlots)
+        return false;
+    if (mQueueBlocks[slot] != nullptr)
+        return true;
+    try {
+        mQueueBlocks[slot] = std::make_unique<SlotQueues>();
+    } catch (const std::bad_alloc&) {
+        KLOG_AT("process", LOG_ERROR, "no memory for the queues of slot ", slot);
+        return false;
+    }
+    mQueues[slot].store(mQueueBlocks[slot].get(), std::memory_order_release);
+    return true;
 }
 
 void ProcessDataManager::SetUp(IProcessDataController* controller)
@@ -129,9 +146,10 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(std::int32_t paramId, 
         return false;
     }
     // A slot without queues has no engine either: it is refused as an unbound one is.
-    const bool queued = slot >= 0 && static_cast<std::uint32_t>(slot) < mQueueSlots;
+    SlotQueues* const slotQueues = slot >= 0 ? QueuesOf(static_cast<std::uint32_t>(slot)) : nullptr;
+    const bool queued = slotQueues != nullptr;
     PlugInHandler* handler = queued ? engineHost.GetHandler(slot) : nullptr;
-    SlotQueues& queues = mQueues[queued ? static_cast<std::size_t>(slot) : 0];
+    SlotQueues& queues = queued ? *slotQueues : *QueuesOf(0);
 
     if (!desc.mDefaultValue.HoldsData()) {
         float value = 0.0f;
@@ -201,11 +219,14 @@ bool ProcessDataManager::PushKeyboardNote(std::uint32_t paramId, std::int32_t sl
     packet.mData2 = static_cast<std::uint8_t>(velocity & 0x7F);
     packet.mSampleOffset = 0;
     packet.mLength = 3;
+    // A slot without queues has no engine to play the note.
     if (slot == 0) {
-        for (std::uint32_t target = 0; target < mQueueSlots; ++target)
-            mQueues[target].mMidiInputQueue.Push(packet);
-    } else if (static_cast<std::uint32_t>(slot) < mQueueSlots) {
-        mQueues[static_cast<std::size_t>(slot)].mMidiInputQueue.Push(packet);
+        for (std::uint32_t target = 0; target < mQueueSlots; ++target) {
+            if (SlotQueues* queues = QueuesOf(target))
+                queues->mMidiInputQueue.Push(packet);
+        }
+    } else if (SlotQueues* queues = QueuesOf(static_cast<std::uint32_t>(slot))) {
+        queues->mMidiInputQueue.Push(packet);
     }
     return true;
 }
@@ -276,15 +297,16 @@ bool ProcessDataManager::AddParameterPacket(Processor::KestovaProcessData& recor
         return false;
     }
     const std::uint32_t slot = (paramId & ~kInternalParamBit) / kParamIdsPerSlot;
+    SlotQueues* const slotQueues = QueuesOf(slot);
     PlugInHandler* handler =
-        slot < mQueueSlots ? engineHost.GetHandler(static_cast<std::int32_t>(slot)) : nullptr;
+        slotQueues != nullptr ? engineHost.GetHandler(static_cast<std::int32_t>(slot)) : nullptr;
     Processor::ParameterPacket packet = kNoPacket;
     if (handler == nullptr || !handler->CreateParameterPacket(desc, value, packet)) {
         KLOG_AT("parameters", LOG_ERROR, "Failed to CreateParameterPacket for param : ", desc.mName);
         return false;
     }
     packet.mSampleOffset = sampleOffset;
-    SlotQueues& queues = mQueues[slot];
+    SlotQueues& queues = *slotQueues;
     if (mapped) {
         queues.mMappedParamQueue.Push(packet);
     } else {
@@ -296,7 +318,8 @@ bool ProcessDataManager::AddParameterPacket(Processor::KestovaProcessData& recor
 
 bool ProcessDataManager::AddParameterPacketOnOutputQueue(const Processor::ParameterPacket& packet, std::uint32_t slot)
 {
-    if (slot >= mQueueSlots || !mQueues[slot].mParamOutputQueue.Push(packet)) {
+    SlotQueues* const queues = QueuesOf(slot);
+    if (queues == nullptr || !queues->mParamOutputQueue.Push(packet)) {
         KLOG_AT("parameters", LOG_ERROR, "No more space available in the parameter output queue");
         return false;
     }
@@ -314,6 +337,8 @@ void ProcessDataManager::timerCallback()
     if (mController == nullptr)
         return;
     for (std::uint32_t slot = 0; slot < std::min(static_cast<std::uint32_t>(kTimerSlots), mQueueSlots); ++slot) {
+        if (QueuesOf(slot) == nullptr)
+            continue;
         bool completed = false;
         try {
             completed = DrainSlot(slot);
@@ -365,7 +390,7 @@ void ProcessDataManager::DeliverControllerEvents()
 
 void ProcessDataManager::DiscardOutputMessages(std::uint32_t slot, OutputMessage& message, ArenaResult error)
 {
-    MessageOutputQueue& queue = mQueues[slot].mMessageOutputQueue;
+    MessageOutputQueue& queue = QueuesOf(slot)->mMessageOutputQueue;
     KLOG_AT("message", LOG_ERROR, "ProcessDataManager::timerCallback working quit unexpectedly: ",
             ArenaResultText(error), " (param ", message.mParamId, ")");
     queue.Discard(message);
@@ -374,7 +399,7 @@ void ProcessDataManager::DiscardOutputMessages(std::uint32_t slot, OutputMessage
 
 bool ProcessDataManager::DrainSlot(std::uint32_t slot)
 {
-    SlotQueues& queues = mQueues[slot];
+    SlotQueues& queues = *QueuesOf(slot);
 
     Processor::DataMessage consumed;
     while (queues.mConsumedMessageQueue.Pop(consumed))
@@ -509,9 +534,10 @@ void ProcessDataManager::GetMandatoryParamItemIndex(std::int32_t& out, std::uint
 
 void ProcessDataManager::ClearSlotQueues(std::uint32_t slot)
 {
-    if (slot >= mQueueSlots)
+    SlotQueues* const slotQueues = QueuesOf(slot);
+    if (slotQueues == nullptr)
         return;
-    SlotQueues& queues = mQueues[slot];
+    SlotQueues& queues = *slotQueues;
     Processor::DataMessage message;
     while (queues.mMessageInputQueue.Pop(message))
         FreeMessageData(message.mData);
@@ -533,9 +559,9 @@ void ProcessDataManager::ClearSlotQueues(std::uint32_t slot)
 
 void ProcessDataManager::SetUpFeedbackStreams(std::uint32_t slot, std::uint32_t count, float sampleRate)
 {
-    if (slot >= mQueueSlots)
+    if (!PrepareSlotQueues(slot))
         return;
-    auto& streams = mQueues[slot].mFeedbackStreams;
+    auto& streams = QueuesOf(slot)->mFeedbackStreams;
     streams.resize(count);
     for (auto& stream : streams) {
         if (stream == nullptr)

@@ -27,6 +27,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -68,8 +69,10 @@ struct SlotQueues
 
     // The queue block (megabytes) comes resident in one go rather than a page fault per page
     // as the constructors clear it.
-    static void* operator new[](std::size_t bytes) { return AllocateResident(bytes); }
-    static void operator delete[](void* block, std::size_t bytes) noexcept { ReleaseResident(block, bytes); }
+    // A block of its own on one 2 MiB page: one fault instead of one per 4 KiB page.
+    static std::size_t BlockBytes(std::size_t bytes) { return std::max(bytes, kResidentHugePageBytes); }
+    static void* operator new(std::size_t bytes) { return AllocateResident(BlockBytes(bytes)); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { ReleaseResident(block, BlockBytes(bytes)); }
 
     // Audio thread only; handed to the engine through the block record.
     std::array<Processor::ParameterPacket, kParamPacketCount> mParamPackets;
@@ -117,8 +120,10 @@ public:
     static constexpr std::uint32_t kKeyboardNoteCount = 128;
     static constexpr std::uint8_t kNoNote = 255;
 
-    // queueSlots: the slots that get queues, from slot 0 (at least 1, at most kQueueSlots). Each
-    // slot's block is about a megabyte made resident: a product with one engine slot asks for one.
+    // queueSlots: the slots that may get queues, from slot 0 (at least 1, at most kQueueSlots).
+    // Each slot's block is about a megabyte made resident: slot 0's is made here, a part slot's
+    // when the slot first gets an engine (PrepareSlotQueues), so that a sound without parts
+    // allocates and clears none of theirs.
     explicit ProcessDataManager(std::uint32_t queueSlots = kQueueSlots);
     ~ProcessDataManager() override;
     ProcessDataManager(const ProcessDataManager&) = delete;
@@ -182,15 +187,26 @@ public:
 
     // The slots the queue block holds (see the constructor); a slot past them has no queues.
     std::uint32_t GetQueueSlotCount() const { return mQueueSlots; }
-    SlotQueues& GetSlotQueues(std::uint32_t slot) { return mQueues[slot]; }
+    // Controller's thread, before the slot's engine is handed to the audio thread: makes the
+    // slot's queues unless it has them. False for a slot past GetQueueSlotCount (or when the
+    // memory cannot be had: logged).
+    bool PrepareSlotQueues(std::uint32_t slot);
+    bool HasSlotQueues(std::uint32_t slot) const noexcept { return QueuesOf(slot) != nullptr; }
+    // Controller's thread: the slot's queues, made first when missing (slot below GetQueueSlotCount).
+    SlotQueues& GetSlotQueues(std::uint32_t slot)
+    {
+        PrepareSlotQueues(slot);
+        return *QueuesOf(slot);
+    }
     // A slot without queues has no streams: an empty list.
     std::vector<std::unique_ptr<FeedbackStream>>& GetFeedbackStreams(std::uint32_t slot)
     {
-        if (slot >= mQueueSlots) {
+        SlotQueues* queues = QueuesOf(slot);
+        if (queues == nullptr) {
             mNoStreams.clear();
             return mNoStreams;
         }
-        return mQueues[slot].mFeedbackStreams;
+        return queues->mFeedbackStreams;
     }
     bool IsParamOutputBlocked(std::uint32_t slot) const noexcept { return mParamOutputBlocked[slot].load(); }
     void SetParamOutputBlocked(std::uint32_t slot, bool blocked) noexcept { mParamOutputBlocked[slot].store(blocked); }
@@ -264,8 +280,17 @@ protected:
 
     std::atomic<bool> mSetUp{false};
     IProcessDataController* mController = nullptr;
+    // Any thread: the slot's queues, null while the slot has none.
+    SlotQueues* QueuesOf(std::uint32_t slot) const noexcept
+    {
+        return slot < mQueueSlots ? mQueues[slot].load(std::memory_order_acquire) : nullptr;
+    }
+
     std::uint32_t mQueueSlots = kQueueSlots;
-    std::unique_ptr<SlotQueues[]> mQueues;
+    // Owned by mQueueBlocks; published through mQueues once made, and only then does the slot's
+    // engine reach the audio thread. A block stays until the manager goes.
+    std::array<std::unique_ptr<SlotQueues>, kQueueSlots> mQueueBlocks;
+    std::array<std::atomic<SlotQueues*>, kQueueSlots> mQueues{};
     std::vector<std::unique_ptr<FeedbackStream>> mNoStreams;
     std::array<std::atomic<bool>, kQueueSlots> mParamOutputBlocked{};
 

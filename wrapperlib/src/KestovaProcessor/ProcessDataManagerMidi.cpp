@@ -21,7 +21,7 @@ void ProcessDataManager::ProcessMidiEventInSlots(std::uint32_t slot, KestovaProc
         return;
     }
     const auto s = static_cast<std::int32_t>(slot);
-    if (mController == nullptr || slot >= mQueueSlots
+    if (mController == nullptr || QueuesOf(slot) == nullptr
         || mController->GetParamDescProxy().GetInstrumentIndexForSlot(s) < 0)
     {
         KLOG_AT("parameters", LOG_DEBUG, "No instrument on slot ", slot, ", can't process midi events.");

@@ -42,12 +42,13 @@ bool ProcessDataManager::SetUpKestovaProcessData(Steinberg::Vst::ProcessData& ho
 {
     if (!mSetUp.load())
         KLOG_AT("message", LOG_ERROR, "you need to call setup first");
-    if (slot >= mQueueSlots)
+    SlotQueues* const slotQueues = QueuesOf(slot);
+    if (slotQueues == nullptr)
     {
         KLOG_AT("process", LOG_ERROR, kWrongThread);
         return false;
     }
-    SlotQueues& queues = mQueues[slot];
+    SlotQueues& queues = *slotQueues;
 
     record.mMidiEventsNb = 0;
     record.mOutputMidiNb = 0;
@@ -380,7 +381,7 @@ void ProcessDataManager::WriteMacroTargetPackets(KestovaProcessData& record, Plu
         return true;
     };
     const std::uint32_t written = SlotProcessData::WriteMacroTargetPackets(
-        mQueues[slot].mParamPackets.data(), record.mParameterChangesNb, targetCount, pointCount, targetsOf, build);
+        QueuesOf(slot)->mParamPackets.data(), record.mParameterChangesNb, targetCount, pointCount, targetsOf, build);
     record.mParameterChangesNb += written;
 }
 
@@ -417,12 +418,13 @@ std::int32_t ProcessDataManager::SelectedMidiChannel() const
 bool ProcessDataManager::TearDownKestovaProcessData(KestovaProcessData& record, Steinberg::Vst::ProcessData& host,
                                                     std::uint32_t slot, PlugInsManager& engineHost)
 {
-    if (slot >= mQueueSlots)
+    SlotQueues* const slotQueues = QueuesOf(slot);
+    if (slotQueues == nullptr)
     {
         KLOG_AT("process", LOG_ERROR, kWrongThread);
         return false;
     }
-    SlotQueues& queues = mQueues[slot];
+    SlotQueues& queues = *slotQueues;
     TakeOutputMessages(record, slot);
     if (!mParamOutputBlocked[slot].load())
         TakeOutputParameters(record, slot, engineHost);
@@ -461,7 +463,7 @@ void ProcessDataManager::TakeOutputMessages(KestovaProcessData& record, std::uin
             continue;
         }
         const bool mayLose = mController->GetParamDescProxy().GetDescriptor(paramId).mMayLoseEngineMessages;
-        SlotProcessData::PushOutputMessage(mQueues[slot].mMessageOutputQueue, static_cast<std::int32_t>(paramId),
+        SlotProcessData::PushOutputMessage(QueuesOf(slot)->mMessageOutputQueue, static_cast<std::int32_t>(paramId),
                                            message, mayLose);
     }
     record.mOutputMessagesNb = 0;
@@ -501,7 +503,7 @@ void ProcessDataManager::TakeOutputParameters(KestovaProcessData& record, std::u
 
 void ProcessDataManager::WriteFeedbackStreams(const KestovaProcessData& record, std::uint32_t slot)
 {
-    auto& streams = mQueues[slot].mFeedbackStreams;
+    auto& streams = QueuesOf(slot)->mFeedbackStreams;
     if (record.mFeedbacksNb > streams.size())
     {
         KLOG_AT("param", LOG_ERROR, "Too many feedback streams in the engine");

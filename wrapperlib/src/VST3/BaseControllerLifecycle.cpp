@@ -317,6 +317,9 @@ bool BaseController::InitializeSteps(FUnknown* context)
     ContentLoader loader(0, controllerNames, false);
     if (loader.Load(mParamXML, &mHostName) == MultiThreadLoader::kFailed)
         return false;
+    // The description named the engine: it loads on a worker while the parameters are made, and
+    // InitProcessing takes it. Nothing below changes the processor table until then.
+    mProcessing->StartEngineLoad();
     mParamDescProxy.SetInstrumentIndexForSlot(0, 0);
     if (InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(0))
         mResourcesVersion = set->GetGeneratedVersion();

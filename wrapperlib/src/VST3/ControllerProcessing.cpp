@@ -124,20 +124,28 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
     mDeclaredOutputs.assign(1, SpeakerArr::kStereo);
     effect.addEventInput(STR16("Midi In"), 0);
 
-    Release();
-    mPlugInsManager = std::make_unique<PlugInsManager>(mEngineFolder);
+    // The engines load on the worker either way, so that an engine is made on the same kind of
+    // thread whether or not the controller started the load early.
+    if (!mSlotsLoader.IsStarted())
+        StartEngineLoad();
     // Queues only for the slots an engine can take: slot 0 and the two part slots (a sound's
     // parts play there even when the description has one processor), not the block's fourth.
-    mProcessDataManager = std::make_unique<ProcessDataManager>(static_cast<std::uint32_t>(PlugInsManager::kMaxSlots));
+    // Made while the engines load: the manager needs none of them.
+    auto processData = std::make_unique<ProcessDataManager>(static_cast<std::uint32_t>(PlugInsManager::kMaxSlots));
+    EngineSlotsLoader::Result loaded = mSlotsLoader.Take();
+    Release();
+    mPlugInsManager = std::move(loaded.slots);
+    mProcessDataManager = std::move(processData);
+    // Made after the load: the mixer hands its memory hook to the engines already made.
     mMixer = std::make_unique<PlugInsMixer>(mProcessDataManager.get(), mPlugInsManager.get());
 
     bool result = true;
-    if (!mPlugInsManager->Init(&mOwner)) {
+    if (!loaded.initialised) {
         result = false;
         CLog::LogMessage("init", LOG_ERROR, "mPlugInsManager->Init(this) failed: ",
                          Location(__FILE__, __LINE__, kInitFunction));
     }
-    if (!mPlugInsManager->LoadPlugInsFactories()) {
+    if (!loaded.loaded) {
         result = false;
         CLog::LogMessage("init", LOG_ERROR, "mPlugInsManager->LoadPlugInsFactories() failed: ",
                          Location(__FILE__, __LINE__, kInitFunction));
@@ -175,8 +183,14 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
     return result;
 }
 
+void ControllerProcessing::StartEngineLoad()
+{
+    mSlotsLoader.Start(mEngineFolder, &mOwner);
+}
+
 void ControllerProcessing::Release()
 {
+    mSlotsLoader.Discard();
     if (mMixer != nullptr)
         mMixer->SetProcessing(false);
     // The manager's timer goes first, so nothing pumps engine outputs from slots being deleted.

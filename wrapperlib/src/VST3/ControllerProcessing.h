@@ -9,6 +9,7 @@
 // call comes from the host's UI thread or JUCE's message thread, never while the object is
 // being replaced.
 
+#include "wrapperlib/src/KestovaProcessor/EngineSlotsLoader.h"
 #include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -71,7 +72,12 @@ public:
     // the engine (only from the plug-in's own bundle) and adds the optional buses slot 0's engine
     // asks for. False when the engine host could not be set up; the objects stay created.
     bool InitProcessing(SingleComponentEffect& effect);
-    // Deletes the process-data manager, the mixer and the engine slots, in that order.
+    // Starts loading the engines on a worker thread, from the processor table the description
+    // filled, for the next InitProcessing to take (which otherwise loads them itself). Until then
+    // nothing may change that table or the engine folder.
+    void StartEngineLoad();
+    // Deletes the process-data manager, the mixer and the engine slots, in that order, and what
+    // a load started and not taken made.
     void Release();
 
     // IAudioProcessor and IComponent::setActive, as the controller forwards them. Arrangements
@@ -132,6 +138,7 @@ private:
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mMixer;
     std::string mEngineFolder;
+    EngineSlotsLoader mSlotsLoader;
     // The audio buses InitProcessing declared, in order.
     std::vector<Steinberg::Vst::SpeakerArrangement> mDeclaredInputs;
     std::vector<Steinberg::Vst::SpeakerArrangement> mDeclaredOutputs;
