@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DynamicLibrary.h"
+
 #include <mutex>
 #include <string>
 
@@ -10,9 +12,9 @@ namespace Kestova::Platform {
 // its editor or its browser, and every library a module names costs each of those loads its
 // mapping, relocation and constructors.
 //
-// The library is opened once (whichever thread asks first; the others wait) and never closed:
-// objects made through it may outlive whoever made them, up to the process's exit, and opening an
-// already loaded library again only counts up the loader's reference.
+// The library is opened once (whichever thread asks first; the others wait) and closed only with
+// the object. The system libraries' stand-ins keep theirs for the whole process: objects made
+// through a library may outlive whoever made them, up to the process's exit.
 class LazyLibrary
 {
 public:
@@ -42,8 +44,9 @@ private:
 
     const char* const mSoname;
     std::once_flag mOpened;
-    mutable std::mutex mErrorLock;
-    void* mHandle = nullptr;
+    // Guards the library's error text, which every lookup may write.
+    mutable std::mutex mLock;
+    DynamicLibrary mLibrary;
     std::string mError;
 };
 
