@@ -27,6 +27,12 @@ bool LazyLibrary::IsOpen() const
     return mLibrary.IsOpen();
 }
 
+bool LazyLibrary::ClaimOpenFailureReport()
+{
+    std::call_once(mOpened, [this] { Open(); });
+    return !IsOpen() && !mOpenFailureReported.exchange(true);
+}
+
 std::string LazyLibrary::Error() const
 {
     const std::lock_guard<std::mutex> lock(mLock);

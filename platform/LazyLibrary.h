@@ -2,6 +2,7 @@
 
 #include "platform/DynamicLibrary.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     const char* Soname() const { return mSoname; }
     // Why the library or the last symbol asked for could not be found; empty when nothing failed.
     std::string Error() const;
+    // True for one caller only, once the library failed to open: a missing library is reported
+    // once, however many of its functions are asked for.
+    bool ClaimOpenFailureReport();
 
 private:
     void Open();
@@ -48,6 +52,7 @@ private:
     mutable std::mutex mLock;
     DynamicLibrary mLibrary;
     std::string mError;
+    std::atomic<bool> mOpenFailureReported{false};
 };
 
 } // namespace Kestova::Platform

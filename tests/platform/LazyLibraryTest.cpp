@@ -50,6 +50,20 @@ TEST(LazyLibrary, MissingLibraryOrSymbolIsNullWithTheLoadersReason)
     EXPECT_DOUBLE_EQ(libm.SymbolAs<Cos>("cos")(0.0), 1.0) << "a missing symbol leaves the library usable";
 }
 
+TEST(LazyLibrary, AFailedOpenIsClaimedForItsReportOnce)
+{
+    // Whoever claims it logs the missing library; the next functions asked for stay quiet.
+    LazyLibrary missing("libzeph-no-such-library.so.0");
+    EXPECT_TRUE(missing.ClaimOpenFailureReport());
+    EXPECT_FALSE(missing.ClaimOpenFailureReport());
+    EXPECT_EQ(missing.Symbol("anything"), nullptr);
+    EXPECT_FALSE(missing.ClaimOpenFailureReport());
+
+    LazyLibrary libm("libm.so.6");
+    EXPECT_FALSE(libm.ClaimOpenFailureReport()) << "an open library has no failure to report";
+    EXPECT_TRUE(libm.IsOpen()) << "claiming opens, as asking for a symbol does";
+}
+
 TEST(LazyLibrary, ThreadsAskingAtOnceGetTheSameFunction)
 {
     LazyLibrary libm("libm.so.6");
