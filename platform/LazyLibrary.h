@@ -14,7 +14,9 @@ namespace Kestova::Platform {
 // mapping, relocation and constructors.
 //
 // The library is opened once (whichever thread asks first; the others wait) and closed only with
-// the object. The system libraries' stand-ins keep theirs for the whole process: objects made
+// the object. A library whose name the environment variable ZEPH_UNAVAILABLE_LIBRARIES lists
+// (names separated by spaces, commas or colons) is not opened, as if it were not installed: that
+// shows what a machine without it gets from the stand-ins. The system libraries' stand-ins keep theirs for the whole process: objects made
 // through a library may outlive whoever made them, up to the process's exit.
 class LazyLibrary
 {

@@ -86,16 +86,23 @@ HEAD = """\
 // Written by tools/make-lazy-gl.py from platform/lazy/GlFunctions.txt and the system's GL headers;
 // run it again rather than editing this file.
 //
-// The GL and GLX functions the plug-in module calls (JUCE's OpenGL context and the editor's own
-// drawing), standing in for libGL, which is opened with the editor's first OpenGL call instead of
-// with the module. Each one forwards to the real function or, when libGL or the function is
+// The GL and GLX functions the plug-in module calls (JUCE's OpenGL context and the components
+// that draw with it), standing in for libGL, which is opened with the first of those calls instead
+// of with the module. Each one forwards to the real function or, when libGL or the function is
 // missing (logged once), answers as a failed call would: null, zero, False, or nothing.
-#include "platform/lazy/LazyGlLibrary.h"
+#include "platform/lazy/LazyCall.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
 
 namespace {
+constexpr char kSoname[] = "libGL.so.1";
+
+Kestova::Platform::LazyLibrary& Gl()
+{
+    return Kestova::Platform::Lazy::Library<kSoname>();
+}
+
 template <typename Result>
 Result Failed()
 {
@@ -106,7 +113,7 @@ Result Failed()
 #define ZEPH_LAZY_GL(Result, name, parameters, arguments)                                           \\
     extern "C" Result name parameters                                                               \\
     {                                                                                               \\
-        ZEPH_LAZY_REAL(::Kestova::Platform::Lazy::GlLibrary(), name);                               \\
+        ZEPH_LAZY_REAL(Gl(), name);                                                                 \\
         return real != nullptr ? real arguments : Failed<Result>();                                 \\
     }
 

@@ -1,7 +1,7 @@
 // The plug-in module's GL and GLX stand-ins (written by tools/make-lazy-gl.py), linked here without
 // libGL as in the module: the first call opens libGL; a library that cannot be opened makes every
 // call answer as a failed one, which a test sees in a process of its own.
-#include "platform/lazy/LazyGlLibrary.h"
+#include "platform/lazy/LazyCall.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,10 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
-constexpr char kVariable[] = "ZEPH_GL_LIBRARY";
+constexpr char kUnavailable[] = "ZEPH_UNAVAILABLE_LIBRARIES";
 
 bool Loaded(const char* soname)
 {
@@ -29,7 +28,7 @@ const GLubyte* Name(const char* text)
     return reinterpret_cast<const GLubyte*>(text);
 }
 
-// Each death test re-runs this program for itself alone, so it chooses its library afresh.
+// Each death test re-runs this program for itself alone: libGL is opened (or not) afresh.
 class LazyGlProcess : public ::testing::Test
 {
 protected:
@@ -39,13 +38,11 @@ protected:
 
 TEST(LazyGl, OpensLibGLWithTheFirstCallAndForwardsToIt)
 {
-    ASSERT_EQ(std::getenv(kVariable), nullptr) << "run without " << kVariable;
+    ASSERT_EQ(std::getenv(kUnavailable), nullptr) << "run without " << kUnavailable;
     ASSERT_FALSE(Loaded("libGL.so.1")) << "this program must not link libGL";
     // No context is current: libGL's own answers, not the stand-ins' failed ones (the library opens).
     EXPECT_EQ(glXGetCurrentContext(), nullptr);
     EXPECT_TRUE(Loaded("libGL.so.1"));
-    EXPECT_TRUE(Kestova::Platform::Lazy::GlLibrary().IsOpen());
-    EXPECT_STREQ(Kestova::Platform::Lazy::GlLibraryName(), "libGL.so.1");
     EXPECT_EQ(glGetString(GL_VERSION), nullptr) << "no context, no version";
 
     // JUCE finds every later GL function through glXGetProcAddress: libGL's own answer, not a stand-in.
@@ -59,7 +56,7 @@ TEST_F(LazyGlProcess, WithoutTheLibraryEveryCallAnswersAsAFailedOne)
 {
     EXPECT_EXIT(
         {
-            setenv(kVariable, "libzeph-no-such-gl.so.1", 1);
+            setenv(kUnavailable, "libGL.so.1", 1);
             int failures = 0;
             const auto check = [&failures](bool held, const char* what) {
                 if (!held) {
@@ -81,23 +78,9 @@ TEST_F(LazyGlProcess, WithoutTheLibraryEveryCallAnswersAsAFailedOne)
             glClear(GL_COLOR_BUFFER_BIT); // void calls do nothing
             glXSwapBuffers(nullptr, 0);
             glXDestroyContext(nullptr, nullptr);
-            check(!Kestova::Platform::Lazy::GlLibrary().IsOpen(), "not open");
-            check(!Loaded("libGL.so.1"), "libGL not loaded in its place");
-            check(std::strcmp(Kestova::Platform::Lazy::GlLibraryName(), "libzeph-no-such-gl.so.1") == 0,
-                  "the named library was tried");
+            check(!Loaded("libGL.so.1"), "libGL not loaded");
             std::fprintf(stderr, "%d failures\n", failures);
             std::exit(failures);
         },
         ::testing::ExitedWithCode(0), "0 failures");
-}
-
-TEST_F(LazyGlProcess, ALibraryPathInTheVariableIsRefusedForLibGL)
-{
-    EXPECT_EXIT(
-        {
-            setenv(kVariable, "../../tmp/libGL.so.1", 1);
-            const bool refused = std::strcmp(Kestova::Platform::Lazy::GlLibraryName(), "libGL.so.1") == 0;
-            std::exit(refused ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }

@@ -220,15 +220,15 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 // Host automation of the cutoff reaches the knob (its ring lights up to the end); a real mouse
 // drag down the knob reaches the host as one gesture (begin, performs, end), lowers the cutoff
 // the host holds, and the held note the host renders afterwards is darker.
-// The module opens libGL only with the first GL call. Where it cannot (the library is not
-// installed; the variable names one that is not), every GL call answers as a failed one, and the
-// editor still opens, draws and takes clicks for a while, as it does with libGL.
-TEST_F(HostedEditor, WithoutLibGLTheEditorOpensDrawsAndTakesClicks)
+// The module opens libGL, libjpeg and zlib only with their first calls. Where it cannot (here the
+// variable makes them count as not installed), each of their calls answers as a failed one, and the
+// editor still opens, draws and takes clicks for a while, as it does with them.
+TEST_F(HostedEditor, WithoutLibGLLibJpegOrZlibTheEditorOpensDrawsAndTakesClicks)
 {
-    struct NamedLibrary
+    struct Unavailable
     {
-        NamedLibrary() { setenv("ZEPH_GL_LIBRARY", "libzeph-no-such-gl.so.1", 1); }
-        ~NamedLibrary() { unsetenv("ZEPH_GL_LIBRARY"); }
+        Unavailable() { setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libGL.so.1 libjpeg.so.62 libz.so.1", 1); }
+        ~Unavailable() { unsetenv("ZEPH_UNAVAILABLE_LIBRARIES"); }
     } missing;
     const Page& first = kPages[0];
     const Page& filter = kPages[1];
