@@ -6,8 +6,9 @@ the real function, found in libGL the first time it is called, or answers as a f
 (a null pointer, zero, False, nothing) when libGL or the function is missing.
 
 The names come from platform/lazy/GlFunctions.txt, one a line. --add-from merges in the gl*/glX*
-names a binary still imports (nm --undefined-only): run it on the built module after a JUCE update or
-after new GL calls, then again without it (the names it adds are no longer imported once stood in for).
+names a binary still imports (nm --undefined-only) and writes the list again: run it on the built
+module when a JUCE update or new GL calls make the module name libGL again (the module-loading test
+reports that).
 
 Usage: tools/make-lazy-gl.py [--add-from BINARY ...] [--check]
   --check  writes nothing; fails when the committed stand-ins are not what the list and headers give.
