@@ -2,6 +2,7 @@
 
 #include "platform/DynamicLibrary.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace Kestova::Platform {
 // mapping, relocation and constructors.
 //
 // The library is opened once (whichever thread asks first; the others wait) and closed only with
-// the object. The system libraries' stand-ins keep theirs for the whole process: objects made
+// the object. A library whose name the environment variable ZEPH_UNAVAILABLE_LIBRARIES lists
+// (names separated by spaces, commas or colons) is not opened, as if it were not installed: that
+// shows what a machine without it gets from the stand-ins. The system libraries' stand-ins keep theirs for the whole process: objects made
 // through a library may outlive whoever made them, up to the process's exit.
 class LazyLibrary
 {
@@ -38,6 +41,9 @@ public:
     const char* Soname() const { return mSoname; }
     // Why the library or the last symbol asked for could not be found; empty when nothing failed.
     std::string Error() const;
+    // True for one caller only, once the library failed to open: a missing library is reported
+    // once, however many of its functions are asked for.
+    bool ClaimOpenFailureReport();
 
 private:
     void Open();
@@ -48,6 +54,7 @@ private:
     mutable std::mutex mLock;
     DynamicLibrary mLibrary;
     std::string mError;
+    std::atomic<bool> mOpenFailureReported{false};
 };
 
 } // namespace Kestova::Platform

@@ -23,13 +23,14 @@ LazyLibrary& Library()
     return holder.library;
 }
 
-// The real `name` in `library`, or null, logged, when the library or the symbol is missing: the
-// caller then answers as the library does for a call that failed.
+// The real `name` in `library`, or null when the library or the symbol is missing (logged once for
+// the library, once for each missing symbol): the caller then answers as the library does for a
+// call that failed.
 template <typename Function>
 Function Resolve(LazyLibrary& library, const char* name)
 {
     const auto function = library.SymbolAs<Function>(name);
-    if (function == nullptr)
+    if (function == nullptr && (library.IsOpen() || library.ClaimOpenFailureReport()))
         KLOG_WHEN_ENABLED("internal", ::Kestova::LOG_ERROR, "the system library ", library.Soname(),
                           " could not give ", name, ": ", library.Error());
     return function;

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,20 @@ TEST(LazyLibrary, MissingLibraryOrSymbolIsNullWithTheLoadersReason)
     EXPECT_DOUBLE_EQ(libm.SymbolAs<Cos>("cos")(0.0), 1.0) << "a missing symbol leaves the library usable";
 }
 
+TEST(LazyLibrary, AFailedOpenIsClaimedForItsReportOnce)
+{
+    // Whoever claims it logs the missing library; the next functions asked for stay quiet.
+    LazyLibrary missing("libzeph-no-such-library.so.0");
+    EXPECT_TRUE(missing.ClaimOpenFailureReport());
+    EXPECT_FALSE(missing.ClaimOpenFailureReport());
+    EXPECT_EQ(missing.Symbol("anything"), nullptr);
+    EXPECT_FALSE(missing.ClaimOpenFailureReport());
+
+    LazyLibrary libm("libm.so.6");
+    EXPECT_FALSE(libm.ClaimOpenFailureReport()) << "an open library has no failure to report";
+    EXPECT_TRUE(libm.IsOpen()) << "claiming opens, as asking for a symbol does";
+}
+
 TEST(LazyLibrary, ThreadsAskingAtOnceGetTheSameFunction)
 {
     LazyLibrary libm("libm.so.6");
@@ -69,4 +85,20 @@ TEST(LazyLibrary, ThreadsAskingAtOnceGetTheSameFunction)
     ASSERT_NE(found[0], nullptr);
     for (int i = 1; i < kThreads; ++i)
         EXPECT_EQ(found[i], found[0]) << "thread " << i;
+}
+
+TEST(LazyLibrary, ALibraryListedAsUnavailableIsNotOpened)
+{
+    // What a machine without the library gets, on a machine that has it.
+    setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libzeph-other.so.1, libm.so.6:libc.so", 1);
+    LazyLibrary listed("libm.so.6");
+    LazyLibrary unlisted("libdl.so.2");
+    LazyLibrary longer("libc.so.6");
+    EXPECT_EQ(listed.Symbol("cos"), nullptr);
+    EXPECT_NE(unlisted.Symbol("dlopen"), nullptr) << unlisted.Error();
+    EXPECT_NE(longer.Symbol("malloc"), nullptr) << "\"libc.so\" names another library: " << longer.Error();
+    unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
+    EXPECT_FALSE(listed.IsOpen());
+    EXPECT_NE(listed.Error().find("ZEPH_UNAVAILABLE_LIBRARIES"), std::string::npos) << listed.Error();
+    EXPECT_EQ(listed.Symbol("cos"), nullptr) << "decided once, when first asked";
 }

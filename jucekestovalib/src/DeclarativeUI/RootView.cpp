@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
+#include "jucekestovalib/src/DeclarativeUI/GlxCheck.h"
 #include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
 #include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
 
@@ -13,6 +14,12 @@ namespace Kestova::JuceKestovaLib::DeclarativeUI {
 namespace {
 
 int sOpenEditors = 0; // message thread only
+
+// The pixel format the context asks for.
+constexpr int kColourBits = 8;
+constexpr int kAlphaBits = 8;
+constexpr int kDepthBits = 16;
+constexpr int kStencilBits = 1;
 
 std::string ReadVersionFromContext()
 {
@@ -85,6 +92,10 @@ void ViewComp::AttachToRootView()
     DetachOpenGL();
     mVersionAccepted = false;
     mVersionAsked = false;
+    if (!DisplayOffersOpenGL(kColourBits, kAlphaBits, kDepthBits, kStencilBits)) {
+        KLOG_AT("gui", LOG_WARNING, "The display offers no OpenGL (no libGL or no GLX): drawing without it");
+        return;
+    }
     mContext = std::make_unique<juce::OpenGLContext>();
     mContext->setContinuousRepainting(false);
     mContext->setImageCacheSize(kImageCacheBytes);
@@ -105,7 +116,7 @@ void ViewComp::ApplyOpenGLSettings()
     if (wasAttached)
         mContext->detach();
     mContext->setMultisamplingEnabled(mMultisampling);
-    juce::OpenGLPixelFormat format(8, 8, 16, 1);
+    juce::OpenGLPixelFormat format(kColourBits, kAlphaBits, kDepthBits, kStencilBits);
     format.multisamplingLevel = mMultisampling ? 4 : 0;
     mContext->setPixelFormat(format);
     if (wasAttached && mBaseView != nullptr)

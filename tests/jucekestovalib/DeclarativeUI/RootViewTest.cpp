@@ -13,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,6 +232,42 @@ TEST(RootView, AnOldOpenGLVersionFallsBackToSoftwareWithItsLogLine)
         EXPECT_TRUE(ProbePixels(ZephGuiTest::Snapshot(editor.base),
                                 {{"drawn panel", 205, 130, kGreen, 2}, {"box", 245, 175, kYellow, 2}}, c.name));
     }
+}
+
+// JUCE's context cannot come up on a display without GLX (nor without libGL): the root then never
+// attaches one and draws in software, where JUCE's render thread would read through a null
+// pointer. The test runs itself again, alone, on a display of its own without GLX.
+TEST(RootView, OnADisplayWithoutGlxTheViewDrawsInSoftwareWithoutAContext)
+{
+    constexpr char kChild[] = "ZEPH_TEST_DISPLAY_WITHOUT_GLX";
+    if (std::getenv(kChild) == nullptr) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string command = std::string(kChild) + "=1 xvfb-run -a -n " + std::to_string(200 + ::getpid() % 4000)
+                                    + " -s '-screen 0 640x480x24 -extension GLX' '" + self
+                                    + "' --gtest_filter=RootView.OnADisplayWithoutGlxTheViewDrawsInSoftwareWithoutAContext 2>&1";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[1024];
+        while (std::fgets(line, sizeof(line), pipe) != nullptr)
+            output += line;
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    ZephGuiTest::LogCapture log;
+    Editor editor;
+    editor.ShowOnDesktop();
+    editor.root.AttachToRootView();
+    EXPECT_EQ(editor.root.GetOpenGLContext(), nullptr);
+    EXPECT_FALSE(editor.root.IsRenderingWithOpenGL());
+    EXPECT_TRUE(log.Contains("The display offers no OpenGL"));
+    // Time for a render thread to start, had a context been attached.
+    WaitFor([] { return false; }, 1);
+    EXPECT_EQ(editor.root.GetRenderedFrameCount(), 0);
+    EXPECT_TRUE(ProbePixels(ZephGuiTest::Snapshot(editor.base),
+                            {{"drawn panel", 205, 130, kGreen, 2}, {"box", 245, 175, kYellow, 2}}, "without GLX"));
 }
 
 TEST(RootView, SetOpenGLRenderingStopsAndResumesFrames)

@@ -220,6 +220,32 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 // Host automation of the cutoff reaches the knob (its ring lights up to the end); a real mouse
 // drag down the knob reaches the host as one gesture (begin, performs, end), lowers the cutoff
 // the host holds, and the held note the host renders afterwards is darker.
+// The module opens libGL, libjpeg and zlib only with their first calls. Where it cannot (here the
+// variable makes them count as not installed), each of their calls answers as a failed one, and the
+// editor still opens, draws and takes clicks for a while, as it does with them.
+TEST_F(HostedEditor, WithoutLibGLLibJpegOrZlibTheEditorOpensDrawsAndTakesClicks)
+{
+    struct Unavailable
+    {
+        Unavailable() { setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libGL.so.1 libjpeg.so.62 libz.so.1", 1); }
+        ~Unavailable() { unsetenv("ZEPH_UNAVAILABLE_LIBRARIES"); }
+    } missing;
+    const Page& first = kPages[0];
+    const Page& filter = kPages[1];
+    const auto firstTab = At(first.tabX - kTabCorner, 20, 1.0);
+    const auto filterTab = At(filter.tabX - kTabCorner, 20, 1.0);
+    const auto filterSection = At(filter.sections[0].x, filter.sections[0].y, 1.0);
+    const std::filesystem::path shot = ArtifactFolder() / "editor-without-gl.png";
+    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + Probe(firstTab) + Probe(filterTab)
+                               + Probe(filterSection) + FilterTab() + " --idle 1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("size").size(), 1u) << run.output;
+    EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
+    EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitTab) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", filterSection), filter.sections[0].accent) << run.output;
+}
+
 TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
 {
     const auto highOnRing = RingPoint(0.95, 1.0);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -428,9 +429,24 @@ TEST(ZephModuleLoading, NamesNoLibraryThatOnlyTheEditorOrTheBrowserOpens)
     ASSERT_FALSE(needed.empty());
     ASSERT_NE(needed.front().front(), '<') << needed.front();
     EXPECT_NE(std::find(needed.begin(), needed.end(), "libstdc++.so.6"), needed.end()) << "the read found the list";
-    for (const char* opened : {"libfreetype.so", "libsqlite3.so", "libbrotli", "libpng16.so", "libgif.so"})
+    for (const char* opened : {"libfreetype.so", "libsqlite3.so", "libbrotli", "libpng16.so", "libgif.so", "libGL.so",
+                               "libGLX", "libGLdispatch", "libjpeg.so", "libz.so"})
         for (const auto& name : needed)
             EXPECT_NE(name.rfind(opened, 0), 0u) << name << " is named by the module";
+}
+
+// The module's stand-ins for those libraries' functions stay its own: exported, they would take the
+// place of the host's libGL (or SQLite ...) for the host itself and for every other plug-in.
+TEST(ZephModuleLoading, ExportsNoneOfTheStandInsForTheLibrariesItOpensOnFirstUse)
+{
+    void* module = dlopen(ZEPH_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    EXPECT_NE(dlsym(module, "GetPluginFactory"), nullptr) << "the lookup reaches the module's exports";
+    for (const char* name : {"glXGetProcAddress", "glXChooseFBConfig", "glClear", "glGetString", "sqlite3_open_v2",
+                             "FT_Init_FreeType", "png_create_read_struct", "DGifOpen", "jpeg_std_error", "inflate",
+                             "crc32"})
+        EXPECT_EQ(dlsym(module, name), nullptr) << name << " is exported by the module or a library it names";
+    dlclose(module);
 }
 
 TEST(ZephModuleInfo, ModuleInfoJsonParsesAndMatchesTheFactory)
