@@ -60,6 +60,8 @@ void FillParameterInfo(Steinberg::Vst::ParameterInfo& info, std::uint32_t id, co
                        const std::string& unit, std::int32_t stepCount, double defaultNormalized,
                        std::int32_t flags, std::int32_t unitId)
 {
+    // Whole, as the SDK copies its record: nothing of the caller's buffer is left past the texts.
+    info = {};
     info.id = id;
     CopyToString128(title, info.title);
     // The same text: copied, not converted a second time (a start makes thousands of these).
