@@ -107,16 +107,17 @@ struct SlotData
     std::int32_t mInstrumentIndex = 0; // 0: the slot holds no instrument
     std::string mInstrumentName;
     std::string mViewInstrumentName;
-    // Owned parameter objects, in descriptor index order. Slot 0's VST parameters live in the
-    // SDK's parameter container instead (the host lists them).
+    // Owned parameter objects, internal ones in descriptor index order. Slot 0's VST parameters
+    // live in the SDK's parameter container instead (the host lists them); a part's here, but
+    // for the MIDI controller helpers.
     std::vector<std::unique_ptr<BaseParameter>> mInternalParameters;
     std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
-    // Slot 0's hidden MIDI controller helpers, kept out of the SDK's container: the controller
-    // answers the host for them.
+    // The hidden MIDI controller helpers, kept out of the SDK's container: the controller answers
+    // the host for slot 0's.
     std::vector<std::unique_ptr<MidiHelperParam>> mHelperParameters;
-    // Slot 0's VST parameters by index, borrowed from the SDK's container that owns them and from
-    // mHelperParameters: a lookup without the container's id map. Valid while the container
-    // holds exactly these many besides the helpers.
+    // The slot's VST parameters by index, borrowed from their owners above (and for slot 0 the
+    // SDK's container): a lookup without the container's id map. Slot 0's list is valid while the
+    // container holds exactly these many besides the helpers.
     std::vector<HostParam*> mHostParameters;
     ParamActionList mParamActions;
     // The slot's samples declaration ("samplesmanager" of its actions file); null when none.

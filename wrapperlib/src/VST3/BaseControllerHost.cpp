@@ -281,7 +281,7 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
         }
         else
         {
-            for (const auto& param : data.mVstParameters)
+            for (HostParam* param : data.mHostParameters)
             {
                 if (param)
                     store(*param);

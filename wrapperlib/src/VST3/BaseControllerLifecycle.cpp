@@ -549,7 +549,7 @@ BaseParameter* BaseController::FindExistingParameter(std::uint32_t paramId)
             return helper;
         return dynamic_cast<VstParam*>(getParameterObject(paramId));
     }
-    return index < data.mVstParameters.size() ? data.mVstParameters[index].get() : nullptr;
+    return index < data.mHostParameters.size() ? data.mHostParameters[index] : nullptr;
 }
 
 void BaseController::ReleaseProcessing()

@@ -233,7 +233,7 @@ void BaseController::NotifySlotParams(std::int32_t slot, std::int32_t reason)
     }
     else
     {
-        for (const auto& param : data.mVstParameters)
+        for (HostParam* param : data.mHostParameters)
         {
             if (param)
                 notifyVst(*param);

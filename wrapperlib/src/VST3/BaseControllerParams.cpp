@@ -187,13 +187,14 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
     data.mInternalParameters.clear();
     const std::size_t internalCount = hasSet ? mParamDescProxy.GetInternalParamCount(slot) : 0;
     const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
-    // Slot 0's helpers: the host lists them, the SDK's container does not hold them.
+    // The MIDI controller helpers (slot 0's, and a part's that plays the product's own set) are
+    // small objects of their own: slot 0's the host lists, never the SDK's container.
     std::size_t helperFirst = 0;
     std::size_t helperCount = 0;
-    if (slot == 0 && hasSet) {
-        const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
-        if (first >= 0 && static_cast<std::size_t>(first) < vstCount) {
-            helperFirst = static_cast<std::size_t>(first);
+    if (hasSet) {
+        const InstrumentParamDesc& set = mParamDescProxy.GetInstrumentParamDesc(slot);
+        if (set.IsFirstMIDICCHelperVstIndexKnown() && set.GetFirstMIDICCHelperVstIndex() < vstCount) {
+            helperFirst = set.GetFirstMIDICCHelperVstIndex();
             helperCount = std::min<std::size_t>(kMidiCCHelperCount, vstCount - helperFirst);
         }
     }
@@ -207,18 +208,16 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
         data.mInternalParameters.push_back(MakeInternalParam(id, mParamDescProxy.GetDescriptor(slot, i | kInternalParamBit)));
     }
 
-    if (slot == 0) {
-        data.mHostParameters.clear();
+    data.mHostParameters.clear();
+    if (slot == 0)
         parameters.removeAll();
-        data.mHelperParameters.clear();
-        data.mHelperParameters.reserve(helperCount);
-    } else {
-        data.mVstParameters.clear();
-    }
-    if (slot != 0)
-        data.mVstParameters.reserve(vstCount);
     else
-        data.mHostParameters.reserve(vstCount);
+        data.mVstParameters.clear();
+    data.mHelperParameters.clear();
+    data.mHelperParameters.reserve(helperCount);
+    if (slot != 0)
+        data.mVstParameters.reserve(vstCount - helperCount);
+    data.mHostParameters.reserve(vstCount);
     for (std::uint32_t j = 0; j < vstCount; ++j) {
         if (j >= helperFirst && j - helperFirst < helperCount) {
             data.mHelperParameters.push_back(MakeMidiHelperParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j)));
@@ -226,12 +225,11 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
             continue;
         }
         VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
-        if (slot == 0) {
+        if (slot == 0)
             parameters.addParameter(param); // the container adopts the reference
-            data.mHostParameters.push_back(param);
-        } else {
+        else
             data.mVstParameters.emplace_back(param, false);
-        }
+        data.mHostParameters.push_back(param);
     }
 
     // A part that changes instrument starts its macro-mappable part controls from their defaults.

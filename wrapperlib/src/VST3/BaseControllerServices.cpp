@@ -79,7 +79,7 @@ bool BaseController::WriteParamNamesFile(std::int32_t slot)
         }
         else
         {
-            for (const auto& param : data.mVstParameters)
+            for (const HostParam* param : data.mHostParameters)
                 if (param)
                     out << "[VST] " << param->GetName() << '\n';
         }
