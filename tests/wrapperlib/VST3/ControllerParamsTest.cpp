@@ -4,7 +4,10 @@
 
 #include "ControllerParamsSupport.h"
 
+#include "wrapperlib/src/VST3/ParamObjectFactory.h"
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -165,19 +168,31 @@ TEST_F(ControllerParams, HostSeesSlotZeroVstParametersWithTheirInfo)
 }
 
 // Slot 0's parameters are found by index, and always the container's own objects: after the
-// slot is made again, and never once the container is emptied.
+// slot is made again, and never once the container is emptied. The helpers, which the container
+// does not hold, are the controller's own objects throughout.
 TEST_F(ControllerParams, SlotZeroLookupsFindTheContainersObjects)
 {
-    const std::uint32_t ids[] = {Id("Cutoff"), Id("VST_ProgramChange_15"), Id("MIDI CC helper 129 [16]")};
+    const std::uint32_t ids[] = {Id("Cutoff"), Id("VST_ProgramChange_15")};
+    const std::uint32_t helperId = Id("MIDI CC helper 129 [16]");
+    const auto find = [&](std::uint32_t id) {
+        BaseParameter* found = nullptr;
+        OnMessageThread([&] { found = controller->FindBaseParameter(id); });
+        return found;
+    };
     const auto same = [&](const char* when) {
         for (const std::uint32_t id : ids) {
             SCOPED_TRACE(std::string(when) + " " + std::to_string(id));
-            BaseParameter* found = nullptr;
-            OnMessageThread([&] { found = controller->FindBaseParameter(id); });
+            BaseParameter* found = find(id);
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found, dynamic_cast<BaseParameter*>(controller->Container().getParameter(id)));
             EXPECT_EQ(found->GetId(), id);
         }
+        SCOPED_TRACE(when);
+        auto* helper = dynamic_cast<MidiHelperParam*>(find(helperId));
+        ASSERT_NE(helper, nullptr);
+        EXPECT_EQ(helper, controller->FindHelperParam(helperId));
+        EXPECT_EQ(helper->GetId(), helperId);
+        EXPECT_EQ(controller->Container().getParameter(helperId), nullptr);
     };
     same("first made");
     bool created = false;
@@ -192,6 +207,50 @@ TEST_F(ControllerParams, SlotZeroLookupsFindTheContainersObjects)
         OnMessageThread([&] { found = controller->FindBaseParameter(id); });
         EXPECT_EQ(found, nullptr) << id;
     }
+    EXPECT_EQ(find(helperId), controller->FindHelperParam(helperId));
+}
+
+// The helpers are listed where their descriptors sit and answered by the controller, as the
+// container would answer SDK parameters made from the same descriptors.
+TEST_F(ControllerParams, TheHelpersAreListedButNotHeldByTheContainer)
+{
+    const std::uint32_t first = Id("MIDI CC helper 0 [1]");
+    EXPECT_EQ(controller->Container().getParameterCount(), 7 + 16 + 128);
+    EXPECT_EQ(controller->getParameterCount(), 7 + 16 + 128 + 2080);
+    for (std::uint32_t offset : {0u, 1u, 129u, 130u, 2079u}) {
+        SCOPED_TRACE(offset);
+        const std::uint32_t id = first + offset;
+        EXPECT_EQ(controller->Container().getParameter(id), nullptr);
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(static_cast<int32>(id), info), kResultTrue);
+        EXPECT_EQ(info.id, id);
+        EXPECT_EQ(Text(info.title), "MIDI CC helper " + std::to_string(offset % 130) + " [" + std::to_string(offset / 130 + 1) + "]");
+        EXPECT_EQ(Text(info.shortTitle), Text(info.title));
+
+        // The same answers as an SDK parameter of the same descriptor.
+        const ParamDescriptor& d = Descriptors(0).GetDescriptor(id);
+        const Steinberg::IPtr<VstParam> reference(MakeVstParam(id, d), false);
+        const Vst::ParameterInfo& expected = reference->getInfo();
+        EXPECT_EQ(std::memcmp(&info, &expected, sizeof(info)), 0) << "every field, the texts' tails too";
+        for (double value : {0.0, 0.3, 1.0}) {
+            Vst::String128 text{};
+            Vst::String128 expectedText{};
+            ASSERT_EQ(controller->getParamStringByValue(id, value, text), kResultTrue);
+            reference->toString(value, expectedText);
+            EXPECT_EQ(Text(text), Text(expectedText));
+            Vst::ParamValue parsed = -1.0;
+            Vst::ParamValue expectedParsed = -1.0;
+            EXPECT_EQ(controller->getParamValueByString(id, text, parsed) == kResultTrue,
+                      reference->fromString(text, expectedParsed));
+            EXPECT_EQ(parsed, expectedParsed);
+            EXPECT_EQ(controller->normalizedParamToPlain(id, value), reference->toPlain(value));
+            EXPECT_EQ(controller->plainParamToNormalized(id, value), reference->toNormalized(value));
+        }
+    }
+    // An unknown id keeps the SDK's answers.
+    Vst::String128 text{};
+    EXPECT_EQ(controller->getParamStringByValue(first + 2080, 0.5, text), kResultFalse);
+    EXPECT_EQ(controller->normalizedParamToPlain(first + 2080, 0.25), 0.25);
 }
 
 TEST_F(ControllerParams, SetParamNormalizedEdgeValues)

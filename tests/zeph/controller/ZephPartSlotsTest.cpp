@@ -196,6 +196,18 @@ TEST_F(ZephParts, APreloadedPartPlaysLayeredAndEmptyingItDeletesItsEngine)
     EXPECT_EQ(controller->GetSlot(1).mInstrumentIndex, kZeph);
     EXPECT_EQ(controller->GetSlot(1).mInstrumentName, "Zeph V");
     EXPECT_GT(controller->GetSlot(1).mVstParameters.size(), 100u) << "the part has the instrument's parameters";
+    {
+        // Its MIDI controller helpers are small objects of their own, found by id like the rest.
+        const SlotData& part = controller->GetSlot(1);
+        ASSERT_EQ(part.mHelperParameters.size(), 16u * 130u);
+        EXPECT_EQ(part.mHostParameters.size(), part.mVstParameters.size() + part.mHelperParameters.size());
+        const std::uint32_t helperId = part.mHelperParameters[7]->GetId();
+        EXPECT_EQ(helperId, MakeParamId(1, controller->GetSlot(0).mHelperParameters[7]->GetId()));
+        BaseParameter* found = nullptr;
+        OnMessageThread([&] { found = controller->FindBaseParameter(helperId); });
+        EXPECT_EQ(found, part.mHelperParameters[7].get());
+        EXPECT_EQ(found->GetName(), "MIDI CC helper 7 [1]");
+    }
     EXPECT_FLOAT_EQ(Param(0, "SlotActive1"), 1.0f);
     EXPECT_FLOAT_EQ(Param(0, "SlotActive2"), 0.0f);
 

@@ -95,7 +95,7 @@ const std::string& JucedGuiParamController::GetName() const
 
 bool JucedGuiParamController::GetMappedRange(MappingTools::MappedRange& range) const
 {
-    const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId));
+    const auto* parameter = dynamic_cast<const HostParam*>(&mManager.GetParam(mParamId));
     if (parameter == nullptr)
         return false;
     range = parameter->GetValueMapping();
@@ -104,9 +104,11 @@ bool JucedGuiParamController::GetMappedRange(MappingTools::MappedRange& range) c
 
 std::string JucedGuiParamController::GetDisplayName() const
 {
-    if (const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId))) {
+    if (const auto* parameter = dynamic_cast<const HostParam*>(&mManager.GetParam(mParamId))) {
+        Steinberg::Vst::ParameterInfo info{};
+        parameter->FillHostInfo(info);
         const juce::String title(juce::CharPointer_UTF16(
-            reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(parameter->getInfo().title)));
+            reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)));
         if (title.isNotEmpty())
             return title.toStdString();
     }
@@ -187,9 +189,9 @@ void JucedGuiParamController::GetValueText(std::string& text) const
         return;
     }
     std::string value;
-    if (const auto* parameter = dynamic_cast<const VstParam*>(&mManager.GetParam(mParamId))) {
+    if (const auto* parameter = dynamic_cast<const HostParam*>(&mManager.GetParam(mParamId))) {
         Steinberg::Vst::String128 shown{};
-        parameter->toString(static_cast<Steinberg::Vst::ParamValue>(GetValue()), shown);
+        parameter->GetValueFormat().ToString(static_cast<Steinberg::Vst::ParamValue>(GetValue()), shown);
         value = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(shown)))
                     .toStdString();
     } else {

@@ -12,14 +12,12 @@ BaseParameter::BaseParameter(std::uint32_t id, std::string name, std::uint8_t ty
                              std::vector<std::string> itemNames, std::string unit, float defaultValue)
     : mValue(defaultValue)
     , mId(id)
-    , mName(std::move(name))
     , mType(type)
+    , mDefaultValue(defaultValue)
+    , mName(std::move(name))
     , mItemNames(std::move(itemNames))
     , mUnit(std::move(unit))
-    , mDefaultValue(defaultValue)
 {
-    // No buckets until the first listener: most of the thousands of parameters never get one.
-    mListeners.max_load_factor(1.0f);
 }
 
 BaseParameter::BaseParameter(std::uint32_t id, SharedName name, std::uint8_t type, SharedItemNames itemNames,
@@ -34,12 +32,17 @@ BaseParameter::~BaseParameter() = default;
 
 void BaseParameter::AddListener(IParamListener* listener)
 {
-    mListeners.insert(listener);
+    // Kept once made, even empty: a listener may leave while the set is being walked.
+    if (!mListeners) {
+        mListeners = std::make_unique<std::unordered_set<IParamListener*>>();
+        mListeners->max_load_factor(1.0f);
+    }
+    mListeners->insert(listener);
 }
 
 bool BaseParameter::RemoveListener(IParamListener* listener)
 {
-    if (mListeners.erase(listener) > 0)
+    if (mListeners && mListeners->erase(listener) > 0)
         return true;
     KLOG_WHEN_ENABLED("internal", LOG_WARNING, "could not find listener to remove ", KLOG_LOCATION);
     return false;
@@ -51,9 +54,11 @@ bool BaseParameter::RemoveListener(IParamListener* listener)
 template <typename Call>
 void BaseParameter::ForEachListener(const Call& call)
 {
-    const boost::container::small_vector<IParamListener*, 8> snapshot(mListeners.begin(), mListeners.end());
+    if (!mListeners || mListeners->empty())
+        return;
+    const boost::container::small_vector<IParamListener*, 8> snapshot(mListeners->begin(), mListeners->end());
     for (IParamListener* listener : snapshot) {
-        if (mListeners.count(listener) == 0)
+        if (mListeners->count(listener) == 0)
             continue;
         // Notifications run inside JUCE's loop and the host's calls: a failing listener is
         // logged and the others still hear of the change.

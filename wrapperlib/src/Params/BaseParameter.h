@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -118,7 +119,7 @@ public:
     const std::string& GetUnit() const { return mUnit; }
     void SetUnit(std::string unit) { mUnit = std::move(unit); }
     bool IsChanged() const { return mChanged; }
-    std::size_t GetListenerCount() const { return mListeners.size(); }
+    std::size_t GetListenerCount() const { return mListeners ? mListeners->size() : 0; }
 
 protected:
     // Derived objects that keep their value elsewhere refresh it here before handing it out.
@@ -128,18 +129,20 @@ private:
     template <typename Call>
     void ForEachListener(const Call& call);
 
+    // An instance makes thousands of these at start, most never listened to nor renamed: the
+    // small fields share one word and the listener set is made with the first listener.
     std::uint32_t mId;
+    std::uint8_t mType;
+    bool mChanged = false;
+    float mDefaultValue;
     std::string mName;
     // Set instead of mName until the first rename when the name is shared.
     const std::string* mSharedName = nullptr;
-    std::uint8_t mType;
-    std::unordered_set<IParamListener*> mListeners;
+    std::unique_ptr<std::unordered_set<IParamListener*>> mListeners;
     std::vector<std::string> mItemNames;
     // Set instead of mItemNames when the names are shared.
     const std::vector<std::string>* mSharedItemNames = nullptr;
     std::string mUnit;
-    bool mChanged = false;
-    float mDefaultValue;
 };
 
 } // namespace Kestova::WrapperLib

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basictools/math/mapping/MappedRange.h"
-#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/HostParam.h"
 #include "wrapperlib/src/Params/ParamArena.h"
 
 #include "public.sdk/source/vst/vstparameters.h"
@@ -16,7 +16,7 @@ namespace Kestova::WrapperLib {
 // A parameter the host sees. Its value is always the SDK's normalised value in 0..1 (origins 0
 // and 1 may leave it outside); discrete parameters show their item names, continuous ones the
 // value mapping's plain value.
-class VstParam : public Steinberg::Vst::Parameter, public BaseParameter
+class VstParam final : public Steinberg::Vst::Parameter, public HostParam
 {
 public:
     VstParam(std::uint32_t id, std::uint8_t type, const std::string& title, const std::string& unit,
@@ -40,12 +40,19 @@ public:
     const ParamValue& GetValue() const override;
     // The stored normalised value. The message thread writes it while the host's UI thread reads
     // it (on Linux the two differ), so both go through one atomic word.
-    double LoadNormalized() const
+    double LoadNormalized() const override
     {
         return std::atomic_ref<double>(const_cast<double&>(valueNormalized)).load(std::memory_order_relaxed);
     }
     // The SDK's setter with the same clamping, its store atomic.
     bool setNormalized(Steinberg::Vst::ParamValue value) override;
+    bool StoreHostNormalized(double value) override { return setNormalized(value); }
+    void FillHostInfo(Steinberg::Vst::ParameterInfo& destination) const override { destination = info; }
+    HostValueFormat GetValueFormat() const override
+    {
+        return {IsDiscrete(), GetItemNames(), mValueMapping, info.stepCount};
+    }
+    void SetHostDefault(double normalized) override { info.defaultNormalizedValue = normalized; }
     void OnValueStored(const ParamValue& value, std::int32_t controllerId) override;
     void SetName(const std::string& name) override;
 
@@ -54,10 +61,9 @@ public:
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
 
-    const MappingTools::MappedRange& GetValueMapping() const { return mValueMapping; }
-    void SetValueMapping(const MappingTools::MappedRange& mapping) { mValueMapping = mapping; }
-    // Replaces the unit the host is shown (with the "s-ms"/"ms-s" shorthand) and the full text.
-    void SetUnitText(const std::string& unit);
+    const MappingTools::MappedRange& GetValueMapping() const override { return mValueMapping; }
+    void SetValueMapping(const MappingTools::MappedRange& mapping) override { mValueMapping = mapping; }
+    void SetUnitText(const std::string& unit) override;
 
 private:
     void SetUpInfo(std::uint32_t id, const std::string& title, const std::string& unit, float defaultNormalized,
@@ -70,12 +76,5 @@ private:
 
     MappingTools::MappedRange mValueMapping;
 };
-
-// The unit a host is shown for a unit text: "s" for texts beginning "s-ms", "ms" for "ms-s".
-std::string DisplayedUnit(const std::string& unit);
-
-// UTF-8 text into a 128-unit host string: cut to 127 code units (never inside a surrogate pair)
-// and terminated.
-void CopyToString128(const std::string& utf8, Steinberg::Vst::String128 destination);
 
 } // namespace Kestova::WrapperLib

@@ -27,6 +27,7 @@
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/Params/MidiHelperParam.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
@@ -106,13 +107,18 @@ struct SlotData
     std::int32_t mInstrumentIndex = 0; // 0: the slot holds no instrument
     std::string mInstrumentName;
     std::string mViewInstrumentName;
-    // Owned parameter objects, in descriptor index order. Slot 0's VST parameters live in the
-    // SDK's parameter container instead (the host lists them).
+    // Owned parameter objects, internal ones in descriptor index order. Slot 0's VST parameters
+    // live in the SDK's parameter container instead (the host lists them); a part's here, but
+    // for the MIDI controller helpers.
     std::vector<std::unique_ptr<BaseParameter>> mInternalParameters;
     std::vector<Steinberg::IPtr<VstParam>> mVstParameters;
-    // Slot 0's VST parameters by index, borrowed from the SDK's container that owns them: a
-    // lookup without its id map. Valid while the container holds exactly these many.
-    std::vector<VstParam*> mHostParameters;
+    // The hidden MIDI controller helpers, kept out of the SDK's container: the controller answers
+    // the host for slot 0's.
+    std::vector<std::unique_ptr<MidiHelperParam>> mHelperParameters;
+    // The slot's VST parameters by index, borrowed from their owners above (and for slot 0 the
+    // SDK's container): a lookup without the container's id map. Slot 0's list is valid while the
+    // container holds exactly these many besides the helpers.
+    std::vector<HostParam*> mHostParameters;
     ParamActionList mParamActions;
     // The slot's samples declaration ("samplesmanager" of its actions file); null when none.
     std::unique_ptr<SamplesConfig> mSamplesConfig;
@@ -359,12 +365,30 @@ public:
     // The SDK's answer, with an index outside the list refused instead of thrown into the host.
     Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
                                                    Steinberg::Vst::ParameterInfo& info) override;
+    // The helpers, which the SDK's container does not hold, are counted and answered here.
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                        Steinberg::Vst::ParamValue valueNormalized,
+                                                        Steinberg::Vst::String128 string) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                        Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue plainValue) override;
 
     // (Re)creates one slot's parameter objects from its descriptors; false for a slot above 2.
     bool CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex);
     // Null (logged) for an unknown id.
     BaseParameter* FindBaseParameter(std::uint32_t paramId);
-    VstParam* GetVstParam(std::uint32_t paramId);
+    // A slot's host parameter (a VstParam, or a helper of slot 0); null for internal ids.
+    HostParam* GetVstParam(std::uint32_t paramId);
+    // Slot 0's helper of that id, else null; any thread.
+    MidiHelperParam* FindHelperParam(std::uint32_t paramId) const;
+    // Slot 0's host parameter at a host index (message thread): a helper, or the container's.
+    HostParam* HostParameterAt(Steinberg::int32 hostIndex);
+    // The container's index of a host index; -1 with `helper` set for a helper.
+    Steinberg::int32 ContainerIndex(Steinberg::int32 hostIndex, MidiHelperParam*& helper) const;
     void PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value);
     bool HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter);
     // Loads program `program` of the current playlist bank, or else row `program` of the current

@@ -272,16 +272,16 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
         }
         if (slot == 0)
         {
-            const int32 count = parameters.getParameterCount();
+            const int32 count = getParameterCount();
             for (int32 index = 0; index < count; ++index)
             {
-                if (auto* vst = dynamic_cast<VstParam*>(parameters.getParameterByIndex(index)))
+                if (HostParam* vst = HostParameterAt(index))
                     store(*vst);
             }
         }
         else
         {
-            for (const auto& param : data.mVstParameters)
+            for (HostParam* param : data.mHostParameters)
             {
                 if (param)
                     store(*param);

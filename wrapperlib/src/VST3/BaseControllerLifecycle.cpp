@@ -541,12 +541,15 @@ BaseParameter* BaseController::FindExistingParameter(std::uint32_t paramId)
         // By index through the borrowed list while it matches the container; else through the
         // container's id map, never its index: the SDK's index lookup copies a counted pointer,
         // so host, message and audio threads would all write the parameter's reference count.
-        const std::vector<VstParam*>& byIndex = data.mHostParameters;
-        if (index < byIndex.size() && byIndex.size() == static_cast<std::size_t>(parameters.getParameterCount()))
+        const std::vector<HostParam*>& byIndex = data.mHostParameters;
+        if (index < byIndex.size()
+            && byIndex.size() == static_cast<std::size_t>(parameters.getParameterCount()) + data.mHelperParameters.size())
             return byIndex[index];
+        if (MidiHelperParam* helper = FindHelperParam(paramId))
+            return helper;
         return dynamic_cast<VstParam*>(getParameterObject(paramId));
     }
-    return index < data.mVstParameters.size() ? data.mVstParameters[index].get() : nullptr;
+    return index < data.mHostParameters.size() ? data.mHostParameters[index] : nullptr;
 }
 
 void BaseController::ReleaseProcessing()
@@ -568,6 +571,7 @@ void BaseController::ReleaseSlots()
     for (SlotData& data : mSlots)
     {
         data.mHostParameters.clear();
+        data.mHelperParameters.clear();
         data.mVstParameters.clear();
         data.mInternalParameters.clear();
         data.mInstrumentName.clear();

@@ -224,16 +224,16 @@ void BaseController::NotifySlotParams(std::int32_t slot, std::int32_t reason)
     };
     if (slot == 0)
     {
-        const Steinberg::int32 count = parameters.getParameterCount();
+        const Steinberg::int32 count = getParameterCount();
         for (Steinberg::int32 index = 0; index < count; ++index)
         {
-            if (auto* vst = dynamic_cast<VstParam*>(parameters.getParameterByIndex(index)))
+            if (HostParam* vst = HostParameterAt(index))
                 notifyVst(*vst);
         }
     }
     else
     {
-        for (const auto& param : data.mVstParameters)
+        for (HostParam* param : data.mHostParameters)
         {
             if (param)
                 notifyVst(*param);

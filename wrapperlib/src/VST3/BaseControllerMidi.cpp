@@ -165,9 +165,9 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t helperId, float x, 
     const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
     if (first < 0 || helperId < static_cast<std::uint32_t>(first))
         return kResultFalse;
-    auto* helper = dynamic_cast<VstParam*>(getParameterObject(helperId));
+    MidiHelperParam* helper = FindHelperParam(helperId);
     if (helper != nullptr)
-        helper->setNormalized(x);
+        helper->StoreHostNormalized(x);
     const auto offset = static_cast<std::int32_t>(helperId - static_cast<std::uint32_t>(first));
     const std::int32_t n = offset % kControllersPerChannel;
     const std::int32_t c = offset / kControllersPerChannel;
@@ -247,7 +247,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t helperId, float x, 
     const auto targetId = static_cast<std::uint32_t>(target);
     if (helper != nullptr
         && (targetId == GetReservedVstParamId(0, kVstBrowsePreset) || targetId == GetReservedVstParamId(0, kVstBrowseFilter)))
-        helper->setNormalized(0.5);
+        helper->StoreHostNormalized(0.5);
 
     const float scaled = lo + (hi - lo) * x;
     float result = scaled;

@@ -91,13 +91,47 @@ BaseParameter* BaseController::FindBaseParameter(std::uint32_t paramId)
     return nullptr;
 }
 
-VstParam* BaseController::GetVstParam(std::uint32_t paramId)
+HostParam* BaseController::GetVstParam(std::uint32_t paramId)
 {
     if (IsInternalId(paramId)) {
         KLOG_ASSERT(false, "This id is Not a vst ParamId");
         return nullptr;
     }
-    return dynamic_cast<VstParam*>(FindBaseParameter(paramId));
+    return dynamic_cast<HostParam*>(FindBaseParameter(paramId));
+}
+
+MidiHelperParam* BaseController::FindHelperParam(std::uint32_t paramId) const
+{
+    const auto& helpers = mSlots[0].mHelperParameters;
+    if (helpers.empty() || IsInternalId(paramId))
+        return nullptr;
+    const std::uint32_t offset = paramId - helpers.front()->GetId();
+    return offset < helpers.size() ? helpers[offset].get() : nullptr;
+}
+
+Steinberg::int32 BaseController::ContainerIndex(Steinberg::int32 hostIndex, MidiHelperParam*& helper) const
+{
+    // Slot 0's ids are its host indices, so the first helper's id is where the helpers sit in
+    // the host's list; the container holds everything else in the same order.
+    helper = nullptr;
+    const auto& helpers = mSlots[0].mHelperParameters;
+    if (helpers.empty() || hostIndex < static_cast<int32>(helpers.front()->GetId()))
+        return hostIndex;
+    const auto offset = static_cast<std::size_t>(hostIndex - static_cast<int32>(helpers.front()->GetId()));
+    if (offset < helpers.size()) {
+        helper = helpers[offset].get();
+        return -1;
+    }
+    return hostIndex - static_cast<int32>(helpers.size());
+}
+
+HostParam* BaseController::HostParameterAt(Steinberg::int32 hostIndex)
+{
+    MidiHelperParam* helper = nullptr;
+    const int32 index = ContainerIndex(hostIndex, helper);
+    if (helper != nullptr)
+        return helper;
+    return dynamic_cast<VstParam*>(parameters.getParameterByIndex(index));
 }
 
 ParamInterface& BaseController::GetParam(std::uint32_t paramId)
@@ -153,32 +187,49 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
     data.mInternalParameters.clear();
     const std::size_t internalCount = hasSet ? mParamDescProxy.GetInternalParamCount(slot) : 0;
     const std::size_t vstCount = hasSet ? mParamDescProxy.GetVstParamCount(slot) : 0;
-    // One resident block for both kinds of the slot's parameter objects.
-    const ParamArena::Scope arena(VstParam::ArenaBytes(vstCount) + InternalParam::ArenaBytes(internalCount));
+    // The MIDI controller helpers (slot 0's, and a part's that plays the product's own set) are
+    // small objects of their own: slot 0's the host lists, never the SDK's container.
+    std::size_t helperFirst = 0;
+    std::size_t helperCount = 0;
+    if (hasSet) {
+        const InstrumentParamDesc& set = mParamDescProxy.GetInstrumentParamDesc(slot);
+        if (set.IsFirstMIDICCHelperVstIndexKnown() && set.GetFirstMIDICCHelperVstIndex() < vstCount) {
+            helperFirst = set.GetFirstMIDICCHelperVstIndex();
+            helperCount = std::min<std::size_t>(kMidiCCHelperCount, vstCount - helperFirst);
+        }
+    }
+    // One resident block for every kind of the slot's parameter objects.
+    const ParamArena::Scope arena(VstParam::ArenaBytes(vstCount - helperCount)
+                                  + MidiHelperParam::ArenaBytes(helperCount)
+                                  + InternalParam::ArenaBytes(internalCount));
     data.mInternalParameters.reserve(internalCount);
     for (std::uint32_t i = 0; i < internalCount; ++i) {
         const std::uint32_t id = MakeParamId(slot, i | kInternalParamBit);
         data.mInternalParameters.push_back(MakeInternalParam(id, mParamDescProxy.GetDescriptor(slot, i | kInternalParamBit)));
     }
 
-    if (slot == 0) {
-        data.mHostParameters.clear();
+    data.mHostParameters.clear();
+    if (slot == 0)
         parameters.removeAll();
-    } else {
-        data.mVstParameters.clear();
-    }
-    if (slot != 0)
-        data.mVstParameters.reserve(vstCount);
     else
-        data.mHostParameters.reserve(vstCount);
+        data.mVstParameters.clear();
+    data.mHelperParameters.clear();
+    data.mHelperParameters.reserve(helperCount);
+    if (slot != 0)
+        data.mVstParameters.reserve(vstCount - helperCount);
+    data.mHostParameters.reserve(vstCount);
     for (std::uint32_t j = 0; j < vstCount; ++j) {
-        VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
-        if (slot == 0) {
-            parameters.addParameter(param); // the container adopts the reference
-            data.mHostParameters.push_back(param);
-        } else {
-            data.mVstParameters.emplace_back(param, false);
+        if (j >= helperFirst && j - helperFirst < helperCount) {
+            data.mHelperParameters.push_back(MakeMidiHelperParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j)));
+            data.mHostParameters.push_back(data.mHelperParameters.back().get());
+            continue;
         }
+        VstParam* param = MakeVstParam(MakeParamId(slot, j), mParamDescProxy.GetDescriptor(slot, j));
+        if (slot == 0)
+            parameters.addParameter(param); // the container adopts the reference
+        else
+            data.mVstParameters.emplace_back(param, false);
+        data.mHostParameters.push_back(param);
     }
 
     // A part that changes instrument starts its macro-mappable part controls from their defaults.
@@ -219,16 +270,59 @@ void BaseController::BindReservedParams(std::int32_t slot)
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
 {
     FlushHostCalls();
-    const VstParam* param = GetVstParam(id);
+    const HostParam* param = GetVstParam(id);
     // The value as the float it is stored as, read without touching the parameter's shared copy.
     return param != nullptr ? static_cast<double>(static_cast<float>(param->LoadNormalized())) : 0.0;
 }
 
+int32 PLUGIN_API BaseController::getParameterCount()
+{
+    return parameters.getParameterCount() + static_cast<int32>(mSlots[0].mHelperParameters.size());
+}
+
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
 {
-    if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
         return kResultFalse;
-    return SingleComponentEffect::getParameterInfo(paramIndex, info);
+    MidiHelperParam* helper = nullptr;
+    const int32 index = ContainerIndex(paramIndex, helper);
+    if (helper != nullptr) {
+        helper->FillHostInfo(info);
+        return kResultTrue;
+    }
+    return SingleComponentEffect::getParameterInfo(index, info);
+}
+
+tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID id, Vst::ParamValue valueNormalized,
+                                                         Vst::String128 string)
+{
+    if (const MidiHelperParam* helper = FindHelperParam(id)) {
+        helper->GetValueFormat().ToString(valueNormalized, string);
+        return kResultTrue;
+    }
+    return SingleComponentEffect::getParamStringByValue(id, valueNormalized, string);
+}
+
+tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID id, Vst::TChar* string,
+                                                         Vst::ParamValue& valueNormalized)
+{
+    if (const MidiHelperParam* helper = FindHelperParam(id))
+        return helper->GetValueFormat().FromString(string, valueNormalized) ? kResultTrue : kResultFalse;
+    return SingleComponentEffect::getParamValueByString(id, string, valueNormalized);
+}
+
+Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID id, Vst::ParamValue valueNormalized)
+{
+    if (const MidiHelperParam* helper = FindHelperParam(id))
+        return helper->GetValueFormat().ToPlain(valueNormalized);
+    return SingleComponentEffect::normalizedParamToPlain(id, valueNormalized);
+}
+
+Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID id, Vst::ParamValue plainValue)
+{
+    if (const MidiHelperParam* helper = FindHelperParam(id))
+        return helper->GetValueFormat().ToNormalized(plainValue);
+    return SingleComponentEffect::plainParamToNormalized(id, plainValue);
 }
 
 tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
@@ -253,8 +347,8 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             // is handled there, in arrival order, while the host waits; what it makes the host
             // do (a restart, the learned parameter's edit) then reaches the host on its thread.
             if (!IsOnMessageThread() && mMessageListener) {
-                if (auto* helper = dynamic_cast<VstParam*>(getParameterObject(id)))
-                    helper->setNormalized(value);
+                if (MidiHelperParam* helper = FindHelperParam(id))
+                    helper->StoreHostNormalized(value);
                 tresult result = kResultOk;
                 OnMessageThread([&] {
                     try {
@@ -573,8 +667,8 @@ void BaseController::SetParamDefault(std::uint32_t paramId, float normalizedDefa
     if (param == nullptr)
         return;
     param->SetDefaultValue(normalizedDefault);
-    if (auto* vst = dynamic_cast<VstParam*>(param); vst != nullptr && !std::isnan(normalizedDefault))
-        vst->getInfo().defaultNormalizedValue = std::clamp(static_cast<double>(normalizedDefault), 0.0, 1.0);
+    if (auto* host = dynamic_cast<HostParam*>(param); host != nullptr && !std::isnan(normalizedDefault))
+        host->SetHostDefault(std::clamp(static_cast<double>(normalizedDefault), 0.0, 1.0));
 }
 
 void BaseController::SetParamValueMapping(std::uint32_t paramId, const MappingTools::MappedRange& range)
@@ -582,8 +676,8 @@ void BaseController::SetParamValueMapping(std::uint32_t paramId, const MappingTo
     BaseParameter* param = FindBaseParameter(paramId);
     if (param == nullptr)
         return;
-    if (auto* vst = dynamic_cast<VstParam*>(param))
-        vst->SetValueMapping(range);
+    if (auto* host = dynamic_cast<HostParam*>(param))
+        host->SetValueMapping(range);
     if (ParamDescriptor* d = FindWritableDescriptor(paramId))
         d->mValueMapping = range;
 }
@@ -593,8 +687,8 @@ void BaseController::SetParamUnit(std::uint32_t paramId, const std::string& unit
     BaseParameter* param = FindBaseParameter(paramId);
     if (param == nullptr)
         return;
-    if (auto* vst = dynamic_cast<VstParam*>(param))
-        vst->SetUnitText(unit);
+    if (auto* host = dynamic_cast<HostParam*>(param))
+        host->SetUnitText(unit);
     else
         param->SetUnit(unit);
     if (ParamDescriptor* d = FindWritableDescriptor(paramId))

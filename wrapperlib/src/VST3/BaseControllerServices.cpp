@@ -26,7 +26,7 @@ constexpr std::int32_t kMandatoryMacroEdited = 15;
 bool BaseController::GetVstParamInfo(std::uint32_t paramId, std::uint32_t& type, std::size_t& itemCount,
                                      std::string& name)
 {
-    VstParam* param = GetVstParam(paramId);
+    HostParam* param = GetVstParam(paramId);
     if (param == nullptr)
         return false;
     type = param->GetType();
@@ -72,14 +72,14 @@ bool BaseController::WriteParamNamesFile(std::int32_t slot)
         const SlotData& data = mSlots[static_cast<std::size_t>(slot)];
         if (slot == 0)
         {
-            const Steinberg::int32 count = parameters.getParameterCount();
+            const Steinberg::int32 count = getParameterCount();
             for (Steinberg::int32 index = 0; index < count; ++index)
-                if (const auto* param = dynamic_cast<const VstParam*>(parameters.getParameterByIndex(index)))
+                if (const HostParam* param = HostParameterAt(index))
                     out << "[VST] " << param->GetName() << '\n';
         }
         else
         {
-            for (const auto& param : data.mVstParameters)
+            for (const HostParam* param : data.mHostParameters)
                 if (param)
                     out << "[VST] " << param->GetName() << '\n';
         }

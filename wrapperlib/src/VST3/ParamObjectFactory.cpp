@@ -15,6 +15,13 @@ void CheckInitialised(const ParamDescriptor& descriptor, std::uint32_t paramId)
         KLOG_AT("internal", LOG_ERROR, "descriptor is not initialized", KLOG_VAR(paramId));
 }
 
+float HostDefault(const ParamDescriptor& descriptor)
+{
+    // A data default logs and reads 0; the host is only ever given a default inside 0..1.
+    const float defaultValue = descriptor.mDefaultValue.GetFloat();
+    return std::isnan(defaultValue) ? 0.0f : std::clamp(defaultValue, 0.0f, 1.0f);
+}
+
 } // namespace
 
 const std::string& HostTitle(const ParamDescriptor& descriptor)
@@ -30,12 +37,20 @@ const std::string& HostTitle(const ParamDescriptor& descriptor)
 VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
 {
     CheckInitialised(descriptor, paramId);
-    // A data default logs and reads 0; the host is only ever given a default inside 0..1.
-    float defaultValue = descriptor.mDefaultValue.GetFloat();
-    defaultValue = std::isnan(defaultValue) ? 0.0f : std::clamp(defaultValue, 0.0f, 1.0f);
+    const float defaultValue = HostDefault(descriptor);
     return new VstParam(paramId, descriptor.mDiscrete, SharedName(HostTitle(descriptor)), descriptor.mUnit, defaultValue,
                         static_cast<std::int32_t>(descriptor.mHostFlags), SharedItemNames(descriptor.GetItemTexts()),
                         descriptor.mVstUnitId, descriptor.mValueMapping);
+}
+
+std::unique_ptr<MidiHelperParam> MakeMidiHelperParam(std::uint32_t paramId, const ParamDescriptor& descriptor)
+{
+    CheckInitialised(descriptor, paramId);
+    return std::make_unique<MidiHelperParam>(paramId, descriptor.mDiscrete, SharedName(HostTitle(descriptor)),
+                                             descriptor.mUnit, HostDefault(descriptor),
+                                             static_cast<std::int32_t>(descriptor.mHostFlags),
+                                             SharedItemNames(descriptor.GetItemTexts()), descriptor.mVstUnitId,
+                                             descriptor.mValueMapping);
 }
 
 std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor& descriptor)

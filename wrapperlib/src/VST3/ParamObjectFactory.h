@@ -4,6 +4,7 @@
 // a host parameter (VstParam, with the host's ParameterInfo fields) or an internal one.
 
 #include "wrapperlib/src/Params/InternalParam.h"
+#include "wrapperlib/src/Params/MidiHelperParam.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 
@@ -23,6 +24,9 @@ const std::string& HostTitle(const ParamDescriptor& descriptor);
 // Ref-counted by the SDK: the caller hands it to a parameter container or releases it.
 VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
 std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
+// The host sees it exactly as the VstParam MakeVstParam would make from the same descriptor.
+std::unique_ptr<MidiHelperParam> MakeMidiHelperParam(std::uint32_t paramId, const ParamDescriptor& descriptor);
+std::unique_ptr<MidiHelperParam> MakeMidiHelperParam(std::uint32_t paramId, const ParamDescriptor&& descriptor) = delete;
 VstParam* MakeVstParam(std::uint32_t paramId, const ParamDescriptor&& descriptor) = delete;
 std::unique_ptr<InternalParam> MakeInternalParam(std::uint32_t paramId, const ParamDescriptor&& descriptor) = delete;
 

@@ -87,17 +87,19 @@ std::string ParameterUndoableChange::ValueText(const ParamValue& value) const
         std::string cut(text);
         return cut.size() > 3 ? cut.substr(0, cut.size() - 3) : cut;
     }
-    const auto* vst = dynamic_cast<const VstParam*>(param);
+    const auto* vst = dynamic_cast<const HostParam*>(param);
     if (vst == nullptr)
         return {};
     Steinberg::Vst::String128 shown{};
-    vst->toString(static_cast<double>(number), shown);
+    vst->GetValueFormat().ToString(static_cast<double>(number), shown);
     std::u16string units16;
     for (std::size_t i = 0; i < 128 && shown[i] != 0; ++i)
         units16.push_back(static_cast<char16_t>(shown[i]));
     std::string text = Platform::FromUtf16(units16);
     std::u16string unit16;
-    const Steinberg::Vst::String128& unit = vst->getInfo().units;
+    Steinberg::Vst::ParameterInfo info{};
+    vst->FillHostInfo(info);
+    const Steinberg::Vst::String128& unit = info.units;
     for (std::size_t i = 0; i < 128 && unit[i] != 0; ++i)
         unit16.push_back(static_cast<char16_t>(unit[i]));
     if (!unit16.empty())

@@ -1,0 +1,339 @@
+// What a host reads of the built plug-in's parameters, compared with digests recorded from the
+// build before the hidden MIDI controller helpers left the SDK's parameter container: every
+// ParameterInfo field in list order, the values, texts and plain values of a few positions, the
+// MIDI mapping's answers, and the values after host edits of helpers and of ordinary parameters.
+// A changed digest names the block of 128 host indices it covers; ZEPH_TEST_BUNDLE runs the same
+// reading against another build's bundle.
+
+#include "BundleTestSupport.h"
+#include "support/vst3/HostObjects.h"
+#include "support/vst3/PluginModule.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using ZephTest::BundleCopy;
+using ZephTest::Vst3::HostContext;
+using ZephTest::Vst3::PluginModule;
+using ZephTest::Vst3::Query;
+
+constexpr int32 kBlock = 128;
+constexpr int32 kExpectedCount = 2713;
+// The helpers close the list: 16 channels of 130 controllers.
+constexpr int32 kFirstHelper = kExpectedCount - 16 * 130;
+
+// FNV-1a over what the host was told, in the order it asked.
+class Digest
+{
+public:
+    void Add(const void* bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            mValue = (mValue ^ static_cast<const unsigned char*>(bytes)[i]) * 0x100000001b3ull;
+    }
+    template <typename T>
+    void Add(const T& value)
+    {
+        Add(&value, sizeof(value));
+    }
+    void AddText(const TChar* text)
+    {
+        std::size_t length = 0;
+        while (length < 128 && text[length] != 0)
+            ++length;
+        Add(text, length * sizeof(TChar));
+        Add(length);
+    }
+    std::uint64_t Value() const { return mValue; }
+
+private:
+    std::uint64_t mValue = 0xcbf29ce484222325ull;
+};
+
+std::string Hex(const std::vector<std::uint64_t>& values)
+{
+    std::string out;
+    for (std::uint64_t value : values) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "0x%016llxull,\n", static_cast<unsigned long long>(value));
+        out += text;
+    }
+    return out;
+}
+
+// Blocks that differ from the recorded ones, with the whole list to record when they all moved
+// on purpose.
+void ExpectDigests(const std::vector<std::uint64_t>& actual, const std::vector<std::uint64_t>& recorded,
+                   const char* what)
+{
+    ASSERT_EQ(actual.size(), recorded.size()) << what << "\n" << Hex(actual);
+    for (std::size_t block = 0; block < actual.size(); ++block)
+        EXPECT_EQ(actual[block], recorded[block]) << what << ": host indices " << block * kBlock << " to "
+                                                  << (block + 1) * kBlock - 1 << " differ; now\n" << Hex(actual);
+}
+
+struct Instance
+{
+    explicit Instance(const BundleCopy& bundle) : module(bundle.Module().string()) {}
+
+    bool Start()
+    {
+        if (!module.IsLoaded())
+            return false;
+        component = module.Create<IComponent>("vtsKVASIZephProc");
+        if (!component || component->initialize(&host) != kResultOk)
+            return false;
+        controller = Query<IEditController>(component);
+        return static_cast<bool>(controller);
+    }
+    ~Instance()
+    {
+        if (component)
+            component->terminate();
+    }
+    // Served on the message thread after every edit posted before it.
+    void Settle()
+    {
+        MemoryStream stream;
+        component->getState(&stream);
+    }
+
+    PluginModule module;
+    HostContext host;
+    IPtr<IComponent> component;
+    IPtr<IEditController> controller;
+};
+
+// Per block of host indices: every field, the value, and at four positions and the default the
+// text, its parse back, and the plain value both ways.
+std::vector<std::uint64_t> ReadList(IEditController& controller)
+{
+    std::vector<std::uint64_t> blocks;
+    Digest digest;
+    const int32 count = controller.getParameterCount();
+    for (int32 index = 0; index < count; ++index) {
+        ParameterInfo info{};
+        digest.Add(controller.getParameterInfo(index, info));
+        digest.Add(info.id);
+        digest.AddText(info.title);
+        digest.AddText(info.shortTitle);
+        digest.AddText(info.units);
+        digest.Add(info.stepCount);
+        digest.Add(info.defaultNormalizedValue);
+        digest.Add(info.unitId);
+        digest.Add(info.flags);
+        digest.Add(controller.getParamNormalized(info.id));
+        for (ParamValue position : {0.0, 0.25, 0.5, 1.0, info.defaultNormalizedValue}) {
+            String128 text{};
+            digest.Add(controller.getParamStringByValue(info.id, position, text));
+            digest.AddText(text);
+            ParamValue parsed = -7.0;
+            digest.Add(controller.getParamValueByString(info.id, text, parsed));
+            digest.Add(parsed);
+            const ParamValue plain = controller.normalizedParamToPlain(info.id, position);
+            digest.Add(plain);
+            digest.Add(controller.plainParamToNormalized(info.id, plain));
+        }
+        if (index % kBlock == kBlock - 1 || index == count - 1) {
+            blocks.push_back(digest.Value());
+            digest = Digest();
+        }
+    }
+    return blocks;
+}
+
+std::vector<std::uint64_t> ReadValues(IEditController& controller)
+{
+    std::vector<std::uint64_t> blocks;
+    Digest digest;
+    const int32 count = controller.getParameterCount();
+    for (int32 index = 0; index < count; ++index) {
+        ParameterInfo info{};
+        controller.getParameterInfo(index, info);
+        digest.Add(controller.getParamNormalized(info.id));
+        if (index % kBlock == kBlock - 1 || index == count - 1) {
+            blocks.push_back(digest.Value());
+            digest = Digest();
+        }
+    }
+    return blocks;
+}
+
+ParamID Helper(int32 channel, int32 controllerNumber)
+{
+    return static_cast<ParamID>(kFirstHelper + channel * 130 + controllerNumber);
+}
+
+class ZephHostParameters : public ::testing::Test
+{
+protected:
+    BundleCopy bundle;
+};
+
+TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
+{
+    Instance instance(bundle);
+    ASSERT_TRUE(instance.Start()) << instance.module.Error();
+    IEditController& controller = *instance.controller;
+    ASSERT_EQ(controller.getParameterCount(), kExpectedCount);
+
+    // The helpers keep their place in the list: the first, the last and their neighbours.
+    const struct
+    {
+        int32 index;
+        const char* title;
+    } places[] = {
+        {kFirstHelper, "MIDI CC helper 0 [1]"},
+        {kFirstHelper + 129, "MIDI CC helper 129 [1]"},
+        {kFirstHelper + 130, "MIDI CC helper 0 [2]"},
+        {kFirstHelper + 16 * 130 - 1, "MIDI CC helper 129 [16]"},
+    };
+    for (const auto& place : places) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller.getParameterInfo(place.index, info), kResultTrue) << place.index;
+        EXPECT_EQ(ZephTest::HostText(info.title), place.title);
+        EXPECT_EQ(info.id, static_cast<ParamID>(place.index));
+        EXPECT_NE(info.flags & ParameterInfo::kIsHidden, 0);
+    }
+    for (int32 index : {0, kFirstHelper - 1}) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller.getParameterInfo(index, info), kResultTrue) << index;
+        EXPECT_EQ(ZephTest::HostText(info.title).rfind("MIDI CC helper", 0), std::string::npos) << index;
+        EXPECT_EQ(info.id, static_cast<ParamID>(index));
+    }
+    ParameterInfo beyond{};
+    EXPECT_EQ(controller.getParameterInfo(kExpectedCount, beyond), kResultFalse);
+    EXPECT_EQ(controller.getParameterInfo(-1, beyond), kResultFalse);
+
+    ExpectDigests(ReadList(controller),
+                  {
+                      0xaecafca801267270ull,
+                      0x95707002f5975b48ull,
+                      0xc32aa747a26bc971ull,
+                      0x66d6f9d0131349afull,
+                      0x857d691f67333e8aull,
+                      0x6e3896296f08c28dull,
+                      0xc83cf88bfb4d5d2dull,
+                      0xba18a05d2a5c1ebdull,
+                      0x09c26a8a9b74e40dull,
+                      0x52ecbe7332adaf0dull,
+                      0x00b006d4564ec68dull,
+                      0x74b1b8107cac3c2dull,
+                      0x1e5c9face8d7165dull,
+                      0x66e25e566462e67dull,
+                      0x30978c7e520caae5ull,
+                      0xbdeb5acbb4f11615ull,
+                      0xa38d023ef2fb2915ull,
+                      0x054d95ca04a61655ull,
+                      0x3ff1e3053b64565dull,
+                      0x4b01d84ecd0eb705ull,
+                      0x03176fd6c2b33395ull,
+                      0x6cced417001524c7ull,
+                  },
+                  "parameter list");
+}
+
+TEST_F(ZephHostParameters, MidiMappingAnswersWhatItDidBefore)
+{
+    Instance instance(bundle);
+    ASSERT_TRUE(instance.Start()) << instance.module.Error();
+    auto mapping = Query<IMidiMapping>(instance.controller);
+    ASSERT_TRUE(mapping);
+    Digest digest;
+    for (int16 channel = -1; channel <= 16; ++channel) {
+        for (CtrlNumber number = -1; number <= kCountCtrlNumber; ++number) {
+            ParamID id = 0xdeadbeef;
+            digest.Add(mapping->getMidiControllerAssignment(0, channel, number, id));
+            digest.Add(id);
+        }
+    }
+    ParamID id = 0xdeadbeef;
+    digest.Add(mapping->getMidiControllerAssignment(1, 0, 7, id));
+    digest.Add(id);
+    ExpectDigests({digest.Value()}, {0x0ce2171e82deb5b8ull}, "MIDI mapping");
+}
+
+// Edits of helpers (in range, out of range, NaN, the "unset" -1) and of ordinary parameters, and
+// the values a host reads back afterwards.
+TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
+{
+    Instance instance(bundle);
+    ASSERT_TRUE(instance.Start()) << instance.module.Error();
+    IEditController& controller = *instance.controller;
+    Digest results;
+    const struct
+    {
+        ParamID id;
+        ParamValue value;
+    } edits[] = {
+        {Helper(0, 7), 0.3},
+        {Helper(0, 7), 0.3},
+        {Helper(3, 1), 1.0},
+        {Helper(15, 129), 0.75},
+        {Helper(2, 74), -1.0},
+        {Helper(2, 74), 1.5},
+        {Helper(4, 11), std::numeric_limits<double>::quiet_NaN()},
+        {Helper(5, 64), 0.0},
+        {Helper(0, 101), 0.0},
+        {Helper(0, 100), 0.0},
+        {Helper(0, 6), 2.0 / 127.0},
+        {Helper(0, 38), 0.0},
+        {static_cast<ParamID>(kFirstHelper - 1), 0.4},
+        {0, 0.6},
+        {1, 0.55},
+        {3, 1.0},
+        {static_cast<ParamID>(kExpectedCount), 0.2},
+    };
+    for (const auto& edit : edits) {
+        results.Add(controller.setParamNormalized(edit.id, edit.value));
+        results.Add(controller.getParamNormalized(edit.id));
+    }
+    instance.Settle();
+    for (const auto& edit : edits)
+        results.Add(controller.getParamNormalized(edit.id));
+    ExpectDigests({results.Value()}, {0xacafbbd6046b9e7cull}, "edit results");
+    ExpectDigests(ReadValues(controller),
+                  {
+                      0x914d85746ae70298ull,
+                      0xc7a444eed3a40d08ull,
+                      0x9473c7053949f0f3ull,
+                      0x326d57c6f6eb5f38ull,
+                      0x47d3679b2d3dd57cull,
+                      0xf5150dbf5a43b28dull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x3bc8cec04fe996b8ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x3906e290f8dc7470ull,
+                  },
+                  "values after the edits");
+}
+
+} // namespace
