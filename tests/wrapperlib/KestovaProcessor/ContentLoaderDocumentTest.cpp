@@ -458,3 +458,48 @@ TEST_F(Loader, StreamParametersAreNeverSavedOrUndoable)
     EXPECT_TRUE(Named("Ordinary").HasStorageFlag(kSavedInState));
     EXPECT_FALSE(Named("Ordinary").HasStorageFlag(kIgnoreOnLoad));
 }
+
+// The processors-read handler runs once the whole processor table is there and before any
+// parameter is read (the engines start loading from it meanwhile); never for another instrument's
+// description, a read that fails before the table, or a description already read.
+TEST_F(Loader, TheProcessorsReadHandlerRunsBetweenTheTableAndTheParameters)
+{
+    const std::string two = "<rootnode version=\"1.0.0\">"
+                            "<processor instance=\"Main\" libname=\"zephProcessor\" libpath=\"p\" libpath64=\"bin\" is_main=\"1\"/>"
+                            "<processor instance=\"Fx\" libname=\"fx\" libpath=\"p\" libpath64=\"bin\"/>"
+                            "<vst><param name=\"A\"/></vst><internal>" + LoaderTest::kMandatory + "</internal></rootnode>";
+    struct Seen
+    {
+        int calls = 0;
+        std::int32_t processors = -1;
+        std::size_t parameters = 0;
+    };
+    const auto loadWith = [&](const std::string& path, std::uint32_t instrument, Seen& seen) {
+        ContentLoader loader(instrument, {}, false);
+        loader.SetProcessorsReadHandler([&] {
+            ++seen.calls;
+            seen.processors = ProcessorDescriptors::GetInstance()->GetCount();
+            const InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(instrument);
+            seen.parameters = set != nullptr ? set->GetVstParamCount() + set->GetInternalParamCount() : 0;
+        });
+        return loader.Load(path, nullptr);
+    };
+    const std::string path = Write("handler.xml", two);
+    Seen first;
+    ASSERT_EQ(loadWith(path, 0, first), 1) << log.All();
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(first.processors, 2);
+    EXPECT_EQ(first.parameters, 0u);
+
+    Seen again;
+    EXPECT_EQ(loadWith(path, 0, again), 1);
+    EXPECT_EQ(again.calls, 0) << "a description read before is answered from the cache";
+
+    Seen part;
+    loadWith(Write("part.xml", Description(kParam)), 1, part);
+    EXPECT_EQ(part.calls, 0) << "another instrument's description reads no processor";
+
+    Seen broken;
+    EXPECT_EQ(loadWith(Write("broken-version.xml", Description(kParam, "", "", "1.2")), 0, broken), 2);
+    EXPECT_EQ(broken.calls, 0);
+}

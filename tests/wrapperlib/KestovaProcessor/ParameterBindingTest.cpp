@@ -315,3 +315,35 @@ TEST_F(Scaling, ContinuousValuesPassUnchanged)
 
 } // namespace
 } // namespace EngineSlotsTest
+
+namespace EngineSlotsTest {
+namespace {
+
+// Every call a binding makes, in order, as recorded from the binding before its name lookups were
+// reworked: a change in the lookups must leave the engine hearing exactly this.
+TEST_F(Binding, AFreshAndALaterBindingSendTheRecordedCallsInTheirOrder)
+{
+    ASSERT_TRUE(LoadAndStart(std::string("<param name=\"Cutoff\" defaultvalnorm=\"0.25\"/><param name=\"Mode\">") + kModes
+                                 + "</param><param name=\"Quiet\" ignoreonload=\"1\" enginelistener=\"1\"/>",
+                             "<param name=\"Meter\" defaultvalnorm=\"0.5\" savedinstate=\"0\" savedinpreset=\"0\"/>"));
+    const std::uint32_t modeId = MakeParamId(0, *InstrumentParamDescArray::GetInstance()->At(0)->FindParamIndex("Mode"));
+    controller.values[modeId] = ParamValue(0.5f);
+    const auto recorded = [&] {
+        std::string calls;
+        for (const ParameterPacket& call : Engine()->setCalls)
+            calls += std::to_string(call.mIndex) + "=" + std::to_string(call.mValue) + " ";
+        Engine()->setCalls.clear();
+        return calls;
+    };
+    Engine()->setCalls.clear();
+    ASSERT_TRUE(manager->BindParameters(0, 1));
+    // Preset loading raised, all sounds off pulsed, every bound value (internal first), the values of
+    // the chosen storage again, preset loading lowered.
+    EXPECT_EQ(recorded(), "0=1.000000 1=1.000000 1=0.000000 5=0.500000 2=0.250000 3=0.500000 2=0.250000 "
+                          "3=0.500000 0=0.000000 ");
+    ASSERT_TRUE(manager->BindParameters(0, 0));
+    EXPECT_EQ(recorded(), "0=1.000000 1=1.000000 1=0.000000 2=0.250000 3=0.500000 0=0.000000 ");
+}
+
+} // namespace
+} // namespace EngineSlotsTest

@@ -129,6 +129,8 @@ std::int32_t ContentLoader::ReadContent(void*)
         if (mInstrumentIndex == 0) {
             for (const XmlNode* p = firstProcessor; p != nullptr; p = NextSibling(p, "processor"))
                 ReadProcessor(p, singleProcessor);
+            if (mProcessorsRead)
+                mProcessorsRead();
         }
         if (singleProcessor)
             mMainInstanceName = Required(firstProcessor, "instance");

@@ -96,6 +96,10 @@ public:
 
     // The host kind decides how non-automatable parameters are flagged.
     void SetHostKind(std::int32_t hostKind) { mHostKind = hostKind; }
+    // Called once the processor table is read in full (the plug-in's own description only), while
+    // the parameters are still to be read: the engines can start loading from it. Not called when
+    // the table is not read (a failure before it, a description already read by this process).
+    void SetProcessorsReadHandler(std::function<void()> handler) { mProcessorsRead = std::move(handler); }
 
     // 1 when the description was read completely, 2 otherwise; never throws.
     std::int32_t ReadContent(void* context) override;
@@ -178,6 +182,7 @@ private:
     std::vector<std::string> mHardwareControllerNames;
     bool mOrvaneParams;
     std::int32_t mHostKind = 0;
+    std::function<void()> mProcessorsRead;
     ParsingContext mContext;
     std::unique_ptr<XmlDocument> mDocument;
     std::string mDocumentText;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <typeinfo>
 
 namespace Kestova::WrapperLib {
@@ -12,9 +13,9 @@ using namespace Processor;
 
 namespace {
 
-std::string NameOf(const ParamInfo& info)
+std::string_view NameOf(const ParamInfo& info)
 {
-    return std::string(info.mName, strnlen(info.mName, sizeof(info.mName)));
+    return {info.mName, strnlen(info.mName, sizeof(info.mName))};
 }
 
 bool SameRecord(const ParamRecord& a, const ParamInfo& b)
@@ -119,10 +120,8 @@ std::shared_ptr<const EngineParamTables> EngineParamTableCache::Read(IProcessor&
             return nullptr;
         }
         const std::int32_t engineIndex = idOffset + identifier;
-        // The name is moved into the map unless it is there already: one string per record.
-        std::string name = NameOf(info);
-        const auto [entry, added] = tables->indexByName.try_emplace(std::move(name), engineIndex);
-        const std::string& stored = entry->first;
+        const auto [entry, added] = tables->indexByName.try_emplace(NameOf(info), engineIndex);
+        const std::string_view stored = tables->indexByName.Name(*entry);
         if (!added) {
             tables->hasDuplicates = true;
             CLog::LogMessage("process", LOG_ERROR, "Duplicate param name: ", stored, ", idx: ", i,

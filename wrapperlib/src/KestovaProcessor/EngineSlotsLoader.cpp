@@ -1,11 +1,19 @@
 #include "wrapperlib/src/KestovaProcessor/EngineSlotsLoader.h"
 
+#include "basictools/memory/ThreadHeap.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 
 #include <system_error>
 #include <utility>
 
 namespace Kestova::WrapperLib {
+
+namespace {
+
+// About twice what one engine's making and set-up allocate in small pieces.
+constexpr std::size_t kEngineHeapBytes = std::size_t(2) << 20;
+
+} // namespace
 
 EngineSlotsLoader::~EngineSlotsLoader()
 {
@@ -26,6 +34,7 @@ void EngineSlotsLoader::Start(const std::string& engineFolder, IParametersModifi
 void EngineSlotsLoader::Run(std::string engineFolder, IParametersModifier* controller) noexcept
 {
     try {
+        PrepareThreadHeap(kEngineHeapBytes);
         auto slots = std::make_unique<PlugInsManager>(std::move(engineFolder));
         // Both steps run whatever the first answers, as the engine host has always done: each
         // logs its own failure.

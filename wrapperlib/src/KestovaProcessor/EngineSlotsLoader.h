@@ -2,12 +2,12 @@
 
 // Makes an engine host's slots and loads their engines on a worker thread: the libraries, their
 // factories, slot 0's engine made and set up, its parameter tables read. A host that creates the
-// plug-in waits for this only when the engine is first needed; the controller makes its
-// parameters meanwhile.
+// plug-in waits for this only when the engine is first needed; the controller reads the rest of
+// its description and makes its parameters meanwhile.
 //
 // Threads: Start, Take and the destructor come from the one thread that owns the object. Between
-// Start and Take the worker reads the processor table the description filled and nothing else
-// of the controller's; the controller must not change that table meanwhile.
+// Start and Take the worker reads the processor table (complete once the description's processors
+// are read) and nothing else of the controller's; nothing may change that table meanwhile.
 
 #include "wrapperlib/src/KestovaProcessor/IParametersModifier.h"
 

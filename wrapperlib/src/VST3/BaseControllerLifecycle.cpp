@@ -315,11 +315,15 @@ bool BaseController::InitializeSteps(FUnknown* context)
 
     ReadHostName(context);
     ContentLoader loader(0, controllerNames, false);
+    // The engine loads on a worker from the moment the description has named it, while the rest
+    // of the description is read and the parameters are made; InitProcessing takes it. Nothing
+    // changes the processor table until then.
+    loader.SetProcessorsReadHandler([this] { mProcessing->StartEngineLoad(); });
     if (loader.Load(mParamXML, &mHostName) == MultiThreadLoader::kFailed)
         return false;
-    // The description named the engine: it loads on a worker while the parameters are made, and
-    // InitProcessing takes it. Nothing below changes the processor table until then.
-    mProcessing->StartEngineLoad();
+    // A description this process read before: its table is there already.
+    if (!mProcessing->IsEngineLoadStarted())
+        mProcessing->StartEngineLoad();
     mParamDescProxy.SetInstrumentIndexForSlot(0, 0);
     if (InstrumentParamDesc* set = InstrumentParamDescArray::GetInstance()->At(0))
         mResourcesVersion = set->GetGeneratedVersion();

@@ -76,6 +76,7 @@ public:
     // filled, for the next InitProcessing to take (which otherwise loads them itself). Until then
     // nothing may change that table or the engine folder.
     void StartEngineLoad();
+    bool IsEngineLoadStarted() const { return mSlotsLoader.IsStarted(); }
     // Deletes the process-data manager, the mixer and the engine slots, in that order, and what
     // a load started and not taken made.
     void Release();
