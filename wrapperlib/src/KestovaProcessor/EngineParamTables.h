@@ -10,7 +10,7 @@
 // the tables it answers are never changed afterwards.
 
 #include "engine/interface/KestovaProcessorInterface.h"
-#include "wrapperlib/src/KestovaProcessor/EngineNameIndex.h"
+#include "wrapperlib/src/Params/NameIndex.h"
 #include "wrapperlib/src/KestovaProcessor/ParamInfoTable.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace Kestova::WrapperLib {
 struct EngineParamTables
 {
     ParamInfoTable infos;
-    EngineNameIndex indexByName;
+    NameIndex indexByName;
     // A list that repeats a name or an index is never shared: which of the repeats wins depends
     // on the order the records come in, which the check of a later engine does not compare.
     bool hasDuplicates = false;

@@ -92,7 +92,7 @@ public:
     std::int32_t GetIdOffset() const { return mIdOffset; }
     Processor::IProcessor* GetProcessor() const { return mProcessor; }
     const ParamInfoTable& GetParamInfos() const { return mTables->infos; }
-    const EngineNameIndex& GetParamIndexByName() const { return mTables->indexByName; }
+    const NameIndex& GetParamIndexByName() const { return mTables->indexByName; }
     // The tables themselves: engines of one class that report the same list share one copy.
     const std::shared_ptr<const EngineParamTables>& GetParamTables() const { return mTables; }
     float* const* GetFeedbackBuffers() { return mFeedbackPointers.data(); }

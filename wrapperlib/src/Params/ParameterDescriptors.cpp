@@ -99,7 +99,7 @@ std::uint32_t InstrumentParamDesc::AddDescriptor(ParamDescriptor descriptor, boo
 
 void InstrumentParamDesc::RegisterParamName(const std::string& name, std::uint32_t paramIndex)
 {
-    if (!mNameMap.emplace(name, paramIndex).second)
+    if (!mNameMap.try_emplace(name, static_cast<std::int32_t>(paramIndex)).second)
         KESTOVA_THROW(name + ": duplicate parameter name.");
 }
 
@@ -108,7 +108,7 @@ bool InstrumentParamDesc::GetParamIndexFromName(const std::string& name, std::ui
     const auto found = mNameMap.find(name);
     if (found == mNameMap.end())
         return false;
-    paramIndex = found->second;
+    paramIndex = static_cast<std::uint32_t>(found->second);
     return true;
 }
 

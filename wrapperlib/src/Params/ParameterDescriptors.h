@@ -8,6 +8,7 @@
 #include "basictools/math/mapping/MappedRange.h"
 #include "basictools/memory/ResidentMemory.h"
 #include "basictools/strings/Fnv1a.h"
+#include "wrapperlib/src/Params/NameIndex.h"
 #include "wrapperlib/src/Params/ItemList.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Params/SparseText.h"
@@ -227,7 +228,7 @@ private:
     ParamDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kUnknownIndex;
     std::array<std::uint8_t, 3> mVersion{0, 0, 0};
-    std::unordered_map<std::string, std::uint32_t, Fnv1aHash, std::equal_to<>> mNameMap;
+    NameIndex mNameMap;
     std::map<std::int32_t, std::uint32_t> mEngineBindingMap;
 };
 

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/KestovaProcessor/EngineNameIndex.h"
+#include "wrapperlib/src/Params/NameIndex.h"
 
 #include <cstring>
 #include <functional>
@@ -20,12 +20,12 @@ std::size_t SlotsFor(std::size_t count)
 
 } // namespace
 
-std::uint32_t EngineNameIndex::HashOf(std::string_view name)
+std::uint32_t NameIndex::HashOf(std::string_view name)
 {
     return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
 }
 
-void EngineNameIndex::reserve(std::size_t count)
+void NameIndex::reserve(std::size_t count)
 {
     mEntries.reserve(count);
     // Engine names are mostly short: room for the common case, growing past it as a string does.
@@ -34,7 +34,7 @@ void EngineNameIndex::reserve(std::size_t count)
         Rehash(SlotsFor(count));
 }
 
-std::size_t EngineNameIndex::SlotOf(std::string_view name, std::uint32_t hash) const
+std::size_t NameIndex::SlotOf(std::string_view name, std::uint32_t hash) const
 {
     const std::size_t mask = mSlots.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -48,7 +48,7 @@ std::size_t EngineNameIndex::SlotOf(std::string_view name, std::uint32_t hash) c
     }
 }
 
-EngineNameIndex::const_iterator EngineNameIndex::find(std::string_view name) const
+NameIndex::const_iterator NameIndex::find(std::string_view name) const
 {
     if (mSlots.empty())
         return end();
@@ -56,16 +56,15 @@ EngineNameIndex::const_iterator EngineNameIndex::find(std::string_view name) con
     return held != 0 ? mEntries.data() + (held - 1) : end();
 }
 
-std::int32_t EngineNameIndex::at(std::string_view name) const
+std::int32_t NameIndex::at(std::string_view name) const
 {
     const const_iterator found = find(name);
     if (found == end())
-        throw std::out_of_range("no engine parameter of this name");
+        throw std::out_of_range("no parameter of this name");
     return found->second;
 }
 
-std::pair<EngineNameIndex::const_iterator, bool> EngineNameIndex::try_emplace(std::string_view name,
-                                                                              std::int32_t index)
+std::pair<NameIndex::const_iterator, bool> NameIndex::try_emplace(std::string_view name, std::int32_t index)
 {
     if (2 * (mEntries.size() + 1) > mSlots.size())
         Rehash(SlotsFor(mEntries.size() + 1));
@@ -84,7 +83,7 @@ std::pair<EngineNameIndex::const_iterator, bool> EngineNameIndex::try_emplace(st
     return {mEntries.data() + (mEntries.size() - 1), true};
 }
 
-void EngineNameIndex::Rehash(std::size_t slots)
+void NameIndex::Rehash(std::size_t slots)
 {
     mSlots.assign(slots, 0);
     const std::size_t mask = slots - 1;

@@ -1,7 +1,7 @@
 #pragma once
 
-// An engine's parameter names to their engine indexes, for the thousands of lookups of a
-// binding. The names sit in one buffer and the lookup slots in one array, so a lookup touches
+// Parameter names to their indexes: an engine's (the thousands of lookups of a binding) and a
+// description's (every parameter registered by name as it is read). The names sit in one buffer and the lookup slots in one array, so a lookup touches
 // two or three cache lines, where a map of strings chases a node and a separate string per
 // name; making it takes no allocation per name either.
 //
@@ -17,14 +17,14 @@
 
 namespace Kestova::WrapperLib {
 
-class EngineNameIndex
+class NameIndex
 {
 public:
     struct Entry
     {
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
-        // The engine index (named as a map's value, for callers written against one).
+        // The index (named as a map's value, for callers written against one).
         std::int32_t second = -1;
         std::uint32_t hash = 0;
     };

@@ -1,8 +1,8 @@
-// Engine parameter names to engine indexes: every lookup answers what a map of strings answers
+// Parameter names to indexes: every lookup answers what a map of strings answers
 // (the first index of a repeated name stays, absent names are not found), across growth, for
 // names that differ only in their last byte or length, and in a copy that outlives its source.
 
-#include "wrapperlib/src/KestovaProcessor/EngineNameIndex.h"
+#include "wrapperlib/src/Params/NameIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using Kestova::WrapperLib::EngineNameIndex;
+using Kestova::WrapperLib::NameIndex;
 
 // Names shaped like an engine's: sections, numbers, a few repeats and near-twins.
 std::vector<std::string> EngineLikeNames(int count)
@@ -32,11 +32,11 @@ std::vector<std::string> EngineLikeNames(int count)
     return names;
 }
 
-TEST(EngineNameIndex, AnswersWhatAMapOfStringsAnswers)
+TEST(NameIndex, AnswersWhatAMapOfStringsAnswers)
 {
     for (const bool reserved : {false, true}) {
         const std::vector<std::string> names = EngineLikeNames(3700);
-        EngineNameIndex index;
+        NameIndex index;
         if (reserved)
             index.reserve(names.size());
         std::unordered_map<std::string, std::int32_t> reference;
@@ -63,21 +63,21 @@ TEST(EngineNameIndex, AnswersWhatAMapOfStringsAnswers)
     }
 }
 
-TEST(EngineNameIndex, AnEmptyIndexFindsNothing)
+TEST(NameIndex, AnEmptyIndexFindsNothing)
 {
-    const EngineNameIndex index;
+    const NameIndex index;
     EXPECT_TRUE(index.empty());
     EXPECT_EQ(index.find("Cutoff"), index.end());
     EXPECT_EQ(index.find(""), index.end());
     EXPECT_THROW((void)index.at("Cutoff"), std::out_of_range);
 }
 
-TEST(EngineNameIndex, ACopyKeepsItsNamesAfterTheSourceGoes)
+TEST(NameIndex, ACopyKeepsItsNamesAfterTheSourceGoes)
 {
-    auto source = std::make_unique<EngineNameIndex>();
+    auto source = std::make_unique<NameIndex>();
     for (int i = 0; i < 100; ++i)
         source->try_emplace("Env" + std::to_string(i) + "_Attack_Time_Of_A_Long_Name", i);
-    const EngineNameIndex copy = *source;
+    const NameIndex copy = *source;
     source.reset();
     for (int i = 0; i < 100; ++i) {
         const auto found = copy.find("Env" + std::to_string(i) + "_Attack_Time_Of_A_Long_Name");
