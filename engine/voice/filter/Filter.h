@@ -110,9 +110,15 @@ private:
     BlockValues MakeBlockValues(const dsp::ProcessContext& context);
     // Advances the smoothers and coupling capacitors over samples [start, start + count) of the
     // block and fills the chunk's control values.
-    template <bool FourPole>
+    // eachSample(audio) is called with each coupled input sample as it is made.
+    template <bool FourPole, class EachSample>
     void PrepareChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
-                      std::uint32_t count, ChunkControls& out);
+                      std::uint32_t count, ChunkControls& out, const EachSample& eachSample);
+    // PrepareChunk for the two-pole circuit that also runs the up-sampling decimator over the
+    // chunk (state `up`), sample by sample as the input is made: steps receives the chunk's
+    // count x factor up-sampled steps (for chunks of at least 2 x 7 steps, with SSE2).
+    void PrepareTwoPoleChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
+                             std::uint32_t count, ChunkControls& out, dsp::DecimatorState& up, float* steps);
     // One block of the core at the oversampled rate per output sample: up-sampling decimator,
     // factor steps, down-sampling decimator. Fused: the op-amp stages' divisions by 6 as fused
     // multiply-adds (FilterNonlinearities::Sixth), the same bits.
