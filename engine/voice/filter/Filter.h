@@ -51,8 +51,9 @@ public:
     // The most filters one kernel pass runs side by side (with AVX-512; 16 with AVX, 8 with SSE2).
     static constexpr int kMaxLanes = 32;
 
-    // Whether a filter alone steps the decimators' wavefronts inside its core's loop (the
-    // default) or runs its chunks in three block passes, as it did before. Both orders give the
+    // Whether a filter alone steps the decimators' wavefronts inside the loops of its core and
+    // its chunk preparation (the default) or runs its chunks in three block passes, as it did
+    // before. Both orders give the
     // same bits; tests and benchmarks compare them. Any thread; takes effect from the next block.
     static void AllowWavesInCoreLoop(bool allowed);
     // Whether a filter alone takes its steps with fused multiply-adds for the op-amp stages'

@@ -1,6 +1,6 @@
 // The filter alone runs its oversampled steps in one of two orders: chunks long enough for the
-// decimators' wavefronts run them inside the core's loop, shorter ones (and every chunk with the
-// waves turned off) in three passes. The two orders give the same bits, and with steady settings
+// decimators' wavefronts step them inside the loops of the core and of the chunk preparation,
+// shorter ones (and every chunk with the waves turned off) run three passes. The two orders give the same bits, and with steady settings
 // and no modulation rows the output cannot depend on how the frames are cut into blocks, so
 // blocks of every length from 1 up, in any order, give the bits that whole engine blocks give,
 // for each topology, level and oversampling factor. The steps with fused multiply-adds give the
