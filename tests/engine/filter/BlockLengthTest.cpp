@@ -74,7 +74,8 @@ std::vector<float> Render(float rate, bool fourPole, int level, const std::vecto
 
 TEST(FilterBlockLengths, AnyCutGivesTheBitsOfWholeBlocks)
 {
-    const std::vector<std::uint32_t> odd{1, 2, 3, 4, 5, 6, 7, 13, 31, 32, 33, 64, 17, 9};
+    // 97 and 250 frames run in more than one chunk, with the decimators' states carried over.
+    const std::vector<std::uint32_t> odd{1, 2, 3, 4, 5, 6, 7, 13, 31, 32, 33, 64, 17, 9, 250, 97};
     for (const float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f})
         for (const bool fourPole : {false, true})
             for (int level = 0; level <= 2; ++level) {
