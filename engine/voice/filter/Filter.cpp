@@ -184,9 +184,70 @@ bool Filter::DoProcess(const dsp::ProcessContext& context)
     return true;
 }
 
-template <bool FourPole>
-void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
-                          std::uint32_t count, ChunkControls& out)
+#if defined(__SSE2__)
+namespace {
+
+// The up-sampling decimator over one chunk's zero-stuffed input, stepped sample by sample as
+// the chunk preparation makes each input sample: its wave's serial chain then overlaps the
+// preparation's smoothing and coupling chains instead of following them as a pass of its own.
+// Step s gives sample s - kDepth into steps[s - kDepth], exactly as dsp::DecimateBlock over
+// the stuffed run would; count (the chunk's steps) >= kDepth.
+class UpSamplingWave
+{
+public:
+    UpSamplingWave(const dsp::DecimatorCoefficients& coefficients, dsp::DecimatorState& state, float* steps,
+                   std::uint32_t count, std::uint32_t factor)
+        : mRow(coefficients), mWave{&state, steps}, mCount(count), mFactor(factor), mGain(static_cast<float>(factor))
+    {
+    }
+
+    // One input sample: its `factor` steps, the sample times the factor, then zeros.
+    [[gnu::always_inline]] void Push(float audio)
+    {
+        Step(mGain * audio);
+        for (std::uint32_t run = 1; run < mFactor; ++run)
+            Step(0.0f);
+    }
+
+    // The last kDepth steps, which drain the cascade, and the state saved.
+    void Finish()
+    {
+        using namespace dsp::DecimatorWave;
+        for (; mStep < mCount + kDepth; ++mStep) {
+            Advance(mRow, mWave, 0.0f, StepMasks(mStep, mCount));
+            mWave.samples[mStep - kDepth] = mWave.Output();
+        }
+        mWave.Save();
+    }
+
+private:
+    [[gnu::always_inline]] void Step(float input)
+    {
+        using namespace dsp::DecimatorWave;
+        if (mStep < kDepth) [[unlikely]] {
+            Advance(mRow, mWave, input, StepMasks(mStep, mCount));
+        } else {
+            Advance(mRow, mWave, input);
+            mWave.samples[mStep - kDepth] = mWave.Output();
+        }
+        ++mStep;
+    }
+
+    const dsp::DecimatorWave::Row mRow;
+    dsp::DecimatorWave::Wave mWave;
+    const std::uint32_t mCount;
+    const std::uint32_t mFactor;
+    const float mGain;
+    std::uint32_t mStep = 0;
+};
+
+} // namespace
+#endif
+
+template <bool FourPole, class EachSample>
+[[gnu::always_inline]] inline void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
+                                                        std::uint32_t start, std::uint32_t count, ChunkControls& out,
+                                                        const EachSample& eachSample)
 {
     static_assert(ChunkControls::kChunk == kChunk);
     ChunkInputs in;
@@ -211,6 +272,7 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
         out.audio[i] = FilterLanes::CoupleInputs<FourPole>(ReadInput(sources.osc1, n), ReadInput(sources.osc2, n),
                                                           ReadInput(sources.noise, n), couplingB, couplingC,
                                                           coupling2, coupling4);
+        eachSample(out.audio[i]);
     }
     mFreq = freq;
     mRes = res;
@@ -250,10 +312,15 @@ void Filter::PrepareChunk(const BlockValues& block, const ChunkSources& sources,
     }
 }
 
-template void Filter::PrepareChunk<false>(const BlockValues&, const ChunkSources&, std::uint32_t, std::uint32_t,
-                                          ChunkControls&);
-template void Filter::PrepareChunk<true>(const BlockValues&, const ChunkSources&, std::uint32_t, std::uint32_t,
-                                         ChunkControls&);
+#if defined(__SSE2__)
+void Filter::PrepareTwoPoleChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
+                                 std::uint32_t count, ChunkControls& out, dsp::DecimatorState& up, float* steps)
+{
+    UpSamplingWave wave(*mDecimator, up, steps, count * mFactor, mFactor);
+    PrepareChunk<false>(block, sources, start, count, out, [&](float audio) { wave.Push(audio); });
+    wave.Finish();
+}
+#endif
 
 namespace {
 
@@ -294,12 +361,19 @@ bool Filter::UsesFusedSteps()
 #if defined(__SSE2__)
 namespace {
 
+// Where the up-sampling decimator's steps run: inside the core's loop, kDepth steps ahead of
+// the core (the four-pole circuit), or before it, in the chunk preparation (UpSamplingWave; the
+// two-pole circuit, whose loop is slower with the wave inside).
+enum class UpSampling { kInLoop, kDone };
+
 // The oversampled steps of one chunk in one loop: the up-sampling decimator's wave runs
-// kDepth steps ahead of the core, the down-sampling one takes each core output as it comes.
-// Neither wave depends on the core's serial chain, so their work fills the time that chain
-// leaves the vector units idle; every value is the one the three-pass order gives. `steps`
-// holds the zero-stuffed input and receives the down-sampled steps; count >= 2 x kDepth.
-template <bool FuseUp, class Step>
+// kDepth steps ahead of the core (or has run before), the down-sampling one takes each core
+// output kLag steps after it. Neither wave depends on the core's serial chain, so their work
+// fills the time that chain leaves the vector units idle; every value is the one the
+// three-pass order gives. `steps` holds the zero-stuffed input (kInLoop) or the up-sampled one
+// (kDone) and receives the down-sampled steps; count >= 2 x kDepth.
+
+template <UpSampling Up, class Step>
 [[gnu::always_inline]] inline void RunWaves(const dsp::DecimatorCoefficients& coefficients, dsp::DecimatorState& up,
                                             dsp::DecimatorState& down, float* steps, std::uint32_t count,
                                             std::uint32_t factor, const Step& step)
@@ -308,17 +382,31 @@ template <bool FuseUp, class Step>
     const Row row(coefficients);
     Wave upWave{&up, steps};
     Wave downWave{&down, steps};
-    if constexpr (FuseUp) {
+    if constexpr (Up == UpSampling::kInLoop) {
         for (std::uint32_t s = 0; s < kDepth; ++s)
             Advance(row, upWave, steps[s], StepMasks(s, count));
-    } else {
-        dsp::DecimateBlock(coefficients, up, steps, count);
     }
+    // Step j of the down-sampling wave, with core output y.
+    const auto downStep = [&](std::uint32_t j, float y) __attribute__((always_inline)) {
+        if (j < kDepth) {
+            Advance(row, downWave, y, StepMasks(j, count));
+        } else {
+            Advance(row, downWave, y);
+            steps[j - kDepth] = downWave.Output();
+        }
+    };
+    // The down-sampling wave takes each core output kLag steps after the core gives it. Its
+    // instructions then find their input ready and leave the scheduler at once; fed the newest
+    // output they would wait there for the end of the core's chain, and the steps ahead could
+    // not enter behind them.
+    constexpr std::uint32_t kLag = 2;
+    float newest = 0.0f;
+    float older = 0.0f;
     std::uint32_t sample = 0;
     std::uint32_t run = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
         float x = steps[k];
-        if constexpr (FuseUp) {
+        if constexpr (Up == UpSampling::kInLoop) {
             const std::uint32_t ahead = k + kDepth;
             if (ahead < count)
                 Advance(row, upWave, steps[ahead]);
@@ -327,22 +415,22 @@ template <bool FuseUp, class Step>
             x = upWave.Output();
         }
         const float y = step(sample, x);
-        if (k < kDepth) {
-            Advance(row, downWave, y, StepMasks(k, count));
-        } else {
-            Advance(row, downWave, y);
-            steps[k - kDepth] = downWave.Output();
-        }
+        if (k >= kLag)
+            downStep(k - kLag, older);
+        older = newest;
+        newest = y;
         if (++run == factor) {
             run = 0;
             ++sample;
         }
     }
+    downStep(count - 2, older);
+    downStep(count - 1, newest);
     for (std::uint32_t k = count; k < count + kDepth; ++k) {
         Advance(row, downWave, 0.0f, StepMasks(k, count));
         steps[k - kDepth] = downWave.Output();
     }
-    if constexpr (FuseUp)
+    if constexpr (Up == UpSampling::kInLoop)
         upWave.Save();
     downWave.Save();
 }
@@ -378,29 +466,44 @@ inline void Filter::Run(const BlockValues& block, const dsp::ProcessContext& con
     // down-sampling decimator (none at factor 1). The core is one serial chain that leaves the
     // vector units mostly idle, so the down-sampling wave (and with the four-pole core the
     // up-sampling one too) steps inside the core's loop; the two-pole core's loop keeps more of
-    // its own steps in flight without the up-sampling wave, which runs as a block pass before
-    // it. Chunks too short for the waves run three block passes. Every value is the one the
-    // step-by-step order gives.
+    // its own steps in flight without the up-sampling wave, which runs inside the chunk
+    // preparation's loop instead (PrepareTwoPoleChunk). Chunks too short for the waves run three
+    // block passes. Every value is the one the step-by-step order gives.
     float steps[kChunk * 8];
+    // Whether a chunk of `count` samples runs its decimators as waves.
+    [[maybe_unused]] const auto inWaves = [&](std::uint32_t count) {
+        return row != nullptr && count * factor >= 2 * dsp::DecimatorWave::kDepth && waves;
+    };
+    // upSampled: the two-pole chunk preparation has already up-sampled the chunk into steps.
     const auto oversample = [&](std::uint32_t start, std::uint32_t count, const ChunkControls& in,
-                                const auto& step, const auto& finish) {
+                                const auto& step, const auto& finish, [[maybe_unused]] bool upSampled) {
         const std::uint32_t stepCount = count * factor;
         if (row == nullptr) {
             for (std::uint32_t i = 0; i < count; ++i)
                 output[start + i] = finish(step(i, in.audio[i]));
             return;
         }
+#if defined(__SSE2__)
+        if (upSampled) {
+            RunWaves<UpSampling::kDone>(*row, up, down, steps, stepCount, factor, step);
+            for (std::uint32_t i = 0; i < count; ++i)
+                output[start + i] = finish(steps[i * factor + factor - 1]);
+            return;
+        }
+#endif
         for (std::uint32_t i = 0; i < count; ++i) {
             steps[i * factor] = gain * in.audio[i];
             for (std::uint32_t run = 1; run < factor; ++run)
                 steps[i * factor + run] = 0.0f;
         }
 #if defined(__SSE2__)
-        if (stepCount >= 2 * dsp::DecimatorWave::kDepth && waves) {
-            RunWaves<FourPole>(*row, up, down, steps, stepCount, factor, step);
-            for (std::uint32_t i = 0; i < count; ++i)
-                output[start + i] = finish(steps[i * factor + factor - 1]);
-            return;
+        if constexpr (FourPole) {
+            if (inWaves(count)) {
+                RunWaves<UpSampling::kInLoop>(*row, up, down, steps, stepCount, factor, step);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    output[start + i] = finish(steps[i * factor + factor - 1]);
+                return;
+            }
         }
 #endif
         dsp::DecimateBlock(*row, up, steps, stepCount);
@@ -419,7 +522,7 @@ inline void Filter::Run(const BlockValues& block, const dsp::ProcessContext& con
         FilterCircuit::FourPoleState state = mFourPole4;
         for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
             const std::uint32_t count = std::min(kChunk, context.mFrames - start);
-            PrepareChunk<true>(block, sources, start, count, in);
+            PrepareChunk<true>(block, sources, start, count, in, [](float) {});
             oversample(
                 start, count, in,
                 [&](std::uint32_t i, float x) __attribute__((always_inline)) {
@@ -434,7 +537,7 @@ inline void Filter::Run(const BlockValues& block, const dsp::ProcessContext& con
                                                    76.4136f * jj - 7.5f}};
                     return FilterCircuit::FourPoleStep<Level, Fused>(control, constants, state, x);
                 },
-                [](float y) { return y; });
+                [](float y) { return y; }, false);
         }
         mFourPole4 = state;
     } else {
@@ -442,7 +545,15 @@ inline void Filter::Run(const BlockValues& block, const dsp::ProcessContext& con
         FilterCircuit::TwoPoleState state = mTwoPole;
         for (std::uint32_t start = 0; start < context.mFrames; start += kChunk) {
             const std::uint32_t count = std::min(kChunk, context.mFrames - start);
-            PrepareChunk<false>(block, sources, start, count, in);
+            bool upSampled = false;
+#if defined(__SSE2__)
+            if (inWaves(count)) {
+                PrepareTwoPoleChunk(block, sources, start, count, in, up, steps);
+                upSampled = true;
+            }
+#endif
+            if (!upSampled)
+                PrepareChunk<false>(block, sources, start, count, in, [](float) {});
             // The two-pole circuit's output stage has half the gain of the four-pole's.
             oversample(
                 start, count, in,
@@ -450,7 +561,7 @@ inline void Filter::Run(const BlockValues& block, const dsp::ProcessContext& con
                     const TwoPoleControl control{in.c0[i], in.c1[i], in.r[i], in.p[i]};
                     return FilterCircuit::TwoPoleStep<Level, Fused>(constants, control, state, x);
                 },
-                [](float y) { return 2.0f * y; });
+                [](float y) { return 2.0f * y; }, upSampled);
         }
         mTwoPole = state;
     }

@@ -51,8 +51,9 @@ public:
     // The most filters one kernel pass runs side by side (with AVX-512; 16 with AVX, 8 with SSE2).
     static constexpr int kMaxLanes = 32;
 
-    // Whether a filter alone steps the decimators' wavefronts inside its core's loop (the
-    // default) or runs its chunks in three block passes, as it did before. Both orders give the
+    // Whether a filter alone steps the decimators' wavefronts inside the loops of its core and
+    // its chunk preparation (the default) or runs its chunks in three block passes, as it did
+    // before. Both orders give the
     // same bits; tests and benchmarks compare them. Any thread; takes effect from the next block.
     static void AllowWavesInCoreLoop(bool allowed);
     // Whether a filter alone takes its steps with fused multiply-adds for the op-amp stages'
@@ -110,9 +111,15 @@ private:
     BlockValues MakeBlockValues(const dsp::ProcessContext& context);
     // Advances the smoothers and coupling capacitors over samples [start, start + count) of the
     // block and fills the chunk's control values.
-    template <bool FourPole>
+    // eachSample(audio) is called with each coupled input sample as it is made.
+    template <bool FourPole, class EachSample>
     void PrepareChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
-                      std::uint32_t count, ChunkControls& out);
+                      std::uint32_t count, ChunkControls& out, const EachSample& eachSample);
+    // PrepareChunk for the two-pole circuit that also runs the up-sampling decimator over the
+    // chunk (state `up`), sample by sample as the input is made: steps receives the chunk's
+    // count x factor up-sampled steps (for chunks of at least 2 x 7 steps, with SSE2).
+    void PrepareTwoPoleChunk(const BlockValues& block, const ChunkSources& sources, std::uint32_t start,
+                             std::uint32_t count, ChunkControls& out, dsp::DecimatorState& up, float* steps);
     // One block of the core at the oversampled rate per output sample: up-sampling decimator,
     // factor steps, down-sampling decimator. Fused: the op-amp stages' divisions by 6 as fused
     // multiply-adds (FilterNonlinearities::Sixth), the same bits.

@@ -1,6 +1,6 @@
 // The filter alone runs its oversampled steps in one of two orders: chunks long enough for the
-// decimators' wavefronts run them inside the core's loop, shorter ones (and every chunk with the
-// waves turned off) in three passes. The two orders give the same bits, and with steady settings
+// decimators' wavefronts step them inside the loops of the core and of the chunk preparation,
+// shorter ones (and every chunk with the waves turned off) run three passes. The two orders give the same bits, and with steady settings
 // and no modulation rows the output cannot depend on how the frames are cut into blocks, so
 // blocks of every length from 1 up, in any order, give the bits that whole engine blocks give,
 // for each topology, level and oversampling factor. The steps with fused multiply-adds give the
@@ -74,7 +74,8 @@ std::vector<float> Render(float rate, bool fourPole, int level, const std::vecto
 
 TEST(FilterBlockLengths, AnyCutGivesTheBitsOfWholeBlocks)
 {
-    const std::vector<std::uint32_t> odd{1, 2, 3, 4, 5, 6, 7, 13, 31, 32, 33, 64, 17, 9};
+    // 97 and 250 frames run in more than one chunk, with the decimators' states carried over.
+    const std::vector<std::uint32_t> odd{1, 2, 3, 4, 5, 6, 7, 13, 31, 32, 33, 64, 17, 9, 250, 97};
     for (const float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f})
         for (const bool fourPole : {false, true})
             for (int level = 0; level <= 2; ++level) {
