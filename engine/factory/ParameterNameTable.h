@@ -23,9 +23,8 @@ public:
         mText.reserve(std::size_t{count} * kTypicalNameLength);
         for (std::uint32_t index = 0; index < count; ++index) {
             appendName(index, mText);
-            mEnds.push_back(mText.size());
+            mEnds.push_back(static_cast<std::uint32_t>(mText.size()));
         }
-        mText.shrink_to_fit();
     }
 
     std::uint32_t Count() const { return static_cast<std::uint32_t>(mEnds.size()); }
@@ -35,15 +34,17 @@ public:
     {
         if (index >= mEnds.size())
             return {};
-        const std::size_t begin = index == 0 ? 0 : mEnds[index - 1];
+        const std::uint32_t begin = index == 0 ? 0 : mEnds[index - 1];
         return std::string_view(mText).substr(begin, mEnds[index] - begin);
     }
 
 private:
+    // Generous on purpose: the reserved tail that no name reaches is never touched, and a second,
+    // fitted copy would touch every page again.
     static constexpr std::size_t kTypicalNameLength = 40;
 
     std::string mText;
-    std::vector<std::size_t> mEnds; // one past each name's last character in mText
+    std::vector<std::uint32_t> mEnds; // one past each name's last character in mText
 };
 
 } // namespace Kestova::Processor
