@@ -2,6 +2,7 @@
 
 #include "engine/factory/AdaptableSynthesizer.h"
 #include "engine/factory/DenormalGuard.h"
+#include "engine/factory/ParameterNameTable.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/framework/EventQueue.h"
 #include "engine/framework/ProcessContext.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace Kestova::Processor {
 
@@ -33,6 +35,12 @@ concept HasExtraParameters = requires(S& synth, std::uint32_t index, float value
     { synth.SetExtraParameter(index, value) } -> std::convertible_to<bool>;
     { synth.GetExtraParameter(index) } -> std::convertible_to<float>;
 };
+
+// A synthesizer whose parameter names follow from its type alone: every object of it names every
+// parameter the same, whatever it was told since. The adapter then builds the names once per
+// process and answers the host's record requests from that table.
+template <typename S>
+concept HasFixedParameterNames = requires { requires S::kFixedParameterNames; };
 
 template <AdaptableSynthesizer Synth>
 class DsplibProcessor final : public IProcessor_V6
@@ -60,6 +68,8 @@ public:
         FillInfo(mInfoV4, blockSize, 4);
         FillInfo(mInfoV5, blockSize, kInterfaceVersion);
         mSynthParameterCount = static_cast<std::uint32_t>(mSynth.GetParameterCount());
+        if constexpr (HasFixedParameterNames<Synth>)
+            mNames = &SharedNames(mSynth, mSynthParameterCount);
         mToolTipMessage.mIndex = std::numeric_limits<std::uint32_t>::max();
     }
 
@@ -216,13 +226,23 @@ public:
         }
         if constexpr (kExtraParameters > 0) {
             if (const std::uint32_t extra = index - ExtraParameterIndex(0); extra < kExtraParameters) {
-                CopyName(mSynth.GetExtraParameterName(extra), *info);
+                if constexpr (HasFixedParameterNames<Synth>)
+                    CopyName(mNames->Name(mSynthParameterCount + extra), *info);
+                else
+                    CopyName(mSynth.GetExtraParameterName(extra), *info);
                 return true;
             }
         }
         if (index >= mSynthParameterCount)
             return false;
-        const std::string name = mSynth.GetParameterName(index);
+        std::string built; // only for a synthesizer whose names may change
+        std::string_view name;
+        if constexpr (HasFixedParameterNames<Synth>) {
+            name = mNames->Name(index);
+        } else {
+            built = mSynth.GetParameterName(index);
+            name = built;
+        }
         if (name.empty())
             return false;
         CopyName(name, *info);
@@ -441,7 +461,25 @@ private:
         info.mVersion = version;
     }
 
-    static void CopyName(const std::string& name, ParamInfo& info)
+    // The synthesizer's names, then its extra ones. Built by the first processor of the kind, in
+    // its constructor (never on the audio thread); a later one only takes the reference.
+    static const ParameterNameTable& SharedNames(Synth& synth, std::uint32_t synthCount)
+    {
+        static const ParameterNameTable table(synthCount + kExtraParameters, [&](std::uint32_t index, std::string& text) {
+            if (index < synthCount) {
+                if constexpr (requires { synth.AppendParameterName(index, text); })
+                    synth.AppendParameterName(index, text);
+                else
+                    text += synth.GetParameterName(index);
+                return;
+            }
+            if constexpr (kExtraParameters > 0)
+                text += synth.GetExtraParameterName(index - synthCount);
+        });
+        return table;
+    }
+
+    static void CopyName(std::string_view name, ParamInfo& info)
     {
         const std::size_t length = std::min(name.size(), sizeof(info.mName) - 1);
         std::memcpy(info.mName, name.data(), length);
@@ -535,6 +573,7 @@ private:
     float mOutputPeak[kLevelChannels] = {};
     bool mActive = false;
     std::uint32_t mSynthParameterCount = 0;
+    const ParameterNameTable* mNames = nullptr; // shared by every processor of the kind
     std::uint32_t mSetUpBlockSize = 0;
     // The rate of the last set-up while nothing has run since it; 0 once something has.
     float mUntouchedSetUpRate = 0.0f;

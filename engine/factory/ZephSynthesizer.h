@@ -31,6 +31,9 @@ public:
         GetParameterDisplayText(index, static_cast<std::uint32_t>(bufferSize), text);
     }
 
+    // Every name comes from the module tree's construction: the adapter may build them once.
+    static constexpr bool kFixedParameterNames = true;
+
     // The parameters the adapter numbers after its own (the functions' loop ranges).
     static constexpr std::uint32_t kExtraParameterCount = kLoopParameterCount;
     std::string GetExtraParameterName(std::uint32_t index) const { return GetLoopParameterName(index); }

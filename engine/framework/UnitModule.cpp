@@ -69,6 +69,17 @@ std::string UnitModule::GetParameterName(std::uint32_t index)
     return GetName() + "_" + own;
 }
 
+void UnitModule::AppendParameterName(std::uint32_t index, std::string& out)
+{
+    if (index >= mParameters.size())
+        return;
+    if (!GetName().empty()) {
+        out += GetName();
+        out += '_';
+    }
+    out += mParameters[index].mName;
+}
+
 bool UnitModule::Process(const ProcessContext& context)
 {
     if (!UpdateParameters(context))

@@ -28,6 +28,7 @@ public:
     // "<module>_<parameter>", or the parameter's name alone when the module has no name;
     // empty for an out-of-range index.
     std::string GetParameterName(std::uint32_t index) override;
+    void AppendParameterName(std::uint32_t index, std::string& out) override;
     // UpdateParameters, then (within the channel limits) DoProcess; the changed flags are
     // cleared whenever UpdateParameters let the block run, also when the limits refused it.
     bool Process(const ProcessContext& context) override;

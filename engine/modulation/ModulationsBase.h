@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -146,10 +147,10 @@ public:
             return;
         const std::uint32_t c = p % kCellCount;
         out += GetName();
-        out += '_';
-        out += GetDestinationName(c / S);
-        out += '_';
-        out += GetSourceName(c % S);
+        out += "_Dst";
+        AppendNumber(c / S + 1, out);
+        out += "_Src";
+        AppendNumber(c % S + 1, out);
         out += kSuffixes[p / kCellCount];
     }
 
@@ -161,8 +162,8 @@ public:
     ModuleParameter* FindParameter(std::uint32_t) { return nullptr; }
 
     virtual bool IsDestinationModulated(std::uint32_t d) const = 0;
-    virtual std::string GetSourceName(std::uint32_t s) const { return "Src" + std::to_string(s + 1); }
-    virtual std::string GetDestinationName(std::uint32_t d) const { return "Dst" + std::to_string(d + 1); }
+    std::string GetSourceName(std::uint32_t s) const { return "Src" + std::to_string(s + 1); }
+    std::string GetDestinationName(std::uint32_t d) const { return "Dst" + std::to_string(d + 1); }
 
     // Cell setters. A cell index beyond the matrix is ignored; a non-finite amount reads as 0;
     // a side-chain source outside 0..S is clamped into it (S = none).
@@ -304,6 +305,14 @@ protected:
     DestinationMask mDirtyDestinations = 0;
 
 private:
+    // Decimal digits appended in place: the matrix has thousands of cell names to hand out.
+    static void AppendNumber(std::uint32_t n, std::string& out)
+    {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), n).ptr;
+        out.append(digits, static_cast<std::size_t>(end - digits));
+    }
+
     void UpdateDependency(std::uint32_t d, std::uint32_t s)
     {
         const std::uint32_t c = d * S + s;
