@@ -97,6 +97,9 @@ Outcome AllocateAMegabyteOnAFreshThread(std::size_t prepared)
 
 TEST(ThreadHeap, APreparedThreadAllocatesAMegabyteWithoutGrowingItsHeap)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator stands in for glibc's thread heaps";
+#endif
     const Outcome outcome = AllocateAMegabyteOnAFreshThread(std::size_t(2) << 20);
     if (!outcome.ownHeap)
         GTEST_SKIP() << "the allocator gave the worker no heap of its own";
