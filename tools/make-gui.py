@@ -289,6 +289,21 @@ def modulation_manager_action(d):
             f'    </modulationmanager>\n')
 
 
+# JUCE's own widgets (the popup menus) in the screen's colours, their rows at the screen's text
+# size: the menu font's point height, which gives rows of 18 pixels at 100 % with text as tall
+# as the labels'.
+MENU_FONT_POINTS = 11
+
+
+def look_and_feel():
+    colours = {"popupmenu-bg": "COL_SUB", "popupmenu-active-bg": "COL_BTNON", "popupmenu-text": "COL_LABEL",
+               "popupmenu-active-text": "COL_TEXT"}
+    rows = "".join(f'\n    <colour name="{name}" value="{C[colour]}"/>' for name, colour in colours.items())
+    return (f'  <lookandfeel>{rows}\n'
+            f'    <constants name="popupmenu-item-height" value="{MENU_FONT_POINTS}"/>\n'
+            f'  </lookandfeel>\n')
+
+
 def styles():
     return f"""  <predefined-styles>
     <predefined-style title="panel" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
@@ -319,7 +334,7 @@ def styles():
     <predefined-style title="history" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="6" text-color="COL_LABEL" title-color="COL_TITLE"
                       header-color="COL_HEAD" bar-color="COL_TRACK" font="DejaVu Sans" font-title="DejaVu Sans"
-                      fontsize="11" fontsize-title="12" row-height="20" padding-x="8" scrollbar-width="6"
+                      fontsize="11" fontsize-title="12" row-height="20" padding-x="{HISTORY_PADDING:.4f}" scrollbar-width="6"
                       bg-hover-color="COL_SUB" bg-active-color="COL_BTNON" text-hover-color="COL_TEXT"
                       text-active-color="COL_TEAL" text-color-grey="COL_DIM"/>
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
@@ -489,10 +504,17 @@ def message_line():
             f'  </sharedcomponents>\n')
 
 
+# The history list's text stands 8 pixels in from its edges; lists read "padding-x" as a fraction
+# of their width.
+HISTORY_W = 260
+HISTORY_LIST_W = HISTORY_W - 16
+HISTORY_PADDING = 8 / HISTORY_LIST_W
+
+
 def history(s):
     """The undo history, over the page's top right corner while HISTORY has opened it; a click on
     a row goes back (or forward) to that state."""
-    w, h = 260, 320
+    w, h = HISTORY_W, 320
     x, y = W - MARGIN - w, HEADER_H + 4
     s.open_group("History", x, y, w, h, "panel", extra=' hide="1"')
     s.out(f'<undosystemdisplaylist title={s.title("History List")} predefined-style="history" x="8" y="8" '
@@ -605,7 +627,8 @@ def velocity_curve(s, x, y, w, h):
     s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="{ex}" y="34" w="{ew}" h="{eh}" '
           f'bg-color="COL_VALUE" intercept-mouse="0"/>')
     s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
-          f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
+          f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0" '
+          f'allow-click-on-children="1">')
     s.indent += 1
     # The points keep a hovered dot's radius (17 pixels for their 50-pixel handles) from every
     # edge, so that the corner points draw whole; the curve's axes run inside that margin.
@@ -1811,7 +1834,7 @@ def build(description):
     <res name="75%" w="EDITOR_W * 0.75" h="EDITOR_H * 0.75"/>
     <res name="100%" w="EDITOR_W" h="EDITOR_H"/>
   </resolutions>
-{styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
+{look_and_feel()}{styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
 """
     tail = f"""  </components>
   <actions>
