@@ -243,13 +243,17 @@ TEST(UIBuilderContainers, TheOpenGLShapedAndBlurableComponentsAreBuiltFromTheirE
     for (const char* name : {"GL Child", "Shape", "Blur Child"})
         ZephGuiTest::MouseEventBuilder(*builder.FindComponent(name)).Down(5, 5);
     EXPECT_EQ(tracker->calls, 3);
-    // While blurred the container ignores the mouse; stopping the blur gives it back.
+    // Hit-testing from the root finds each child at its place; while blurred the container and its
+    // children take no press, and stopping the blur gives them back.
+    root.setVisible(true);
+    const juce::Point<int> onGlChild{25, 25};
+    const juce::Point<int> onShape{190, 20};
+    const juce::Point<int> onBlurChild{275, 35};
+    EXPECT_EQ(root.getComponentAt(onGlChild), builder.FindComponent("GL Child"));
+    EXPECT_EQ(root.getComponentAt(onShape), shape);
+    EXPECT_EQ(root.getComponentAt(onBlurChild), builder.FindComponent("Blur Child"));
     blur->SetBlur(0.5f, true);
-    bool self = true;
-    bool children = true;
-    blur->getInterceptsMouseClicks(self, children);
-    EXPECT_FALSE(self || children) << "blurred";
+    EXPECT_EQ(root.getComponentAt(onBlurChild), &root) << "blurred";
     blur->StopBlur();
-    blur->getInterceptsMouseClicks(self, children);
-    EXPECT_TRUE(self && children) << "blur stopped";
+    EXPECT_EQ(root.getComponentAt(onBlurChild), builder.FindComponent("Blur Child")) << "blur stopped";
 }

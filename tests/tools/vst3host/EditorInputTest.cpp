@@ -106,10 +106,10 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     // Where the line from (0, 0) to (127, 127) passes velocity 64, and where "Hard" passes it.
     const std::pair<int, int> onLinear{1004, 634};
     const std::pair<int, int> onHard{1004, 662};
-    // Inside the CURVES menu (screen pixels: the window stands at (20, 20)), and below its end
-    // where a menu with rows three times as tall would still be.
-    const std::pair<int, int> inMenu{1300, 600};
-    const std::pair<int, int> belowMenu{1300, 740};
+    // Inside the CURVES menu, right of the editor (screen pixels: the window stands at (20, 20)),
+    // and below the menu's end where a menu with rows three times as tall would still be.
+    const std::pair<int, int> inMenu{1400, 600};
+    const std::pair<int, int> belowMenu{1400, 740};
     const std::string route = " --click 286,28 --click 592,826 --automate 'Filter Cutoff=0.3' --drag 224,122,-100"
                               " --click 210,28";
     const HostRun run = Editor(Probe(onLinear) + Probe(onHard) + Probe(inMenu) + Probe(belowMenu) + route
@@ -128,7 +128,7 @@ TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
     EXPECT_GT(Green(run, "click3", onLinear), 0xA0) << run.output;
     EXPECT_LT(Green(run, "dragged2", onHard), 0x60) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", inMenu), "20252B") << "the menu's ground";
-    EXPECT_NE(PixelAt(run, "screen1", belowMenu), "20252B") << "the menu ends above";
+    EXPECT_EQ(PixelAt(run, "screen1", belowMenu), "000000") << "the menu ends above, the bare screen";
     EXPECT_GT(Green(run, "click6", onHard), 0xA0) << "the hard curve drawn: " << run.output;
     EXPECT_LT(Green(run, "click6", onLinear), 0x60) << run.output;
 }
@@ -201,7 +201,7 @@ TEST_F(EditorInput, OnASmallScreenTheEditorOpensAtTheLargestSizeThatFits)
     const std::filesystem::path shot = ArtifactFolder() / "editor-1366x768.png";
     // The filter tab's top left inside corner at 75 %, and the lowest source button's fill.
     const std::pair<int, int> filterTab{192, 15};
-    const std::pair<int, int> lastButton{900, 620};
+    const std::pair<int, int> lastButton{880, 624};
     const HostRun run = Editor("--screenshot " + Quote(shot.string()) + Probe(filterTab) + Probe(lastButton)
                                    + " --click 214,21",
                                "-screen 0 1366x768x24 +extension GLX");
