@@ -89,32 +89,54 @@ std::vector<std::string> CiCommands(const std::string& script)
     return commands;
 }
 
-// Paths into the working copy or the build: a known top folder, then at least one more name.
-std::vector<std::string> NamedPaths(const std::string& text)
+// Paths into the working copy or the build: a known top folder, then at least one more name. A path
+// that opens a code span may go on past a space ("resources/Zeph V_gui.xml"): then both the span
+// and its first word are candidates, and either may exist.
+struct NamedPath
+{
+    std::string first;
+    std::string span;
+};
+
+std::string WithoutTrailingPunctuation(std::string path)
+{
+    while (!path.empty() && (path.back() == '.' || path.back() == ',' || path.back() == ':'))
+        path.pop_back();
+    return path;
+}
+
+std::vector<NamedPath> NamedPaths(const std::string& text)
 {
     static const std::regex path(
         R"((?:^|[\s`(\[|"'])((?:build|tools|tests|bench|docs|cmake|engine|basictools|platform|wrapperlib|jucekestovalib|zeph|resources)/[A-Za-z0-9_.%+\-/]*))");
-    std::vector<std::string> paths;
+    std::vector<NamedPath> paths;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it)
     {
-        std::string found = (*it)[1];
-        const auto after = static_cast<std::size_t>(it->position(1) + it->length(1));
+        const auto start = static_cast<std::size_t>(it->position(1));
+        const auto after = start + static_cast<std::size_t>(it->length(1));
         // "folder/<name>" and "folder/..." name a kind of file, not one file.
         if (after < text.size() && (text[after] == '<' || text[after] == '*'))
             continue;
-        while (!found.empty() && (found.back() == '.' || found.back() == ',' || found.back() == ':'))
-            found.pop_back();
-        if (found.find("..") != std::string::npos || found.back() == '-')
+        NamedPath named{WithoutTrailingPunctuation((*it)[1]), {}};
+        if (named.first.find("..") != std::string::npos || named.first.back() == '-')
             continue;
-        paths.push_back(found);
+        if (start > 0 && text[start - 1] == '`')
+        {
+            const auto close = text.find('`', start);
+            if (close != std::string::npos)
+                named.span = WithoutTrailingPunctuation(text.substr(start, close - start));
+        }
+        paths.push_back(named);
     }
     return paths;
 }
 
-// What a run writes rather than what the build makes: the demo's files and CTest's folders.
+// What a run writes rather than what the build makes: the demo's files, CTest's folders and the
+// debug files the installer keeps beside the build.
 bool IsRunOutput(const std::string& path)
 {
-    static const char* const outputs[] = {"build/demo.wav", "build/demo.mid", "build/demo.params", "build/Testing"};
+    static const char* const outputs[] = {"build/demo.wav", "build/demo.mid", "build/demo.params", "build/Testing",
+                                          "build/zeph_vst3.vst3.debug"};
     for (const char* output : outputs)
         if (path.rfind(output, 0) == 0)
             return true;
@@ -153,12 +175,14 @@ TEST(Docs, EveryNamedFileOfTheWorkingCopyOrTheBuildExists)
     {
         for (const auto& named : NamedPaths(ReadText(file)))
         {
-            const bool inBuild = named.rfind("build/", 0) == 0;
-            if (inBuild && (IsRunOutput(named) || (!ZEPH_BENCH_BUILT && named.rfind("build/bench/", 0) == 0)))
+            const bool inBuild = named.first.rfind("build/", 0) == 0;
+            if (inBuild &&
+                (IsRunOutput(named.first) || (!ZEPH_BENCH_BUILT && named.first.rfind("build/bench/", 0) == 0)))
                 continue;
-            const fs::path where = inBuild ? build / named.substr(6) : source / named;
-            EXPECT_TRUE(Exists(where)) << fs::relative(file, source).string() << " names " << named
-                                       << ", which is not at " << where.string();
+            const auto place = [&](const std::string& path) { return inBuild ? build / path.substr(6) : source / path; };
+            const bool found = Exists(place(named.first)) || (!named.span.empty() && Exists(place(named.span)));
+            EXPECT_TRUE(found) << fs::relative(file, source).string() << " names " << named.first
+                               << ", which is not at " << place(named.first).string();
             ++checked;
         }
     }
