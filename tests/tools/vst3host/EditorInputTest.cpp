@@ -193,6 +193,22 @@ INSTANTIATE_TEST_SUITE_P(Hosts, EditorKeys,
                                            HostCase{"OtherHost", "Some DAW 1.2", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// PRESETS opens the browser with the search bar taking the keys: the name typed into it with real
+// key events filters the rows once typing pauses (the factory bank's "Growl Bass" alone: the
+// separator under the first row stays, the one under the second goes).
+TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
+{
+    const std::pair<int, int> underFirstRow{700, 215};
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::string separator = "2A2E34";
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click 603,27 --type Growl --wait 1.5"
+                               + " --shot " + Shot("search-typed.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
+    EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
+    EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+}
+
 // On a 1366 x 768 screen the editor opens at 75 % (990 x 645), the largest size whose window fits
 // with a frame's border and title bar, every section tab and the last row of source buttons on the
 // screen; a click on a tab still shows its page.
