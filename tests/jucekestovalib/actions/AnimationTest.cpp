@@ -5,8 +5,8 @@
 
 #include "ActionsTestSupport.h"
 
-#include "jucekestovalib/src/actions/Animation.h"
-#include "jucekestovalib/src/actions/Easing.h"
+#include "jucekestovalib/src/actions/layout/Animation.h"
+#include "jucekestovalib/src/actions/layout/Easing.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <boost/any.hpp>

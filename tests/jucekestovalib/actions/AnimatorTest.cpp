@@ -6,12 +6,12 @@
 
 #include "ActionsTestSupport.h"
 
-#include "jucekestovalib/src/actions/AnimatedLayout.h"
-#include "jucekestovalib/src/actions/AnimationClock.h"
-#include "jucekestovalib/src/actions/ComponentFlasher.h"
-#include "jucekestovalib/src/actions/Easing.h"
-#include "jucekestovalib/src/actions/KnobMover.h"
-#include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
+#include "jucekestovalib/src/actions/layout/AnimatedLayout.h"
+#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/actions/layout/ComponentFlasher.h"
+#include "jucekestovalib/src/actions/layout/Easing.h"
+#include "jucekestovalib/src/actions/layout/KnobMover.h"
+#include "jucekestovalib/src/actions/layout/MultipleStepComponentAnimator.h"
 
 #include <boost/any.hpp>
 

@@ -4,8 +4,8 @@
 
 #include "ActionsTestSupport.h"
 
-#include "jucekestovalib/src/actions/Layout.h"
-#include "jucekestovalib/src/actions/Positionner.h"
+#include "jucekestovalib/src/actions/layout/Layout.h"
+#include "jucekestovalib/src/actions/layout/Positionner.h"
 
 #include <boost/any.hpp>
 

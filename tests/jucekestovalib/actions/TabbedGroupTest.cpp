@@ -5,8 +5,8 @@
 
 #include "ActionsTestSupport.h"
 
-#include "jucekestovalib/src/actions/Easing.h"
-#include "jucekestovalib/src/actions/TabbedGroup.h"
+#include "jucekestovalib/src/actions/layout/Easing.h"
+#include "jucekestovalib/src/actions/layout/TabbedGroup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 
 #include <boost/any.hpp>
