@@ -3,7 +3,7 @@
 // component visible until its end; with "trig-on-signal" the change waits for the slot; the frame
 // images are drawn in order (backwards with "reverse").
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
 #include "jucekestovalib/src/actions/layout/Animation.h"
 #include "jucekestovalib/src/actions/layout/Easing.h"

@@ -4,7 +4,7 @@
 // disable parameter makes every change instant. The component flasher blends its widgets' colours
 // towards its flash colour and back, one step per tick.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
 #include "jucekestovalib/src/actions/layout/AnimatedLayout.h"
 #include "jucekestovalib/src/actions/layout/AnimationClock.h"

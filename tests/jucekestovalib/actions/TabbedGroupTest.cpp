@@ -3,7 +3,7 @@
 // hand) place the pages where the eased progress puts them, and the easing curves' ends and
 // chosen points.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
 #include "jucekestovalib/src/actions/layout/Easing.h"
 #include "jucekestovalib/src/actions/layout/TabbedGroup.h"
