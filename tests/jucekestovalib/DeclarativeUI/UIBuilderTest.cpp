@@ -5,7 +5,7 @@
 
 #include "BuilderTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
+#include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/widgets/BlurableComponent.h"
