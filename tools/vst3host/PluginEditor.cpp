@@ -509,7 +509,11 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 break;
             }
             std::printf("midi\t%s\t%s\n", stage.c_str(), Hex(step.bytes).c_str());
-            settle();
+            // What a note shows may keep moving (a fading mark): the probes read the window a
+            // moment after the message, without waiting for it to settle.
+            Pump(150);
+            if (Frame now = Capture(window); !now.Empty())
+                frame = std::move(now);
             break;
         }
         case Step::Kind::kAutomate: {

@@ -16,7 +16,8 @@
 //   value    <stage> <normalized>       that parameter in the host before each drag ("before-drag",
 //                                       "before-dragged2" ...), after it and after the automation
 //   centroid <stage> <hz>               spectral centroid of a held note before and after the first drag
-//   midi     <stage> <bytes>            a message the audio thread gave the plug-in (hex)
+//   midi     <stage> <bytes>            a message the audio thread gave the plug-in (hex); its
+//                                       probes read the window 150 ms after it
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it

@@ -209,6 +209,23 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
 }
 
+// A note played into the plug-in while the editor is open (the host's audio thread carries it)
+// shows as a mark at its velocity on the velocity curve box; before it the box shows its fill there.
+TEST_F(EditorInput, ANotePlayedWhileTheEditorIsOpenShowsOnTheVelocityCurve)
+{
+    // Velocity 100 on the curve box's axis, under the curve (the mark stands in its fill).
+    const std::pair<int, int> atVelocity100{1152, 650};
+    const HostRun run = Editor(Probe(atVelocity100) + " --midi 0.2:903C64 --midi 0.3:803C00");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("midi").size(), 2u) << run.output;
+    EXPECT_EQ(run.All("midi")[0][2], "903C64");
+    const std::string before = PixelAt(run, "open", atVelocity100);
+    const std::string during = PixelAt(run, "midi1", atVelocity100);
+    ASSERT_EQ(during.size(), 6u) << run.output;
+    EXPECT_LT(std::strtol(before.substr(2, 2).c_str(), nullptr, 16), 0x60) << "the fill alone before: " << before;
+    EXPECT_GT(std::strtol(during.substr(2, 2).c_str(), nullptr, 16), 0x80) << "the struck key's mark: " << during;
+}
+
 // On a 1366 x 768 screen the editor opens at 75 % (990 x 645), the largest size whose window fits
 // with a frame's border and title bar, every section tab and the last row of source buttons on the
 // screen; a click on a tab still shows its page.
