@@ -27,13 +27,19 @@ void Copy(float* to, const float* from, std::int32_t frames)
         std::memmove(to, from, static_cast<std::size_t>(frames) * sizeof(float));
 }
 
-void BypassByItself(const HostBridge_AlgorithmContext& context, std::int32_t layout, std::int32_t frames)
+// Layout 0: mono in, mono out; 1: stereo in, stereo out; 2: mono in, stereo out. Channels the
+// host did not give read as silence.
+void BypassByItself(const HostBridge_AlgorithmContext& context, const HostBridge_Parameters& instance,
+                    std::int32_t layout, std::int32_t frames)
 {
     float* const* in = context.mInputPP;
     float* const* out = context.mOutputPP;
-    Copy(out[0], in != nullptr ? in[0] : nullptr, frames);
-    if (layout != 0)
-        Copy(out[1], in != nullptr ? in[layout == 2 ? 0 : 1] : nullptr, frames);
+    const auto input = [&](int channel) -> const float* {
+        return in != nullptr && channel < instance.InputChannelCount() ? in[channel] : nullptr;
+    };
+    Copy(out[0], input(0), frames);
+    if (layout != 0 && instance.OutputChannelCount() > 1)
+        Copy(out[1], input(layout == 2 ? 0 : 1), frames);
 }
 
 } // namespace
@@ -53,7 +59,10 @@ void HostBridge_AlgorithmProcessFunction(void* const instances[], const void* en
                 continue;
             HostBridge_Parameters* instance = *context->mInstanceP;
             if (instance == nullptr || instance->IsRestoringState()) {
-                for (int c = 0; c < kOutputChannelCount; ++c)
+                // The channels the host gave: the instance knows its layout; without one, the
+                // described layout (stereo main output and sixteen stereo stems).
+                const int channels = instance != nullptr ? instance->OutputChannelCount() : kOutputChannelCount;
+                for (int c = 0; c < channels; ++c)
                     if (context->mOutputPP[c] != nullptr)
                         std::fill(context->mOutputPP[c], context->mOutputPP[c] + frames, 0.0f);
                 continue;
@@ -64,7 +73,7 @@ void HostBridge_AlgorithmProcessFunction(void* const instances[], const void* en
             if (bypass == 0 || host->GetBypassParameterId() != -1)
                 host->Process(*context);
             else
-                BypassByItself(*context, host->GetChannelLayout(), frames);
+                BypassByItself(*context, *instance, host->GetChannelLayout(), frames);
         } catch (const CException& error) {
             CLog::LogMessage("process", LOG_ERROR, "Exception in Process - ", error.what());
             break;

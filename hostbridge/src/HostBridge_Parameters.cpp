@@ -146,6 +146,10 @@ AAX_Result HostBridge_Parameters::Initialize(AAX_IController* controller)
         const AAX_Result result = AAX_CEffectParameters::Initialize(controller);
         std::int32_t in = 0;
         std::int32_t out = 0;
+        if (controller != nullptr && controller->GetInputStemFormat(&in) == AAX_SUCCESS)
+            mInputChannelCount.store(in == AAX_eStemFormat_Mono ? 1 : kInputChannelCount);
+        if (controller != nullptr && controller->GetOutputStemFormat(&out) == AAX_SUCCESS)
+            mOutputChannelCount.store((out == AAX_eStemFormat_Mono ? 1 : 2) + 2 * kOutputStemCount);
         if (controller != nullptr && mFakeHost != nullptr && dynamic_cast<CFakeHostVST3*>(mFakeHost.get()) != nullptr
             && controller->GetInputStemFormat(&in) == AAX_SUCCESS && controller->GetOutputStemFormat(&out) == AAX_SUCCESS
             && in == AAX_eStemFormat_Mono) {

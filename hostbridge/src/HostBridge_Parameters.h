@@ -11,6 +11,7 @@
 // forwarding flag from its editor thread.
 
 #include "hostbridge/src/BridgeLog.h"
+#include "hostbridge/src/HostBridgeConstants.h"
 #include "hostbridge/src/IFakeHost.h"
 #include "hostbridge/src/aax/AAX_CEffectParameters.h"
 
@@ -45,6 +46,9 @@ public:
 
     bool IsRestoringState() const { return mIsRestoringState.load(std::memory_order_relaxed); }
     Kestova::HostBridge::IFakeHost* FakeHost() const { return mFakeHost.get(); }
+    // The output channels the host gives the algorithm: the main output and the stems.
+    int OutputChannelCount() const { return mOutputChannelCount.load(std::memory_order_relaxed); }
+    int InputChannelCount() const { return mInputChannelCount.load(std::memory_order_relaxed); }
     // The path the plug-in was loaded from (empty when none opened).
     const std::string& PluginPath() const { return mPluginPath; }
 
@@ -61,6 +65,8 @@ private:
     std::string mPluginPath;
     std::atomic<bool> mIsRestoringState{false};
     std::atomic<bool> mForwardHostChanges{true};
+    std::atomic<int> mOutputChannelCount{Kestova::HostBridge::kOutputChannelCount};
+    std::atomic<int> mInputChannelCount{Kestova::HostBridge::kInputChannelCount};
 };
 
 namespace Kestova::HostBridge {

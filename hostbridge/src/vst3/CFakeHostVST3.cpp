@@ -2,6 +2,7 @@
 
 #include "hostbridge/src/BridgeLog.h"
 #include "hostbridge/src/HostBridgeConstants.h"
+#include "hostbridge/src/HostBridge_Parameters.h"
 #include "hostbridge/src/vst3/CHandleMidi.h"
 
 #include "platform/Utf16.h"
@@ -176,16 +177,22 @@ void CFakeHostVST3::Process(HostBridge_AlgorithmContext& context)
         return;
     const std::int32_t total = std::max(*context.mBufferLengthP, 0);
     MidiTargets targets{loader->InputEvents(), &loader->InputChanges(), loader, &mGuiChanges};
+    const int inputCount = std::min(mParameters->InputChannelCount(), kInputChannelCount);
+    const int outputCount = std::min(mParameters->OutputChannelCount(), kOutputChannelCount);
     float* inputs[kInputChannelCount];
     float* outputs[kOutputChannelCount];
     for (std::int32_t start = 0; start < total || start == 0; start += kMaxBlockFrames) {
         const std::int32_t frames = std::min(total - start, kMaxBlockFrames);
         const bool last = start + frames >= total;
+        // Only the channels the host gave are read from its arrays; the others stay null.
         for (int c = 0; c < kInputChannelCount; ++c)
-            inputs[c] = context.mInputPP != nullptr && context.mInputPP[c] != nullptr ? context.mInputPP[c] + start : nullptr;
+            inputs[c] = c < inputCount && context.mInputPP != nullptr && context.mInputPP[c] != nullptr
+                            ? context.mInputPP[c] + start
+                            : nullptr;
         for (int c = 0; c < kOutputChannelCount; ++c)
-            outputs[c] =
-                context.mOutputPP != nullptr && context.mOutputPP[c] != nullptr ? context.mOutputPP[c] + start : nullptr;
+            outputs[c] = c < outputCount && context.mOutputPP != nullptr && context.mOutputPP[c] != nullptr
+                             ? context.mOutputPP[c] + start
+                             : nullptr;
         FillProcessContext(context, start);
         PushInputMidiEvents(context.mMIDINodeInP, start, frames, last, targets);
         loader->SetupBuffers(context.mInputPP != nullptr ? inputs : nullptr, outputs, context.mAuxInputP);
