@@ -370,6 +370,10 @@ TEST_F(BridgeWithFixture, BadValuesAndIdentifiersAreRefusedOrClamped)
     char text[16];
     EXPECT_EQ(P().GetParameterValueString("0", nan, text, sizeof text), AAX_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(P().SetChunk(kZephChunk, nullptr), AAX_ERROR_NULL_OBJECT);
+    // The plug-in's own edit that is not a number reaches neither the host nor the processor.
+    const std::size_t posted = instance->PostedValues().size();
+    EXPECT_NE(record->handler->performEdit(Fx::IdOf(Fx::kGain), nan), Steinberg::kResultOk);
+    EXPECT_EQ(instance->PostedValues().size(), posted);
     Play(*instance, 1);
     EXPECT_FLOAT_EQ(Level(), 1.0f) << "the last accepted gain";
 }

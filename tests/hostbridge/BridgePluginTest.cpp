@@ -4,6 +4,7 @@
 
 #include "BridgeTestSupport.h"
 
+#include "engine/support/CountingAllocator.h"
 #include "support/SoundAnalysis.h"
 #include "tools/vst3host/HostRunner.h"
 
@@ -272,6 +273,31 @@ TEST_F(BridgeInProcess, ThePluginChunkBringsValuesAndSoundBack)
     Play(*instance, 8);
     const double restored = NoteLevel(*instance);
     EXPECT_NEAR(20.0 * std::log10(restored / level), 0.0, 0.5) << "the sound did not come back";
+}
+
+// The bridge's part of a block with notes and host automation allocates nothing; the plug-in is
+// counted with it.
+TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
+{
+    auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+    ASSERT_NE(instance, nullptr);
+    NoteLevel(*instance, 20);
+    std::size_t allocations = 0;
+    for (int block = 0; block < 40; ++block) {
+        instance->Parameters().UpdateParameterNormalizedValue("4", 0.02 * (block % 10), AAX_eUpdateSource_Parameter);
+        std::vector<MidiPacket> midi;
+        if (block % 8 == 0)
+            midi = {Packet(3, 0x90, static_cast<std::uint8_t>(48 + block / 8), 100), Packet(9, 0xE0, 0, 0x50)};
+        if (block % 8 == 6)
+            midi = {Packet(100, 0x80, static_cast<std::uint8_t>(48 + block / 8), 0)};
+        {
+            ZephTest::ScopedAllocationCounter counter;
+            instance->Process(256, midi);
+            allocations += counter.Count();
+        }
+        instance->Idle(256000.0 / kRate);
+    }
+    EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(BridgeInProcess, WithoutAPluginBypassTheBridgeCopiesByLayout)

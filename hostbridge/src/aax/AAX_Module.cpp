@@ -10,6 +10,7 @@
 #include "basictools/log/Log.h"
 
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -27,8 +28,19 @@ struct RegisteredEffect
     void* createGUI = nullptr;
 };
 
-std::mutex gRegistryLock;
-std::vector<RegisteredEffect> gEffects;
+// Made once and never destroyed: a host may call ACFShutdown from its own exit handlers, after
+// this module's static objects are gone.
+struct Registry
+{
+    std::mutex lock;
+    std::vector<RegisteredEffect> effects;
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry();
+    return *registry;
+}
 
 // Forwards to the host's descriptor and keeps the create functions.
 class RecordingEffectDescriptor final : public AAX_IEffectDescriptor
@@ -110,8 +122,8 @@ ACF_EXPORT AAX_Result ACFStartup(IACFUnknown*)
 ACF_EXPORT AAX_Result ACFShutdown(IACFUnknown*)
 {
     try {
-        std::lock_guard lock(gRegistryLock);
-        gEffects.clear();
+        std::lock_guard lock(TheRegistry().lock);
+        TheRegistry().effects.clear();
     } catch (...) {
     }
     return AAX_SUCCESS;
@@ -127,10 +139,10 @@ ACF_EXPORT AAX_Result ACFRegisterPlugin(IACFUnknown* host, std::int32_t* effectC
             return AAX_ERROR_NULL_OBJECT;
         RecordingCollection collection(static_cast<AAX_ICollection*>(object));
         const AAX_Result result = GetEffectDescriptions(&collection);
-        std::lock_guard lock(gRegistryLock);
-        gEffects = collection.mAdded;
+        std::lock_guard lock(TheRegistry().lock);
+        TheRegistry().effects = collection.mAdded;
         if (effectCount != nullptr)
-            *effectCount = static_cast<std::int32_t>(gEffects.size());
+            *effectCount = static_cast<std::int32_t>(TheRegistry().effects.size());
         return result;
     } catch (const std::exception& error) {
         LogEntryFailure("ACFRegisterPlugin", error.what());
@@ -143,10 +155,10 @@ ACF_EXPORT AAX_Result ACFRegisterPlugin(IACFUnknown* host, std::int32_t* effectC
 ACF_EXPORT AAX_Result ACFRegisterComponent(IACFUnknown*, std::uint32_t index, char* effectID, std::int32_t capacity)
 {
     try {
-        std::lock_guard lock(gRegistryLock);
-        if (index >= gEffects.size())
+        std::lock_guard lock(TheRegistry().lock);
+        if (index >= TheRegistry().effects.size())
             return AAX_ERROR_INVALID_ARGUMENT;
-        return AAX_CopyText(gEffects[index].id, effectID, capacity) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
+        return AAX_CopyText(TheRegistry().effects[index].id, effectID, capacity) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
     } catch (...) {
         LogEntryFailure("ACFRegisterComponent", "exception");
     }
@@ -159,8 +171,8 @@ ACF_EXPORT AAX_Result ACFGetClassFactory(IACFUnknown*, const char* effectID, con
         if (factory == nullptr || effectID == nullptr || classID == nullptr)
             return AAX_ERROR_NULL_OBJECT;
         *factory = nullptr;
-        std::lock_guard lock(gRegistryLock);
-        for (const RegisteredEffect& effect : gEffects) {
+        std::lock_guard lock(TheRegistry().lock);
+        for (const RegisteredEffect& effect : TheRegistry().effects) {
             if (effect.id != effectID)
                 continue;
             if (std::strcmp(classID, kACF_CLSID_EffectParameters) == 0)

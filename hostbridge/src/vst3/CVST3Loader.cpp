@@ -8,8 +8,10 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace Kestova::HostBridge {
 
@@ -126,10 +128,10 @@ CVST3Loader::~CVST3Loader()
         mComponent->setActive(false);
     mActive = false;
     std::fputs("Delete\n", stdout);
-    if (mTimerRunning && mParameters->Controller() != nullptr)
-        if (AAX_IRunLoop* loop = mParameters->Controller()->GetRunLoop())
-            loop->RemoveTimer(this);
+    if (mTimerRunning && mTimerLoop != nullptr)
+        mTimerLoop->RemoveTimer(this);
     mTimerRunning = false;
+    mTimerLoop = nullptr;
     LogDroppedChanges();
     if (mConnected) {
         mProcessorConnection->disconnect(mControllerConnection);
@@ -320,6 +322,7 @@ bool CVST3Loader::setupProcessing()
     if (!mTimerRunning && controller != nullptr) {
         AAX_IRunLoop* loop = controller->GetRunLoop();
         mTimerRunning = loop != nullptr && loop->AddTimer(this, 50) == AAX_SUCCESS;
+        mTimerLoop = mTimerRunning ? loop : nullptr;
         if (!mTimerRunning)
             CLog::LogMessage("fakehost", LOG_WARNING,
                              "CVST3Loader: the host offers no run loop; output parameter changes stay with the processor");
@@ -488,11 +491,15 @@ void CVST3Loader::LogDroppedChanges()
 
 void CVST3Loader::OnHostTimer()
 {
-    ParamChange change;
-    while (mFromProcessor.Pop(change))
-        if (mController != nullptr)
-            mController->setParamNormalized(static_cast<Vst::ParamID>(change.id), change.value);
-    LogDroppedChanges();
+    try {
+        ParamChange change;
+        while (mFromProcessor.Pop(change))
+            if (mController != nullptr)
+                mController->setParamNormalized(static_cast<Vst::ParamID>(change.id), change.value);
+        LogDroppedChanges();
+    } catch (...) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::OnHostTimer failed");
+    }
 }
 
 tresult PLUGIN_API CVST3Loader::getName(Vst::String128 name)
@@ -523,55 +530,92 @@ tresult PLUGIN_API CVST3Loader::createInstance(TUID cid, TUID iid, void** obj)
 
 tresult PLUGIN_API CVST3Loader::beginEdit(Vst::ParamID id)
 {
-    const std::string aaxId = IdText(IndexOfId(id));
-    mParameters->TouchParameter(aaxId.c_str());
-    mParameters->SetForwardHostChanges(false);
-    return kResultOk;
+    // Nothing thrown here may reach the plug-in.
+    try {
+        if (IndexOfId(id) >= 0)
+            mParameters->TouchParameter(IdText(IndexOfId(id)).c_str());
+        mParameters->SetForwardHostChanges(false);
+        return kResultOk;
+    } catch (const std::exception& error) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::beginEdit: ", error.what());
+    } catch (...) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::beginEdit failed");
+    }
+    return kInternalError;
 }
 
 tresult PLUGIN_API CVST3Loader::performEdit(Vst::ParamID id, Vst::ParamValue value)
 {
-    const std::int32_t index = IndexOfId(id);
-    if (index < 0) {
-        CLog::LogMessage("parameters", LOG_WARNING, "CVST3Loader::performEdit: parameter id ", id, " is not published");
-    } else {
-        const std::string aaxId = IdText(index);
-        mParameters->SetParameterNormalizedValue(aaxId.c_str(), value);
+    // Nothing thrown here may reach the plug-in.
+    try {
+        if (std::isnan(value)) {
+            CLog::LogMessage("parameters", LOG_ERROR, "CVST3Loader::performEdit: parameter id ", id,
+                             " refused a value that is not a number");
+            return kInvalidArgument;
+        }
+        const std::int32_t index = IndexOfId(id);
+        if (index < 0) {
+            CLog::LogMessage("parameters", LOG_WARNING, "CVST3Loader::performEdit: parameter id ", id, " is not published");
+        } else {
+            const std::string aaxId = IdText(index);
+            mParameters->SetParameterNormalizedValue(aaxId.c_str(), value);
+        }
+        QueueForProcessor(id, value, 0);
+        return kResultOk;
+    } catch (const std::exception& error) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::performEdit: ", error.what());
+    } catch (...) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::performEdit failed");
     }
-    QueueForProcessor(id, value, 0);
-    return kResultOk;
+    return kInternalError;
 }
 
 tresult PLUGIN_API CVST3Loader::endEdit(Vst::ParamID id)
 {
-    const std::string aaxId = IdText(IndexOfId(id));
-    mParameters->ReleaseParameter(aaxId.c_str());
-    mParameters->SetForwardHostChanges(true);
-    return kResultOk;
+    // Nothing thrown here may reach the plug-in.
+    try {
+        if (IndexOfId(id) >= 0)
+            mParameters->ReleaseParameter(IdText(IndexOfId(id)).c_str());
+        mParameters->SetForwardHostChanges(true);
+        return kResultOk;
+    } catch (const std::exception& error) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::endEdit: ", error.what());
+    } catch (...) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::endEdit failed");
+    }
+    return kInternalError;
 }
 
 tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
 {
-    bool handled = false;
-    if ((flags & Vst::kIoChanged) != 0) {
-        PrepareProcessData();
-        handled = true;
+    // Nothing thrown here may reach the plug-in.
+    try {
+        bool handled = false;
+        if ((flags & Vst::kIoChanged) != 0) {
+            PrepareProcessData();
+            handled = true;
+        }
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            handled = true;
+        if ((flags & Vst::kLatencyChanged) != 0) {
+            ReportLatency();
+            handled = true;
+        }
+        if ((flags & Vst::kParamTitlesChanged) != 0) {
+            mParameters->RefreshParameters();
+            handled = true;
+        }
+        if ((flags & Vst::kMidiCCAssignmentChanged) != 0) {
+            BuildMidiMap();
+            handled = true;
+        }
+        return handled ? kResultOk : kResultFalse;
+    } catch (const std::exception& error) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::restartComponent: ", error.what());
+    } catch (...) {
+        CLog::LogMessage("fakehost", LOG_ERROR, "CVST3Loader::restartComponent failed");
     }
-    if ((flags & Vst::kParamValuesChanged) != 0)
-        handled = true;
-    if ((flags & Vst::kLatencyChanged) != 0) {
-        ReportLatency();
-        handled = true;
-    }
-    if ((flags & Vst::kParamTitlesChanged) != 0) {
-        mParameters->RefreshParameters();
-        handled = true;
-    }
-    if ((flags & Vst::kMidiCCAssignmentChanged) != 0) {
-        BuildMidiMap();
-        handled = true;
-    }
-    return handled ? kResultOk : kResultFalse;
+    return kInternalError;
 }
 
 tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)

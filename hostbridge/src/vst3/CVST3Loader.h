@@ -161,6 +161,8 @@ private:
     std::string mBypassParamIndexText;
     std::atomic<std::int32_t> mChannelLayout{1};
     bool mTimerRunning = false;
+    // The loop the timer was added to: the host's loop outlives its controller's use by the instance.
+    AAX_IRunLoop* mTimerLoop = nullptr;
     std::uint64_t mLoggedDrops = 0;
 };
 
