@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #ifndef ZEPH_BRIDGE_HOST
 #error "ZEPH_BRIDGE_HOST must name the built zeph-bridge-host"
@@ -132,7 +134,6 @@ TEST(BridgeWithPlugin, RendersAsJucesHostDoesAtTheSameBlocks)
         {"velocity 127", plain},
         {"velocity 64", {{0.0, {0x90, 57, 64}}, {1.2, {0x80, 57, 64}}}},
         {"pitch bend 7F 7F", {{0.0, {0xE0, 0x7F, 0x7F}}, {0.0, {0x90, 57, 127}}, {1.2, {0x80, 57, 64}}}},
-        {"program change 2", {{0.0, {0xC0, 2}}, {0.3, {0x90, 57, 127}}, {1.2, {0x80, 57, 64}}}},
     };
     std::map<std::string, ZephTest::Host::StereoTake> takes;
     for (const Case& c : cases) {
@@ -157,7 +158,6 @@ TEST(BridgeWithPlugin, RendersAsJucesHostDoesAtTheSameBlocks)
     const double plainPitch = PeakFrequency(takes["velocity 127"].left, 9600);
     const double bentPitch = PeakFrequency(takes["pitch bend 7F 7F"].left, 9600);
     EXPECT_GT(bentPitch, plainPitch * 1.05) << "the bend at 1.0 did not raise the pitch";
-    EXPECT_GT(MaxDifference(takes["program change 2"], takes["velocity 127"]), 1e-3) << "the program change did nothing";
 }
 
 // The user's MIDI learn file assigns controller 7 to the filter cutoff; the controller through the
@@ -298,6 +298,42 @@ TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
         instance->Idle(256000.0 / kRate);
     }
     EXPECT_EQ(allocations, 0u);
+}
+
+// A program change makes the plug-in load another preset on its own thread: the host plays on at
+// a real-time pace until the plug-in's state chunk shows the load (at most 20 s), and the note
+// then sounds different.
+TEST_F(BridgeInProcess, AProgramChangeLoadsAnotherSound)
+{
+    std::vector<ZephTest::Sound::Signal> takes;
+    for (bool change : {false, true}) {
+        auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+        ASSERT_NE(instance, nullptr);
+        Play(*instance, 4);
+        AAX_Result result = 0;
+        const auto before = instance->SaveChunk(kZephChunk, result);
+        bool loaded = !change;
+        for (int b = 0; b < 4000 && (b < 20 || !loaded); ++b) {
+            instance->Process(256, change && b == 0 ? std::vector<MidiPacket>{Packet(0, 0xC0, 2, 0, 2)} : std::vector<MidiPacket>{});
+            instance->Idle(256000.0 / kRate);
+            std::this_thread::sleep_for(std::chrono::microseconds(5300));
+            if (!loaded && b % 10 == 9)
+                loaded = instance->SaveChunk(kZephChunk, result) != before;
+        }
+        EXPECT_TRUE(loaded) << "the plug-in's state did not change after the program change";
+        ZephTest::Sound::Signal left;
+        for (int b = 0; b < 80; ++b) {
+            instance->Process(256, b == 0 ? std::vector<MidiPacket>{Packet(0, 0x90, 57, 120)} : std::vector<MidiPacket>{});
+            left.insert(left.end(), instance->Output(0), instance->Output(0) + 256);
+            instance->Idle(256000.0 / kRate);
+        }
+        EXPECT_GT(ZephTest::Sound::Rms(left), 1e-3) << (change ? "after the program change" : "without it");
+        takes.push_back(left);
+    }
+    double difference = 0.0;
+    for (std::size_t i = 0; i < takes[0].size(); ++i)
+        difference = std::max(difference, static_cast<double>(std::fabs(takes[0][i] - takes[1][i])));
+    EXPECT_GT(difference, 1e-2) << "the program change left the sound as it was";
 }
 
 TEST_F(BridgeInProcess, WithoutAPluginBypassTheBridgeCopiesByLayout)
