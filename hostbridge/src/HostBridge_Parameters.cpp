@@ -265,6 +265,15 @@ AAX_Result HostBridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
     });
 }
 
+AAX_Result HostBridge_Parameters::GenerateCoefficients()
+{
+    return Guarded("HostBridge_Parameters::GenerateCoefficients", [&] {
+        if (mRefreshPending.exchange(false))
+            RefreshParameters();
+        return AAX_CEffectParameters::GenerateCoefficients();
+    });
+}
+
 void HostBridge_Parameters::RefreshParameters()
 {
     if (mFakeHost == nullptr)

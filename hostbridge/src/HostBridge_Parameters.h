@@ -39,8 +39,10 @@ public:
     AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const override;
     AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
 
-    // After the plug-in renamed parameters: renames, re-flags or removes the published ones.
-    void RefreshParameters();
+    // After the plug-in renamed parameters (any thread): the published ones are renamed,
+    // re-flagged or removed on the data-model thread, at its next GenerateCoefficients.
+    void RequestParameterRefresh() { mRefreshPending.store(true); }
+    AAX_Result GenerateCoefficients() override;
     void SetForwardHostChanges(bool forward) { mForwardHostChanges.store(forward, std::memory_order_relaxed); }
     bool ForwardsHostChanges() const { return mForwardHostChanges.load(std::memory_order_relaxed); }
 
@@ -57,6 +59,7 @@ protected:
 
 private:
     void LoadPlugin();
+    void RefreshParameters();
     std::unique_ptr<AAX_IParameter> MakeFloatParameter(std::int32_t index, const std::string& name, float value,
                                                        bool automatable, std::int32_t steps) const;
 
@@ -65,6 +68,7 @@ private:
     std::string mPluginPath;
     std::atomic<bool> mIsRestoringState{false};
     std::atomic<bool> mForwardHostChanges{true};
+    std::atomic<bool> mRefreshPending{false};
     std::atomic<int> mOutputChannelCount{Kestova::HostBridge::kOutputChannelCount};
     std::atomic<int> mInputChannelCount{Kestova::HostBridge::kInputChannelCount};
 };

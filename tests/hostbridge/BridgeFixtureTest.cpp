@@ -200,6 +200,9 @@ TEST_F(BridgeWithFixture, ARenamedParameterIsReplacedWithTheDefaultStepCount)
     record->handler->restartComponent(Steinberg::Vst::kParamTitlesChanged);
     char name[64] = {};
     P().GetParameterName("4", name, sizeof name);
+    EXPECT_STREQ(name, "Cutoff") << "renamed before the data-model thread's next call";
+    instance->Idle(1.0);
+    P().GetParameterName("4", name, sizeof name);
     EXPECT_STREQ(name, "Cutoff Renamed");
     std::int32_t steps = 0;
     P().GetParameterNumberOfSteps("4", &steps);

@@ -602,7 +602,7 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
             handled = true;
         }
         if ((flags & Vst::kParamTitlesChanged) != 0) {
-            mParameters->RefreshParameters();
+            mParameters->RequestParameterRefresh();
             handled = true;
         }
         if ((flags & Vst::kMidiCCAssignmentChanged) != 0) {
