@@ -314,6 +314,8 @@ bool CVST3Loader::setupProcessing()
         mComponent->setActive(false);
         mActive = false;
     }
+    if (mBusChangePending.exchange(false))
+        PrepareProcessData();
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kMaxBlockFrames, rate};
     const bool accepted = mProcessor->setupProcessing(setup) == kResultOk;
     // Plug-ins prepare their processing when activated: the loader activates once set up.
@@ -592,7 +594,14 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
     try {
         bool handled = false;
         if ((flags & Vst::kIoChanged) != 0) {
-            PrepareProcessData();
+            // The buses are the audio thread's while it processes: they change only outside it.
+            if (mIsProcessing.load()) {
+                mBusChangePending.store(true);
+                CLog::LogMessage("fakehost", LOG_WARNING,
+                                 "CVST3Loader::restartComponent: the plug-in's buses change at the next set-up");
+            } else {
+                PrepareProcessData();
+            }
             handled = true;
         }
         if ((flags & Vst::kParamValuesChanged) != 0)

@@ -128,7 +128,9 @@ private:
     bool mComponentInitialized = false;
     bool mControllerSeparate = false;
     bool mConnected = false;
-    bool mIsProcessing = false;
+    std::atomic<bool> mIsProcessing{false};
+    // A bus change the plug-in announced while processing: applied at the next set-up.
+    std::atomic<bool> mBusChangePending{false};
     bool mActive = false;
 
     Steinberg::Vst::ProcessData mProcessData{};
