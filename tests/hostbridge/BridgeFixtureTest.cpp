@@ -194,6 +194,30 @@ TEST_F(BridgeWithFixture, ALongHostBlockIsPlayedInPiecesWithItsMidiInPlace)
     EXPECT_TRUE(record->playing.load());
 }
 
+// The processor's output changes reach the controller on the host's loop, every 50 ms of it.
+TEST_F(BridgeWithFixture, OutputChangesReachTheControllerOnTheHostsTimer)
+{
+    instance->Idle(50.0); // a timer call: the next one is 50 ms of host time away
+    Update("0", 0.3);
+    instance->Process(256, {});
+    instance->Idle(0.0);
+    const int sets = record->controllerSets[Fx::kReadOnly];
+    instance->Idle(49.0);
+    EXPECT_EQ(record->controllerSets[Fx::kReadOnly], sets) << "before the timer is due";
+    instance->Idle(1.0);
+    EXPECT_EQ(record->controllerSets[Fx::kReadOnly], sets + 1);
+    EXPECT_DOUBLE_EQ(record->controllerValue[Fx::kReadOnly].load(), 0.3);
+
+    BridgeInstance::Options options;
+    options.offerRunLoop = false;
+    auto loopless = MakeInstance(ZEPH_BRIDGE_FIXTURE, options);
+    ASSERT_NE(loopless, nullptr);
+    const int before = record->controllerSets[Fx::kReadOnly];
+    Play(*loopless, 40);
+    EXPECT_EQ(record->controllerSets[Fx::kReadOnly], before) << "a host without a loop has no timer";
+    EXPECT_GT(ZephTest::Bridge::Value(loopless->Parameters(), "MasterBypassID"), -1.0);
+}
+
 TEST_F(BridgeWithFixture, ARenamedParameterIsReplacedWithTheDefaultStepCount)
 {
     record->renamed = true;
