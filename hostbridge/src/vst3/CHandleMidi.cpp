@@ -41,15 +41,23 @@ void MappedController(const MidiTargets& targets, int channel, int controller, d
 {
     if (controller < 0 || controller >= kMidiMapControllers)
         return;
+    // Lines above debug level are not built here: the loader counts these drops and its timer
+    // logs them off the audio thread.
     std::int32_t id = -1;
     if (!targets.loader->MidiMapped(channel, controller, id)) {
-        if (controller < 128)
-            CLog::LogMessage("midi", LOG_ERROR, kPrefix, " Input Controller Event - channel empty");
+        if (controller < 128) {
+            targets.loader->CountUnmappedController();
+            if (DebugEnabled())
+                CLog::LogMessage("midi", LOG_DEBUG, kPrefix, " Input Controller Event - channel empty");
+        }
         return;
     }
     if (id == -1) {
-        if (controller < 128 && CLog::GetInstance()->IsEnabled("midi", LOG_WARNING))
-            CLog::LogMessage("midi", LOG_WARNING, kPrefix, " Param not define");
+        if (controller < 128) {
+            targets.loader->CountUnmappedController();
+            if (DebugEnabled())
+                CLog::LogMessage("midi", LOG_DEBUG, kPrefix, " Param not define");
+        }
         return;
     }
     AddPoint(targets, id, value, offset);

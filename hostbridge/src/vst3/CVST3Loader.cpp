@@ -481,6 +481,12 @@ std::uint64_t CVST3Loader::DroppedChanges() const
 
 void CVST3Loader::LogDroppedChanges()
 {
+    const std::uint64_t unmapped = mUnmappedControllers.load(std::memory_order_relaxed);
+    if (unmapped != mLoggedUnmapped) {
+        CLog::LogMessage("midi", LOG_WARNING, "CHandleMidi::PushInputMidiEvents ", unmapped - mLoggedUnmapped,
+                         mMidiMap == nullptr ? " Input Controller Event - channel empty" : " Param not define");
+        mLoggedUnmapped = unmapped;
+    }
     const std::uint64_t dropped = DroppedChanges();
     if (dropped == mLoggedDrops)
         return;

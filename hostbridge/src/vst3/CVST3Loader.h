@@ -86,6 +86,9 @@ public:
     // processor, input events, input parameter changes.
     std::uint64_t DroppedChanges() const;
 
+    // Audio thread: a controller message no parameter is mapped to (logged by the timer).
+    void CountUnmappedController() { mUnmappedControllers.fetch_add(1, std::memory_order_relaxed); }
+
     // AAX_ITimerClient: the host's loop, every 50 ms.
     void OnHostTimer() override;
 
@@ -166,6 +169,8 @@ private:
     // The loop the timer was added to: the host's loop outlives its controller's use by the instance.
     AAX_IRunLoop* mTimerLoop = nullptr;
     std::uint64_t mLoggedDrops = 0;
+    std::atomic<std::uint64_t> mUnmappedControllers{0};
+    std::uint64_t mLoggedUnmapped = 0;
 };
 
 } // namespace Kestova::HostBridge
