@@ -7,8 +7,6 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 
-#include <cmath>
-
 namespace Kestova::JuceKestovaLib::Actions {
 
 using namespace DeclarativeUI;
