@@ -397,7 +397,9 @@ void BasicMultiPointEnvelopEditor::Commit(const char* what, int index, bool adde
 
 void BasicMultiPointEnvelopEditor::mouseDown(const juce::MouseEvent& e)
 {
-    const bool began = e.mods.isLeftButtonDown() && BeginStep(" : Adding Point");
+    // The same test as the press's own: only a press that will add a point opens a step.
+    const bool adds = e.mods.isLeftButtonDown() && mEditable && mCount < mMaxPoints;
+    const bool began = adds && BeginStep(" : Adding Point");
     IMultiPointEnvelopeEditor::mouseDown(e);
     // Only a press that added a point keeps its step open for the drag.
     if (mDraggedNewPoint >= 0)
