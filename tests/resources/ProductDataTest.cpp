@@ -225,6 +225,7 @@ TEST(ProductDataFiles, AreWhatTheGeneratorWrites)
         Zeph::ProductData::Generate(CommittedFile("src/zeph_vst3_parameters.txt"), engine);
     EXPECT_EQ(files.description, ZephTest::ReadFile(CommittedFile("zeph_vst3.xml")));
     EXPECT_EQ(files.actions, ZephTest::ReadFile(CommittedFile("zeph_vst3_actions.xml")));
+    EXPECT_EQ(files.mapping, ZephTest::ReadFile(CommittedFile("mapping.pref.xml")));
 }
 
 // The editor's screen is written from the description by tools/make-gui.py: the committed file is

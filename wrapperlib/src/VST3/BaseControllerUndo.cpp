@@ -2,7 +2,7 @@
 
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
