@@ -270,7 +270,7 @@ TEST(ProductDataFiles, TheBundleCarriesThemBesideItsModuleFolder)
 {
     const std::filesystem::path contents = std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents";
     ASSERT_TRUE(std::filesystem::exists(contents / "x86_64-linux" / "zephProcessor.so"));
-    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml", "zeph_vst3_gui.xml", "Zeph V_gui.xml"}) {
+    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml", "mapping.pref.xml", "zeph_vst3_gui.xml", "Zeph V_gui.xml"}) {
         const std::filesystem::path bundled = contents / "resources" / name;
         ASSERT_TRUE(std::filesystem::exists(bundled)) << bundled;
         EXPECT_EQ(ZephTest::ReadFile(bundled), ZephTest::ReadFile(CommittedFile(name))) << name;

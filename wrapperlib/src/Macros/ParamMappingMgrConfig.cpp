@@ -236,6 +236,11 @@ bool ParamMappingMgr::LoadConfig(const std::string& resourcesFolder)
     mDefaultMacros = std::move(*reader.defaultMacros);
     mInstrumentData = std::move(*reader.records);
     RelinkSources();
+    const std::int32_t instrument = mSlots[0].instrument;
+    KLOG_AT("parameters", LOG_INFO, "Mapping file ", path, ": ", mMappingFamilies.size(), " families, ",
+            instrument >= 0 && instrument < kMappingInstrumentCount ? mDefaultMacros[static_cast<std::size_t>(instrument)].size()
+                                                                    : 0u,
+            " default macros");
     return true;
 }
 
