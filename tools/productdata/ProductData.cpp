@@ -805,9 +805,11 @@ private:
             const int k = static_cast<int>(i) + 1;
             const int line = layout.macros[i]->number;
             const std::string macro = "Macro" + std::to_string(k);
+            // Saved like the mappings (left out while empty): the flag that keeps a name out of
+            // presets until the user changed a macro needs the macro behaviour's change tracking.
             param(macro + "_Name", "Macro " + std::to_string(k) + " Name",
                   Attribute("datasize", std::to_string(layout.nameSize)) + Attribute("is_macro_name_param", "1")
-                      + Attribute("savedinpresetifuserchangemacro", "1"),
+                      + Attribute("optimizesaveload", "1"),
                   line);
         }
         for (std::size_t i = 0; i < layout.macros.size(); ++i) {
