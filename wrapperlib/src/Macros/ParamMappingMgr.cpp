@@ -422,12 +422,14 @@ bool ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrument
                 entry.maxValueParams.push_back(id);
             }
         }
-        if (slot != 0) {
-            const MacroEntry& hardware = mSlots[0].macros["__HW_Mapped__"];
+        // A part's hardware controls share slot 0's values and ranges (an instrument without
+        // hardware controls has no such entry in either slot).
+        const auto hardware = mSlots[0].macros.find("__HW_Mapped__");
+        if (slot != 0 && hardware != mSlots[0].macros.end()) {
             MacroEntry& own = data.macros["__HW_Mapped__"];
-            own.totalValueParams = hardware.totalValueParams;
-            own.minValueParams = hardware.minValueParams;
-            own.maxValueParams = hardware.maxValueParams;
+            own.totalValueParams = hardware->second.totalValueParams;
+            own.minValueParams = hardware->second.minValueParams;
+            own.maxValueParams = hardware->second.maxValueParams;
         }
         for (auto& [key, entry] : data.macros) {
             if (entry.amountParams.size() != entry.envelopes.size())
@@ -463,6 +465,12 @@ bool ParamMappingMgr::ClearSlot(std::uint32_t slot)
     data.macroParams.clear();
     data.macroNameParams.clear();
     data.macroNames.clear();
+    // A part's sources go with its parameters (its set-up makes them again); slot 0's are made
+    // once, with the configuration.
+    if (slot != 0) {
+        data.mappables.clear();
+        data.selectors.clear();
+    }
     const auto cleared = static_cast<std::int32_t>(slot);
     for (SlotMappingData& other : mSlots) {
         for (const auto& [key, entry] : other.macros) {
