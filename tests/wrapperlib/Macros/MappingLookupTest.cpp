@@ -126,6 +126,34 @@ TEST_F(Model, AChainOfSingleMappingsThatClosesIsCut)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (WIFSIGNALED(status) ? "hung or crashed" : "wrong answer");
 }
 
+// Clearing a slot empties the other slots' mappings into it (a macro's whole id names its slot)
+// and forgets the slot's own entries without writing them (a terminating controller writes
+// nothing into slot 0's mappings).
+TEST_F(Model, ClearingASlotEmptiesTheMappingsIntoIt)
+{
+    ASSERT_TRUE(Build(kKnobFamily, true)) << log.All();
+    SetData("Macro1_Mapped1", 60003);
+    SetData("Macro1_Mapped2", Id("Res"));
+    SetData("Knob_Mapped1", 2);
+    const auto raw = [&](const std::string& name) {
+        std::int32_t v = 0;
+        std::memcpy(&v, params->Param(name).GetValue().GetDataBytes(), sizeof(v));
+        return v;
+    };
+    manager->ClearSlot(1);
+    EXPECT_TRUE(manager->GetSlot(1).macros.empty());
+    EXPECT_TRUE(manager->GetSlot(1).mappables.empty()) << "a part's sources go with it";
+    EXPECT_EQ(raw("Macro1_Mapped1"), -1) << "the mapping into slot 1 is emptied";
+    EXPECT_EQ(raw("Macro1_Mapped2"), Id("Res"));
+    EXPECT_EQ(raw("Knob_Mapped1"), 2);
+    std::int32_t target = 0;
+    ASSERT_TRUE(manager->GetMappingForParam(Id("Knob1"), target));
+    manager->ClearSlot(0);
+    EXPECT_FALSE(manager->GetMappingForParam(Id("Knob1"), target)) << "slot 0's entries are gone";
+    EXPECT_EQ(raw("Knob_Mapped1"), 2) << "its own mappings are not written";
+    EXPECT_FALSE(manager->GetSlot(0).mappables.empty()) << "slot 0's sources stay with the configuration";
+}
+
 TEST(PresetChecks, MacroAndHardwareMappingsOfAPreset)
 {
     Kestova::JuceKestovaLib::PresetData preset;
