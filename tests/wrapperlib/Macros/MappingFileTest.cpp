@@ -85,6 +85,11 @@ TEST_F(Families, NoFileGivesNoFamilyAndOneInfoLine)
     ASSERT_EQ(info.size(), 1u) << log.All() << Names(manager->GetMappingFamilies());
     EXPECT_NE(info[0].find(" No param mapping file : " + folder.Path().string()), std::string::npos) << info[0];
     EXPECT_NE(info[0].find("/mapping.pref.xml"), std::string::npos) << info[0];
+    // A second Init does nothing: no second line.
+    WriteMappingFile("<rootnode/>");
+    EXPECT_TRUE(manager->Init(nullptr, 51));
+    EXPECT_EQ(log.Messages("parameters", "info").size(), 1u);
+    EXPECT_TRUE(manager->GetMappingFamilies().empty());
 }
 
 // Each reader error from one small file: LoadConfig throws its text, the manager keeps nothing of
