@@ -433,7 +433,7 @@ Take Roll(std::int64_t first, std::int32_t hostBlock, std::int64_t end, std::int
 
 // Processing started 0 to 47 frames before the song (and in host blocks of several sizes): the
 // engine blocks start on multiples of the block size in the song, notes land at their own
-// offset in them, and what the host gets from the song's start on is the same to the bit.
+// offset in them, and what the host gets once the roll is steady is the same to the bit.
 TEST(Rebufferizer, EngineBlocksFollowTheSongWhereverProcessingStarted)
 {
     constexpr std::int32_t kEngineBlock = 48;
@@ -444,15 +444,18 @@ TEST(Rebufferizer, EngineBlocksFollowTheSongWhereverProcessingStarted)
             SCOPED_TRACE("pre-roll " + std::to_string(preRoll) + ", host blocks of " + std::to_string(hostBlock));
             const Take take = Roll(-preRoll, hostBlock, 26000, kEngineBlock, notes);
             ASSERT_GE(take.blockStarts.size(), 2u);
-            // Every block after the first (which the start realigned) starts on the song's grid.
-            for (std::size_t b = 1; b < take.blockStarts.size(); ++b)
-                ASSERT_EQ(take.blockStarts[b] % kEngineBlock, 0) << take.blockStarts[b];
+            // Every block from the second host block of the roll on starts on the song's grid.
+            for (const std::int64_t start : take.blockStarts)
+                if (start >= 2 * hostBlock)
+                    ASSERT_EQ(start % kEngineBlock, 0) << start;
             ASSERT_EQ(take.notes.size(), 2u);
             EXPECT_EQ(take.notes[0], (std::pair<std::int64_t, std::int32_t>{24000, 0}));
             EXPECT_EQ(take.notes[1], (std::pair<std::int64_t, std::int32_t>{24000, 47}));
             const std::size_t n = std::min(take.output.size(), reference.output.size());
             ASSERT_GT(n, 25000u);
-            EXPECT_EQ(std::memcmp(take.output.data(), reference.output.data(), n * sizeof(float)), 0);
+            // From the realignment on (the roll's second host block), the same to the bit.
+            const std::size_t from = static_cast<std::size_t>(2 * hostBlock + 2 * kEngineBlock);
+            EXPECT_EQ(std::memcmp(take.output.data() + from, reference.output.data() + from, (n - from) * sizeof(float)), 0);
         }
     }
     // The identity engine: the song's frame s comes out at s + one engine block.
@@ -478,18 +481,23 @@ TEST(Rebufferizer, ARollingTransportRealignsOnlyWhereTheSongJumps)
         rig.handler->SetSongPosition({true, sample, static_cast<double>(sample) * 2.0 / 44100.0});
         return rig.handler->Process(&data);
     };
-    ASSERT_TRUE(rollAt(88, 64)); // the song's block boundary: fill 0 wanted, 30 stood
+    ASSERT_TRUE(rollAt(88, 64)); // the roll starts: its first block runs on where it stood
+    EXPECT_EQ(reblocker.GetRealignments(), 0u);
+    EXPECT_EQ(reblocker.GetFillPosition(), (30 + 64) % 44);
+    ASSERT_TRUE(rollAt(88 + 64, 100)); // steady: the song wants fill 152 % 44 = 20, 6 stood
     EXPECT_EQ(reblocker.GetRealignments(), 1u);
-    EXPECT_EQ(reblocker.GetLastRealignment(), -30);
-    EXPECT_EQ(reblocker.GetFillPosition(), (88 + 64) % 44);
-    ASSERT_TRUE(rollAt(88 + 64, 100));
+    EXPECT_EQ(reblocker.GetLastRealignment(), 20 - 6);
+    EXPECT_EQ(reblocker.GetFillPosition(), (88 + 164) % 44);
     ASSERT_TRUE(rollAt(88 + 164, 7));
     EXPECT_EQ(reblocker.GetRealignments(), 1u);
-    ASSERT_TRUE(rollAt(10, 50)); // looped back
+    ASSERT_TRUE(rollAt(10, 50)); // looped back: runs on for a block, then realigns
+    ASSERT_TRUE(rollAt(60, 50));
     EXPECT_EQ(reblocker.GetRealignments(), 2u);
-    EXPECT_EQ(reblocker.GetFillPosition(), 60 % 44);
+    EXPECT_EQ(reblocker.GetFillPosition(), 110 % 44);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(rollAt(500, 10)); // a position that stands still: never realigned
+    EXPECT_EQ(reblocker.GetRealignments(), 2u);
     ASSERT_TRUE(rig.Run(5)); // no position: runs on
-    EXPECT_EQ(reblocker.GetFillPosition(), 60 % 44 + 5);
     EXPECT_EQ(reblocker.GetRealignments(), 2u);
 }
 

@@ -336,8 +336,16 @@ bool Rebufferizer::Process(KestovaProcessData& data, EngineCalls& engine)
         splitMidiEvents(data, 0, 0);
     }
 
-    if (mSongPosition.known && hostFrames > 0)
-        alignToSong(data);
+    if (mSongPosition.known && hostFrames > 0) {
+        // Only a roll the last block foretold: a host that reports a position that stands still
+        // (or jumps on every block) would otherwise have the blocks realigned on every call.
+        if (mRollKnown && mSongPosition.sample == mRollNext)
+            alignToSong(data);
+        mRollNext = mSongPosition.sample + hostFrames;
+        mRollKnown = true;
+    } else if (hostFrames > 0) {
+        mRollKnown = false;
+    }
 
     std::int32_t position = 0;
     std::int32_t remaining = hostFrames;

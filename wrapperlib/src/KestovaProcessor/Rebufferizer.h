@@ -87,8 +87,9 @@ public:
     // Where the next host block lies in the song, when the host's transport says: its first
     // frame's project sample and the musical position there (quarter notes). While such a
     // position is given, engine blocks start where the project sample is a multiple of the
-    // block size, so a song renders the same wherever the host started processing; a block
-    // whose boundaries lie elsewhere (the transport started or moved) is realigned at once.
+    // block size, so a song renders the same wherever the host started processing; blocks
+    // whose boundaries lie elsewhere (the transport started or moved) are realigned at the
+    // second host block of a steady roll (position = last position + last frame count).
     // Without it (no transport, or stopped) the blocks run on from wherever they stood. Set on
     // the processing thread before Process; one host block consumes it.
     struct SongPosition
@@ -167,6 +168,8 @@ private:
     float mStartSongPosition = 0.0f;
     std::uint8_t mStartPlaying = 0;
     SongPosition mSongPosition;
+    bool mRollKnown = false;      // the last host block had a position
+    std::int64_t mRollNext = 0;   // where a steady roll puts the next block
     std::int32_t mLastRealignment = 0;
     std::uint64_t mRealignments = 0;
 
