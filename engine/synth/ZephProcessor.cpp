@@ -205,6 +205,8 @@ void ZephProcessor::OnSynthSampleRateChanged(float sampleRate)
     setUp(mWidth, 1);
     setUp(mCrossfade, 1);
     setUp(mMasterVolume, 1);
+    for (dsp::DcBlocker& blocker : mDcBlockers)
+        blocker.SetSampleRate(sampleRate);
 }
 
 void ZephProcessor::OnSynthReset(bool markAllChanged)
@@ -237,6 +239,8 @@ void ZephProcessor::OnSynthReset(bool markAllChanged)
     const float gain = static_cast<float>(std::pow(10.0, 0.05 * Plain(SynthParam::kMasterVolume)));
     mMasterVolume.SetTarget(gain);
     mMasterVolume.mCurrent = gain;
+    for (dsp::DcBlocker& blocker : mDcBlockers)
+        blocker.Reset();
     for (std::uint32_t j = 0; j < 8; ++j)
         AppendOutputParameter(SynthParam::kVoicePlaying1 + j, 0.0f);
 }
@@ -909,6 +913,8 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 
     dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
     Effects().Process(effects);
+    mDcBlockers[0].Process(context.mOutputs[0], frames);
+    mDcBlockers[1].Process(context.mOutputs[1], frames);
     ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames);
     ApplyGlide();
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/DcBlocker.h"
 #include "engine/framework/EventQueue.h"
 #include "engine/framework/Smoother.h"
 #include "engine/synth/FunctionLoops.h"
@@ -199,6 +200,9 @@ private:
     dsp::SmootherSRL mWidth{0.01f};
     dsp::SmootherSRL mCrossfade{0.1f};
     dsp::SmootherLPF mMasterVolume{0.008f};
+    // What leaves the effect rack passes these before the output gain: an offset the voices'
+    // circuits or the effects leave in the sum never reaches the host.
+    std::array<dsp::DcBlocker, 2> mDcBlockers;
     // The master volume (dB) whose linear gain mMasterGainTarget holds; NaN until first computed.
     float mMasterVolumeDb = std::numeric_limits<float>::quiet_NaN();
     float mMasterGainTarget = 1.0f;

@@ -291,6 +291,22 @@ inline double Rms(const Signal& x, std::size_t offset = 0, std::size_t n = SIZE_
     return n != 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
 }
 
+// The DC offset of x[offset .. offset + n): its mean under a Hann taper (a plain mean over a
+// window that holds no whole number of periods keeps up to A / (pi f T) of a tone at f; under the
+// taper that residue falls with the cube of f T, while a steady offset comes through whole).
+inline double DcOffset(const Signal& x, std::size_t offset, std::size_t n)
+{
+    n = std::min(n, x.size() - std::min(offset, x.size()));
+    double sum = 0.0;
+    double weights = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+        sum += w * x[offset + i];
+        weights += w;
+    }
+    return weights > 0.0 ? sum / weights : 0.0;
+}
+
 inline float Peak(const Signal& x, std::size_t offset = 0)
 {
     float peak = 0.0f;

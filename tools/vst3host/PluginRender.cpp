@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -125,7 +127,7 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
     juce::MidiBuffer midi;
     std::size_t nextChange = 0;
     int nextEvent = 0;
-    for (juce::int64 position = 0; position < total; position += options.block) {
+    for (juce::int64 position = -options.preRoll; position < total; position += options.block) {
         const juce::int64 end = position + options.block;
         for (; nextChange < automation.size() && automation[nextChange].sample < end; ++nextChange)
             automation[nextChange].parameter->setValue(automation[nextChange].normalized);
@@ -153,10 +155,11 @@ Take Play(juce::AudioPluginInstance& instance, SteadyPlayHead& playHead, const S
         instance.processBlock(buffer, midi);
         take.processSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int frames = static_cast<int>(std::min<juce::int64>(options.block, total - position));
+        const int before = static_cast<int>(std::clamp<juce::int64>(-position, 0, frames)); // pre-roll frames
         const float* left = buffer.getReadPointer(0);
         const float* right = buffer.getReadPointer(1);
-        take.left.insert(take.left.end(), left, left + frames);
-        take.right.insert(take.right.end(), right, right + frames);
+        take.left.insert(take.left.end(), left + before, left + frames);
+        take.right.insert(take.right.end(), right + before, right + frames);
         if (afterBlock)
             afterBlock(controllers, mayLoad);
     }
@@ -355,6 +358,19 @@ int RenderScore(const RenderOptions& options, const Score& score)
     const Demo::TakeMeasures measures = Demo::Measure(take.left, take.right);
     const double audioSeconds = static_cast<double>(take.left.size()) / options.rate;
     std::printf("rendered\t%zu\t%.0f\n", take.left.size(), options.rate);
+    // FNV-1a over the bits of both channels: takes compare by one record.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::vector<float>* channel : {&take.left, &take.right}) {
+        for (const float v : *channel) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    std::printf("take\t%d\t%016llx\n", options.preRoll, static_cast<unsigned long long>(hash));
     std::printf("peak\t%.9g\nrms\t%.9g\n", static_cast<double>(measures.peak), measures.rms);
     // The file holds 24-bit samples, which cannot carry NaN or infinity: they are counted here.
     std::printf("nonfinite\t%zu\n", measures.nonFinite);

@@ -43,6 +43,12 @@ struct RenderOptions
     // lets the plug-in's message thread finish before the next blocks.
     bool waitForLoads = false;
     bool compareDisplayAfter = false; // after playing: JUCE's parameter values against the plug-in's
+    // Processing starts this many frames before the song (the transport rolls from that negative
+    // project sample); the take and the WAV file begin at the song's start.
+    int preRoll = 0;
+    // With a range "--pre-roll A-B" the host renders one take per pre-roll A..B, each by a fresh
+    // instance, into "<wav stem>-<pre-roll>.wav".
+    int preRollLast = -1;
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

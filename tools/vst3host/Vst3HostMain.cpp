@@ -118,6 +118,10 @@ int Usage()
                  "  --check                 run the listening checks; exit 1 when one fails\n"
                  "  --require-sound         with --check, a silent render fails too\n"
                  "  --offline               bounce as a host does offline (the plug-in runs in its offline mode)\n"
+                 "  --pre-roll N            start processing N frames before the song (the transport rolls\n"
+                 "                          from project sample -N); the take begins at the song's start;\n"
+                 "                          A-B renders one take per pre-roll, each by a fresh instance,\n"
+                 "                          into <out stem>-<pre-roll>.wav\n"
                  "  --load-state FILE       give the plug-in this state (from --save-state or state --save) first\n"
                  "  --save-state FILE       write the plug-in's state after playing\n"
                  "  --load-preset FILE      give the plug-in this preset file (its own archive) as its state first\n"
@@ -216,6 +220,14 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             ok = tempo >= 10.0 && tempo <= 999.0;
             error = "the tempo lies in 10..999 beats per minute";
             options.tempo = tempo;
+        } else if (arg == "--pre-roll" && hasValue) {
+            int first = 0;
+            int last = -1;
+            const int read = std::sscanf(argv[++i], "%d-%d", &first, &last);
+            ok = read >= 1 && first >= 0 && first <= 1 << 20 && (read == 1 || (last >= first && last - first < 1024));
+            error = "--pre-roll takes N or A-B frames (0 to 1048576, at most 1024 takes)";
+            options.preRoll = first;
+            options.preRollLast = read == 2 ? last : -1;
         } else if (arg == "--plugin" && hasValue) {
             options.plugin = argv[++i];
         } else if (arg == "--load-state" && hasValue) {
@@ -471,7 +483,20 @@ int main(int argc, char** argv)
         Score score;
         if (!ParseRender(argc, argv, options, score))
             return Usage();
-        result = RenderScore(options, score);
+        if (options.preRollLast < 0) {
+            result = RenderScore(options, score);
+        } else {
+            const std::string wav = options.wavPath;
+            const std::size_t dot = wav.rfind('.');
+            const std::string stem = dot == std::string::npos ? wav : wav.substr(0, dot);
+            result = 0;
+            for (int frames = options.preRoll; frames <= options.preRollLast; ++frames) {
+                RenderOptions take = options;
+                take.preRoll = frames;
+                take.wavPath = stem + "-" + std::to_string(frames) + ".wav";
+                result = std::max(result, RenderScore(take, score));
+            }
+        }
     } else if (command == "editor") {
         EditorOptions options;
         options.where = where;

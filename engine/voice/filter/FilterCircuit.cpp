@@ -33,7 +33,9 @@ TwoPoleConstants TwoPoleConstants::ForRate(double F)
     const double x = (g14 * g18 + g13) * g4 + g3 * g18 - g18;
     const double g22 = -0.045552 / x;
     const double g23 = std::log(-5.532139e-8 * x) - 5.532139e-8 * x;
-    const double h4 = F / (F + 1.2210013);
+    // The output coupling capacitor: a high-pass at 2 Hz (12.566371 rad/s), so that an offset the
+    // circuit holds after its input stops has gone within a fraction of a second.
+    const double h4 = F / (F + 12.566371);
     const double h5 = 0.06593407 * h4;
 
     const auto f = [](double v) { return static_cast<float>(v); };

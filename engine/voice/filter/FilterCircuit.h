@@ -34,7 +34,7 @@ struct TwoPoleState
     float va, vb; // op-amp outputs
     float sA, sB, sC; // reactive states of the resonance network
     float u1, u2; // integrators
-    float o; // output coupling capacitor
+    float o; // output coupling capacitor: the last output
 };
 
 inline float TwoPoleResistance(float w)
@@ -85,11 +85,15 @@ template <int Level, bool Fused = false>
     s.va = 6.0f * Saturate<Level>(Sixth<Fused>(s.u1) + 10.400001f) + 7.5f;
     const float i2 = 1e-5f * s.va - 6.5e-6f;
     s.u2 = c.c0 * s.u2 + c.c1 * i2;
+    const float vbBefore = s.vb;
     s.vb = 6.0f * Saturate<Level>(Sixth<Fused>(s.u2 + c.p)) + 7.5f;
 
-    const float coupled = k.h5 * s.vb;
-    const float out = coupled + s.o;
-    s.o = k.h4 * out - coupled;
+    // The output coupling capacitor passes the change of vb, with the last output as its state:
+    // out = h4 out' + h5 (vb - vb'). (The same filter as out = h5 vb + o, o = h4 out - h5 vb, whose
+    // state sits near -h5 vb, some volts, and stops a decay once a step falls under its float
+    // step: a voice then held an offset for ever.)
+    const float out = k.h4 * s.o + k.h5 * (s.vb - vbBefore);
+    s.o = out;
     return out;
 }
 

@@ -141,11 +141,11 @@ struct TwoPoleLanes
         va = 6.0f * Saturate<Level>(u1 / 6.0f + 10.400001f) + 7.5f;
         const P i2 = 1e-5f * va - 6.5e-6f;
         u2 = c0 * u2 + c1 * i2;
+        const P vbBefore = vb;
         vb = 6.0f * Saturate<Level>((u2 + pc) / 6.0f) + 7.5f;
 
-        const P coupled = h5 * vb;
-        const P out = coupled + o;
-        o = h4 * out - coupled;
+        const P out = h4 * o + h5 * (vb - vbBefore); // FilterCircuit::TwoPoleStep's coupling
+        o = out;
         return out;
     }
 };

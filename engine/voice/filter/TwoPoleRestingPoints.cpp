@@ -62,7 +62,7 @@ TwoPoleState SettleAtLevel(float r, double stepRate)
         TwoPoleStep<Level>(fine, fineControl, s, 0.0f);
         still = (s.sC == sC && s.vb == vb) ? still + 1 : 0;
     }
-    s.o = -(s.vb * fine.h5);
+    s.o = 0.0f;
     return IsFinite(s) ? s : TwoPoleRestingPoints::Nominal(fine, r);
 }
 
@@ -82,7 +82,7 @@ TwoPoleState TwoPoleRestingPoints::Nominal(const TwoPoleConstants& k, float r)
     s.sB = -0.56884724f * k.g3;
     s.sC = -6.5525703f * k.g1;
     s.vb = 614.3072f * r + 5.838155f;
-    s.o = -(s.vb * k.h5);
+    s.o = 0.0f;
     return s;
 }
 
@@ -144,7 +144,7 @@ TwoPoleState TwoPoleRestingPoints::At(int level, float res, const TwoPoleConstan
     s.sC = Lerp(a.sC, b.sC, t);
     s.u1 = Lerp(a.u1, b.u1, t);
     s.u2 = Lerp(a.u2, b.u2, t);
-    s.o = -(s.vb * constants.h5);
+    s.o = 0.0f;
     return s;
 }
 

@@ -161,6 +161,7 @@ struct Lanes
             Select(sinceRise, high, phase - width, phase + (1.0f - width));
             pulse += StepAt(1.0f - phase, increment, inverse) - StepAt(1.0f - sinceRise, increment, inverse) -
                      StepAt(phase, increment, inverse) + StepAt(sinceRise, increment, inverse);
+            pulse += 2.0f * width - 1.0f; // low for `width` of a cycle, high for the rest: a mean of 0 at every width
             value += 4.0f * pulse;
         }
         if constexpr (!kSaw && !kPulse) {
@@ -197,6 +198,7 @@ struct Lanes
             Select(sinceRise, high, phase - width, phase + (1.0f - width));
             pulse += StepAt(1.0f - phase, increment, inverse) - StepAt(1.0f - sinceRise, increment, inverse);
             pulse += StepAt(sinceRise, increment, inverse) - StepAt(phase, increment, inverse);
+            pulse += 2.0f * width - 1.0f; // low for `width` of a cycle, high for the rest: a mean of 0 at every width
             value += 4.0f * pulse;
         }
         if constexpr (!kSaw && !kPulse) {
@@ -282,6 +284,7 @@ struct Lanes
             const V plainPast =
                 pulse + (StepAt(sinceRise, increment, inverse) - StepAt(phase, increment, inverse));
             Select(pulse, past, pastPart, plainPast);
+            pulse += 2.0f * width - 1.0f; // low for `width` of a cycle, high for the rest: a mean of 0 at every width
             value += 4.0f * pulse;
         }
         if constexpr (!kSaw && !kPulse) {

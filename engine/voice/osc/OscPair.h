@@ -114,6 +114,7 @@ struct OscPair
             const float sinceRise = high ? phase - width : phase + (1.0f - width);
             pulse += near.StepAt(1.0f - phase) - near.StepAt(1.0f - sinceRise) - near.StepAt(phase) +
                      near.StepAt(sinceRise);
+            pulse += 2.0f * width - 1.0f; // low for `width` of a cycle, high for the rest: a mean of 0 at every width
             value += 4.0f * pulse;
         }
         if constexpr (!kSaw && !kPulse) {
@@ -189,6 +190,7 @@ struct OscPair
             } else {
                 pulse += near.StepAt(sinceRise) - near.StepAt(phase);
             }
+            pulse += 2.0f * width - 1.0f; // low for `width` of a cycle, high for the rest: a mean of 0 at every width
             value += 4.0f * pulse;
         }
         if constexpr (!kSaw && !kPulse) {

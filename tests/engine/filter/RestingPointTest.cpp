@@ -86,7 +86,8 @@ TEST(FilterRestingPoint, NominalStartCreepsWhereTheRestingPointDoesNot)
     };
     const double nominal = meanOver(TwoPoleRestingPoints::Nominal(k, r));
     const double resting = meanOver(TwoPoleRestingPoints::ForStepRate(kStepRate).At(0, 0.0f, k));
-    EXPECT_GT(std::fabs(nominal), 1e-3);
+    // Measured 7.5e-4 through the 2 Hz output coupling (4.3e-3 when it sat at 0.19 Hz).
+    EXPECT_GT(std::fabs(nominal), 5e-4);
     EXPECT_LT(std::fabs(resting), 1e-4);
 }
 

@@ -209,3 +209,35 @@ TEST(OscModule, ProcessingDoesNotAllocate)
 }
 
 } // namespace
+
+// Every shape swings about 0 whatever its width: the mean over whole periods (1 s of A4 at
+// 48 kHz) stays under 1e-3 of the RMS on both oscillators. A pulse is low for its width's share
+// of a cycle and high for the rest; uncorrected its mean would be 4 (1 - 2 width), -1.6 at
+// "PW" 0.5.
+TEST(OscModule, EveryShapeHasNoMeanAtEveryPulseWidth)
+{
+    struct Row
+    {
+        const char* name;
+        float saw;
+        float pulse;
+        float width;
+    };
+    const Row rows[] = {{"saw", 1.0f, 0.0f, 0.0f},         {"triangle", 0.0f, 0.0f, 0.0f},
+                        {"pulse, PW 0", 0.0f, 1.0f, 0.0f}, {"pulse, PW 0.5", 0.0f, 1.0f, 0.5f},
+                        {"pulse, PW 1", 0.0f, 1.0f, 1.0f}, {"saw and pulse, PW 0.3", 1.0f, 1.0f, 0.3f}};
+    constexpr float kRate = 48000.0f;
+    for (const Row& row : rows) {
+        OscRig rig(kRate, {{ZephOsc::kSaw1, row.saw}, {ZephOsc::kSaw2, row.saw}, {ZephOsc::kSquare1, row.pulse},
+                           {ZephOsc::kSquare2, row.pulse}, {ZephOsc::kPW, row.width}});
+        const auto out = rig.Render(1.0);
+        for (std::uint32_t channel = 0; channel < 2; ++channel) {
+            double sum = 0.0;
+            for (std::size_t n = 0; n < static_cast<std::size_t>(kRate); ++n)
+                sum += out[channel][n];
+            const double mean = sum / kRate;
+            const double rms = Sound::Rms(out[channel], 0, static_cast<std::size_t>(kRate));
+            EXPECT_LT(std::fabs(mean), 1e-3 * rms) << row.name << ", osc " << channel + 1 << ": mean " << mean;
+        }
+    }
+}

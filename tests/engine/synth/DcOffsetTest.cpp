@@ -7,16 +7,22 @@
 
 #include "SynthRig.h"
 
+#include "support/SoundAnalysis.h"
+
+#include "engine/dsp/DcBlocker.h"
 #include "engine/dsp/NoiseWords.h"
 #include "engine/voice/filter/Filter.h"
+#include "engine/voice/filter/FilterCircuit.h"
 #include "engine/voice/osc/ZephOsc.h"
 #include "engine/voice/vca/VCA.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 
 namespace ZephTest {
@@ -221,6 +227,134 @@ TEST(DcOffset, TwoPoleNoteStartCarriesNoOffset)
 {
     EXPECT_LT(std::abs(OnsetRatio(false)), 0.02);
     EXPECT_LT(std::abs(SilentResetMean(false)), 1e-4);
+}
+
+
+double Dbfs(double level)
+{
+    return 20.0 * std::log10(std::max(std::fabs(level), 1e-30));
+}
+
+// Held notes of the test patch (loud: a single saw plays at -8.5 dBFS RMS, the chord near 0 dBFS)
+// for 3 s: the mean of the whole hold and of every 250 ms window (Hann taper, hop 125 ms) once
+// the note start has settled (from 0.5 s) stay under -60 dBFS. (The first windows carry what
+// the circuits' operating points move at a note start: measured -61.6 dBFS for the saw, -57.4
+// for the pulse at "PW" 0.5, -48.3 for the two-pole chord, -59.0 for the four-pole one.) Measured before the output blocker and the zero-mean
+// pulse: -55 dBFS (saw), -53 (triangle), -51 (square), -30 (pulse at "PW" 0.5), -38 (8-saw chord).
+TEST(DcOffset, HeldWavesStayUnderMinus60dBFS)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        std::vector<std::uint8_t> notes;
+    };
+    const std::vector<std::uint8_t> chord{48, 52, 55, 59, 60, 64, 67, 71};
+    const Row rows[] = {
+        {"saw", {}, {kNote}},
+        {"triangle", {{"Osc_Saw1", 0.0f}}, {kNote}},
+        {"square", {{"Osc_Saw1", 0.0f}, {"Osc_Square1", 1.0f}}, {kNote}},
+        {"pulse, PW 0.5", {{"Osc_Saw1", 0.0f}, {"Osc_Square1", 1.0f}, {"Osc_PW", 0.5f}}, {kNote}},
+        {"8-saw chord", {}, chord},
+        {"8-saw chord, four-pole", {{"Filter_4PoleMode", 1.0f}}, chord},
+    };
+    for (const Row& row : rows) {
+        SynthRig rig(kRate);
+        for (const auto& [name, value] : row.settings)
+            rig.Set(name, value);
+        rig.Blocks(8);
+        rig.ClearRecordings();
+        for (std::uint8_t note : row.notes)
+            rig.NoteOn(note);
+        rig.Blocks(rig.BlocksFor(3.0));
+        const auto held = static_cast<std::size_t>(3.0 * kRate);
+        const auto window = static_cast<std::size_t>(0.25 * kRate);
+        for (const Sound::Signal* channel : {&rig.recordedLeft, &rig.recordedRight}) {
+            double sum = 0.0;
+            for (std::size_t n = 0; n < held; ++n)
+                sum += (*channel)[n];
+            double worst = 0.0;
+            std::size_t worstAt = 0;
+            for (std::size_t at = static_cast<std::size_t>(0.5 * kRate); at + window <= held; at += window / 2) {
+                const double dc = std::fabs(Sound::DcOffset(*channel, at, window));
+                if (dc > worst) {
+                    worst = dc;
+                    worstAt = at;
+                }
+            }
+            std::printf("  %-24s whole hold %7.1f dBFS, worst window %6.1f dBFS at %.3f s\n", row.name,
+                        Dbfs(sum / static_cast<double>(held)), Dbfs(worst), static_cast<double>(worstAt) / kRate);
+            EXPECT_LT(Dbfs(sum / static_cast<double>(held)), -60.0) << row.name;
+            EXPECT_LT(Dbfs(worst), -60.0) << row.name << ", window at " << static_cast<double>(worstAt) / kRate << " s";
+        }
+    }
+}
+
+// The voice filter alone, fed a loud saw for 1 s and then nothing: 1 s after its input stops
+// its output is under -100 dBFS in the two-pole topology (before, its output coupling's state
+// stopped a decay once a step fell under its float step and held 4.6e-4 for ever) and under
+// -95 dBFS in the four-pole one (measured -97.5: its output network's states stop the same way;
+// the synthesizer's output blocker takes that out).
+TEST(DcOffset, TheVoiceFilterLetsGoOfItsOffsetWithinASecond)
+{
+    for (const bool fourPole : {false, true}) {
+        Filter filter("Filter");
+        filter.SetParameter(Filter::kFreq, 0.7f);
+        filter.SetParameter(Filter::kRes, 0.3f);
+        filter.SetParameter(Filter::k4PoleMode, fourPole ? 1.0f : 0.0f);
+        filter.SetSampleRate(kRate);
+        Sound::Renderer renderer(filter, kRate, Filter::kInputCount, Filter::kOutputCount);
+        std::size_t frame = 0;
+        const auto stop = static_cast<std::size_t>(kRate);
+        const Sound::Signal out = renderer.Render(Sound::Renderer::BlocksFor(2.25, kRate),
+                                                  [&](std::uint32_t, std::vector<Sound::Signal>& in) {
+                                                      for (float& x : in[0]) {
+                                                          const double phase = std::fmod(frame * kNoteHz / kRate, 1.0);
+                                                          x = frame < stop ? static_cast<float>(5.0 * (2.0 * phase - 1.0)) : 0.0f;
+                                                          ++frame;
+                                                      }
+                                                  })[0];
+        const double playing = Sound::Rms(out, stop / 2, stop / 2);
+
+        float after = 0.0f;
+        for (std::size_t n = 2 * stop; n < std::min(out.size(), 2 * stop + stop / 4); ++n)
+            after = std::max(after, std::fabs(out[n]));
+        std::printf("  %s: playing RMS %.3e, 1 s after the input stopped %.1f dBFS\n", fourPole ? "four-pole" : "two-pole",
+                    playing, Dbfs(after));
+        EXPECT_GT(playing, 1e-3) << "the filter passed the saw";
+        EXPECT_LT(Dbfs(after), fourPole ? -95.0 : -100.0) << (fourPole ? "four-pole" : "two-pole");
+    }
+}
+
+// What blocks DC on the way to the host leaves a 20 Hz sine within 0.1 dB of a 1 kHz one: the
+// two-pole filter's output coupling (as its constants give it at the 4x oversampled rate) and the
+// synthesizer's output blocker (run on the sines) together.
+TEST(DcOffset, A20HzSineLosesAtMostATenthOfADecibelToTheBlockers)
+{
+    const double stepRate = 4.0 * kRate;
+    const auto coupling = Kestova::Processor::FilterCircuit::TwoPoleConstants::ForRate(stepRate);
+    const auto couplingGain = [&](double hz) {
+        // out = h4 out' + h5 (x - x'): H(z) = h5 (1 - 1/z) / (1 - h4 / z).
+        const std::complex<double> z = std::polar(1.0, 2.0 * std::numbers::pi * hz / stepRate);
+        return std::abs(static_cast<double>(coupling.h5) * (1.0 - 1.0 / z) / (1.0 - static_cast<double>(coupling.h4) / z));
+    };
+    const auto blockerGain = [](double hz) {
+        Kestova::dsp::DcBlocker blocker;
+        blocker.SetSampleRate(kRate);
+        Sound::Signal x(static_cast<std::size_t>(3.0 * kRate));
+        for (std::size_t n = 0; n < x.size(); ++n)
+            x[n] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / kRate));
+        const Sound::Signal in = x;
+        blocker.Process(x.data(), static_cast<std::uint32_t>(x.size()));
+        const auto n = static_cast<std::size_t>(2.0 * kRate); // whole periods, past the start
+        return Sound::Rms(x, x.size() - n, n) / Sound::Rms(in, in.size() - n, n);
+    };
+    const double couplingLoss = 20.0 * std::log10(couplingGain(20.0) / couplingGain(1000.0));
+    const double blockerLoss = 20.0 * std::log10(blockerGain(20.0) / blockerGain(1000.0));
+    std::printf("  20 Hz against 1 kHz: filter coupling %.3f dB, output blocker %.3f dB\n", couplingLoss, blockerLoss);
+    EXPECT_LT(couplingLoss, 0.0);
+    EXPECT_LT(blockerLoss, 0.0);
+    EXPECT_GT(couplingLoss + blockerLoss, -0.1);
 }
 
 } // namespace

@@ -57,6 +57,8 @@ TEST(ZephProcessor, ReleaseEndsInDigitalSilenceAndFreesTheVoice)
     }
     ASSERT_NE(freedAfter, 0u) << "voice never freed; release " << release << " s";
     EXPECT_LE(freedAfter, allowed) << "release " << release << " s";
+    // The output blocker lets what the voice left in it go for up to 1.5 s, then digital silence.
+    rig.Blocks(rig.BlocksFor(1.5));
     const std::size_t silentFrom = rig.recordedLeft.size();
     rig.Blocks(50);
     EXPECT_TRUE(AllZero(rig.recordedLeft, silentFrom, rig.recordedLeft.size()));

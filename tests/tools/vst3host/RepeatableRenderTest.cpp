@@ -2,6 +2,8 @@
 // every random source of the engine (per-voice spread, a sample-and-hold LFO on the filter, the
 // arpeggiator's random order) with automation half-way, bounced twice in the host's real-time
 // processing and twice in its offline processing. All four files are byte for byte the same.
+// A song bounced with processing started up to an engine block before it renders the same
+// samples, aligned to the song, at the usual rates; notes start where their engine block does.
 
 #include "HostRunner.h"
 
@@ -9,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
@@ -38,6 +45,100 @@ TEST(RepeatableRender, TheSameInputGivesTheSameFileInRealTimeAndOfflineProcessin
             first = bytes;
         else
             EXPECT_TRUE(bytes == first) << "the render" << mode << " differs from the first";
+    }
+}
+
+// The engine block at `rate` (the engine's rule) and the song frame its block starts at.
+std::int64_t EngineBlock(int rate)
+{
+    return std::max<std::int64_t>(4, 4 * std::llround(rate * 0.0002494331));
+}
+
+std::string NoteAt(int note, std::int64_t frame, int rate)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), " --note %d:100:%.9f:0.7", note, (static_cast<double>(frame) + 0.25) / rate);
+    return text;
+}
+
+// First frame of the left channel above -120 dBFS.
+std::size_t Onset(const StereoTake& take)
+{
+    for (std::size_t i = 0; i < take.left.size(); ++i)
+        if (std::fabs(take.left[i]) > 1e-6f)
+            return i;
+    return take.left.size();
+}
+
+// Processing started 0 to 47 frames before the song (the host's transport rolling from that
+// negative project sample): every take, from the song's start on, is the same to the bit, at
+// 44.1, 48 and 96 kHz. Without the alignment to the song they differ from one pre-roll to the
+// next. Notes at frames 24,000 and 24,047 start at the start of the engine block they fall in:
+// as many frames apart as those block starts (0 at 48 and 96 kHz, 44 at 44.1 kHz).
+TEST(RepeatableRender, ASongRendersTheSameWhereverProcessingStarted)
+{
+    ZephTest::ScratchFolder work;
+    const int rates[] = {44100, 48000, 96000};
+    struct Runs
+    {
+        HostRun preRolls;
+        HostRun first;
+        HostRun second;
+    };
+    std::vector<Runs> runs(3);
+    std::vector<std::thread> hosts;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const int rate = rates[r];
+        const std::string base = "render " + Quote(ZEPH_VST3_BUNDLE) + " ";
+        const std::string tail = " " + std::to_string(rate) + " 512 0.75 --offline";
+        const ZephTest::ScratchFolder& folder = work;
+        const std::string prefix = (folder.Path() / std::to_string(rate)).string();
+        hosts.emplace_back([&, r, rate, base, tail, prefix] {
+            runs[r].preRolls = RunHost(work.Path(), base + Quote(prefix + "-song.wav") + tail + NoteAt(60, 24000, rate) +
+                                                        NoteAt(64, 24047, rate) + " --pre-roll 0-47");
+        });
+        hosts.emplace_back([&, r, rate, base, tail, prefix] {
+            runs[r].first = RunHost(work.Path(), base + Quote(prefix + "-a.wav") + tail + NoteAt(60, 24000, rate));
+        });
+        hosts.emplace_back([&, r, rate, base, tail, prefix] {
+            runs[r].second = RunHost(work.Path(), base + Quote(prefix + "-b.wav") + tail + NoteAt(60, 24047, rate));
+        });
+    }
+    for (std::thread& host : hosts)
+        host.join();
+
+    for (std::size_t r = 0; r < 3; ++r) {
+        const int rate = rates[r];
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        const HostRun& song = runs[r].preRolls;
+        ASSERT_EQ(song.status, 0) << song.output;
+        const auto takes = song.All("take");
+        ASSERT_EQ(takes.size(), 48u) << song.output;
+        std::set<std::string> hashes;
+        for (std::size_t k = 0; k < takes.size(); ++k) {
+            ASSERT_EQ(takes[k].size(), 3u);
+            EXPECT_EQ(takes[k][1], std::to_string(k));
+            hashes.insert(takes[k][2]);
+        }
+        EXPECT_EQ(hashes.size(), 1u) << "takes differ with the pre-roll:\n" << song.output;
+        for (const auto& peak : song.All("peak"))
+            EXPECT_GT(std::atof(peak.at(1).c_str()), 0.01) << "a silent take";
+
+        ASSERT_EQ(runs[r].first.status, 0) << runs[r].first.output;
+        ASSERT_EQ(runs[r].second.status, 0) << runs[r].second.output;
+        const StereoTake a = ReadWav((work.Path() / (std::to_string(rate) + "-a.wav")).string());
+        const StereoTake b = ReadWav((work.Path() / (std::to_string(rate) + "-b.wav")).string());
+        ASSERT_TRUE(a.ok && b.ok);
+        const std::int64_t block = EngineBlock(rate);
+        const auto onsetA = static_cast<std::int64_t>(Onset(a));
+        const auto onsetB = static_cast<std::int64_t>(Onset(b));
+        std::printf("  %d Hz: block %lld, onsets %lld and %lld\n", rate, static_cast<long long>(block),
+                    static_cast<long long>(onsetA), static_cast<long long>(onsetB));
+        // Each note sounds from its engine block's start, one block (the re-blocker's latency) on,
+        // and within a few frames of its attack (measured 4 to 5).
+        EXPECT_GE(onsetA, 24000 / block * block + block);
+        EXPECT_LT(onsetA, 24000 / block * block + block + 8);
+        EXPECT_EQ(onsetB - onsetA, 24047 / block * block - 24000 / block * block);
     }
 }
 

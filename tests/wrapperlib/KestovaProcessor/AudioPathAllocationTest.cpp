@@ -38,8 +38,13 @@ TEST(AudioPath, ProcessingAllocatesNothing)
     std::size_t allocations = 0;
     {
         ScopedAllocationCounter counter;
+        std::int64_t song = -17;
         for (std::int32_t frames : sizes) {
             KestovaProcessData data = rig.Block(frames, &parameters, &midi);
+            // A rolling transport that jumps now and then: the realignments run too.
+            data.mPlaying = 1;
+            song = frames % 7 == 0 ? song - 1000 + frames % 13 : song + frames;
+            rig.handler->SetSongPosition({true, song, static_cast<double>(song) / 22050.0});
             data.mDataMessages = &message;
             data.mDataMessagesNb = 1;
             data.mOutputMidi = rig.hostOutputMidi.data();

@@ -384,4 +384,123 @@ TEST(Rebufferizer, DropsAreReportedFromAnotherThreadWhileProcessing)
     EXPECT_EQ(reported, drops.midiEvents);
 }
 
+
+namespace AlignedToTheSong {
+
+// A host that rolls from `first` (a project sample, negative before the song's start) in blocks
+// of `hostBlock` frames, feeding the song sample + 1 as input (0 before the song) and two notes.
+// Quarters equal samples (tempo 60 x rate), so each engine block's song position is its first
+// project sample.
+struct Take
+{
+    std::vector<float> output; // from project sample 0
+    std::vector<std::int64_t> blockStarts;
+    std::vector<std::pair<std::int64_t, std::int32_t>> notes; // engine block start, offset
+};
+
+Take Roll(std::int64_t first, std::int32_t hostBlock, std::int64_t end, std::int32_t engineBlock,
+          const std::vector<std::int64_t>& noteSamples)
+{
+    HostRig rig(Engine(engineBlock));
+    Take take;
+    const float rate = 44100.0f;
+    for (std::int64_t at = first; at < end; at += hostBlock) {
+        std::vector<KestovaMIDIPacket> midi;
+        for (std::int64_t note : noteSamples)
+            if (note >= at && note < at + hostBlock)
+                midi.push_back({0x90, 60, 100, 0, static_cast<std::int32_t>(note - at), 3});
+        for (std::int32_t i = 0; i < hostBlock; ++i)
+            rig.inputs[0][static_cast<std::size_t>(i)] = at + i >= 0 ? static_cast<float>(at + i + 1) : 0.0f;
+        KestovaProcessData data = rig.Block(hostBlock, nullptr, &midi);
+        data.mPlaying = 1;
+        data.mSampleRate = rate;
+        data.mTempo = 60.0f * rate;
+        data.mSongPosition = static_cast<float>(at);
+        rig.handler->SetSongPosition({true, at, static_cast<double>(at)});
+        if (!rig.handler->Process(&data))
+            ADD_FAILURE() << "block at " << at;
+        for (std::int32_t i = 0; i < hostBlock; ++i)
+            if (at + i >= 0)
+                take.output.push_back(rig.outputs[0][static_cast<std::size_t>(i)]);
+    }
+    for (const FakeBlock& block : rig.engine->blocks) {
+        take.blockStarts.push_back(static_cast<std::int64_t>(block.songPosition));
+        for (const KestovaMIDIPacket& event : block.midi)
+            take.notes.emplace_back(static_cast<std::int64_t>(block.songPosition), event.mSampleOffset);
+    }
+    return take;
+}
+
+// Processing started 0 to 47 frames before the song (and in host blocks of several sizes): the
+// engine blocks start on multiples of the block size in the song, notes land at their own
+// offset in them, and what the host gets once the roll is steady is the same to the bit.
+TEST(Rebufferizer, EngineBlocksFollowTheSongWhereverProcessingStarted)
+{
+    constexpr std::int32_t kEngineBlock = 48;
+    const std::vector<std::int64_t> notes{24000, 24047};
+    const Take reference = Roll(0, 512, 26000, kEngineBlock, notes);
+    for (std::int32_t hostBlock : {512, 100, 47}) {
+        for (std::int64_t preRoll = 0; preRoll < 48; ++preRoll) {
+            SCOPED_TRACE("pre-roll " + std::to_string(preRoll) + ", host blocks of " + std::to_string(hostBlock));
+            const Take take = Roll(-preRoll, hostBlock, 26000, kEngineBlock, notes);
+            ASSERT_GE(take.blockStarts.size(), 2u);
+            // Every block from the second host block of the roll on starts on the song's grid.
+            for (const std::int64_t start : take.blockStarts)
+                if (start >= 2 * hostBlock)
+                    ASSERT_EQ(start % kEngineBlock, 0) << start;
+            ASSERT_EQ(take.notes.size(), 2u);
+            EXPECT_EQ(take.notes[0], (std::pair<std::int64_t, std::int32_t>{24000, 0}));
+            EXPECT_EQ(take.notes[1], (std::pair<std::int64_t, std::int32_t>{24000, 47}));
+            const std::size_t n = std::min(take.output.size(), reference.output.size());
+            ASSERT_GT(n, 25000u);
+            // From the realignment on (the roll's second host block), the same to the bit.
+            const std::size_t from = static_cast<std::size_t>(2 * hostBlock + 2 * kEngineBlock);
+            EXPECT_EQ(std::memcmp(take.output.data() + from, reference.output.data() + from, (n - from) * sizeof(float)), 0);
+        }
+    }
+    // The identity engine: the song's frame s comes out at s + one engine block.
+    for (std::size_t s = kEngineBlock; s < reference.output.size(); ++s)
+        ASSERT_EQ(reference.output[s], static_cast<float>(s - kEngineBlock + 1)) << s;
+}
+
+// A transport that starts rolling mid-block realigns once; a steady roll never again; a jump
+// (a loop back) realigns again; without a position the blocks run on where they stood.
+TEST(Rebufferizer, ARollingTransportRealignsOnlyWhereTheSongJumps)
+{
+    HostRig rig(Engine(44));
+    Rebufferizer& reblocker = rig.handler->GetRebufferizer();
+    ASSERT_TRUE(rig.Run(30)); // stopped: no position
+    EXPECT_EQ(reblocker.GetFillPosition(), 30);
+    EXPECT_EQ(reblocker.GetRealignments(), 0u);
+
+    const auto rollAt = [&](std::int64_t sample, std::int32_t frames) {
+        KestovaProcessData data = rig.Block(frames);
+        data.mPlaying = 1;
+        data.mSampleRate = 44100.0f;
+        data.mTempo = 120.0f;
+        rig.handler->SetSongPosition({true, sample, static_cast<double>(sample) * 2.0 / 44100.0});
+        return rig.handler->Process(&data);
+    };
+    ASSERT_TRUE(rollAt(88, 64)); // the roll starts: its first block runs on where it stood
+    EXPECT_EQ(reblocker.GetRealignments(), 0u);
+    EXPECT_EQ(reblocker.GetFillPosition(), (30 + 64) % 44);
+    ASSERT_TRUE(rollAt(88 + 64, 100)); // steady: the song wants fill 152 % 44 = 20, 6 stood
+    EXPECT_EQ(reblocker.GetRealignments(), 1u);
+    EXPECT_EQ(reblocker.GetLastRealignment(), 20 - 6);
+    EXPECT_EQ(reblocker.GetFillPosition(), (88 + 164) % 44);
+    ASSERT_TRUE(rollAt(88 + 164, 7));
+    EXPECT_EQ(reblocker.GetRealignments(), 1u);
+    ASSERT_TRUE(rollAt(10, 50)); // looped back: runs on for a block, then realigns
+    ASSERT_TRUE(rollAt(60, 50));
+    EXPECT_EQ(reblocker.GetRealignments(), 2u);
+    EXPECT_EQ(reblocker.GetFillPosition(), 110 % 44);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(rollAt(500, 10)); // a position that stands still: never realigned
+    EXPECT_EQ(reblocker.GetRealignments(), 2u);
+    ASSERT_TRUE(rig.Run(5)); // no position: runs on
+    EXPECT_EQ(reblocker.GetRealignments(), 2u);
+}
+
+} // namespace AlignedToTheSong
+
 } // namespace

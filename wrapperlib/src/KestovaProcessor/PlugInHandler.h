@@ -72,6 +72,8 @@ public:
     // Controller's thread, while the slot is not processed: who the re-blockers tell when an
     // engine block's changes want memory (null: nobody).
     virtual void SetMemoryHook(Rebufferizer::MemoryHook* hook) { mRebufferizer.SetMemoryHook(hook); }
+    // Processing thread, before Process: where the host block lies in the song (Rebufferizer).
+    virtual void SetSongPosition(const Rebufferizer::SongPosition& position) { mRebufferizer.SetSongPosition(position); }
 
     // Conversions between the controller's normalised value and the engine's scale, for the
     // descriptor's bound engine parameter; pure, any thread. A failed conversion sends nothing.
@@ -152,6 +154,11 @@ public:
     {
         PlugInHandler::SetMemoryHook(hook);
         mSecondRebufferizer.SetMemoryHook(hook);
+    }
+    void SetSongPosition(const Rebufferizer::SongPosition& position) override
+    {
+        PlugInHandler::SetSongPosition(position);
+        mSecondRebufferizer.SetSongPosition(position);
     }
 
     Processor::IProcessor* GetSecondProcessor() const { return mSecondProcessor; }

@@ -372,6 +372,15 @@ void PlugInsMixer::SetUpSlotProcessData(Steinberg::Vst::ProcessData& data, SlotR
         }
         out.mLegacyTransport.mTempo = out.mTempo;
         out.mLegacyTransport.mPlaying = out.mPlaying;
+        // A rolling transport places the block in the song: the engine blocks follow the song.
+        Rebufferizer::SongPosition song;
+        song.known = playing && context.sampleRate > 0.0;
+        song.sample = context.projectTimeSamples;
+        song.quarters = playing && !(tempoValid && musicalValid)
+                            ? static_cast<double>(context.projectTimeSamples) * static_cast<double>(out.mTempo) / 60.0
+                                  / context.sampleRate
+                            : context.projectTimeMusic;
+        handler.SetSongPosition(song);
     }
     out.mTransportState = data.processMode == Steinberg::Vst::kOffline ? 1 : 0;
 

@@ -336,6 +336,17 @@ bool Rebufferizer::Process(KestovaProcessData& data, EngineCalls& engine)
         splitMidiEvents(data, 0, 0);
     }
 
+    if (mSongPosition.known && hostFrames > 0) {
+        // Only a roll the last block foretold: a host that reports a position that stands still
+        // (or jumps on every block) would otherwise have the blocks realigned on every call.
+        if (mRollKnown && mSongPosition.sample == mRollNext)
+            alignToSong(data);
+        mRollNext = mSongPosition.sample + hostFrames;
+        mRollKnown = true;
+    } else if (hostFrames > 0) {
+        mRollKnown = false;
+    }
+
     std::int32_t position = 0;
     std::int32_t remaining = hostFrames;
     PacketList blockList{mBlockParameters.data(), mBlock.mParameterChangesNb};
@@ -414,7 +425,34 @@ bool Rebufferizer::Process(KestovaProcessData& data, EngineCalls& engine)
         data.mOutputMidi = mHostOutputMidi.data();
         data.mOutputMidiNb = mHostOutputMidiCount;
     }
+    mSongPosition.known = false;
     return true;
+}
+
+void Rebufferizer::alignToSong(const KestovaProcessData& host)
+{
+    const std::int64_t blockSize = mInfo.mBlockSize;
+    // Where the song wants the running engine block to stand: the project sample's offset into
+    // its block (a negative sample, before the song's start, counts back from the next block).
+    const auto wanted = static_cast<std::int32_t>(((mSongPosition.sample % blockSize) + blockSize) % blockSize);
+    if (wanted == mFill)
+        return;
+    if (wanted > mFill) {
+        // Frames the engine block will never get from the host are silence.
+        for (std::size_t c = 0; c < mInputPointers.size(); ++c)
+            std::fill(mInputPointers[c] + mFill, mInputPointers[c] + wanted, 0.0f);
+        for (std::size_t c = 0; c < mSideChainPointers.size(); ++c)
+            std::fill(mSideChainPointers[c] + mFill, mSideChainPointers[c] + wanted, 0.0f);
+    } else {
+        // Events already taken for the frames given up keep their order at the new position.
+        for (std::uint32_t i = 0; i < mBlock.mMidiEventsNb; ++i)
+            mBlockMidi[i].mSampleOffset = std::min(mBlockMidi[i].mSampleOffset, wanted);
+    }
+    mLastRealignment = wanted - mFill;
+    ++mRealignments;
+    mFill = wanted;
+    // The engine block started `wanted` frames before this host block.
+    captureBlockStart(host, -wanted);
 }
 
 void Rebufferizer::captureBlockStart(const KestovaProcessData& host, std::int32_t hostPosition)
@@ -423,9 +461,18 @@ void Rebufferizer::captureBlockStart(const KestovaProcessData& host, std::int32_
         mStartTempo = host.mTempo;
         mStartPlaying = host.mPlaying;
         mStartSongPosition = 0.0f;
-        if (host.mPlaying != 0 && host.mSampleRate > 0.0f)
-            mStartSongPosition = host.mSongPosition +
-                                 static_cast<float>(hostPosition) * host.mTempo / (60.0f * host.mSampleRate);
+        if (host.mPlaying != 0 && host.mSampleRate > 0.0f) {
+            if (mSongPosition.known) {
+                // From the host's own position in double: the same block start gets the same
+                // value whichever host block it falls in.
+                mStartSongPosition = static_cast<float>(
+                    mSongPosition.quarters + static_cast<double>(hostPosition) * static_cast<double>(host.mTempo) /
+                                                 (60.0 * static_cast<double>(host.mSampleRate)));
+            } else {
+                mStartSongPosition = host.mSongPosition +
+                                     static_cast<float>(hostPosition) * host.mTempo / (60.0f * host.mSampleRate);
+            }
+        }
     } else {
         mStartTempo = host.mLegacyTransport.mTempo;
         mStartPlaying = host.mLegacyTransport.mPlaying;

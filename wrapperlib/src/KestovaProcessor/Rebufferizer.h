@@ -84,6 +84,26 @@ public:
     bool SetBlockSize(std::int32_t frames);
     bool Terminate();
 
+    // Where the next host block lies in the song, when the host's transport says: its first
+    // frame's project sample and the musical position there (quarter notes). While such a
+    // position is given, engine blocks start where the project sample is a multiple of the
+    // block size, so a song renders the same wherever the host started processing; blocks
+    // whose boundaries lie elsewhere (the transport started or moved) are realigned at the
+    // second host block of a steady roll (position = last position + last frame count).
+    // Without it (no transport, or stopped) the blocks run on from wherever they stood. Set on
+    // the processing thread before Process; one host block consumes it.
+    struct SongPosition
+    {
+        bool known = false;
+        std::int64_t sample = 0;
+        double quarters = 0.0;
+    };
+    void SetSongPosition(const SongPosition& position) { mSongPosition = position; }
+    // Frames the last realignment skipped (positive) or repeated (negative) of the engine
+    // output not yet handed to the host; totals of realignments since construction.
+    std::int32_t GetLastRealignment() const { return mLastRealignment; }
+    std::uint64_t GetRealignments() const { return mRealignments; }
+
     // One host block through an engine of interface version 4 (ProcessV4) or 3 (ProcessV3).
     bool ProcessV4(Processor::KestovaProcessData& data, Processor::IProcessor* processor);
     bool ProcessV3(Processor::KestovaProcessData& data, Processor::IProcessor* processor);
@@ -113,6 +133,7 @@ private:
     const Processor::ParameterPacket* findCarried(std::uint32_t index) const;
     void collectOutputMidi(std::int32_t hostPosition);
     void captureBlockStart(const Processor::KestovaProcessData& host, std::int32_t hostPosition);
+    void alignToSong(const Processor::KestovaProcessData& host);
 
     Processor::ProcessorInfo mInfo;
     bool mInitialised = false;
@@ -146,6 +167,11 @@ private:
     float mStartTempo = 0.0f;
     float mStartSongPosition = 0.0f;
     std::uint8_t mStartPlaying = 0;
+    SongPosition mSongPosition;
+    bool mRollKnown = false;      // the last host block had a position
+    std::int64_t mRollNext = 0;   // where a steady roll puts the next block
+    std::int32_t mLastRealignment = 0;
+    std::uint64_t mRealignments = 0;
 
     std::atomic<std::uint64_t> mDroppedParameters{0};
     std::atomic<std::uint64_t> mDroppedMidi{0};
