@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 // The compiler's generic vector types the lane kernels are written in: one float (or its bits)
 // per lane, 4 lanes for SSE2, 8 for AVX, 16 for AVX-512. The same code compiles to whichever
@@ -41,20 +40,19 @@ struct BitsOf<Vec16>
     using Unsigned = UBits16;
 };
 
-// Every lane of v set to x, written as one whole vector from memory: the compiler makes that a
-// broadcast at every optimisation level. Stores into single lanes of a vector are not the same
-// to it: once -O3 has unrolled a loop over the lanes before vectorising, each becomes an
-// insertion of its own (with AVX-512 a masked move per lane, and for constants passed to an asm
-// operand no folding), and a vector constructor in a helper compiled without the kernel's wider
-// units is left as insertions too. Filled in place: a vector return value would change the
+// Every lane of v set to x: lane 0 of a zero vector set, then copied to every lane by a shuffle,
+// which the compiler makes a broadcast at every optimisation level and width. Stores into single
+// lanes are not the same to it: once -O3 has unrolled a loop over the lanes before vectorising,
+// each stays an insertion of its own (with AVX-512 a masked move per lane, and for constants
+// passed to an asm operand no folding); lanes written to memory and read back as a vector cost a
+// failed store forwarding every time. Filled in place: a vector return value would change the
 // calling convention between the kernels of different widths.
 template <class V>
 [[gnu::always_inline]] inline void Fill(V& v, float x)
 {
-    float lanes[sizeof(V) / sizeof(float)];
-    for (float& lane : lanes)
-        lane = x;
-    std::memcpy(&v, lanes, sizeof(V));
+    V first{};
+    first[0] = x;
+    v = __builtin_shuffle(first, typename BitsOf<V>::Signed{});
 }
 
 } // namespace Kestova::dsp::LaneVectors
