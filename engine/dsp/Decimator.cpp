@@ -124,14 +124,7 @@ void RunWaves(const DecimatorCoefficients& coefficients, Wave (&waves)[kChannels
 using LaneVectors::Vec4;
 using LaneVectors::Vec8;
 
-// Every lane of v set to `value` (filled in place: a vector return value would change the
-// calling convention between the SSE2 and AVX kernels).
-template <class V>
-[[gnu::always_inline]] inline void Fill(V& v, float value)
-{
-    for (std::size_t l = 0; l < sizeof(V) / sizeof(float); ++l)
-        v[l] = value;
-}
+using LaneVectors::Fill;
 
 // Channels [first, first + used) of the lane group; lanes past `used` filter scratch zeros.
 template <class V>

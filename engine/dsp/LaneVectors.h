@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The compiler's generic vector types the lane kernels are written in: one float (or its bits)
@@ -38,5 +39,20 @@ struct BitsOf<Vec16>
     using Signed = Bits16;
     using Unsigned = UBits16;
 };
+
+// Every lane of v set to x: lane 0 of a zero vector set, then copied to every lane by a shuffle,
+// which the compiler makes a broadcast at every optimisation level and width. Stores into single
+// lanes are not the same to it: once -O3 has unrolled a loop over the lanes before vectorising,
+// each stays an insertion of its own (with AVX-512 a masked move per lane, and for constants
+// passed to an asm operand no folding); lanes written to memory and read back as a vector cost a
+// failed store forwarding every time. Filled in place: a vector return value would change the
+// calling convention between the kernels of different widths.
+template <class V>
+[[gnu::always_inline]] inline void Fill(V& v, float x)
+{
+    V first{};
+    first[0] = x;
+    v = __builtin_shuffle(first, typename BitsOf<V>::Signed{});
+}
 
 } // namespace Kestova::dsp::LaneVectors

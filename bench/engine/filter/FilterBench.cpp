@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -92,7 +93,8 @@ void BM_FilterFusedSteps(benchmark::State& state)
 // (0 SSE2, 1 AVX, 2 AVX-512).
 // All instances go through one Filter::ProcessGroup call per block, each with its own block of
 // inputs and its own cutoff; "ns/sample" is per output sample per instance, comparable with
-// BM_Filter's.
+// BM_Filter's, and "ns/lane_sample" per lane and output sample of the kernel passes (the
+// kernel's own cost: with 32 instances every kernel runs full).
 void BM_FilterGroup(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
@@ -127,6 +129,18 @@ void BM_FilterGroup(benchmark::State& state)
     }
     state.counters["ns/sample"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * blocks[0]->frames * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The kernel's own cost: per lane and sample of the passes ProcessGroup makes, spare lanes
+    // included (one vector per value up to a vector's lanes, else two; a lone filter runs alone).
+    const int perVector = state.range(4) >= 2 ? 16 : (state.range(4) == 1 ? 8 : 4);
+    int laneSlots = 0;
+    for (int left = count; left > 0; left -= 2 * perVector) {
+        const int inPass = std::min(left, 2 * perVector);
+        laneSlots += inPass == 1 ? 1 : (inPass <= perVector ? perVector : 2 * perVector);
+    }
+    state.counters["lanes"] = laneSlots;
+    state.counters["ns/lane_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blocks[0]->frames * laneSlots,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Kestova::dsp::AllowAvx(true);
     Kestova::dsp::AllowAvx512(true);

@@ -102,10 +102,15 @@ struct SectionRig
     Kestova::dsp::ProcessContext context;
 };
 
-// Args: voices, spread (1/0), grouped (1/0), osc 2 synced (1/0). The whole oscillator section,
-// 48-frame blocks at 48 kHz: osc 1 a saw, osc 2 a triangle (unheard).
+// Args: voices, spread (1/0), grouped (1/0), osc 2 synced (1/0), AVX allowed (1/0, default 1).
+// The whole oscillator section, 48-frame blocks at 48 kHz: osc 1 a saw, osc 2 a triangle
+// (unheard).
 void BM_OscSection(benchmark::State& state)
 {
+    const bool avx = state.range(4) != 0;
+    Kestova::dsp::AllowAvx(avx);
+    if (avx && !Kestova::dsp::UseAvx())
+        state.SkipWithError("this processor has no AVX");
     auto rig = std::make_unique<SectionRig>(static_cast<std::uint32_t>(state.range(0)), state.range(1) != 0,
                                             state.range(3) != 0);
     rig->section.SetGroupingAllowed(state.range(2) != 0);
@@ -114,10 +119,13 @@ void BM_OscSection(benchmark::State& state)
         benchmark::DoNotOptimize(rig->outputs[0].data());
         benchmark::ClobberMemory();
     }
+    Kestova::dsp::AllowAvx(true);
 }
 
 BENCHMARK(BM_Decimators)->ArgsProduct({{1, 4, 16, 32}, {0, 1}, {0, 1}});
-BENCHMARK(BM_OscSection)->ArgsProduct({{1, 2, 4, 16}, {0, 1}, {0, 1}, {0}});
-BENCHMARK(BM_OscSection)->ArgsProduct({{16}, {1}, {0, 1}, {1}});
+BENCHMARK(BM_OscSection)->ArgsProduct({{1, 2, 4, 16}, {0, 1}, {0, 1}, {0}, {1}});
+BENCHMARK(BM_OscSection)->ArgsProduct({{16}, {1}, {0, 1}, {1}, {1}});
+// The lanes with SSE2 alone against AVX (what the dispatch picks where the processor has it).
+BENCHMARK(BM_OscSection)->ArgsProduct({{16}, {0, 1}, {1}, {0, 1}, {0}});
 
 } // namespace

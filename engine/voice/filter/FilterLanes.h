@@ -39,10 +39,11 @@ struct Pack
 
     ZEPH_LANE_INLINE static Pack Splat(float x)
     {
+        V lanes;
+        dsp::LaneVectors::Fill(lanes, x);
         Pack p;
         for (int w = 0; w < W; ++w)
-            for (int l = 0; l < kLanesPerVector; ++l)
-                p.v[w][l] = x;
+            p.v[w] = lanes;
         return p;
     }
 

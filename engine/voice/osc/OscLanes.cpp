@@ -4,6 +4,7 @@
 #include "engine/dsp/VectorUnits.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,11 +50,21 @@ ZEPH_OSC_LANE bool AnyLane(Bits8 mask)
     return AnyLane(low | high);
 }
 
-template <class V>
-ZEPH_OSC_LANE void Fill(V& v, float value)
+using dsp::LaneVectors::Fill;
+
+// Lane l is read(l): one vector built from its elements, which the compiler assembles in
+// registers at every optimisation level (stores into single lanes of an unset vector it may keep
+// as insertions, and warns of the unset rest).
+template <class V, typename Read, std::uint32_t... L>
+ZEPH_OSC_LANE V GatherLanes(const Read& read, std::integer_sequence<std::uint32_t, L...>)
 {
-    for (std::uint32_t l = 0; l < kWidth<V>; ++l)
-        v[l] = value;
+    return V{read(L)...};
+}
+
+template <class V, typename Read>
+ZEPH_OSC_LANE V Gather(const Read& read)
+{
+    return GatherLanes<V>(read, std::make_integer_sequence<std::uint32_t, kWidth<V>>());
 }
 
 // Lanes of `whenSet` where the mask is set, of `otherwise` elsewhere: the scalar ternary.
@@ -357,34 +368,35 @@ ZEPH_OSC_LANE void RenderGroup(const LaneSource* sources, std::uint32_t used, st
     Fill(k.one, 1.0f);
     Fill(k.two, 2.0f);
     Fill(k.half, 0.5f);
-    V base1, base2, maxIncrement, xmodDepth, phase1, phase2, lastJump, pending, never;
+    V never;
     Fill(never, OscPair::kNeverSteps);
+    const auto pairOf = [&](std::uint32_t l) -> const OscPair& { return *sources[l < used ? l : 0].pair; };
+    const V base1 = Gather<V>([&](std::uint32_t l) { return pairOf(l).base1; });
+    const V base2 = Gather<V>([&](std::uint32_t l) { return pairOf(l).base2; });
+    const V maxIncrement = Gather<V>([&](std::uint32_t l) { return pairOf(l).maxIncrement; });
+    const V xmodDepth = Gather<V>([&](std::uint32_t l) { return pairOf(l).xmodDepth; });
+    V phase1 = Gather<V>([&](std::uint32_t l) { return pairOf(l).phase1; });
+    V phase2 = Gather<V>([&](std::uint32_t l) { return pairOf(l).phase2; });
+    V lastJump = Gather<V>([&](std::uint32_t l) { return pairOf(l).lastJump; });
+    V pending = Gather<V>([&](std::uint32_t l) { return pairOf(l).pending; });
     bool anyXmod = false;
-    for (std::uint32_t l = 0; l < kWidth<V>; ++l) {
-        const OscPair& pair = *sources[l < used ? l : 0].pair;
-        base1[l] = pair.base1;
-        base2[l] = pair.base2;
-        maxIncrement[l] = pair.maxIncrement;
-        xmodDepth[l] = pair.xmodDepth;
-        phase1[l] = pair.phase1;
-        phase2[l] = pair.phase2;
-        lastJump[l] = pair.lastJump;
-        pending[l] = pair.pending;
-        anyXmod = anyXmod || pair.xmodDepth != 0.0f;
-    }
+    for (std::uint32_t l = 0; l < kWidth<V>; ++l)
+        anyXmod = anyXmod || pairOf(l).xmodDepth != 0.0f;
     const B xmodOn = xmodDepth != k.zero;
     // Per-frame values are gathered once when no lane's values move within the block.
     bool moving = false;
     for (std::uint32_t l = 0; l < used; ++l)
         moving = moving || sources[l].modulationMask != 0 || sources[l].widthMask != 0;
-    V m, width1, width2;
+    V m = k.zero;
+    V width1 = k.zero;
+    V width2 = k.zero;
     std::uint32_t at = 0;
     for (std::uint32_t n = 0; n < frames; ++n) {
-        for (std::uint32_t l = 0; l < kWidth<V> && (moving || n == 0); ++l) {
-            const LaneSource& source = sources[l < used ? l : 0];
-            m[l] = source.modulation[n & source.modulationMask];
-            width1[l] = source.width1[n & source.widthMask];
-            width2[l] = source.width2[n & source.widthMask];
+        if (moving || n == 0) {
+            const auto sourceOf = [&](std::uint32_t l) -> const LaneSource& { return sources[l < used ? l : 0]; };
+            m = Gather<V>([&](std::uint32_t l) { return sourceOf(l).modulation[n & sourceOf(l).modulationMask]; });
+            width1 = Gather<V>([&](std::uint32_t l) { return sourceOf(l).width1[n & sourceOf(l).widthMask]; });
+            width2 = Gather<V>([&](std::uint32_t l) { return sourceOf(l).width2[n & sourceOf(l).widthMask]; });
         }
         for (std::uint32_t run = 0; run < factor; ++run, at += stride) {
             // OscPair::Step: osc 1 cross-modulated by osc 2's phase before this step.
