@@ -17,6 +17,9 @@
 //   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
+//   runloop  <before> <after> <left>    fds in the host's event loop before the plug-in came and
+//                                       after it was released with its editor open; left: the
+//                                       plug-in's fds still there
 // Message thread only.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,6 +56,9 @@ struct EditorOptions
     int reopen = 0;
     double idleSeconds = 0.0;
     bool reference = false; // time an empty window's first frame too
+    // At the end the plug-in is released while its editor window stays open (as some hosts do),
+    // and the host's event loop is compared with before the plug-in came.
+    bool releaseWithEditorOpen = false;
     double timeoutSeconds = 10.0;
 };
 

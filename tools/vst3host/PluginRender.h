@@ -43,6 +43,7 @@ struct RenderOptions
     // lets the plug-in's message thread finish before the next blocks.
     bool waitForLoads = false;
     bool compareDisplayAfter = false; // after playing: JUCE's parameter values against the plug-in's
+    bool withEditor = false; // the plug-in's editor open in a window while it plays
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

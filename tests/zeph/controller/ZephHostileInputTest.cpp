@@ -1,7 +1,8 @@
 // The built plug-in against a hostile host and file system: stored values outside 0…1, streams
 // that give a few bytes per read, featured-preset items that climb out of the preset folder,
 // FIFOs in place of data files, bus arrangements the plug-in does not have and output layouts
-// the engine does not write, and stops from another thread while blocks run.
+// the engine does not write, stops from another thread while blocks run, and event and
+// parameter lists whose counts lie.
 
 #include "BundleInstance.h"
 #include "BundleTestSupport.h"
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -336,6 +340,144 @@ TEST_F(ZephHostile, SetActiveFromAnotherThreadNeverLeavesABlockUnwritten)
     stop.store(true);
     toggler.join();
     EXPECT_EQ(unwritten, 0u) << "of " << blocks << " blocks, " << toggles.load() << " toggles";
+}
+
+// An event list whose count is whatever the host claims; each event handed out is a note-on (or
+// nothing, when its getter fails). Counts the getter's calls.
+class LyingEventList : public IEventList
+{
+public:
+    LyingEventList(int32 count, bool fails) : mCount(count), mFails(fails) {}
+    int32 PLUGIN_API getEventCount() override { return mCount; }
+    tresult PLUGIN_API getEvent(int32 index, Event& e) override
+    {
+        ++calls;
+        if (mFails)
+            return kResultFalse;
+        e = Event{};
+        e.type = Event::kNoteOnEvent;
+        e.sampleOffset = 0;
+        e.noteOn.pitch = static_cast<int16>(36 + (index & 63));
+        e.noteOn.velocity = 0.5f;
+        e.noteOn.noteId = -1;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Event&) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::int64_t calls = 0;
+
+private:
+    int32 mCount;
+    bool mFails;
+};
+
+// A parameter list claiming `queues` queues of `points` points each for parameter `id`; with
+// `fails` every other queue getter answers null and every point getter fails. Counts the getters' calls.
+class LyingParameterChanges : public IParameterChanges, public IParamValueQueue
+{
+public:
+    LyingParameterChanges(int32 queues, int32 points, bool fails, ParamID id)
+        : mQueues(queues), mPoints(points), mFails(fails), mId(id) {}
+    int32 PLUGIN_API getParameterCount() override { return mQueues; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        ++calls;
+        return mFails && (index & 1) != 0 ? nullptr : static_cast<IParamValueQueue*>(this);
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override { return nullptr; }
+    ParamID PLUGIN_API getParameterId() override { return mId; }
+    int32 PLUGIN_API getPointCount() override { return mPoints; }
+    tresult PLUGIN_API getPoint(int32, int32& offset, ParamValue& value) override
+    {
+        ++calls;
+        if (mFails)
+            return kResultFalse;
+        offset = 0;
+        value = 0.5;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::int64_t calls = 0;
+
+private:
+    int32 mQueues;
+    int32 mPoints;
+    bool mFails;
+    ParamID mId;
+};
+
+// A host's counts are claims the plug-in cannot trust: whatever an event or parameter list
+// reports, one block reads a bounded number of entries (the getters' calls are counted: a loop
+// to INT32_MAX would make about two thousand million and hold the audio thread for seconds) and
+// every output sample is written.
+TEST_F(ZephHostile, ListsWhoseCountsLieAreReadWithinABlock)
+{
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    // Far more than the packet lists of one block hold (1,024 MIDI packets, 16,384 parameter
+    // packets per slot), far less than a loop to the host's count.
+    constexpr std::int64_t kMostCalls = 1 << 20;
+    struct Case
+    {
+        const char* name;
+        int32 count;
+        bool fails;
+    };
+    const Case counts[] = {{"0", 0, false},
+                           {"1", 1, false},
+                           {"2048", 2048, false},
+                           {"INT32_MAX", INT32_MAX, false},
+                           {"-1", -1, false},
+                           {"INT32_MIN", INT32_MIN, false},
+                           {"INT32_MAX, failing getters", INT32_MAX, true},
+                           {"2048, failing getters", 2048, true}};
+    ProcessDataBuilder data(kBlock);
+    // Blocks of an honest host between the cases.
+    const auto play = [&](const std::string& name) {
+        data.inputEvents.Clear();
+        for (int block = 0; block < 3; ++block)
+        {
+            data.FillOutputs(kUntouched);
+            EXPECT_EQ(a.processor->process(data.Block(kBlock, true, kRate)), kResultOk) << name;
+            EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << name << ", block " << block;
+        }
+    };
+    for (const Case& c : counts)
+    {
+        LyingEventList events(c.count, c.fails);
+        data.FillOutputs(kUntouched);
+        ProcessData& block = data.Block(kBlock, true, kRate);
+        block.inputEvents = &events;
+        EXPECT_EQ(a.processor->process(block), kResultOk) << "events " << c.name;
+        EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << "events " << c.name;
+        EXPECT_LE(events.calls, kMostCalls) << "events " << c.name;
+        // Queues of the master volume, and queues that each claim the count as their points.
+        for (const int32 points : {1, c.count})
+        {
+            LyingParameterChanges changes(c.count, points, c.fails, 0);
+            data.FillOutputs(kUntouched);
+            ProcessData& withChanges = data.Block(kBlock, true, kRate);
+            withChanges.inputParameterChanges = &changes;
+            EXPECT_EQ(a.processor->process(withChanges), kResultOk) << "queues " << c.name << ", points " << points;
+            EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << "queues " << c.name << ", points " << points;
+            EXPECT_LE(changes.calls, kMostCalls) << "queues " << c.name << ", points " << points;
+        }
+        play(c.name);
+    }
 }
 
 } // namespace
