@@ -274,6 +274,18 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool intoDefaul
     return false;
 }
 
+void MidiConfigManager::StartWithoutUserFile()
+{
+    if (FindConfigIndex(kEmptyConfigName, mUserConfigs) == -1) {
+        MidiAssignmentConfig empty;
+        empty.SetName(kEmptyConfigName);
+        mUserConfigs.push_back(std::move(empty));
+    }
+    if (mCurrentConfigName.empty())
+        LoadConfig(kEmptyConfigName);
+    PublishAssignments();
+}
+
 bool MidiConfigManager::LoadControllerMIDIConfigs(const std::string& path, const ParamNameResolver& resolver)
 {
     if (!LoadMIDIConfigs(path, true, resolver))

@@ -80,6 +80,9 @@ public:
     // stored first, as a save does); empty when it cannot be made.
     std::string MIDIConfigsText();
     virtual bool LoadMIDIConfigs(const std::string& path, bool intoDefaults, const ParamNameResolver& resolver);
+    // Without a file of the user's: the user's list and current configuration become what an
+    // empty file gives ("Empty", current), so the first learn makes a configuration of its own.
+    void StartWithoutUserFile();
     virtual bool LoadUserMIDIConfigs(const std::string& path);
     virtual bool ExportCurrentMIDIConfigOnFile(const std::string& path, const std::string& name);
     virtual bool ImportMIDIConfigFromFile(const std::string& path);

@@ -494,8 +494,8 @@ void BaseController::LoadMidiLearnFiles()
     if (!descriptionFolder.empty() && CanOpen(factory))
         LoadMIDIConfigs(factory, false, resolve);
     const std::string user = mUserFolder + "/plugin.prefmidi.xml";
-    if (CanOpen(user))
-        LoadMIDIConfigs(user, false, resolve);
+    if (!CanOpen(user) || !LoadMIDIConfigs(user, false, resolve))
+        StartWithoutUserFile();
 }
 
 void BaseController::SaveMidiLearnFile()
