@@ -3,13 +3,14 @@
 // group menu.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "jucekestovalib/src/actions/ComboboxActions.h"
+#include "jucekestovalib/src/actions/ExclusiveComboboxValue.h"
+#include "jucekestovalib/src/actions/GroupVoiceManager.h"
 #include "jucekestovalib/src/actions/GroupDispatcher.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "support/LogCapture.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

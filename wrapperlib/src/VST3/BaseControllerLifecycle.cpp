@@ -16,7 +16,7 @@
 
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
-#include "wrapperlib/src/VST3/KLookAndFeel.h"
+#include "wrapperlib/src/VST3/SharedLookAndFeel.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
@@ -706,7 +706,7 @@ void BaseController::JoinGuiUsers()
             {
                 // The host keeps the X error handler; the errors of JUCE's own connection stay ours.
                 XErrorGuard::PrepareForJuceDisplay();
-                juce::LookAndFeel& lookAndFeel = KLookAndFeel::GetInstance();
+                juce::LookAndFeel& lookAndFeel = SharedLookAndFeel::GetInstance();
                 juce::Desktop& desktop = juce::Desktop::getInstance();
                 XErrorGuard::AdoptJuceDisplay();
                 desktop.setDefaultLookAndFeel(&lookAndFeel);
@@ -754,10 +754,10 @@ void BaseController::LeaveGuiUsers()
         {
             LogError("gui", "look-and-feel release failed\n");
         }
-        KLookAndFeel::DeleteInstance();
+        SharedLookAndFeel::DeleteInstance();
     });
     if (!ran)
-        KLookAndFeel::DeleteInstance();
+        SharedLookAndFeel::DeleteInstance();
 }
 
 } // namespace Kestova::WrapperLib
