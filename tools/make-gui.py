@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from makegui.skin import (
     C, CELL_W, Description, GAP, H, HEADER_H, MARGIN, MOD_STRIP_ROOM, Screen, W, mod_source_footer,
-    modulation_manager_action, styles,
+    look_and_feel, modulation_manager_action, styles,
 )
 from makegui.sections import local_preset_save_popup, section_actions
 from makegui.browser import (
@@ -111,7 +111,7 @@ def build(description):
     <res name="75%" w="EDITOR_W * 0.75" h="EDITOR_H * 0.75"/>
     <res name="100%" w="EDITOR_W" h="EDITOR_H"/>
   </resolutions>
-{styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
+{look_and_feel()}{styles()}{message_line()}  <components x="0" y="0" w="EDITOR_W" h="EDITOR_H" bg-color="COL_BACK">
 """
     tail = f"""  </components>
   <actions>

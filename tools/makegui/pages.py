@@ -5,7 +5,7 @@ arpeggiator and effects."""
 from makegui.skin import (
     AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
-    TOOLBAR_X, UNDO_X, W,
+    TOOLBAR_X, UNDO_X, W, HISTORY_W,
 )
 from makegui.sections import effect_section_panel, function_section_panel
 from makegui.browser import info_chooser
@@ -143,7 +143,7 @@ def message_line():
 def history(s):
     """The undo history, over the page's top right corner while HISTORY has opened it; a click on
     a row goes back (or forward) to that state."""
-    w, h = 260, 320
+    w, h = HISTORY_W, 320
     x, y = W - MARGIN - w, HEADER_H + 4
     s.open_group("History", x, y, w, h, "panel", extra=' hide="1"')
     s.out(f'<undosystemdisplaylist title={s.title("History List")} predefined-style="history" x="8" y="8" '
@@ -256,7 +256,8 @@ def velocity_curve(s, x, y, w, h):
     s.out(f'<smartcomponent title={s.title("Velocity Curve Frame")} x="{ex}" y="34" w="{ew}" h="{eh}" '
           f'bg-color="COL_VALUE" intercept-mouse="0"/>')
     s.out(f'<browsablevelocityeditor title={s.title("Velocity Curves")} x="0" y="0" w="{w}" h="{h}" '
-          f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0">')
+          f'browser-text-color="COL_TEAL" browser-hover-color="COL_BUTTON" intercept-mouse="0" '
+          f'allow-click-on-children="1">')
     s.indent += 1
     # The points keep a hovered dot's radius (17 pixels for their 50-pixel handles) from every
     # edge, so that the corner points draw whole; the curve's axes run inside that margin.

@@ -264,6 +264,27 @@ def modulation_manager_action(d):
             f'    </modulationmanager>\n')
 
 
+# The undo history panel; its list's text stands 8 pixels in from its edges, and lists read
+# "padding-x" as a fraction of their width.
+HISTORY_W = 260
+HISTORY_LIST_W = HISTORY_W - 16
+HISTORY_PADDING = 8 / HISTORY_LIST_W
+
+# JUCE's own widgets (the popup menus) in the screen's colours, their rows at the screen's text
+# size: the menu font's point height, which gives rows of 18 pixels at 100 % with text as tall
+# as the labels'.
+MENU_FONT_POINTS = 11
+
+
+def look_and_feel():
+    colours = {"popupmenu-bg": "COL_SUB", "popupmenu-active-bg": "COL_BTNON", "popupmenu-text": "COL_LABEL",
+               "popupmenu-active-text": "COL_TEXT"}
+    rows = "".join(f'\n    <colour name="{name}" value="{C[colour]}"/>' for name, colour in colours.items())
+    return (f'  <lookandfeel>{rows}\n'
+            f'    <constants name="popupmenu-item-height" value="{MENU_FONT_POINTS}"/>\n'
+            f'  </lookandfeel>\n')
+
+
 def styles():
     return f"""  <predefined-styles>
     <predefined-style title="panel" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
@@ -294,7 +315,7 @@ def styles():
     <predefined-style title="history" bg-color="COL_PANEL" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="6" text-color="COL_LABEL" title-color="COL_TITLE"
                       header-color="COL_HEAD" bar-color="COL_TRACK" font="DejaVu Sans" font-title="DejaVu Sans"
-                      fontsize="11" fontsize-title="12" row-height="20" padding-x="8" scrollbar-width="6"
+                      fontsize="11" fontsize-title="12" row-height="20" padding-x="{HISTORY_PADDING:.4f}" scrollbar-width="6"
                       bg-hover-color="COL_SUB" bg-active-color="COL_BTNON" text-hover-color="COL_TEXT"
                       text-active-color="COL_TEAL" text-color-grey="COL_DIM"/>
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"

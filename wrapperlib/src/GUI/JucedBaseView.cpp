@@ -43,12 +43,15 @@ void OnJuceThread(const std::function<void()>& call)
 class JucedBaseView::BaseComponent : public juce::Component, private juce::AsyncUpdater
 {
 public:
-    BaseComponent(JucedBaseView& view, bool guiBuilt)
-        : juce::Component(kComponentName), mView(view), mGuiBuilt(guiBuilt)
+    BaseComponent(JucedBaseView& view, bool guiBuilt) : juce::Component(kComponentName), mView(view), mGuiBuilt(guiBuilt)
     {
         setOpaque(true);
     }
     ~BaseComponent() override { cancelPendingUpdate(); }
+
+    // Keys go up from the focused component (or come here when none has the focus): what no
+    // widget used reaches this top component.
+    bool keyPressed(const juce::KeyPress& key) override { return mView.HandleUnusedKey(key); }
 
     // The host is told the editor's size once the call that asked for another one has returned
     // (a host may not take a resize from inside its own onSize).
@@ -423,6 +426,22 @@ tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
     return EditorView::queryInterface(iid, obj);
+}
+
+bool JucedBaseView::HandleUnusedKey(const juce::KeyPress& key)
+{
+    if (mRoot == nullptr || !mRoot->HandleKey(key))
+        return false;
+    mKeyConsumed = true;
+    return true;
+}
+
+tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
+{
+    if (!mKeyConsumed)
+        return kResultFalse;
+    mKeyConsumed = false;
+    return kResultTrue;
 }
 
 } // namespace Kestova::WrapperLib

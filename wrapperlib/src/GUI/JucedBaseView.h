@@ -23,6 +23,7 @@
 
 namespace juce {
 class Component;
+class KeyPress;
 }
 
 namespace Kestova::WrapperLib {
@@ -49,10 +50,9 @@ public:
     Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
     Steinberg::tresult PLUGIN_API removed() override;
     Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
-    {
-        return Steinberg::kResultFalse;
-    }
+    // kResultTrue once after the editor used a key that reached its window, so that a host
+    // forwarding the same key does not act on it too; kResultFalse otherwise.
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16) override;
     Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
     {
         return Steinberg::kResultFalse;
@@ -104,6 +104,9 @@ public:
     bool IsAttachedToHost() const { return mAttachedWindow != nullptr; }
     // Whether the host's run loop drives JUCE for this view.
     bool HasHostRunLoop() const { return mRunLoop != nullptr; }
+    // A key reached the editor's window unused by its widgets: the root's shortcuts get it.
+    // Answers whether it was used (and then marks it consumed for onKeyDown).
+    bool HandleUnusedKey(const juce::KeyPress& key);
 
 private:
     class BaseComponent;
@@ -126,6 +129,7 @@ private:
     bool mDetached = false; // the controller ended: nothing more is attached
     static constexpr int kMaxSizeReminders = 3;
     int mRefusedSizes = 0; // host sizes refused since the last one taken
+    bool mKeyConsumed = false;
 };
 
 } // namespace Kestova::WrapperLib

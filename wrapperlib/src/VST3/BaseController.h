@@ -512,6 +512,10 @@ public:
     // Builds the editor's tree for `slot` into `root`. Here nothing: the product's controller
     // builds its screens (message thread).
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JucedViewComp* root);
+    // A new host view shows the editor: the editor takes the largest of its sizes that fits the
+    // screen (the one the size preference names when that fits). Here nothing: the product's
+    // builder knows its sizes (message thread).
+    virtual void FitEditorToScreen() {}
     // A new root and its tree; true when the tree was built.
     bool BuildGUI(bool checkMode);
     JucedViewComp* GetViewComp() const { return mViewComp.get(); }

@@ -40,6 +40,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
             mPlugView = created;
             mViewComp->SetBaseView(created);
+            FitEditorToScreen();
             // The new view shows the current values. A refresh is part of making the view, as
             // for a part's view: what listens for changes (the actions) takes it as no edit.
             GetSlot(0).mBuildingView = true;
