@@ -379,6 +379,8 @@ public:
 
     // (Re)creates one slot's parameter objects from its descriptors; false for a slot above 2.
     bool CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex);
+    // The macro model of a slot whose parameters were just made (the mapping file on the first).
+    void InitializeSlotMacros(std::int32_t slot);
     // Null (logged) for an unknown id.
     BaseParameter* FindBaseParameter(std::uint32_t paramId);
     // A slot's host parameter (a VstParam, or a helper of slot 0); null for internal ids.
