@@ -3,9 +3,12 @@
 #include "PluginRender.h"
 #include "XWindowAccess.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -602,6 +605,9 @@ int RunEditor(const EditorOptions& options)
     const juce::PluginDescription* description = ChoosePlugin(found, options.plugin);
     if (description == nullptr)
         return 1;
+    // The host's own fds (its message queue, its display) before the plug-in comes.
+    juce::Desktop::getInstance().getDisplays();
+    const std::vector<int> hostFds = juce::LinuxEventLoopInternal::getRegisteredFds();
     constexpr double kRate = 48000.0;
     auto instance = CreatePlugin(format, *description, kRate, 512);
     if (instance == nullptr)
@@ -737,6 +743,23 @@ int RunEditor(const EditorOptions& options)
             std::printf("error\tcannot write %s\n", options.finalShotPath.c_str());
             return 1;
         }
+    }
+    if (options.releaseWithEditorOpen) {
+        // The window stays (and is never deleted: JUCE's window tells its processor when it
+        // goes); the plug-in must leave nothing behind in the host's loop.
+        [[maybe_unused]] juce::AudioProcessorEditor* kept = editor.release();
+        instance->releaseResources();
+        instance.reset();
+        Pump(500);
+        const std::vector<int> after = juce::LinuxEventLoopInternal::getRegisteredFds();
+        int left = 0;
+        for (int fd : after)
+            left += std::find(hostFds.begin(), hostFds.end(), fd) == hostFds.end() ? 1 : 0;
+        std::printf("runloop\t%zu\t%zu\t%d\n", hostFds.size(), after.size(), left);
+        XWindow::Close();
+        std::printf("closed\n");
+        std::fflush(stdout);
+        return 0;
     }
     editor.reset();
     Pump(20);

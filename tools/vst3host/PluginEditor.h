@@ -31,6 +31,9 @@
 // end while the plug-in still shows a modal menu or window, Escape closes it ("note" record).
 // While a step sends MIDI, an audio thread plays the plug-in in real time (silence in, output
 // dropped) from the first step to the last.
+//   runloop  <before> <after> <left>    fds in the host's event loop before the plug-in came and
+//                                       after it was released with its editor open; left: the
+//                                       plug-in's fds still there
 // Message thread only.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +89,9 @@ struct EditorOptions
     int reopen = 0;
     double idleSeconds = 0.0;
     bool reference = false; // time an empty window's first frame too
+    // At the end the plug-in is released while its editor window stays open (as some hosts do),
+    // and the host's event loop is compared with before the plug-in came.
+    bool releaseWithEditorOpen = false;
     double timeoutSeconds = 10.0;
 };
 

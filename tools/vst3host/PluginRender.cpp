@@ -2,6 +2,7 @@
 
 #include "PluginAccess.h"
 #include "PluginState.h"
+#include "XWindowAccess.h"
 
 #include "render/ListenChecks.h"
 #include "render/WavFile.h"
@@ -216,6 +217,11 @@ std::unique_ptr<juce::AudioPluginInstance> CreatePlugin(juce::VST3PluginFormat& 
 
 int RenderScore(const RenderOptions& options, const Score& score)
 {
+    // A window needs the display, and this host keeps X errors of its own windows to itself.
+    if (options.withEditor && !XWindow::Open()) {
+        std::printf("error\tno X display\n");
+        return 1;
+    }
     juce::VST3PluginFormat format;
     const auto found = FindPlugins(format, options.where);
     const juce::PluginDescription* description = ChoosePlugin(found, options.plugin);
@@ -284,6 +290,20 @@ int RenderScore(const RenderOptions& options, const Score& score)
         while (!learnSettled.load())
             std::this_thread::yield();
     };
+    // An editor opened as a desktop host opens it, and given time to show, before the first block.
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (options.withEditor) {
+        editor.reset(instance->createEditorIfNeeded());
+        if (editor == nullptr) {
+            std::printf("error\tthe plug-in has no editor\n");
+            return 1;
+        }
+        editor->setTopLeftPosition(20, 20);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        std::printf("editor\topen\t%d\t%d\n", editor->getWidth(), editor->getHeight());
+    }
     // What the plug-in queued for the host while it started (restarts) is delivered before the
     // render, so a wait for a load counts only what follows it.
     if (options.waitForLoads) {
@@ -332,6 +352,10 @@ int RenderScore(const RenderOptions& options, const Score& score)
         }
     }
     audio.join();
+    if (editor != nullptr) {
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
     if (laterFailed.load())
         return 1;
     // What the host shows once the messages of the render were dispatched.

@@ -49,6 +49,7 @@ struct RenderOptions
     // With a range "--pre-roll A-B" the host renders one take per pre-roll A..B, each by a fresh
     // instance, into "<wav stem>-<pre-roll>.wav".
     int preRollLast = -1;
+    bool withEditor = false; // the plug-in's editor open in a window while it plays
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

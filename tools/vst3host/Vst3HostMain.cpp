@@ -135,6 +135,8 @@ int Usage()
                  "  --compare-display-after after playing, list parameters whose shown value differs\n"
                  "  --learn TITLE           arm the plug-in's MIDI learn on this parameter before playing;\n"
                  "                          the first controllers learned are waited for (\"learn\" records)\n"
+                 "  --editor                play with the plug-in's editor open in a window (from before the\n"
+                 "                          first block to after the last)\n"
                  "editor options (the editor opens in a top-level window; records as in tools/vst3host/PluginEditor.h):\n"
                  "  --screenshot FILE       the window's pixels after the first frame, as PNG\n"
                  "  --final-shot FILE       the window's pixels after the last stage\n"
@@ -165,6 +167,8 @@ int Usage()
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
                  "  --reopen N              close and reopen the editor N times\n"
                  "  --reference window      time an empty host window's first frame too\n"
+                 "  --release open          at the end release the plug-in with its editor still open (the\n"
+                 "                          window is kept) and list what is left in the host's event loop\n"
                  "  --idle S                the process's CPU while the open editor idles S seconds\n"
                  "  --plugin NAME           the plug-in class (default: the first found)\n"
                  "any command:\n"
@@ -253,6 +257,8 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.compareDisplayAfter = true;
         } else if (arg == "--learn" && hasValue) {
             options.learnTitle = argv[++i];
+        } else if (arg == "--editor") {
+            options.withEditor = true;
         } else {
             ok = false;
             error = "unknown or incomplete option \"" + arg + "\"";
@@ -399,6 +405,8 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             options.reopen = std::atoi(value.c_str());
         } else if (arg == "--reference" && value == "window") {
             options.reference = true;
+        } else if (arg == "--release" && value == "open") {
+            options.releaseWithEditorOpen = true;
         } else if (arg == "--idle") {
             options.idleSeconds = std::atof(value.c_str());
         } else if (arg == "--plugin") {

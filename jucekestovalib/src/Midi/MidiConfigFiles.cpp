@@ -274,6 +274,18 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool intoDefaul
     return false;
 }
 
+void MidiConfigManager::StartWithoutUserFile()
+{
+    if (FindConfigIndex(kEmptyConfigName, mUserConfigs) == -1) {
+        MidiAssignmentConfig empty;
+        empty.SetName(kEmptyConfigName);
+        mUserConfigs.push_back(std::move(empty));
+    }
+    if (mCurrentConfigName.empty())
+        LoadConfig(kEmptyConfigName);
+    PublishAssignments();
+}
+
 bool MidiConfigManager::LoadControllerMIDIConfigs(const std::string& path, const ParamNameResolver& resolver)
 {
     if (!LoadMIDIConfigs(path, true, resolver))
@@ -284,18 +296,9 @@ bool MidiConfigManager::LoadControllerMIDIConfigs(const std::string& path, const
 bool MidiConfigManager::SaveMIDIConfigs(const std::string& path)
 {
     try {
-        if (!IsReservedName(mCurrentConfigName) && mWorkingConfig.IsModified())
-            SaveCurrentConfig();
         auto document = std::make_unique<XmlDocument>();
-        XmlNode* root = xml_tools::AddDeclarationAndRoot(document.get());
-        if (root == nullptr) {
-            MIDI_LOG("midi", kSaveFunction, " Error on opening XML document.");
+        if (!FillConfigsDocument(*document))
             return false;
-        }
-        XmlNode* current = xml_tools::AppendChildNode(*document, "defaultmidiconfig", root);
-        xml_tools::AddAttribute(*document, current, "name", mCurrentConfigName);
-        for (const MidiAssignmentConfig& config : mUserConfigs)
-            WriteMidiConfigToXml(*document, root, config);
         // Written beside the file and renamed over it: a failed save leaves the old file whole.
         if (!xml_tools::WriteDocumentToFile(path, document.get())) {
             MIDI_LOG("midi", kSaveFunction, " Failed to save midi config pref on file ", path);
@@ -309,6 +312,38 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& path)
         MIDI_LOG("description", kSaveFunction, "[XML] Error on write midi config file ", path);
     }
     return false;
+}
+
+std::string MidiConfigManager::MIDIConfigsText()
+{
+    try {
+        auto document = std::make_unique<XmlDocument>();
+        std::string text;
+        if (FillConfigsDocument(*document))
+            xml_tools::PrintNode(text, document.get(), 0, 0);
+        return text;
+    } catch (const std::exception& error) {
+        MIDI_LOG("description", kSaveFunction, "[XML] Error on making the midi config text : ", OneLine(error.what()));
+    } catch (...) {
+        MIDI_LOG("description", kSaveFunction, "[XML] Error on making the midi config text");
+    }
+    return {};
+}
+
+bool MidiConfigManager::FillConfigsDocument(XmlDocument& document)
+{
+    if (!IsReservedName(mCurrentConfigName) && mWorkingConfig.IsModified())
+        SaveCurrentConfig();
+    XmlNode* root = xml_tools::AddDeclarationAndRoot(&document);
+    if (root == nullptr) {
+        MIDI_LOG("midi", kSaveFunction, " Error on opening XML document.");
+        return false;
+    }
+    XmlNode* current = xml_tools::AppendChildNode(document, "defaultmidiconfig", root);
+    xml_tools::AddAttribute(document, current, "name", mCurrentConfigName);
+    for (const MidiAssignmentConfig& config : mUserConfigs)
+        WriteMidiConfigToXml(document, root, config);
+    return true;
 }
 
 bool MidiConfigManager::ExportCurrentMIDIConfigOnFile(const std::string& path, const std::string& name)

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace rapidxml {
+template <class Ch> class xml_document;
+} // namespace rapidxml
+
 namespace Kestova::JuceKestovaLib {
 
 class MidiConfigManager
@@ -72,7 +76,13 @@ public:
     virtual std::string GetCurrentConfigName() const;
     virtual void LoadConfig(const std::string& name);
     virtual bool SaveMIDIConfigs(const std::string& path);
+    // The text SaveMIDIConfigs writes for the configurations as they are now (the working copy
+    // stored first, as a save does); empty when it cannot be made.
+    std::string MIDIConfigsText();
     virtual bool LoadMIDIConfigs(const std::string& path, bool intoDefaults, const ParamNameResolver& resolver);
+    // Without a file of the user's: the user's list and current configuration become what an
+    // empty file gives ("Empty", current), so the first learn makes a configuration of its own.
+    void StartWithoutUserFile();
     virtual bool LoadUserMIDIConfigs(const std::string& path);
     virtual bool ExportCurrentMIDIConfigOnFile(const std::string& path, const std::string& name);
     virtual bool ImportMIDIConfigFromFile(const std::string& path);
@@ -142,6 +152,9 @@ protected:
     std::set<IListener*> mListeners;
 
 private:
+    // The saved file's document: the working copy stored first, as a save does. False when the
+    // document cannot be made.
+    bool FillConfigsDocument(rapidxml::xml_document<char>& document);
     static void StoreInList(const std::string& name, const MidiAssignmentConfig& config, ConfigList& list);
 
     MidiAssignmentConfig mFallbackConfig;

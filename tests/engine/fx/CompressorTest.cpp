@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -259,6 +260,66 @@ TEST(FxCompressor, AShortNoteAtTheHighestInputGainStaysWithin12DbOfTheCurve)
         // The note is still compressed, not muted: it comes out near the curve's level at most.
         EXPECT_GT(ZephTest::Sound::Db(peak), curveDb - 1.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The input gain swept over its whole range (-18 to +18 dB and back, a step every block) while a
+// note plays into the compressor at its hardest (lowest threshold, highest ratio, make-up on), at
+// every rate the plug-in runs at and with the attack and release at their extremes: the output
+// never rises above the bound of the single note at the highest input gain, 12 dB over where the
+// static curve puts the loudest input the sweep reaches.
+TEST(FxCompressor, ASweptInputGainStaysWithin12DbOfTheCurveAtEveryRate)
+{
+    constexpr double kAmplitude = 0.02;
+    constexpr float kTopGainDb = 18.0f;
+    const double levelDb = ZephTest::Sound::Db(kAmplitude) + kTopGainDb;
+    const double boundDb = levelDb + Compressor::ComputeGainDb(static_cast<float>(levelDb), -80.0f, 100.0f, 0.0f) +
+                           Compressor::ComputeMakeupDb(-80.0f, 100.0f, 0.0f) + Compressor::kMaxAttackLagDb + 0.1;
+    struct Times
+    {
+        float attackMs;
+        float releaseMs;
+    };
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (const Times times : {Times{0.01f, 1.0f}, Times{0.01f, 2000.0f}, Times{1000.0f, 1.0f}, Times{1000.0f, 2000.0f}})
+            for (const bool smoothDetector : {false, true}) {
+                const std::string name = std::to_string(static_cast<int>(rate)) + " Hz, attack " +
+                                         std::to_string(times.attackMs) + " ms, release " +
+                                         std::to_string(times.releaseMs) + " ms" +
+                                         (smoothDetector ? ", smoothed detector" : "");
+                const Setting extreme{.threshold = -80.0f, .ratio = 100.0f, .attackMs = times.attackMs,
+                                      .releaseMs = times.releaseMs, .makeup = true, .smoothDetector = smoothDetector};
+                auto fx = MakeCompressor(extreme, rate);
+                fx->SetPlainParameter(Compressor::kInputGain, -kTopGainDb);
+                fx->Reset(true);
+                ZephTest::Sound::Renderer renderer(*fx, rate, 2, 2);
+                const std::uint32_t frames = renderer.FramesPerBlock();
+                const auto blocks = static_cast<std::uint32_t>(std::ceil(1.2 * rate / frames));
+                const std::uint32_t half = blocks / 2;
+                std::size_t n = 0;
+                const auto out = renderer.Render(blocks, [&](std::uint32_t block, std::vector<Signal>& in) {
+                    // Up over the first half, down over the second.
+                    const float t = block < half ? static_cast<float>(block) / static_cast<float>(half)
+                                                 : static_cast<float>(blocks - block) / static_cast<float>(blocks - half);
+                    fx->SetPlainParameter(Compressor::kInputGain, -kTopGainDb + 2.0f * kTopGainDb * t);
+                    for (std::uint32_t i = 0; i < frames; ++i, ++n) {
+                        const auto v = static_cast<float>(
+                            kAmplitude * std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(n) / rate));
+                        in[0][i] = v;
+                        in[1][i] = v;
+                    }
+                });
+                double peak = 0.0;
+                for (const Signal& channel : out)
+                    for (const float v : channel) {
+                        ASSERT_TRUE(std::isfinite(v)) << name;
+                        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+                    }
+                EXPECT_LE(ZephTest::Sound::Db(peak), boundDb) << name << ": peak " << peak;
+            }
 }
 
 } // namespace

@@ -327,6 +327,33 @@ TEST_F(HostedEditor, TheMessageLineShowsTheValueOfTheWidgetUnderTheMouse)
     EXPECT_EQ(PixelAt(run, "dragged", lineEnd), "1F4A4A") << run.output;
 }
 
+// Opening the editor changes nothing the plug-in plays: the default chord (C major, velocity 100,
+// held 1 s of 2) renders to the same samples with the editor open in its window all along as
+// without one, in the same host and on the same X server.
+TEST_F(HostedEditor, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
+{
+    std::string plain;
+    std::string plainRms;
+    for (const char* editor : {"", " --editor"}) {
+        const std::string wav = (work.Path() / "chord.wav").string();
+        const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav) + " 48000 512 2" + editor,
+                                    kScreen, XServer::kPrivate);
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run.All("rms").size(), 1u) << run.output;
+        const std::string rms = run.All("rms")[0][1];
+        EXPECT_GT(std::atof(rms.c_str()), 0.01) << "the chord sounds" << editor;
+        const std::string bytes = ZephTest::ReadFile(wav);
+        if (*editor == 0) {
+            plain = bytes;
+            plainRms = rms;
+            continue;
+        }
+        EXPECT_EQ(run.All("editor").size(), 1u) << run.output;
+        EXPECT_EQ(rms, plainRms) << "RMS with the editor open against without";
+        EXPECT_TRUE(bytes == plain) << "the render with the editor open differs from the one without";
+    }
+}
+
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks
 // (the run ends), and the process keeps its memory.
 TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
@@ -341,6 +368,23 @@ TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithout
     // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
     EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
 #endif
+    EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
+}
+
+// Some hosts release the plug-in with its editor still open. After twenty closings and
+// reopenings, the last instance goes while its window stays: the host's loop keeps serving its
+// own events for a while, and none of the plug-in's fds is left registered in it (the
+// sanitizer build also sees no use of freed memory on the way).
+TEST_F(HostedEditor, ReleasedWithItsEditorOpenThePlugInLeavesNothingInTheHostsLoop)
+{
+    const HostRun run = Editor("--reopen 20 --release open");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
+    ASSERT_EQ(run.All("runloop").size(), 1u) << run.output;
+    const Record loop = run.All("runloop")[0];
+    ASSERT_EQ(loop.size(), 4u) << run.output;
+    EXPECT_EQ(loop[3], "0") << "the plug-in's fds left in the host's loop: " << run.output;
+    EXPECT_EQ(loop[1], loop[2]) << run.output;
     EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
 }
 

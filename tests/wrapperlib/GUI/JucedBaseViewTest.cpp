@@ -1,8 +1,8 @@
 // The editor view as a host meets it, on the product controller initialised on the built bundle:
 // every view type gets the editor, the tree is built once across close and reopen, the view
-// takes only X11 embed windows, the host cannot resize it, a frame with a run loop makes the
-// host's thread JUCE's message thread while it is set, and a content scale resizes the host
-// window through the frame.
+// takes only X11 embed windows, the host cannot resize it (sizes it does not have are refused and
+// the host is told the size it got), a frame with a run loop makes the host's thread JUCE's
+// message thread while it is set, and a content scale resizes the host window through the frame.
 
 #include "support/vst3/BundleController.h"
 #include "basictools/resources/Resources.h"
@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #ifndef ZEPH_VST3_BUNDLE
@@ -199,6 +202,110 @@ TEST_F(EditorView, AChangedGuiSizeResizesTheOpenEditorThroughTheHost)
     EXPECT_TRUE(frame.sizes.empty()) << "the same size asks nothing";
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     view->release();
+}
+
+// A host that asks the editor for sizes it does not have (none, one pixel, negative, larger than
+// any window, another of its own sizes) gets kResultFalse: the editor keeps the size it has (its
+// window, what getSize answers and what it draws at), and the host is told that size through
+// the frame once the call returned. Its own size is taken. Drawn on an X display in a host window
+// after each case, so an editor that took a size of 32767 x 32767 would allocate and paint it.
+TEST_F(EditorView, SizesTheEditorDoesNotHaveAreRefusedAndTheHostIsToldItsSize)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    ZephTest::Vst3::RunLoop loop;
+    RecordingFrame frame(&loop);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    std::unique_ptr<juce::Component> hostWindow;
+    void* handle = nullptr;
+    JuceMessageThread::CallOnMessageThread([&] {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+        hostWindow = std::make_unique<juce::Component>();
+        hostWindow->setBounds(0, 0, kEditorWidth, kEditorHeight);
+        hostWindow->addToDesktop(0);
+        handle = hostWindow->getPeer() != nullptr ? hostWindow->getPeer()->getNativeHandle() : nullptr;
+    });
+    if (handle != nullptr) {
+        ASSERT_EQ(view->attached(handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+    }
+    auto* base = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(base, nullptr);
+    const auto baseSize = [&] {
+        juce::Rectangle<int> bounds;
+        JuceMessageThread::CallOnMessageThread([&] { bounds = base->GetBaseComponent()->getBounds(); });
+        return bounds;
+    };
+    const auto guiSize = static_cast<std::uint32_t>(controller->ResolveParamName("GUI Size"));
+    struct Size
+    {
+        const char* name;
+        ViewRect rect;
+    };
+    struct Scale
+    {
+        float value;
+        int width;
+        int height;
+    };
+    const Scale scales[] = {{0.0f, kEditorWidth / 2, kEditorHeight / 2},
+                            {0.5f, kEditorWidth * 3 / 4, kEditorHeight * 3 / 4},
+                            {1.0f, kEditorWidth, kEditorHeight}};
+    for (const Scale& scale : scales) {
+        controller->SetParamValue(kChangeFromController, guiSize, ParamValue(scale.value));
+        loop.Pump(0);
+        std::vector<Size> sizes = {
+            {"0 x 0", ViewRect(0, 0, 0, 0)},
+            {"1 x 1", ViewRect(0, 0, 1, 1)},
+            {"16384 x 16384", ViewRect(0, 0, 16384, 16384)},
+            {"32767 x 32767", ViewRect(0, 0, 32767, 32767)},
+            {"30000 x 30000 at an offset", ViewRect(100, 50, 30100, 30050)},
+            {"negative", ViewRect(0, 0, -640, -480)},
+            {"right before left", ViewRect(500, 500, 10, 10)},
+            {"INT32_MAX x INT32_MAX", ViewRect(0, 0, INT32_MAX, INT32_MAX)},
+        };
+        for (const Scale& other : scales)
+            sizes.push_back({other.value == scale.value ? "its own size" : "another editor size",
+                             ViewRect(20, 30, 20 + other.width, 30 + other.height)});
+        for (Size& asked : sizes) {
+            const std::string name = std::string(asked.name) + " at GUI size " + std::to_string(scale.value);
+            const bool own = asked.rect.getWidth() == scale.width && asked.rect.getHeight() == scale.height;
+            frame.sizes.clear();
+            ViewRect constrained = asked.rect;
+            ASSERT_EQ(view->checkSizeConstraint(&constrained), kResultOk) << name;
+            EXPECT_EQ(constrained.getWidth(), scale.width) << name;
+            EXPECT_EQ(constrained.getHeight(), scale.height) << name;
+            ViewRect given = asked.rect;
+            EXPECT_EQ(view->onSize(&given), own ? kResultTrue : kResultFalse) << name;
+            ViewRect now;
+            ASSERT_EQ(view->getSize(&now), kResultOk) << name;
+            EXPECT_EQ(now.getWidth(), scale.width) << name;
+            EXPECT_EQ(now.getHeight(), scale.height) << name;
+            EXPECT_EQ(baseSize().getWidth(), scale.width) << name;
+            EXPECT_EQ(baseSize().getHeight(), scale.height) << name;
+            // The editor draws (and a refused size reaches the host) before the next case.
+            for (int turn = 0; turn < 5; ++turn) {
+                loop.Pump(5);
+                JuceMessageThread::CallOnMessageThread([&] {
+                    if (base->GetBaseComponent()->isShowing())
+                        base->GetBaseComponent()->repaint();
+                });
+            }
+            if (own) {
+                EXPECT_TRUE(frame.sizes.empty()) << name << ": nothing to tell the host";
+            } else {
+                ASSERT_FALSE(frame.sizes.empty()) << name << ": the host is told the size it got";
+                EXPECT_EQ(frame.sizes.back().getWidth(), scale.width) << name;
+                EXPECT_EQ(frame.sizes.back().getHeight(), scale.height) << name;
+            }
+        }
+    }
+    if (handle != nullptr) {
+        ASSERT_EQ(view->removed(), kResultOk);
+    }
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    view->release();
+    JuceMessageThread::CallOnMessageThread([&] { hostWindow.reset(); });
 }
 
 // What the view does after asking the host for a size, by host kind: only the Cubase family

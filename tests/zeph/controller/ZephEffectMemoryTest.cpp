@@ -6,6 +6,7 @@
 
 #include "engine/support/CountingAllocatorHooks.inl"
 
+#include "LyingHostLists.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/vst3/HostObjects.h"
@@ -17,6 +18,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -306,6 +308,34 @@ TEST(ZephEffectMemory, APresetLoadedWhilePlayingSoundsAsTheSamePresetLoadedFresh
         energy += Energy(expected[b]);
     }
     EXPECT_GT(energy, 0.0);
+}
+
+// Event and parameter lists whose counts lie (INT32_MAX, negative, failing getters) cost the
+// audio thread no allocation either: the clamped loops read them in place.
+TEST(ZephAudioAllocations, ListsWhoseCountsLieAllocateNothingInProcess)
+{
+    Player player;
+    player.Play({}, 45);
+    player.Play();
+    for (const bool fails : {false, true})
+        for (const int32 count : {INT32_MAX, -1, 2048}) {
+            ZephTest::LyingEventList events(count, fails);
+            ZephTest::LyingParameterChanges changes(count, count, fails, 0);
+            ProcessData& record = player.data.Block(kBlock, false, kRate);
+            record.inputEvents = &events;
+            record.inputParameterChanges = &changes;
+            std::size_t allocations = 0;
+            {
+                ZephTest::ScopedAllocationCounter counter;
+                EXPECT_EQ(player.controller->process(record), kResultOk);
+                allocations = counter.Count();
+            }
+            EXPECT_EQ(allocations, 0u) << "count " << count << (fails ? ", failing getters" : "");
+            if (count > 0) {
+                EXPECT_GT(events.calls, 0) << "the events were read";
+                EXPECT_GT(changes.calls, 0) << "the parameter changes were read";
+            }
+        }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The built plug-in against a hostile host and file system: stored values outside 0…1, streams
 // that give a few bytes per read, featured-preset items that climb out of the preset folder,
 // FIFOs in place of data files, bus arrangements the plug-in does not have and output layouts
-// the engine does not write, and stops from another thread while blocks run.
+// the engine does not write, stops from another thread while blocks run, and event and
+// parameter lists whose counts lie.
 
 #include "BundleInstance.h"
+#include "LyingHostLists.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -19,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -336,6 +341,69 @@ TEST_F(ZephHostile, SetActiveFromAnotherThreadNeverLeavesABlockUnwritten)
     stop.store(true);
     toggler.join();
     EXPECT_EQ(unwritten, 0u) << "of " << blocks << " blocks, " << toggles.load() << " toggles";
+}
+
+// A host's counts are claims the plug-in cannot trust: whatever an event or parameter list
+// reports, one block reads a bounded number of entries (the getters' calls are counted: a loop
+// to INT32_MAX would make about two thousand million and hold the audio thread for seconds) and
+// every output sample is written.
+TEST_F(ZephHostile, ListsWhoseCountsLieAreReadWithinABlock)
+{
+    using ZephTest::LyingEventList;
+    using ZephTest::LyingParameterChanges;
+    ASSERT_TRUE(module.IsLoaded()) << module.Error();
+    Instance a(module, host);
+    ASSERT_TRUE(a.ready);
+    // Far more than the packet lists of one block hold (1,024 MIDI packets, 16,384 parameter
+    // packets per slot), far less than a loop to the host's count.
+    constexpr std::int64_t kMostCalls = 1 << 20;
+    struct Case
+    {
+        const char* name;
+        int32 count;
+        bool fails;
+    };
+    const Case counts[] = {{"0", 0, false},
+                           {"1", 1, false},
+                           {"2048", 2048, false},
+                           {"INT32_MAX", INT32_MAX, false},
+                           {"-1", -1, false},
+                           {"INT32_MIN", INT32_MIN, false},
+                           {"INT32_MAX, failing getters", INT32_MAX, true},
+                           {"2048, failing getters", 2048, true}};
+    ProcessDataBuilder data(kBlock);
+    // Blocks of an honest host between the cases.
+    const auto play = [&](const std::string& name) {
+        data.inputEvents.Clear();
+        for (int block = 0; block < 3; ++block)
+        {
+            data.FillOutputs(kUntouched);
+            EXPECT_EQ(a.processor->process(data.Block(kBlock, true, kRate)), kResultOk) << name;
+            EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << name << ", block " << block;
+        }
+    };
+    for (const Case& c : counts)
+    {
+        LyingEventList events(c.count, c.fails);
+        data.FillOutputs(kUntouched);
+        ProcessData& block = data.Block(kBlock, true, kRate);
+        block.inputEvents = &events;
+        EXPECT_EQ(a.processor->process(block), kResultOk) << "events " << c.name;
+        EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << "events " << c.name;
+        EXPECT_LE(events.calls, kMostCalls) << "events " << c.name;
+        // Queues of the master volume, and queues that each claim the count as their points.
+        for (const int32 points : {1, c.count})
+        {
+            LyingParameterChanges changes(c.count, points, c.fails, 0);
+            data.FillOutputs(kUntouched);
+            ProcessData& withChanges = data.Block(kBlock, true, kRate);
+            withChanges.inputParameterChanges = &changes;
+            EXPECT_EQ(a.processor->process(withChanges), kResultOk) << "queues " << c.name << ", points " << points;
+            EXPECT_EQ(Untouched(data, {2}, -1, kBlock), 0u) << "queues " << c.name << ", points " << points;
+            EXPECT_LE(changes.calls, kMostCalls) << "queues " << c.name << ", points " << points;
+        }
+        play(c.name);
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The built plug-in through the prober, from a private copy of the bundle: initialisation, the
 // units and program list, JUCE shared by two instances, the user's files written at terminate
-// and read back, and sound from the real engine.
+// when the session changed them and read back, a scan that writes nothing, and sound from the
+// real engine.
 
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "support/vst3/PluginModule.h"
+#include "wrapperlib/src/VST3/IMidiLearnControl.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -61,6 +64,30 @@ protected:
         session.component = Create(session.module);
         ASSERT_TRUE(session.component);
         ASSERT_EQ(session.component->initialize(&session.host), kResultOk);
+    }
+
+    static ParamID FindByTitle(IEditController& controller, const std::string& title)
+    {
+        for (int32 index = 0; index < controller.getParameterCount(); ++index) {
+            ParameterInfo info{};
+            if (controller.getParameterInfo(index, info) == kResultOk && Text(info.title) == title)
+                return info.id;
+        }
+        return kNoParamId;
+    }
+
+    // What a user changes that a user's file keeps: controller 74 learned for the filter cutoff.
+    void ChangeUserFiles(Session& session)
+    {
+        auto controller = Query<IEditController>(session.component);
+        auto learn = Query<Kestova::WrapperLib::IMidiLearnControl>(session.component);
+        ASSERT_TRUE(controller && learn);
+        const ParamID cutoff = FindByTitle(*controller, "Filter Cutoff");
+        ASSERT_NE(cutoff, kNoParamId);
+        const auto helper74 = static_cast<ParamID>(controller->getParameterCount() - 2080 + 74);
+        ASSERT_EQ(learn->armMidiLearn(cutoff), kResultOk);
+        ASSERT_EQ(controller->setParamNormalized(helper74, 64.0 / 127.0), kResultOk);
+        ASSERT_EQ(learn->armMidiLearn(kNoParamId), kResultOk);
     }
 };
 
@@ -162,7 +189,8 @@ TEST_F(ZephPlugin, InstancesWithoutAnEditorNeverStartTheGuiLayer)
 }
 
 // The MIDI-learn file of the user: loaded after the factory one at initialize, written back
-// (whole, through a rename) at terminate; the preferences file beside it.
+// (whole, through a rename) at terminate when the session changed it; the preferences file beside
+// it, with the values the user set. A session that changes nothing writes neither.
 TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
 {
     BundleCopy bundle;
@@ -171,31 +199,33 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
     {
         Session session(bundle);
         ASSERT_NO_FATAL_FAILURE(Start(session));
-        auto& component = session.component;
         EXPECT_TRUE(fs::is_directory(bundle.UserFolder())) << "initialize creates the user folder";
         EXPECT_FALSE(fs::exists(midi));
-        ASSERT_EQ(component->terminate(), kResultOk);
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+    }
+    EXPECT_FALSE(fs::exists(midi)) << "nothing was learned";
+    EXPECT_FALSE(fs::exists(prefs)) << "no preference was set";
+    {
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_NO_FATAL_FAILURE(ChangeUserFiles(session));
+        ASSERT_EQ(session.component->terminate(), kResultOk);
     }
     ASSERT_TRUE(fs::exists(midi));
-    ASSERT_TRUE(fs::exists(prefs));
+    EXPECT_FALSE(fs::exists(prefs)) << "every preference has its default";
     const std::string written = ZephTest::ReadFile(midi);
     EXPECT_NE(written.find("defaultmidiconfig"), std::string::npos) << written;
+    EXPECT_NE(written.find("controller=\"74\""), std::string::npos) << written;
     for (const auto& entry : fs::directory_iterator(bundle.UserFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file left";
 
-    // Parameters kept in the preferences file are written with their values at terminate.
-    const std::string guiSize = "<param name=\"GUI Size\" value=\"1.000000\"";
-    const std::string antiAliasing = "<param name=\"Anti-aliasing\" value=\"1.000000\"";
-    std::string preferences = ZephTest::ReadFile(prefs);
-    ASSERT_NE(preferences.find(guiSize), std::string::npos) << preferences;
-    ASSERT_NE(preferences.find(antiAliasing), std::string::npos) << preferences;
-    // The next session reads the user's values back: its own terminate writes them again.
-    preferences.replace(preferences.find(guiSize), guiSize.size(), "<param name=\"GUI Size\" value=\"0.500000\"");
-    preferences.replace(preferences.find(antiAliasing), antiAliasing.size(),
-                        "<param name=\"Anti-aliasing\" value=\"0.000000\"");
+    // The preferences the user set (in an earlier session) stay as they are.
+    const std::string preferences = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                                    "<param name=\"GUI Size\" value=\"0.500000\"/>\n"
+                                    "<param name=\"Anti-aliasing\" value=\"0.000000\"/>\n</rootnode>\n";
     ZephTest::WriteFile(prefs, preferences);
 
-    // A configuration the user saved is read back and written again by the next session.
+    // A configuration the user saved is read back and kept.
     std::string edited = written;
     const std::string from = "<defaultmidiconfig";
     const auto at = edited.find(from);
@@ -213,6 +243,73 @@ TEST_F(ZephPlugin, UserFilesAreWrittenAtTerminateAndReadBack)
     EXPECT_NE(again.find("<param name=\"Anti-aliasing\" value=\"0.000000\""), std::string::npos) << again;
 }
 
+// A host that only scans the plug-in (the factory's class infos, then an instance initialised,
+// asked for its buses and parameters and terminated, as JUCE's and Ardour's scanners do) in a
+// fresh per-user folder reads and writes nothing of the user's, and nothing in the bundle. Two
+// sessions in turn after one that learned a controller leave the MIDI learn file byte for byte
+// as it was, untouched.
+TEST_F(ZephPlugin, AScanWritesNoFileAndLaterSessionsLeaveTheLearnFileAsItWas)
+{
+    BundleCopy bundle;
+    const auto files = [](const fs::path& root) {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (auto entry = fs::recursive_directory_iterator(root, error); !error && entry != fs::recursive_directory_iterator();
+             entry.increment(error))
+            if (entry->is_regular_file())
+                found.push_back(entry->path().string() + " " + std::to_string(entry->file_size()) + " " +
+                                std::to_string(entry->last_write_time().time_since_epoch().count()));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto bundleBefore = files(bundle.Bundle());
+    {
+        Session session(bundle);
+        ASSERT_TRUE(session.module.IsLoaded()) << session.module.Error();
+        IPluginFactory* factory = session.module.Factory();
+        PFactoryInfo info{};
+        EXPECT_EQ(factory->getFactoryInfo(&info), kResultOk);
+        for (int32 index = 0; index < factory->countClasses(); ++index) {
+            PClassInfo classInfo{};
+            EXPECT_EQ(factory->getClassInfo(index, &classInfo), kResultOk);
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        for (const MediaType type : {kAudio, kEvent})
+            for (const BusDirection direction : {kInput, kOutput})
+                for (int32 bus = 0; bus < session.component->getBusCount(type, direction); ++bus) {
+                    BusInfo businfo{};
+                    EXPECT_EQ(session.component->getBusInfo(type, direction, bus, businfo), kResultOk);
+                }
+        auto controller = Query<IEditController>(session.component);
+        ASSERT_TRUE(controller);
+        for (int32 index = 0; index < controller->getParameterCount(); ++index) {
+            ParameterInfo parameter{};
+            controller->getParameterInfo(index, parameter);
+        }
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+    }
+    EXPECT_EQ(files(bundle.DataHome()), std::vector<std::string>{}) << "the scan wrote into the user's folder";
+    EXPECT_EQ(files(bundle.Bundle()), bundleBefore) << "the scan wrote into the bundle";
+
+    const fs::path midi = bundle.UserFolder() / "plugin.prefmidi.xml";
+    {
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_NO_FATAL_FAILURE(ChangeUserFiles(session));
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+    }
+    ASSERT_TRUE(fs::exists(midi));
+    const std::string learned = ZephTest::ReadFile(midi);
+    const auto learnedFiles = files(bundle.UserFolder());
+    for (int turn = 1; turn <= 2; ++turn) {
+        Session session(bundle);
+        ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+        EXPECT_EQ(ZephTest::ReadFile(midi), learned) << "session " << turn;
+        EXPECT_EQ(files(bundle.UserFolder()), learnedFiles) << "session " << turn << " wrote the user's files";
+    }
+}
+
 // The user's files go to the per-user product folder, never into the bundle (a shared install
 // holds what was shipped); the ones an earlier version kept in a writable bundle are taken over
 // once and left there.
@@ -223,10 +320,10 @@ TEST_F(ZephPlugin, TheUsersFilesGoToThePerUserFolderAndThoseOfTheBundleAreTakenO
     {
         Session session(bundle);
         ASSERT_NO_FATAL_FAILURE(Start(session));
+        ASSERT_NO_FATAL_FAILURE(ChangeUserFiles(session));
         ASSERT_EQ(session.component->terminate(), kResultOk);
     }
     EXPECT_EQ(bundle.UserFolder(), perUser / "tmp");
-    ASSERT_TRUE(fs::exists(perUser / "tmp" / "plugin.pref.xml"));
     ASSERT_TRUE(fs::exists(perUser / "tmp" / "plugin.prefmidi.xml"));
     EXPECT_FALSE(fs::exists(bundle.Contents() / "tmp")) << "nothing is written into the bundle";
     EXPECT_FALSE(fs::exists(bundle.Contents() / "User"));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -39,17 +40,22 @@ void OnJuceThread(const std::function<void()>& call)
 
 // The component the host window holds: black where the root does not reach, and the failure
 // text when the GUI could not be built.
-class JucedBaseView::BaseComponent : public juce::Component
+class JucedBaseView::BaseComponent : public juce::Component, private juce::AsyncUpdater
 {
 public:
     BaseComponent(JucedBaseView& view, bool guiBuilt) : juce::Component(kComponentName), mView(view), mGuiBuilt(guiBuilt)
     {
         setOpaque(true);
     }
+    ~BaseComponent() override { cancelPendingUpdate(); }
 
     // Keys go up from the focused component (or come here when none has the focus): what no
     // widget used reaches this top component.
     bool keyPressed(const juce::KeyPress& key) override { return mView.HandleUnusedKey(key); }
+
+    // The host is told the editor's size once the call that asked for another one has returned
+    // (a host may not take a resize from inside its own onSize).
+    void TellHostLater() { triggerAsyncUpdate(); }
 
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
     void paintOverChildren(juce::Graphics& g) override
@@ -63,6 +69,8 @@ public:
     }
 
 private:
+    void handleAsyncUpdate() override { mView.ResizeToContent(true); }
+
     JucedBaseView& mView;
     bool mGuiBuilt;
 };
@@ -162,6 +170,37 @@ void JucedBaseView::DetachRoot()
     });
 }
 
+void JucedBaseView::DetachFromController()
+{
+    // The controller ends while the host still holds this view (and may keep its window open):
+    // nothing of the plug-in's may be left in the host's run loop or on JUCE's desktop once JUCE
+    // goes with the last instance. The host's loop stays counted until the host unsets the frame.
+    OnJuceThread([this] {
+        if (mRoot != nullptr) {
+            if (mBase != nullptr && mRoot->getParentComponent() == mBase.get())
+                mBase->removeChildComponent(mRoot);
+            mRoot->setTransform({});
+            if (mRoot->GetBaseView() == this)
+                mRoot->SetBaseView(nullptr);
+            mRoot = nullptr;
+        }
+        if (mBase != nullptr && mBase->isOnDesktop())
+            mBase->removeFromDesktop();
+        mBase.reset();
+        mIdle = nullptr;
+    });
+    DetachIdleTimer();
+    mDetached = true;
+    // The controller goes when the host releases the plug-in, not when it releases this view: its
+    // end is what stops JUCE and takes the plug-in's fds out of the host's loop. (Our caller, the
+    // controller's terminate, still holds it: it is not freed here.)
+    if (controller != nullptr) {
+        Vst::EditController* ending = controller;
+        controller = nullptr;
+        ending->release();
+    }
+}
+
 juce::Component* JucedBaseView::GetBaseComponent() const
 {
     return mBase.get();
@@ -185,8 +224,12 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
 {
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
+    if (mDetached)
+        return kResultFalse;
     CLog::LogMessage("gui", LOG_NOTICE, "In : JucedBaseView::attached");
     OnJuceThread([this, parent, type] {
+        if (mBase == nullptr)
+            return;
         if (mBase->isOnDesktop())
             mBase->removeFromDesktop();
         mBase->setOpaque(true);
@@ -245,12 +288,37 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr)
         return kResultOk;
-    OnJuceThread([this, newSize] {
-        rect = *newSize;
+    tresult result = kResultTrue;
+    OnJuceThread([this, newSize, &result] {
+        // The editor has the sizes its screen has (and the content scale gives): a host's other
+        // size (none, negative, or one larger than any window) is not taken. The view keeps its
+        // size, at the place the host gave, and tells the host the size it has.
+        const ViewRect supported = EditorRect();
+        const bool fits = SizeFits(*newSize, supported);
+        const int32 left = newSize->left <= INT32_MAX - supported.getWidth() ? newSize->left : 0;
+        const int32 top = newSize->top <= INT32_MAX - supported.getHeight() ? newSize->top : 0;
+        rect = ViewRect(left, top, left + supported.getWidth(), top + supported.getHeight());
         if (mBase != nullptr)
-            mBase->setSize(std::max(1, newSize->getWidth()), std::max(1, newSize->getHeight()));
+            mBase->setSize(std::max(1, supported.getWidth()), std::max(1, supported.getHeight()));
+        if (!fits) {
+            result = kResultFalse;
+            CLog::LogMessage("gui", LOG_NOTICE,
+                             "the host asked for an editor size of " + std::to_string(newSize->getWidth()) + " x " +
+                                 std::to_string(newSize->getHeight()) + ": the editor keeps " +
+                                 std::to_string(supported.getWidth()) + " x " + std::to_string(supported.getHeight()));
+            // A host that keeps answering with its own size is told a few times only.
+            if (mBase != nullptr && ++mRefusedSizes <= kMaxSizeReminders)
+                mBase->TellHostLater();
+        } else {
+            mRefusedSizes = 0;
+        }
     });
-    return kResultOk;
+    return result;
+}
+
+bool JucedBaseView::SizeFits(const ViewRect& asked, const ViewRect& supported)
+{
+    return asked.getWidth() == supported.getWidth() && asked.getHeight() == supported.getHeight();
 }
 
 tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
@@ -259,7 +327,8 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
         return kResultOk;
     DetachRunLoop();
     EditorView::setFrame(frame);
-    AttachRunLoop(frame);
+    if (!mDetached)
+        AttachRunLoop(frame);
     return kResultOk;
 }
 
@@ -280,16 +349,21 @@ void JucedBaseView::AttachRunLoop(IPlugFrame* frame)
         CLog::LogMessage("gui", LOG_WARNING, "the host's run loop refused the editor's timer");
 }
 
+void JucedBaseView::DetachIdleTimer()
+{
+    if (mRunLoop == nullptr || mIdleTimer == nullptr)
+        return;
+    mRunLoop->unregisterTimer(mIdleTimer);
+    mIdleTimer->Detach();
+    mIdleTimer->release();
+    mIdleTimer = nullptr;
+}
+
 void JucedBaseView::DetachRunLoop()
 {
     if (mRunLoop == nullptr)
         return;
-    if (mIdleTimer != nullptr) {
-        mRunLoop->unregisterTimer(mIdleTimer);
-        mIdleTimer->Detach();
-        mIdleTimer->release();
-        mIdleTimer = nullptr;
-    }
+    DetachIdleTimer();
     JuceMessageThread::DetachHostRunLoop(mRunLoop);
     // queryInterface counted a reference.
     mRunLoop->release();

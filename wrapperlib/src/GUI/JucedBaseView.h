@@ -7,8 +7,9 @@
 // host's UI thread through the run loop (the module's own message thread takes over only while
 // no host offers one). A timer registered with the same loop delivers the host calls the
 // plug-in's own thread had to queue. The editor's size is the root view's size times the content
-// scale; the host cannot resize it, and the view asks the host (resizeView) whenever the root
-// changes size or the scale changes.
+// scale; the host cannot resize it (onSize takes only that size and answers any other with
+// kResultFalse, keeping its own and telling the host again), and the view asks the host
+// (resizeView) whenever the root changes size or the scale changes.
 //
 // Threads: the host calls every operation on its UI thread; each one does its JUCE work on
 // JUCE's message thread (the same thread while the host's loop drives JUCE).
@@ -69,6 +70,9 @@ public:
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(Steinberg::Vst::EditorView)
 
+    // Whether a host's size is the editor's (the only one it takes): the same width and height.
+    static bool SizeFits(const Steinberg::ViewRect& asked, const Steinberg::ViewRect& supported);
+
     // The root changed size (or `force`): the base component and the host window follow.
     // Answers the base component's new height. Message thread.
     int ResizeToContent(bool force);
@@ -89,6 +93,10 @@ public:
 
     // The controller's root goes away before the host released the view: the view forgets it.
     void DetachRoot();
+    // The controller ends (terminate) before the host released the view: the view also lets go of
+    // its window, its JUCE components and its timer in the host's run loop, and stays an empty
+    // view until the host releases it. Message thread.
+    void DetachFromController();
     // The editor's size in the host's pixels.
     Steinberg::ViewRect EditorRect() const;
     float GetContentScale() const { return mScale; }
@@ -106,6 +114,7 @@ private:
 
     void AttachRunLoop(Steinberg::IPlugFrame* frame);
     void DetachRunLoop();
+    void DetachIdleTimer();
 
     std::unique_ptr<BaseComponent> mBase;
     JucedViewComp* mRoot;
@@ -117,6 +126,9 @@ private:
     void* mAttachedWindow = nullptr;
     float mScale = 1.0f;
     bool mResizing = false;
+    bool mDetached = false; // the controller ended: nothing more is attached
+    static constexpr int kMaxSizeReminders = 3;
+    int mRefusedSizes = 0; // host sizes refused since the last one taken
     bool mKeyConsumed = false;
 };
 

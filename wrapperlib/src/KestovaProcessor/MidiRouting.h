@@ -111,8 +111,12 @@ public:
                                      std::span<const std::uint8_t> noteMap, std::uint32_t firstKeyId,
                                      KeyboardNotePackets packets);
 
-private:
+    // The events of a host's list that one block reads: none for a negative count, at most the
+    // room left in a record's list of kMidiPacketListCapacity packets when `used` are taken (an
+    // error is logged when the host's count is larger).
     static std::int32_t ClampHostEventCount(std::int32_t hostCount, std::uint32_t used);
+
+private:
     // Reads, converts and channel-filters event `index`; false when it is not to be routed.
     static bool ReadHostEvent(Steinberg::Vst::IEventList& events, std::int32_t index, std::int32_t selectedChannel,
                               Processor::KestovaMIDIPacket& packet);

@@ -234,8 +234,9 @@ public:
     std::uint64_t GetDroppedControllerEventCount() const noexcept { return mControllerEventsDropped.load(); }
 
 protected:
-    // Audio thread: the points of one helper queue into mControllerEventsToMessageThread.
-    void QueueControllerPoints(Steinberg::Vst::IParamValueQueue& queue, std::uint32_t helperId, bool drivenOnAudio);
+    // Audio thread: the first `pointCount` points of one helper queue into mControllerEventsToMessageThread.
+    void QueueControllerPoints(Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 pointCount,
+                               std::uint32_t helperId, bool drivenOnAudio);
     // Controllers whose meaning needs the message thread's state (RPN/NRPN, bank select).
     static bool NeedsMessageThread(std::uint32_t controller) noexcept;
 
@@ -253,9 +254,10 @@ protected:
     // Set-up pieces (audio thread).
     bool ForwardHostParameterChanges(Steinberg::Vst::IParameterChanges& changes, Processor::KestovaProcessData& record,
                                      std::uint32_t slot, PlugInsManager& engineHost, bool offline);
-    // Queues the points of slot-0 parameter `paramId` for each of mTransferTargets in `slot`;
-    // `assignment` is set when the points come through a MIDI-CC helper.
-    void ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, Processor::KestovaProcessData& record,
+    // Queues the first `pointCount` points of slot-0 parameter `paramId` for each of
+    // mTransferTargets in `slot`; `assignment` is set when the points come through a MIDI-CC helper.
+    void ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 pointCount,
+                               Processor::KestovaProcessData& record,
                                PlugInsManager& engineHost, std::uint32_t slot, std::uint32_t paramId,
                                const MidiControllerAssignment* assignment, IMidiAssignmentSource* assignments);
     // The macro `paramId`'s packets for this slot's targets at every collected point.

@@ -113,9 +113,15 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
                                                      KestovaProcessData& record, std::uint32_t slot,
                                                      PlugInsManager& engineHost, bool offline)
 {
-    const Steinberg::int32 queueCount = changes.getParameterCount();
-    if (mController == nullptr || queueCount <= 0)
+    // A host's counts are read as claims: one block reads at most as many queues, and points
+    // over all of them, as its packet list holds, so a count that lies costs a bounded time.
+    const Steinberg::int32 hostQueueCount = changes.getParameterCount();
+    if (mController == nullptr || hostQueueCount <= 0)
         return true;
+    const Steinberg::int32 queueCount = std::min<Steinberg::int32>(hostQueueCount, kParamPacketCapacity);
+    Steinberg::int32 pointsLeft = kParamPacketCapacity;
+    if (hostQueueCount > queueCount)
+        KLOG_AT("process", LOG_ERROR, "too many parameter queues in input, some are ignored");
     InstrumentParamDescProxy& registry = mController->GetParamDescProxy();
     const std::int32_t firstHelper = registry.GetFirstMIDICCHelperVstIndex();
     IParamMappingMgr* mapping = mController->GetParamMappingMgr();
@@ -132,9 +138,15 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
         if (queue == nullptr)
             continue;
         const Steinberg::Vst::ParamID hostId = queue->getParameterId();
-        const Steinberg::int32 pointCount = queue->getPointCount();
+        const Steinberg::int32 hostPointCount = queue->getPointCount();
+        if (hostPointCount <= 0)
+            continue;
+        const Steinberg::int32 pointCount = std::min(hostPointCount, pointsLeft);
+        if (pointCount < hostPointCount)
+            KLOG_AT("process", LOG_ERROR, "too many parameter points in input, some are ignored");
         if (pointCount <= 0)
             continue;
+        pointsLeft -= pointCount;
 
         const bool cc = firstHelper >= 0 && InstrumentParamDescProxy::IsMIDICCHelperIndex(
                                                 static_cast<std::uint32_t>(firstHelper), hostId);
@@ -148,7 +160,7 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
             // is armed every controller also goes there (slot 0's pass hands each point once).
             const bool messageThreadOnly = NeedsMessageThread(helperOffset % kMidiCCHelperControllers);
             if (slot == 0 && (messageThreadOnly || mController->IsMidiLearnArmed()))
-                QueueControllerPoints(*queue, hostId, !messageThreadOnly && assignment.target != -1);
+                QueueControllerPoints(*queue, pointCount, hostId, !messageThreadOnly && assignment.target != -1);
             if (messageThreadOnly || assignment.target == -1)
                 continue;
         }
@@ -164,7 +176,7 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
         // engine, point for point (the gates are read now, on this thread).
         if (slot != 0 && (paramId & ~kInternalParamBit) < kParamIdsPerSlot
             && mController->GetTransferTargets(paramId, mTransferTargets))
-            ForwardTransferPoints(*queue, record, engineHost, slot, paramId, cc ? &assignment : nullptr, assignments);
+            ForwardTransferPoints(*queue, pointCount, record, engineHost, slot, paramId, cc ? &assignment : nullptr, assignments);
 
         if (desc.mSentToEngine)
         {
@@ -234,7 +246,8 @@ bool ProcessDataManager::ForwardHostParameterChanges(Steinberg::Vst::IParameterC
 
 void ProcessDataManager::QueueProgramChanges(Steinberg::Vst::IEventList& events)
 {
-    const Steinberg::int32 count = events.getEventCount();
+    // The host's count may be anything: no more events are read than the MIDI routing reads.
+    const Steinberg::int32 count = MidiRouting::ClampHostEventCount(events.getEventCount(), 0);
     for (Steinberg::int32 index = 0; index < count; ++index)
     {
         Steinberg::Vst::Event event{};
@@ -267,10 +280,9 @@ bool ProcessDataManager::NeedsMessageThread(std::uint32_t controller) noexcept
     }
 }
 
-void ProcessDataManager::QueueControllerPoints(Steinberg::Vst::IParamValueQueue& queue, std::uint32_t helperId,
-                                               bool drivenOnAudio)
+void ProcessDataManager::QueueControllerPoints(Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 pointCount,
+                                               std::uint32_t helperId, bool drivenOnAudio)
 {
-    const Steinberg::int32 pointCount = queue.getPointCount();
     for (Steinberg::int32 j = 0; j < pointCount; ++j)
     {
         Steinberg::int32 offset = 0;
@@ -282,12 +294,12 @@ void ProcessDataManager::QueueControllerPoints(Steinberg::Vst::IParamValueQueue&
     }
 }
 
-void ProcessDataManager::ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, KestovaProcessData& record,
-                                               PlugInsManager& engineHost, std::uint32_t slot, std::uint32_t paramId,
+void ProcessDataManager::ForwardTransferPoints(Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32 pointCount,
+                                               KestovaProcessData& record, PlugInsManager& engineHost,
+                                               std::uint32_t slot, std::uint32_t paramId,
                                                const MidiControllerAssignment* assignment,
                                                IMidiAssignmentSource* assignments)
 {
-    const Steinberg::int32 pointCount = queue.getPointCount();
     for (const std::uint32_t target : mTransferTargets)
     {
         // Only this record's slot: the other slot's targets are queued in its own pass.

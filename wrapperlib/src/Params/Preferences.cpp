@@ -208,6 +208,21 @@ bool Preferences::HasUnsavedChanges() const
            || !mChangedGuiTexts.empty();
 }
 
+bool Preferences::HasNewValues() const
+{
+    return !mChangedFloats.empty() || !mChangedData.empty() || !mChangedGuiValues.empty() || !mChangedGuiTexts.empty();
+}
+
+bool Preferences::HasFloatPref(const std::string& name) const
+{
+    return std::any_of(mFloats.begin(), mFloats.end(), [&](const FloatEntry& e) { return e.name == name; });
+}
+
+bool Preferences::HasDataPref(const std::string& name) const
+{
+    return std::any_of(mData.begin(), mData.end(), [&](const DataEntry& e) { return e.name == name; });
+}
+
 bool Preferences::Save(xml_tools::WriteSync sync)
 {
     const bool durable = sync == xml_tools::WriteSync::kDurable;

@@ -51,6 +51,10 @@ public:
     // Whether a save would write: a value set anew, or a file that does not hold the content
     // (not read, not written, or another path).
     bool HasUnsavedChanges() const;
+    // Whether a value was set anew since the file was read or written.
+    bool HasNewValues() const;
+    bool HasFloatPref(const std::string& name) const;
+    bool HasDataPref(const std::string& name) const;
 
     const std::vector<FloatEntry>& GetFloatPrefs() const { return mFloats; }
     const std::vector<DataEntry>& GetDataPrefs() const { return mData; }

@@ -719,6 +719,8 @@ protected:
     std::string mControllersXML;
     std::string mGUIXML;
     std::string mUserFolder;
+    // The MIDI learn file's text as this session last read or wrote it.
+    std::string mMidiLearnFileText;
     std::string mHostName;
     std::string mResourcesVersion;
     Steinberg::IPlugView* mPlugView = nullptr; // not owned
@@ -819,6 +821,7 @@ private:
     void ChooseUserFolder();
     void AdoptBundleUserFiles(const std::string& bundleContents, const std::string& perUser);
     void LoadMidiLearnFiles();
+    // Writes the MIDI learn file when its text differs from what the session started with.
     void SaveMidiLearnFile();
     void ListenToReservedParams(bool listen);
     void ReleaseProcessing();

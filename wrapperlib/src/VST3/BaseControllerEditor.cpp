@@ -41,8 +41,16 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             mPlugView = created;
             mViewComp->SetBaseView(created);
             FitEditorToScreen();
-            // The new view shows the current values.
-            NotifySlotParams(0, kRefreshReasonView);
+            // The new view shows the current values. A refresh is part of making the view, as
+            // for a part's view: what listens for changes (the actions) takes it as no edit.
+            GetSlot(0).mBuildingView = true;
+            try {
+                NotifySlotParams(0, kRefreshReasonView);
+            } catch (...) {
+                GetSlot(0).mBuildingView = false;
+                throw;
+            }
+            GetSlot(0).mBuildingView = false;
         } catch (const std::exception& error) {
             LogError("internal", std::string("exception caught when creating view :") + error.what());
         } catch (...) {
@@ -175,8 +183,10 @@ void BaseController::SetGUIVisible(bool visible)
 
 void BaseController::ReleaseEditor()
 {
+    // A host may release the plug-in with its editor open: the view it still holds lets go of
+    // everything of the plug-in's now.
     if (auto* view = dynamic_cast<JucedBaseView*>(mPlugView))
-        view->DetachRoot();
+        view->DetachFromController();
     // The part views' builders and widgets go before the tree that holds them.
     DeleteAllSlotViews();
     mPlugView = nullptr;

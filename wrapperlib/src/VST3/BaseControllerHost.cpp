@@ -15,6 +15,7 @@
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/SlotControllerTable.h"
 
+#include <cstring>
 #include <filesystem>
 
 
@@ -250,13 +251,24 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
         if (!descriptor->HasStorageFlag(kSavedInPrefFile))
             return;
         const ParamValue& value = param.GetValue();
+        // A value the user never set (its default, and no entry for it yet) adds nothing to the
+        // file: a session that changes nothing writes nothing of the user's.
         if (value.HoldsData())
         {
+            const ParamValue& fallback = descriptor->mDefaultValue;
+            if (!data.mPreferences.HasDataPref(descriptor->mName) && fallback.HoldsData()
+                && fallback.GetByteCount() == value.GetByteCount()
+                && std::memcmp(fallback.GetDataBytes(), value.GetDataBytes(),
+                               static_cast<std::size_t>(value.GetByteCount())) == 0)
+                return;
             data.mPreferences.SetDataPref(descriptor->mName, value.GetDataBytes(),
                                           static_cast<std::size_t>(value.GetByteCount()));
             return;
         }
         const float number = value.GetFloat();
+        if (!data.mPreferences.HasFloatPref(descriptor->mName) && !descriptor->mDefaultValue.HoldsData()
+            && number == descriptor->mDefaultValue.GetFloat())
+            return;
         if (descriptor->HasStorageFlag(kOptimizeSave) && !descriptor->mDefaultValue.HoldsData() &&
             number == descriptor->mDefaultValue.GetFloat())
             return;
@@ -292,6 +304,10 @@ bool BaseController::StoreSlotPreferences(std::int32_t slot, std::uint32_t param
     {
         store(*param);
     }
+    // Without a file and without a value to put in one, nothing is written.
+    std::error_code missing;
+    if (!data.mPreferences.HasNewValues() && !std::filesystem::exists(data.mPreferences.GetFilePath(), missing))
+        return true;
     // One value changed while playing (or restoring a project: hundreds of them) is written
     // without waiting for the disk; the store of the whole slot (at the end of the session, or
     // when its instrument goes) syncs what was written so.

@@ -20,6 +20,7 @@
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/VST3/XErrorGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -386,6 +387,9 @@ bool BaseController::InitializeSteps(FUnknown* context)
         }
     }
 
+    // The MIDI learn file is written again only when this session changed what it holds: a
+    // host that only scans (or plays without learning) leaves the user's file alone.
+    mMidiLearnFileText = MIDIConfigsText();
     mPresetManager->SetHardwareFilterDisplay(0);
     mTerminating.store(false);
     mInitialised.store(true, std::memory_order_release);
@@ -490,15 +494,19 @@ void BaseController::LoadMidiLearnFiles()
     if (!descriptionFolder.empty() && CanOpen(factory))
         LoadMIDIConfigs(factory, false, resolve);
     const std::string user = mUserFolder + "/plugin.prefmidi.xml";
-    if (CanOpen(user))
-        LoadMIDIConfigs(user, false, resolve);
+    if (!CanOpen(user) || !LoadMIDIConfigs(user, false, resolve))
+        StartWithoutUserFile();
 }
 
 void BaseController::SaveMidiLearnFile()
 {
     if (mUserFolder.empty())
         return;
-    SaveMIDIConfigs(mUserFolder + "/plugin.prefmidi.xml");
+    const std::string text = MIDIConfigsText();
+    if (text.empty() || text == mMidiLearnFileText)
+        return;
+    if (SaveMIDIConfigs(mUserFolder + "/plugin.prefmidi.xml"))
+        mMidiLearnFileText = text;
 }
 
 void BaseController::ListenToReservedParams(bool listen)
@@ -696,8 +704,11 @@ void BaseController::JoinGuiUsers()
         JuceMessageThread::CallOnMessageThread([] {
             try
             {
+                // The host keeps the X error handler; the errors of JUCE's own connection stay ours.
+                XErrorGuard::PrepareForJuceDisplay();
                 juce::LookAndFeel& lookAndFeel = SharedLookAndFeel::GetInstance();
                 juce::Desktop& desktop = juce::Desktop::getInstance();
+                XErrorGuard::AdoptJuceDisplay();
                 desktop.setDefaultLookAndFeel(&lookAndFeel);
                 for (int index = desktop.getNumComponents() - 1; index >= 0; --index)
                 {

@@ -106,7 +106,9 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
         return;
     // A preset brings its own engine amounts: the grid it sets while it loads only updates what
     // the rows and columns select (the matrix initializer writes the routed cells afterwards).
-    if (mController.IsPresetLoading()) {
+    // A view being made (or shown anew) tells of the values as they are: no engine amount is
+    // written from the grid then, so a routing set on a knob's ring stays.
+    if (mController.IsPresetLoading() || IsAnyGuiBeingBuilt()) {
         if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
             mRowSources[paramId - mLayout.firstGuiSourceId] = DecodeSelection(FloatOf(value), mLayout.engineSources) - 1;
         else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
@@ -120,6 +122,14 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
         OnColumnDestinationChanged(paramId - mLayout.firstGuiDestinationId, FloatOf(value));
     else
         UpdateEngineAmount(paramId);
+}
+
+bool ModMatrixManager::IsAnyGuiBeingBuilt() const
+{
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (mController.IsSlotGuiBeingBuilt(slot))
+            return true;
+    return false;
 }
 
 void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)

@@ -31,6 +31,8 @@ public:
 private:
     // The selection the parameter's current value makes (0 for none, j for engine index j - 1).
     std::int32_t Selection(std::uint32_t paramId, std::uint32_t count);
+    // Whether a slot's view is being made (its refresh of every value included).
+    bool IsAnyGuiBeingBuilt() const;
     void OnRowSourceChanged(std::uint32_t row, float value);
     void OnColumnDestinationChanged(std::uint32_t column, float value);
     void UpdateEngineAmount(std::uint32_t guiAmountId);
