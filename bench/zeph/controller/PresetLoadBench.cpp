@@ -17,7 +17,7 @@
 #include "engine/support/CountingAllocatorHooks.inl"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "support/vst3/BundleController.h"
 
@@ -168,7 +168,7 @@ private:
             mController->setComponentHandler(&mHandler);
             mController->Presets().SetPresetRootFolder(mRoot.string());
             mController->CreateBrowserController((mRoot / "db.db3").string(), {"Zeph V"}, false);
-            const PresetBrowserController* browser = mController->Presets().GetBrowserController();
+            const PluginBrowserController* browser = mController->Presets().GetBrowserController();
             if (browser == nullptr || fs::path(browser->GetPresetRoot()) != mRoot)
                 mSetUpError = "the browser is not on the rig's preset root";
             std::uint32_t index = 0;

@@ -3,9 +3,9 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
-#include "jucekestovalib/src/DeclarativeUI/GlxCheck.h"
-#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/GlxCheck.h"
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 
 #include <algorithm>
 

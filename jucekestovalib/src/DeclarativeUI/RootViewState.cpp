@@ -1,6 +1,6 @@
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 
-#include "jucekestovalib/src/DeclarativeUI/ShaderPrograms.h"
+#include "jucekestovalib/src/graphics/ShaderPrograms.h"
 
 #include <iostream>
 

@@ -3,8 +3,8 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponentStandardSignals.h"
 
 #include "basictools/log/Log.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekestovalib/src/DeclarativeUI/KDrawable.h"
+#include "jucekestovalib/src/graphics/KDrawable.h"
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 

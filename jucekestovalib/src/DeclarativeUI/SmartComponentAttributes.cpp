@@ -7,10 +7,10 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/strings/StringUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/DrawableShapes.h"
+#include "jucekestovalib/src/graphics/DrawableShapes.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 
-#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
 
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/strings/NumberParse.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"

@@ -10,7 +10,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/actions/ActionFactory.h"
-#include "jucekestovalib/src/actions/LayoutActionFactory.h"
+#include "jucekestovalib/src/actions/layout/LayoutActionFactory.h"
 
 #include <array>
 #include <chrono>

@@ -8,7 +8,7 @@
 
 namespace Kestova::JuceKestovaLib {
 
-void ActiveFilterList::Bind(WrapperLib::PresetBrowserController* controller, Sources sources,
+void ActiveFilterList::Bind(WrapperLib::PluginBrowserController* controller, Sources sources,
                             ActiveFiltersComponent* view)
 {
     if (mView != nullptr && mView != view)

@@ -33,7 +33,7 @@ public:
         SimpleFilledComponent* mDesigners = nullptr;
     };
 
-    void Bind(WrapperLib::PresetBrowserController* controller, Sources sources, ActiveFiltersComponent* view);
+    void Bind(WrapperLib::PluginBrowserController* controller, Sources sources, ActiveFiltersComponent* view);
     // Runs after a removal changed the filters (the browser shows the new rows).
     void SetAfterRemoval(std::function<void()> afterRemoval) { mAfterRemoval = std::move(afterRemoval); }
 
@@ -51,7 +51,7 @@ private:
     void Show();
 
     std::vector<SearchResultItem> mEntries;
-    WrapperLib::PresetBrowserController* mBrowserController = nullptr;
+    WrapperLib::PluginBrowserController* mBrowserController = nullptr;
     Sources mSources;
     ActiveFiltersComponent* mView = nullptr;
     std::function<void()> mAfterRemoval;

@@ -17,7 +17,7 @@
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
-class PresetBrowserController;
+class PluginBrowserController;
 } // namespace Kestova::WrapperLib
 
 namespace Kestova::JuceKestovaLib {
@@ -96,7 +96,7 @@ private:
     Button* mButton = nullptr;
     bool mTextNarrowed = false;
     int mSelectedIndex = -1;
-    WrapperLib::PresetBrowserController& mBrowserController;
+    WrapperLib::PluginBrowserController& mBrowserController;
     WrapperLib::IPresetManager& mPresetManager;
     TextList mItems;
     TextList mSubtypes;

@@ -14,7 +14,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
 #include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -215,7 +215,7 @@ juce::PopupMenu BrowserToolbarPreset::BuildMainMenu(const MainMenuInputs& inputs
 
 BrowserToolbarPreset::MainMenuInputs BrowserToolbarPreset::GatherMainMenuInputs()
 {
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     MainMenuInputs inputs;
     inputs.mSoundDesignMode = mPresetManager.IsSoundDesignMode();
     inputs.mSoundDesignAvailable = mPresetManager.IsSoundDesignModeAvailable();
@@ -326,7 +326,7 @@ void BrowserToolbarPreset::RunMainMenuItem(int id, const MainMenuInputs& inputs)
 
 void BrowserToolbarPreset::ShowPresetMenu()
 {
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     const PresetDataId& current = mPresetManager.GetCurrentPresetId();
     const bool canSave = mPresetManager.IsSoundDesignMode() || !current.mIsFactory || current.mPlaylistPreset != 0;
     const WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
@@ -367,7 +367,7 @@ void BrowserToolbarPreset::ShowPresetListMenu()
 {
     if (mPresetButton == nullptr)
         return;
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     PresetPopupMenu& menu = *mPresetListMenu;
     menu.mTargetComponent = mPresetButton;
     menu.mSelectedIdentity = browser.GetModel().mCurrentPreset;
@@ -463,7 +463,7 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
         return HideMessagePopup();
     if (!mExtension.empty() && fs::path(file).extension().empty())
         file += "." + mExtension;
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     std::vector<PresetDataId> identities =
         browser.GetPresetsOfPackAndType(2, bank, soundDesign ? 2 : 1, "", kInstrumentZeph);
     std::stable_sort(identities.begin(), identities.end(), [](const PresetDataId& a, const PresetDataId& b) {
@@ -512,7 +512,7 @@ bool BrowserToolbarPreset::Import(const std::string& filter)
     mExportImportFolder = fs::path(file).parent_path().string();
     const std::string extension = LowerCase(fs::path(file).extension().string());
     const std::string failure = "An error occured while importing " + file;
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     if (extension == ".syx") {
         // This instrument converts no SysEx files.
         ShowErrorPopup("Error", "The Sysex file could not be converted.");
@@ -614,7 +614,7 @@ void BrowserToolbarPreset::ConfirmAndDeleteShownPreset()
     mMessagePopup->SetButton(0, "Ok", [self, shown] {
         if (self == nullptr)
             return true;
-        WrapperLib::PresetBrowserController& browser = self->GetBrowserController();
+        WrapperLib::PluginBrowserController& browser = self->GetBrowserController();
         const std::string path = browser.FindPresetFilePath(shown, true);
         if (!path.empty())
             browser.DeletePresetByPath(path);

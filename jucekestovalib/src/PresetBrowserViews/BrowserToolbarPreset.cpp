@@ -17,7 +17,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -110,7 +110,7 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, WrapperLib::
 
     RegisterSlot<void(int)>("SetAudioSettingsEnabled", [this](int value) { mAudioSettingsEnabled = value > 0; });
     const auto stepAllowed = [this](bool next) {
-        WrapperLib::PresetBrowserController& browser = GetBrowserController();
+        WrapperLib::PluginBrowserController& browser = GetBrowserController();
         const WrapperLib::BrowserHardwareFlags& flags = browser.GetHardwareFlags();
         return !flags.mPart1 && !flags.mPart2 && !(next ? flags.mNextPressed : flags.mPreviousPressed) &&
                !mPresetManager.IsMidiAssignMode();
@@ -149,11 +149,11 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
             button->RemoveListener(this);
     mPresetManager.RemoveListener(this);
     if (mHandlesLoadResults)
-        if (WrapperLib::PresetBrowserController* browser = mPresetManager.GetBrowserController())
+        if (WrapperLib::PluginBrowserController* browser = mPresetManager.GetBrowserController())
             browser->SetLoadResultHandler({});
 }
 
-WrapperLib::PresetBrowserController& BrowserToolbarPreset::GetBrowserController() const
+WrapperLib::PluginBrowserController& BrowserToolbarPreset::GetBrowserController() const
 {
     return RequireBrowserController(&mPresetManager);
 }
@@ -283,7 +283,7 @@ void BrowserToolbarPreset::LoadPreviousPreset(double value)
 
 void BrowserToolbarPreset::ScheduleSelectedPresetLoad()
 {
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     const PresetBrowserModel& model = browser.GetModel();
     mPendingPresetPath = model.mCurrentPresetPath;
     CLog::LogMessage("preset", LOG_NOTICE, "PreviousNextReloadTimer Selected : ", model.mCurrentPreset.mPackName, ",",
@@ -304,13 +304,13 @@ void BrowserToolbarPreset::timerCallback(int timerId)
     if (timerId != kReloadTimer)
         return;
     stopTimer(kReloadTimer);
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     browser.LoadPresetFile(0, mPendingPresetPath, true);
 }
 
 void BrowserToolbarPreset::LoadPresetFromSlotToolbar(const std::string& path, int slot)
 {
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     std::uint32_t target = static_cast<std::uint32_t>(std::max(slot, 0));
     if (slot == 0 && mSlotIndex != 0) {
         if (path.empty())
@@ -440,7 +440,7 @@ void BrowserToolbarPreset::SavePreset(bool saveAs, int part)
         saveAs = true;
     }
     if (identity.mPlaylistPreset != 0) {
-        WrapperLib::PresetBrowserController& browser = GetBrowserController();
+        WrapperLib::PluginBrowserController& browser = GetBrowserController();
         const WrapperLib::PlaylistController* playlist = browser.GetPlaylistController();
         if (playlist == nullptr || playlist->GetCurrentItemIndex() == -1) {
             LogNotice("preset", "Can t save preset if the file have already been deleted, use save as instead p b t " +

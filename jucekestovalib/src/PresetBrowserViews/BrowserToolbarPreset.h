@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace Kestova::WrapperLib {
-class PresetBrowserController;
+class PluginBrowserController;
 }
 
 namespace Kestova::JuceKestovaLib {
@@ -224,7 +224,7 @@ public:
     PresetPopupMenu& GetPresetListMenu() { return *mPresetListMenu; }
     WrapperLib::IPresetManager& GetPresetManager() const { return mPresetManager; }
     // Throws std::runtime_error "The preset Browser Controller hasn't been created yet".
-    WrapperLib::PresetBrowserController& GetBrowserController() const;
+    WrapperLib::PluginBrowserController& GetBrowserController() const;
 
     // "%Y%m%d_%Hh%M" of the local time.
     static std::string MakeExportTimestamp();

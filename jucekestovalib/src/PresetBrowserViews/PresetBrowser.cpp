@@ -10,7 +10,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -458,7 +458,7 @@ void PresetBrowser::SelectResultRow(int row, bool scroll)
 
 void PresetBrowser::SelectCurrentPresetInResults()
 {
-    WrapperLib::PresetBrowserController& controller = RequireBrowserController(&mPresetManager);
+    WrapperLib::PluginBrowserController& controller = RequireBrowserController(&mPresetManager);
     const PresetDataId& identity = mPresetManager.GetCurrentPresetId();
     const std::string path =
         identity.mName.empty() ? std::string() : controller.FindPresetFilePath(identity, true);

@@ -120,7 +120,7 @@ private:
     };
 
     WrapperLib::IPresetManager& mPresetManager;
-    WrapperLib::PresetBrowserController& mController;
+    WrapperLib::PluginBrowserController& mController;
     MessagePopup* mMessagePopup = nullptr;
     Button* mMessageButton = nullptr;
     PresetBrowserResultList* mResultList = nullptr;

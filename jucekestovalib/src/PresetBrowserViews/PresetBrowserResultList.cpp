@@ -5,10 +5,10 @@
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -29,9 +29,9 @@ constexpr int kMaxDraggedRows = 128;
 
 } // namespace
 
-WrapperLib::PresetBrowserController& RequireBrowserController(WrapperLib::IPresetManager* presetManager)
+WrapperLib::PluginBrowserController& RequireBrowserController(WrapperLib::IPresetManager* presetManager)
 {
-    WrapperLib::PresetBrowserController* controller =
+    WrapperLib::PluginBrowserController* controller =
         presetManager != nullptr ? presetManager->GetBrowserController() : nullptr;
     if (controller == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
@@ -51,7 +51,7 @@ std::unique_ptr<SmartComponent> PresetBrowserResultList::Create(XmlNode* element
                                                                 WrapperLib::IPresetManager* presetManager)
 {
     const ResultListAttributes attributes = ResultList::GetResultListAttribute(element, name, context);
-    WrapperLib::PresetBrowserController& controller = RequireBrowserController(presetManager);
+    WrapperLib::PluginBrowserController& controller = RequireBrowserController(presetManager);
     auto list = std::make_unique<PresetBrowserResultList>(name, controller, attributes);
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);

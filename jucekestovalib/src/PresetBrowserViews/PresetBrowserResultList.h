@@ -16,7 +16,7 @@
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
-class PresetBrowserController;
+class PluginBrowserController;
 } // namespace Kestova::WrapperLib
 
 namespace Kestova::JuceKestovaLib {
@@ -149,6 +149,6 @@ private:
 };
 
 // "The preset Browser Controller hasn't been created yet" when the manager has none.
-WrapperLib::PresetBrowserController& RequireBrowserController(WrapperLib::IPresetManager* presetManager);
+WrapperLib::PluginBrowserController& RequireBrowserController(WrapperLib::IPresetManager* presetManager);
 
 } // namespace Kestova::JuceKestovaLib

@@ -7,7 +7,7 @@
 #include "jucekestovalib/src/PresetBrowser/Database.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <charconv>
@@ -98,7 +98,7 @@ void PresetSelectionInfo::Merge(Field field, const std::string& value)
 
 // ---- Reading --------------------------------------------------------------------------------------
 
-PresetInfoModel::PresetInfoModel(WrapperLib::PresetBrowserController& controller,
+PresetInfoModel::PresetInfoModel(WrapperLib::PluginBrowserController& controller,
                                  WrapperLib::IPresetManager& presetManager)
     : mController(controller), mPresetManager(presetManager)
 {

@@ -15,7 +15,7 @@
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
-class PresetBrowserController;
+class PluginBrowserController;
 } // namespace Kestova::WrapperLib
 
 namespace Kestova::JuceKestovaLib {
@@ -69,7 +69,7 @@ struct PresetInfoItem
 class PresetInfoModel
 {
 public:
-    PresetInfoModel(WrapperLib::PresetBrowserController& controller, WrapperLib::IPresetManager& presetManager);
+    PresetInfoModel(WrapperLib::PluginBrowserController& controller, WrapperLib::IPresetManager& presetManager);
 
     PresetSelectionInfo& GetSummary() { return mSummary; }
     const PresetSelectionInfo& GetSummary() const { return mSummary; }
@@ -102,7 +102,7 @@ public:
 private:
     std::vector<std::int64_t> KeyNumbers(int index) const;
 
-    WrapperLib::PresetBrowserController& mController;
+    WrapperLib::PluginBrowserController& mController;
     WrapperLib::IPresetManager& mPresetManager;
     PresetSelectionInfo mSummary;
 };

@@ -121,7 +121,7 @@ private:
     void SavePreset(int value);
 
     WrapperLib::IPresetManager& mPresetManager;
-    WrapperLib::PresetBrowserController& mController;
+    WrapperLib::PluginBrowserController& mController;
     Button* mFavoriteButton = nullptr;
     Button* mDeleteButton = nullptr;
     SmartFilledComponent* mCharacteristicsView = nullptr;

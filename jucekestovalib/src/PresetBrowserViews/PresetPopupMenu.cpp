@@ -9,7 +9,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +126,7 @@ int PresetPopupMenu::ShowPopupMenu(std::int32_t kind, bool show)
 juce::PopupMenu PresetPopupMenu::BuildPackMenu()
 {
     CTiming timing("Popup Menu : Pack", 2);
-    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mManager);
+    WrapperLib::PluginBrowserController& browser = RequireBrowserController(mManager);
     const TextList factoryPacks = browser.GetPackNamesForInstrument(0, mModeFilter, mInstrumentFilter);
     const TextList userPacks = browser.GetPackNamesForInstrument(1, mModeFilter, mInstrumentFilter);
     juce::PopupMenu menu;
@@ -153,7 +153,7 @@ juce::PopupMenu PresetPopupMenu::BuildPackMenu()
 juce::PopupMenu PresetPopupMenu::BuildTypeMenu(const std::string& pack, std::int32_t factorySelector)
 {
     CTiming timing("Popup Menu : Types", 2);
-    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mManager);
+    WrapperLib::PluginBrowserController& browser = RequireBrowserController(mManager);
     const TextList types = browser.GetTypeNamesForPack(mModeFilter, pack, factorySelector, mInstrumentFilter);
     const bool typeFilterSet = !browser.GetTypes().GetSelectedItems().empty();
     juce::PopupMenu menu;
@@ -179,7 +179,7 @@ juce::PopupMenu PresetPopupMenu::BuildTypeMenu(const std::string& pack, std::int
 juce::PopupMenu PresetPopupMenu::BuildPresetsMenu(const std::string& pack, std::int32_t factorySelector,
                                                   const std::string& type)
 {
-    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mManager);
+    WrapperLib::PluginBrowserController& browser = RequireBrowserController(mManager);
     std::vector<PresetDataId> identities =
         !pack.empty() || factorySelector != 2 || !type.empty()
             ? browser.GetPresetsOfPackAndType(mModeFilter, pack, factorySelector, type, mInstrumentFilter)
@@ -194,7 +194,7 @@ juce::PopupMenu PresetPopupMenu::BuildPresetsMenu(const std::string& pack, std::
 
 juce::PopupMenu PresetPopupMenu::BuildFilterMenu()
 {
-    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mManager);
+    WrapperLib::PluginBrowserController& browser = RequireBrowserController(mManager);
     juce::PopupMenu menu;
     for (const PresetResultRow& row : browser.GetModel().mResults) {
         if (!row.mIdentity.mName.empty())

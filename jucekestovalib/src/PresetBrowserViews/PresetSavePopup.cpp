@@ -14,7 +14,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -166,7 +166,7 @@ const std::string& PresetSavePopup::GetTitleText() const
 
 void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener* listener, int part)
 {
-    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mPresetManager);
+    WrapperLib::PluginBrowserController& browser = RequireBrowserController(mPresetManager);
     const bool soundDesign = mPresetManager->IsSoundDesignMode();
     mListener = listener;
     mPresetId = identity;
@@ -306,7 +306,7 @@ void PresetSavePopup::TrySave()
     const bool soundDesign = mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
     if (!soundDesign && LowerCaseText(bank) == "factory")
         return ShowMessage("", "Reserved bank name", bank + " is a reserved bank name");
-    WrapperLib::PresetBrowserController& browser = RequireBrowserController(mPresetManager);
+    WrapperLib::PluginBrowserController& browser = RequireBrowserController(mPresetManager);
     if (!IsValidFileName(bank))
         return ShowMessage("", "Action canceled", "This bank name is not allowed");
     if (!IsValidFileName(name))

@@ -5,12 +5,12 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,7 @@ std::string Placeholders(std::size_t count)
 }
 
 // The instrument keys the browser shows, as numbers; a key that is not a number is left out.
-std::vector<std::int64_t> InstrumentIds(WrapperLib::PresetBrowserController& controller)
+std::vector<std::int64_t> InstrumentIds(WrapperLib::PluginBrowserController& controller)
 {
     std::vector<std::int64_t> ids;
     for (const std::string& key : controller.GetModel().GetInstruments()) {
@@ -166,7 +166,7 @@ namespace {
 
 // The browser's filter list a result of `kind` selects in; none for the store's kinds (only a
 // sound store shows packs, and this browser has none).
-SmartFilledController* FilterListOf(SearchFilterKind kind, WrapperLib::PresetBrowserController& c)
+SmartFilledController* FilterListOf(SearchFilterKind kind, WrapperLib::PluginBrowserController& c)
 {
     switch (kind) {
     case SearchFilterKind::Instrument:
@@ -201,7 +201,7 @@ void SearchResultItem::Run() const
 
 SearchResultComponent::SearchResultComponent(SearchFilterKind kind, const std::string& name, int index,
                                              juce::Colour background, juce::Colour text, juce::Colour hover,
-                                             WrapperLib::PresetBrowserController& controller,
+                                             WrapperLib::PluginBrowserController& controller,
                                              SearchResultDialog& dialog)
     : SmartComponent(ResultName(kind, name)), mIndex(index), mDialog(dialog)
 {
@@ -238,14 +238,14 @@ std::unique_ptr<SmartComponent> SearchResultDialog::Create(XmlNode* element, con
                                                            BuilderContext& context,
                                                            WrapperLib::IPresetManager* presetManager)
 {
-    WrapperLib::PresetBrowserController& controller = RequireBrowserController(presetManager);
+    WrapperLib::PluginBrowserController& controller = RequireBrowserController(presetManager);
     // This product's editor has one GUI file: there is no compact view.
     auto dialog = std::make_unique<SearchResultDialog>(name, controller, false);
     dialog->ReadAttributes(element, context);
     return dialog;
 }
 
-SearchResultDialog::SearchResultDialog(const std::string& name, WrapperLib::PresetBrowserController& controller,
+SearchResultDialog::SearchResultDialog(const std::string& name, WrapperLib::PluginBrowserController& controller,
                                        bool compactView)
     : SmartComponent(name), mController(controller)
 {

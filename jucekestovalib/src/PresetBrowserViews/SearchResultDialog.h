@@ -18,7 +18,7 @@
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
-class PresetBrowserController;
+class PluginBrowserController;
 } // namespace Kestova::WrapperLib
 
 namespace Kestova::JuceKestovaLib {
@@ -79,7 +79,7 @@ struct SearchResultItem
 {
     SearchFilterKind mKind = SearchFilterKind::Instrument;
     std::string mName;
-    WrapperLib::PresetBrowserController* mController = nullptr;
+    WrapperLib::PluginBrowserController* mController = nullptr;
 
     // Toggles the name in its kind's filter list and runs the filter again. The sound-store kinds
     // act only through a store, which this browser does not have: they do nothing.
@@ -91,7 +91,7 @@ class SearchResultComponent : public DeclarativeUI::SmartComponent
 public:
     // std::runtime_error "Filter callback not found" for a kind outside 0-8.
     SearchResultComponent(SearchFilterKind kind, const std::string& name, int index, juce::Colour background,
-                          juce::Colour text, juce::Colour hover, WrapperLib::PresetBrowserController& controller,
+                          juce::Colour text, juce::Colour hover, WrapperLib::PluginBrowserController& controller,
                           SearchResultDialog& dialog);
 
     const SearchResultItem& GetItem() const { return mItem; }
@@ -113,7 +113,7 @@ public:
                                                                  WrapperLib::IPresetManager* presetManager);
 
     // In the compact view the sound-store and designer zones are not used.
-    SearchResultDialog(const std::string& name, WrapperLib::PresetBrowserController& controller, bool compactView);
+    SearchResultDialog(const std::string& name, WrapperLib::PluginBrowserController& controller, bool compactView);
     ~SearchResultDialog() override;
 
     // "item-bg-color", "item-text-color", "item-text-color-active" and "search-result-width".
@@ -166,7 +166,7 @@ private:
 
     bool mShown = false;
     bool mArranging = false;
-    WrapperLib::PresetBrowserController& mController;
+    WrapperLib::PluginBrowserController& mController;
     SmartSearchBarPresetBrowser* mSearchBar = nullptr;
     std::array<DeclarativeUI::SmartComponent*, kSearchZoneCount> mContainers{};
     std::array<DeclarativeUI::SmartComponent*, kSearchZoneCount> mZones{};

@@ -5,7 +5,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,7 +33,7 @@ std::string FirstOf(const std::vector<std::string>& items) { return items.empty(
 juce::PopupMenu SimpleBrowserToolbarPreset::BuildPresetListMenu(std::vector<std::string>& banks,
                                                                 std::vector<std::string>& types)
 {
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     banks = browser.GetPackNamesForInstrument(2, 2, kInstrumentZeph);
     SortByLowerCase(banks);
     types = browser.GetTypeNamesForPack(2, "", 2, kInstrumentZeph);
@@ -81,7 +81,7 @@ void SimpleBrowserToolbarPreset::RunPresetListItem(int id, const std::vector<std
 {
     if (id == kDeleteCurrentId)
         return DeleteCurrentPreset();
-    WrapperLib::PresetBrowserController& browser = GetBrowserController();
+    WrapperLib::PluginBrowserController& browser = GetBrowserController();
     const int firstType = 2 + static_cast<int>(banks.size());
     if (id == kAllId) {
         browser.GetPacks().SetSelection({}, false);

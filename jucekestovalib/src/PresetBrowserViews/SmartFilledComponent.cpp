@@ -6,7 +6,7 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"

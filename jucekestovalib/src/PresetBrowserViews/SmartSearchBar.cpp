@@ -7,7 +7,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <stdexcept>
 
@@ -133,7 +133,7 @@ std::unique_ptr<SmartComponent> SmartSearchBarPresetBrowser::Create(XmlNode* ele
                                                                     BuilderContext& context,
                                                                     WrapperLib::IPresetManager* presetManager)
 {
-    WrapperLib::PresetBrowserController& controller = RequireBrowserController(presetManager);
+    WrapperLib::PluginBrowserController& controller = RequireBrowserController(presetManager);
     TextBoxAttributes attributes = TextBox::GetTextBoxAttribute(element, context);
     attributes.mEditable = true;
     const auto root = context.mComponents.find("View Component");
@@ -144,7 +144,7 @@ std::unique_ptr<SmartComponent> SmartSearchBarPresetBrowser::Create(XmlNode* ele
 }
 
 SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes,
-                                                         WrapperLib::PresetBrowserController& controller,
+                                                         WrapperLib::PluginBrowserController& controller,
                                                          SmartComponent* root)
     : SmartSearchBar(name, attributes), mRoot(root), mController(controller)
 {

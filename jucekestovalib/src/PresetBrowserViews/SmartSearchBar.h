@@ -15,7 +15,7 @@
 
 namespace Kestova::WrapperLib {
 class IPresetManager;
-class PresetBrowserController;
+class PluginBrowserController;
 } // namespace Kestova::WrapperLib
 
 namespace Kestova::JuceKestovaLib {
@@ -81,7 +81,7 @@ public:
 
     // `root`: the component the GUI was built under, where the popup is moved to.
     SmartSearchBarPresetBrowser(const std::string& name, const TextBoxAttributes& attributes,
-                                WrapperLib::PresetBrowserController& controller,
+                                WrapperLib::PluginBrowserController& controller,
                                 DeclarativeUI::SmartComponent* root);
 
     bool keyPressed(const juce::KeyPress& key) override;
@@ -109,7 +109,7 @@ protected:
 private:
     SearchResultDialog* mDialog = nullptr;
     DeclarativeUI::SmartComponent* mRoot = nullptr;
-    WrapperLib::PresetBrowserController& mController;
+    WrapperLib::PluginBrowserController& mController;
     juce::Component* mResultList = nullptr;
 };
 

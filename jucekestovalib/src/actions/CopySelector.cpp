@@ -6,7 +6,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
-#include "jucekestovalib/src/widgets/CopyIcon.h"
+#include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "jucekestovalib/src/actions/DiscreteConverters.h"
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 

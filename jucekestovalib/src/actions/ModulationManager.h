@@ -9,7 +9,7 @@
 // after a 50 ms pause. GUI XML element "modulationmanager". Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 #include "jucekestovalib/src/actions/ActionSupport.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"

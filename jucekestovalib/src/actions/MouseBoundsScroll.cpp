@@ -4,9 +4,9 @@
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
-#include "jucekestovalib/src/widgets/DraggablePoint.h"
-#include "jucekestovalib/src/widgets/IMouseBoundsScrollComp.h"
-#include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/editors/DraggablePoint.h"
+#include "jucekestovalib/src/widgets/editors/IMouseBoundsScrollComp.h"
+#include "jucekestovalib/src/widgets/editors/TimeRuler.h"
 
 #include <algorithm>
 

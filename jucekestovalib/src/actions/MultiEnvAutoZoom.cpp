@@ -3,7 +3,7 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "jucekestovalib/src/widgets/DraggablePoint.h"
+#include "jucekestovalib/src/widgets/editors/DraggablePoint.h"
 
 #include <algorithm>
 

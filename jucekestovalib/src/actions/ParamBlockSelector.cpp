@@ -4,7 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
-#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
 
 #include <algorithm>
 

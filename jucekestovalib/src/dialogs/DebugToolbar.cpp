@@ -5,7 +5,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/widgets/Button.h"
 
 #include <algorithm>

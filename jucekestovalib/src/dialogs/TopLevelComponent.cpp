@@ -5,7 +5,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 namespace Kestova::JuceKestovaLib {

@@ -5,8 +5,8 @@
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/EditorNames.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
-#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/widgets/Button.h"
 

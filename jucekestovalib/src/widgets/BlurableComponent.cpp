@@ -1,7 +1,7 @@
 #include "jucekestovalib/src/widgets/BlurableComponent.h"
 
-#include "jucekestovalib/src/DeclarativeUI/OpenGLHelpers.h"
-#include "jucekestovalib/src/DeclarativeUI/ShaderPrograms.h"
+#include "jucekestovalib/src/graphics/OpenGLHelpers.h"
+#include "jucekestovalib/src/graphics/ShaderPrograms.h"
 
 namespace Kestova::JuceKestovaLib {
 

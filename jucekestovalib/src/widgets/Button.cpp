@@ -6,8 +6,8 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
-#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 

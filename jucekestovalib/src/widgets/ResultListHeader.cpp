@@ -2,7 +2,7 @@
 
 #include "jucekestovalib/src/widgets/ResultListHeader.h"
 
-#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/widgets/Button.h"
 
 namespace Kestova::JuceKestovaLib {

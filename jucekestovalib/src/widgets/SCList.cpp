@@ -4,7 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 

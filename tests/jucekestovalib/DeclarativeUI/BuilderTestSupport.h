@@ -6,7 +6,7 @@
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"

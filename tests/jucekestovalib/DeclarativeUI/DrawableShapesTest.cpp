@@ -1,6 +1,6 @@
 #include "DrawableTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/DrawableShapes.h"
+#include "jucekestovalib/src/graphics/DrawableShapes.h"
 
 #include <gtest/gtest.h>
 

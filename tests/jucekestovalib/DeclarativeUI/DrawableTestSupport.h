@@ -7,7 +7,7 @@
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/KDrawable.h"
+#include "jucekestovalib/src/graphics/KDrawable.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "DrawableTestSupport.h"
 
 #include "jucekestovalib/src/DeclarativeUI/AttributeValue.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 
 #include <gtest/gtest.h>
 

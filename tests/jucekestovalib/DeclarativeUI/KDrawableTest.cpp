@@ -1,7 +1,7 @@
 #include "DrawableTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
-#include "jucekestovalib/src/DeclarativeUI/KDrawable.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KDrawable.h"
 
 #include <gtest/gtest.h>
 

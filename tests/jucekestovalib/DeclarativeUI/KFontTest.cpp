@@ -1,7 +1,7 @@
 #include "DrawableTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/KDrawable.h"
-#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/graphics/KDrawable.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/FocusCaret.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
-#include "jucekestovalib/src/DeclarativeUI/KFont.h"
-#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/KFont.h"
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "support/gui/GuiTestSupport.h"
 

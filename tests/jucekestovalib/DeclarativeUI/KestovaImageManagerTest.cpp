@@ -1,7 +1,7 @@
 #include "DrawableTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/ImageDecoding.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/ImageDecoding.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "support/gui/GuiTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/LoggerOutputView.h"
+#include "jucekestovalib/src/graphics/LoggerOutputView.h"
 
 #include <gtest/gtest.h>
 

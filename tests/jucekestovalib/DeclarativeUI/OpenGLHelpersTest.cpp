@@ -1,7 +1,7 @@
 // The point lists the OpenGL drawing routines build: arcs, rounded rectangles, Bézier flattening,
 // thick polylines and flat vertex lists (no context needed).
 
-#include "jucekestovalib/src/DeclarativeUI/OpenGLHelpers.h"
+#include "jucekestovalib/src/graphics/OpenGLHelpers.h"
 
 #include <gtest/gtest.h>
 

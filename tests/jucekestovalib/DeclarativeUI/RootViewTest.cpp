@@ -5,7 +5,7 @@
 
 #include "SmartComponentTestSupport.h"
 
-#include "jucekestovalib/src/DeclarativeUI/OpenGLRenderedSmartComponent.h"
+#include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "support/gui/GuiTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "support/gui/GuiTestSupport.h"
 
 #include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
-#include "jucekestovalib/src/DeclarativeUI/ShaderPrograms.h"
+#include "jucekestovalib/src/graphics/ShaderPrograms.h"
 
 #include <juce_opengl/juce_opengl.h>
 

@@ -6,7 +6,7 @@
 #include "XmlFixture.h"
 
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
-#include "jucekestovalib/src/DeclarativeUI/DrawableShapes.h"
+#include "jucekestovalib/src/graphics/DrawableShapes.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // live one, each switch and duplicate one undo step with its description, the view parameter
 // flipped by undo and redo, and the build error.
 
-#include "jucekestovalib/src/actions/ABComparison.h"
+#include "jucekestovalib/src/actions/layout/ABComparison.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 

@@ -1,7 +1,7 @@
 // The refusal texts of the layout, tabbed-group and positioning actions, each from a small GUI XML
 // whose build must fail with exactly that message.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // component visible until its end; with "trig-on-signal" the change waits for the slot; the frame
 // images are drawn in order (backwards with "reverse").
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
-#include "jucekestovalib/src/actions/Animation.h"
-#include "jucekestovalib/src/actions/Easing.h"
+#include "jucekestovalib/src/actions/layout/Animation.h"
+#include "jucekestovalib/src/actions/layout/Easing.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <boost/any.hpp>

@@ -4,14 +4,14 @@
 // disable parameter makes every change instant. The component flasher blends its widgets' colours
 // towards its flash colour and back, one step per tick.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
-#include "jucekestovalib/src/actions/AnimatedLayout.h"
-#include "jucekestovalib/src/actions/AnimationClock.h"
-#include "jucekestovalib/src/actions/ComponentFlasher.h"
-#include "jucekestovalib/src/actions/Easing.h"
-#include "jucekestovalib/src/actions/KnobMover.h"
-#include "jucekestovalib/src/actions/MultipleStepComponentAnimator.h"
+#include "jucekestovalib/src/actions/layout/AnimatedLayout.h"
+#include "jucekestovalib/src/actions/layout/AnimationClock.h"
+#include "jucekestovalib/src/actions/layout/ComponentFlasher.h"
+#include "jucekestovalib/src/actions/layout/Easing.h"
+#include "jucekestovalib/src/actions/layout/KnobMover.h"
+#include "jucekestovalib/src/actions/layout/MultipleStepComponentAnimator.h"
 
 #include <boost/any.hpp>
 

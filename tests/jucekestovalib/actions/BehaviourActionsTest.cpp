@@ -2,8 +2,8 @@
 // click-and-drag selector painting a toggle state over buttons and its build errors.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "jucekestovalib/src/actions/ClickAndDragSelector.h"
-#include "jucekestovalib/src/actions/FunctionGenerator.h"
+#include "jucekestovalib/src/actions/layout/ClickAndDragSelector.h"
+#include "jucekestovalib/src/actions/layout/FunctionGenerator.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"

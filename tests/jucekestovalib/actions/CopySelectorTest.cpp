@@ -4,9 +4,9 @@
 // icons follow their partial's status and animate when chosen.
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
 #include "jucekestovalib/src/actions/CopySelector.h"
-#include "jucekestovalib/src/widgets/CopyIcon.h"
+#include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include "basictools/Exception.h"
 

@@ -2,10 +2,10 @@
 // cases (flexible, fixed and hidden items, rounding carry, wrapping), the positioner's layouts per
 // parameter value and after its parent grows, and relative placement with its conditions.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
-#include "jucekestovalib/src/actions/Layout.h"
-#include "jucekestovalib/src/actions/Positionner.h"
+#include "jucekestovalib/src/actions/layout/Layout.h"
+#include "jucekestovalib/src/actions/layout/Positionner.h"
 
 #include <boost/any.hpp>
 

@@ -5,7 +5,7 @@
 // the build errors.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/actions/LocalPresetManager.h"
+#include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
 #include "support/TestSupport.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"

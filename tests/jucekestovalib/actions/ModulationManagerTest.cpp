@@ -9,7 +9,7 @@
 #include "jucekestovalib/src/widgets/sliders/ModulationFeature.h"
 #include "jucekestovalib/src/widgets/sliders/ModulationManagerDest.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionsTestSupport.h"
+#include "tests/jucekestovalib/actions/BuiltGui.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/actions/MouseBoundsScroll.h"
-#include "jucekestovalib/src/widgets/DraggablePoint.h"
-#include "jucekestovalib/src/widgets/IMouseBoundsScrollComp.h"
-#include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/editors/DraggablePoint.h"
+#include "jucekestovalib/src/widgets/editors/IMouseBoundsScrollComp.h"
+#include "jucekestovalib/src/widgets/editors/TimeRuler.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/actions/MultiEnvAutoZoom.h"
-#include "jucekestovalib/src/widgets/DraggablePoint.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "jucekestovalib/src/widgets/editors/DraggablePoint.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

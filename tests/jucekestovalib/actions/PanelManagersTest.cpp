@@ -3,8 +3,8 @@
 // constrainer's cap, saved count, restore and "DisableItem" reports.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "jucekestovalib/src/actions/PanelManagers.h"
-#include "jucekestovalib/src/actions/UnisonPolyConstrainer.h"
+#include "jucekestovalib/src/actions/layout/PanelManagers.h"
+#include "jucekestovalib/src/actions/layout/UnisonPolyConstrainer.h"
 #include "tests/jucekestovalib/actions/RecordingModel.h"
 
 #include <boost/any.hpp>

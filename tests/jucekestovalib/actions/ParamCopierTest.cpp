@@ -3,7 +3,7 @@
 
 #include "jucekestovalib/src/actions/ParamCopier.h"
 #include "support/LogCapture.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

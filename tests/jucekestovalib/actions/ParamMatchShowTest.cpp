@@ -2,7 +2,7 @@
 // that is not an excepted one (None by default), follow every change of either, and the build
 // refuses a wrong parameter list or an unknown component.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
 #include "jucekestovalib/src/actions/ParamMatchShow.h"
 

@@ -3,7 +3,7 @@
 
 #include "jucekestovalib/src/actions/ParameterLinks.h"
 #include "jucekestovalib/src/actions/ViewLinked.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The partial selector: a row of items whose looks follow the active, selected, muted and soloed
 // parameters, which the list's selection writes; every status goes out to the copy icons.
-#include "jucekestovalib/src/widgets/PartialSelector.h"
+#include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "jucekestovalib/src/DeclarativeUI/ParameterStorage.h"
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <memory>
 #include <map>

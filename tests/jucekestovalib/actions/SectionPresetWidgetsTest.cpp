@@ -2,9 +2,9 @@
 // as one undo step that "PresetLoaded" reports again on undo, the refusals) and the controlled
 // preset menu's target.
 
-#include "jucekestovalib/src/actions/LocalPresetComboboxBrowser.h"
-#include "jucekestovalib/src/actions/LocalPresetManager.h"
-#include "jucekestovalib/src/actions/MsegPresetBrowser.h"
+#include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
+#include "jucekestovalib/src/actions/layout/LocalPresetManager.h"
+#include "jucekestovalib/src/actions/layout/MsegPresetBrowser.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"

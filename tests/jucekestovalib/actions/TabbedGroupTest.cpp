@@ -3,10 +3,10 @@
 // hand) place the pages where the eased progress puts them, and the easing curves' ends and
 // chosen points.
 
-#include "ActionsTestSupport.h"
+#include "BuiltGui.h"
 
-#include "jucekestovalib/src/actions/Easing.h"
-#include "jucekestovalib/src/actions/TabbedGroup.h"
+#include "jucekestovalib/src/actions/layout/Easing.h"
+#include "jucekestovalib/src/actions/layout/TabbedGroup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 
 #include <boost/any.hpp>

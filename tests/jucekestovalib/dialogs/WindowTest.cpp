@@ -4,7 +4,7 @@
 #include "jucekestovalib/src/dialogs/Window.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "basictools/resources/Resources.h"
-#include "jucekestovalib/src/DeclarativeUI/KColour.h"
+#include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
 #include "jucekestovalib/DeclarativeUI/SmartComponentTestSupport.h"
 #include "support/gui/GuiTestSupport.h"

@@ -6,9 +6,9 @@
 #include "basictools/Exception.h"
 #include "basictools/math/mapping/PotardMapping.h"
 #include "jucekestovalib/src/DeclarativeUI/AttributeTable.h"
-#include "jucekestovalib/src/widgets/ADSREnvelope.h"
+#include "jucekestovalib/src/widgets/editors/ADSREnvelope.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // into the velocity curve editor (and so into its parameters), "Save As" and deletions, and a
 // damaged file that leaves the curve as it was.
 
-#include "jucekestovalib/src/widgets/BrowsableVelocityEditor.h"
+#include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/Button.h"
-#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Buttons under real JUCE mouse events: toggling, signals, bound writes inside edit gestures,
 // circular stepping, icon glyph pixels, and the builder's creation of each element.
 
-#include "jucekestovalib/src/DeclarativeUI/KFont.h"
+#include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"

@@ -1,9 +1,9 @@
 // The curve editor on a parameter model: what each tool writes at the release, the freehand and
 // flatten strokes that write as they go, and undo and redo of whole curve blocks.
 
-#include "jucekestovalib/src/widgets/CurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/CurveEditor.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // quantization, the remanence trails, the tracking ages and the parameter roles by title.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/CurveSmallView.h"
+#include "jucekestovalib/src/widgets/editors/CurveSmallView.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // fractions, and the point count that stacks new points at the bottom-right corner.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/DeprecatedCurveEditors.h"
+#include "jucekestovalib/src/widgets/editors/DeprecatedCurveEditors.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and the clamping at the view's edges.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/EnvelopeEditor.h"
+#include "jucekestovalib/src/widgets/editors/EnvelopeEditor.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // refusal of a short parameter list.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/EnvelopeMixer.h"
+#include "jucekestovalib/src/widgets/editors/EnvelopeMixer.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

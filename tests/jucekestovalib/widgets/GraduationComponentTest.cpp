@@ -2,9 +2,9 @@
 // attributes refuse, and the ticks it draws.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/GraduationComponent.h"
+#include "jucekestovalib/src/widgets/editors/GraduationComponent.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

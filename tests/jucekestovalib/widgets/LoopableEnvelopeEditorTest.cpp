@@ -3,9 +3,9 @@
 // removed before the loop move it; with the loop hidden a double click picks the sustain point.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

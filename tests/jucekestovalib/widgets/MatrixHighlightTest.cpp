@@ -3,7 +3,7 @@
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
-#include "jucekestovalib/src/widgets/MatrixHighlight.h"
+#include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The modulation curve on a parameter model: which point a press takes, where the point goes
 // (under the pointer, inside 0..1, the ends only up and down), what is written and drawn.
 
-#include "jucekestovalib/src/widgets/ModulationCurve.h"
+#include "jucekestovalib/src/widgets/editors/ModulationCurve.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

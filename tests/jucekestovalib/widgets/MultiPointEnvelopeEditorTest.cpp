@@ -6,9 +6,9 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
-#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

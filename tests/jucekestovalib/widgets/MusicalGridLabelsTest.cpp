@@ -1,7 +1,7 @@
 // The labels of a musical grid: the text of each step for every resolution, and which label
 // levels fit a ruler's width.
 
-#include "jucekestovalib/src/widgets/MusicalGridLabels.h"
+#include "jucekestovalib/src/widgets/instrument/MusicalGridLabels.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // glow and the refusal of a short parameter list.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/NoteCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/NoteCurveEditor.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // labels and levels at every musical resolution, fixed or chosen by a parameter.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/SyncedTimeRuler.h"
-#include "jucekestovalib/src/widgets/TimeRuler.h"
+#include "jucekestovalib/src/widgets/editors/SyncedTimeRuler.h"
+#include "jucekestovalib/src/widgets/editors/TimeRuler.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // followed at every change, and the fading lines of the velocities played.
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/widgets/BasicCurveEditor.h"
-#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/BasicCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stored velocity curves: a save and a load give the points back to six decimals, the
 // file is replaced whole, the names a user may give, the folder listing and damaged files.
 
-#include "jucekestovalib/src/widgets/VelocityCurveFiles.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveFiles.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The waveform display: the waveform and phase parameters chosen by name, the shapes it draws
 // (centred or not, shifted by the phase) and its line widths at another height.
 
-#include "jucekestovalib/src/widgets/WaveformDisplay.h"
+#include "jucekestovalib/src/widgets/editors/WaveformDisplay.h"
 #include "support/gui/GuiTestSupport.h"
-#include "tests/jucekestovalib/actions/ActionTestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 

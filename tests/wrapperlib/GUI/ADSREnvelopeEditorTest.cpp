@@ -5,7 +5,7 @@
 
 #include "ScreenTestSupport.h"
 #include "engine/voice/env/FastPow2.h"
-#include "jucekestovalib/src/widgets/ADSREnvelope.h"
+#include "jucekestovalib/src/widgets/editors/ADSREnvelope.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"

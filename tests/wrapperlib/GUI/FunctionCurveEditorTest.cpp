@@ -7,8 +7,8 @@
 // is one undo step.
 
 #include "ScreenTestSupport.h"
-#include "jucekestovalib/src/widgets/BasicMultiPointEnvelopEditor.h"
-#include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"

@@ -6,12 +6,12 @@
 // source reaches.
 
 #include "ScreenTestSupport.h"
-#include "jucekestovalib/src/widgets/DraggablePoint.h"
-#include "jucekestovalib/src/widgets/GraduationComponent.h"
-#include "jucekestovalib/src/widgets/LoopableMultipointEnvelopEditor.h"
-#include "jucekestovalib/src/widgets/TimeRuler.h"
-#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
-#include "jucekestovalib/src/widgets/WaveformDisplay.h"
+#include "jucekestovalib/src/widgets/editors/DraggablePoint.h"
+#include "jucekestovalib/src/widgets/editors/GraduationComponent.h"
+#include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
+#include "jucekestovalib/src/widgets/editors/TimeRuler.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/WaveformDisplay.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"

@@ -6,8 +6,8 @@
 
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
-#include "jucekestovalib/src/widgets/CopyIcon.h"
-#include "jucekestovalib/src/widgets/PartialSelector.h"
+#include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
+#include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
 #include "support/SoundAnalysis.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"

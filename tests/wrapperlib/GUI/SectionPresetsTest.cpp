@@ -7,7 +7,7 @@
 // the header's A/B switch and copy are one undo step each.
 
 #include "ScreenTestSupport.h"
-#include "jucekestovalib/src/actions/LocalPresetComboboxBrowser.h"
+#include "jucekestovalib/src/actions/layout/LocalPresetComboboxBrowser.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"

@@ -4,8 +4,8 @@
 // struck at the velocity whose straight-line level that is.
 
 #include "ScreenTestSupport.h"
-#include "jucekestovalib/src/widgets/BrowsableVelocityEditor.h"
-#include "jucekestovalib/src/widgets/VelocityCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
+#include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"

@@ -11,7 +11,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include "platform/Utf16.h"
@@ -129,7 +129,7 @@ public:
         mPresetManager = std::make_unique<PresetManager>(*this);
         if (withBrowser)
             mPresetManager->SetBrowserController(
-                std::make_unique<PresetBrowserController>((mBrowserFolder.Path() / "db.db3").string(), *mPresetManager,
+                std::make_unique<PluginBrowserController>((mBrowserFolder.Path() / "db.db3").string(), *mPresetManager,
                                                           std::vector<std::string>{}));
         mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
         mInitialised.store(initialised);

@@ -8,8 +8,8 @@
 
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/VST3/PlaylistController.h"
-#include "wrapperlib/src/VST3/PlaylistLivePanelModel.h"
+#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "wrapperlib/src/Browser/PlaylistLivePanelModel.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,7 +37,7 @@ protected:
     }
     virtual bool CreatedAtSetUp() const { return true; }
 
-    PresetBrowserController& Browser() { return *controller->mPresetManager->GetBrowserController(); }
+    PluginBrowserController& Browser() { return *controller->mPresetManager->GetBrowserController(); }
     PlaylistController& P() { return *Browser().GetPlaylistController(); }
     fs::path Root() const { return controller->mBrowserFolder.Path(); }
     fs::path PlaylistFolder() const { return Root() / "User" / "Playlist"; }
@@ -154,7 +154,7 @@ TEST_F(Playlists, EverySongComesBackFromTheFileWhenTheDatabaseIsLost)
     // A second plug-in over a new, empty database and the same playlist folder.
     ZephTest::ScratchFolder other;
     PresetManager manager(*controller);
-    auto browser = std::make_unique<PresetBrowserController>((other.Path() / "db.db3").string(), manager,
+    auto browser = std::make_unique<PluginBrowserController>((other.Path() / "db.db3").string(), manager,
                                                              std::vector<std::string>{});
     Run([&] { browser->CreatePlaylistController(PlaylistFolder().string()); });
     PlaylistController& restored = *browser->GetPlaylistController();
@@ -220,7 +220,7 @@ TEST_F(Playlists, AnEntryWhoseCopyIsGoneIsDroppedAndTheFileBackedUp)
     ZephTest::ScratchFolder other;
     fs::remove(lost);
     PresetManager manager(*controller);
-    auto browser = std::make_unique<PresetBrowserController>((other.Path() / "db.db3").string(), manager,
+    auto browser = std::make_unique<PluginBrowserController>((other.Path() / "db.db3").string(), manager,
                                                              std::vector<std::string>{});
     Run([&] { browser->CreatePlaylistController(PlaylistFolder().string()); });
     EXPECT_EQ(Listing(*browser->GetPlaylistController()), (std::vector<std::string>{"Verse: Pad", "Chorus: Lead"}));
@@ -364,7 +364,7 @@ TEST_F(Playlists, AdditionalFilesTravelInTheArchiveAndLandOnlyWhereTheyArePlaced
     SamplesPresetManager manager(*controller);
     manager.sample = other.Path() / "kick.wav";
     manager.placed = other.Path() / "placed" / "deep";
-    auto browser = std::make_unique<PresetBrowserController>((other.Path() / "db.db3").string(), manager,
+    auto browser = std::make_unique<PluginBrowserController>((other.Path() / "db.db3").string(), manager,
                                                              std::vector<std::string>{});
     Run([&] { browser->CreatePlaylistController(PlaylistFolder().string()); });
     PlaylistController& playlists = *browser->GetPlaylistController();

@@ -1,4 +1,4 @@
-#include "ActionsTestSupport.h"
+#include "ParamActionsFixture.h"
 
 #include "wrapperlib/src/actions/ParamLinked.h"
 #include "wrapperlib/src/actions/ParamReseter.h"

@@ -1,4 +1,4 @@
-#include "ActionsTestSupport.h"
+#include "ParamActionsFixture.h"
 
 using namespace ActionsTest;
 

@@ -7,7 +7,7 @@
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephController.h"
 
@@ -32,7 +32,7 @@ public:
         mPresetManager = std::make_unique<PresetManager>(*this);
         mPresetManager->SetPresetRootFolder(presetRoot);
     }
-    const PresetBrowserController* Browser() const { return mPresetManager->GetBrowserController(); }
+    const PluginBrowserController* Browser() const { return mPresetManager->GetBrowserController(); }
 };
 
 TEST(BrowserSetup, TheEditorsFileNamesTheBrowsedInstruments)
@@ -103,7 +103,7 @@ TEST(BrowserSetup, AnInitialisedPlugInMakesItsBrowserOnFirstUse)
     ZephTest::Vst3::HostContext host("Zeph Test", &loop);
     auto* controller = new ZephTest::BundleController();
     ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
-    const PresetBrowserController* first = nullptr;
+    const PluginBrowserController* first = nullptr;
     ASSERT_TRUE(JuceMessageThread::CallOnMessageThread([&] {
         EXPECT_FALSE(controller->Presets().HasBrowser());
         first = controller->Presets().GetBrowserController();

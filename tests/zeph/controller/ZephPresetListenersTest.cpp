@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "support/vst3/BundleController.h"
 
@@ -188,7 +188,7 @@ TEST_F(ZephPresetListeners, RenamingTheCurrentPresetsFileRenamesTheCurrentPreset
     Hear([&] { Load("First"); });
     Heard heard;
     OnMessageThread([&] {
-        PresetBrowserController& browser = *controller->Presets().GetBrowserController();
+        PluginBrowserController& browser = *controller->Presets().GetBrowserController();
         browser.RefreshResults(true, false);
         std::string key;
         for (const auto& row : browser.GetModel().mResults)

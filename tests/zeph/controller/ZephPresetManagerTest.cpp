@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/SoundDesignMode.h"
 #include "support/vst3/BundleController.h"
@@ -166,7 +166,7 @@ TEST_F(ZephPresets, SaveAsLandsInTheLibraryAndTheFilterFindsIt)
 
     std::vector<std::string> names;
     OnMessageThread([&] {
-        PresetBrowserController& browser = *controller->Presets().GetBrowserController();
+        PluginBrowserController& browser = *controller->Presets().GetBrowserController();
         browser.SelectPacks({"My Sounds"});
         browser.RefreshResults(true, true);
         for (const auto& row : browser.GetModel().mResults)
@@ -497,7 +497,7 @@ TEST_F(ZephPresets, NextAndPreviousStepThroughTheCurrentPlaylistUntilARowIsChose
     std::vector<std::int32_t> answers;
     OnMessageThread([&] {
         PresetManager& manager = controller->Presets();
-        PresetBrowserController& browser = *manager.GetBrowserController();
+        PluginBrowserController& browser = *manager.GetBrowserController();
         // Songs of the test's own: the bundle's playlist folder is shared by other tests.
         browser.CreatePlaylistController((root.Path() / "Playlist").string());
         PlaylistController& playlist = *browser.GetPlaylistController();

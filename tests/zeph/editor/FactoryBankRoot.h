@@ -5,7 +5,7 @@
 // and favourites never reach the bundle or another test), and the note they listen to.
 
 #include "support/vst3/BundleController.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ inline void CopyFactoryBank(const std::filesystem::path& root)
 
 // Points the controller's preset manager at `root` and makes its browser over it, the browser
 // then taking up what the folder pass stored. Message thread; null when no browser was made.
-inline Kestova::WrapperLib::PresetBrowserController* OpenBrowserOver(BundleController& controller,
+inline Kestova::WrapperLib::PluginBrowserController* OpenBrowserOver(BundleController& controller,
                                                                      const std::filesystem::path& root)
 {
     controller.Presets().SetPresetRootFolder(root.string());

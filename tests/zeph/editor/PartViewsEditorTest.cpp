@@ -26,7 +26,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 #include "zeph/src/controller/PartSlotStrip.h"
 
@@ -270,7 +270,7 @@ protected:
     ZephTest::Vst3::HostContext host;
     EchoingHandler handler;
     PartsController* controller = nullptr;
-    Kestova::WrapperLib::PresetBrowserController* browser = nullptr;
+    Kestova::WrapperLib::PluginBrowserController* browser = nullptr;
     IPlugView* view = nullptr;
     DeclarativeUI::SmartComponent* content = nullptr;
     ViewSignals signals;

@@ -25,7 +25,7 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,7 @@ protected:
     ZephTest::Vst3::HostContext host;
     EchoingHandler handler;
     BundleController* controller = nullptr;
-    Kestova::WrapperLib::PresetBrowserController* browser = nullptr;
+    Kestova::WrapperLib::PluginBrowserController* browser = nullptr;
     IPlugView* view = nullptr;
     juce::Component* screen = nullptr;
     DeclarativeUI::SmartComponent* content = nullptr;

@@ -22,7 +22,7 @@
 #include "zeph/editor/FactoryBankRoot.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +294,7 @@ protected:
     ZephTest::Vst3::HostContext host;
     ZephTest::EchoingHandler handler;
     BundleController* controller = nullptr;
-    Kestova::WrapperLib::PresetBrowserController* browser = nullptr;
+    Kestova::WrapperLib::PluginBrowserController* browser = nullptr;
     std::vector<PresetDataId> presets;
     std::unique_ptr<SmartComponent> top;
     std::unique_ptr<PresetsBuilder> builder;

@@ -67,7 +67,7 @@ class JucedViewComp;
 class ParamLinked;
 class OutputMidiManager;
 class ParamMappingMgr;
-class PresetBrowserController;
+class PluginBrowserController;
 class PresetManager;
 class VstParam;
 
@@ -662,7 +662,7 @@ protected:
     // The hardware buttons (origin 5 only); false when `paramId` is none of them.
     bool ReactToHardwareButton(std::uint32_t paramId, float value);
     // The browser, or std::runtime_error.
-    PresetBrowserController& RequireBrowser() const;
+    PluginBrowserController& RequireBrowser() const;
 
 public:
     // ---- Calls to the host's component handler (BaseControllerHostCalls.cpp) --------------------

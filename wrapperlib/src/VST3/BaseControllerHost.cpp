@@ -11,7 +11,7 @@
 #include "wrapperlib/src/VST3/HardwareDisplayText.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/HostName.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/SlotControllerTable.h"
 
@@ -134,15 +134,15 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
     if (!mPresetManager)
         return;
     // No sound store yet: the preset browser serves both cases.
-    std::unique_ptr<PresetBrowserController> browser;
+    std::unique_ptr<PluginBrowserController> browser;
     try {
-        browser = std::make_unique<PresetBrowserController>(databasePath, *mPresetManager, instrumentNames);
+        browser = std::make_unique<PluginBrowserController>(databasePath, *mPresetManager, instrumentNames);
     } catch (const std::exception& error) {
         // Without its database the plug-in still plays; browsing and stepping have nothing to do.
         LogError("preset", "The preset database " + databasePath + " could not be opened: " + error.what() + "\n");
         return;
     }
-    PresetBrowserController& created = *browser;
+    PluginBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
     // The songs' folder lies beside the user's preference folder: "<parent of resources>/User/Playlist".
     created.CreatePlaylistController(
@@ -322,7 +322,7 @@ void BaseController::OnSlotPresetLoaded(std::int32_t slot)
         const bool second = mSlots[2].mInstrumentIndex != 0;
         mPresetManager->SetEditedPart(first && !second ? 1 : (!first && second ? 2 : shown));
     }
-    PresetBrowserController& browser = RequireBrowser();
+    PluginBrowserController& browser = RequireBrowser();
     if (slot != 0)
         return;
     // The browser's list selects the loaded preset's row (none when the list does not hold it).

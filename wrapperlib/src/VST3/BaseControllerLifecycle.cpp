@@ -16,7 +16,7 @@
 
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
-#include "wrapperlib/src/VST3/KLookAndFeel.h"
+#include "wrapperlib/src/VST3/SharedLookAndFeel.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
@@ -696,7 +696,7 @@ void BaseController::JoinGuiUsers()
         JuceMessageThread::CallOnMessageThread([] {
             try
             {
-                juce::LookAndFeel& lookAndFeel = KLookAndFeel::GetInstance();
+                juce::LookAndFeel& lookAndFeel = SharedLookAndFeel::GetInstance();
                 juce::Desktop& desktop = juce::Desktop::getInstance();
                 desktop.setDefaultLookAndFeel(&lookAndFeel);
                 for (int index = desktop.getNumComponents() - 1; index >= 0; --index)
@@ -743,10 +743,10 @@ void BaseController::LeaveGuiUsers()
         {
             LogError("gui", "look-and-feel release failed\n");
         }
-        KLookAndFeel::DeleteInstance();
+        SharedLookAndFeel::DeleteInstance();
     });
     if (!ran)
-        KLookAndFeel::DeleteInstance();
+        SharedLookAndFeel::DeleteInstance();
 }
 
 } // namespace Kestova::WrapperLib

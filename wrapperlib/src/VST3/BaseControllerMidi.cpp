@@ -4,7 +4,7 @@
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <algorithm>
@@ -222,7 +222,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t helperId, float x, 
             const std::int32_t bank = Round127(x);
             if (mPresetManager)
                 mPresetManager->CountUsage("Preset", "CC MSB");
-            PresetBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
+            PluginBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
             if (browser == nullptr)
                 throw std::runtime_error("The preset Browser Controller hasn't been created yet");
             if (PlaylistController* playlist = browser->GetPlaylistController();

@@ -9,7 +9,7 @@
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/ParamObjectFactory.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 
@@ -472,7 +472,7 @@ void BaseController::SelectProgram(std::int32_t program)
             mMessageListener->Post(eProgramChange, program, 0, ParamValue());
         return;
     }
-    PresetBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
+    PluginBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (PlaylistController* playlist = browser->GetPlaylistController(); playlist != nullptr && playlist->GetEntryCount() > 0)

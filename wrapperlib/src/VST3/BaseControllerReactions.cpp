@@ -6,7 +6,7 @@
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <algorithm>
@@ -104,9 +104,9 @@ float ItemValue(std::int32_t index, std::size_t count)
 
 } // namespace
 
-PresetBrowserController& BaseController::RequireBrowser() const
+PluginBrowserController& BaseController::RequireBrowser() const
 {
-    PresetBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
+    PluginBrowserController* browser = mPresetManager ? mPresetManager->GetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *browser;
@@ -316,7 +316,7 @@ bool BaseController::ReactToHardwareButton(std::uint32_t id, float value)
         return true;
     }
 
-    PresetBrowserController& browser = RequireBrowser();
+    PluginBrowserController& browser = RequireBrowser();
     if (button == kClearFilters) {
         if (value >= 0.5f) {
             count("Clear Filter");
@@ -486,7 +486,7 @@ void BaseController::ReactToControllerChoice(const ParamValue& value, std::int32
     }
 
     if (mPresetManager) {
-        PresetBrowserController& browser = RequireBrowser();
+        PluginBrowserController& browser = RequireBrowser();
         const bool maker = IsTesselKeyboard();
         browser.GetHardwareFlags().mMakerKeyboardAttached = maker;
         const std::uint32_t modeId = GetReservedInternalParamId(0, kInternalFilterMode);

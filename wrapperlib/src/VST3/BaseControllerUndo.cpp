@@ -3,7 +3,7 @@
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 #include "wrapperlib/src/VST3/ParamMappingMgr.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <exception>
@@ -28,7 +28,7 @@ const ParamDescriptor* FindDescriptor(const InstrumentParamDescProxy& registry, 
 
 std::string PlaylistKey(IPresetManager& presets)
 {
-    PresetBrowserController* browser = presets.GetBrowserController();
+    PluginBrowserController* browser = presets.GetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     const PlaylistController* playlist = browser->GetPlaylistController();

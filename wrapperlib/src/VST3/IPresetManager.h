@@ -32,7 +32,7 @@ struct FileToImport;
 namespace Kestova::WrapperLib {
 
 class IPresetParamWrapper;
-class PresetBrowserController;
+class PluginBrowserController;
 class IPresetManagerMessageListener;
 
 class IPresetManager
@@ -189,7 +189,7 @@ public:
     virtual const std::string& GetPresetRootFolder() const = 0;
     virtual void SetPresetRootFolder(const std::string& folder) = 0;
     // Null until a browser controller was handed over.
-    virtual PresetBrowserController* GetBrowserController() const = 0;
+    virtual PluginBrowserController* GetBrowserController() const = 0;
     virtual void SetHardwareFilterDisplay(std::int32_t item) = 0;
     // The keyboard display's filter mode (0 while the tree is browsed, 1 for presets) and its text.
     virtual void SetHardwareFilterMode(float /*mode*/) {}

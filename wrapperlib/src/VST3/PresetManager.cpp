@@ -7,7 +7,7 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 #include "wrapperlib/src/VST3/SoundDesignMode.h"
 
@@ -307,7 +307,7 @@ PresetData PresetManager::GetPresetDataForState()
     return preset;
 }
 
-void PresetManager::SetBrowserController(std::unique_ptr<PresetBrowserController> browser)
+void PresetManager::SetBrowserController(std::unique_ptr<PluginBrowserController> browser)
 {
     if (!mMakingBrowser)
         mBrowserMaker = nullptr;
@@ -324,7 +324,7 @@ void PresetManager::SetBrowserMaker(std::function<void()> maker)
     mBrowserMaker = std::move(maker);
 }
 
-PresetBrowserController* PresetManager::Browser() const
+PluginBrowserController* PresetManager::Browser() const
 {
     if (mBrowser == nullptr && mBrowserMaker && !mMakingBrowser) {
         const std::function<void()> maker = std::move(mBrowserMaker);
@@ -633,7 +633,7 @@ std::vector<PresetDataId>& PresetManager::GetEditedChildren()
     return edited.mParts;
 }
 
-PresetBrowserController& PresetManager::GetPresetBrowserController() const
+PluginBrowserController& PresetManager::GetPresetBrowserController() const
 {
     if (!Browser())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");

@@ -186,7 +186,7 @@ public:
     // "*" while the sound differs from its file.
     std::string GetModifiedMark() const override { return mState.mIsModified ? "*" : ""; }
     // Throws std::runtime_error while no browser controller is attached.
-    PresetBrowserController& GetPresetBrowserController() const;
+    PluginBrowserController& GetPresetBrowserController() const;
     // True while Load writes values into the parameters.
     bool IsApplyingValues() const { return mApplying; }
     // Sets "PresetMode" of slot 0, 1 or 2 from the mode of the edited preset (slot 0) or its part.
@@ -233,9 +233,9 @@ public:
     const std::string& GetPresetRootFolder() const override { return mRootFolder; }
     void SetPresetRootFolder(const std::string& folder) override { mRootFolder = folder; }
     // Makes the browser first when only its maker is set.
-    PresetBrowserController* GetBrowserController() const override { return Browser(); }
+    PluginBrowserController* GetBrowserController() const override { return Browser(); }
     // Takes ownership; the earlier browser is deleted, and a maker still pending is dropped.
-    void SetBrowserController(std::unique_ptr<PresetBrowserController> browser);
+    void SetBrowserController(std::unique_ptr<PluginBrowserController> browser);
     // The browser (its database, the songs read back into it and the folders' background pass)
     // costs more than the rest of a plug-in's start: it is made by `maker`, which hands it to
     // SetBrowserController, when something first asks for it.
@@ -260,7 +260,7 @@ private:
     // Part slots 1 and 2 take the instruments of the record's parts 1 and 2 (none: emptied).
     void PreloadParts(const JuceKestovaLib::PresetData& preset);
     // The browser, made first by the pending maker; null when there is none.
-    PresetBrowserController* Browser() const;
+    PluginBrowserController* Browser() const;
     // The edited preset after values were applied to `slot`: a whole copy for slot 0 or a single
     // preset, else the incoming part merged into the edited multi preset; versions stamped.
     void LoadPresetIntoSlot(const JuceKestovaLib::PresetData& preset, std::int32_t slot);
@@ -269,7 +269,7 @@ private:
     std::unique_ptr<PresetParamWrapper> mWrapper;
     JuceKestovaLib::SPresetState mState;
     JuceKestovaLib::PresetDataId mCurrentId;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<PluginBrowserController> mBrowser;
     mutable std::function<void()> mBrowserMaker;
     mutable bool mMakingBrowser = false; // the maker asks for the browser it is making
     std::map<std::pair<std::string, std::string>, std::string> mSession;

@@ -5,7 +5,7 @@
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
-#include "wrapperlib/src/VST3/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 
 #include <algorithm>
@@ -143,7 +143,7 @@ void PresetUndoableChange::Load(const JuceKestovaLib::PresetData& preset, const 
     const std::int32_t slot = mPart > 0 && mPart < kSlotCount ? mPart : 0;
     if (!mPresetManager.Load(preset, slot))
         LogWarning("undo", "preset \"" + preset.mId.mName + "\" restored with no value applied\n");
-    PresetBrowserController* browser = mPresetManager.GetBrowserController();
+    PluginBrowserController* browser = mPresetManager.GetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     // The entry of the restored sound becomes current again, with nothing saved or loaded.

@@ -1,6 +1,6 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/AttributeTable.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/widgets/sliders/SliderReaders.h"
 #include "jucekestovalib/src/widgets/sliders/SliderViews.h"

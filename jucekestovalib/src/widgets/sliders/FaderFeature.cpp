@@ -1,9 +1,9 @@
 #include "jucekestovalib/src/widgets/sliders/FaderFeature.h"
 
 #include "basictools/Exception.h"
-#include "jucekestovalib/src/DeclarativeUI/KDrawable.h"
-#include "jucekestovalib/src/DeclarativeUI/KLookAndFeel.h"
-#include "jucekestovalib/src/DeclarativeUI/KestovaImageManager.h"
+#include "jucekestovalib/src/graphics/KDrawable.h"
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/widgets/sliders/FeatureSupport.h"
 
 #include <cmath>

@@ -1,0 +1,255 @@
+#include "wrapperlib/src/Browser/PluginBrowserController.h"
+
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "wrapperlib/src/VST3/IPresetManager.h"
+
+#include "basictools/log/Log.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace Kestova::WrapperLib {
+
+PluginBrowserController::PluginBrowserController(std::string databasePath, IPresetManager& presetManager,
+                                                 std::vector<std::string> instrumentNames)
+    : JuceKestovaLib::PresetBrowserController(databasePath, instrumentNames, JuceKestovaLib::kInstrumentZeph, ""),
+      mDatabasePath(std::move(databasePath)), mPresetManager(presetManager), mInstrumentNames(std::move(instrumentNames))
+{
+}
+
+PluginBrowserController::~PluginBrowserController()
+{
+    RequestStop();
+    WaitForBackgroundPass();
+}
+
+void PluginBrowserController::CreatePlaylistController(const std::string& playlistFolder)
+{
+    const std::filesystem::path folder = playlistFolder.empty()
+                                             ? std::filesystem::path(mDatabasePath).parent_path() / "User" / "Playlist"
+                                             : std::filesystem::path(playlistFolder);
+    mPlaylist.reset();
+    try {
+        mPlaylist = std::make_unique<PlaylistController>(mDatabasePath, &mPresetManager, this, folder);
+    } catch (const std::exception& error) {
+        LogError("preset", std::string("The playlists could not be opened: ") + error.what() + "\n");
+        return;
+    }
+    float done = 0.0f;
+    if (!mPresetManager.GetPreferenceValue("LegacyPlaylistAlreadyLoaded", done)) {
+        mPlaylist->ImportPlaylistLegacy();
+        mPresetManager.SetPreferenceValue("LegacyPlaylistAlreadyLoaded", 1.0f, false);
+    }
+    mPlaylist->SetSinglePlaylistMode(false);
+    mPlaylist->InitFromFile();
+}
+
+void PluginBrowserController::InitFilters(std::int32_t, bool background, std::int32_t)
+{
+    JuceKestovaLib::PresetBrowserController::InitFilters(background);
+}
+
+void PluginBrowserController::TakeUpDatabaseChanges()
+{
+    if (GetModel().mResults.empty() && IsBackgroundPassRunning())
+        WaitForBackgroundPass();
+    timerCallback(0);
+}
+
+PresetIdentity PluginBrowserController::RowIdentity(std::int32_t row) const
+{
+    const auto& rows = const_cast<PluginBrowserController*>(this)->GetModel().mResults;
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size())
+        return {};
+    const JuceKestovaLib::PresetDataId& id = rows[static_cast<std::size_t>(row)].mIdentity;
+    return {id.mName, id.mPackName};
+}
+
+bool PluginBrowserController::SelectProgram(std::int32_t program)
+{
+    TakeUpDatabaseChanges();
+    JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    if (program < 0 || static_cast<std::size_t>(program) >= model.mResults.size())
+        return false;
+    return LoadResultRow(program);
+}
+
+PresetIdentity PluginBrowserController::BrowsePresets(std::int32_t step)
+{
+    ++mCalls.mBrowsePresets;
+    TakeUpDatabaseChanges();
+    JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    const auto count = static_cast<std::int32_t>(model.mResults.size());
+    if (count == 0)
+        return {};
+    std::int32_t from = model.mHighlightedRow;
+    if (from < 0)
+        from = std::max(FindCurrentPresetRow(model, model.mSelectedRow), 0);
+    const std::int32_t to = ((from + step) % count + count) % count;
+    model.mHighlightedRow = to;
+    return RowIdentity(to);
+}
+
+std::string PluginBrowserController::GetPresetDisplayText(const PresetIdentity& preset) const
+{
+    return HardwarePresetText({}, preset.mName);
+}
+
+std::string PluginBrowserController::GetCurrentPresetDisplayText()
+{
+    ++mCalls.mCurrentPresetText;
+    return GetHardwareDisplayTitle({}) + ":\n*" + mPresetManager.GetEditedPreset().mId.mName;
+}
+
+std::string PluginBrowserController::HardwarePresetText(const std::string& instrumentName,
+                                                        const std::string& presetName) const
+{
+    const bool edited = presetName == mPresetManager.GetEditedPreset().mId.mName;
+    return GetHardwareDisplayTitle(instrumentName) + ":\n" + (edited ? "*" : " ") + presetName;
+}
+
+void PluginBrowserController::OnHardwareFilterMode(float mode)
+{
+    mPresetManager.SetHardwareFilterMode(mode);
+}
+
+void PluginBrowserController::OnHardwareFilterDisplay(float category)
+{
+    mPresetManager.SetHardwareFilterDisplay(static_cast<std::int32_t>(category));
+}
+
+void PluginBrowserController::OnHardwareDisplayText(const std::string& text)
+{
+    mPresetManager.SendHardwareDisplayText(text);
+}
+
+void PluginBrowserController::OnUsage(const std::string& section, const std::string& property)
+{
+    mPresetManager.CountUsage(section, property);
+}
+
+void PluginBrowserController::OnControllerValue(const std::string& name, float value)
+{
+    mPresetManager.SetPreferenceValue(name, value, false);
+}
+
+void PluginBrowserController::OnResultRowChosen()
+{
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0)
+        mPlaylist->SelectItem(-1, true, true);
+}
+
+void PluginBrowserController::OnCurrentPresetFavorite(bool favorite)
+{
+    mPresetManager.GetEditedPreset().mId.mIsFavorite = favorite;
+    mPresetManager.NotifyCurrentPresetChanged();
+}
+
+void PluginBrowserController::LoadSelectedPreset()
+{
+    ++mCalls.mLoadSelectedPreset;
+    JuceKestovaLib::PresetBrowserModel& model = GetModel();
+    const std::int32_t row = model.mHighlightedRow >= 0 ? model.mHighlightedRow : model.mSelectedRow;
+    model.mHighlightedRow = -1;
+    LoadResultRow(row);
+}
+
+PresetDisplayInfo PluginBrowserController::BrowseFilters(std::int32_t step)
+{
+    ++mCalls.mBrowseFilters;
+    TakeUpDatabaseChanges();
+    return StepPreset(step);
+}
+
+PresetDisplayInfo PluginBrowserController::ValidateFilter(bool validate)
+{
+    ++mCalls.mValidateFilter;
+    return validate ? EnterSelectedNode() : GetHardwareBrowsingInfo();
+}
+
+PresetDisplayInfo PluginBrowserController::GetCurrentFilterEntry() const
+{
+    return GetHardwareBrowsingInfo();
+}
+
+bool PluginBrowserController::SelectMultiFilter(bool)
+{
+    return false;
+}
+
+void PluginBrowserController::SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot)
+{
+    ++mCalls.mSelectHardwareFilter;
+    mCalls.mLastHardwareSnapshot = snapshot;
+    SelectHardwareCategory(mode, snapshot);
+}
+
+std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
+{
+    ++mCalls.mSelectPrevious;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectPreviousItem();
+        return -1;
+    }
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectPreviousPreset(wrap);
+}
+
+std::int32_t PluginBrowserController::SelectNextPreset(bool wrap)
+{
+    ++mCalls.mSelectNext;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectNextItem();
+        return -1;
+    }
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectNextPreset(wrap);
+}
+
+std::int32_t PluginBrowserController::SelectPreviousRow(bool wrap)
+{
+    ++mCalls.mSelectPrevious;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectPreviousItem();
+        return -1;
+    }
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectPreviousRow(wrap);
+}
+
+std::int32_t PluginBrowserController::SelectNextRow(bool wrap)
+{
+    ++mCalls.mSelectNext;
+    if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
+        mPlaylist->SelectNextItem();
+        return -1;
+    }
+    TakeUpDatabaseChanges();
+    return JuceKestovaLib::PresetBrowserController::SelectNextRow(wrap);
+}
+
+void PluginBrowserController::ClearFilters(bool notify)
+{
+    ++mCalls.mClearFilters;
+    ResetFilters(notify);
+}
+
+std::pair<std::string, std::string> PluginBrowserController::ActivateFilterPreset()
+{
+    LeaveHardwareBrowsing();
+    return {};
+}
+
+PresetDisplayInfo PluginBrowserController::ActivateFilterCategory()
+{
+    return GoBack();
+}
+
+void PluginBrowserController::ToggleTimer(std::int32_t, std::int32_t)
+{
+    ++mCalls.mTimerToggles;
+    mTimerRunning = !mTimerRunning;
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,146 @@
+#pragma once
+
+// The preset browser as the plug-in controller reaches it: the browser over the preset database
+// (filter lists, result rows, edits, stepping) with what the controller keyboard and the host's
+// program changes ask of it, and the playlists (songs) it owns. Message thread only.
+
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/Browser/PlaylistController.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kestova::WrapperLib {
+
+class IPresetManager;
+
+// What the controller keyboard's display shows while it browses (the browser library's).
+using PresetDisplayInfo = JuceKestovaLib::PresetDisplayInfo;
+
+// A preset's identity as the browser hands it out: name and bank.
+struct PresetIdentity
+{
+    std::string mName;
+    std::string mBank;
+};
+
+// The browser's state that the controller keyboard's buttons set.
+struct BrowserHardwareFlags
+{
+    bool mPreviousPressed = false;
+    bool mNextPressed = false;
+    bool mPart1 = false;
+    bool mPart2 = false;
+    bool mLive = false;
+    bool mFilterBrowsing = false;
+    bool mMakerKeyboardAttached = false;
+};
+
+// How often each hardware operation of the browser was asked for (for the usage statistics and
+// tests).
+struct BrowserHardwareCalls
+{
+    std::int32_t mBrowsePresets = 0;
+    std::int32_t mLoadSelectedPreset = 0;
+    std::int32_t mCurrentPresetText = 0;
+    std::int32_t mBrowseFilters = 0;
+    std::int32_t mValidateFilter = 0;
+    std::int32_t mSelectPrevious = 0;
+    std::int32_t mSelectNext = 0;
+    std::int32_t mClearFilters = 0;
+    std::int32_t mSelectHardwareFilter = 0;
+    std::int32_t mLastHardwareSnapshot = 0;
+    std::int32_t mTimerToggles = 0;
+};
+
+class PluginBrowserController : public JuceKestovaLib::PresetBrowserController
+{
+public:
+    // Opens (or makes) the database at `databasePath`; DatabaseError when it cannot be opened.
+    PluginBrowserController(std::string databasePath, IPresetManager& presetManager,
+                            std::vector<std::string> instrumentNames);
+    virtual ~PluginBrowserController();
+
+    // Replaces the playlist controller and brings it up: the older playlist file is taken over
+    // once per installation, then the playlist file is loaded. Its folder of song copies is
+    // `playlistFolder`, by default "User/Playlist" beside the database.
+    void CreatePlaylistController(const std::string& playlistFolder = {});
+    PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
+    // Gives the filter lists their categories and brings the database up to date with the preset
+    // folders (on a thread of its own with `background`).
+    void InitFilters(std::int32_t kind, bool background, std::int32_t flags);
+    // Takes up a finished background pass, so stepping sees the rows it wrote (waits for a pass
+    // that still runs when there are no rows at all yet).
+    void TakeUpDatabaseChanges();
+
+    // Program `program` of the current filtered list (rows in order, program 0 the first row);
+    // false when the list has no such row.
+    bool SelectProgram(std::int32_t program);
+
+    // Hardware browsing. Without a database every position is empty.
+    bool IsViewBusy() const { return mViewBusy; }
+    void SetViewBusy(bool busy) { mViewBusy = busy; }
+    PresetIdentity BrowsePresets(std::int32_t step);
+    std::string GetPresetDisplayText(const PresetIdentity& preset) const;
+    std::string GetCurrentPresetDisplayText();
+    void LoadSelectedPreset();
+    // The encoder in filter mode moves through the explore tree; validating enters the node.
+    PresetDisplayInfo BrowseFilters(std::int32_t step);
+    PresetDisplayInfo ValidateFilter(bool validate);
+    PresetDisplayInfo GetCurrentFilterEntry() const;
+    // False: nothing to select (the browser has no multi-filter selection).
+    bool SelectMultiFilter(bool on);
+    // A category button: `mode` is the category the display shows now, `snapshot` the pressed one.
+    void SelectHardwareFilter(std::int32_t mode, std::int32_t snapshot);
+    // While a playlist entry is the current sound these step through the playlist (answer -1),
+    // else through the current filtered list.
+    std::int32_t SelectPreviousPreset(bool wrap);
+    std::int32_t SelectNextPreset(bool wrap);
+    // The same steps without the load (the toolbar loads the last of several quick steps once);
+    // a playlist steps itself as above and answers -1.
+    std::int32_t SelectPreviousRow(bool wrap);
+    std::int32_t SelectNextRow(bool wrap);
+    void ClearFilters(bool notify);
+    // Leaves the tree browsing (the display shows the current preset again); the display text
+    // is sent from here, so the answer's name is empty.
+    std::pair<std::string, std::string> ActivateFilterPreset();
+    // Starts the tree browsing (the back button): the display shows the tree's position.
+    PresetDisplayInfo ActivateFilterCategory();
+    std::string GetDisplayTitle(const std::string& name) const { return name; }
+    // The browse timer: stopped when running, else started for `milliseconds`.
+    void ToggleTimer(std::int32_t timer, std::int32_t milliseconds);
+    bool IsTimerRunning() const { return mTimerRunning; }
+    BrowserHardwareFlags& GetHardwareFlags() { return mHardware; }
+    const BrowserHardwareCalls& GetHardwareCalls() const { return mCalls; }
+
+    IPresetManager& GetPresetManager() const { return mPresetManager; }
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
+    const std::vector<std::string>& GetInstrumentNames() const { return mInstrumentNames; }
+
+protected:
+    void OnHardwareFilterMode(float mode) override;
+    void OnHardwareFilterDisplay(float category) override;
+    void OnHardwareDisplayText(const std::string& text) override;
+    std::string HardwarePresetText(const std::string& instrumentName, const std::string& presetName) const override;
+    void OnUsage(const std::string& section, const std::string& property) override;
+    void OnControllerValue(const std::string& name, float value) override;
+    void OnCurrentPresetFavorite(bool favorite) override;
+    void OnResultRowChosen() override;
+
+private:
+    PresetIdentity RowIdentity(std::int32_t row) const;
+
+    std::string mDatabasePath;
+    IPresetManager& mPresetManager;
+    std::vector<std::string> mInstrumentNames;
+    std::unique_ptr<PlaylistController> mPlaylist;
+    BrowserHardwareFlags mHardware;
+    BrowserHardwareCalls mCalls;
+    bool mViewBusy = false;
+    bool mTimerRunning = false;
+};
+
+} // namespace Kestova::WrapperLib
