@@ -13,6 +13,11 @@ set(CMAKE_UNITY_BUILD ${ZEPH_UNITY_BUILD})
 # Default batch size; targets whose sources are heavy or edited often set UNITY_BUILD_BATCH_SIZE
 # themselves (zeph_unity_batch).
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+# GCC warns of a type that derives from a type of an anonymous namespace when the two are not
+# defined in the main file, which a batch's sources never are (a test fixture and its tests).
+if(ZEPH_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 # zeph_unity_batch(<target> <size>): the target's batch size (0: all sources in one unit).
 function(zeph_unity_batch target size)
