@@ -13,20 +13,24 @@ commit resources/sections; --check fails while the files are stale.
 """
 
 import argparse
-import importlib.util
+import importlib
 import math
 import os
 import sys
+import types
 import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def load_make_gui():
-    spec = importlib.util.spec_from_file_location("make_gui", os.path.join(ROOT, "tools", "make-gui.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The screen generator's description reader and the parameter lists its section panels write
+    (tools/makegui/)."""
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    skin = importlib.import_module("makegui.skin")
+    sections = importlib.import_module("makegui.sections")
+    return types.SimpleNamespace(Description=skin.Description, effect_preset_params=sections.effect_preset_params,
+                                 function_shape_params=sections.function_shape_params)
 
 
 # ---- Effects: a few per kind --------------------------------------------------------------------

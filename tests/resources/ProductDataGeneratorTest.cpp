@@ -81,5 +81,61 @@ TEST_F(Generator, StatesTheEnginesOwnCurveAndRange)
         << description;
 }
 
+// The macros' section: a host parameter per macro after the table's own, their mapping
+// parameters, and a mapping file whose targets the description has and no two macros share.
+TEST_F(Generator, WritesTheMacrosAndRefusesBadDefaultTargets)
+{
+    const auto table = [&](const std::string& macros) {
+        const std::string path = folder / "macros.txt";
+        ZephTest::WriteFile(path, "[lists]\nOffOn items=\"Off|On\"\n[vst]\nEnv2_Attack display=\"Attack\" default=\"0.01\"\n"
+                                  "Polyphony display=\"Voices\" items=\"1|2|3|4|5|6|7|8|12|16\" default=\"8\"\n"
+                                  "[internal]\n\"Macro Edited\" items=\"Macro 1|Macro 2\" default=\"Macro 1\" engine=\"-\"\n"
+                                  "[macros]\n"
+                                  + macros);
+        return path;
+    };
+    const std::string head = "Macros mappings=\"2\" points=\"3\" namesize=\"16\"\n";
+    const auto generated = Generate(table(head + "Attack targets=\"Env2_Attack(env_ymax=0.5)\"\nVoices targets=\"Polyphony\"\n"),
+                                    Engine());
+    EXPECT_NE(generated.description.find("<param name=\"__Macro2\" display_name=\"Macro 2\" transmittedtoprocessor=\"0\" "
+                                         "defaultvalnorm=\"0\" mappable=\"1\" mapping_param=\"Macro2_Mapped1\" nb_mapping=\"2\""),
+              std::string::npos)
+        << generated.description;
+    EXPECT_NE(generated.description.find("<param name=\"Macro1_Curve2_Y3\""), std::string::npos);
+    EXPECT_EQ(generated.description.find("Macro1_Curve2_Y4"), std::string::npos);
+    EXPECT_LT(generated.description.find("name=\"Polyphony\""), generated.description.find("name=\"__Macro1\""));
+    EXPECT_NE(generated.mapping.find("<macro name=\"Attack\">\n      <dest name=\"Env2_Attack\" env_ymax=\"0.5\"/>"),
+              std::string::npos)
+        << generated.mapping;
+
+    struct Case
+    {
+        const char* what;
+        std::string macros;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a target the description lacks", head + "A targets=\"Cutoff\"\nB targets=\"Polyphony\"\n",
+         "target Cutoff is not a host parameter"},
+        {"a target taken twice", head + "A targets=\"Polyphony\"\nB targets=\"Polyphony\"\n", "taken by another macro"},
+        {"more macros than Macro Edited items", head + "A targets=\"Polyphony\"\nB targets=\"Env2_Attack\"\nC targets=\"Env2_Attack\"\n",
+         "lists 3 macros; \"Macro Edited\" has 2 items"},
+        {"more targets than mappings", head + "A targets=\"Polyphony|Env2_Attack|Polyphony\"\nB targets=\"Env2_Attack\"\n",
+         "needs 1 to 2 targets"},
+        {"a curve point outside 0..1", head + "A targets=\"Polyphony(env_ymax=2)\"\nB targets=\"Env2_Attack\"\n", "outside 0..1"},
+        {"an unknown curve value", head + "A targets=\"Polyphony(shape=1)\"\nB targets=\"Env2_Attack\"\n", "unknown curve value"},
+        {"a one-point curve", "Macros mappings=\"2\" points=\"1\" namesize=\"16\"\nA targets=\"Polyphony\"\n", "points must be"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        try {
+            Generate(table(c.macros), Engine());
+        } catch (const TableError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": \"" << error << "\"";
+    }
+}
+
 } // namespace
 } // namespace ProductDataTest

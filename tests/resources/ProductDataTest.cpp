@@ -225,6 +225,7 @@ TEST(ProductDataFiles, AreWhatTheGeneratorWrites)
         Zeph::ProductData::Generate(CommittedFile("src/zeph_vst3_parameters.txt"), engine);
     EXPECT_EQ(files.description, ZephTest::ReadFile(CommittedFile("zeph_vst3.xml")));
     EXPECT_EQ(files.actions, ZephTest::ReadFile(CommittedFile("zeph_vst3_actions.xml")));
+    EXPECT_EQ(files.mapping, ZephTest::ReadFile(CommittedFile("mapping.pref.xml")));
 }
 
 // The editor's screen is written from the description by tools/make-gui.py: the committed file is
@@ -269,7 +270,7 @@ TEST(ProductDataFiles, TheBundleCarriesThemBesideItsModuleFolder)
 {
     const std::filesystem::path contents = std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents";
     ASSERT_TRUE(std::filesystem::exists(contents / "x86_64-linux" / "zephProcessor.so"));
-    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml", "zeph_vst3_gui.xml", "Zeph V_gui.xml"}) {
+    for (const char* name : {"zeph_vst3.xml", "zeph_vst3_actions.xml", "mapping.pref.xml", "zeph_vst3_gui.xml", "Zeph V_gui.xml"}) {
         const std::filesystem::path bundled = contents / "resources" / name;
         ASSERT_TRUE(std::filesystem::exists(bundled)) << bundled;
         EXPECT_EQ(ZephTest::ReadFile(bundled), ZephTest::ReadFile(CommittedFile(name))) << name;

@@ -45,6 +45,7 @@ struct Table
     std::vector<Line> links;
     std::vector<Line> constrainers;
     std::vector<Line> velocityCurves;
+    std::vector<Line> macros;
 };
 
 [[noreturn]] void Fail(int line, const std::string& text)
@@ -161,7 +162,8 @@ Table ReadTable(const std::string& path)
                                                                       {"[modmatrix]", &Table::modMatrix},
                                                                       {"[link]", &Table::links},
                                                                       {"[polyconstrainer]", &Table::constrainers},
-                                                                      {"[velocitycurve]", &Table::velocityCurves}};
+                                                                      {"[velocitycurve]", &Table::velocityCurves},
+                                                                      {"[macros]", &Table::macros}};
     for (const auto& [number, original] : ExpandLoops(raw)) {
         const std::string line = Trim(original);
         if (line.empty() || line[0] == '#')
@@ -304,6 +306,7 @@ public:
         out << "  <vst>\n";
         for (const Line& line : mTable.vst)
             out << Param(line);
+        out << MacroHostParams();
         out << "  </vst>\n  <internal>\n";
         for (const Line& line : mTable.internal)
             out << Param(line);
@@ -319,9 +322,10 @@ public:
             PolyConstrainer(constrainer, actions);
         for (const Line& curve : mTable.velocityCurves)
             VelocityCurve(curve, actions);
+        out << MacroInternalParams();
         out << "  </internal>\n</rootnode>\n";
         actions << "</rootnode>\n";
-        return {out.str(), actions.str()};
+        return {out.str(), actions.str(), MappingFile()};
     }
 
 private:
@@ -690,6 +694,220 @@ private:
         }
         actions << "  </velocitycurve>\n";
     }
+
+
+    // ---- Macros ---------------------------------------------------------------------------------
+    // The first line of [macros] ("Macros mappings=.. points=.. namesize=..") sets how many
+    // mappings each macro has and how many points each mapping's amount curve has; every further
+    // line is one macro, named by its default name, with its default targets:
+    //   Brightness targets="Filter_Freq(env_xmid=0.5,env_ymid=0.7)|Filter_KeyTrack(env_ymax=0.5)"
+
+    struct MacroLayout
+    {
+        int mappings = 0;
+        int points = 0;
+        int nameSize = 0;
+        std::vector<const Line*> macros;
+    };
+
+    struct MacroTarget
+    {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> curve;
+    };
+
+    const MacroLayout& Macros()
+    {
+        if (mMacrosRead)
+            return mMacros;
+        mMacrosRead = true;
+        if (mTable.macros.empty())
+            return mMacros;
+        const Line& head = mTable.macros.front();
+        if (head.name != "Macros")
+            Fail(head.number, "[macros] starts with: Macros mappings=\"..\" points=\"..\" namesize=\"..\"");
+        const auto whole = [&](const std::string& key, int low, int high) {
+            const float value = ParseNumber(head.Get(key), head.number);
+            if (value != std::floor(value) || value < static_cast<float>(low) || value > static_cast<float>(high))
+                Fail(head.number, key + " must be a whole number in " + std::to_string(low) + ".." + std::to_string(high));
+            return static_cast<int>(value);
+        };
+        // A macro is a source with two mappings or more; a curve needs its two end points, and
+        // the curve parameters of a mapping hold at most 32 points.
+        mMacros.mappings = whole("mappings", 2, 64);
+        mMacros.points = whole("points", 2, 32);
+        mMacros.nameSize = whole("namesize", 4, 256);
+        for (std::size_t i = 1; i < mTable.macros.size(); ++i)
+            mMacros.macros.push_back(&mTable.macros[i]);
+        return mMacros;
+    }
+
+    std::vector<MacroTarget> MacroTargets(const Line& macro) const
+    {
+        static const std::set<std::string> curveKeys{"min", "max", "env_ymin", "env_xmid", "env_ymid", "env_ymax"};
+        std::vector<MacroTarget> targets;
+        for (const std::string& text : Split(macro.Get("targets"), '|')) {
+            MacroTarget target;
+            const auto open = text.find('(');
+            target.name = text.substr(0, open);
+            if (open != std::string::npos) {
+                if (text.back() != ')')
+                    Fail(macro.number, "target " + text + ": expected Name(key=value,...)");
+                for (const std::string& pair : Split(text.substr(open + 1, text.size() - open - 2), ',')) {
+                    const auto equals = pair.find('=');
+                    const std::string key = pair.substr(0, equals);
+                    if (equals == std::string::npos || curveKeys.count(key) == 0)
+                        Fail(macro.number, "target " + target.name + ": unknown curve value " + pair);
+                    const std::string value = pair.substr(equals + 1);
+                    const float number = ParseNumber(value, macro.number);
+                    if (number < 0.0f || number > 1.0f)
+                        Fail(macro.number, "target " + target.name + ": " + key + " outside 0..1");
+                    target.curve.emplace_back(key, value);
+                }
+            }
+            targets.push_back(std::move(target));
+        }
+        return targets;
+    }
+
+    static std::string MacroName(int k) { return "__Macro" + std::to_string(k); }
+
+    std::string MacroHostParams()
+    {
+        const MacroLayout& layout = Macros();
+        std::string out;
+        for (std::size_t i = 0; i < layout.macros.size(); ++i) {
+            const int k = static_cast<int>(i) + 1;
+            const int line = layout.macros[i]->number;
+            Register(MacroName(k), line);
+            out += "    <param" + Attribute("name", MacroName(k)) + Attribute("display_name", "Macro " + std::to_string(k))
+                   + Attribute("transmittedtoprocessor", "0") + Attribute("defaultvalnorm", "0")
+                   + Attribute("mappable", "1") + Attribute("mapping_param", "Macro" + std::to_string(k) + "_Mapped1")
+                   + Attribute("nb_mapping", std::to_string(layout.mappings)) + Attribute("optimizesaveload", "1")
+                   + "/>\n";
+        }
+        return out;
+    }
+
+    // Per macro: its name, its mapping parameters, then per mapping the amount, the amount curve
+    // (the point count, X1..Xn, Y1..Yn), the base and total values and the range. A parameter
+    // at its default is left out of presets, and a preset without it loads the default.
+    std::string MacroInternalParams()
+    {
+        const MacroLayout& layout = Macros();
+        std::string out;
+        const auto param = [&](const std::string& name, const std::string& display, const std::string& rest, int line) {
+            Register(name, line);
+            out += "    <param" + Attribute("name", name) + Attribute("display_name", display)
+                   + Attribute("transmittedtoprocessor", "0") + rest + "/>\n";
+        };
+        for (std::size_t i = 0; i < layout.macros.size(); ++i) {
+            const int k = static_cast<int>(i) + 1;
+            const int line = layout.macros[i]->number;
+            const std::string macro = "Macro" + std::to_string(k);
+            // Saved like the mappings (left out while empty): the flag that keeps a name out of
+            // presets until the user changed a macro needs the macro behaviour's change tracking.
+            param(macro + "_Name", "Macro " + std::to_string(k) + " Name",
+                  Attribute("datasize", std::to_string(layout.nameSize)) + Attribute("is_macro_name_param", "1")
+                      + Attribute("optimizesaveload", "1"),
+                  line);
+        }
+        for (std::size_t i = 0; i < layout.macros.size(); ++i) {
+            const int k = static_cast<int>(i) + 1;
+            const int line = layout.macros[i]->number;
+            const std::string macro = "Macro" + std::to_string(k);
+            const std::string shown = "Macro " + std::to_string(k);
+            const std::string owner = Attribute("mappable_param", MacroName(k));
+            for (int m = 1; m <= layout.mappings; ++m)
+                param(macro + "_Mapped" + std::to_string(m), shown + " Target " + std::to_string(m),
+                      Attribute("datasize", "4") + Attribute("is_mapping_param", "1") + owner
+                          + Attribute("optimizesaveload", "1"),
+                      line);
+            for (int m = 1; m <= layout.mappings; ++m) {
+                const std::string mapping = std::to_string(m);
+                const std::string role = owner + Attribute("mapping_index", std::to_string(m - 1))
+                                         + Attribute("optimizesaveload", "1");
+                const auto value = [&](const std::string& suffix, const std::string& display, const char* flag,
+                                       const std::string& normalized) {
+                    param(macro + "_" + suffix, shown + " " + display,
+                          Attribute("defaultvalnorm", normalized) + Attribute(flag, "1") + role, line);
+                };
+                value("Amount" + mapping, "Amount " + mapping, "is_mapping_amount_param", "1");
+                // The curve starts as the straight line from (0, 0) to (1, 1): two points active.
+                std::string items;
+                for (int p = 1; p <= layout.points; ++p)
+                    items += "      <item" + Attribute("text", std::to_string(p) + (p == 1 ? " Point" : " Points")) + "/>\n";
+                Register(macro + "_Curve" + mapping, line);
+                out += "    <param" + Attribute("name", macro + "_Curve" + mapping)
+                       + Attribute("display_name", shown + " Curve " + mapping) + Attribute("transmittedtoprocessor", "0")
+                       + Attribute("default_item", "1") + Attribute("is_mapping_amount_env_param", "1") + role + ">\n"
+                       + items + "    </param>\n";
+                for (const char axis : {'X', 'Y'}) {
+                    for (int p = 1; p <= layout.points; ++p)
+                        value("Curve" + mapping + "_" + axis + std::to_string(p),
+                              "Curve " + mapping + " " + axis + std::to_string(p), "is_mapping_amount_env_param",
+                              p == 1 ? "0" : "1");
+                }
+                value("Base" + mapping, "Base " + mapping, "is_mapping_basevalue_param", "0");
+                value("Total" + mapping, "Total " + mapping, "is_mapping_totalvalue_param", "0");
+                value("Min" + mapping, "Min " + mapping, "is_mapping_minvalue_param", "0");
+                value("Max" + mapping, "Max " + mapping, "is_mapping_maxvalue_param", "1");
+            }
+        }
+        return out;
+    }
+
+    // mapping.pref.xml: the default targets of the product's macros. Each target is a host
+    // parameter of the description that no other macro takes, and the macros are as many as the
+    // items of "Macro Edited".
+    std::string MappingFile()
+    {
+        const MacroLayout& layout = Macros();
+        if (layout.macros.empty())
+            return "";
+        std::size_t edited = 0;
+        for (const Line& line : mTable.internal) {
+            if (line.name == "Macro Edited") {
+                std::string listReference, series;
+                edited = Items(line, listReference, series).size();
+            }
+        }
+        if (edited != layout.macros.size())
+            Fail(mTable.macros.front().number, "[macros] lists " + std::to_string(layout.macros.size())
+                                                   + " macros; \"Macro Edited\" has " + std::to_string(edited) + " items");
+        std::set<std::string> hostNames;
+        for (const Line& line : mTable.vst)
+            hostNames.insert(line.name);
+        std::set<std::string> taken;
+        std::ostringstream out;
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            << "<!-- Generated by tools/productdata from the [macros] section of resources/src/zeph_vst3_parameters.txt:\n"
+            << "     edit the table and run the zeph-productdata target, never this file. -->\n"
+            << "<rootnode>\n  <defaultmappingmacro" << Attribute("name", mTable.macros.front().Get("instrument", "Zeph V"))
+            << ">\n";
+        for (const Line* macro : layout.macros) {
+            const std::vector<MacroTarget> targets = MacroTargets(*macro);
+            if (targets.empty() || static_cast<int>(targets.size()) > layout.mappings)
+                Fail(macro->number, macro->name + " needs 1 to " + std::to_string(layout.mappings) + " targets");
+            out << "    <macro" << Attribute("name", macro->name) << ">\n";
+            for (const MacroTarget& target : targets) {
+                if (hostNames.count(target.name) == 0)
+                    Fail(macro->number, "target " + target.name + " is not a host parameter of the description");
+                if (!taken.insert(target.name).second)
+                    Fail(macro->number, "target " + target.name + " is taken by another macro");
+                out << "      <dest" << Attribute("name", target.name);
+                for (const auto& [key, value] : target.curve)
+                    out << Attribute(key, value);
+                out << "/>\n";
+            }
+            out << "    </macro>\n";
+        }
+        out << "  </defaultmappingmacro>\n</rootnode>\n";
+        return out.str();
+    }
+
+    MacroLayout mMacros;
+    bool mMacrosRead = false;
 
     const Table& mTable;
     const EngineTable& mEngine;

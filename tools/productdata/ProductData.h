@@ -1,6 +1,6 @@
 #pragma once
 
-// The product's data files (the description XML and the actions XML), generated from the
+// The product's data files (the description XML, the actions XML and the macros' mapping file), generated from the
 // hand-written parameter table and the engine's own table, so that the engine names, value
 // counts, ranges and curves the files state are the engine's.
 
@@ -15,6 +15,7 @@ struct GeneratedFiles
 {
     std::string description; // zeph_vst3.xml
     std::string actions; // zeph_vst3_actions.xml
+    std::string mapping; // mapping.pref.xml: the macros' default targets (empty without macros)
 };
 
 // A fault in the table or a disagreement with the engine; the text names the line or parameter.

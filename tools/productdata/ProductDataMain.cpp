@@ -1,8 +1,9 @@
-// zeph-productdata: writes the product's description and actions XML from the parameter table
-// and the engine's own table, or (with --check) reports whether the committed files are stale.
+// zeph-productdata: writes the product's description, actions XML and macro mapping file from
+// the parameter table and the engine's own table, or (with --check) reports whether the committed
+// files are stale.
 //
-//   zeph-productdata <table> <output folder>            writes zeph_vst3.xml and zeph_vst3_actions.xml
-//   zeph-productdata --check <table> <committed folder>  exit status 1 when either file differs
+//   zeph-productdata <table> <output folder>            writes zeph_vst3.xml, zeph_vst3_actions.xml and mapping.pref.xml
+//   zeph-productdata --check <table> <committed folder>  exit status 1 when any of them differs
 
 #include "ProductData.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* kDescriptionFile = "zeph_vst3.xml";
 constexpr const char* kActionsFile = "zeph_vst3_actions.xml";
+constexpr const char* kMappingFile = "mapping.pref.xml";
 
 std::string ReadAll(const std::string& path)
 {
@@ -54,7 +56,8 @@ int main(int argc, char** argv)
         if (check) {
             bool stale = false;
             for (const auto& [name, content] : {std::pair{kDescriptionFile, &files.description},
-                                                std::pair{kActionsFile, &files.actions}}) {
+                                                std::pair{kActionsFile, &files.actions},
+                                                std::pair{kMappingFile, &files.mapping}}) {
                 if (ReadAll(folder + name) != *content) {
                     std::fprintf(stderr, "%s%s is stale: rebuild the zeph-productdata target and commit the result\n",
                                  folder.c_str(), name);
@@ -63,7 +66,8 @@ int main(int argc, char** argv)
             }
             return stale ? 1 : 0;
         }
-        if (!WriteFile(folder + kDescriptionFile, files.description) || !WriteFile(folder + kActionsFile, files.actions)) {
+        if (!WriteFile(folder + kDescriptionFile, files.description) || !WriteFile(folder + kActionsFile, files.actions)
+            || !WriteFile(folder + kMappingFile, files.mapping)) {
             std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
             return 1;
         }

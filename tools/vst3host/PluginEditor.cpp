@@ -6,11 +6,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -34,8 +38,15 @@ double MillisecondsSince(Clock::time_point start)
 // Runs the message loop for about `milliseconds`, sleeping between events as a desktop host's
 // loop does (JUCE's runDispatchLoopUntil polls every millisecond, which would be measured as
 // the editor's idle cost).
+// Set on the thread that runs the steps: there a pause is a sleep, the message thread dispatches.
+thread_local bool tOffMessageThread = false;
+
 void Pump(int milliseconds)
 {
+    if (tOffMessageThread) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, milliseconds)));
+        return;
+    }
     auto done = std::make_shared<bool>(false);
     juce::Timer::callAfterDelay(std::max(1, milliseconds), [done] { *done = true; });
     while (!*done)
@@ -66,12 +77,17 @@ struct Frame
     }
 };
 
-Frame Capture(juce::Component& window)
+Frame Capture(unsigned long window)
 {
     Frame frame;
-    if (!XWindow::Capture(WindowOf(window), frame.width, frame.height, frame.pixels))
+    if (!XWindow::Capture(window, frame.width, frame.height, frame.pixels))
         frame = Frame{};
     return frame;
+}
+
+Frame Capture(juce::Component& window)
+{
+    return Capture(WindowOf(window));
 }
 
 // The host paints its own part black: a frame shows the editor once anything else is there.
@@ -84,7 +100,7 @@ bool ShowsEditor(const Frame& frame)
 }
 
 // Waits until the window shows the editor and two captures agree; an empty frame on timeout.
-Frame WaitForSettledFrame(juce::Component& window, double timeoutSeconds, const Frame* differentFrom = nullptr)
+Frame WaitForSettledFrame(unsigned long window, double timeoutSeconds, const Frame* differentFrom = nullptr)
 {
     const auto start = Clock::now();
     Frame last;
@@ -97,6 +113,27 @@ Frame WaitForSettledFrame(juce::Component& window, double timeoutSeconds, const 
         last = std::move(frame);
     }
     return {};
+}
+
+Frame WaitForSettledFrame(juce::Component& window, double timeoutSeconds, const Frame* differentFrom = nullptr)
+{
+    return WaitForSettledFrame(WindowOf(window), timeoutSeconds, differentFrom);
+}
+
+// Runs `call` on the message thread and waits for it.
+void RunOnMessageThread(const std::function<void()>& call)
+{
+    if (!tOffMessageThread) {
+        call();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    juce::MessageManager::callAsync([&] {
+        call();
+        done.set_value();
+    });
+    finished.wait();
 }
 
 bool WritePng(const Frame& frame, const std::string& path)
@@ -144,6 +181,30 @@ public:
     std::atomic<int> ends{0};
 };
 
+// Spectral centroid (Hz) of 4096 frames (Hann window); 0 for fewer.
+double SpectralCentroid(const std::vector<float>& tail, double rate)
+{
+    constexpr int kWindow = 4096;
+    if (tail.size() < static_cast<std::size_t>(kWindow))
+        return 0.0;
+    double weighted = 0.0;
+    double total = 0.0;
+    for (int bin = 1; bin < kWindow / 2; ++bin) {
+        double re = 0.0;
+        double im = 0.0;
+        for (int n = 0; n < kWindow; ++n) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * n / (kWindow - 1));
+            const double phase = 2.0 * juce::MathConstants<double>::pi * bin * n / kWindow;
+            re += hann * tail[static_cast<std::size_t>(n)] * std::cos(phase);
+            im -= hann * tail[static_cast<std::size_t>(n)] * std::sin(phase);
+        }
+        const double magnitude = std::sqrt(re * re + im * im);
+        weighted += magnitude * bin * rate / kWindow;
+        total += magnitude;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
 // Spectral centroid (Hz) of the last 4096 frames of a held A2, rendered on a thread of its own
 // as an audio thread would.
 double HeldNoteCentroid(juce::AudioPluginInstance& instance, double rate)
@@ -167,24 +228,44 @@ double HeldNoteCentroid(juce::AudioPluginInstance& instance, double rate)
         }
     });
     audio.join();
-    if (tail.size() < static_cast<std::size_t>(kWindow))
-        return 0.0;
-    double weighted = 0.0;
-    double total = 0.0;
-    for (int bin = 1; bin < kWindow / 2; ++bin) {
-        double re = 0.0;
-        double im = 0.0;
-        for (int n = 0; n < kWindow; ++n) {
-            const double hann = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * n / (kWindow - 1));
-            const double phase = 2.0 * juce::MathConstants<double>::pi * bin * n / kWindow;
-            re += hann * tail[static_cast<std::size_t>(n)] * std::cos(phase);
-            im -= hann * tail[static_cast<std::size_t>(n)] * std::sin(phase);
+    return SpectralCentroid(tail, rate);
+}
+
+// RMS level (dBFS) of the first 0.5 s of a C4 struck at `velocity`, and the spectral centroid of
+// its last 4096 frames, rendered on a thread of its own as an audio thread would.
+double StruckNoteLevel(juce::AudioPluginInstance& instance, double rate, int velocity, double& centroid)
+{
+    constexpr int kBlock = 512;
+    constexpr int kWindow = 4096;
+    std::vector<float> tail;
+    const int blocks = static_cast<int>(rate * 0.5) / kBlock;
+    double sum = 0.0;
+    std::size_t count = 0;
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(std::max(2, instance.getTotalNumOutputChannels()), kBlock);
+        for (int block = 0; block < blocks + 40; ++block) {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(velocity)), 0);
+            if (block == blocks)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+            buffer.clear();
+            instance.processBlock(buffer, midi);
+            if (block < blocks && block >= blocks - kWindow / kBlock)
+                tail.insert(tail.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kBlock);
+            if (block < blocks)
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int n = 0; n < kBlock; ++n) {
+                        const double sample = buffer.getSample(channel, n);
+                        sum += sample * sample;
+                        ++count;
+                    }
         }
-        const double magnitude = std::sqrt(re * re + im * im);
-        weighted += magnitude * bin * rate / kWindow;
-        total += magnitude;
-    }
-    return total > 0.0 ? weighted / total : 0.0;
+    });
+    audio.join();
+    const double rms = count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    centroid = SpectralCentroid(tail, rate);
+    return rms > 1e-9 ? 20.0 * std::log10(rms) : -180.0;
 }
 
 long ResidentKilobytes()
@@ -204,6 +285,113 @@ double ProcessCpuSeconds()
            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// Plays the plug-in in real time on an audio thread of its own while steps send it MIDI, as a
+// host plays a track while its user works in the editor: one block per block period, silence in,
+// the output dropped. Messages cross to the audio thread through a fixed ring; the thread counts
+// the messages it delivered.
+class LiveAudio
+{
+public:
+    LiveAudio(juce::AudioPluginInstance& instance, double rate, int block)
+        : mInstance(instance), mRate(rate), mBlock(block)
+    {
+    }
+    ~LiveAudio() { Stop(); }
+
+    void Start()
+    {
+        if (mThread.joinable())
+            return;
+        mRunning = true;
+        mThread = std::thread([this] { Run(); });
+    }
+    void Stop()
+    {
+        mRunning = false;
+        if (mThread.joinable())
+            mThread.join();
+    }
+    bool Running() const { return mThread.joinable(); }
+
+    // False when the ring is full or the message is longer than three bytes.
+    bool Send(const std::vector<unsigned char>& bytes)
+    {
+        if (bytes.empty() || bytes.size() > 3)
+            return false;
+        int start1 = 0;
+        int size1 = 0;
+        int start2 = 0;
+        int size2 = 0;
+        mFifo.prepareToWrite(1, start1, size1, start2, size2);
+        if (size1 == 0)
+            return false;
+        Message& message = mRing[static_cast<std::size_t>(start1)];
+        message.size = static_cast<int>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), message.bytes);
+        mFifo.finishedWrite(1);
+        ++mSent;
+        return true;
+    }
+    // Every message sent has reached a processed block.
+    bool Delivered() const { return mDelivered.load() == mSent; }
+
+private:
+    struct Message
+    {
+        unsigned char bytes[3] = {0, 0, 0};
+        int size = 0;
+    };
+    static constexpr int kCapacity = 256;
+
+    void Run()
+    {
+        juce::AudioBuffer<float> buffer(std::max(2, mInstance.getTotalNumOutputChannels()), mBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize(kCapacity * 4);
+        const auto period = std::chrono::duration<double>(mBlock / mRate);
+        auto next = Clock::now();
+        while (mRunning) {
+            midi.clear();
+            int start1 = 0;
+            int size1 = 0;
+            int start2 = 0;
+            int size2 = 0;
+            mFifo.prepareToRead(mFifo.getNumReady(), start1, size1, start2, size2);
+            for (int k = 0; k < size1 + size2; ++k) {
+                const Message& message = mRing[static_cast<std::size_t>(k < size1 ? start1 + k : start2 + k - size1)];
+                midi.addEvent(message.bytes, message.size, 0);
+            }
+            mFifo.finishedRead(size1 + size2);
+            buffer.clear();
+            mInstance.processBlock(buffer, midi);
+            mDelivered += size1 + size2;
+            next += std::chrono::duration_cast<Clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    juce::AudioPluginInstance& mInstance;
+    const double mRate;
+    const int mBlock;
+    juce::AbstractFifo mFifo{kCapacity};
+    std::array<Message, kCapacity> mRing{};
+    int mSent = 0; // message thread
+    std::atomic<int> mDelivered{0};
+    std::atomic<bool> mRunning{false};
+    std::thread mThread;
+};
+
+std::string Hex(const std::vector<unsigned char>& bytes)
+{
+    std::string text;
+    char pair[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(pair, sizeof(pair), "%02X", byte);
+        text += pair;
+    }
+    return text;
+}
+
 // The plug-in's editor in a top-level window of its own.
 std::unique_ptr<juce::AudioProcessorEditor> OpenEditor(juce::AudioPluginInstance& instance, float scale)
 {
@@ -217,6 +405,188 @@ std::unique_ptr<juce::AudioProcessorEditor> OpenEditor(juce::AudioPluginInstance
     editor->setVisible(true);
     editor->toFront(false);
     return editor;
+}
+
+// Runs the steps in order, off the message thread, as a user's hands are: the message thread
+// keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
+// that a step can click into what that loop shows. Steps that are the host's own work
+// (automation) run on the message thread. Answers the program's exit status.
+int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
+             LiveAudio& live)
+{
+    constexpr double kRate = 48000.0;
+    const auto pump = [] { Pump(20); };
+    const auto settle = [&] {
+        Frame changed = WaitForSettledFrame(window, options.changeTimeoutSeconds, &frame);
+        if (!changed.Empty())
+            frame = std::move(changed);
+    };
+    using Step = EditorOptions::Step;
+    std::size_t lastAutomation = options.steps.size();
+    bool sendsMidi = false;
+    for (std::size_t k = 0; k < options.steps.size(); ++k) {
+        lastAutomation = options.steps[k].kind == Step::Kind::kAutomate ? k : lastAutomation;
+        sendsMidi = sendsMidi || options.steps[k].kind == Step::Kind::kMidi;
+    }
+    if (sendsMidi)
+        live.Start();
+    std::map<Step::Kind, int> counts;
+    int shownWidth = frame.width;
+    int shownHeight = frame.height;
+    for (std::size_t k = 0; k < options.steps.size(); ++k) {
+        const Step& step = options.steps[k];
+        const int number = ++counts[step.kind];
+        const std::string ordinal = std::to_string(number);
+        std::string stage;
+        bool probe = true;
+        std::string error;
+        switch (step.kind) {
+        case Step::Kind::kClick:
+        case Step::Kind::kRightClick:
+            stage = (step.kind == Step::Kind::kClick ? "click" : "right-click") + ordinal;
+            if (!XWindow::Press(window, step.kind == Step::Kind::kClick ? 1 : 3, step.x, step.y, 0, 0, pump))
+                error = "no XTEST extension";
+            else
+                settle();
+            break;
+        case Step::Kind::kDrag: {
+            stage = number == 1 ? std::string("dragged") : "dragged" + ordinal;
+            auto* parameter = options.dragTitle.empty() ? nullptr : FindParameter(instance, options.dragTitle);
+            GestureCounter counter;
+            const bool centroid = parameter != nullptr && number == 1;
+            if (parameter != nullptr) {
+                parameter->addListener(&counter);
+                std::printf("value\t%s\t%.4f\n", number == 1 ? "before-drag" : ("before-" + stage).c_str(),
+                            parameter->getValue());
+            }
+            if (centroid) {
+                live.Stop();
+                std::printf("centroid\tbefore-drag\t%.1f\n", HeldNoteCentroid(instance, kRate));
+            }
+            if (!XWindow::Press(window, 1, step.x, step.y, step.dx, step.dy, pump)) {
+                error = "no XTEST extension";
+                break;
+            }
+            settle();
+            PrintProbes(frame, stage.c_str(), options);
+            probe = false;
+            if (parameter != nullptr) {
+                Pump(50);
+                parameter->removeListener(&counter);
+                std::printf("gesture\t%d\t%d\t%d\n", counter.begins.load(), counter.performs.load(), counter.ends.load());
+                std::printf("value\t%s\t%.4f\n", stage.c_str(), parameter->getValue());
+            }
+            if (centroid) {
+                std::printf("centroid\tdragged\t%.1f\n", HeldNoteCentroid(instance, kRate));
+                if (sendsMidi)
+                    live.Start();
+            }
+            break;
+        }
+        case Step::Kind::kKey:
+            stage = "key" + ordinal;
+            if (XWindow::Key(step.text, static_cast<XWindow::KeyAction>(step.keyAction), pump, error))
+                settle();
+            break;
+        case Step::Kind::kType:
+            stage = "type" + ordinal;
+            if (XWindow::Type(step.text, pump, error))
+                settle();
+            break;
+        case Step::Kind::kMidi: {
+            stage = "midi" + ordinal;
+            if (step.delay > 0.0)
+                Pump(static_cast<int>(step.delay * 1000.0));
+            if (!live.Send(step.bytes)) {
+                error = "cannot send MIDI " + Hex(step.bytes);
+                break;
+            }
+            const auto sent = Clock::now();
+            while (!live.Delivered() && MillisecondsSince(sent) < 2000.0)
+                Pump(5);
+            if (!live.Delivered()) {
+                error = "the audio thread took no MIDI";
+                break;
+            }
+            std::printf("midi\t%s\t%s\n", stage.c_str(), Hex(step.bytes).c_str());
+            // What a note shows may keep moving (a fading mark): the probes read the window a
+            // moment after the message, without waiting for it to settle.
+            Pump(150);
+            if (Frame now = Capture(window); !now.Empty())
+                frame = std::move(now);
+            break;
+        }
+        case Step::Kind::kAutomate: {
+            auto* parameter = FindParameter(instance, step.text);
+            if (parameter == nullptr) {
+                error = "no parameter " + step.text;
+                break;
+            }
+            RunOnMessageThread([parameter, &step] { parameter->setValueNotifyingHost(step.value); });
+            probe = k == lastAutomation;
+            if (probe) {
+                stage = "automated";
+                settle();
+                std::printf("value\tautomated\t%.4f\n", parameter->getValue());
+            }
+            break;
+        }
+        case Step::Kind::kWait:
+            stage = "wait" + ordinal;
+            Pump(static_cast<int>(step.delay * 1000.0));
+            if (Frame now = Capture(window); !now.Empty())
+                frame = std::move(now);
+            break;
+        case Step::Kind::kLevel: {
+            stage = "level" + ordinal;
+            const bool wasLive = live.Running();
+            live.Stop();
+            double centroid = 0.0;
+            const double level = StruckNoteLevel(instance, kRate, step.velocity, centroid);
+            std::printf("level\t%s\t%d\t%.2f\t%.1f\n", stage.c_str(), step.velocity, level, centroid);
+            if (wasLive)
+                live.Start();
+            break;
+        }
+        case Step::Kind::kScreenShot: {
+            stage = "screen" + ordinal;
+            Frame screen;
+            if (!XWindow::CaptureScreen(screen.width, screen.height, screen.pixels)) {
+                error = "cannot read the screen";
+                break;
+            }
+            PrintProbes(screen, stage.c_str(), options);
+            probe = false;
+            if (!WritePng(screen, step.shotPath)) {
+                error = "cannot write " + step.shotPath;
+                break;
+            }
+            continue;
+        }
+        case Step::Kind::kShot:
+            stage = "shot" + ordinal;
+            if (Frame now = Capture(window); !now.Empty())
+                frame = std::move(now);
+            break;
+        }
+        if (!error.empty()) {
+            std::printf("error\t%s\n", error.c_str());
+            return 1;
+        }
+        if (!frame.Empty() && (frame.width != shownWidth || frame.height != shownHeight)) {
+            shownWidth = frame.width;
+            shownHeight = frame.height;
+            std::printf("size\t%s\t%d\t%d\n", stage.c_str(), shownWidth, shownHeight);
+        }
+        if (probe)
+            PrintProbes(frame, stage.c_str(), options);
+        if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
+            std::printf("error\tcannot write %s\n", step.shotPath.c_str());
+            return 1;
+        }
+    }
+    live.Stop();
+    return 0;
 }
 
 } // namespace
@@ -257,69 +627,36 @@ int RunEditor(const EditorOptions& options)
         return 1;
     }
 
-    for (std::size_t k = 0; k < options.clicks.size(); ++k) {
-        const EditorOptions::Click& click = options.clicks[k];
-        if (!XWindow::Drag(WindowOf(*editor), click.x, click.y, 0, [] { Pump(20); })) {
-            std::printf("error\tno XTEST extension\n");
-            return 1;
+    std::printf("host-name\t%s\n", juce::File::getSpecialLocation(juce::File::currentApplicationFile)
+                                         .getFileNameWithoutExtension()
+                                         .toRawUTF8());
+    const unsigned long window = WindowOf(*editor);
+    LiveAudio live(*instance, kRate, 512);
+    std::atomic<bool> stepsDone{false};
+    std::atomic<bool> loopBack{false};
+    int stepsResult = 0;
+    std::thread hands([&] {
+        tOffMessageThread = true;
+        stepsResult = RunSteps(options, *instance, window, frame, live);
+        stepsDone = true;
+        // Wakes the message loop below; a modal loop of the plug-in's keeps it from returning
+        // until that loop ends.
+        juce::MessageManager::callAsync([] {});
+        for (int tries = 0; tries < 5 && !loopBack; ++tries) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (loopBack)
+                break;
+            std::string ignored;
+            std::printf("note\tEscape closes what the plug-in still shows\n");
+            XWindow::Key("Escape", XWindow::KeyAction::kTap, [] { Pump(20); }, ignored);
         }
-        Frame changed = WaitForSettledFrame(*editor, 3.0, &frame);
-        if (!changed.Empty())
-            frame = std::move(changed);
-        const std::string stage = "click" + std::to_string(k + 1);
-        PrintProbes(frame, stage.c_str(), options);
-        if (!click.shotPath.empty() && !WritePng(frame, click.shotPath)) {
-            std::printf("error\tcannot write %s\n", click.shotPath.c_str());
-            return 1;
-        }
-    }
-
-    for (const auto& [title, value] : options.earlierAutomation) {
-        auto* parameter = FindParameter(*instance, title);
-        if (parameter == nullptr) {
-            std::printf("error\tno parameter %s\n", title.c_str());
-            return 1;
-        }
-        parameter->setValueNotifyingHost(value);
-    }
-    if (!options.automateTitle.empty()) {
-        auto* parameter = FindParameter(*instance, options.automateTitle);
-        if (parameter == nullptr) {
-            std::printf("error\tno parameter %s\n", options.automateTitle.c_str());
-            return 1;
-        }
-        parameter->setValueNotifyingHost(options.automateValue);
-        Frame changed = WaitForSettledFrame(*editor, 3.0, &frame);
-        if (!changed.Empty())
-            frame = std::move(changed);
-        std::printf("value\tautomated\t%.4f\n", parameter->getValue());
-        PrintProbes(frame, "automated", options);
-    }
-
-    if (options.dragX >= 0) {
-        auto* parameter = options.dragTitle.empty() ? nullptr : FindParameter(*instance, options.dragTitle);
-        GestureCounter counter;
-        if (parameter != nullptr) {
-            parameter->addListener(&counter);
-            std::printf("value\tbefore-drag\t%.4f\n", parameter->getValue());
-            std::printf("centroid\tbefore-drag\t%.1f\n", HeldNoteCentroid(*instance, kRate));
-        }
-        if (!XWindow::Drag(WindowOf(*editor), options.dragX, options.dragY, options.dragDy, [] { Pump(20); })) {
-            std::printf("error\tno XTEST extension\n");
-            return 1;
-        }
-        Frame changed = WaitForSettledFrame(*editor, 3.0, &frame);
-        if (!changed.Empty())
-            frame = std::move(changed);
-        PrintProbes(frame, "dragged", options);
-        if (parameter != nullptr) {
-            Pump(50);
-            parameter->removeListener(&counter);
-            std::printf("gesture\t%d\t%d\t%d\n", counter.begins.load(), counter.performs.load(), counter.ends.load());
-            std::printf("value\tdragged\t%.4f\n", parameter->getValue());
-            std::printf("centroid\tdragged\t%.1f\n", HeldNoteCentroid(*instance, kRate));
-        }
-    }
+    });
+    while (!stepsDone)
+        juce::dispatchNextMessageOnSystemQueue(false);
+    loopBack = true;
+    hands.join();
+    if (stepsResult != 0)
+        return stepsResult;
 
     if (options.reopen > 0) {
         // One round first, so the memory measured after the rounds is not the first reopen's.

@@ -7,16 +7,30 @@
 // prints tab-separated records:
 //   open     <ms>                       create view, attach, first frame
 //   size     <width> <height>           the editor window's size
-//   pixel    <stage> <x> <y> <RRGGBB>   a probe after each stage (open, click1, click2 ..., automated,
-//                                       dragged)
-//   gesture  <begins> <performs> <ends> the host's gesture calls for the dragged parameter
-//   value    <stage> <normalized>       that parameter in the host after each stage
-//   centroid <stage> <hz>               spectral centroid of a held note before and after the drag
+//   pixel    <stage> <x> <y> <RRGGBB>   a probe after each stage: open, then each step in the
+//                                       order given, named by its kind and its number among
+//                                       that kind (click1, click2, right-click1, drag1, key1,
+//                                       type1, midi1, wait1, shot1; the last automation
+//                                       "automated"; drags "dragged", "dragged2" ...)
+//   gesture  <begins> <performs> <ends> the host's gesture calls for the dragged parameter, per drag
+//   value    <stage> <normalized>       that parameter in the host before each drag ("before-drag",
+//                                       "before-dragged2" ...), after it and after the automation
+//   centroid <stage> <hz>               spectral centroid of a held note before and after the first drag
+//   midi     <stage> <bytes>            a message the audio thread gave the plug-in (hex); its
+//                                       probes read the window 150 ms after it
+//   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
+//                                       velocity, and its spectral centroid
+//   size     <stage> <width> <height>   the window's new size after a step that changed it
+//   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms>               each close and reopen
 //   rss_kb   <before> <after>           resident memory around the reopen rounds
 //   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
+// A step's probes read the editor window's pixels, a screen shot's the screen's. When the steps
+// end while the plug-in still shows a modal menu or window, Escape closes it ("note" record).
+// While a step sends MIDI, an audio thread plays the plug-in in real time (silence in, output
+// dropped) from the first step to the last.
 // Message thread only.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,21 +49,40 @@ struct EditorOptions
     std::string finalShotPath;  // written after the last stage
     float scale = 1.0f;
     std::vector<std::pair<int, int>> probes; // window pixels
-    struct Click
+    // What the user (or the host) does after the first frame, in the order given on the command
+    // line.
+    struct Step
     {
+        enum class Kind
+        {
+            kClick,      // the left button pressed and released at (x, y)
+            kRightClick, // the same with the right button
+            kDrag,       // the left button pressed at (x, y), moved by (dx, dy), released
+            kKey,        // keys by keysym name through XTEST
+            kType,       // text typed through XTEST
+            kMidi,       // a MIDI message into the plug-in's next audio block, `delay` s after the step before
+            kAutomate,   // host automation of `text` (a parameter title) to `value`
+            kWait,       // the message loop runs `delay` seconds
+            kShot,       // the window's pixels now, into `shotPath`
+            kScreenShot, // the screen's pixels now, into `shotPath`
+            kLevel,      // the level of a note struck at `velocity`, rendered now
+        };
+        Kind kind = Kind::kClick;
         int x = 0;
         int y = 0;
-        std::string shotPath; // the window's pixels after this click ("": none)
+        int dx = 0;
+        int dy = 0;
+        std::string text;  // keysyms, typed text or a parameter title
+        int keyAction = 0; // 0 tap, 1 down only, 2 up only
+        float value = 0.0f;
+        int velocity = 0;
+        double delay = 0.0;
+        std::vector<unsigned char> bytes; // the MIDI message
+        std::string shotPath;             // the window's pixels after this step ("": none)
     };
-    std::vector<Click> clicks; // in order, after the first frame and before the automation
-    std::string automateTitle;               // host automation of this parameter ...
-    float automateValue = 0.0f;              // ... to this normalized value
-    // Earlier --automate options, applied in order before the last one (which reports).
-    std::vector<std::pair<std::string, float>> earlierAutomation;
-    std::string dragTitle;                   // the parameter the drag should move (for the records)
-    int dragX = -1;                          // a vertical drag at this window pixel ...
-    int dragY = -1;
-    int dragDy = 0; // ... by this many pixels (negative: up)
+    std::vector<Step> steps;
+    std::string dragTitle; // the parameter the drags should move (for the records)
+    double changeTimeoutSeconds = 3.0; // how long a step waits for the window to change
     int reopen = 0;
     double idleSeconds = 0.0;
     bool reference = false; // time an empty window's first frame too

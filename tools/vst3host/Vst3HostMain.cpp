@@ -22,8 +22,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,16 +136,36 @@ int Usage()
                  "  --final-shot FILE       the window's pixels after the last stage\n"
                  "  --scale S               the editor's content scale (1 = 100 %%)\n"
                  "  --probe X,Y             print the window pixel after each stage (repeatable)\n"
-                 "  --click X,Y[,FILE]      a mouse click at window pixel (X, Y) before the automation and the\n"
-                 "                          drag (repeatable; FILE: the window's pixels after it, as PNG)\n"
-                 "  --automate TITLE=X      host automation of a parameter to normalized X (repeatable:\n"
-                 "                          the last one is reported)\n"
-                 "  --drag X,Y,DY           a mouse drag from window pixel (X, Y) by DY pixels down\n"
-                 "  --drag-param TITLE      the parameter whose gestures and sound the drag reports\n"
+                 "  the steps below run in the order given, after the first frame; each waits until the window\n"
+                 "  changes and settles (at most the change timeout) and prints the probes:\n"
+                 "  --click X,Y[,FILE]      a left click at window pixel (X, Y) (FILE: the window's pixels after\n"
+                 "                          it, as PNG)\n"
+                 "  --right-click X,Y[,FILE] the same with the right button\n"
+                 "  --drag X,Y,DX,DY        a left-button drag from window pixel (X, Y) by (DX, DY) pixels\n"
+                 "  --drag X,Y,DY           the same, straight down by DY pixels (negative: up)\n"
+                 "  --key KEYS[:down|:up]   keys by X keysym name, '+' between keys held together\n"
+                 "                          (Control_L+z, Control_L+Shift_L+z, KP_Add, Return); pressed and\n"
+                 "                          released, or only pressed, or only released\n"
+                 "  --type TEXT             the text typed key by key\n"
+                 "  --midi SECONDS:HEX      a MIDI message (B0074F) into the plug-in SECONDS after the step\n"
+                 "                          before (the plug-in then plays in real time until the last step);\n"
+                 "                          its probes read the window 150 ms after the message\n"
+                 "  --automate TITLE=X      host automation of a parameter to normalized X (the last one is\n"
+                 "                          reported)\n"
+                 "  --wait S                the message loop runs S seconds\n"
+                 "  --shot FILE             the window's pixels now, as PNG\n"
+                 "  --screen-shot FILE      the screen's pixels now (menus over the editor too), as PNG; its\n"
+                 "                          probes read screen pixels\n"
+                 "  --level VELOCITY        render a C4 struck at VELOCITY now and print its level\n"
+                 "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
+                 "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
                  "  --reopen N              close and reopen the editor N times\n"
                  "  --reference window      time an empty host window's first frame too\n"
                  "  --idle S                the process's CPU while the open editor idles S seconds\n"
-                 "  --plugin NAME           the plug-in class (default: the first found)\n");
+                 "  --plugin NAME           the plug-in class (default: the first found)\n"
+                 "any command:\n"
+                 "  --host-name NAME        the name the host gives the plug-in as its own (default: the\n"
+                 "                          program's file name)\n");
     return 2;
 }
 
@@ -259,26 +281,105 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             if (std::sscanf(value.c_str(), "%d,%d", &x, &y) != 2)
                 return false;
             options.probes.emplace_back(x, y);
-        } else if (arg == "--click") {
-            EditorOptions::Click click;
+        } else if (arg == "--click" || arg == "--right-click") {
+            EditorOptions::Step step;
+            step.kind = arg == "--click" ? EditorOptions::Step::Kind::kClick : EditorOptions::Step::Kind::kRightClick;
             int used = 0;
-            if (std::sscanf(value.c_str(), "%d,%d%n", &click.x, &click.y, &used) != 2)
+            if (std::sscanf(value.c_str(), "%d,%d%n", &step.x, &step.y, &used) != 2)
                 return false;
             if (value[static_cast<std::size_t>(used)] == ',')
-                click.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
+                step.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
             else if (value[static_cast<std::size_t>(used)] != 0)
                 return false;
-            options.clicks.push_back(click);
+            options.steps.push_back(step);
         } else if (arg == "--automate") {
             const auto equals = value.rfind('=');
             if (equals == std::string::npos)
                 return false;
-            if (!options.automateTitle.empty())
-                options.earlierAutomation.emplace_back(options.automateTitle, options.automateValue);
-            options.automateTitle = value.substr(0, equals);
-            options.automateValue = static_cast<float>(std::atof(value.c_str() + equals + 1));
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kAutomate;
+            step.text = value.substr(0, equals);
+            step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
+            options.steps.push_back(step);
         } else if (arg == "--drag") {
-            if (std::sscanf(value.c_str(), "%d,%d,%d", &options.dragX, &options.dragY, &options.dragDy) != 3)
+            // X,Y,DX,DY, or X,Y,DY for a vertical drag.
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kDrag;
+            int a = 0;
+            int b = 0;
+            int c = 0;
+            int d = 0;
+            int used = 0;
+            const int read = std::sscanf(value.c_str(), "%d,%d,%d%n,%d%n", &a, &b, &c, &used, &d, &used);
+            if ((read != 3 && read != 4) || value[static_cast<std::size_t>(used)] != 0)
+                return false;
+            step.x = a;
+            step.y = b;
+            step.dx = read == 4 ? c : 0;
+            step.dy = read == 4 ? d : c;
+            options.steps.push_back(step);
+        } else if (arg == "--key") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kKey;
+            step.text = value;
+            for (const auto& [suffix, action] : {std::pair<std::string, int>{":down", 1}, {":up", 2}})
+                if (value.size() > suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                    step.text = value.substr(0, value.size() - suffix.size());
+                    step.keyAction = action;
+                }
+            options.steps.push_back(step);
+        } else if (arg == "--type") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kType;
+            step.text = value;
+            options.steps.push_back(step);
+        } else if (arg == "--midi") {
+            // SECONDS:HEX, the hex bytes optionally separated by spaces or commas.
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kMidi;
+            const auto colon = value.find(':');
+            if (colon == std::string::npos)
+                return false;
+            char* end = nullptr;
+            step.delay = std::strtod(value.c_str(), &end);
+            if (end != value.c_str() + colon || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            std::string digits;
+            for (char c : value.substr(colon + 1))
+                if (c != ' ' && c != ',')
+                    digits += c;
+            if (digits.empty() || digits.size() % 2 != 0 || digits.size() > 6
+                || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return false;
+            for (std::size_t k = 0; k < digits.size(); k += 2)
+                step.bytes.push_back(static_cast<unsigned char>(std::stoi(digits.substr(k, 2), nullptr, 16)));
+            // A status byte first, data bytes under 0x80 after it.
+            if (step.bytes[0] < 0x80
+                || std::any_of(step.bytes.begin() + 1, step.bytes.end(), [](unsigned char b) { return b >= 0x80; }))
+                return false;
+            options.steps.push_back(step);
+        } else if (arg == "--wait") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWait;
+            step.delay = std::atof(value.c_str());
+            if (!(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            options.steps.push_back(step);
+        } else if (arg == "--level") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kLevel;
+            step.velocity = std::atoi(value.c_str());
+            if (step.velocity < 1 || step.velocity > 127)
+                return false;
+            options.steps.push_back(step);
+        } else if (arg == "--shot" || arg == "--screen-shot") {
+            EditorOptions::Step step;
+            step.kind = arg == "--shot" ? EditorOptions::Step::Kind::kShot : EditorOptions::Step::Kind::kScreenShot;
+            step.shotPath = value;
+            options.steps.push_back(step);
+        } else if (arg == "--change-timeout") {
+            options.changeTimeoutSeconds = std::atof(value.c_str());
+            if (!(options.changeTimeoutSeconds >= 0.0 && options.changeTimeoutSeconds <= 60.0))
                 return false;
         } else if (arg == "--drag-param") {
             options.dragTitle = value;
@@ -299,8 +400,40 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
 
 } // namespace
 
+// JUCE's VST 3 hosting gives the plug-in the program's file name (its first argument, without
+// the extension) as the host's name: a host that should name itself otherwise runs itself again
+// under that name. False (message printed) on bad usage; returns only when no new name is asked.
+bool RunUnderHostName(int argc, char** argv)
+{
+    std::vector<char*> arguments;
+    std::string name;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::string(argv[i]) == "--host-name" && i + 1 < argc) {
+            name = argv[++i];
+            continue;
+        }
+        arguments.push_back(argv[i]);
+    }
+    if (name.empty())
+        return true;
+    if (name.find('/') != std::string::npos || name.size() > 120) {
+        std::fprintf(stderr, "zeph-vst3-host: a host name has no '/' and at most 120 bytes\n");
+        return false;
+    }
+    // The extension is what JUCE takes off again, so that a name with dots keeps them all.
+    std::string program = name + ".host";
+    arguments[0] = program.data();
+    arguments.push_back(nullptr);
+    std::fflush(stdout);
+    execv("/proc/self/exe", arguments.data());
+    std::fprintf(stderr, "zeph-vst3-host: cannot run again as \"%s\"\n", name.c_str());
+    return false;
+}
+
 int main(int argc, char** argv)
 {
+    if (!RunUnderHostName(argc, argv))
+        return 2;
     if (argc < 3)
         return Usage();
     // The main thread is JUCE's message thread, as in a desktop host.

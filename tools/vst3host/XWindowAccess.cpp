@@ -4,11 +4,17 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace Zeph::HostTool::XWindow {
 
 namespace {
 Display* gDisplay = nullptr;
 constexpr int kDragSteps = 12;
+constexpr int kClickHoldPumps = 5;
 
 // A desktop application's JUCE installs a handler that ignores X errors (a bare X server lacks
 // the window manager's atoms, say); a JUCE host without a JUCE application installs none, and
@@ -48,34 +54,55 @@ bool Capture(unsigned long window, int& width, int& height, std::vector<std::uin
     width = attributes.width;
     height = attributes.height;
     // Read from the root window: what the screen shows, child windows of other clients included.
+    // Only the part on the screen can be read; the rest of a window larger than the screen reads
+    // black.
     int rootX = 0;
     int rootY = 0;
     Window child = 0;
     XTranslateCoordinates(gDisplay, window, attributes.root, 0, 0, &rootX, &rootY, &child);
-    XImage* image = XGetImage(gDisplay, attributes.root, rootX, rootY, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XWindowAttributes rootAttributes;
+    if (XGetWindowAttributes(gDisplay, attributes.root, &rootAttributes) == 0)
+        return false;
+    const int left = std::max(0, rootX);
+    const int top = std::max(0, rootY);
+    const int right = std::min(rootAttributes.width, rootX + width);
+    const int bottom = std::min(rootAttributes.height, rootY + height);
+    if (right <= left || bottom <= top)
+        return false;
+    XImage* image = XGetImage(gDisplay, attributes.root, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                0xFF000000u | static_cast<std::uint32_t>(pixel & 0xFFFFFFu);
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const unsigned long pixel = XGetPixel(image, x - left, y - top);
+            pixels[static_cast<std::size_t>(y - rootY) * static_cast<std::size_t>(width)
+                   + static_cast<std::size_t>(x - rootX)] = 0xFF000000u | static_cast<std::uint32_t>(pixel & 0xFFFFFFu);
         }
     XDestroyImage(image);
     return true;
 }
 
-bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()>& pump)
+namespace {
+bool HasXTest()
 {
-    if (!Open() || window == 0)
-        return false;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    if (!XTestQueryExtension(gDisplay, &eventBase, &errorBase, &major, &minor))
+    return Open() && XTestQueryExtension(gDisplay, &eventBase, &errorBase, &major, &minor);
+}
+} // namespace
+
+bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()>& pump)
+{
+    return Press(window, 1, x, y, 0, dy, pump);
+}
+
+bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const std::function<void()>& pump)
+{
+    if (window == 0 || !HasXTest())
         return false;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
@@ -91,15 +118,170 @@ bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()
     };
     XTestFakeMotionEvent(gDisplay, screen, rootX, rootY, CurrentTime);
     flush();
-    XTestFakeButtonEvent(gDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), True, CurrentTime);
     flush();
-    for (int step = 1; step <= kDragSteps; ++step) {
-        XTestFakeMotionEvent(gDisplay, screen, rootX, rootY + dy * step / kDragSteps, CurrentTime);
-        flush();
-    }
-    XTestFakeButtonEvent(gDisplay, 1, False, CurrentTime);
+    // A click is held as a hand holds it: JUCE's menus poll the buttons' state, and a press
+    // shorter than their poll period would go unseen.
+    if (dx == 0 && dy == 0)
+        for (int hold = 0; hold < kClickHoldPumps; ++hold)
+            pump();
+    if (dx != 0 || dy != 0)
+        for (int step = 1; step <= kDragSteps; ++step) {
+            XTestFakeMotionEvent(gDisplay, screen, rootX + dx * step / kDragSteps, rootY + dy * step / kDragSteps,
+                                 CurrentTime);
+            flush();
+        }
+    XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), False, CurrentTime);
     flush();
     return true;
+}
+
+namespace {
+
+void SendKey(unsigned keycode, bool down, const std::function<void()>& pump)
+{
+    XTestFakeKeyEvent(gDisplay, keycode, down ? True : False, CurrentTime);
+    XFlush(gDisplay);
+    pump();
+}
+
+// The key and shift level that type `keysym` in the current keyboard map; false when none does.
+bool FindKey(KeySym keysym, unsigned& keycode, bool& shifted)
+{
+    int minCode = 0;
+    int maxCode = 0;
+    XDisplayKeycodes(gDisplay, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(gDisplay, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    if (map == nullptr)
+        return false;
+    bool found = false;
+    for (int level = 0; level < std::min(2, perCode) && !found; ++level)
+        for (int code = minCode; code <= maxCode && !found; ++code)
+            if (map[(code - minCode) * perCode + level] == keysym) {
+                keycode = static_cast<unsigned>(code);
+                shifted = level == 1;
+                found = true;
+            }
+    XFree(map);
+    return found;
+}
+
+// The keysym of a Unicode code point: Latin-1 keysyms are the code points themselves, the rest
+// the code point with the Unicode keysym flag.
+KeySym KeysymOfCodePoint(unsigned codePoint)
+{
+    if (codePoint == '\n')
+        return XK_Return;
+    if (codePoint == '\t')
+        return XK_Tab;
+    if ((codePoint >= 0x20 && codePoint <= 0x7E) || (codePoint >= 0xA0 && codePoint <= 0xFF))
+        return codePoint;
+    return 0x01000000u | codePoint;
+}
+
+// The code points of UTF-8 text; false on a malformed sequence.
+bool DecodeUtf8(const std::string& text, std::vector<unsigned>& codePoints)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size())
+            return false;
+        unsigned codePoint = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next >> 6) != 0x2)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        codePoints.push_back(codePoint);
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Key(const std::string& keys, KeyAction action, const std::function<void()>& pump, std::string& error)
+{
+    if (!HasXTest()) {
+        error = "no XTEST extension";
+        return false;
+    }
+    std::vector<unsigned> codes;
+    std::size_t start = 0;
+    while (start <= keys.size()) {
+        std::size_t plus = keys.find('+', start);
+        // A lone "+" or a trailing one names the plus key itself.
+        if (plus == start)
+            plus = keys.find('+', start + 1);
+        const std::string name = keys.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        const KeySym keysym = name == "+" ? XK_plus : XStringToKeysym(name.c_str());
+        unsigned keycode = 0;
+        bool shifted = false;
+        if (keysym == NoSymbol) {
+            error = "no keysym \"" + name + "\"";
+            return false;
+        }
+        if (!FindKey(keysym, keycode, shifted)) {
+            keycode = XKeysymToKeycode(gDisplay, keysym);
+            if (keycode == 0) {
+                error = "no key types \"" + name + "\"";
+                return false;
+            }
+        }
+        codes.push_back(keycode);
+        if (plus == std::string::npos)
+            break;
+        start = plus + 1;
+    }
+    if (action != KeyAction::kUp)
+        for (unsigned code : codes)
+            SendKey(code, true, pump);
+    if (action != KeyAction::kDown)
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            SendKey(*it, false, pump);
+    return true;
+}
+
+bool Type(const std::string& text, const std::function<void()>& pump, std::string& error)
+{
+    if (!HasXTest()) {
+        error = "no XTEST extension";
+        return false;
+    }
+    std::vector<unsigned> codePoints;
+    if (!DecodeUtf8(text, codePoints)) {
+        error = "the text is not UTF-8";
+        return false;
+    }
+    const unsigned shift = XKeysymToKeycode(gDisplay, XK_Shift_L);
+    for (unsigned codePoint : codePoints) {
+        unsigned keycode = 0;
+        bool shifted = false;
+        if (!FindKey(KeysymOfCodePoint(codePoint), keycode, shifted) || (shifted && shift == 0)) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "U+%04X", codePoint);
+            error = std::string("no key types ") + name;
+            return false;
+        }
+        if (shifted)
+            SendKey(shift, true, pump);
+        SendKey(keycode, true, pump);
+        SendKey(keycode, false, pump);
+        if (shifted)
+            SendKey(shift, false, pump);
+    }
+    return true;
+}
+
+bool CaptureScreen(int& width, int& height, std::vector<std::uint32_t>& pixels)
+{
+    if (!Open())
+        return false;
+    XSync(gDisplay, False);
+    return Capture(DefaultRootWindow(gDisplay), width, height, pixels);
 }
 
 void ParkPointer()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Zeph::HostTool::XWindow {
@@ -15,13 +16,36 @@ namespace Zeph::HostTool::XWindow {
 bool Open();
 void Close();
 
-// The window's pixels (0xAARRGGBB, opaque), row by row; false when it cannot be read.
+// The window's pixels (0xAARRGGBB, opaque), row by row, the part off the screen black; false when
+// it cannot be read or lies wholly off the screen.
 bool Capture(unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels);
+// The whole screen's pixels (menus and other windows over the editor included).
+bool CaptureScreen(int& width, int& height, std::vector<std::uint32_t>& pixels);
 
 // Presses the first button at window pixel (x, y), moves down by `dy` pixels (negative: up) in
 // steps and releases; `pump` runs between the steps so the event loops see each one. False when
 // the XTEST extension is missing.
 bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()>& pump);
+
+// Presses `button` (1 left, 2 middle, 3 right) at window pixel (x, y), moves by (dx, dy) in steps
+// (none when both are 0) and releases. False when the XTEST extension is missing.
+bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const std::function<void()>& pump);
+
+enum class KeyAction
+{
+    kTap,  // press, then release
+    kDown, // press only
+    kUp,   // release only
+};
+
+// Keys by their X keysym names joined by '+' ("Control_L+z", "KP_Add", "Return"): a tap presses
+// them in order and releases them in the reverse order. False with `error` set when a name is no
+// keysym, the keyboard map has no key for it, or XTEST is missing.
+bool Key(const std::string& keys, KeyAction action, const std::function<void()>& pump, std::string& error);
+
+// Types UTF-8 text key by key as the keyboard map gives each character (Shift where the map puts
+// the character on a key's shifted level). False with `error` set at a character no key types.
+bool Type(const std::string& text, const std::function<void()>& pump, std::string& error);
 
 // Puts the pointer in the screen's top left corner, away from any window: the first frame of a
 // window then shows no hover state, wherever the pointer happened to rest.

@@ -101,6 +101,7 @@ public:
     IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiManager; }
     bool GetDebugToolbar() const { return mDebugToolbar; }
     TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
+    MessageManager* GetMessageManager() const { return mMessageManager.get(); }
     const std::map<std::string, std::int32_t>& GetComponentBuildTimes() const { return mComponentBuildTimes; }
     std::int32_t GetConstantsBuildTime() const { return mConstantsBuildTime; }
 

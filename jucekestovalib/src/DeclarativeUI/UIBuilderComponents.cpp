@@ -37,8 +37,11 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
+#include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
+#include "jucekestovalib/src/widgets/BlurableComponent.h"
 #include "jucekestovalib/src/widgets/editors/ADSREnvelope.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/CustomShapedComponent.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 #include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
@@ -411,6 +414,12 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
             return DoubleSlider::Create(element, componentName, mContext);
         case ElementNameHash("shadower"):
             return Shadower::Create(element, componentName, mContext);
+        case ElementNameHash("opengl-smartcomponent"):
+            return std::make_unique<OpenGLRenderedSmartComponent>(componentName);
+        case ElementNameHash("custom-shaped-component"):
+            return CustomShapedComponent::Create(element, componentName, mContext);
+        case ElementNameHash("blurable-component"):
+            return std::make_unique<BlurableComponent>(componentName);
         case ElementNameHash("glower"):
             return Glower::Create(element, componentName, mContext);
         case ElementNameHash("windowresizerbutton"):

@@ -5,8 +5,11 @@
 
 #include "BuilderTestSupport.h"
 
+#include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
+#include "jucekestovalib/src/widgets/BlurableComponent.h"
+#include "jucekestovalib/src/widgets/CustomShapedComponent.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,3 +187,73 @@ TEST_F(UIBuilderFixture, ConstantsTakeTheValueOfAParameterAndTheSkinIsSet)
 }
 
 } // namespace
+
+// The three container widgets GUI XML declares by name: an OpenGL-rendered component, a
+// custom-shaped one (its polygon from its "point" children, in declared pixels, following the
+// built size) and a blurable one, each with the common attributes read, its children built
+// inside it, and a press on it (or on a child) reaching the connected action.
+TEST(UIBuilderContainers, TheOpenGLShapedAndBlurableComponentsAreBuiltFromTheirElements)
+{
+    ParameterTable parameters;
+    FillParameters(parameters);
+    GuiFiles files;
+    const std::string path = files.Write("containers_gui.xml", R"(<rootnode>
+  <components x="0" y="0" w="400" h="200" bg-color="FF101010">
+    <opengl-smartcomponent title="GL" x="10" y="10" w="120" h="80" bg-color="FF203040">
+      <smartcomponent title="GL Child" x="10" y="10" w="40" h="20" bg-color="FF808080"/>
+    </opengl-smartcomponent>
+    <custom-shaped-component title="Shape" x="140" y="10" w="100" h="100" bg-color="FFC04040">
+      <point x="0" y="0"/><point x="100" y="0"/><point x="50" y="100"/>
+    </custom-shaped-component>
+    <blurable-component title="Blur" x="250" y="10" w="140" h="120" bg-color="FF304020">
+      <smartcomponent title="Blur Child" x="20" y="20" w="60" h="30" bg-color="FF909090"/>
+    </blurable-component>
+  </components>
+  <actions>
+    <test_action title="Tracker"/>
+    <multi_connect title="presses" signal="MouseDownVoid" slot="Count">
+      <src name="GL Child"/><src name="Shape"/><src name="Blur Child"/><dest name="Tracker"/>
+    </multi_connect>
+  </actions>
+</rootnode>)");
+    SmartComponent root{"View Component"};
+    TestBuilder builder(parameters, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+
+    auto* gl = dynamic_cast<OpenGLRenderedSmartComponent*>(builder.FindComponent("GL"));
+    auto* shape = dynamic_cast<Kestova::JuceKestovaLib::CustomShapedComponent*>(builder.FindComponent("Shape"));
+    auto* blur = dynamic_cast<Kestova::JuceKestovaLib::BlurableComponent*>(builder.FindComponent("Blur"));
+    ASSERT_NE(gl, nullptr);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(gl->getBounds(), juce::Rectangle<int>(10, 10, 120, 80));
+    EXPECT_EQ(builder.FindComponent("GL Child")->getParentComponent(), gl);
+    EXPECT_EQ(builder.FindComponent("Blur Child")->getParentComponent(), blur);
+    EXPECT_TRUE(gl->IsOpenGLRendered());
+    EXPECT_TRUE(blur->IsOpenGLRendered());
+    // The triangle at its built size; the "point" children are the shape's, not components.
+    EXPECT_EQ(shape->GetDrawnShape().getBounds(), juce::Rectangle<float>(0, 0, 100, 100));
+    EXPECT_EQ(builder.FindComponent("Shape")->getNumChildComponents(), 0);
+    const juce::Image image = ZephGuiTest::Snapshot(root);
+    EXPECT_EQ(image.getPixelAt(190, 20).getARGB(), 0xFFC04040u) << "inside the triangle";
+    EXPECT_EQ(image.getPixelAt(145, 100).getARGB(), 0xFF101010u) << "outside the triangle, the ground";
+
+    auto* tracker = dynamic_cast<CountingAction*>(builder.FindAction("Tracker"));
+    ASSERT_NE(tracker, nullptr);
+    for (const char* name : {"GL Child", "Shape", "Blur Child"})
+        ZephGuiTest::MouseEventBuilder(*builder.FindComponent(name)).Down(5, 5);
+    EXPECT_EQ(tracker->calls, 3);
+    // Hit-testing from the root finds each child at its place; while blurred the container and its
+    // children take no press, and stopping the blur gives them back.
+    root.setVisible(true);
+    const juce::Point<int> onGlChild{25, 25};
+    const juce::Point<int> onShape{190, 20};
+    const juce::Point<int> onBlurChild{275, 35};
+    EXPECT_EQ(root.getComponentAt(onGlChild), builder.FindComponent("GL Child"));
+    EXPECT_EQ(root.getComponentAt(onShape), shape);
+    EXPECT_EQ(root.getComponentAt(onBlurChild), builder.FindComponent("Blur Child"));
+    blur->SetBlur(0.5f, true);
+    EXPECT_EQ(root.getComponentAt(onBlurChild), &root) << "blurred";
+    blur->StopBlur();
+    EXPECT_EQ(root.getComponentAt(onBlurChild), builder.FindComponent("Blur Child")) << "blur stopped";
+}

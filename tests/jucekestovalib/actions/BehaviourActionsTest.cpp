@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,74 @@ TEST(FunctionGenerator, SineRunsOnePeriodOfStepsPlusTheStartTick)
     EXPECT_NEAR(v[10], 0.5f, 1e-5f);
     EXPECT_NEAR(v[11], 0.5f, 1e-6f) << "the start value";
     EXPECT_NEAR(v[12], v[1], 1e-6f) << "then t = 1 again";
+}
+
+// One period of each remaining curve (N = 10 ticks, bounds 0.2 and 0.6) against its formula at
+// t = 0 ... 10, then the start value and t = 1 again.
+TEST(FunctionGenerator, ExponentialCosineAndPureCosineFollowTheirFormulas)
+{
+    struct CurveCase
+    {
+        const char* name;
+        const char* attributes;
+        std::function<float(float)> at; // the value at x = t / N
+        float start;                    // the value a new period starts with
+    };
+    constexpr float lo = 0.2f;
+    constexpr float hi = 0.6f;
+    constexpr float twoPi = 6.2831855f;
+    const std::vector<CurveCase> cases = {
+        {"exponential", "function-type=\"exponential\"",
+         [](float x) { return lo + (1.0f - std::exp(-5.0f * x)) * (hi - lo); }, lo},
+        {"exponential reversed", "function-type=\"exponential\" reverse=\"1\"",
+         [](float x) { return lo + std::exp(-5.0f * x) * (hi - lo); }, hi},
+        {"cosine", "function-type=\"cosine\"",
+         [](float x) { return (std::cos(twoPi * x) * (hi - lo) + (hi + lo)) * 0.5f; }, hi},
+        {"pure-cosine", "function-type=\"pure-cosine\"", [](float x) { return std::cos(twoPi * x) * (hi - lo); }, lo},
+    };
+    for (const CurveCase& c : cases) {
+        Generator g(std::string(c.attributes) + R"( function-time="1000" increment-time="100" min-val="0.2" max-val="0.6")");
+        const std::vector<float> v = g.Ticks(13);
+        for (int t = 0; t <= 10; ++t)
+            EXPECT_NEAR(v[static_cast<std::size_t>(t)], c.at(static_cast<float>(t) / 10.0f), 1e-5f) << c.name << " t " << t;
+        EXPECT_NEAR(v[11], c.start, 1e-6f) << c.name << ": the start value";
+        EXPECT_NEAR(v[12], v[1], 1e-6f) << c.name << ": then t = 1 again";
+    }
+    // The exponential curve rises fast and flattens: most of the way after a fifth of the period.
+    Generator rise(R"(function-type="exponential" function-time="1000" increment-time="100")");
+    const std::vector<float> r = rise.Ticks(3);
+    EXPECT_GT(r[2], 0.6f) << "1 - exp(-1) of the way at t = 2";
+}
+
+// The random curve draws every tick inside [lo, hi), never the same value twice in a row for
+// long, spread over the range; each new period starts at the low bound.
+TEST(FunctionGenerator, RandomDrawsSpreadInsideTheBounds)
+{
+    Generator g(R"(function-type="random" function-time="1000" increment-time="100" min-val="0.2" max-val="0.6")");
+    const std::vector<float> v = g.Ticks(1100);
+    double sum = 0.0;
+    int draws = 0;
+    int repeats = 0;
+    int low = 0;
+    int high = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (k % 11 == 0 && k > 0) {
+            EXPECT_FLOAT_EQ(v[k], 0.2f) << "tick " << k << " starts a period";
+            continue;
+        }
+        EXPECT_GE(v[k], 0.2f) << k;
+        EXPECT_LT(v[k], 0.6f) << k;
+        sum += v[k];
+        ++draws;
+        repeats += k > 0 && v[k] == v[k - 1] ? 1 : 0;
+        low += v[k] < 0.3f ? 1 : 0;
+        high += v[k] >= 0.5f ? 1 : 0;
+    }
+    const double mean = sum / draws;
+    EXPECT_NEAR(mean, 0.4, 0.03) << "uniform draws average the middle";
+    EXPECT_LT(repeats, 5);
+    EXPECT_GT(low, 150) << "the lowest quarter is reached";
+    EXPECT_GT(high, 150) << "the highest quarter is reached";
 }
 
 TEST(FunctionGenerator, CurvesBetweenTheBounds)

@@ -3,7 +3,8 @@
 // group menu.
 
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "jucekestovalib/src/actions/ComboboxActions.h"
+#include "jucekestovalib/src/actions/ExclusiveComboboxValue.h"
+#include "jucekestovalib/src/actions/GroupVoiceManager.h"
 #include "jucekestovalib/src/actions/GroupDispatcher.h"
 #include "jucekestovalib/src/actions/MouseDispatcher.h"
 #include "jucekestovalib/src/widgets/Button.h"

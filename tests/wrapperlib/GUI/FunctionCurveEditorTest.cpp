@@ -385,6 +385,37 @@ TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
     OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3) << "the editor follows the undo"; });
 }
 
+// A press on the curve that adds a point and drags it on before the release is one undo step,
+// named as an insertion: its undo takes the point away, not back to where it was pressed.
+TEST_F(FunctionCurveEditor, APressAndDragThatAddsAPointIsOneUndoStep)
+{
+    ThreePointCurve(1);
+    auto* undo = controller->Presets().GetUndoSystem();
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+    std::string text;
+    OnMessageThread([&] {
+        before = undo->GetSize();
+        const int inset = editor->HandleInset();
+        const float w = static_cast<float>(editor->getWidth() - 2 * inset);
+        const juce::Point<float> down(static_cast<float>(inset) + w / 4.0f, static_cast<float>(editor->getHeight()) * 0.75f);
+        const juce::Point<float> moved(down.x + w / 8.0f, static_cast<float>(editor->getHeight()) * 0.4f);
+        editor->mouseDown(Event(*editor, down, down, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseDrag(Event(*editor, moved, down, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseUp(Event(*editor, moved, down, {}));
+        after = undo->GetSize();
+        text = undo->GetTransactionText(after);
+    });
+    EXPECT_EQ(after, before + 1) << "the insertion and its drag are one step";
+    EXPECT_EQ(text, "Function Curve : Adding Point");
+    EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 3.0f / 15.0f, 1e-6f);
+    EXPECT_NEAR(Value("Func1_PointX2"), 0.375f, 0.02f) << "the new point where the drag left it";
+    OnMessageThread([&] { undo->Undo(); });
+    EXPECT_NEAR(Value("Func1_LastActivePointIndex"), 2.0f / 15.0f, 1e-6f) << "one undo takes the point away";
+    EXPECT_FLOAT_EQ(Value("Func1_PointX2"), 0.5f);
+    OnMessageThread([&] { EXPECT_EQ(editor->GetPointCount(), 3); });
+}
+
 // The loop markers: with the function's loop range on, the two markers stand on its loop start
 // and end points; dragged to other points they write the range, and the engine's function then
 // loops between the points they stand on (the output it reports stays between those points'

@@ -281,3 +281,43 @@ TEST_F(EditorView, AttachAndRemoveShowAndHideTheEditorToThePlugIn)
 }
 
 } // namespace
+
+// A key no widget used reaches the view's top component: a zoom key is the editor's (the view
+// then asks the host for the smaller window), and the host's next onKeyDown for it answers that
+// the editor used it, once; a key the editor does not use leaves onKeyDown answering no.
+TEST_F(EditorView, AKeyTheEditorUsedIsReportedOnceToTheHostsKeyDown)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    ZephTest::Vst3::RunLoop loop;
+    RecordingFrame frame(&loop);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    auto* base = static_cast<JucedBaseView*>(view)->GetBaseComponent();
+    ASSERT_NE(base, nullptr);
+    bool usedZoom = false;
+    bool usedPlain = true;
+    Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread([&] {
+        usedPlain = base->keyPressed(juce::KeyPress('q', juce::ModifierKeys(), 'q'));
+    });
+    EXPECT_FALSE(usedPlain);
+    EXPECT_EQ(view->onKeyDown('q', 0, 0), kResultFalse);
+    frame.sizes.clear();
+    Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread([&] {
+        usedZoom = base->keyPressed(juce::KeyPress('-', juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), '-'));
+    });
+    loop.Pump(0);
+    EXPECT_TRUE(usedZoom);
+    ASSERT_FALSE(frame.sizes.empty()) << "the zoom key resizes through the host";
+    EXPECT_EQ(frame.sizes.back().getWidth(), kEditorWidth * 3 / 4);
+    EXPECT_EQ(view->onKeyDown(u'-', 0, 0), kResultTrue) << "the used key";
+    EXPECT_EQ(view->onKeyDown(u'-', 0, 0), kResultFalse) << "only once";
+    // Back to the full size the preference held before.
+    Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread([&] {
+        usedZoom = base->keyPressed(juce::KeyPress(juce::KeyPress::numberPadAdd, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), '+'));
+    });
+    loop.Pump(0);
+    EXPECT_TRUE(usedZoom);
+    EXPECT_EQ(frame.sizes.back().getWidth(), kEditorWidth);
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    view->release();
+}

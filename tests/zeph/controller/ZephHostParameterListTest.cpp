@@ -3,7 +3,10 @@
 // ParameterInfo field in list order, the values, texts and plain values of a few positions, the
 // MIDI mapping's answers, and the values after host edits of helpers and of ordinary parameters.
 // A changed digest names the block of 128 host indices it covers; ZEPH_TEST_BUNDLE runs the same
-// reading against another build's bundle.
+// reading against another build's bundle. The blocks from host index 512 on were recorded again
+// when the eight macros joined the list after the instrument's own parameters (index 553 on):
+// the framework's hidden and read-only parameters behind them moved by eight, the first 553 kept
+// their place.
 
 #include "BundleTestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -34,7 +37,7 @@ using ZephTest::Vst3::PluginModule;
 using ZephTest::Vst3::Query;
 
 constexpr int32 kBlock = 128;
-constexpr int32 kExpectedCount = 2713;
+constexpr int32 kExpectedCount = 2721;
 // The helpers close the list: 16 channels of 130 controllers.
 constexpr int32 kFirstHelper = kExpectedCount - 16 * 130;
 
@@ -227,24 +230,24 @@ TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
                       0x95707002f5975b48ull,
                       0xc32aa747a26bc971ull,
                       0x66d6f9d0131349afull,
-                      0x857d691f67333e8aull,
-                      0x6e3896296f08c28dull,
-                      0xc83cf88bfb4d5d2dull,
-                      0xba18a05d2a5c1ebdull,
-                      0x09c26a8a9b74e40dull,
-                      0x52ecbe7332adaf0dull,
-                      0x00b006d4564ec68dull,
-                      0x74b1b8107cac3c2dull,
-                      0x1e5c9face8d7165dull,
-                      0x66e25e566462e67dull,
-                      0x30978c7e520caae5ull,
-                      0xbdeb5acbb4f11615ull,
-                      0xa38d023ef2fb2915ull,
-                      0x054d95ca04a61655ull,
-                      0x3ff1e3053b64565dull,
-                      0x4b01d84ecd0eb705ull,
-                      0x03176fd6c2b33395ull,
-                      0x6cced417001524c7ull,
+                      0x027fcf9d2f2a802aull,
+                      0xfeec228018204f11ull,
+                      0x658383947f224ecdull,
+                      0x2ebe8eddd916824dull,
+                      0x7a245b94e62ea13dull,
+                      0xbd6b7f2e4beef8adull,
+                      0x5cc67bca4b9300edull,
+                      0x9cb0fbfba333ef8dull,
+                      0xbafc05165baa4d2dull,
+                      0x01e4c23b4028053dull,
+                      0x0b580a4313c0b39dull,
+                      0x879c584ea2cf4cb5ull,
+                      0x58ea387f18d9d715ull,
+                      0x7478ce2b25be8415ull,
+                      0xa4366e8c385dbcd5ull,
+                      0xc6e42f136b0029d5ull,
+                      0x5b4d79a7570e5fb5ull,
+                      0x2cdc0658a94f54c7ull,
                   },
                   "parameter list");
 }
@@ -266,7 +269,7 @@ TEST_F(ZephHostParameters, MidiMappingAnswersWhatItDidBefore)
     ParamID id = 0xdeadbeef;
     digest.Add(mapping->getMidiControllerAssignment(1, 0, 7, id));
     digest.Add(id);
-    ExpectDigests({digest.Value()}, {0x0ce2171e82deb5b8ull}, "MIDI mapping");
+    ExpectDigests({digest.Value()}, {0xb5278512a350f71full}, "MIDI mapping");
 }
 
 // Edits of helpers (in range, out of range, NaN, the "unset" -1) and of ordinary parameters, and
@@ -314,14 +317,11 @@ TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
                       0xc7a444eed3a40d08ull,
                       0x9473c7053949f0f3ull,
                       0x326d57c6f6eb5f38ull,
-                      0x47d3679b2d3dd57cull,
-                      0xf5150dbf5a43b28dull,
+                      0xb29afce1ef444a13ull,
+                      0xf7d6a9d7e5db5f36ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
-                      0x3bc8cec04fe996b8ull,
-                      0x51d88627df287325ull,
-                      0x51d88627df287325ull,
-                      0x51d88627df287325ull,
+                      0xb8407dba57e6c3b8ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
@@ -331,7 +331,10 @@ TEST_F(ZephHostParameters, HostEditsReadBackAsBefore)
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
                       0x51d88627df287325ull,
-                      0x3906e290f8dc7470ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x51d88627df287325ull,
+                      0x941cbdc87314f970ull,
                   },
                   "values after the edits");
 }

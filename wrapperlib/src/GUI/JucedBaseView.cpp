@@ -42,7 +42,14 @@ void OnJuceThread(const std::function<void()>& call)
 class JucedBaseView::BaseComponent : public juce::Component
 {
 public:
-    explicit BaseComponent(bool guiBuilt) : juce::Component(kComponentName), mGuiBuilt(guiBuilt) { setOpaque(true); }
+    BaseComponent(JucedBaseView& view, bool guiBuilt) : juce::Component(kComponentName), mView(view), mGuiBuilt(guiBuilt)
+    {
+        setOpaque(true);
+    }
+
+    // Keys go up from the focused component (or come here when none has the focus): what no
+    // widget used reaches this top component.
+    bool keyPressed(const juce::KeyPress& key) override { return mView.HandleUnusedKey(key); }
 
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
     void paintOverChildren(juce::Graphics& g) override
@@ -56,6 +63,7 @@ public:
     }
 
 private:
+    JucedBaseView& mView;
     bool mGuiBuilt;
 };
 
@@ -112,7 +120,7 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, const ViewRect* re
 {
     CLog::LogMessage("gui", LOG_DEBUG, "CTOR BaseView");
     OnJuceThread([this, guiBuilt] {
-        mBase = std::make_unique<BaseComponent>(guiBuilt);
+        mBase = std::make_unique<BaseComponent>(*this, guiBuilt);
         if (mRoot != nullptr) {
             mRoot->SetBaseView(this);
             mBase->addAndMakeVisible(*mRoot);
@@ -344,6 +352,22 @@ tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
     return EditorView::queryInterface(iid, obj);
+}
+
+bool JucedBaseView::HandleUnusedKey(const juce::KeyPress& key)
+{
+    if (mRoot == nullptr || !mRoot->HandleKey(key))
+        return false;
+    mKeyConsumed = true;
+    return true;
+}
+
+tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
+{
+    if (!mKeyConsumed)
+        return kResultFalse;
+    mKeyConsumed = false;
+    return kResultTrue;
 }
 
 } // namespace Kestova::WrapperLib

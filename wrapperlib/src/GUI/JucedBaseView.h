@@ -22,6 +22,7 @@
 
 namespace juce {
 class Component;
+class KeyPress;
 }
 
 namespace Kestova::WrapperLib {
@@ -48,10 +49,9 @@ public:
     Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
     Steinberg::tresult PLUGIN_API removed() override;
     Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
-    {
-        return Steinberg::kResultFalse;
-    }
+    // kResultTrue once after the editor used a key that reached its window, so that a host
+    // forwarding the same key does not act on it too; kResultFalse otherwise.
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16) override;
     Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
     {
         return Steinberg::kResultFalse;
@@ -96,6 +96,9 @@ public:
     bool IsAttachedToHost() const { return mAttachedWindow != nullptr; }
     // Whether the host's run loop drives JUCE for this view.
     bool HasHostRunLoop() const { return mRunLoop != nullptr; }
+    // A key reached the editor's window unused by its widgets: the root's shortcuts get it.
+    // Answers whether it was used (and then marks it consumed for onKeyDown).
+    bool HandleUnusedKey(const juce::KeyPress& key);
 
 private:
     class BaseComponent;
@@ -114,6 +117,7 @@ private:
     void* mAttachedWindow = nullptr;
     float mScale = 1.0f;
     bool mResizing = false;
+    bool mKeyConsumed = false;
 };
 
 } // namespace Kestova::WrapperLib

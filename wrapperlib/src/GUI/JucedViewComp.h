@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,12 @@ public:
     void EmitSlotEdited(std::int32_t slot) { mSlotEdited(static_cast<int>(slot)); }
     void EmitGuiLoaded() { mGuiLoaded(); }
 
+    // What the editor does with a key no widget used (shortcuts): answers whether it used it. The
+    // host view asks it for every key that reaches the editor's top window unused.
+    using KeyHandler = std::function<bool(const juce::KeyPress&)>;
+    void SetKeyHandler(KeyHandler handler) { mKeyHandler = std::move(handler); }
+    bool HandleKey(const juce::KeyPress& key) { return mKeyHandler && mKeyHandler(key); }
+
     void paint(juce::Graphics& g) override;
     void resized() override;
     void childBoundsChanged(juce::Component* child) override;
@@ -60,6 +67,7 @@ private:
     JucedBaseView* mBaseView = nullptr;
     std::unique_ptr<juce::Component> mContent;
     bool mFollowingContent = false;
+    KeyHandler mKeyHandler;
     JuceKestovaLib::DeclarativeUI::Signal<void(const std::string&)> mGuiVariation;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mGuiBuildInvalid;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mSlotEdited;

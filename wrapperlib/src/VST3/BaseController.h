@@ -379,6 +379,8 @@ public:
 
     // (Re)creates one slot's parameter objects from its descriptors; false for a slot above 2.
     bool CreateAndAddAllParameters(std::int32_t slot, std::int32_t instrumentIndex);
+    // The macro model of a slot whose parameters were just made (the mapping file on the first).
+    void InitializeSlotMacros(std::int32_t slot);
     // Null (logged) for an unknown id.
     BaseParameter* FindBaseParameter(std::uint32_t paramId);
     // A slot's host parameter (a VstParam, or a helper of slot 0); null for internal ids.
@@ -512,6 +514,10 @@ public:
     // Builds the editor's tree for `slot` into `root`. Here nothing: the product's controller
     // builds its screens (message thread).
     virtual void CreateUIBuilder(std::int32_t slot, const std::string& name, JucedViewComp* root);
+    // A new host view shows the editor: the editor takes the largest of its sizes that fits the
+    // screen (the one the size preference names when that fits). Here nothing: the product's
+    // builder knows its sizes (message thread).
+    virtual void FitEditorToScreen() {}
     // A new root and its tree; true when the tree was built.
     bool BuildGUI(bool checkMode);
     JucedViewComp* GetViewComp() const { return mViewComp.get(); }

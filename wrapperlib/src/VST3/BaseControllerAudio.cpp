@@ -1,7 +1,7 @@
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/KestovaProcessor/IMidiAssignmentSource.h"
 #include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <cmath>

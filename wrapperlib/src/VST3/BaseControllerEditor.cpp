@@ -40,6 +40,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
             mPlugView = created;
             mViewComp->SetBaseView(created);
+            FitEditorToScreen();
             // The new view shows the current values.
             NotifySlotParams(0, kRefreshReasonView);
         } catch (const std::exception& error) {

@@ -18,7 +18,7 @@
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/SharedLookAndFeel.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,10 +94,10 @@ SlotData::SlotData() = default;
 SlotData::~SlotData() = default;
 
 BaseController::BaseController()
-    : mParamMappingMgr(std::make_unique<ParamMappingMgr>())
-    , mOutputMidiManager(std::make_unique<OutputMidiManager>(*this))
+    : mOutputMidiManager(std::make_unique<OutputMidiManager>(*this))
     , mUndoSystem(std::make_unique<UndoSystem>())
 {
+    mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
     ClearReservedParamTables();
 
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));

@@ -1,13 +1,14 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "wrapperlib/src/Params/InternalParam.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/ParamObjectFactory.h"
 #include "wrapperlib/src/Browser/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
@@ -179,6 +180,8 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
         KLOG_AT("internal", LOG_ERROR, "Bad slot id ", slot);
         return false;
     }
+    // The macro model of the slot goes with the parameter objects it reads.
+    mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
     if (slot != 0)
         mParamDescProxy.SetInstrumentIndexForSlot(slot, PartDescriptorIndex(instrumentIndex));
     SlotData& data = mSlots[static_cast<std::size_t>(slot)];
@@ -249,7 +252,25 @@ bool BaseController::CreateAndAddAllParameters(std::int32_t slot, std::int32_t i
     }
 
     BindReservedParams(slot);
+    InitializeSlotMacros(slot);
     return true;
+}
+
+void BaseController::InitializeSlotMacros(std::int32_t slot)
+{
+    if (!mPresetManager)
+        return;
+    // A mapping file or a description the macro model refuses is logged and leaves the slot
+    // without macros: the instrument plays on.
+    mParamMappingMgr->Init(mPresetManager.get(), mSlots[0].mInstrumentIndex);
+    try {
+        mParamMappingMgr->InitializeSlot(static_cast<std::uint32_t>(slot),
+                                         JuceKestovaLib::GetInstrumentIndexFromFullName(
+                                             mSlots[static_cast<std::size_t>(slot)].mInstrumentName));
+    } catch (const std::exception& error) {
+        KLOG_AT("parameters", LOG_ERROR, "The macros of slot ", slot, " are left out: ", error.what());
+        mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
+    }
 }
 
 void BaseController::BindReservedParams(std::int32_t slot)

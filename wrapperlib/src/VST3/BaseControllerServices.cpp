@@ -7,7 +7,7 @@
 #include "platform/KnownFolders.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/IPresetParamWrapper.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <pluginterfaces/base/ibstream.h>

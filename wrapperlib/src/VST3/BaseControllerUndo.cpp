@@ -2,8 +2,8 @@
 
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/VST3/ParamMappingMgr.h"
 #include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <exception>

@@ -2,6 +2,7 @@
 
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/GUI/EditorShortcuts.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
@@ -60,6 +61,15 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     screen->SetSignalSource(root);
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
                   GetPresetManager(), GetGuiPath(), slot);
+    ZephEditorScreen* shown = screen.get();
+    root->SetKeyHandler([this, shown](const juce::KeyPress& key) {
+        WrapperLib::EditorShortcutTargets targets;
+        targets.undo = &GetUndoSystem();
+        targets.standaloneHost = IsStandaloneHost();
+        targets.builder = shown->GetBuilder();
+        targets.messages = targets.builder != nullptr ? targets.builder->GetMessageManager() : nullptr;
+        return WrapperLib::HandleEditorShortcut(key, targets);
+    });
     // A failed build still gives the editor a screen: it says why.
     root->SetContent(std::move(screen));
 }
@@ -74,6 +84,25 @@ void ZephController::CreateSlotUIBuilder(std::int32_t slot, const std::string&,
     data.mUIBuilder = std::make_unique<ZephUIBuilder>(
         *this, [this, slot](const std::string& paramName) { return ResolveSlotParamName(slot, paramName); },
         GetPresetManager(), nullptr, root, slot);
+}
+
+void ZephController::FitEditorToScreen()
+{
+    // A window manager's frame: its border on either side and its title bar.
+    constexpr int kFrameBorder = 4;
+    constexpr int kTitleBar = 24;
+    WrapperLib::JucedViewComp* root = GetViewComp();
+    auto* screen = root != nullptr ? dynamic_cast<ZephEditorScreen*>(root->GetContent()) : nullptr;
+    if (screen == nullptr || screen->GetBuilder() == nullptr)
+        return;
+    const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display =
+        root->isShowing() ? displays.getDisplayForRect(root->getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+    screen->GetBuilder()->SelectResolutionForScreen(display->userArea.getWidth(),
+                                                    display->userArea.getHeight() - 2 * kFrameBorder - kTitleBar,
+                                                    static_cast<float>(display->scale));
 }
 
 } // namespace Kestova::Zeph

@@ -31,6 +31,9 @@ public:
     // A part's view: the product's builder (its widgets and actions) on the part's parameters.
     void CreateSlotUIBuilder(std::int32_t slot, const std::string& name,
                              JuceKestovaLib::DeclarativeUI::SmartComponent* root) override;
+    // The work area of the display that shows the editor (the main one before it shows), less
+    // the room a window manager's frame takes.
+    void FitEditorToScreen() override;
 
 };
 

@@ -402,13 +402,13 @@ bool LocalPresetComboboxBrowser::DeleteConfirmed()
     return false;
 }
 
-void LocalPresetComboboxBrowser::ShowError()
+void LocalPresetComboboxBrowser::ShowError(const std::string& text)
 {
     if (mMessagePopup == nullptr || mManager == nullptr)
         return;
     mMessagePopup->Reset();
     mMessagePopup->SetTitle("Error");
-    mMessagePopup->SetMessage(mManager->GetErrorText());
+    mMessagePopup->SetMessage(text.empty() ? mManager->GetErrorText() : text);
     mMessagePopup->SetButton(0, "Ok", [] { return true; }, true);
     mMessagePopup->Show({});
     mMessagePopup->toFront(false);
@@ -421,7 +421,8 @@ bool LocalPresetComboboxBrowser::SavePreset(const std::string& name, bool refuse
     if (mManager == nullptr)
         return false;
     if (!mManager->SavePreset(name, mTargetId, refuseExisting)) {
-        ShowError();
+        // The manager refuses an empty name without an error of its own.
+        ShowError(mManager->GetErrorCode() == LocalPresetManager::kNoError ? kNameMissingText : std::string());
         return false;
     }
     const auto& user = mManager->GetUserNames();

@@ -30,6 +30,9 @@ class LocalPresetComboboxBrowser : public DeclarativeUI::SmartComponent,
                                    public LocalPresetManager::GuiHandler
 {
 public:
+    // The save form's message when it was confirmed without a name.
+    static constexpr const char* kNameMissingText = "Type a name for the preset first.";
+
     // What the user chose in the menu: the item id (0: dismissed) and whether the press was on
     // the entry's delete zone.
     struct MenuChoice
@@ -70,7 +73,8 @@ public:
     bool SavePreset(const std::string& name, bool refuseExisting);
     void UpdateDisplayedName(bool targetChanged);
     void SetDisplayedText(const std::string& name);
-    void ShowError();
+    // The manager's error, or `text` in its place.
+    void ShowError(const std::string& text = {});
     bool DeleteConfirmed();
 
     const std::string& GetDisplayedName() const { return mDisplayedName; }

@@ -395,6 +395,26 @@ void BasicMultiPointEnvelopEditor::Commit(const char* what, int index, bool adde
     EndStep(group);
 }
 
+void BasicMultiPointEnvelopEditor::mouseDown(const juce::MouseEvent& e)
+{
+    // The same test as the press's own: only a press that will add a point opens a step.
+    const bool adds = e.mods.isLeftButtonDown() && mEditable && mCount < mMaxPoints;
+    const bool began = adds && BeginStep(" : Adding Point");
+    IMultiPointEnvelopeEditor::mouseDown(e);
+    // Only a press that added a point keeps its step open for the drag.
+    if (mDraggedNewPoint >= 0)
+        mPressStepOpen = mPressStepOpen || began;
+    else
+        EndStep(began);
+}
+
+void BasicMultiPointEnvelopEditor::mouseUp(const juce::MouseEvent& e)
+{
+    IMultiPointEnvelopeEditor::mouseUp(e);
+    EndStep(mPressStepOpen);
+    mPressStepOpen = false;
+}
+
 void BasicMultiPointEnvelopEditor::CommitPointAdded(int index) { Commit(" : Adding Point", index, true); }
 
 void BasicMultiPointEnvelopEditor::CommitPointRemoved(int index) { Commit(" : Removing Point", index, false); }

@@ -85,6 +85,9 @@ public:
     void PointPressed(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointReleased(DraggablePoint& point, int index, juce::Point<int> position, const juce::MouseEvent& e) override;
     void PointDoubleClicked(DraggablePoint& point, int index, const juce::MouseEvent& e) override;
+    // A press that adds a point and the drag that follows it are one undo step.
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     // The message line tells of the selected point (the hovered or dragged one): its level.
     void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override;
@@ -121,6 +124,7 @@ protected:
     float PointIndexValue(int index) const;
     float Snapped(int pixel, int size, int cells) const;
     void Commit(const char* what, int index, bool added);
+    bool mPressStepOpen = false; // the step of a press that added a point, open until the release
     // Opens the undo step named after the editor and `what` (" : Adding Point") when there is an
     // undo system that is in no step and not undoing; answers whether it did. EndStep(true)
     // closes it.

@@ -3,7 +3,8 @@
 // The compositions of every view with the types whose features are the fader, the feedback, the
 // hide-on-default and varying colour pair, the mapped sensitivity, the constraint, the custom
 // reset, the switch, the highlighted region and the mouse-up notification. One translation unit
-// per view instantiates them (FeatureCompose*.cpp); ComposeFeatureSlider picks the view.
+// per view instantiates them (FeatureCompose<View>.cpp, written from SliderViewCompositions.cpp.in);
+// ComposeFeatureSlider picks the view.
 
 #include "jucekestovalib/src/widgets/sliders/FaderFeature.h"
 #include "jucekestovalib/src/widgets/sliders/FeedbackFeature.h"

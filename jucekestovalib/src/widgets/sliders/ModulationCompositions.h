@@ -4,7 +4,8 @@
 // magnetism, the secondary parameter, the fader, the steps or the highlighted region), and with
 // the types of the secondary parameter, the ghost, the steps and the magnet zones. The feature
 // order of each type is the order in which its hooks run. One translation unit per view and
-// family instantiates them (ModulationCompose*.cpp, MagneticCompose*.cpp).
+// family instantiates them (ModulationCompose<View>.cpp and MagneticCompose<View>.cpp, written from
+// SliderViewCompositions.cpp.in).
 
 #include "jucekestovalib/src/widgets/sliders/FaderFeature.h"
 #include "jucekestovalib/src/widgets/sliders/GhostFeatures.h"

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kestova::JuceKestovaLib {
@@ -248,6 +249,16 @@ std::unique_ptr<ISlider> SliderComposer<View, Type, Features...>::Create(XmlNode
     (slider->template Read<Features>(node, componentName, context, record), ...);
     slider->UpdateViewFromModel(static_cast<std::int32_t>(ids.front()));
     return slider;
+}
+
+// The plain composition of a view: the view alone, for the type without features.
+template <typename View>
+std::unique_ptr<ISlider> ComposePlainTypes(std::string_view type, XmlNode* node, const std::string& name,
+                                           IMidiAssignmentManager* midi, BuilderContext& context)
+{
+    if (type == NoFeature::kName)
+        return SliderComposer<View, NoFeature, WithNoFeature>::Create(node, name, midi, context);
+    return nullptr;
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,410 @@
+// The bridge hosting the real built zeph_vst3 bundle: what it publishes, how it sounds against
+// JUCE's own host at the same blocks, a learned MIDI controller, its state chunk, its own bypass,
+// and bundles that are missing or broken.
+
+#include "BridgeTestSupport.h"
+
+#include "engine/support/CountingAllocator.h"
+#include "support/SoundAnalysis.h"
+#include "tools/vst3host/HostRunner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#ifndef ZEPH_BRIDGE_HOST
+#error "ZEPH_BRIDGE_HOST must name the built zeph-bridge-host"
+#endif
+
+namespace {
+
+using namespace ZephTest::Bridge;
+using ZephTest::Host::HostRun;
+using ZephTest::Host::Quote;
+using ZephTest::Host::ReadWav;
+using ZephTest::Host::RunHost;
+
+constexpr int kRate = 48000;
+
+// A timed MIDI message of a score: seconds, bytes.
+struct Message
+{
+    double seconds;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A format-0 MIDI file at 120 bpm (960 ticks a second) of `messages` (sorted by time).
+void WriteMidiFile(const std::string& path, const std::vector<Message>& messages)
+{
+    std::vector<std::uint8_t> events = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    std::int64_t lastTick = 0;
+    for (const Message& m : messages) {
+        const auto tick = static_cast<std::int64_t>(std::llround(m.seconds * 960.0));
+        std::uint32_t delta = static_cast<std::uint32_t>(tick - lastTick);
+        lastTick = tick;
+        std::vector<std::uint8_t> vlq = {static_cast<std::uint8_t>(delta & 0x7F)};
+        while ((delta >>= 7) != 0)
+            vlq.insert(vlq.begin(), static_cast<std::uint8_t>(0x80 | (delta & 0x7F)));
+        events.insert(events.end(), vlq.begin(), vlq.end());
+        events.insert(events.end(), m.bytes.begin(), m.bytes.end());
+    }
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<std::uint32_t>(events.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(size >> shift));
+    file.insert(file.end(), events.begin(), events.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+std::string BridgeMidiOptions(const std::vector<Message>& messages)
+{
+    std::string options;
+    for (const Message& m : messages) {
+        char text[64];
+        if (m.bytes.size() == 2)
+            std::snprintf(text, sizeof text, " --midi %02X:%02X@%.6f", m.bytes[0], m.bytes[1], m.seconds);
+        else
+            std::snprintf(text, sizeof text, " --midi %02X:%02X:%02X@%.6f", m.bytes[0], m.bytes[1], m.bytes[2], m.seconds);
+        options += text;
+    }
+    return options;
+}
+
+// Runs zeph-bridge-host from `folder` with the bridge looking at `bundle` first.
+HostRun RunBridgeHost(const std::filesystem::path& folder, const std::string& bundle, const std::string& arguments)
+{
+    HostRun run;
+    const std::string command = "cd " + Quote(folder.string()) + " && ZEPH_HOSTBRIDGE_PLUGIN=" + Quote(bundle) + " "
+                                + Quote(ZEPH_BRIDGE_HOST) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        run.output += line;
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        ZephTest::Host::Record record;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
+            record.push_back(text.substr(start, tab - start));
+        record.push_back(text.substr(start));
+        run.records.push_back(record);
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+double MaxDifference(const ZephTest::Host::StereoTake& a, const ZephTest::Host::StereoTake& b)
+{
+    const std::size_t n = std::min(a.left.size(), b.left.size());
+    double worst = a.left.size() == b.left.size() ? 0.0 : 1.0;
+    for (std::size_t i = 0; i < n; ++i)
+        worst = std::max({worst, static_cast<double>(std::fabs(a.left[i] - b.left[i])),
+                          static_cast<double>(std::fabs(a.right[i] - b.right[i]))});
+    return worst;
+}
+
+// The strongest frequency of x[offset .. offset + 32768).
+double PeakFrequency(const ZephTest::Sound::Signal& x, std::size_t offset)
+{
+    const auto spectrum = ZephTest::Sound::PowerSpectrum(x, kRate, offset, 32768, ZephTest::Sound::Window::Hann);
+    const auto peak = std::max_element(spectrum.power.begin() + 1, spectrum.power.end());
+    return static_cast<double>(peak - spectrum.power.begin()) * kRate / 32768.0;
+}
+
+TEST(BridgeWithPlugin, RendersAsJucesHostDoesAtTheSameBlocks)
+{
+    ZephTest::ScratchFolder work;
+    struct Case
+    {
+        const char* name;
+        std::vector<Message> score;
+    };
+    const std::vector<Message> plain = {{0.0, {0x90, 57, 127}}, {1.2, {0x80, 57, 64}}};
+    const std::vector<Case> cases = {
+        {"velocity 127", plain},
+        {"velocity 64", {{0.0, {0x90, 57, 64}}, {1.2, {0x80, 57, 64}}}},
+        {"pitch bend 7F 7F", {{0.0, {0xE0, 0x7F, 0x7F}}, {0.0, {0x90, 57, 127}}, {1.2, {0x80, 57, 64}}}},
+    };
+    std::map<std::string, ZephTest::Host::StereoTake> takes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMidiFile(work / "score.mid", c.score);
+        const HostRun direct = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " direct.wav " + std::to_string(kRate)
+                                                       + " 256 1.6 --midi score.mid");
+        ASSERT_EQ(direct.status, 0) << direct.output;
+        const HostRun bridged = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE,
+                                              "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " bridged.wav " + std::to_string(kRate)
+                                                  + " 256 1.6" + BridgeMidiOptions(c.score));
+        ASSERT_EQ(bridged.status, 0) << bridged.output;
+        const auto a = ReadWav(work / "direct.wav");
+        const auto b = ReadWav(work / "bridged.wav");
+        ASSERT_TRUE(a.ok && b.ok);
+        const double difference = MaxDifference(a, b);
+        EXPECT_LT(20.0 * std::log10(std::max(difference, 1e-12)), -80.0) << "largest difference " << difference;
+        EXPECT_GT(ZephTest::Sound::Rms(b.left), 1e-3) << "silent";
+        takes[c.name] = b;
+    }
+    EXPECT_GT(ZephTest::Sound::Rms(takes["velocity 127"].left), 1.2 * ZephTest::Sound::Rms(takes["velocity 64"].left));
+    const double plainPitch = PeakFrequency(takes["velocity 127"].left, 9600);
+    const double bentPitch = PeakFrequency(takes["pitch bend 7F 7F"].left, 9600);
+    EXPECT_GT(bentPitch, plainPitch * 1.05) << "the bend at 1.0 did not raise the pitch";
+}
+
+// The user's MIDI learn file assigns controller 7 to the filter cutoff; the controller through the
+// plug-in's MIDI mapping then closes the filter (the power above 2 kHz drops).
+TEST(BridgeWithPlugin, AControllerThroughThePluginsMidiMapMovesTheLearnedParameter)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    ZephTest::PluginDataHome home(bundle);
+    std::filesystem::create_directories(home.UserFolder());
+    ZephTest::WriteFile(home.UserFolder() / "plugin.prefmidi.xml",
+                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<defaultmidiconfig name=\"Desk\"/>\n"
+                        "<midiconfig name=\"Desk\">\n"
+                        "<assignment controller=\"7\" channel=\"0\" param=\"Filter_Freq\" min=\"0\" max=\"1\"/>\n"
+                        "</midiconfig>\n</rootnode>\n");
+    const std::vector<Message> score = {{0.0, {0xB0, 7, 127}}, {0.0, {0x90, 45, 100}}, {1.5, {0xB0, 7, 0}}, {2.5, {0x80, 45, 64}}};
+    const HostRun run = RunBridgeHost(work.Path(), bundle.string(), "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " cc.wav "
+                                                                         + std::to_string(kRate) + " 256 2.6" + BridgeMidiOptions(score));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto take = ReadWav(work / "cc.wav");
+    ASSERT_TRUE(take.ok);
+    const auto above = [&](std::size_t offset) {
+        const auto spectrum = ZephTest::Sound::PowerSpectrum(take.left, kRate, offset, 32768, ZephTest::Sound::Window::Hann);
+        double sum = 0.0;
+        for (std::size_t k = spectrum.BinOf(2000.0) + 1; k < spectrum.power.size(); ++k)
+            sum += spectrum.power[k];
+        return sum;
+    };
+    const double open = above(static_cast<std::size_t>(0.7 * kRate));
+    const double closed = above(static_cast<std::size_t>(1.75 * kRate));
+    EXPECT_GT(10.0 * std::log10(open), -50.0) << "the open filter lets little through";
+    EXPECT_GE(10.0 * std::log10(open / std::max(closed, 1e-30)), 20.0) << "the filter did not follow controller 7";
+}
+
+class BridgeInProcess : public ::testing::Test
+{
+protected:
+    // RMS of the left channel of a note played for `blocks` blocks.
+    double NoteLevel(BridgeInstance& instance, int blocks = 60)
+    {
+        ZephTest::Sound::Signal left;
+        for (int b = 0; b < blocks; ++b) {
+            std::vector<MidiPacket> midi;
+            if (b == 0)
+                midi.push_back(Packet(0, 0x90, 57, 110));
+            if (b == blocks - 1)
+                midi.push_back(Packet(255, 0x80, 57, 0));
+            instance.Process(256, midi);
+            left.insert(left.end(), instance.Output(0), instance.Output(0) + 256);
+            instance.Idle(256000.0 / kRate);
+        }
+        Play(instance, 100); // the release dies away
+        return ZephTest::Sound::Rms(left);
+    }
+};
+
+TEST_F(BridgeInProcess, PublishesMasterBypassThenTheVisibleParametersUnderTheirIndexes)
+{
+    auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+    ASSERT_NE(instance, nullptr);
+    const auto ids = ParameterIds(instance->Parameters());
+    ASSERT_GT(ids.size(), 100u);
+    EXPECT_EQ(ids[0], "MasterBypassID");
+    ZephTest::ScratchFolder work;
+    const HostRun listed = RunHost(work.Path(), "params " + Quote(ZEPH_VST3_BUNDLE));
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    std::map<int, std::string> direct;
+    for (const auto& record : listed.All("param"))
+        direct[std::stoi(record.at(1))] = record.at(2);
+    ASSERT_GT(direct.size(), ids.size());
+    int previous = -1;
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        const int index = std::stoi(ids[i]);
+        EXPECT_GT(index, previous) << "identifiers in index order";
+        previous = index;
+        char name[256] = {};
+        instance->Parameters().GetParameterName(ids[i].c_str(), name, sizeof name);
+        ASSERT_EQ(direct[index], name) << "identifier " << ids[i] << " is not the plug-in's parameter of that index";
+        EXPECT_EQ(std::string(name).find("MIDI CC helper"), std::string::npos) << "a hidden parameter is published";
+    }
+}
+
+TEST_F(BridgeInProcess, ThePluginChunkBringsValuesAndSoundBack)
+{
+    auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+    ASSERT_NE(instance, nullptr);
+    AAX_IEffectParameters& p = instance->Parameters();
+    Play(*instance, 4);
+    const double volume = Value(p, "0");
+    const double level = NoteLevel(*instance);
+    ASSERT_GT(level, 1e-3);
+    AAX_Result result = 0;
+    const auto controls = instance->SaveChunk(kAAX_ControlsChunkID, result);
+    ASSERT_EQ(result, AAX_SUCCESS);
+    const auto plugin = instance->SaveChunk(kZephChunk, result);
+    ASSERT_EQ(result, AAX_SUCCESS);
+    const auto* header = reinterpret_cast<const AAX_SPlugInChunkHeader*>(plugin.data());
+    const unsigned char* data = plugin.data() + sizeof(AAX_SPlugInChunkHeader);
+    const std::uint32_t c = ReadU32(data);
+    const std::uint32_t k = ReadU32(data + 4 + c);
+    EXPECT_EQ(static_cast<std::uint32_t>(header->fSize), c + k + 60);
+    EXPECT_GT(c, 0u);
+    EXPECT_TRUE(std::all_of(data + 8 + c + k, data + header->fSize, [](unsigned char b) { return b == 0; }));
+
+    ASSERT_EQ(p.UpdateParameterNormalizedValue("0", 0.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+    Play(*instance, 8);
+    EXPECT_LT(NoteLevel(*instance), level * 0.05) << "the master volume at 0 did not quiet the plug-in";
+
+    EXPECT_EQ(instance->RestoreChunk(kAAX_ControlsChunkID, controls), AAX_SUCCESS);
+    EXPECT_EQ(instance->RestoreChunk(kZephChunk, plugin), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(Value(p, "0"), volume);
+    Play(*instance, 8);
+    const double restored = NoteLevel(*instance);
+    EXPECT_NEAR(20.0 * std::log10(restored / level), 0.0, 0.5) << "the sound did not come back";
+}
+
+// The bridge's part of a block with notes and host automation allocates nothing; the plug-in is
+// counted with it.
+TEST_F(BridgeInProcess, ABlockThroughTheRealPluginAllocatesNothing)
+{
+    auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+    ASSERT_NE(instance, nullptr);
+    NoteLevel(*instance, 20);
+    std::size_t allocations = 0;
+    for (int block = 0; block < 40; ++block) {
+        instance->Parameters().UpdateParameterNormalizedValue("4", 0.02 * (block % 10), AAX_eUpdateSource_Parameter);
+        std::vector<MidiPacket> midi;
+        if (block % 8 == 0)
+            midi = {Packet(3, 0x90, static_cast<std::uint8_t>(48 + block / 8), 100), Packet(9, 0xE0, 0, 0x50)};
+        if (block % 8 == 6)
+            midi = {Packet(100, 0x80, static_cast<std::uint8_t>(48 + block / 8), 0)};
+        {
+            ZephTest::ScopedAllocationCounter counter;
+            instance->Process(256, midi);
+            allocations += counter.Count();
+        }
+        instance->Idle(256000.0 / kRate);
+    }
+    EXPECT_EQ(allocations, 0u);
+}
+
+// A program change makes the plug-in load another preset on its own thread: the host plays on at
+// a real-time pace until the plug-in's state chunk shows the load (at most 20 s), and the note
+// then sounds different.
+TEST_F(BridgeInProcess, AProgramChangeLoadsAnotherSound)
+{
+    std::vector<ZephTest::Sound::Signal> takes;
+    for (bool change : {false, true}) {
+        auto instance = MakeInstance(ZEPH_VST3_BUNDLE);
+        ASSERT_NE(instance, nullptr);
+        Play(*instance, 4);
+        AAX_Result result = 0;
+        const auto before = instance->SaveChunk(kZephChunk, result);
+        bool loaded = !change;
+        for (int b = 0; b < 4000 && (b < 20 || !loaded); ++b) {
+            instance->Process(256, change && b == 0 ? std::vector<MidiPacket>{Packet(0, 0xC0, 2, 0, 2)} : std::vector<MidiPacket>{});
+            instance->Idle(256000.0 / kRate);
+            std::this_thread::sleep_for(std::chrono::microseconds(5300));
+            if (!loaded && b % 10 == 9)
+                loaded = instance->SaveChunk(kZephChunk, result) != before;
+        }
+        EXPECT_TRUE(loaded) << "the plug-in's state did not change after the program change";
+        ZephTest::Sound::Signal left;
+        for (int b = 0; b < 80; ++b) {
+            instance->Process(256, b == 0 ? std::vector<MidiPacket>{Packet(0, 0x90, 57, 120)} : std::vector<MidiPacket>{});
+            left.insert(left.end(), instance->Output(0), instance->Output(0) + 256);
+            instance->Idle(256000.0 / kRate);
+        }
+        EXPECT_GT(ZephTest::Sound::Rms(left), 1e-3) << (change ? "after the program change" : "without it");
+        takes.push_back(left);
+    }
+    double difference = 0.0;
+    for (std::size_t i = 0; i < takes[0].size(); ++i)
+        difference = std::max(difference, static_cast<double>(std::fabs(takes[0][i] - takes[1][i])));
+    EXPECT_GT(difference, 1e-2) << "the program change left the sound as it was";
+}
+
+TEST_F(BridgeInProcess, WithoutAPluginBypassTheBridgeCopiesByLayout)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t in;
+        std::int32_t out;
+        int secondFrom; // the input channel output 1 carries, -1 none
+    };
+    const Case cases[] = {
+        {"layout 1: stereo in, stereo out", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, 1},
+        {"layout 0: mono in, mono out", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono, -1},
+        {"layout 2: mono in, stereo out", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BridgeInstance::Options options;
+        options.inputStem = c.in;
+        options.outputStem = c.out;
+        auto instance = MakeInstance(ZEPH_VST3_BUNDLE, options);
+        ASSERT_NE(instance, nullptr);
+        const int inputs = c.in == AAX_eStemFormat_Mono ? 1 : 2;
+        for (int ch = 0; ch < inputs; ++ch)
+            for (int i = 0; i < 256; ++i)
+                instance->Input(ch)[i] = (ch == 0 ? 0.001f : -0.002f) * static_cast<float>(i);
+        instance->Parameters().UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Parameter);
+        instance->Idle(1.0);
+        float* second = const_cast<float*>(instance->Output(1));
+        std::fill(second, second + 256, 0.5f);
+        instance->Process(256, {Packet(0, 0x90, 60, 127)});
+        EXPECT_EQ(instance->BypassPacket(), 1u);
+        EXPECT_FLOAT_EQ(instance->Output(0)[100], 0.1f);
+        const float expected = c.secondFrom < 0 ? 0.5f : (c.secondFrom == 0 ? 0.1f : -0.2f);
+        EXPECT_FLOAT_EQ(instance->Output(1)[100], expected);
+    }
+}
+
+TEST_F(BridgeInProcess, AMissingOrBrokenBundleLeavesOnlyMasterBypassAndSilence)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path empty = work.Path() / "empty" / "zeph_vst3.vst3";
+    std::filesystem::create_directories(empty / "Contents" / "x86_64-linux");
+    const std::filesystem::path corrupt = work.Path() / "corrupt" / "zeph_vst3.vst3";
+    std::filesystem::create_directories(corrupt / "Contents" / "x86_64-linux");
+    ZephTest::WriteFile(corrupt / "Contents" / "x86_64-linux" / "zeph_vst3.so", std::string(4096, '\x7f'));
+    const std::filesystem::path notVst3 = work.Path() / "other" / "zeph_vst3.vst3";
+    std::filesystem::create_directories(notVst3 / "Contents" / "x86_64-linux");
+    std::filesystem::copy_file(ZEPH_HOSTBRIDGE_MODULE, notVst3 / "Contents" / "x86_64-linux" / "zeph_vst3.so");
+    const std::pair<const char*, std::string> cases[] = {
+        {"no bundle", (work.Path() / "nowhere" / "zeph_vst3.vst3").string()},
+        {"a bundle without its module", empty.string()},
+        {"a module that is not a library", corrupt.string()},
+        {"a library without a VST 3 factory", notVst3.string()},
+        {"a relative path", "zeph_vst3.vst3"},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        auto instance = MakeInstance(path);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(ParameterIds(instance->Parameters()), std::vector<std::string>{"MasterBypassID"});
+        float* out = const_cast<float*>(instance->Output(0));
+        std::fill(out, out + 256, 0.25f);
+        instance->Process(256, {Packet(0, 0x90, 60, 127)});
+        EXPECT_FLOAT_EQ(instance->Output(0)[10], 0.25f) << "without a plug-in the bridge writes nothing";
+        AAX_Result result = 0;
+        instance->SaveChunk(kZephChunk, result);
+        EXPECT_EQ(result, AAX_SUCCESS);
+        EXPECT_EQ(instance->RestoreChunkData(kZephChunk, {1, 2, 3}, 3), AAX_SUCCESS) << "nothing to restore into";
+    }
+}
+
+} // namespace

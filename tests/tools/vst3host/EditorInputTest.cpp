@@ -1,0 +1,263 @@
+// The product's editor driven as a musician drives it, in the test host's window with real X
+// pointer and key events (XTEST) and the window's or the screen's pixels read back: the velocity
+// curve box takes clicks and drags and the sound follows, its CURVES menu loads a factory curve;
+// HISTORY lists the undo steps and goes back to one; the keyboard's undo keys work only where the
+// host names itself the maker's stand-alone host, the zoom keys resize the host's window; the
+// editor opens at the size that fits a small screen; menus draw at the screen's text size. The
+// layout is tools/make-gui.py's at 100 %.
+
+#include "HostRunner.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+const std::string kLit = "1F4A4A"; // a lit button's fill, a history row's current mark
+const std::string kUnlit = "252A31";
+
+// A lit OSC 1 PULSE, OSC 2 PULSE and OSC 2 SYNC button's top left inside corner.
+const std::pair<int, int> kPulse1{50, 185};
+const std::pair<int, int> kPulse2{50, 369};
+const std::pair<int, int> kSync2{50, 399};
+const std::string kClickPulse1 = " --click 80,192";
+const std::string kClickPulse2 = " --click 80,376";
+const std::string kClickSync2 = " --click 80,406";
+
+std::string Probe(std::pair<int, int> point)
+{
+    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::filesystem::path ArtifactFolder()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string Shot(const std::string& name)
+{
+    return Quote((ArtifactFolder() / name).string());
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+// The green channel of a probe (the curve and its glow are teal: green high), -1 when missing.
+int Green(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    const std::string pixel = PixelAt(run, stage, point);
+    return pixel.size() == 6 ? static_cast<int>(std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16)) : -1;
+}
+
+// A record's field `field` for `stage` as a number (NaN when missing).
+double Field(const HostRun& run, const std::string& key, const std::string& stage, std::size_t field)
+{
+    for (const Record& record : run.All(key))
+        if (record.size() > field && record[1] == stage)
+            return std::atof(record[field].c_str());
+    return std::nan("");
+}
+
+class EditorInput : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder work;
+
+    HostRun Editor(const std::string& options, const char* screen = kScreen)
+    {
+        // The plug-in's user data (preferences, curves, presets) stays in the run's own folder.
+        const std::string data = (work.Path() / "data").string();
+        ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, screen,
+                       XServer::kPrivate);
+    }
+};
+
+// Velocity routed to the filter cutoff (the filter page's VELOCITY source, then a drag up the
+// cutoff ring), the notes struck at velocity 64 are brighter once a click on the curve box adds a
+// point above the line there, and darker once a drag pulls that point far down: the curve the box
+// shows is the one the engine plays. CURVES opens its menu (rows at the screen's text size, inside
+// the screen) and its "Hard" entry loads that curve into the box.
+TEST_F(EditorInput, TheVelocityCurveTakesClicksAndDragsAndItsMenuLoadsACurve)
+{
+    // Where the line from (0, 0) to (127, 127) passes velocity 64, and where "Hard" passes it.
+    const std::pair<int, int> onLinear{1004, 634};
+    const std::pair<int, int> onHard{1004, 662};
+    // Inside the CURVES menu, right of the editor (screen pixels: the window stands at (20, 20)),
+    // and below the menu's end where a menu with rows three times as tall would still be.
+    const std::pair<int, int> inMenu{1400, 600};
+    const std::pair<int, int> belowMenu{1400, 740};
+    const std::string route = " --click 286,28 --click 592,826 --automate 'Filter Cutoff=0.3' --drag 224,122,-100"
+                              " --click 210,28";
+    const HostRun run = Editor(Probe(onLinear) + Probe(onHard) + Probe(inMenu) + Probe(belowMenu) + route
+                               + " --level 64 --click 1004,575," + Shot("velocity-point-added.png")
+                               + " --level 64 --drag 1004,575,0,110 --level 64 --click 1240,532"
+                               + " --screen-shot " + Shot("velocity-curves-menu.png") + " --click 1232,617,"
+                               + Shot("velocity-hard-loaded.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double plain = Field(run, "level", "level1", 4);
+    const double raised = Field(run, "level", "level2", 4);
+    const double lowered = Field(run, "level", "level3", 4);
+    ASSERT_GT(plain, 0.0) << run.output;
+    EXPECT_GT(raised, 1.3 * plain) << "the added point raises velocity 64's level: " << plain << " Hz -> " << raised;
+    EXPECT_LT(lowered, 0.8 * plain) << "the dragged point lowers it: " << plain << " Hz -> " << lowered;
+    // The box follows: before the drag the line passes the linear place, after it neither place.
+    EXPECT_GT(Green(run, "click3", onLinear), 0xA0) << run.output;
+    EXPECT_LT(Green(run, "dragged2", onHard), 0x60) << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", inMenu), "20252B") << "the menu's ground";
+    EXPECT_EQ(PixelAt(run, "screen1", belowMenu), "000000") << "the menu ends above, the bare screen";
+    EXPECT_GT(Green(run, "click6", onHard), 0xA0) << "the hard curve drawn: " << run.output;
+    EXPECT_LT(Green(run, "click6", onLinear), 0x60) << run.output;
+}
+
+struct HostCase
+{
+    const char* name;
+    const char* hostName;
+    bool undoKeys; // the editor takes Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z
+};
+
+class EditorKeys : public EditorInput, public ::testing::WithParamInterface<HostCase>
+{
+};
+
+// Three edits (OSC 1 PULSE, OSC 2 PULSE, OSC 2 SYNC) are three rows of HISTORY after its initial
+// state, the current one marked; a click on the first edit's row goes back to just after it. In the
+// maker's stand-alone host Ctrl+Y then redoes the second edit, Ctrl+Z undoes it, Ctrl+Shift+Z
+// redoes it again; under any other host name the keys are the host's and nothing changes. The zoom
+// keys resize the host's window in every host: Ctrl+'-' to 75 %, Ctrl with the keypad plus back to
+// 100 %, Ctrl+keypad minus and Ctrl+Shift+'=' the same; Ctrl+'=' is no zoom key.
+TEST_P(EditorKeys, HistoryGoesBackAndTheUndoKeysWorkOnlyInTheStandaloneHost)
+{
+    const HostCase& c = GetParam();
+    const std::pair<int, int> rowMark[4] = {{1295, 77}, {1295, 97}, {1295, 117}, {1295, 137}};
+    std::string probes = Probe(kPulse1) + Probe(kPulse2) + Probe(kSync2);
+    for (const auto& mark : rowMark)
+        probes += Probe(mark);
+    const std::string shot = std::string("history-") + c.name + ".png";
+    const HostRun run = Editor(probes + " --host-name " + Quote(c.hostName) + kClickPulse1 + kClickPulse2 + kClickSync2
+                               + " --click 1275,27," + Shot(shot) + " --click 1100,97 --key Control_L+y"
+                               + " --key Control_L+z --key Control_L+Shift_L+z --key Control_L+minus"
+                               + " --key Control_L+KP_Add --key Control_L+KP_Subtract --key Control_L+Shift_L+equal"
+                               + " --key Control_L+equal");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("host-name").size(), 1u) << run.output;
+    EXPECT_EQ(run.All("host-name")[0][1], c.hostName);
+    // HISTORY (click4): the last of the three edits is the current row.
+    EXPECT_EQ(PixelAt(run, "click4", rowMark[3]), kLit) << "screenshot: " << shot;
+    for (int row = 0; row < 3; ++row)
+        EXPECT_NE(PixelAt(run, "click4", rowMark[row]), kLit) << "row " << row;
+    // Its first edit's row (click5): OSC 1 PULSE still lit, the later edits undone.
+    EXPECT_EQ(PixelAt(run, "click5", rowMark[1]), kLit);
+    EXPECT_EQ(PixelAt(run, "click5", kPulse1), kLit);
+    EXPECT_EQ(PixelAt(run, "click5", kPulse2), kUnlit);
+    EXPECT_EQ(PixelAt(run, "click5", kSync2), kUnlit);
+    // key1 Ctrl+Y, key2 Ctrl+Z, key3 Ctrl+Shift+Z.
+    const std::string expected[3] = {c.undoKeys ? kLit : kUnlit, kUnlit, c.undoKeys ? kLit : kUnlit};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(PixelAt(run, "key" + std::to_string(k + 1), kPulse2), expected[k]) << "key" << k + 1;
+    EXPECT_EQ(PixelAt(run, "key3", kSync2), kUnlit) << "one step redone";
+    // The zoom keys (key4 to key8): a size record for each change, none for Ctrl+'='.
+    const std::vector<Record> sizes = run.All("size");
+    const std::vector<Record> expectedSizes = {{"size", "1320", "860"},         {"size", "key4", "990", "645"},
+                                               {"size", "key5", "1320", "860"}, {"size", "key6", "990", "645"},
+                                               {"size", "key7", "1320", "860"}};
+    EXPECT_EQ(sizes, expectedSizes) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, EditorKeys,
+                         ::testing::Values(HostCase{"StandaloneKestova", "Standalone Kestova", true},
+                                           HostCase{"OtherHost", "Some DAW 1.2", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// PRESETS opens the browser with the search bar taking the keys: the name typed into it with real
+// key events filters the rows once typing pauses (the factory bank's "Growl Bass" alone: the
+// separator under the first row stays, the one under the second goes).
+TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
+{
+    const std::pair<int, int> underFirstRow{700, 215};
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::string separator = "2A2E34";
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + " --click 603,27 --type Growl --wait 1.5"
+                               + " --shot " + Shot("search-typed.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
+    EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
+    EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+}
+
+// A note played into the plug-in while the editor is open (the host's audio thread carries it)
+// shows as a mark at its velocity on the velocity curve box; before it the box shows its fill there.
+TEST_F(EditorInput, ANotePlayedWhileTheEditorIsOpenShowsOnTheVelocityCurve)
+{
+    // Velocity 100 on the curve box's axis, under the curve (the mark stands in its fill).
+    const std::pair<int, int> atVelocity100{1152, 650};
+    const HostRun run = Editor(Probe(atVelocity100) + " --midi 0.2:903C64 --midi 0.3:803C00");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("midi").size(), 2u) << run.output;
+    EXPECT_EQ(run.All("midi")[0][2], "903C64");
+    const std::string before = PixelAt(run, "open", atVelocity100);
+    const std::string during = PixelAt(run, "midi1", atVelocity100);
+    ASSERT_EQ(during.size(), 6u) << run.output;
+    EXPECT_LT(std::strtol(before.substr(2, 2).c_str(), nullptr, 16), 0x60) << "the fill alone before: " << before;
+    EXPECT_GT(std::strtol(during.substr(2, 2).c_str(), nullptr, 16), 0x80) << "the struck key's mark: " << during;
+}
+
+// On a 1366 x 768 screen the editor opens at 75 % (990 x 645), the largest size whose window fits
+// with a frame's border and title bar, every section tab and the last row of source buttons on the
+// screen; a click on a tab still shows its page.
+TEST_F(EditorInput, OnASmallScreenTheEditorOpensAtTheLargestSizeThatFits)
+{
+    const std::filesystem::path shot = ArtifactFolder() / "editor-1366x768.png";
+    // The filter tab's top left inside corner at 75 %, and the lowest source button's fill.
+    const std::pair<int, int> filterTab{192, 15};
+    const std::pair<int, int> lastButton{880, 624};
+    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + Probe(filterTab) + Probe(lastButton)
+                                   + " --click 214,21",
+                               "-screen 0 1366x768x24 +extension GLX");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("size").empty()) << run.output;
+    EXPECT_EQ(run.All("size")[0], (Record{"size", "990", "645"})) << "screenshot: " << shot;
+    EXPECT_NE(PixelAt(run, "open", filterTab), kLit) << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "click1", filterTab), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, "open", lastButton), kUnlit) << "screenshot: " << shot;
+}
+
+// At 200 % on a 1920 x 1200 screen the window (2640 x 1720) is larger than the screen: the host
+// still shows a first frame and writes its screenshot (the part off the screen black).
+TEST_F(EditorInput, AWindowLargerThanTheScreenStillGivesAScreenshot)
+{
+    const std::filesystem::path shot = ArtifactFolder() / "editor-200-on-1920x1200.png";
+    const HostRun run = Editor("--scale 2 --screenshot " + Quote(shot.string()) + " --probe 800,16 --probe 2600,1700");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(run.All("size").empty()) << run.output;
+    EXPECT_EQ(run.All("size")[0], (Record{"size", "2640", "1720"}));
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_EQ(PixelAt(run, "open", {800, 16}), "181B20") << "the header, on the screen";
+    EXPECT_EQ(PixelAt(run, "open", {2600, 1700}), "000000") << "off the screen";
+}
+
+} // namespace

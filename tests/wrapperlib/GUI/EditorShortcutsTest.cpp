@@ -1,0 +1,104 @@
+// The editor's keyboard shortcuts: which keys are which shortcut (a table), undo and redo only in
+// the maker's stand-alone host, and the notice an undo shows for a long step name.
+
+#include "wrapperlib/src/GUI/EditorShortcuts.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestova::WrapperLib;
+
+constexpr int kCtrl = juce::ModifierKeys::ctrlModifier;
+constexpr int kShift = juce::ModifierKeys::shiftModifier;
+constexpr int kAlt = juce::ModifierKeys::altModifier;
+
+struct KeyCase
+{
+    const char* name;
+    int code;
+    int modifiers;
+    EditorShortcut expected;
+};
+
+TEST(EditorShortcuts, EachKeyIsItsShortcutAndNearMissesAreNone)
+{
+    const std::vector<KeyCase> cases = {
+        {"Ctrl+Z", 'Z', kCtrl, EditorShortcut::kUndo},
+        {"Ctrl+z", 'z', kCtrl, EditorShortcut::kUndo},
+        {"Ctrl+Y", 'Y', kCtrl, EditorShortcut::kRedo},
+        {"Ctrl+Shift+Z", 'Z', kCtrl | kShift, EditorShortcut::kRedo},
+        {"Ctrl+'+'", '+', kCtrl, EditorShortcut::kZoomIn},
+        {"Ctrl+keypad plus", juce::KeyPress::numberPadAdd, kCtrl, EditorShortcut::kZoomIn},
+        {"Ctrl+Shift+'='", '=', kCtrl | kShift, EditorShortcut::kZoomIn},
+        {"Ctrl+Shift+'+' ('=' shifted)", '+', kCtrl | kShift, EditorShortcut::kZoomIn},
+        {"Ctrl+'-'", '-', kCtrl, EditorShortcut::kZoomOut},
+        {"Ctrl+keypad minus", juce::KeyPress::numberPadSubtract, kCtrl, EditorShortcut::kZoomOut},
+        {"Ctrl+keypad minus as X11 peers report it", 0xAD, kCtrl, EditorShortcut::kZoomOut},
+        {"Ctrl+'=' alone", '=', kCtrl, EditorShortcut::kNone},
+        {"Z alone", 'Z', 0, EditorShortcut::kNone},
+        {"Ctrl+Alt+Z", 'Z', kCtrl | kAlt, EditorShortcut::kNone},
+        {"Shift+Y", 'Y', kShift, EditorShortcut::kNone},
+        {"Ctrl+Shift+'-'", '-', kCtrl | kShift, EditorShortcut::kNone},
+        {"'+' alone", '+', 0, EditorShortcut::kNone},
+    };
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(ShortcutOf(juce::KeyPress(c.code, juce::ModifierKeys(c.modifiers), 0)), c.expected) << c.name;
+}
+
+// Two recorded steps; the stand-alone host's Ctrl+Z undoes one and Ctrl+Y redoes it, any other
+// host's pass through (the key is not used, nothing changes), and at either end of the history
+// the key is not used either.
+TEST(EditorShortcuts, UndoAndRedoRunOnlyInTheStandaloneHost)
+{
+    int value = 0;
+    UndoSystem undo([] { static std::int64_t now = 0; return now += 1'000'000'000; }, [](std::function<void()> call) { call(); });
+    for (int step = 1; step <= 2; ++step) {
+        value = step;
+        undo.AddLambdaChange([&value, step] { value = step; return true; }, [&value, step] { value = step - 1; return true; },
+                             "Step " + std::to_string(step));
+    }
+    ASSERT_EQ(undo.GetCurrentIndex(), 2);
+    const juce::KeyPress ctrlZ('z', juce::ModifierKeys(kCtrl), 0);
+    const juce::KeyPress ctrlY('y', juce::ModifierKeys(kCtrl), 0);
+    const juce::KeyPress ctrlShiftZ('z', juce::ModifierKeys(kCtrl | kShift), 0);
+
+    EditorShortcutTargets other;
+    other.undo = &undo;
+    EXPECT_FALSE(HandleEditorShortcut(ctrlZ, other));
+    EXPECT_EQ(undo.GetCurrentIndex(), 2);
+    EXPECT_EQ(value, 2);
+
+    EditorShortcutTargets standalone = other;
+    standalone.standaloneHost = true;
+    EXPECT_TRUE(HandleEditorShortcut(ctrlZ, standalone));
+    EXPECT_EQ(undo.GetCurrentIndex(), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(HandleEditorShortcut(ctrlZ, standalone));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(HandleEditorShortcut(ctrlZ, standalone)) << "nothing left to undo";
+    EXPECT_FALSE(HandleEditorShortcut(ctrlY, other));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(HandleEditorShortcut(ctrlY, standalone));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(HandleEditorShortcut(ctrlShiftZ, standalone));
+    EXPECT_EQ(value, 2);
+    EXPECT_FALSE(HandleEditorShortcut(ctrlShiftZ, standalone)) << "nothing left to redo";
+    // Without a builder the zoom keys are not used.
+    EXPECT_FALSE(HandleEditorShortcut(juce::KeyPress('+', juce::ModifierKeys(kCtrl), 0), standalone));
+}
+
+TEST(EditorShortcuts, TheNoticeQuotesTheStepAndCutsALongName)
+{
+    EXPECT_EQ(UndoNotice("Filter Cutoff", " Undone !"), "\"Filter Cutoff\" Undone !");
+    const std::string longName(200, 'n');
+    EXPECT_EQ(UndoNotice(longName, " Undone !"), "\"" + std::string(146, 'n') + "...\" Undone !");
+    const std::string fits(149, 'n');
+    EXPECT_EQ(UndoNotice(fits, " Redone !"), "\"" + fits + "\" Redone !");
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "wrapperlib/src/GUI/EditorShortcuts.h"
+
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/Preset/IUndoSystem.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+
+namespace Kestova::WrapperLib {
+
+namespace {
+constexpr std::size_t kNoticeNameLimit = 150;
+constexpr std::size_t kNoticeNameCut = 147;
+// JUCE's X11 peers report the keypad minus as the soft hyphen (U+00AD).
+constexpr int kKeypadMinusOnX11 = 0xAD;
+} // namespace
+
+EditorShortcut ShortcutOf(const juce::KeyPress& key)
+{
+    const juce::ModifierKeys modifiers = key.getModifiers().withoutMouseButtons();
+    const bool ctrlOnly = modifiers == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier);
+    const bool ctrlShift = modifiers == juce::ModifierKeys(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    const int code = key.getKeyCode();
+    const int letter = juce::CharacterFunctions::toLowerCase(static_cast<juce::juce_wchar>(code));
+    if (ctrlOnly && letter == 'z')
+        return EditorShortcut::kUndo;
+    if ((ctrlOnly && letter == 'y') || (ctrlShift && letter == 'z'))
+        return EditorShortcut::kRedo;
+    if ((ctrlOnly && (code == '+' || code == juce::KeyPress::numberPadAdd)) || (ctrlShift && (code == '=' || code == '+')))
+        return EditorShortcut::kZoomIn;
+    if (ctrlOnly && (code == '-' || code == juce::KeyPress::numberPadSubtract || code == kKeypadMinusOnX11))
+        return EditorShortcut::kZoomOut;
+    return EditorShortcut::kNone;
+}
+
+std::string UndoNotice(const std::string& stepName, const std::string& ending)
+{
+    std::string start = "\"" + stepName;
+    if (start.size() > kNoticeNameLimit)
+        start = start.substr(0, kNoticeNameCut) + "...";
+    return start + "\"" + ending;
+}
+
+bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets)
+{
+    switch (ShortcutOf(key)) {
+    case EditorShortcut::kUndo:
+        if (targets.undo == nullptr || !targets.standaloneHost || !targets.undo->CanUndo())
+            return false;
+        if (targets.messages != nullptr)
+            targets.messages->HoldMessage(
+                UndoNotice(targets.undo->GetTransactionText(targets.undo->GetCurrentIndex()), " Undone !"));
+        targets.undo->Undo();
+        return true;
+    case EditorShortcut::kRedo:
+        if (targets.undo == nullptr || !targets.standaloneHost || !targets.undo->CanRedo())
+            return false;
+        if (targets.messages != nullptr)
+            targets.messages->HoldMessage(
+                UndoNotice(targets.undo->GetTransactionText(targets.undo->GetCurrentIndex() + 1), " Redone !"));
+        targets.undo->Redo();
+        return true;
+    case EditorShortcut::kZoomIn:
+        if (targets.builder == nullptr)
+            return false;
+        targets.builder->ZoomIn();
+        return true;
+    case EditorShortcut::kZoomOut:
+        if (targets.builder == nullptr)
+            return false;
+        targets.builder->ZoomOut();
+        return true;
+    case EditorShortcut::kNone:
+        break;
+    }
+    return false;
+}
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,51 @@
+#pragma once
+
+// The editor's keyboard shortcuts, for keys no widget used: undo and redo (only inside the
+// maker's stand-alone host; every other host keeps Ctrl+Z and Ctrl+Y for its own edit history)
+// and the zoom keys, which step the builder's resolutions (the host then resizes its window).
+// Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+
+namespace Kestova::JuceKestovaLib {
+class IUndoSystem;
+class MessageManager;
+namespace DeclarativeUI {
+class UIBuilder;
+}
+} // namespace Kestova::JuceKestovaLib
+
+namespace Kestova::WrapperLib {
+
+struct EditorShortcutTargets
+{
+    JuceKestovaLib::IUndoSystem* undo = nullptr;
+    bool standaloneHost = false;
+    JuceKestovaLib::DeclarativeUI::UIBuilder* builder = nullptr;
+    JuceKestovaLib::MessageManager* messages = nullptr; // shows "\"<step>\" Undone !"
+};
+
+enum class EditorShortcut
+{
+    kNone,
+    kUndo,
+    kRedo,
+    kZoomIn,
+    kZoomOut,
+};
+
+// Which shortcut a key is, whatever the editor's state: Ctrl+Z undo; Ctrl+Y and Ctrl+Shift+Z
+// redo; Ctrl with '+' or the keypad plus, or Ctrl+Shift with '=' (where '+' is typed) zoom in;
+// Ctrl with '-' or the keypad minus zoom out.
+EditorShortcut ShortcutOf(const juce::KeyPress& key);
+
+// The notice an undo or redo shows: the step's name in double quotes (cut to 147 characters and
+// "..." past 150), then the ending.
+std::string UndoNotice(const std::string& stepName, const std::string& ending);
+
+// Runs the key's shortcut when it applies now; answers whether the key was used.
+bool HandleEditorShortcut(const juce::KeyPress& key, const EditorShortcutTargets& targets);
+
+} // namespace Kestova::WrapperLib

@@ -1,0 +1,239 @@
+#pragma once
+
+// The macro mapping manager: one per controller. It holds, for each of the three slots, which
+// parameters are sources (macros and single-mapping controls), the entries of mapping and
+// helper parameters of each family, the families and default targets read from the mapping
+// configuration file, and answers the lookups and mapping values the controller, the engine host
+// and the macro widgets ask for. Every mapping lives in ordinary parameters of the instrument,
+// read and written through the controller's parameter access.
+//
+// Threads: everything here runs on the message thread. The engine host reads the manager on the
+// audio thread through IParamMappingMgr only.
+
+#include "wrapperlib/src/KestovaProcessor/IParamMappingMgr.h"
+#include "wrapperlib/src/Macros/MappingModel.h"
+#include "wrapperlib/src/Macros/ParamMappingInstrumentData.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+class IMidiAssignmentManager;
+class PresetData;
+} // namespace Kestova::JuceKestovaLib
+
+namespace Kestova::WrapperLib {
+
+class IParamManager;
+class IPresetManager;
+class InstrumentParamDescProxy;
+class MacroContentPanel;
+class OutputMidiManager;
+struct ParamDescriptor;
+
+class ParamMappingMgr : public IParamMappingMgr, public IParamListener
+{
+public:
+    static constexpr std::uint32_t kSlotCount = 3;
+
+    ParamMappingMgr(IParamManager* paramManager, JuceKestovaLib::IMidiAssignmentManager* midiAssignments,
+                    InstrumentParamDescProxy* descriptors, OutputMidiManager* midiOutput);
+    ~ParamMappingMgr() override;
+    ParamMappingMgr(const ParamMappingMgr&) = delete;
+    ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
+
+    // ---- Life cycle (ParamMappingMgr.cpp) --------------------------------------------------------
+    // Once: slot 0's macro list, the configuration file, slot 0's source table, the framework
+    // parameters' listeners. A configuration the loader refuses is logged; the manager then keeps
+    // only the built-in macro families (no default targets) and answers false.
+    bool Init(IPresetManager* presetManager, std::int32_t instrument);
+    bool IsInitDone() const { return mInitDone; }
+    void Terminate();
+    // Builds a slot's macro entries from its internal parameters (slot 0's source table comes
+    // from Init, the parts' from here). Throws CException when amounts and curves disagree.
+    bool InitializeSlot(std::uint32_t slot, std::int32_t instrument);
+    // Forgets a slot's model; mapping parameters that target the cleared slot are emptied.
+    bool ClearSlot(std::uint32_t slot);
+
+    bool BuildMacroList(std::uint32_t slot);
+    void BuildSourceTable(std::uint32_t slot);
+    bool MappingParamMatchesSource(const std::string& mappingParamName, std::int32_t slot,
+                                   const MappableInfo& source) const;
+
+    // ---- Configuration (ParamMappingMgrConfig.cpp) -----------------------------------------------
+    // Reads "/mapping.pref.xml" of `resourcesFolder` (the resources folder when empty). True when
+    // the file is absent (one info line) or loaded; throws otherwise. Nothing changes on a throw.
+    bool LoadConfig(const std::string& resourcesFolder = std::string());
+    std::uint32_t GetCurrentMappingPage(std::int32_t familyType) const;
+
+    // ---- Lookup and naming (ParamMappingMgrLookup.cpp) -------------------------------------------
+    bool GetMappingTarget(std::int32_t source, const MappableInfo& info, std::int32_t& target,
+                          std::int32_t mappingIndex) const;
+    bool GetMappingForParam(std::int32_t id, std::int32_t& target) const;
+    bool GetMappingForParamName(const std::string& sourceName, std::int32_t& target, std::int32_t mappingIndex) const;
+    bool FindSourceByName(const std::string& name, std::int32_t& id, std::int32_t slot) const;
+    std::vector<std::int32_t> GetSourcesMappedTo(std::int32_t id) const;
+    bool GetMacroPosition(std::int32_t id, std::int32_t& position) const;
+    bool SourceTargetsMacro(std::int32_t id) const;
+    bool SourceTargetsPlainParam(std::int32_t id) const;
+    std::string GetParamDisplayName(std::int32_t id, bool withPrefix) const;
+    void GetParamDisplayNameParts(std::int32_t id, std::string& name, std::string& prefix) const;
+    void DumpParam(std::int32_t id) const;
+    bool PresetHasMacroMappings(std::int32_t slot) const;
+    bool PresetHasHardwareMappings(std::int32_t slot) const;
+    static bool PresetHasMacroMappings(const JuceKestovaLib::PresetData& preset, std::size_t macroCount);
+    static bool PresetHasHardwareMappings(const JuceKestovaLib::PresetData& preset, std::int32_t slot);
+    std::int32_t GetEditedMacroIndex() const;
+    void SetEditedMacroIndex(std::int32_t index);
+
+    // ---- Mapping values (ParamMappingMgrValues.cpp) ----------------------------------------------
+    bool GetMappingSlotInfo(std::int32_t source, std::int32_t mappingIndex, std::int32_t& mappingParam,
+                            MappingAmountInfo& info) const;
+    void ResetMappingSlotParams(const MappingAmountInfo& info);
+    void GetAllMappablesAndAmountsForMapped(std::int32_t target, std::vector<MappingAmountInfo>& records) const;
+    float GetMappingContribution(const MappingAmountInfo& info, std::int32_t target) const;
+    void ApplyTargetValueToMappings(const std::vector<MappingAmountInfo>& records, std::int32_t target, float base,
+                                    float total);
+    void SetMappingsBaseValues(const std::vector<MappingAmountInfo>& records, std::int32_t target, float base,
+                               float total);
+    struct SelectableTarget
+    {
+        std::int32_t slot = 0;
+        std::string name;
+        std::string shown;
+    };
+    std::vector<SelectableTarget> GetSelectableTargets(std::int32_t source, bool withPrefix) const;
+    std::pair<std::string, MappingCurveValues> ResolveDefaultTarget(const DefaultTarget& target,
+                                                                    std::int32_t slot) const;
+
+    // ---- State read by the controller and the tests ----------------------------------------------
+    const std::vector<MappingFamily>& GetMappingFamilies() const { return mMappingFamilies; }
+    const SlotMappingData& GetSlot(std::uint32_t slot) const { return mSlots.at(slot); }
+    const std::vector<DefaultMacro>& GetDefaultMacros(std::int32_t instrument) const
+    {
+        return mDefaultMacros.at(static_cast<std::size_t>(instrument));
+    }
+    const ParamMappingInstrumentData& GetInstrumentData(std::int32_t instrument) const
+    {
+        return mInstrumentData.at(static_cast<std::size_t>(instrument));
+    }
+    std::uint32_t GetCurrentSlot() const { return mCurrentSlot; }
+    void SetCurrentSlot(std::uint32_t slot) { mCurrentSlot = slot; }
+    std::uint32_t GetSelectedSlot() const { return mSelectedSlot; }
+    void SetSelectedSlot(std::uint32_t slot) { mSelectedSlot = slot; }
+    bool IsUserChangedMacros() const { return mUserChangedMacros; }
+    bool IsMappingInProgress() const { return mMappingInProgress; }
+
+    // ---- What the controller asks until the macro behaviour lands --------------------------------
+    bool IsMappedParam(std::uint32_t paramId) const;
+    void SetSuspended(std::int32_t slot, bool suspended);
+    bool IsAnySuspended() const;
+    void SetHardwareSelected(std::int32_t slot, bool selected);
+    bool IsHardwareSelected(std::int32_t slot) const;
+    void SetInitialised(bool ready) { mReady = ready; }
+    bool IsInitialised() const { return mReady; }
+    // Re-applies the mappings of the whole preset: done by the reload of the slots, not here yet.
+    void ApplyAllMappings() {}
+    // Whether macro `macro` (0-based) of the selected slot has a target.
+    bool IsMacroMapped(std::int32_t macro) const;
+    void ResetMacroNames(bool /*flag*/) {}
+    void DetachParamListeners() { Terminate(); }
+
+    // IParamListener: the framework parameters' changes; handled by the macro behaviour.
+    void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t controllerId) override;
+
+    // IParamMappingMgr: the engine path computes no macro target yet; the page past the last
+    // one keeps every mapping out of the audio thread's view.
+    std::int32_t GetCurrentMappingPage() const override { return kMappingPageCount; }
+    bool IsMappingPageOn(std::int32_t) const override { return false; }
+    const ParamMappingEntry* FindMappingEntry(std::int32_t, std::uint32_t) const override { return nullptr; }
+    bool GetMappedParamId(std::uint32_t, const ParamMappingEntry&, std::uint32_t&, std::int32_t) const override
+    {
+        return false;
+    }
+    void GetBaseValues(MappingBaseValueList& baseValues) const override { baseValues.clear(); }
+    void ComputeMappedTargets(std::uint32_t, const ParamValue&, const SlotValueCache*, MappedTargetList& targets,
+                              const MappingBaseValueList&, MappedTargetList&) override
+    {
+        targets.clear();
+    }
+
+private:
+    friend class ParamMappingMgrConfigReader;
+
+    // Framework parameters by their fixed names, resolved in slot 0 at Init; kNone when absent.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct FrameworkIds
+    {
+        std::uint32_t controllerTabSelect = kNone; // and the two ids after it
+        std::uint32_t mapAssignModeOn = kNone;
+        std::uint32_t mapControllerTab = kNone;
+        std::uint32_t macroEdited = kNone;
+        std::uint32_t macroMinMaxMode = kNone;
+        std::uint32_t currentMapAssignTarget = kNone;
+        std::uint32_t macroAssignedChanged = kNone;
+        std::uint32_t midiAssign = kNone;
+        std::uint32_t midiControllerName = kNone;
+    };
+    void ResolveFrameworkIds();
+    std::vector<std::uint32_t> ListenedFrameworkIds() const;
+
+    // Parameter access through the controller; an id without a parameter reads as absent.
+    const ParamInterface* FindParam(std::int32_t id) const;
+    bool ReadFloat(std::int32_t id, float& value) const;
+    float FloatOr(std::int32_t id, float fallback) const;
+    std::int32_t ReadInt32(std::int32_t id) const;
+    void WriteFloat(std::int32_t origin, std::int32_t id, float value);
+    void WriteInt32(std::int32_t origin, std::int32_t id, std::int32_t value);
+    const ParamDescriptor& Descriptor(std::int32_t id) const;
+    bool ResolveName(std::int32_t slot, const std::string& name, std::int32_t& id) const;
+    std::int32_t ItemIndex(std::int32_t id) const;
+
+    std::int32_t EffectiveSlot(const MappableInfo& info) const;
+    // The source's information at the first slot whose sources hold it.
+    const MappableInfo* FindSourceInAnySlot(std::int32_t id) const;
+    const MappableInfo* FindSourceInOwnSlot(std::int32_t id) const;
+    const MappingFamily* FindFamily(const std::string& name) const;
+    void AppendBuiltInMacroFamilies(std::vector<MappingFamily>& families) const;
+    void RelinkSources();
+
+    IParamManager* mParamManager;
+    IPresetManager* mPresetManager = nullptr;
+    JuceKestovaLib::IMidiAssignmentManager* mMidiAssignmentManager;
+    InstrumentParamDescProxy* mDescriptors;
+    OutputMidiManager* mMidiOutput;
+    std::vector<MappingFamily> mMappingFamilies;
+    MacroContentPanel* mMacroPanel = nullptr;
+    bool mMappingInProgress = false;
+    std::int32_t mAssignTargetParamId = -1;
+    std::uint32_t mSelectedSlot = 0;
+    std::uint32_t mCurrentSlot = 0;
+    bool mReloadInProgress = false;
+    bool mBuildingEditor = false;
+    bool mReady = false;
+    bool mReloadSuspended = false;
+    bool mMacroPickedSinceConversion = false;
+    std::vector<std::pair<std::int32_t, float>> mTargetBaseValues;
+    std::array<SlotMappingData, kSlotCount> mSlots;
+    ParamMappingInstrumentData::DefaultMacroLists mDefaultMacros;
+    ParamMappingInstrumentData::Records mInstrumentData;
+    std::vector<std::pair<float, bool>> mRangeSnapshot;
+    std::int32_t mRangeEditMacro = -1;
+    std::int32_t mRangeEditMapping = -1;
+    bool mRangeEditActive = false;
+    bool mUserChangedMacros = false;
+    bool mTwoSlotButtonsHeld = false;
+
+    bool mInitDone = false;
+    FrameworkIds mFramework;
+    std::vector<std::uint32_t> mListening;
+    std::array<std::atomic<bool>, kSlotCount> mSuspended{};
+    std::array<bool, kSlotCount> mHardwareSelected{};
+};
+
+} // namespace Kestova::WrapperLib
