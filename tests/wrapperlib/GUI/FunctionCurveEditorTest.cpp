@@ -400,9 +400,9 @@ TEST_F(FunctionCurveEditor, APressAndDragThatAddsAPointIsOneUndoStep)
         const float w = static_cast<float>(editor->getWidth() - 2 * inset);
         const juce::Point<float> down(static_cast<float>(inset) + w / 4.0f, static_cast<float>(editor->getHeight()) * 0.75f);
         const juce::Point<float> moved(down.x + w / 8.0f, static_cast<float>(editor->getHeight()) * 0.4f);
-        editor->mouseDown(Event(*editor, down, down, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseDrag(Event(*editor, moved, down, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseUp(Event(*editor, moved, down, {}));
+        editor->mouseDown(MouseEventOn(*editor, down, down, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseDrag(MouseEventOn(*editor, moved, down, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseUp(MouseEventOn(*editor, moved, down, {}));
         after = undo->GetSize();
         text = undo->GetTransactionText(after);
     });
