@@ -27,28 +27,33 @@ function(zeph_add_juce)
   set(modules juce_core juce_events juce_data_structures
     juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_basics)
 
-  add_library(zeph_juce STATIC)
+  if(ZEPH_THIRD_PARTY_FROM)
+    # Compiled once, in the plain tree (see ZephThirdParty.cmake).
+    add_library(zeph_juce INTERFACE)
+    zeph_link_plain_library(zeph_juce libzeph_juce.a)
+    set(scope INTERFACE)
+  else()
+    add_library(zeph_juce STATIC)
+    foreach(module IN LISTS modules)
+      target_link_libraries(zeph_juce PRIVATE juce::${module})
+    endforeach()
+    set_target_properties(zeph_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(zeph_juce PRIVATE ${ZEPH_THIRD_PARTY_OPTIONS})
+    set(scope PUBLIC)
+  endif()
   foreach(module IN LISTS modules)
-    target_link_libraries(zeph_juce PRIVATE juce::${module})
-    target_include_directories(zeph_juce SYSTEM PUBLIC
+    target_include_directories(zeph_juce SYSTEM ${scope}
       "$<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>")
-    target_compile_definitions(zeph_juce PUBLIC
+    target_compile_definitions(zeph_juce ${scope}
       "$<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>")
   endforeach()
-  set_target_properties(zeph_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # Debian's JUCE is patched to use the system's image and compression libraries.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ZEPH_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
-  target_link_libraries(zeph_juce PUBLIC zeph_juce_config PkgConfig::ZEPH_JUCE_SYSTEM_LIBS ${CMAKE_DL_LIBS}
+  target_link_libraries(zeph_juce ${scope} zeph_juce_config PkgConfig::ZEPH_JUCE_SYSTEM_LIBS ${CMAKE_DL_LIBS}
     Threads::Threads rt)
-  target_compile_options(zeph_juce PRIVATE ${ZEPH_THIRD_PARTY_OPTIONS})
-endfunction()
 
-# zeph_add_juce_vst3_hosting(<target>): compiles juce_audio_processors with VST 3 hosting into
-# <target> (a host program) on top of zeph_juce. It stays out of zeph_juce because JUCE's hosting
-# compiles its own copy of the SDK's sources: in the shared library, the plug-in's references to
-# SDK symbols (interface ids) would pull the whole hosting module into zeph_vst3.so.
-function(zeph_add_juce_vst3_hosting target)
+  # juce_audio_processors with VST 3 hosting, for the host programs (zeph_add_juce_vst3_hosting).
   get_target_property(module_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
   if(NOT module_dir)
     set(module_dir "/usr/share/juce/modules")
@@ -57,20 +62,46 @@ function(zeph_add_juce_vst3_hosting target)
   if(NOT EXISTS "${source}")
     set(source "${module_dir}/juce_audio_processors.cpp")
   endif()
-  target_sources(${target} PRIVATE "${source}")
-  set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "${ZEPH_THIRD_PARTY_OPTIONS}")
+  set_property(GLOBAL PROPERTY ZEPH_JUCE_AUDIO_PROCESSORS_SOURCE "${source}")
+  if(ZEPH_THIRD_PARTY_FROM)
+    add_library(zeph_juce_vst3_hosting INTERFACE)
+    zeph_link_plain_library(zeph_juce_vst3_hosting libzeph_juce_vst3_hosting.a)
+    set(scope INTERFACE)
+  else()
+    add_library(zeph_juce_vst3_hosting STATIC "${source}")
+    set_target_properties(zeph_juce_vst3_hosting PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(zeph_juce_vst3_hosting PRIVATE ${ZEPH_THIRD_PARTY_OPTIONS})
+    set(scope PUBLIC)
+  endif()
+  target_include_directories(zeph_juce_vst3_hosting SYSTEM ${scope}
+    "$<TARGET_PROPERTY:juce::juce_audio_processors,INTERFACE_INCLUDE_DIRECTORIES>")
+  target_compile_definitions(zeph_juce_vst3_hosting ${scope}
+    JUCE_MODULE_AVAILABLE_juce_audio_processors=1 JUCE_PLUGINHOST_VST3=1)
+  target_link_libraries(zeph_juce_vst3_hosting ${scope} zeph_juce)
+endfunction()
+
+# zeph_add_juce_vst3_hosting(<target>): links juce_audio_processors with VST 3 hosting into <target>
+# (a host program) on top of zeph_juce. It stays out of zeph_juce because JUCE's hosting compiles its
+# own copy of the SDK's sources: in the shared library, the plug-in's references to SDK symbols
+# (interface ids) would pull the whole hosting module into zeph_vst3.so. The module is compiled once
+# for every host program (zeph_juce_vst3_hosting).
+function(zeph_add_juce_vst3_hosting target)
+  target_link_libraries(${target} PRIVATE zeph_juce_vst3_hosting)
+endfunction()
+
+# zeph_add_juce_lv2_hosting(<target>): VST 3 and LV2 hosting in a host program: its own copy of
+# juce_audio_processors with both switches on and the LV2 support libraries JUCE carries (lilv,
+# serd, sord, sratom), compiled once into <target>. Only programs that host LV2 peers (the reverb
+# comparison benchmark) pay for it.
+function(zeph_add_juce_lv2_hosting target)
+  get_property(processors GLOBAL PROPERTY ZEPH_JUCE_AUDIO_PROCESSORS_SOURCE)
+  target_sources(${target} PRIVATE "${processors}")
+  set_source_files_properties("${processors}" PROPERTIES COMPILE_OPTIONS "${ZEPH_THIRD_PARTY_OPTIONS}")
   target_include_directories(${target} SYSTEM PRIVATE
     "$<TARGET_PROPERTY:juce::juce_audio_processors,INTERFACE_INCLUDE_DIRECTORIES>")
   target_compile_definitions(${target} PRIVATE
     JUCE_MODULE_AVAILABLE_juce_audio_processors=1 JUCE_PLUGINHOST_VST3=1)
   target_link_libraries(${target} PRIVATE zeph_juce)
-endfunction()
-
-# zeph_add_juce_lv2_hosting(<target>): adds LV2 hosting to a host program that
-# zeph_add_juce_vst3_hosting set up: the switch for the target's copy of juce_audio_processors and
-# the LV2 support libraries JUCE carries (lilv, serd, sord, sratom), compiled once into <target>.
-# Only programs that host LV2 peers (the reverb comparison benchmark) pay for it.
-function(zeph_add_juce_lv2_hosting target)
   get_target_property(module_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
   if(NOT module_dir)
     set(module_dir "/usr/share/juce/modules")

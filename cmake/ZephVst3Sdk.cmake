@@ -13,6 +13,15 @@ function(zeph_add_vst3sdk)
   endif()
   set(sdk "${ZEPH_VST3_SDK_DIR}")
 
+  if(ZEPH_THIRD_PARTY_FROM)
+    # Compiled once, in the plain tree (see ZephThirdParty.cmake).
+    add_library(zeph_vst3sdk INTERFACE)
+    zeph_link_plain_library(zeph_vst3sdk libzeph_vst3sdk.a)
+    target_include_directories(zeph_vst3sdk SYSTEM INTERFACE "${sdk}")
+    target_compile_definitions(zeph_vst3sdk INTERFACE RELEASE=1)
+    target_link_libraries(zeph_vst3sdk INTERFACE Threads::Threads)
+    return()
+  endif()
   add_library(zeph_vst3sdk STATIC
     "${sdk}/pluginterfaces/base/conststringtable.cpp"
     "${sdk}/pluginterfaces/base/coreiids.cpp"

@@ -75,7 +75,7 @@ std::string_view NameOf(const XmlNode* node)
     return {node->name(), node->name_size()};
 }
 
-std::string_view ValueOf(const XmlNode* node)
+std::string_view NodeValue(const XmlNode* node)
 {
     return {node->value(), node->value_size()};
 }
@@ -97,7 +97,7 @@ public:
             break;
         case rapidxml::node_data:
             Indent(depth);
-            AppendEscaped(mOutput, ValueOf(node), 0);
+            AppendEscaped(mOutput, NodeValue(node), 0);
             break;
         case rapidxml::node_cdata:
             Wrapped(depth, "<![CDATA[", node, "]]>");
@@ -113,7 +113,7 @@ public:
             mOutput += "<?";
             mOutput += NameOf(node);
             mOutput += ' ';
-            mOutput += ValueOf(node);
+            mOutput += NodeValue(node);
             mOutput += "?>";
             break;
         case rapidxml::node_declaration:
@@ -140,9 +140,9 @@ private:
         }
         mOutput += '>';
         if (child == nullptr) {
-            AppendEscaped(mOutput, ValueOf(node), 0);
+            AppendEscaped(mOutput, NodeValue(node), 0);
         } else if (child->next_sibling() == nullptr && child->type() == rapidxml::node_data) {
-            AppendEscaped(mOutput, ValueOf(child), 0);
+            AppendEscaped(mOutput, NodeValue(child), 0);
         } else {
             Break();
             Children(node, depth + 1);
@@ -178,7 +178,7 @@ private:
     {
         Indent(depth);
         mOutput += open;
-        mOutput += ValueOf(node);
+        mOutput += NodeValue(node);
         mOutput += close;
     }
 

@@ -8,11 +8,11 @@
 #include FT_FREETYPE_H
 
 namespace {
-constexpr char kSoname[] = "libfreetype.so.6";
+constexpr char kFreeTypeSoname[] = "libfreetype.so.6";
 
 Kestova::Platform::LazyLibrary& FreeType()
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
+    return Kestova::Platform::Lazy::Library<kFreeTypeSoname>();
 }
 } // namespace
 

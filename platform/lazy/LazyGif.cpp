@@ -5,11 +5,11 @@
 #include <gif_lib.h>
 
 namespace {
-constexpr char kSoname[] = "libgif.so.7";
+constexpr char kGifSoname[] = "libgif.so.7";
 
 Kestova::Platform::LazyLibrary& Gif()
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
+    return Kestova::Platform::Lazy::Library<kGifSoname>();
 }
 } // namespace
 

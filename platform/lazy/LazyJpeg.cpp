@@ -16,11 +16,11 @@
 #include <jpeglib.h>
 
 namespace {
-constexpr char kSoname[] = "libjpeg.so.62";
+constexpr char kJpegSoname[] = "libjpeg.so.62";
 
 Kestova::Platform::LazyLibrary& Jpeg()
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
+    return Kestova::Platform::Lazy::Library<kJpegSoname>();
 }
 
 // The memory manager of an object made without the library: a few small blocks, freed with it.

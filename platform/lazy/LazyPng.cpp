@@ -6,11 +6,11 @@
 #include <png.h>
 
 namespace {
-constexpr char kSoname[] = "libpng16.so.16";
+constexpr char kPngSoname[] = "libpng16.so.16";
 
 Kestova::Platform::LazyLibrary& Png()
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
+    return Kestova::Platform::Lazy::Library<kPngSoname>();
 }
 } // namespace
 

@@ -7,12 +7,12 @@
 #include <sqlite3.h>
 
 namespace {
-constexpr char kSoname[] = "libsqlite3.so.0";
+constexpr char kSqliteSoname[] = "libsqlite3.so.0";
 constexpr const char* kMissing = "the SQLite library could not be loaded";
 
 Kestova::Platform::LazyLibrary& Sqlite()
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
+    return Kestova::Platform::Lazy::Library<kSqliteSoname>();
 }
 } // namespace
 

@@ -7,11 +7,11 @@
 #include <zlib.h>
 
 namespace {
-constexpr char kSoname[] = "libz.so.1";
+constexpr char kZlibSoname[] = "libz.so.1";
 
 Kestova::Platform::LazyLibrary& Zlib()
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
+    return Kestova::Platform::Lazy::Library<kZlibSoname>();
 }
 } // namespace
 

@@ -45,7 +45,7 @@ struct Block
     }
 };
 
-void Run(benchmark::State& state, UnitModule& module)
+void RunDynamics(benchmark::State& state, UnitModule& module)
 {
     module.SetSampleRate(kRate);
     Block block;
@@ -64,7 +64,7 @@ void BM_Overdrive(benchmark::State& state)
     fx.SetParameter(Overdrive::kDrive, 0.7f);
     fx.SetParameter(Overdrive::kTone, 0.5f);
     fx.SetParameter(Overdrive::kLevel, 1.0f);
-    Run(state, fx);
+    RunDynamics(state, fx);
 }
 
 void BM_Compressor(benchmark::State& state)
@@ -75,7 +75,7 @@ void BM_Compressor(benchmark::State& state)
     fx.SetPlainParameter(Compressor::kThreshold, -20.0f);
     fx.SetPlainParameter(Compressor::kRatio, 4.0f);
     fx.SetParameter(Compressor::kStereoMode, static_cast<float>(state.range(0)));
-    Run(state, fx);
+    RunDynamics(state, fx);
 }
 
 void BM_BitCrusher(benchmark::State& state)
@@ -84,7 +84,7 @@ void BM_BitCrusher(benchmark::State& state)
     fx.SetPlainParameter(BitCrusher::kWet, 1.0f);
     fx.SetPlainParameter(BitCrusher::kBitdepth, 6.0f);
     fx.SetPlainParameter(BitCrusher::kDownsample, 3.3f);
-    Run(state, fx);
+    RunDynamics(state, fx);
 }
 
 void BM_MultiModeFilter(benchmark::State& state)
@@ -96,7 +96,7 @@ void BM_MultiModeFilter(benchmark::State& state)
     fx.SetPlainParameter(MultiModeFilter::kQ, 2.0f);
     fx.SetPlainParameter(MultiModeFilter::kSlope, 36.0f);
     fx.SetPlainParameter(MultiModeFilter::kCombFreq, 200.0f);
-    Run(state, fx);
+    RunDynamics(state, fx);
 }
 
 // Reference: the least any stereo effect does per block.

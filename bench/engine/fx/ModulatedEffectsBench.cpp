@@ -48,7 +48,7 @@ struct StereoBlock
 };
 
 template <typename Setup, typename Between>
-void Run(benchmark::State& state, Setup setup, Between between)
+void RunModulated(benchmark::State& state, Setup setup, Between between)
 {
     auto slot = std::make_unique<FXVariant>("FX1");
     Kestova::dsp::Module& module = setup(*slot);
@@ -79,12 +79,12 @@ Kestova::dsp::Module& SetUpChorus(FXVariant& slot, float voices)
 
 void BM_ChorusOneVoice(benchmark::State& state)
 {
-    Run(state, [](FXVariant& slot) -> Kestova::dsp::Module& { return SetUpChorus(slot, 1.0f); }, Nothing);
+    RunModulated(state, [](FXVariant& slot) -> Kestova::dsp::Module& { return SetUpChorus(slot, 1.0f); }, Nothing);
 }
 
 void BM_ChorusThreeVoices(benchmark::State& state)
 {
-    Run(state, [](FXVariant& slot) -> Kestova::dsp::Module& { return SetUpChorus(slot, 3.0f); }, Nothing);
+    RunModulated(state, [](FXVariant& slot) -> Kestova::dsp::Module& { return SetUpChorus(slot, 3.0f); }, Nothing);
 }
 
 Kestova::dsp::Module& SetUpDelay(FXVariant& slot)
@@ -99,13 +99,13 @@ Kestova::dsp::Module& SetUpDelay(FXVariant& slot)
 
 void BM_DelayResting(benchmark::State& state)
 {
-    Run(state, SetUpDelay, Nothing);
+    RunModulated(state, SetUpDelay, Nothing);
 }
 
 // A new time every 100 blocks keeps the glide (and the polynomial reads) running.
 void BM_DelayMoving(benchmark::State& state)
 {
-    Run(state, SetUpDelay, [](FXVariant& slot, std::uint32_t count) {
+    RunModulated(state, SetUpDelay, [](FXVariant& slot, std::uint32_t count) {
         if (count % 100 == 0)
             slot.GetMember<2>().SetPlainParameter(Delay::kDelayTimeMs, (count / 100) % 2 ? 300.0f : 450.0f);
     });
@@ -113,7 +113,7 @@ void BM_DelayMoving(benchmark::State& state)
 
 void BM_PhaserTwelvePoles(benchmark::State& state)
 {
-    Run(state,
+    RunModulated(state,
         [](FXVariant& slot) -> Kestova::dsp::Module& {
             Phaser& phaser = slot.GetMember<5>();
             phaser.SetPlainParameter(Phaser::kNPoles, 12.0f);

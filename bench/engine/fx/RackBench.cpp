@@ -41,7 +41,7 @@ struct Block
     }
 };
 
-void Run(benchmark::State& state, bool enabled)
+void RunRack(benchmark::State& state, bool enabled)
 {
     auto rack = std::make_unique<FXContainer>();
     rack->SetSampleRate(kRate);
@@ -59,8 +59,8 @@ void Run(benchmark::State& state, bool enabled)
     state.SetItemsProcessed(state.iterations() * block.frames); // items = stereo frames
 }
 
-void BM_RackThreeBypassedSlots(benchmark::State& state) { Run(state, true); }
-void BM_RackSwitchedOff(benchmark::State& state) { Run(state, false); }
+void BM_RackThreeBypassedSlots(benchmark::State& state) { RunRack(state, true); }
+void BM_RackSwitchedOff(benchmark::State& state) { RunRack(state, false); }
 
 // Reference: what the rack-off path must at least do.
 void BM_StereoCopy(benchmark::State& state)

@@ -17,12 +17,12 @@
 namespace Kestova::JuceKestovaLib {
 class ParamTooltipManager;
 class MessageManager;
-class TextTooltipManager;
 } // namespace Kestova::JuceKestovaLib
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 class SmartComponent;
+class TextTooltipManager;
 class ISmartComponentListener;
 class IParameterControllerGenerator;
 

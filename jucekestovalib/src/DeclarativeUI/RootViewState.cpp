@@ -7,7 +7,7 @@
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
 namespace {
-juce::Rectangle<int> Scaled(const juce::Rectangle<int>& rectangle, float scale)
+juce::Rectangle<int> ScaledBounds(const juce::Rectangle<int>& rectangle, float scale)
 {
     return rectangle.toFloat().transformedBy(juce::AffineTransform::scale(scale)).toNearestInt();
 }
@@ -28,7 +28,7 @@ void RootViewState::ApplyClip(const juce::Rectangle<int>& scissor, const juce::R
 
 void RootViewState::PushClip(juce::Rectangle<int> rectangle)
 {
-    const juce::Rectangle<int> viewport = Scaled(rectangle, mRenderScale);
+    const juce::Rectangle<int> viewport = ScaledBounds(rectangle, mRenderScale);
     juce::Rectangle<int> clip = viewport;
     if (!mClipStack.empty()) {
         clip = viewport.getIntersection(mClipStack.back());
@@ -50,7 +50,7 @@ void RootViewState::PopClip()
     mViewportStack.pop_back();
     if (mClipStack.empty()) {
         const juce::Rectangle<int> whole =
-            mOpenGLTarget != nullptr ? Scaled(mOpenGLTarget->getBounds(), mRenderScale) : juce::Rectangle<int>();
+            mOpenGLTarget != nullptr ? ScaledBounds(mOpenGLTarget->getBounds(), mRenderScale) : juce::Rectangle<int>();
         ApplyClip(whole, whole);
     } else {
         ApplyClip(mClipStack.back(), mViewportStack.back());

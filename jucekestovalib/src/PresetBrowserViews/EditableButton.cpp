@@ -16,7 +16,7 @@ const char* const EditableButton::kNameCharacters =
 
 namespace {
 
-bool ReadFlag(const char* name, XmlNode* element, BuilderContext& context)
+bool ReadButtonFlag(const char* name, XmlNode* element, BuilderContext& context)
 {
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
@@ -28,14 +28,14 @@ bool ReadFlag(const char* name, XmlNode* element, BuilderContext& context)
 
 bool EditableButton::ReadEditable(XmlNode* element, BuilderContext& context)
 {
-    return ReadFlag("editable", element, context);
+    return ReadButtonFlag("editable", element, context);
 }
 
 void EditableButton::ApplyAttributes(EditableButton& button, XmlNode* element, BuilderContext& context)
 {
     Button::SetToggleAttributes(button, Button::GetToggleAttribute(element, context));
     button.SetEditable(ReadEditable(element, context));
-    button.SetRespectTextDisplay(ReadFlag("respect-text-display", element, context));
+    button.SetRespectTextDisplay(ReadButtonFlag("respect-text-display", element, context));
     button.SetMaxLength(32);
     button.SetAllowedCharacters(kNameCharacters);
 }

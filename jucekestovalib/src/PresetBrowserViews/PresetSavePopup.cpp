@@ -60,7 +60,7 @@ std::string WithoutTrailingSpaces(std::string text)
     return text;
 }
 
-std::string Lowered(const std::string& text)
+std::string LowerCaseText(const std::string& text)
 {
     const std::locale locale;
     std::string lowered = text;
@@ -304,7 +304,7 @@ void PresetSavePopup::TrySave()
     if (IsBlank(subtype))
         return ShowMessage("Type", "Missing information", missing);
     const bool soundDesign = mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
-    if (!soundDesign && Lowered(bank) == "factory")
+    if (!soundDesign && LowerCaseText(bank) == "factory")
         return ShowMessage("", "Reserved bank name", bank + " is a reserved bank name");
     WrapperLib::PluginBrowserController& browser = RequireBrowserController(mPresetManager);
     if (!IsValidFileName(bank))

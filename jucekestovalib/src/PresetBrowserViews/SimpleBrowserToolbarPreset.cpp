@@ -14,7 +14,7 @@ namespace Kestova::JuceKestovaLib {
 
 namespace {
 
-std::string LowerCase(std::string text)
+std::string LowerCaseName(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -23,7 +23,7 @@ std::string LowerCase(std::string text)
 void SortByLowerCase(std::vector<std::string>& names)
 {
     std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
+                     [](const std::string& a, const std::string& b) { return LowerCaseName(a) < LowerCaseName(b); });
 }
 
 std::string FirstOf(const std::vector<std::string>& items) { return items.empty() ? std::string() : items.front(); }

@@ -17,7 +17,7 @@ namespace {
                      __LINE__);
 }
 
-std::vector<std::string> Split(const std::string& text)
+std::vector<std::string> SplitList(const std::string& text)
 {
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -38,7 +38,7 @@ std::unique_ptr<ParamMatchShow> ParamMatchShow::Create(XmlNode* node, const std:
     if (ids.size() != 2)
         Refuse(name, "needs two parameters, not " + std::to_string(ids.size()) + ".");
     std::vector<SmartComponent*> shown;
-    for (const std::string& component : Split(RequiredConstAttribute(node, "components", context))) {
+    for (const std::string& component : SplitList(RequiredConstAttribute(node, "components", context))) {
         const auto found = context.mComponents.find(component);
         if (found == context.mComponents.end() || found->second == nullptr)
             Refuse(name, "component " + component + " does not exist.");
@@ -47,7 +47,7 @@ std::unique_ptr<ParamMatchShow> ParamMatchShow::Create(XmlNode* node, const std:
     std::vector<std::int32_t> excepted{0};
     if (const std::optional<std::string> text = ConstAttribute(node, "except", context)) {
         excepted.clear();
-        for (const std::string& item : Split(*text))
+        for (const std::string& item : SplitList(*text))
             excepted.push_back(LeadingInt(item));
     }
     auto action = std::make_unique<ParamMatchShow>(name, context.mGenerator, ids, std::move(shown), std::move(excepted));

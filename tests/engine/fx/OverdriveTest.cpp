@@ -49,7 +49,7 @@ struct Distortion
     double thd = 0.0;
 };
 
-Distortion Measure(const Signal& y, double hz, float rate)
+Distortion MeasureDistortion(const Signal& y, double hz, float rate)
 {
     const std::size_t n = static_cast<std::size_t>(rate); // one second, whole periods
     const std::size_t offset = y.size() - n;
@@ -86,7 +86,7 @@ TEST(FxOverdrive, DistortionRisesWithDriveWhileTheFundamentalHolds)
     std::vector<Row> rows;
     for (const float drive : {0.0f, 0.25f, 0.5f, 1.0f}) {
         auto fx = MakeOverdrive({.drive = drive, .inGainDb = 0.0f}, kRate);
-        rows.push_back({drive, Measure(RunEffect(*fx, kRate, x)[0], 1000.0, kRate)});
+        rows.push_back({drive, MeasureDistortion(RunEffect(*fx, kRate, x)[0], 1000.0, kRate)});
     }
     for (std::size_t k = 1; k < rows.size(); ++k) {
         EXPECT_GT(rows[k].d.thd, rows[k - 1].d.thd) << "drive " << rows[k].drive << " against " << rows[k - 1].drive;
@@ -105,7 +105,7 @@ TEST(FxOverdrive, InputGainIsDividedOutAgain)
     double reference = 0.0;
     for (const float gainDb : {0.0f, 6.0f, 12.0f}) {
         auto fx = MakeOverdrive({.drive = 0.0f, .inGainDb = gainDb}, kRate);
-        const Distortion d = Measure(RunEffect(*fx, kRate, x)[0], 1000.0, kRate);
+        const Distortion d = MeasureDistortion(RunEffect(*fx, kRate, x)[0], 1000.0, kRate);
         if (reference == 0.0)
             reference = d.fundamental;
         EXPECT_NEAR(ZephTest::Sound::Db(d.fundamental / reference), 0.0, 0.1) << "input gain " << gainDb << " dB";

@@ -65,7 +65,7 @@ void Report(const std::string& stage, const Level& level)
 
 // "KeyCV" plain value of a MIDI note: octaves above C1 (note 24) less two, as the synthesizer
 // writes it for the oscillator and the filter.
-float KeyCV(double note)
+float KeyCVOfNote(double note)
 {
     return static_cast<float>(note / 12.0 - 2.0);
 }
@@ -89,8 +89,8 @@ StageSignals RunVoicePath(bool fourPole, float freq, float res, float keyTrack, 
                                        {ZephOsc::kDetune2, 0.5f}, {ZephOsc::kFenv, 0.5f}, {ZephOsc::kLevel1, 1.0f},
                                        {ZephOsc::kLevel2, 0.0f}, {ZephOsc::kSaw1, 1.0f}})
         osc->SetParameter(param, value);
-    osc->SetPlainParameter(ZephOsc::kKeyCV1, KeyCV(kNote));
-    osc->SetPlainParameter(ZephOsc::kKeyCV2, KeyCV(kNote));
+    osc->SetPlainParameter(ZephOsc::kKeyCV1, KeyCVOfNote(kNote));
+    osc->SetPlainParameter(ZephOsc::kKeyCV2, KeyCVOfNote(kNote));
     osc->SetSampleRate(kRate);
 
     auto filter = std::make_unique<Filter>("Filter");
@@ -98,7 +98,7 @@ StageSignals RunVoicePath(bool fourPole, float freq, float res, float keyTrack, 
     filter->SetParameter(Filter::kRes, res);
     filter->SetParameter(Filter::k4PoleMode, fourPole ? 1.0f : 0.0f);
     filter->SetParameter(Filter::kKeyTrack, keyTrack);
-    filter->SetPlainParameter(Filter::kKeyCV, KeyCV(kNote));
+    filter->SetPlainParameter(Filter::kKeyCV, KeyCVOfNote(kNote));
     filter->SetSampleRate(kRate);
 
     auto vca = std::make_unique<Kestova::dsp::VCA>("VCA");

@@ -17,7 +17,7 @@ namespace {
 
 using namespace Kestova::JuceKestovaLib;
 
-PresetDataId Id(const std::string& name, std::int32_t mode = 0)
+PresetDataId DataId(const std::string& name, std::int32_t mode = 0)
 {
     PresetDataId id;
     id.mName = name;
@@ -118,10 +118,10 @@ class MultiLoader : public ::testing::Test
 protected:
     void Make(std::size_t count, bool groups, const std::vector<std::string>& names, std::int32_t mode = 1)
     {
-        host.view = Id("Multi", mode);
+        host.view = DataId("Multi", mode);
         host.children.clear();
         for (const std::string& name : names)
-            host.children.push_back(Id(name));
+            host.children.push_back(DataId(name));
         voices.clear();
         std::vector<IMultiLoaderVoice*> pointers;
         for (std::size_t i = 0; i < count; ++i)
@@ -186,7 +186,7 @@ TEST_F(MultiLoader, AGroupIsLoadedThroughEitherLoaderAsOneUndoStep)
     EXPECT_EQ(voices[0]->groupText, "1");
     EXPECT_EQ(voices[1]->groupText, "2");
 
-    voices[2]->selected = Id("Lead");
+    voices[2]->selected = DataId("Lead");
     voices[2]->part = 0;
     const std::int32_t before = history.GetSize();
     loader->LoadOntoGroup("PresetMultiLoader_Preset_Single3");
@@ -202,7 +202,7 @@ TEST_F(MultiLoader, AGroupIsLoadedThroughEitherLoaderAsOneUndoStep)
     // A whole multi preset cannot go onto a part.
     ZephTest::LogCapture log({"gui"});
     host.loads.clear();
-    voices[1]->selected = Id("Whole", 1);
+    voices[1]->selected = DataId("Whole", 1);
     voices[1]->part = -1;
     loader->LoadOntoGroup("PresetMultiLoader_Preset_Single2");
     EXPECT_TRUE(host.loads.empty());
@@ -299,7 +299,7 @@ TEST_F(MultiLoader, TheGroupMenuListsGroupsAndTheFirstFreeIndex)
 TEST_F(MultiLoader, SteppingMovesToTheNeighbourAndLoadsItOntoTheGroup)
 {
     Make(2, false, {"B", "X"});
-    voices[0]->entries = {{Id("A"), -1}, {Id("B"), -1}, {Id("C"), -1}};
+    voices[0]->entries = {{DataId("A"), -1}, {DataId("B"), -1}, {DataId("C"), -1}};
     loader->StepVoice(0, 1);
     EXPECT_EQ(voices[0]->selected.mName, "C");
     EXPECT_EQ(host.loads, (std::vector<std::string>{"C/0->0"}));
@@ -317,7 +317,7 @@ TEST_F(MultiLoader, AViewWithoutChildrenDisablesEveryLoader)
     Make(2, true, {});
     EXPECT_FALSE(voices[0]->enabled);
     EXPECT_FALSE(voices[1]->controlsShown);
-    host.children = {Id("A"), Id("B")};
+    host.children = {DataId("A"), DataId("B")};
     loader->OnCurrentPresetChanged();
     EXPECT_TRUE(voices[0]->enabled);
     EXPECT_TRUE(voices[1]->controlsShown);

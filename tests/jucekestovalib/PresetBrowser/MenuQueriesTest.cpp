@@ -9,7 +9,7 @@ using namespace BrowserTest;
 constexpr std::int32_t kAnyMode = 2;
 constexpr auto kAnyInstrument = static_cast<std::int32_t>(kInstrumentCount);
 
-TextList Sorted(TextList list, bool lowerCase)
+TextList SortedTexts(TextList list, bool lowerCase)
 {
     std::sort(list.begin(), list.end(), [lowerCase](const std::string& a, const std::string& b) {
         return lowerCase ? Lower(a) < Lower(b) : a < b;
@@ -24,8 +24,8 @@ TEST(MenuQueries, PackAndTypeListsForMenus)
     PresetBrowserController& c = root.Controller();
     const TextList factory = c.GetPackNames(0);
     const TextList user = c.GetPackNames(1);
-    EXPECT_EQ(Sorted(factory, false), (TextList{"Pack 0", "Pack 10", "Pack 2", "Pack 4", "Pack 6", "Pack 8"}));
-    EXPECT_EQ(Sorted(user, false),
+    EXPECT_EQ(SortedTexts(factory, false), (TextList{"Pack 0", "Pack 10", "Pack 2", "Pack 4", "Pack 6", "Pack 8"}));
+    EXPECT_EQ(SortedTexts(user, false),
               (TextList{"O'Brien's Pack", "Pack 1", "Pack 11", "Pack 3", "Pack 5", "Pack 7", "Pack 9"}));
     EXPECT_EQ(c.GetPackNames(5).size(), factory.size() + user.size());
 
@@ -33,7 +33,7 @@ TEST(MenuQueries, PackAndTypeListsForMenus)
     for (const auto& preset : root.Model())
         if (preset.mId.mPackName == "Pack 3")
             pack3Types.push_back(preset.mId.mType);
-    EXPECT_EQ(c.GetTypeNamesForPack(kAnyMode, "Pack 3", 2, kAnyInstrument), Sorted(pack3Types, true));
+    EXPECT_EQ(c.GetTypeNamesForPack(kAnyMode, "Pack 3", 2, kAnyInstrument), SortedTexts(pack3Types, true));
     EXPECT_TRUE(c.GetTypeNamesForPack(kAnyMode, "Pack 3", 0, kAnyInstrument).empty()); // a user bank
     EXPECT_EQ(c.GetTypeNamesForPack(kAnyMode, "O'Brien's Pack", 1, kInstrumentZeph),
               TextList{QuotedIdentity().mType});
@@ -64,7 +64,7 @@ TEST(MenuQueries, PresetListsAndSinglePresets)
     EXPECT_EQ(id.mPackName, expected.mPackName);
     EXPECT_EQ(id.mSubtype, expected.mSubtype);
     EXPECT_EQ(id.mCharacteristics, expected.mCharacteristics);
-    EXPECT_EQ(Sorted(id.mTags, false), Sorted(expected.mTags, false));
+    EXPECT_EQ(SortedTexts(id.mTags, false), SortedTexts(expected.mTags, false));
     EXPECT_EQ(id.mVariationIndex, 0);
 
     const PresetDataId none = c.GetPresetDataIdByKey(999999);
@@ -132,7 +132,7 @@ TEST(ConsoleQueries, LookupsByNameAndPrefix)
     for (const auto& preset : root.Model())
         if (preset.mId.mPackName == "Pack 7" && preset.mId.mName.rfind("Preset 19", 0) == 0)
             expected.push_back(preset.mId.mName);
-    EXPECT_EQ(names, Sorted(expected, false));
+    EXPECT_EQ(names, SortedTexts(expected, false));
     EXPECT_FALSE(names.empty());
     c.QueryPresetNamesInPack(names, "o'b", "", 0); // LIKE folds ASCII case
     EXPECT_EQ(names, TextList{QuotedIdentity().mName});

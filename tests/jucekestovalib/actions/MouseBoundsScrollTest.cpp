@@ -23,12 +23,7 @@ using Kestova::JuceKestovaLib::IMouseBoundsScrollComp;
 using Kestova::JuceKestovaLib::TimeRuler;
 using Kestova::JuceKestovaLib::Actions::MouseBoundsScroll;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // An editor with one 26-pixel point (a drawn dot of 10.4: half of it, 5 pixels, is the margin)
 // that goes where it is dragged and tells the scroll where.
@@ -96,13 +91,13 @@ struct Scroll
     {
         DraggablePoint& p = editor->mPoint;
         const juce::Point<float> down(13.0f, 13.0f);
-        p.mouseDown(Event(p, down, down));
-        p.mouseDrag(Event(p, down + juce::Point<float>(static_cast<float>(x - p.GetCentre().x), 0.0f), down));
+        p.mouseDown(MouseEventOn(p, down, down));
+        p.mouseDrag(MouseEventOn(p, down + juce::Point<float>(static_cast<float>(x - p.GetCentre().x), 0.0f), down));
     }
     void Release()
     {
         DraggablePoint& p = editor->mPoint;
-        p.mouseUp(Event(p, {13.0f, 13.0f}, {13.0f, 13.0f}));
+        p.mouseUp(MouseEventOn(p, {13.0f, 13.0f}, {13.0f, 13.0f}));
     }
 };
 
@@ -126,7 +121,7 @@ TEST(MouseBoundsScroll, HowFarItScrolls)
     for (const Case& c : cases) {
         Scroll s(c.zoom);
         s.ruler->setTopLeftPosition(c.rulerX, 0);
-        s.editor->SetLastDrag(c.pointX, 1, Event(*s.editor, {0.0f, 0.0f}, {0.0f, 0.0f}));
+        s.editor->SetLastDrag(c.pointX, 1, MouseEventOn(*s.editor, {0.0f, 0.0f}, {0.0f, 0.0f}));
         EXPECT_EQ(s.scroll->ComputeScrollAmount(), c.amount) << c.name;
     }
 }
@@ -154,7 +149,7 @@ TEST(MouseBoundsScroll, WithAHandleInsetTheZoneStartsAtTheAxisEnds)
         Scroll s;
         s.editor->inset = 16;
         s.ruler->setTopLeftPosition(c.rulerX, 0);
-        s.editor->SetLastDrag(c.pointX, 1, Event(*s.editor, {0.0f, 0.0f}, {0.0f, 0.0f}));
+        s.editor->SetLastDrag(c.pointX, 1, MouseEventOn(*s.editor, {0.0f, 0.0f}, {0.0f, 0.0f}));
         EXPECT_EQ(s.scroll->ComputeScrollAmount(), c.amount) << c.name;
     }
 }

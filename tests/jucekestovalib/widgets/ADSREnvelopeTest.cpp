@@ -38,11 +38,7 @@ enum : std::uint32_t
     kEdited,
 };
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // 300 x 200 with 64-pixel points: without delay three segments of L = 100 pixels; a level v
 // sits at y = 200 - 168 v.
@@ -96,9 +92,9 @@ struct Editor
         const juce::Point<float> down(32.0f, 32.0f);
         const juce::Point<int> from = Centre(i);
         const juce::Point<float> at = down + (to - from).toFloat();
-        point.mouseDown(Event(point, down, down, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
-        point.mouseDrag(Event(point, at, down, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
-        point.mouseUp(Event(point, at, down, mods));
+        point.mouseDown(MouseEventOn(point, down, down, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
+        point.mouseDrag(MouseEventOn(point, at, down, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
+        point.mouseUp(MouseEventOn(point, at, down, mods));
     }
     template <typename... Args>
     void CallSlot(const std::string& name, Args... args)
@@ -392,21 +388,21 @@ TEST(ADSREnvelope, AVerticalDragKeepsTheTimeAndNamesTheLevel)
     const int decayWrites = e.model[kD].writes;
     DraggablePoint& point = e.editor->GetPoint(3);
     const juce::Point<float> down(32.0f, 32.0f);
-    point.mouseDown(Event(point, down, down, juce::ModifierKeys::leftButtonModifier));
-    point.mouseDrag(Event(point, down + juce::Point<float>(0.0f, -40.0f), down, juce::ModifierKeys::leftButtonModifier));
+    point.mouseDown(MouseEventOn(point, down, down, juce::ModifierKeys::leftButtonModifier));
+    point.mouseDrag(MouseEventOn(point, down + juce::Point<float>(0.0f, -40.0f), down, juce::ModifierKeys::leftButtonModifier));
     std::vector<TooltipRecord> lines;
     e.editor->GetTooltipTexts(lines);
-    point.mouseUp(Event(point, down + juce::Point<float>(0.0f, -40.0f), down, {}));
+    point.mouseUp(MouseEventOn(point, down + juce::Point<float>(0.0f, -40.0f), down, {}));
     EXPECT_EQ(e.model[kD].writes, decayWrites) << "the decay was not written";
     EXPECT_FLOAT_EQ(e.model[kD].value, 0.2537f);
     EXPECT_GT(e.model[kS].value, 0.5f) << "the sustain rose";
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].mParamId, static_cast<std::int32_t>(kS)) << "the message names the sustain";
     // Sideways, the time is what the message names.
-    point.mouseDown(Event(point, down, down, juce::ModifierKeys::leftButtonModifier));
-    point.mouseDrag(Event(point, down + juce::Point<float>(20.0f, 2.0f), down, juce::ModifierKeys::leftButtonModifier));
+    point.mouseDown(MouseEventOn(point, down, down, juce::ModifierKeys::leftButtonModifier));
+    point.mouseDrag(MouseEventOn(point, down + juce::Point<float>(20.0f, 2.0f), down, juce::ModifierKeys::leftButtonModifier));
     e.editor->GetTooltipTexts(lines);
-    point.mouseUp(Event(point, down + juce::Point<float>(20.0f, 2.0f), down, {}));
+    point.mouseUp(MouseEventOn(point, down + juce::Point<float>(20.0f, 2.0f), down, {}));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].mParamId, static_cast<std::int32_t>(kD));
     EXPECT_NEAR(e.model[kD].value, 0.2537f + 0.2f, 0.011f);

@@ -30,12 +30,7 @@ std::vector<std::uint8_t> Bytes(const std::vector<float>& values)
     return bytes;
 }
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // 200 x 100 pixels: pixel x = (x + 1) x 100, y = (1 - y) x 50.
 struct Editor
@@ -60,10 +55,10 @@ struct Editor
         editor->SetTool(tool);
         const juce::Point<float> a = Pixel(from.x, from.y);
         const juce::Point<float> b = Pixel(to.x, to.y);
-        editor->mouseDown(Event(*editor, a, a));
+        editor->mouseDown(MouseEventOn(*editor, a, a));
         for (int s = 1; s <= steps; ++s)
-            editor->mouseDrag(Event(*editor, a + (b - a) * (static_cast<float>(s) / static_cast<float>(steps)), a));
-        editor->mouseUp(Event(*editor, b, a));
+            editor->mouseDrag(MouseEventOn(*editor, a + (b - a) * (static_cast<float>(s) / static_cast<float>(steps)), a));
+        editor->mouseUp(MouseEventOn(*editor, b, a));
     }
     std::vector<float> Curve()
     {
@@ -111,8 +106,8 @@ TEST(CurveEditor, ToolsOnASpan)
     one.editor->SetTool(CurveEditor::kSine);
     const auto a = Editor::Pixel(0.5f, 0.0f);
     const auto b = Editor::Pixel(0.52f, 0.5f);
-    one.editor->mouseDown(Event(*one.editor, a, a));
-    one.editor->mouseDrag(Event(*one.editor, b, a));
+    one.editor->mouseDown(MouseEventOn(*one.editor, a, a));
+    one.editor->mouseDrag(MouseEventOn(*one.editor, b, a));
     EXPECT_FLOAT_EQ(one.editor->GetWorkBuffer()[24], 0.0f) << "the single sample of the span holds sin(0)";
 }
 
@@ -158,8 +153,8 @@ TEST(CurveEditor, AStrokeInProgressIsPreviewedInItsOwnColour)
     e.editor->SetTool(CurveEditor::kLine);
     const auto a = Editor::Pixel(-0.5f, -0.8f);
     const auto b = Editor::Pixel(0.5f, 0.8f);
-    e.editor->mouseDown(Event(*e.editor, a, a));
-    e.editor->mouseDrag(Event(*e.editor, b, a));
+    e.editor->mouseDown(MouseEventOn(*e.editor, a, a));
+    e.editor->mouseDrag(MouseEventOn(*e.editor, b, a));
     juce::Image image(juce::Image::ARGB, 200, 100, true);
     {
         juce::Graphics g(image);
@@ -192,7 +187,7 @@ TEST(CurveEditor, AStrokeInProgressIsPreviewedInItsOwnColour)
         std::printf("  kept %s\n", file.getFullPathName().toRawUTF8());
     }
     EXPECT_TRUE(drawn) << preview.toString() << " " << curve.toString();
-    e.editor->mouseUp(Event(*e.editor, b, a));
+    e.editor->mouseUp(MouseEventOn(*e.editor, b, a));
 }
 
 } // namespace

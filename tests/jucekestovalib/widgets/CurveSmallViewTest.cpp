@@ -29,7 +29,7 @@ constexpr std::uint32_t kTracking = 4;
 constexpr int kSamples = 48;
 
 template <typename T>
-std::vector<std::uint8_t> Bytes(const std::vector<T>& values)
+std::vector<std::uint8_t> BytesOf(const std::vector<T>& values)
 {
     std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
     std::memcpy(bytes.data(), values.data(), bytes.size());
@@ -48,7 +48,7 @@ struct View
         std::vector<float> ramp(kSamples);
         for (int k = 0; k < kSamples; ++k)
             ramp[static_cast<std::size_t>(k)] = -1.0f + 2.0f * static_cast<float>(k) / (kSamples - 1);
-        model.Add(kCurve, {"Shape", 0, 0.0f, 0.0f, true, Bytes(ramp)});
+        model.Add(kCurve, {"Shape", 0, 0.0f, 0.0f, true, BytesOf(ramp)});
         model.Add(kQuantization, {"Steps", 9, 0.0f});
         model.Add(kRemanence, {"Trail", 0, 0.0f, 0.0f, true, std::vector<std::uint8_t>(256, 0)});
         model.Add(kTracking, {"Play", 0, 0.0f});
@@ -140,7 +140,7 @@ TEST(CurveSmallView, RemanenceRowsDrawDotsAndTrailsBackwardsOnly)
         std::vector<std::int32_t> entries(64, 0);
         entries[0] = c.rows[0];
         entries[1] = c.rows[1];
-        v.model[kRemanence].bytes = Bytes(entries);
+        v.model[kRemanence].bytes = BytesOf(entries);
         v.model.Notify(kRemanence);
         EXPECT_EQ(!v.view->GetRemanenceDots().isEmpty(), c.dot) << c.name;
         ASSERT_EQ(v.view->GetRemanenceTrails().size(), 2u) << c.name;
@@ -210,7 +210,7 @@ TEST(CurveSmallView, PaintsTheRampInItsColour)
     std::vector<std::int32_t> entries(64, 0);
     entries[0] = 30;
     entries[1] = 12;
-    v.model[kRemanence].bytes = Bytes(entries);
+    v.model[kRemanence].bytes = BytesOf(entries);
     v.model.Notify(kRemanence);
     juce::Image image(juce::Image::ARGB, 96, 101, true);
     {

@@ -21,12 +21,7 @@ using Kestova::JuceKestovaLib::DeprecatedVelocityCurveEditor;
 constexpr std::uint32_t kCount = 128;
 constexpr int kPairs = 4;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // 240 x 140 pixels with 40-pixel points: top-left corners in 200 x 100.
 struct Older
@@ -70,9 +65,9 @@ TEST(DeprecatedCurveEditors, LoadsAsTheDiagonalAndKeepsDraggedPointsWhole)
     // Far past the bottom-right: the point stops one diameter inside.
     auto& last = basic->GetPoint(1);
     const juce::Point<float> c(20.0f, 20.0f);
-    last.mouseDown(Event(last, c, c));
-    last.mouseDrag(Event(last, c + juce::Point<float>(500.0f, 500.0f), c));
-    last.mouseUp(Event(last, c, c));
+    last.mouseDown(MouseEventOn(last, c, c));
+    last.mouseDrag(MouseEventOn(last, c + juce::Point<float>(500.0f, 500.0f), c));
+    last.mouseUp(MouseEventOn(last, c, c));
     EXPECT_EQ(basic->TopLeft(1), juce::Point<int>(200, 100));
 }
 
@@ -80,10 +75,10 @@ TEST(DeprecatedCurveEditors, APressAddsAPointThatTheSameGestureDoesNotDrag)
 {
     Older o;
     const juce::Point<float> at(120.0f, 70.0f);
-    o.editor->mouseDown(Event(*o.editor, at, at));
+    o.editor->mouseDown(MouseEventOn(*o.editor, at, at));
     ASSERT_EQ(o.editor->GetPointCount(), 3);
     EXPECT_EQ(o.editor->TopLeft(1), juce::Point<int>(100, 50));
-    o.editor->mouseDrag(Event(*o.editor, at + juce::Point<float>(40.0f, 0.0f), at));
+    o.editor->mouseDrag(MouseEventOn(*o.editor, at + juce::Point<float>(40.0f, 0.0f), at));
     EXPECT_EQ(o.editor->TopLeft(1), juce::Point<int>(100, 50)) << "the new point waits for its own press";
     EXPECT_FLOAT_EQ(o.model[kCount].value, 3.0f / kPairs);
     EXPECT_FLOAT_EQ(o.model[131].value, 0.5f) << "written unrounded";

@@ -17,11 +17,7 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::EnvelopeEditor;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // Slots 0 to 10 are ids 0 to 10: levels 0.2, 1, 0.6, 0.6, 0; times 0.1, 0.3, 0.5, 0.4, 0.8
 // (the last the alternative one).
@@ -50,9 +46,9 @@ struct Editor
     {
         const juce::Point<float> down = Pixel(from);
         const juce::Point<float> at = Pixel(to);
-        editor->mouseDown(Event(*editor, down, down, mods));
-        editor->mouseDrag(Event(*editor, at, down, mods));
-        editor->mouseUp(Event(*editor, at, down, {}));
+        editor->mouseDown(MouseEventOn(*editor, down, down, mods));
+        editor->mouseDrag(MouseEventOn(*editor, at, down, mods));
+        editor->mouseUp(MouseEventOn(*editor, at, down, {}));
     }
     // The mouse position whose model position is `model` (the inverse of the editor's reading).
     juce::Point<float> Pixel(juce::Point<float> model) const
@@ -133,13 +129,13 @@ TEST(EnvelopeEditor, APressTakesTheNearestPointOrNone)
     e.model[1].value = 0.0f;
     e.model.Notify(1);
     const juce::Point<float> between = e.Pixel({0.0f, 0.2f});
-    e.editor->mouseDown(Event(*e.editor, between, between, juce::ModifierKeys::leftButtonModifier));
+    e.editor->mouseDown(MouseEventOn(*e.editor, between, between, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(e.editor->GetSelectedPoint(), 1);
-    e.editor->mouseUp(Event(*e.editor, between, between, {}));
+    e.editor->mouseUp(MouseEventOn(*e.editor, between, between, {}));
     const juce::Point<float> empty = e.Pixel({3.0f, 0.9f});
-    e.editor->mouseDown(Event(*e.editor, empty, empty, juce::ModifierKeys::leftButtonModifier));
+    e.editor->mouseDown(MouseEventOn(*e.editor, empty, empty, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(e.editor->GetSelectedPoint(), -1);
-    e.editor->mouseUp(Event(*e.editor, empty, empty, {}));
+    e.editor->mouseUp(MouseEventOn(*e.editor, empty, empty, {}));
 }
 
 TEST(EnvelopeEditor, RefusesAShortBinding)

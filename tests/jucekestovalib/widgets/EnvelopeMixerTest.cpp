@@ -19,11 +19,7 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::EnvelopeMixer;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // Ids 0 to 9: X0, Y0 ... X4, Y4; 10 to 13 the weights.
 struct Mixer
@@ -52,9 +48,9 @@ struct Mixer
         const auto [px, py] = mixer->GetPoint(n);
         const juce::Point<float> down = PixelOf(px, py);
         const juce::Point<float> to = PixelOf(x, y);
-        mixer->mouseDown(Event(*mixer, down, down, mods));
-        mixer->mouseDrag(Event(*mixer, to, down, mods));
-        mixer->mouseUp(Event(*mixer, to, down, {}));
+        mixer->mouseDown(MouseEventOn(*mixer, down, down, mods));
+        mixer->mouseDrag(MouseEventOn(*mixer, to, down, mods));
+        mixer->mouseUp(MouseEventOn(*mixer, to, down, {}));
     }
 };
 
@@ -123,9 +119,9 @@ TEST(EnvelopeMixer, AFineDragMovesFiveTimesSlowerAndTheEdgesClamp)
     // Away from every point a press holds nothing and writes nothing.
     const int writes = m.model[0].writes + m.model[2].writes;
     const juce::Point<float> empty = m.PixelOf(0.9f, 0.9f);
-    m.mixer->mouseDown(Event(*m.mixer, empty, empty, juce::ModifierKeys::leftButtonModifier));
+    m.mixer->mouseDown(MouseEventOn(*m.mixer, empty, empty, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(m.mixer->GetSelectedPoint(), -1);
-    m.mixer->mouseUp(Event(*m.mixer, empty, empty, {}));
+    m.mixer->mouseUp(MouseEventOn(*m.mixer, empty, empty, {}));
     EXPECT_EQ(m.model[0].writes + m.model[2].writes, writes);
 }
 

@@ -65,18 +65,14 @@ struct Loopable
     int Discrete(std::uint32_t id) { return static_cast<int>(model[id].value * (kMax - 1) + 0.5f); }
 };
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 void DragPin(juce::Component& pin, float dx)
 {
     const juce::Point<float> p(2.0f, 2.0f);
-    pin.mouseDown(Event(pin, p, p, juce::ModifierKeys::leftButtonModifier));
-    pin.mouseDrag(Event(pin, p + juce::Point<float>(dx, 0.0f), p, juce::ModifierKeys::leftButtonModifier));
-    pin.mouseUp(Event(pin, p + juce::Point<float>(dx, 0.0f), p, {}));
+    pin.mouseDown(MouseEventOn(pin, p, p, juce::ModifierKeys::leftButtonModifier));
+    pin.mouseDrag(MouseEventOn(pin, p + juce::Point<float>(dx, 0.0f), p, juce::ModifierKeys::leftButtonModifier));
+    pin.mouseUp(MouseEventOn(pin, p + juce::Point<float>(dx, 0.0f), p, {}));
 }
 
 TEST(LoopableEditor, PinsStandOnTheLoopPointsInsideTheLoop)
@@ -125,8 +121,8 @@ TEST(LoopableEditor, APointAddedOrRemovedBeforeTheLoopMovesIt)
 {
     Loopable e(true);
     const juce::Point<float> at(50.0f, 150.0f); // between points 0 and 1: the new point 1
-    e.editor->mouseDown(Event(*e.editor, at, at, juce::ModifierKeys::leftButtonModifier));
-    e.editor->mouseUp(Event(*e.editor, at, at, {}));
+    e.editor->mouseDown(MouseEventOn(*e.editor, at, at, juce::ModifierKeys::leftButtonModifier));
+    e.editor->mouseUp(MouseEventOn(*e.editor, at, at, {}));
     ASSERT_EQ(e.editor->GetPointCount(), 6);
     EXPECT_EQ(e.editor->GetLoopStart(), 2);
     EXPECT_EQ(e.editor->GetLoopEnd(), 4);
@@ -147,7 +143,7 @@ TEST(LoopableEditor, WithTheLoopHiddenADoubleClickPicksTheSustainPoint)
     EXPECT_TRUE(e.editor->GetPoint(3)->GetDisplayImage()) << "the sustain point is marked";
     const auto doubleClick = [&](int i) {
         auto& p = *e.editor->GetPoint(i);
-        p.mouseDoubleClick(Event(p, {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
+        p.mouseDoubleClick(MouseEventOn(p, {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
     };
     doubleClick(0);
     doubleClick(4);

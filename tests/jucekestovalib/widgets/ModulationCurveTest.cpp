@@ -15,12 +15,7 @@ namespace {
 using namespace ActionTest;
 using Kestova::JuceKestovaLib::ModulationCurve;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // 111 x 121 pixels: model x = px / 111 x 1.1 - 0.055 and y = 1.1 - py / 121 x 1.2.
 struct Curve
@@ -50,9 +45,9 @@ struct Curve
     }
     void Drag(juce::Point<float> from, juce::Point<float> to)
     {
-        widget->mouseDown(Event(*widget, from, from));
-        widget->mouseDrag(Event(*widget, to, from));
-        widget->mouseUp(Event(*widget, to, from));
+        widget->mouseDown(MouseEventOn(*widget, from, from));
+        widget->mouseDrag(MouseEventOn(*widget, to, from));
+        widget->mouseUp(MouseEventOn(*widget, to, from));
     }
 };
 
@@ -61,15 +56,15 @@ TEST(ModulationCurve, APressNearTheMiddlePointPutsItUnderThePointer)
     Curve c(0.2f, 0.5f, 0.5f, 0.8f);
     EXPECT_FLOAT_EQ(c.widget->GetMiddleX(), 0.5f) << "read at construction";
     const juce::Point<float> press = c.At(0.55f, 0.45f); // 0.005 away: within sqrt(0.02)
-    c.widget->mouseDown(Event(*c.widget, press, press));
+    c.widget->mouseDown(MouseEventOn(*c.widget, press, press));
     EXPECT_EQ(c.widget->GetSelectedPoint(), 2);
     EXPECT_NEAR(c.model[1].value, 0.55f, 1e-5f);
     EXPECT_NEAR(c.model[2].value, 0.45f, 1e-5f);
     // The drag carries it with the pointer and keeps it inside 0..1.
-    c.widget->mouseDrag(Event(*c.widget, c.At(2.0f, 0.7f), press));
+    c.widget->mouseDrag(MouseEventOn(*c.widget, c.At(2.0f, 0.7f), press));
     EXPECT_FLOAT_EQ(c.model[1].value, 1.0f);
     EXPECT_NEAR(c.model[2].value, 0.7f, 1e-5f);
-    c.widget->mouseUp(Event(*c.widget, c.At(2.0f, 0.7f), press));
+    c.widget->mouseUp(MouseEventOn(*c.widget, c.At(2.0f, 0.7f), press));
     EXPECT_EQ(c.widget->GetSelectedPoint(), -1);
 }
 

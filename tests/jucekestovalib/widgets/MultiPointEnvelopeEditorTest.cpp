@@ -123,19 +123,15 @@ struct Editor
     DraggablePoint& Point(int i) { return *editor->GetPoint(i); }
 };
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 void Drag(juce::Component& c, juce::Point<float> from, juce::Point<float> by,
           juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
-    c.mouseDown(Event(c, from, from, mods));
-    c.mouseDrag(Event(c, from + by * 0.5f, from, mods));
-    c.mouseDrag(Event(c, from + by, from, mods));
-    c.mouseUp(Event(c, from + by, from, {}));
+    c.mouseDown(MouseEventOn(c, from, from, mods));
+    c.mouseDrag(MouseEventOn(c, from + by * 0.5f, from, mods));
+    c.mouseDrag(MouseEventOn(c, from + by, from, mods));
+    c.mouseUp(MouseEventOn(c, from + by, from, {}));
 }
 
 void DragPoint(DraggablePoint& p, float dx, float dy, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
@@ -292,7 +288,7 @@ TEST(MultiPointEditor, AHandleDragBendsTheSegmentInTheLogDomain)
     Drag(handle, mid, {0.0f, -50.0f}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_NEAR(handle.GetBend(), static_cast<float>(std::expm1(std::log1p(b) - 0.1)), 1e-4f);
     // A double click straightens it and writes the model.
-    handle.mouseDoubleClick(Event(handle, mid, mid, juce::ModifierKeys::leftButtonModifier));
+    handle.mouseDoubleClick(MouseEventOn(handle, mid, mid, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FLOAT_EQ(handle.GetBend(), 0.0f);
     EXPECT_FLOAT_EQ(e.Value(10), 0.5f);
 }
@@ -332,10 +328,10 @@ TEST(MultiPointEditor, SnappingKeepsTimesOnTheGridWithinTheMagnetism)
 TEST(MultiPointEditor, ADoubleClickResetsTheLevel)
 {
     Editor e(kThree);
-    e.Point(1).mouseDoubleClick(Event(e.Point(1), {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
+    e.Point(1).mouseDoubleClick(MouseEventOn(e.Point(1), {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FLOAT_EQ(e.Value(3), 0.0f) << "unipolar: the bottom";
     Editor b(kThree, "bipolar=\"1\"");
-    b.Point(1).mouseDoubleClick(Event(b.Point(1), {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
+    b.Point(1).mouseDoubleClick(MouseEventOn(b.Point(1), {16.0f, 16.0f}, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_FLOAT_EQ(b.Value(3), 0.5f) << "bipolar: the middle";
 }
 
@@ -428,7 +424,7 @@ TEST(DraggablePoint, GrowsInSixTicksAndShrinksBack)
 {
     DraggablePoint point("Point 0", nullptr, 0, {13, 13});
     point.UpdateLayout();
-    const juce::MouseEvent e = Event(point, {13.0f, 13.0f}, {13.0f, 13.0f}, {});
+    const juce::MouseEvent e = MouseEventOn(point, {13.0f, 13.0f}, {13.0f, 13.0f}, {});
     point.mouseEnter(e);
     int ticks = 0;
     while (point.isTimerRunning() && ticks < 20) {

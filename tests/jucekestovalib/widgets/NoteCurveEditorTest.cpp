@@ -84,19 +84,14 @@ struct NoteEditor
     }
 };
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
-void DragPoint(juce::Component& p, float dx, float dy)
+void DragHandle(juce::Component& p, float dx, float dy)
 {
     const juce::Point<float> c(16.0f, 16.0f);
-    p.mouseDown(Event(p, c, c));
-    p.mouseDrag(Event(p, c + juce::Point<float>(dx, dy), c));
-    p.mouseUp(Event(p, c + juce::Point<float>(dx, dy), c));
+    p.mouseDown(MouseEventOn(p, c, c));
+    p.mouseDrag(MouseEventOn(p, c + juce::Point<float>(dx, dy), c));
+    p.mouseUp(MouseEventOn(p, c + juce::Point<float>(dx, dy), c));
 }
 
 TEST(NoteCurveEditor, RendersEachNoteAtTheCurvesHeightThere)
@@ -109,7 +104,7 @@ TEST(NoteCurveEditor, RendersEachNoteAtTheCurvesHeightThere)
     for (const Case& c : {Case{"straight", 0.0f}, Case{"bent", 4.0f}, Case{"bent back", -6.0f}}) {
         NoteEditor e(ThreePoints(c.bend));
         ASSERT_EQ(e.editor->GetPointCount(), 3);
-        DragPoint(*e.editor->GetPoint(1), 0.0f, 0.0f); // writes the blocks without moving anything
+        DragHandle(*e.editor->GetPoint(1), 0.0f, 0.0f); // writes the blocks without moving anything
         const std::vector<float> notes = e.Notes();
         const double x0 = 0, y0 = 166, x1 = 190, y1 = 66, x2 = 381, y2 = 166;
         for (const int note : {0, 10, 31, 50, 63, 64, 90, 126, 127}) {
@@ -129,7 +124,7 @@ TEST(NoteCurveEditor, RendersEachNoteAtTheCurvesHeightThere)
 TEST(NoteCurveEditor, ADragWritesTheWholeCurveBlock)
 {
     NoteEditor e(ThreePoints());
-    DragPoint(*e.editor->GetPoint(1), -40.0f, 50.0f);
+    DragHandle(*e.editor->GetPoint(1), -40.0f, 50.0f);
     const NoteCurveEditor::NoteCurveData written = e.Curve();
     EXPECT_EQ(written.count, 3);
     EXPECT_NEAR(written.x[1], 150.0f / 381.0f, 1e-6f);
@@ -139,9 +134,9 @@ TEST(NoteCurveEditor, ADragWritesTheWholeCurveBlock)
     // A bent handle writes its bend.
     auto& handle = *e.editor->GetSegment(0);
     const juce::Point<float> mid(handle.getWidth() / 2.0f, handle.getHeight() / 2.0f);
-    handle.mouseDown(Event(handle, mid, mid));
-    handle.mouseDrag(Event(handle, mid + juce::Point<float>(0.0f, 50.0f), mid));
-    handle.mouseUp(Event(handle, mid + juce::Point<float>(0.0f, 50.0f), mid));
+    handle.mouseDown(MouseEventOn(handle, mid, mid));
+    handle.mouseDrag(MouseEventOn(handle, mid + juce::Point<float>(0.0f, 50.0f), mid));
+    handle.mouseUp(MouseEventOn(handle, mid + juce::Point<float>(0.0f, 50.0f), mid));
     EXPECT_NEAR(std::fabs(e.Curve().curve[0]), std::expm1(1.0), 1e-4);
 }
 
@@ -183,7 +178,7 @@ TEST(NoteCurveEditor, APlayedNoteGlowsAndFades)
 TEST(NoteCurveEditor, NeedsItsParameters)
 {
     NoteEditor quiet(ThreePoints(), false);
-    DragPoint(*quiet.editor->GetPoint(1), 0.0f, 10.0f);
+    DragHandle(*quiet.editor->GetPoint(1), 0.0f, 10.0f);
     EXPECT_EQ(quiet.model[kProcessor].writes, 0) << "without send-to-processor no note block is written";
 
     Model model;

@@ -14,7 +14,7 @@ using namespace Kestova::JuceKestovaLib;
 
 namespace {
 
-ResultListAttributes Attributes()
+ResultListAttributes ListAttributes()
 {
     ResultListAttributes a;
     a.mFont = "DejaVu Sans";
@@ -43,7 +43,7 @@ public:
 class List : public ResultList, public ResultList::IListener
 {
 public:
-    explicit List(Rows& rows) : ResultList("List", Attributes(), rows)
+    explicit List(Rows& rows) : ResultList("List", ListAttributes(), rows)
     {
         mColumns.resize(1);
         mColumns[0].mRelativeWidth = 1.0f;
@@ -209,7 +209,7 @@ TEST(ResultList, AListInAZoomableScrollsThroughItsViewport)
 TEST(UndoSystemDisplayList, RowsFollowTheHistoryAndAClickGoesToThatState)
 {
     History history;
-    ProbedHistoryList list("History", &history, Attributes());
+    ProbedHistoryList list("History", &history, ListAttributes());
     list.setBounds(0, 0, 200, 100);
     list.UpdateAfterChildrenLoading();
     EXPECT_EQ(list.GetTexts(), (std::vector<std::string>{"Initial State"}));
@@ -252,7 +252,7 @@ public:
 class TwoColumnHeader : public ResultListHeader
 {
 public:
-    TwoColumnHeader() : ResultListHeader("H", Attributes())
+    TwoColumnHeader() : ResultListHeader("H", ListAttributes())
     {
         mColumns.resize(2);
         mColumns[0].mTitle = "Name";

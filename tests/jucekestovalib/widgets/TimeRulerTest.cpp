@@ -23,12 +23,7 @@ using Kestova::JuceKestovaLib::SyncedTimeRuler;
 using Kestova::JuceKestovaLib::SyncedTimeRulerControlled;
 using Kestova::JuceKestovaLib::TimeRuler;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // A ruler 400 x 40 with a 20-pixel band in a 400-pixel window; every "ZoomChanged" is recorded.
 struct Ruler
@@ -62,10 +57,10 @@ struct Ruler
     // A press at (x, y) and drag steps through `path` (positions in the ruler at the press).
     void Drag(juce::Point<float> down, const std::vector<juce::Point<float>>& path)
     {
-        ruler->mouseDown(Event(*ruler, down, down));
+        ruler->mouseDown(MouseEventOn(*ruler, down, down));
         for (const juce::Point<float> at : path)
-            ruler->mouseDrag(Event(*ruler, at, down));
-        ruler->mouseUp(Event(*ruler, path.empty() ? down : path.back(), down));
+            ruler->mouseDrag(MouseEventOn(*ruler, at, down));
+        ruler->mouseUp(MouseEventOn(*ruler, path.empty() ? down : path.back(), down));
     }
     template <typename... Args>
     void CallSlot(const std::string& name, Args... args)

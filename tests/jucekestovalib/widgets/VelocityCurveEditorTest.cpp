@@ -34,19 +34,14 @@ float Step(int steps) { return static_cast<float>(steps) * 0.007874016f; }
 std::uint32_t XId(int point) { return kFirstPair + 2 * static_cast<std::uint32_t>(point); }
 std::uint32_t YId(int point) { return XId(point) + 1; }
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down,
-                       juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
-void Drag(DraggablePoint& p, float dx, float dy)
+void DragBy(DraggablePoint& p, float dx, float dy)
 {
     const juce::Point<float> c(static_cast<float>(p.getWidth()) / 2.0f, static_cast<float>(p.getHeight()) / 2.0f);
-    p.mouseDown(Event(p, c, c));
-    p.mouseDrag(Event(p, c + juce::Point<float>(dx, dy), c));
-    p.mouseUp(Event(p, c + juce::Point<float>(dx, dy), c, {}));
+    p.mouseDown(MouseEventOn(p, c, c));
+    p.mouseDrag(MouseEventOn(p, c + juce::Point<float>(dx, dy), c));
+    p.mouseUp(MouseEventOn(p, c + juce::Point<float>(dx, dy), c, {}));
 }
 
 // 254 x 127 pixels: a step of 1/127 is two pixels across and one down.
@@ -99,14 +94,14 @@ TEST(BasicCurveEditor, StartsWithTwoPointsOfFiftyPixelsAndKeepsTheEnds)
     for (int i : {0, 1}) {
         auto& point = editor->GetPoint(i);
         const juce::Point<float> c(25.0f, 25.0f);
-        point.mouseDown(Event(point, c, c, juce::ModifierKeys::rightButtonModifier));
-        point.mouseUp(Event(point, c, c, {}));
+        point.mouseDown(MouseEventOn(point, c, c, juce::ModifierKeys::rightButtonModifier));
+        point.mouseUp(MouseEventOn(point, c, c, {}));
     }
     EXPECT_EQ(editor->GetPointCount(), 2);
     // Dragging the fixed ends sideways moves them only up and down.
-    Drag(editor->GetPoint(0), 80.0f, 40.0f);
+    DragBy(editor->GetPoint(0), 80.0f, 40.0f);
     EXPECT_EQ(editor->GetPointCentre(0), juce::Point<int>(0, 41));
-    Drag(editor->GetPoint(1), -80.0f, 500.0f);
+    DragBy(editor->GetPoint(1), -80.0f, 500.0f);
     EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 100)) << "y stays inside the editor";
 }
 
@@ -116,16 +111,16 @@ TEST(BasicCurveEditor, APressAddsAPointThatTheSameGestureDragsBetweenItsNeighbou
     editor->setBounds(0, 0, 200, 100);
     editor->UpdateAfterChildrenLoading();
     const juce::Point<float> at(100.0f, 50.0f);
-    editor->mouseDown(Event(*editor, at, at));
+    editor->mouseDown(MouseEventOn(*editor, at, at));
     ASSERT_EQ(editor->GetPointCount(), 3);
     EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(100, 50));
-    editor->mouseDrag(Event(*editor, at + juce::Point<float>(300.0f, -20.0f), at));
-    editor->mouseUp(Event(*editor, at + juce::Point<float>(300.0f, -20.0f), at, {}));
+    editor->mouseDrag(MouseEventOn(*editor, at + juce::Point<float>(300.0f, -20.0f), at));
+    editor->mouseUp(MouseEventOn(*editor, at + juce::Point<float>(300.0f, -20.0f), at, {}));
     EXPECT_EQ(editor->GetPointCentre(1), juce::Point<int>(200, 30)) << "stops at the next point's centre";
     // A right press removes a middle point.
     auto& middle = editor->GetPoint(1);
     const juce::Point<float> c(25.0f, 25.0f);
-    middle.mouseDown(Event(middle, c, c, juce::ModifierKeys::rightButtonModifier));
+    middle.mouseDown(MouseEventOn(middle, c, c, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ(editor->GetPointCount(), 2);
 }
 
@@ -137,8 +132,8 @@ TEST(BasicCurveEditor, NoPressAddsAPointPastTheMaximum)
     editor->SetMaxPoints(3);
     for (float x : {50.0f, 120.0f}) {
         const juce::Point<float> at(x, 40.0f);
-        editor->mouseDown(Event(*editor, at, at));
-        editor->mouseUp(Event(*editor, at, at, {}));
+        editor->mouseDown(MouseEventOn(*editor, at, at));
+        editor->mouseUp(MouseEventOn(*editor, at, at, {}));
     }
     EXPECT_EQ(editor->GetPointCount(), 3);
 }
@@ -149,8 +144,8 @@ TEST(BasicCurveEditor, AResizeScalesThePointsAndKeepsTheirPlaces)
     editor->setBounds(0, 0, 200, 100);
     editor->UpdateAfterChildrenLoading();
     const juce::Point<float> at(100.0f, 50.0f);
-    editor->mouseDown(Event(*editor, at, at));
-    editor->mouseUp(Event(*editor, at, at, {}));
+    editor->mouseDown(MouseEventOn(*editor, at, at));
+    editor->mouseUp(MouseEventOn(*editor, at, at, {}));
     editor->setBounds(0, 0, 400, 150);
     editor->UpdateLayout();
     EXPECT_EQ(editor->GetPoint(1).getWidth(), 76) << "75 rounded up to even";
@@ -165,7 +160,7 @@ TEST(VelocityCurveEditor, DraggingAPointWritesEveryPointInStepsOf127th)
     e.Set(YId(1), 0.5f);
     ASSERT_EQ(e.editor->GetPointCount(), 3);
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(127, 63));
-    Drag(e.editor->GetPoint(1), 21.0f, 30.0f);
+    DragBy(e.editor->GetPoint(1), 21.0f, 30.0f);
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(148, 93));
     EXPECT_FLOAT_EQ(e.model[kCount].value, 3.0f / kPairs);
     EXPECT_FLOAT_EQ(e.model[XId(1)].value, 74.0f * 0.007874016f) << "148 / 254 x 127 = 74";
@@ -203,8 +198,8 @@ TEST(VelocityCurveEditor, APressOnTheEmptyAreaAtTheMaximumWritesButAddsNothing)
     for (int p = 0; p < kPairs; ++p)
         e.model[XId(p)].writes = 0;
     const juce::Point<float> at(60.0f, 60.0f);
-    e.editor->mouseDown(Event(*e.editor, at, at));
-    e.editor->mouseUp(Event(*e.editor, at, at, {}));
+    e.editor->mouseDown(MouseEventOn(*e.editor, at, at));
+    e.editor->mouseUp(MouseEventOn(*e.editor, at, at, {}));
     EXPECT_EQ(e.editor->GetPointCount(), kPairs);
     EXPECT_EQ(e.model[XId(0)].writes, 1) << "the curve is written all the same";
 }
@@ -265,19 +260,19 @@ TEST(VelocityCurveEditor, WithAnInsetTheAxesRunInsideItAndADragStillReachesBothE
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 127, kInset + 63));
     // A drag writes the place on the axes in steps of 1/127, and one past any edge stops on the
     // inset line: exactly 0 or 127.
-    Drag(e.editor->GetPoint(1), 20.0f, 30.0f);
+    DragBy(e.editor->GetPoint(1), 20.0f, 30.0f);
     EXPECT_EQ(e.editor->GetPointCentre(1), juce::Point<int>(kInset + 147, kInset + 93));
     EXPECT_FLOAT_EQ(e.model[XId(1)].value, Step(74)) << "147 / 254 x 127 = 73.5, to 74";
     EXPECT_FLOAT_EQ(e.model[YId(1)].value, Step(34)) << "(1 - 93 / 127) x 127 = 34";
-    Drag(e.editor->GetPoint(1), 0.0f, 500.0f);
+    DragBy(e.editor->GetPoint(1), 0.0f, 500.0f);
     EXPECT_EQ(e.editor->GetPointCentre(1).y, kInset + kHeight);
     EXPECT_EQ(e.model[YId(1)].value, 0.0f) << "the bottom inset line is 0";
-    Drag(e.editor->GetPoint(2), 0.0f, 500.0f);
-    Drag(e.editor->GetPoint(2), 0.0f, -500.0f);
+    DragBy(e.editor->GetPoint(2), 0.0f, 500.0f);
+    DragBy(e.editor->GetPoint(2), 0.0f, -500.0f);
     EXPECT_EQ(e.editor->GetPointCentre(2), juce::Point<int>(kInset + kWidth, kInset));
     EXPECT_EQ(e.model[YId(2)].value, Step(127)) << "the top inset line is 127";
     EXPECT_EQ(e.model[XId(2)].value, Step(127));
-    Drag(e.editor->GetPoint(0), -500.0f, -500.0f);
+    DragBy(e.editor->GetPoint(0), -500.0f, -500.0f);
     EXPECT_EQ(e.editor->GetPointCentre(0), juce::Point<int>(kInset, kInset));
     EXPECT_EQ(e.model[XId(0)].value, 0.0f);
     EXPECT_EQ(e.model[YId(0)].value, Step(127));

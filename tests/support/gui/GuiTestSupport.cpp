@@ -119,6 +119,14 @@ MouseEventBuilder& MouseEventBuilder::Dragged(bool wasDragged)
     return *this;
 }
 
+juce::MouseEvent MouseEventOn(juce::Component& component, juce::Point<float> at, juce::Point<float> down,
+                              juce::ModifierKeys mods, int clicks)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &component, &component, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(),
+                            clicks, at != down);
+}
+
 juce::MouseEvent MouseEventBuilder::Build() const
 {
     const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();

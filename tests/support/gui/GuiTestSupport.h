@@ -53,6 +53,11 @@ bool WritePng(const juce::Image& image, const std::filesystem::path& path);
 
 // ---- Mouse events ----------------------------------------------------------------------------
 
+// One event of the main mouse source on `component`: the pointer at `at`, the button gone down at
+// `down` (dragged when the two differ), no pressure, orientation or tilt.
+juce::MouseEvent MouseEventOn(juce::Component& component, juce::Point<float> at, juce::Point<float> down,
+                              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1);
+
 // Builds juce::MouseEvents for one component (positions in its coordinates) and delivers them by
 // calling the component's handlers directly, as if from the main mouse source.
 class MouseEventBuilder

@@ -81,7 +81,7 @@ std::string LearnFile(bool withAssignment)
 }
 
 // Mean square of the part of x[offset .. offset + n) above `hz` (n a power of two).
-double PowerAbove(const Signal& x, std::size_t offset, std::size_t n, double hz)
+double PowerAboveFrom(const Signal& x, std::size_t offset, std::size_t n, double hz)
 {
     const Spectrum spectrum = PowerSpectrum(x, kRate, offset, n, Window::Hann);
     double above = 0.0;
@@ -117,8 +117,8 @@ protected:
         }
         // Windows of 2^15 frames (0.68 s) before (0.7 ..) and after (1.75 ..) the move at 1.5 s.
         const std::size_t n = 32768;
-        const double before = PowerAbove(take.left, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
-        const double after = PowerAbove(take.left, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
+        const double before = PowerAboveFrom(take.left, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
+        const double after = PowerAboveFrom(take.left, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
         // The partials above 2 kHz carry real power: well over -50 dBFS with the controller's
         // filter wide open, over -60 dBFS at the patch's own cutoff.
         EXPECT_GT(10.0 * std::log10(before), withAssignment ? -50.0 : -60.0) << run.output;
@@ -177,8 +177,8 @@ TEST_F(MidiControllerThroughHost, AControllerInsideProcessIsLearnedAndThenDrives
         const StereoTake take = ReadWav(wav);
         ASSERT_TRUE(take.ok) << run.output;
         const std::size_t n = 32768;
-        const double open = PowerAbove(take.left, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
-        const double closed = PowerAbove(take.left, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
+        const double open = PowerAboveFrom(take.left, static_cast<std::size_t>(0.7 * kRate), n, 2000.0);
+        const double closed = PowerAboveFrom(take.left, static_cast<std::size_t>(1.75 * kRate), n, 2000.0);
         const double drop = 10.0 * std::log10(open / std::max(closed, 1e-30));
         if (c.drives)
             EXPECT_GE(drop, 20.0) << "the learned controller did not move the cutoff";

@@ -97,7 +97,7 @@ void MakePreset(const fs::path& state, const fs::path& preset, const std::string
 }
 
 // The user's MIDI learn file: two controllers of channel 1 on the keyboard's preset buttons.
-std::string LearnFile()
+std::string SteppingLearnFile()
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<defaultmidiconfig name=\"Desk\"/>\n"
            "<midiconfig name=\"Desk\">\n"
@@ -129,7 +129,7 @@ Measure MeasureNote(const Signal& x, double from)
     return m;
 }
 
-std::string At(const fs::path& path)
+std::string PresetAt(const fs::path& path)
 {
     return Quote(path.string());
 }
@@ -160,8 +160,8 @@ protected:
             for (const auto& [name, change] : kPresets) {
                 const fs::path state = shared->work.Path() / (name + ".state");
                 const HostRun made = RunHost(shared->work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " +
-                                                                      At(shared->work.Path() / "x.wav") + " 48000 512 0.05 " +
-                                                                      change + " --save-state " + At(state));
+                                                                      PresetAt(shared->work.Path() / "x.wav") + " 48000 512 0.05 " +
+                                                                      change + " --save-state " + PresetAt(state));
                 ASSERT_EQ(made.status, 0) << made.output;
                 ASSERT_NO_FATAL_FAILURE(MakePreset(state, shared->steps / name, name));
             }
@@ -176,7 +176,7 @@ protected:
             fs::create_directories(factory);
             fs::copy_file(shared->steps / name, factory / name);
             ZephTest::ScopedEnv onlyThisPreset("ZEPH_PROGRAMDATA", own.c_str());
-            const HostRun run = RunHost(shared->work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + At(wav) +
+            const HostRun run = RunHost(shared->work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + PresetAt(wav) +
                                                                  " 48000 512 1.0 --note 57:100:0.2:0.8");
             ASSERT_EQ(run.status, 0) << run.output;
             const StereoTake take = ReadWav(wav.string());
@@ -244,7 +244,7 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
     fs::create_directories(bundle / "Contents" / "tmp");
-    ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", LearnFile());
+    ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", SteppingLearnFile());
     using Bytes = std::vector<std::uint8_t>;
     // A first note with the plug-in's own sound, so that every measured note follows another one.
     const double noteAt[] = {1.7, 3.2, 4.7, 6.2};
@@ -260,7 +260,7 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
                 {6.20, Bytes{0x90, kNote, 0x64}},       {6.80, Bytes{0x80, kNote, 0x40}}});
     const fs::path wav = work.Path() / "steps.wav";
     ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", programData.c_str());
-    const HostRun run = RunHost(work.Path(), "render " + At(bundle) + " " + At(wav) +
+    const HostRun run = RunHost(work.Path(), "render " + PresetAt(bundle) + " " + PresetAt(wav) +
                                                  " 48000 512 7.2 --midi steps.mid --wait-loads --compare-display-after");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.All("load").size(), 4u) << run.output;
@@ -324,7 +324,7 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
                 {6.20, Bytes{0x90, kNote, 0x64}}, {6.80, Bytes{0x80, kNote, 0x40}}});
     const fs::path wav = work.Path() / "songs.wav";
     ZephTest::ScopedEnv withPresets("ZEPH_PROGRAMDATA", shared->programData.c_str());
-    const HostRun run = RunHost(work.Path(), "render " + At(bundle) + " " + At(wav) +
+    const HostRun run = RunHost(work.Path(), "render " + PresetAt(bundle) + " " + PresetAt(wav) +
                                                  " 48000 512 7.2 --midi songs.mid --wait-loads --compare-display-after");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.All("load").size(), 4u) << run.output;

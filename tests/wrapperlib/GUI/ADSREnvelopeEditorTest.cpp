@@ -41,23 +41,19 @@ using ScreenTest::CloseShownScreen;
 using ScreenTest::OnMessageThread;
 using ScreenTest::StartPlaying;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // A press in the middle of the point, a drag by (dx, dy) in steps and the release there.
 void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys keys = {})
 {
     const juce::Point<float> down(static_cast<float>(point.getWidth()) / 2.0f, static_cast<float>(point.getHeight()) / 2.0f);
     const juce::ModifierKeys held = keys.withFlags(juce::ModifierKeys::leftButtonModifier);
-    point.mouseDown(Event(point, down, down, held));
+    point.mouseDown(MouseEventOn(point, down, down, held));
     for (int step = 1; step <= 4; ++step) {
         const juce::Point<float> at = down + juce::Point<float>(dx, dy) * (static_cast<float>(step) / 4.0f);
-        point.mouseDrag(Event(point, at, down, held));
+        point.mouseDrag(MouseEventOn(point, at, down, held));
     }
-    point.mouseUp(Event(point, down + juce::Point<float>(dx, dy), down, keys));
+    point.mouseUp(MouseEventOn(point, down + juce::Point<float>(dx, dy), down, keys));
 }
 
 constexpr double kRate = 48000.0;

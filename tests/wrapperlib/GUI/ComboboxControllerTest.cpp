@@ -5,6 +5,7 @@
 // as a user would. Each state is measured in what the engine plays: the chorus's sweeping delays
 // move the held note's spectrum, a dry note's stays put.
 
+#include "ScreenTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/widgets/Button.h"
@@ -41,10 +42,7 @@ using Kestova::JuceKestovaLib::UndoSystemDisplayList;
 using Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;

@@ -3,6 +3,7 @@
 // and parameter; after a move, Save writes the widget's new position into that GUI XML file.
 // The product's own screen declares no toolbar.
 
+#include "ScreenTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "basictools/xml/XmlTools.h"
 #include "support/TestSupport.h"
@@ -26,10 +27,7 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DebugToolbar;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 std::string ReadText(const std::string& path)
 {

@@ -4,6 +4,7 @@
 // the parameter changed by the controller shows its page; a new editor opens on the page the
 // parameter holds.
 
+#include "ScreenTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "support/gui/GuiTestSupport.h"
@@ -30,10 +31,7 @@ using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 using ZephGuiTest::PixelProbe;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 // A left click in the middle of the component as JUCE delivers it (the pointer counts as over it).
 void Click(SmartComponent& component)

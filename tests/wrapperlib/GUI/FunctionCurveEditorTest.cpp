@@ -9,6 +9,7 @@
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
+#include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -43,33 +44,29 @@ using ScreenTest::OnMessageThread;
 using ScreenTest::StartPlaying;
 using ScreenTest::DifferenceDb;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 // A press in the middle of the point, a drag by (dx, dy) in steps and the release there.
 void DragPoint(DraggablePoint& point, float dx, float dy, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
 {
     const juce::Point<float> down(static_cast<float>(point.getWidth()) / 2.0f, static_cast<float>(point.getHeight()) / 2.0f);
-    point.mouseDown(Event(point, down, down, button));
+    point.mouseDown(MouseEventOn(point, down, down, button));
     for (int step = 1; step <= 4; ++step) {
         const juce::Point<float> at = down + juce::Point<float>(dx, dy) * (static_cast<float>(step) / 4.0f);
-        point.mouseDrag(Event(point, at, down, button));
+        point.mouseDrag(MouseEventOn(point, at, down, button));
     }
     const juce::Point<float> end = down + juce::Point<float>(dx, dy);
-    point.mouseUp(Event(point, end, down, {}));
+    point.mouseUp(MouseEventOn(point, end, down, {}));
 }
 
 void Click(SmartComponent& c)
 {
     const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
     c.SetForcedHighlight(true);
-    c.mouseEnter(Event(c, p, p, {}));
-    c.mouseDown(Event(c, p, p, juce::ModifierKeys::leftButtonModifier));
-    c.mouseUp(Event(c, p, p, {}));
-    c.mouseExit(Event(c, p, p, {}));
+    c.mouseEnter(MouseEventOn(c, p, p, {}));
+    c.mouseDown(MouseEventOn(c, p, p, juce::ModifierKeys::leftButtonModifier));
+    c.mouseUp(MouseEventOn(c, p, p, {}));
+    c.mouseExit(MouseEventOn(c, p, p, {}));
     c.SetForcedHighlight(false);
 }
 
@@ -77,11 +74,11 @@ void Click(SmartComponent& c)
 void DragPin(SmartComponent& pin, float dx)
 {
     const juce::Point<float> down(static_cast<float>(pin.getWidth()) / 2.0f, static_cast<float>(pin.getHeight()) / 2.0f);
-    pin.mouseDown(Event(pin, down, down, juce::ModifierKeys::leftButtonModifier));
+    pin.mouseDown(MouseEventOn(pin, down, down, juce::ModifierKeys::leftButtonModifier));
     for (int step = 1; step <= 4; ++step)
-        pin.mouseDrag(Event(pin, down + juce::Point<float>(dx * static_cast<float>(step) / 4.0f, 0.0f), down,
+        pin.mouseDrag(MouseEventOn(pin, down + juce::Point<float>(dx * static_cast<float>(step) / 4.0f, 0.0f), down,
                             juce::ModifierKeys::leftButtonModifier));
-    pin.mouseUp(Event(pin, down + juce::Point<float>(dx, 0.0f), down, {}));
+    pin.mouseUp(MouseEventOn(pin, down + juce::Point<float>(dx, 0.0f), down, {}));
 }
 
 constexpr double kRate = 48000.0;
@@ -352,8 +349,8 @@ TEST_F(FunctionCurveEditor, AddingAndRemovingAPointAreOneUndoStepEach)
         const int inset = editor->HandleInset();
         const juce::Point<float> at(static_cast<float>(inset) + static_cast<float>(editor->getWidth() - 2 * inset) / 4.0f,
                                     static_cast<float>(editor->getHeight()) * 0.75f);
-        editor->mouseDown(Event(*editor, at, at, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseUp(Event(*editor, at, at, {}));
+        editor->mouseDown(MouseEventOn(*editor, at, at, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseUp(MouseEventOn(*editor, at, at, {}));
         afterAdd = undo->GetSize();
         addText = undo->GetTransactionText(afterAdd);
     });
@@ -403,9 +400,9 @@ TEST_F(FunctionCurveEditor, APressAndDragThatAddsAPointIsOneUndoStep)
         const float w = static_cast<float>(editor->getWidth() - 2 * inset);
         const juce::Point<float> down(static_cast<float>(inset) + w / 4.0f, static_cast<float>(editor->getHeight()) * 0.75f);
         const juce::Point<float> moved(down.x + w / 8.0f, static_cast<float>(editor->getHeight()) * 0.4f);
-        editor->mouseDown(Event(*editor, down, down, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseDrag(Event(*editor, moved, down, juce::ModifierKeys::leftButtonModifier));
-        editor->mouseUp(Event(*editor, moved, down, {}));
+        editor->mouseDown(MouseEventOn(*editor, down, down, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseDrag(MouseEventOn(*editor, moved, down, juce::ModifierKeys::leftButtonModifier));
+        editor->mouseUp(MouseEventOn(*editor, moved, down, {}));
         after = undo->GetSize();
         text = undo->GetTransactionText(after);
     });

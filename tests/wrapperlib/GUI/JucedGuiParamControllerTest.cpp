@@ -3,6 +3,7 @@
 // (begin, performs, end), and values set by the host, or played into the audio side, move the
 // widget only on JUCE's message thread.
 
+#include "ScreenTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -99,10 +100,7 @@ public:
     }
 };
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 class RealControllerBinding : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 // The message line: the widget under the pointer, or dragged, shows "name: value" over the logo
 // and tabs, and the line goes when the pointer leaves. Probed in snapshots of the header.
 
+#include "ScreenTestSupport.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
@@ -41,10 +42,7 @@ const juce::Colour kTrack(0xFF2E343Cu); // their tracks ("COL_TRACK")
 const juce::Colour kLine(0xFF1F4A4Au);  // the message line ("COL_BTNON")
 const juce::Colour kHead(0xFF181B20u);  // the header ("COL_HEAD")
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallInTheSilence)
 {

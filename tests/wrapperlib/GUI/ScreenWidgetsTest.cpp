@@ -46,21 +46,16 @@ using ScreenTest::BuildShownScreen;
 using ScreenTest::CloseShownScreen;
 using ScreenTest::OnMessageThread;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods,
-                       int clicks = 1)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), clicks, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 void Click(SmartComponent& c)
 {
     const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, static_cast<float>(c.getHeight()) / 2.0f);
     c.SetForcedHighlight(true);
-    c.mouseEnter(Event(c, p, p, {}));
-    c.mouseDown(Event(c, p, p, juce::ModifierKeys::leftButtonModifier));
-    c.mouseUp(Event(c, p, p, {}));
-    c.mouseExit(Event(c, p, p, {}));
+    c.mouseEnter(MouseEventOn(c, p, p, {}));
+    c.mouseDown(MouseEventOn(c, p, p, juce::ModifierKeys::leftButtonModifier));
+    c.mouseUp(MouseEventOn(c, p, p, {}));
+    c.mouseExit(MouseEventOn(c, p, p, {}));
     c.SetForcedHighlight(false);
 }
 
@@ -195,12 +190,12 @@ TEST_F(ScreenWidgets, TheFunctionRulerZoomsAndScrollsTheCurve)
         const juce::Point<float> down(static_cast<float>(point->getWidth()) / 2.0f,
                                       static_cast<float>(point->getHeight()) / 2.0f);
         const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
-        point->mouseDown(Event(*point, down, down, left));
+        point->mouseDown(MouseEventOn(*point, down, down, left));
         for (int step = 1; step <= 6; ++step)
-            point->mouseDrag(Event(*point, down + juce::Point<float>(50.0f * static_cast<float>(step), 0.0f), down, left));
+            point->mouseDrag(MouseEventOn(*point, down + juce::Point<float>(50.0f * static_cast<float>(step), 0.0f), down, left));
         EXPECT_LT(ruler.getX(), 0) << "the ruler scrolled";
         EXPECT_EQ(curve.getX(), ruler.getX()) << "and the curve with it";
-        point->mouseUp(Event(*point, down + juce::Point<float>(300.0f, 0.0f), down, {}));
+        point->mouseUp(MouseEventOn(*point, down + juce::Point<float>(300.0f, 0.0f), down, {}));
         const float after = controller->GetParamFloat(Id("Func1_PointX2"));
         EXPECT_GT(after, before + 300.0f / static_cast<float>(curve.getWidth() - 2 * inset) - 0.01f)
             << "the point went where dragged";
@@ -240,9 +235,9 @@ TEST_F(ScreenWidgets, TheFunctionCurveScrollsOnlyOnceAPointLeavesTheVisibleAxis)
                                       static_cast<float>(point->getHeight()) / 2.0f);
         const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
         const int start = shownX();
-        point->mouseDown(Event(*point, down, down, left));
+        point->mouseDown(MouseEventOn(*point, down, down, left));
         const auto dragTo = [&](int x) {
-            point->mouseDrag(Event(*point, down + juce::Point<float>(static_cast<float>(x - start), 0.0f), down, left));
+            point->mouseDrag(MouseEventOn(*point, down + juce::Point<float>(static_cast<float>(x - start), 0.0f), down, left));
         };
         const int axisEnd = rulerWindow.getRight();
         dragTo(axisEnd - 12);
@@ -253,7 +248,7 @@ TEST_F(ScreenWidgets, TheFunctionCurveScrollsOnlyOnceAPointLeavesTheVisibleAxis)
         EXPECT_LT(ruler.getX(), 0) << "past the axis' end, in the inset: the ruler scrolls";
         EXPECT_EQ(curve.getX(), ruler.getX()) << "and the curve with it";
         EXPECT_LE(shownX(), axisEnd) << "the point back at the axis' end";
-        point->mouseUp(Event(*point, down + juce::Point<float>(static_cast<float>(axisEnd + 6 - start), 0.0f), down, {}));
+        point->mouseUp(MouseEventOn(*point, down + juce::Point<float>(static_cast<float>(axisEnd + 6 - start), 0.0f), down, {}));
         CallSlot(ruler, "ResetZoom");
     });
 }
@@ -278,7 +273,7 @@ TEST_F(ScreenWidgets, TheSustainPointIsUnmarkedWhileRangeIsOff)
         DraggablePoint* point = curve.GetPoint(1);
         ASSERT_NE(point, nullptr);
         const juce::Point<float> p(static_cast<float>(point->getWidth()) / 2.0f, static_cast<float>(point->getHeight()) / 2.0f);
-        point->mouseDoubleClick(Event(*point, p, p, juce::ModifierKeys::leftButtonModifier, 2));
+        point->mouseDoubleClick(MouseEventOn(*point, p, p, juce::ModifierKeys::leftButtonModifier, 2));
         EXPECT_FALSE(curve.GetPin(0).isVisible());
     });
     EXPECT_FLOAT_EQ(Value("Func1_LoopEnd"), loopEnd) << "a double click sets no sustain point";

@@ -35,7 +35,7 @@ using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 using ScreenTest::OnMessageThread;
 using ScreenTest::DifferenceDb;
 
-juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+juce::MouseEvent PanelAt(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     const juce::Point<float> p(static_cast<float>(c.getWidth()) / 2.0f, y);
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -48,10 +48,10 @@ void Click(SmartComponent& c)
 {
     const float y = static_cast<float>(c.getHeight()) / 2.0f;
     c.SetForcedHighlight(true);
-    c.mouseEnter(At(c, y, {}));
-    c.mouseDown(At(c, y));
-    c.mouseUp(At(c, y, {}));
-    c.mouseExit(At(c, y, {}));
+    c.mouseEnter(PanelAt(c, y, {}));
+    c.mouseDown(PanelAt(c, y));
+    c.mouseUp(PanelAt(c, y, {}));
+    c.mouseExit(PanelAt(c, y, {}));
     c.SetForcedHighlight(false);
 }
 
@@ -165,10 +165,10 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
         Click(Find("Function Partials_Item_2"));
         EXPECT_EQ(undo->GetSize(), steps) << "choosing the function shown is no edit of the sound";
         auto& knob = Find("Function Rate");
-        knob.mouseDown(At(knob, 20));
-        knob.mouseDrag(At(knob, 0));
-        knob.mouseDrag(At(knob, -60));
-        knob.mouseUp(At(knob, -60));
+        knob.mouseDown(PanelAt(knob, 20));
+        knob.mouseDrag(PanelAt(knob, 0));
+        knob.mouseDrag(PanelAt(knob, -60));
+        knob.mouseUp(PanelAt(knob, -60));
     });
     EXPECT_NEAR(Value("Func_Selected"), 1.0f / 3.0f, 1e-6f);
     EXPECT_GT(Value("Func2_RateUnSynced"), before2 + 0.05f) << "the drag reached function 2";
@@ -193,9 +193,9 @@ TEST_F(SectionPanel, ChoosingFunctionTwoMovesThePanelsKnobToFunctionTwo)
     OnMessageThread([&] {
         Click(Find("Function Partials_Item_1"));
         auto& knob = Find("Function Rate");
-        knob.mouseDown(At(knob, 20));
-        knob.mouseDrag(At(knob, 60));
-        knob.mouseUp(At(knob, 60));
+        knob.mouseDown(PanelAt(knob, 20));
+        knob.mouseDrag(PanelAt(knob, 60));
+        knob.mouseUp(PanelAt(knob, 60));
     });
     EXPECT_LT(Value("Func1_RateUnSynced"), before1);
 }

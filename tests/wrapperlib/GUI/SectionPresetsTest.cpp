@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 using ScreenTest::OnMessageThread;
 using ScreenTest::DifferenceDb;
 
-juce::MouseEvent At(juce::Component& c, float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+juce::MouseEvent PointAt(juce::Component& c, float x, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     const juce::Point<float> p(x, y);
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -55,10 +55,10 @@ void Click(SmartComponent& c)
     const float x = static_cast<float>(c.getWidth()) / 2.0f;
     const float y = static_cast<float>(c.getHeight()) / 2.0f;
     c.SetForcedHighlight(true);
-    c.mouseEnter(At(c, x, y, {}));
-    c.mouseDown(At(c, x, y));
-    c.mouseUp(At(c, x, y, {}));
-    c.mouseExit(At(c, x, y, {}));
+    c.mouseEnter(PointAt(c, x, y, {}));
+    c.mouseDown(PointAt(c, x, y));
+    c.mouseUp(PointAt(c, x, y, {}));
+    c.mouseExit(PointAt(c, x, y, {}));
     c.SetForcedHighlight(false);
 }
 
@@ -170,7 +170,7 @@ protected:
         });
         OnMessageThread([&] {
             auto& browser = Browser(section);
-            browser.mouseDown(At(browser, 10, 10));
+            browser.mouseDown(PointAt(browser, 10, 10));
         });
         LocalPresetComboboxBrowser::SetMenuRunner({});
         return entries;

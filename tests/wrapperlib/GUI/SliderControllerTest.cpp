@@ -3,6 +3,7 @@
 // double click each reach the host as one edit (begin, performs, end) with the values the slider
 // computes, and the controller holds the last of them; the engine plays what the knob was dragged to.
 
+#include "ScreenTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
@@ -73,10 +74,7 @@ private:
     std::vector<double> values;
 };
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                     int clicks = 1)

@@ -5,6 +5,7 @@
 // controller moves the feedback marker, and the main LFO's output, rendered by the engine with a
 // note held, drives a marker and a history range through the engine's feedback stream.
 
+#include "ScreenTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/widgets/sliders/FeatureCompositions.h"
@@ -67,10 +68,7 @@ private:
     std::map<Vst::ParamID, std::string> order;
 };
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ScreenTest::OnMessageThread;
 
 juce::MouseEvent At(juce::Component& c, float y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                     int clicks = 1)

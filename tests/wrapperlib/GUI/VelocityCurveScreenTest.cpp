@@ -6,6 +6,7 @@
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
+#include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
@@ -36,11 +37,7 @@ using ScreenTest::CloseShownScreen;
 using ScreenTest::OnMessageThread;
 using ScreenTest::StartPlaying;
 
-juce::MouseEvent Event(juce::Component& c, juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods)
-{
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-}
+using ZephGuiTest::MouseEventOn;
 
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
@@ -115,8 +112,8 @@ protected:
     {
         OnMessageThread([&] {
             const juce::Point<float> at(static_cast<float>(x), static_cast<float>(y));
-            editor->mouseDown(Event(*editor, at, at, juce::ModifierKeys::leftButtonModifier));
-            editor->mouseUp(Event(*editor, at, at, {}));
+            editor->mouseDown(MouseEventOn(*editor, at, at, juce::ModifierKeys::leftButtonModifier));
+            editor->mouseUp(MouseEventOn(*editor, at, at, {}));
         });
     }
 

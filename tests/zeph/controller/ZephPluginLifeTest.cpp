@@ -150,15 +150,15 @@ TEST_F(ZephPlugin, AProgramChangeIsTakenFromTheFirstSession)
     ASSERT_NO_FATAL_FAILURE(Start(session));
     auto& component = session.component;
     auto controller = Query<IEditController>(component);
-    ParamID programChange = kNoParamId;
-    for (int32 index = 0; index < controller->getParameterCount() && programChange == kNoParamId; ++index)
+    ParamID programChange = Steinberg::Vst::kNoParamId;
+    for (int32 index = 0; index < controller->getParameterCount() && programChange == Steinberg::Vst::kNoParamId; ++index)
     {
         ParameterInfo info{};
         ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
         if ((info.flags & ParameterInfo::kIsProgramChange) != 0)
             programChange = info.id;
     }
-    ASSERT_NE(programChange, kNoParamId);
+    ASSERT_NE(programChange, Steinberg::Vst::kNoParamId);
     EXPECT_EQ(controller->setParamNormalized(programChange, 5.0 / 127.0), kResultOk);
     EXPECT_EQ(controller->getParamNormalized(programChange), 0.0) << "taken as a program change, not stored";
     ASSERT_EQ(component->terminate(), kResultOk);

@@ -105,7 +105,7 @@ TEST(ZephThreads, HostAudioAndMessageThreadsTogether)
         if (round == 300) {
             Steinberg::MemoryStream given(state.data(), static_cast<TSize>(state.size()));
             EXPECT_EQ(component->setState(&given), kResultOk);
-            EXPECT_EQ(learn->armMidiLearn(kNoParamId), kResultOk);
+            EXPECT_EQ(learn->armMidiLearn(Steinberg::Vst::kNoParamId), kResultOk);
         }
         const ParamID id = moved[static_cast<std::size_t>(round) % half];
         const double value = (round % 11) / 10.0;

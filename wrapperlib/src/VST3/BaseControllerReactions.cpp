@@ -81,7 +81,7 @@ constexpr std::int32_t kKeyColourGrey = 17;
 constexpr float kRelativeCentre = 0.503937f;
 constexpr float kPressedKey = 100.0f / 127.0f;
 
-float FloatOf(const ParamValue& value)
+float ValueAsFloat(const ParamValue& value)
 {
     if (!value.HoldsData())
         return value.GetFloat();
@@ -136,7 +136,7 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
 {
     const std::uint32_t firstNote = GetMandatoryParamId(0, kKeyboardNote1);
     if (firstNote != kNoParamId && paramId >= firstNote && paramId < firstNote + kKeyboardNotes) {
-        ReactToKeyboardNote(static_cast<std::int32_t>(paramId - firstNote), FloatOf(value));
+        ReactToKeyboardNote(static_cast<std::int32_t>(paramId - firstNote), ValueAsFloat(value));
         return;
     }
 
@@ -164,12 +164,12 @@ void BaseController::ReactToParamChange(std::uint32_t paramId, const ParamValue&
     }
 
     // (No button decides key colours, so a handled button goes straight out.)
-    if (origin == static_cast<std::int32_t>(kChangeFromMidiController) && ReactToHardwareButton(id, FloatOf(value)))
+    if (origin == static_cast<std::int32_t>(kChangeFromMidiController) && ReactToHardwareButton(id, ValueAsFloat(value)))
         return;
 
     if (id == GetMandatoryParamId(0, kTakeOverMode)) {
         const BaseParameter* param = FindBaseParameter(id);
-        const std::int32_t mode = param != nullptr ? ItemIndex(FloatOf(value), param->GetItemCount()) : 0;
+        const std::int32_t mode = param != nullptr ? ItemIndex(ValueAsFloat(value), param->GetItemCount()) : 0;
         if (mode < 3)
             SetGlobalTakeoverMode(mode);
     } else if (id == GetMandatoryParamId(0, kMpeEnabled)) {
@@ -199,7 +199,7 @@ void BaseController::SendKeyColours(std::uint32_t id)
     // A parameter's value, 0 for a missing one or one that holds bytes (logged).
     const auto value = [this](std::uint32_t paramId) {
         const BaseParameter* param = paramId != kNoParamId ? FindBaseParameter(paramId) : nullptr;
-        return param != nullptr ? FloatOf(param->GetValue()) : 0.0f;
+        return param != nullptr ? ValueAsFloat(param->GetValue()) : 0.0f;
     };
 
     const std::uint32_t firstPlayable = mandatory(kFirstPlayableNote);
@@ -378,7 +378,7 @@ bool BaseController::ReactToHardwareButton(std::uint32_t id, float value)
             const std::uint32_t displayId = GetReservedInternalParamId(0, kInternalFilterDisplay);
             const BaseParameter* display = displayId != kNoParamId ? FindBaseParameter(displayId) : nullptr;
             const std::int32_t mode =
-                display != nullptr ? ItemIndex(FloatOf(display->GetValue()), display->GetItemCount()) : 0;
+                display != nullptr ? ItemIndex(ValueAsFloat(display->GetValue()), display->GetItemCount()) : 0;
             browser.SelectHardwareFilter(mode, snapshot);
         }
         break;
@@ -468,7 +468,7 @@ void BaseController::ReactToControllerChoice(const ParamValue& value, std::int32
     if (choice == nullptr)
         return;
     const std::vector<std::string>& names = choice->GetItemNames();
-    const std::int32_t index = ItemIndex(FloatOf(value), names.size());
+    const std::int32_t index = ItemIndex(ValueAsFloat(value), names.size());
     const std::string name = names.empty() ? std::string() : names[static_cast<std::size_t>(index)];
     // The controller's own configuration becomes the default one that MIDI learn falls back to.
     SetDefaultConfig(name);

@@ -30,7 +30,7 @@ constexpr const char* kSetupFunction = "Kestova::WrapperLib::BaseController::set
 constexpr const char* kInitFunction = "Kestova::WrapperLib::BaseController::InitProcessing";
 // Positions in the slot's tables of framework parameters.
 constexpr std::int32_t kMandatoryMultiCore = 21;
-constexpr std::int32_t kReservedInternalCpu = 6;
+constexpr std::int32_t kCpuReservedInternalParam = 6;
 // Audio needed before a waiting slot is released: 50 ms.
 constexpr double kHoldSeconds = 0.05;
 
@@ -151,7 +151,7 @@ bool ControllerProcessing::InitProcessing(SingleComponentEffect& effect)
                          Location(__FILE__, __LINE__, kInitFunction));
     }
     mProcessDataManager->SetUp(&mOwner);
-    mMixer->SetCpuParamId(static_cast<std::int32_t>(mOwner.GetReservedInternalParamId(0, kReservedInternalCpu)));
+    mMixer->SetCpuParamId(static_cast<std::int32_t>(mOwner.GetReservedInternalParamId(0, kCpuReservedInternalParam)));
 
     if (mPlugInsManager->GetSlotCount() < 1) {
         CLog::LogMessage("process", LOG_ERROR, "invalid processor slot id");

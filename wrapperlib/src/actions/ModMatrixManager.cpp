@@ -12,7 +12,7 @@ using namespace ActionForms;
 
 namespace {
 
-constexpr const char* kCreate = "Kestova::WrapperLib::ModMatrixManager::Create";
+constexpr const char* kModMatrixManagerCreate = "Kestova::WrapperLib::ModMatrixManager::Create";
 // A grid larger than this is a broken file, not a matrix.
 constexpr std::int32_t kMaxCount = 4096;
 
@@ -20,12 +20,12 @@ std::uint32_t ReadCount(const XmlNode* element, const char* name)
 {
     const XmlAttribute* attribute = Attr(element, name);
     if (attribute == nullptr)
-        throw CException(std::string("[ModMatrixManager] attribute ") + name + " missing", kCreate, __LINE__);
+        throw CException(std::string("[ModMatrixManager] attribute ") + name + " missing", kModMatrixManagerCreate, __LINE__);
     const std::int32_t value = LenientInt(Text(attribute));
     if (value < 1 || value > kMaxCount)
         throw CException(std::string("[ModMatrixManager] attribute ") + name + " must be between 1 and "
                              + std::to_string(kMaxCount) + ": " + Text(attribute),
-                         kCreate, __LINE__);
+                         kModMatrixManagerCreate, __LINE__);
     return static_cast<std::uint32_t>(value);
 }
 
@@ -60,14 +60,14 @@ std::unique_ptr<ModMatrixManager> ModMatrixManager::Create(const XmlNode* elemen
     for (int i = 0; i < 4; ++i) {
         children[i] = element->first_node(names[i]);
         if (children[i] == nullptr)
-            throw CException(std::string("[ModMatrixManager] node ") + names[i] + " missing", kCreate, __LINE__);
+            throw CException(std::string("[ModMatrixManager] node ") + names[i] + " missing", kModMatrixManagerCreate, __LINE__);
     }
     std::uint32_t* const ids[] = {&layout.firstAmountId, &layout.firstGuiSourceId, &layout.firstGuiDestinationId,
                                   &layout.firstGuiAmountId};
     for (int i = 0; i < 4; ++i) {
         const XmlAttribute* param = Attr(children[i], "param");
         if (param == nullptr)
-            throw CException(std::string("[ModMatrixManager] node ") + names[i] + " without param", kCreate, __LINE__);
+            throw CException(std::string("[ModMatrixManager] node ") + names[i] + " without param", kModMatrixManagerCreate, __LINE__);
         *ids[i] = resolve(Text(param));
     }
     return std::make_unique<ModMatrixManager>(controller, layout);

@@ -20,7 +20,7 @@ namespace DeclarativeUI = JuceKestovaLib::DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/VST3/BaseController";
+constexpr const char* kParamActionsReaderSource = "wrapperlib/src/VST3/BaseController";
 // Includes nest no deeper than this, loops or not.
 constexpr std::size_t kMaxIncludeDepth = 16;
 
@@ -41,7 +41,7 @@ void ReadDocument(const std::string& path, ActionsDocument& file)
             }
         }
     }
-    throw CException("Node (rootnode) required not defined ", kSource, __LINE__);
+    throw CException("Node (rootnode) required not defined ", kParamActionsReaderSource, __LINE__);
 }
 
 std::string CanonicalPath(const std::string& path)
@@ -131,7 +131,7 @@ void ParamActionsReader::CreateParamAction(std::int32_t slot, XmlNode* element,
     } else {
         std::unique_ptr<IParamAction> action = mProduct ? mProduct(element, slot, constants, resolve) : nullptr;
         if (action == nullptr)
-            throw CException("Unknown action: " + name, kSource, __LINE__);
+            throw CException("Unknown action: " + name, kParamActionsReaderSource, __LINE__);
         actions.push_back(std::move(action));
     }
 }
@@ -139,7 +139,7 @@ void ParamActionsReader::CreateParamAction(std::int32_t slot, XmlNode* element,
 void ParamActionsReader::ReadIncludedFile(std::int32_t slot, const XmlNode* include,
                                           DeclarativeUI::ConstantTables& constants, ParamActionList& actions)
 {
-    const std::string fileName = Required(include, "filename", kSource, __LINE__);
+    const std::string fileName = Required(include, "filename", kParamActionsReaderSource, __LINE__);
     std::string folder;
     if (!Resources::GetInstance()->FindResourceFile(fileName, folder, true)) {
         KLOG_WHEN_ENABLED("description", LOG_ERROR, "[XML] Could not get file: ", fileName);
@@ -148,9 +148,9 @@ void ParamActionsReader::ReadIncludedFile(std::int32_t slot, const XmlNode* incl
     const std::string path = folder + fileName;
     const std::string canonical = CanonicalPath(path);
     if (std::find(mOpenFiles.begin(), mOpenFiles.end(), canonical) != mOpenFiles.end())
-        throw CException("xml file '" + path + "' includes itself.", kSource, __LINE__);
+        throw CException("xml file '" + path + "' includes itself.", kParamActionsReaderSource, __LINE__);
     if (mOpenFiles.size() >= kMaxIncludeDepth)
-        throw CException("xml file '" + path + "': includes nested too deep.", kSource, __LINE__);
+        throw CException("xml file '" + path + "': includes nested too deep.", kParamActionsReaderSource, __LINE__);
 
     ActionsDocument file;
     ReadDocument(path, file);

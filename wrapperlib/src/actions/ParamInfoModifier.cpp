@@ -10,19 +10,19 @@ using namespace ActionForms;
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ParamInfoModifier";
+constexpr const char* kParamInfoModifierSource = "wrapperlib/src/actions/ParamInfoModifier";
 
 ParamInfoModifier::InfoEntry ReadEntry(const XmlNode* child, const ConstantTables& constants)
 {
     ParamInfoModifier::InfoEntry entry;
-    entry.title = WithConstants(Required(child, "name", kSource, __LINE__), constants);
+    entry.title = WithConstants(Required(child, "name", kParamInfoModifierSource, __LINE__), constants);
     entry.reset = Attr(child, "reset_on_change") != nullptr;
     if (const auto mapping = ContentLoader::ReadMappingAttributes(child, entry.title))
         entry.range = mapping->range;
     const XmlAttribute* normalized = Attr(child, "defaultvalnorm");
     const XmlAttribute* mapped = Attr(child, "defaultvalmapped");
     if (normalized != nullptr && mapped != nullptr)
-        throw CException("Param " + entry.title + ": can't have both defaultvalnorm and defaultvalmapped.", kSource,
+        throw CException("Param " + entry.title + ": can't have both defaultvalnorm and defaultvalmapped.", kParamInfoModifierSource,
                          __LINE__);
     if (normalized != nullptr)
         entry.defaultValue = static_cast<float>(LenientDouble(Text(normalized)));
@@ -39,13 +39,13 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const XmlNode* elem
                                                              IParamActionController& controller,
                                                              ConstantTables& constants)
 {
-    const std::uint32_t sourceId = resolve(WithConstants(Required(element, "src", kSource, __LINE__), constants));
-    const std::uint32_t destinationId = resolve(WithConstants(Required(element, "dest", kSource, __LINE__), constants));
+    const std::uint32_t sourceId = resolve(WithConstants(Required(element, "src", kParamInfoModifierSource, __LINE__), constants));
+    const std::uint32_t destinationId = resolve(WithConstants(Required(element, "dest", kParamInfoModifierSource, __LINE__), constants));
 
     std::vector<InfoEntry> entries;
     ForEachElement(element, [&](const XmlNode* child) {
         if (NodeName(child) != "child")
-            throw CException("[ParamInfoModifier] Unknown node " + NodeName(child), kSource, __LINE__);
+            throw CException("[ParamInfoModifier] Unknown node " + NodeName(child), kParamInfoModifierSource, __LINE__);
         entries.push_back(ReadEntry(child, constants));
     });
 
@@ -53,11 +53,11 @@ std::unique_ptr<ParamInfoModifier> ParamInfoModifier::Create(const XmlNode* elem
     controller.GetParam(sourceId);
     const std::size_t items = controller.GetParamDescProxy().GetDescriptor(sourceId).GetItemCount();
     if (items == 0)
-        throw CException("[ParamInfoModifier] Source parameter must be discrete", kSource, __LINE__);
+        throw CException("[ParamInfoModifier] Source parameter must be discrete", kParamInfoModifierSource, __LINE__);
     if (entries.size() != items)
         throw CException("[ParamInfoModifier] Number of child: " + std::to_string(entries.size())
                              + " != Numbers of param values: " + std::to_string(items),
-                         kSource, __LINE__);
+                         kParamInfoModifierSource, __LINE__);
     controller.GetParam(destinationId);
     return std::make_unique<ParamInfoModifier>(std::move(entries), controller, sourceId, destinationId);
 }

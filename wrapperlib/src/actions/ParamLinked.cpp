@@ -11,8 +11,8 @@ using namespace ActionForms;
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ParamLinked";
-constexpr const char* kCreate = "Kestova::WrapperLib::ParamLinked::Create";
+constexpr const char* kParamLinkedSource = "wrapperlib/src/actions/ParamLinked";
+constexpr const char* kParamLinkedCreate = "Kestova::WrapperLib::ParamLinked::Create";
 
 bool ReadFlag(const XmlNode* node, const char* name)
 {
@@ -34,15 +34,15 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* element, const P
         linkParamId = resolve(WithConstants(Text(link), constants));
         controller.GetParam(linkParamId);
         if (registry.GetDescriptor(linkParamId).mDefaultValue.HoldsData())
-            throw CException("[ParamLinked] Link param must be a float param", kCreate, __LINE__);
+            throw CException("[ParamLinked] Link param must be a float param", kParamLinkedCreate, __LINE__);
     }
 
     std::vector<LinkedParam> linked;
     std::int32_t firstMaster = -1;
     ForEachElement(element, [&](const XmlNode* child) {
         if (NodeName(child) != "param")
-            throw CException("[ParamLinked] Unknown node " + NodeName(child), kCreate, __LINE__);
-        const std::uint32_t id = resolve(WithConstants(Required(child, "name", kSource, __LINE__), constants));
+            throw CException("[ParamLinked] Unknown node " + NodeName(child), kParamLinkedCreate, __LINE__);
+        const std::uint32_t id = resolve(WithConstants(Required(child, "name", kParamLinkedSource, __LINE__), constants));
         controller.GetParam(id);
         const LinkedParam member{id, ReadFlag(child, "reverse"), ReadFlag(child, "master")};
         if (member.master && firstMaster < 0)
@@ -55,24 +55,24 @@ std::unique_ptr<ParamLinked> ParamLinked::Create(const XmlNode* element, const P
                 ParamDescriptor& descriptor = const_cast<ParamDescriptor&>(registry.GetDescriptor(id));
                 if (descriptor.mSentToEngine)
                     throw CException("Reversed ParamLinked must be used with vst non transmitted to processor only",
-                                     kSource, __LINE__);
+                                     kParamLinkedSource, __LINE__);
                 if ((descriptor.mHostFlags & kHostCanAutomate) != 0)
-                    throw CException("Reversed ParamLinked must be used with vst non automatable only", kSource,
+                    throw CException("Reversed ParamLinked must be used with vst non automatable only", kParamLinkedSource,
                                      __LINE__);
                 if (firstMaster < 0)
-                    throw CException("Reversed ParamLinked must be associated with a master parameter", kSource,
+                    throw CException("Reversed ParamLinked must be associated with a master parameter", kParamLinkedSource,
                                      __LINE__);
                 descriptor.mMasterParamId = firstMaster;
             }
         } else if ((id & kInternalParamBit) == 0) {
-            throw CException("ParamLinked must be used with internal parameters only", kSource, __LINE__);
+            throw CException("ParamLinked must be used with internal parameters only", kParamLinkedSource, __LINE__);
         }
         if (member.reversed && linkParamId != kNoLinkParam)
-            throw CException("[ParamLinked] reverse and link_param does not work well together", kCreate, __LINE__);
+            throw CException("[ParamLinked] reverse and link_param does not work well together", kParamLinkedCreate, __LINE__);
         linked.push_back(member);
     });
     if (linked.empty())
-        throw CException("[ParamLinked] Found no parameters to link ", kCreate, __LINE__);
+        throw CException("[ParamLinked] Found no parameters to link ", kParamLinkedCreate, __LINE__);
     return std::make_unique<ParamLinked>(linkParamId, std::move(linked), controller);
 }
 

@@ -15,8 +15,8 @@ namespace DeclarativeUI = JuceKestovaLib::DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/ParamReseter";
-constexpr const char* kCreate = "Kestova::WrapperLib::ParamReseter::Create";
+constexpr const char* kParamReseterSource = "wrapperlib/src/actions/ParamReseter";
+constexpr const char* kParamReseterCreate = "Kestova::WrapperLib::ParamReseter::Create";
 constexpr const char* kReadChild = "Kestova::WrapperLib::ParamReseter::ReadChildElement";
 
 float ComputeResetValue(const ParamDescriptor& descriptor, const XmlNode* element, const ConstantTables& constants)
@@ -27,7 +27,7 @@ float ComputeResetValue(const ParamDescriptor& descriptor, const XmlNode* elemen
     if ((normalized != nullptr) + (mapped != nullptr) + (item != nullptr) > 1)
         throw CException("[ParamReseter] param " + descriptor.mName
                              + ": \"defaultvalnorm\", \"defaultvalmapped\", and \"default_item\" are exclusive.",
-                         kSource, __LINE__);
+                         kParamReseterSource, __LINE__);
     if (normalized != nullptr)
         return static_cast<float>(Expression(Text(normalized), constants));
     if (mapped != nullptr)
@@ -41,7 +41,7 @@ float ComputeResetValue(const ParamDescriptor& descriptor, const XmlNode* elemen
                                                                               : Text(item);
             throw CException("[ParamReseter] " + descriptor.mName + ": default_item " + shown
                                  + " invalid. Parameter has " + std::to_string(count) + " discrete values.",
-                             kSource, __LINE__);
+                             kParamReseterSource, __LINE__);
         }
         return count > 1 ? static_cast<float>(d) / static_cast<float>(count - 1) : 0.0f;
     }
@@ -52,20 +52,20 @@ std::vector<std::uint8_t> ComputeResetData(const ParamDescriptor& descriptor, co
 {
     const XmlAttribute* initValue = Attr(element, "datainitval");
     if (initValue == nullptr)
-        throw CException("[ParamReseter] When using data, you must provide a data reset value.", kSource, __LINE__);
+        throw CException("[ParamReseter] When using data, you must provide a data reset value.", kParamReseterSource, __LINE__);
     const XmlAttribute* typeAttribute = Attr(element, "datainitype");
     const std::string type = typeAttribute != nullptr ? Text(typeAttribute) : "float";
     std::vector<std::uint8_t> block(descriptor.mDefaultValue.GetByteCount(), 0);
     if (type == "float") {
         if (block.size() % 4 != 0)
-            throw CException("When using datainitval, the datasize should be a multiple of 4", kSource, __LINE__);
+            throw CException("When using datainitval, the datasize should be a multiple of 4", kParamReseterSource, __LINE__);
         const auto value = static_cast<float>(LenientDouble(Text(initValue)));
         for (std::size_t i = 0; i < block.size(); i += 4)
             std::memcpy(block.data() + i, &value, 4);
     } else if (type == "byte") {
         const std::int32_t value = LenientInt(Text(initValue));
         if (value < 0 || value > 255)
-            throw CException("byte datainitval must be between 0 and 255.", kSource, __LINE__);
+            throw CException("byte datainitval must be between 0 and 255.", kParamReseterSource, __LINE__);
         std::fill(block.begin(), block.end(), static_cast<std::uint8_t>(value));
     }
     return block;
@@ -80,7 +80,7 @@ void ReadParamElement(const XmlNode* element, const ParamNameResolver& resolve, 
     if (name != nullptr ? (first != nullptr || nb != nullptr) : (first == nullptr || nb == nullptr))
         throw CException("[ParamReseter] param must either have a \"name\" attribute, or have the \"first\" and \"nb\" "
                          "attributes.",
-                         kSource, __LINE__);
+                         kParamReseterSource, __LINE__);
     std::vector<std::uint32_t> ids;
     if (name != nullptr) {
         ids.push_back(resolve(WithConstants(Text(name), constants)));
@@ -106,12 +106,12 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(XmlNode* element, const std::
                                                    const ParamNameResolver& resolve,
                                                    IParamActionController& controller, ConstantTables& constants)
 {
-    const std::string sourceName = WithConstants(Required(element, "src", kSource, __LINE__), constants);
+    const std::string sourceName = WithConstants(Required(element, "src", kParamReseterSource, __LINE__), constants);
     const std::uint32_t sourceId = resolve(sourceName);
     controller.GetParam(sourceId);
     const ParamDescriptor source = controller.GetParamDescProxy().GetDescriptor(sourceId);
     if (source.mItemList == nullptr)
-        throw CException("[ParamReseter] SrcParam must be discrete: " + sourceName + " [" + elementName + "]", kCreate,
+        throw CException("[ParamReseter] SrcParam must be discrete: " + sourceName + " [" + elementName + "]", kParamReseterCreate,
                          __LINE__);
     const std::vector<std::string>& itemNames = source.GetItemTexts();
 
@@ -126,7 +126,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(XmlNode* element, const std::
         const std::string kind = NodeName(child);
         if (kind == "child") {
             ItemResets resets;
-            resets.itemName = Required(child, "name", kSource, __LINE__);
+            resets.itemName = Required(child, "name", kParamReseterSource, __LINE__);
             if (std::find(itemNames.begin(), itemNames.end(), resets.itemName) == itemNames.end())
                 throw CException("[ParamReseter] Child name:  " + resets.itemName + " not in params names.", kReadChild,
                                  __LINE__);
@@ -142,7 +142,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(XmlNode* element, const std::
     if (itemResets.size() != itemNames.size())
         throw CException("[ParamReseter] Number of child:  " + std::to_string(itemResets.size())
                              + " != Numbers of param values: " + std::to_string(itemNames.size()),
-                         kCreate, __LINE__);
+                         kParamReseterCreate, __LINE__);
 
     auto action = std::make_unique<ParamReseter>(std::move(allItems), sourceId, std::move(itemResets), controller);
     if (const XmlAttribute* bypass = Attr(element, "bypass-on-undo-redo"))

@@ -11,7 +11,7 @@ using namespace ActionForms;
 
 namespace {
 
-constexpr const char* kSource = "Kestova::WrapperLib::GetAllParametersAndExtensions";
+constexpr const char* kSamplesConfigSource = "Kestova::WrapperLib::GetAllParametersAndExtensions";
 
 // "a;b;" -> {a, b}; ";a" -> {"", a}.
 void AppendList(const std::string& text, std::vector<std::string>& list)
@@ -108,20 +108,20 @@ void GetAllParametersAndExtensions(const XmlNode* element, SamplesConfig& config
                 AppendList(Text(extension), config.mExtensions);
             const XmlAttribute* param = Attr(child, "param");
             if (param == nullptr)
-                throw CException("[SAMPLES MANAGER] missing param id for indexer " + name, kSource, __LINE__);
+                throw CException("[SAMPLES MANAGER] missing param id for indexer " + name, kSamplesConfigSource, __LINE__);
             config.mIndexerParams.push_back(Text(param));
         } else if (name == "sample") {
             const XmlAttribute* param = Attr(child, "param");
             const XmlAttribute* processor = Attr(child, "processor_param");
             if (param == nullptr || processor == nullptr)
-                throw CException("[SAMPLES MANAGER] missing param id for sample and/or processor path " + name, kSource,
+                throw CException("[SAMPLES MANAGER] missing param id for sample and/or processor path " + name, kSamplesConfigSource,
                                  __LINE__);
             config.mSampleParams.push_back(Text(param));
             config.mProcessorParams.push_back(Text(processor));
             const XmlAttribute* subfolder = Attr(child, "export-subfolder");
             config.mExportSubfolders.push_back(subfolder != nullptr ? Text(subfolder) : std::string());
         } else {
-            throw CException("[SAMPLES MANAGER] unknown tag name " + name, kSource, __LINE__);
+            throw CException("[SAMPLES MANAGER] unknown tag name " + name, kSamplesConfigSource, __LINE__);
         }
     });
 }

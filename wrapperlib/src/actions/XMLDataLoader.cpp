@@ -15,29 +15,29 @@ namespace DeclarativeUI = JuceKestovaLib::DeclarativeUI;
 
 namespace {
 
-constexpr const char* kSource = "wrapperlib/src/actions/XMLDataLoader";
-constexpr const char* kCreate = "Kestova::WrapperLib::XMLDataLoader::Create";
+constexpr const char* kXMLDataLoaderSource = "wrapperlib/src/actions/XMLDataLoader";
+constexpr const char* kXMLDataLoaderCreate = "Kestova::WrapperLib::XMLDataLoader::Create";
 
 } // namespace
 
 std::unique_ptr<XMLDataLoader> XMLDataLoader::Create(XmlNode* element, const ParamNameResolver& resolve,
                                                      IParamActionController& controller, ConstantTables& constants)
 {
-    const std::string sourceName = WithConstants(Required(element, "src", kSource, __LINE__), constants);
+    const std::string sourceName = WithConstants(Required(element, "src", kXMLDataLoaderSource, __LINE__), constants);
     const std::uint32_t sourceId = resolve(sourceName);
-    const std::uint32_t destinationId = resolve(WithConstants(Required(element, "dest", kSource, __LINE__), constants));
+    const std::uint32_t destinationId = resolve(WithConstants(Required(element, "dest", kXMLDataLoaderSource, __LINE__), constants));
     controller.GetParam(sourceId);
     controller.GetParam(destinationId);
     const std::size_t items = controller.GetParamDescProxy().GetDescriptor(sourceId).GetItemCount();
     if (items == 0)
-        throw CException("[XMLDataLoader] SrcParam must be discrete: " + sourceName, kCreate, __LINE__);
+        throw CException("[XMLDataLoader] SrcParam must be discrete: " + sourceName, kXMLDataLoaderCreate, __LINE__);
 
     std::vector<std::string> paths;
     DeclarativeUI::ForEachChildNodeWithConstants(element, constants, [&](XmlNode* child) {
         if (NodeName(child) != "child")
             throw CException("[XMLDataLoader] Unknown node " + NodeName(child),
                              "Kestova::WrapperLib::XMLDataLoader::ReadChildElement", __LINE__);
-        const std::string path = Required(child, "path", kSource, __LINE__);
+        const std::string path = Required(child, "path", kXMLDataLoaderSource, __LINE__);
         std::string folder;
         if (Resources::GetInstance()->FindResourceFile(path, folder, true))
             paths.push_back(folder + path);
@@ -45,7 +45,7 @@ std::unique_ptr<XMLDataLoader> XMLDataLoader::Create(XmlNode* element, const Par
     if (paths.size() != items)
         throw CException("[XMLDataLoader] Number of child:  " + std::to_string(paths.size())
                              + " != Numbers of param values: " + std::to_string(items),
-                         kCreate, __LINE__);
+                         kXMLDataLoaderCreate, __LINE__);
     return std::make_unique<XMLDataLoader>(sourceId, destinationId, std::move(paths), controller);
 }
 

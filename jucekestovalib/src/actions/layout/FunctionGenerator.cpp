@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-std::int32_t RequiredInt(const XmlNode* node, const char* name)
+std::int32_t RequiredTime(const XmlNode* node, const char* name)
 {
     return std::atoi(RequiredRawAttribute(node, name).c_str());
 }
@@ -34,8 +34,8 @@ std::int32_t FunctionGenerator::GetFunctionType(const std::string& text)
 FunctionGeneratorAttribute FunctionGenerator::GetFunctionGeneratorAttribute(const XmlNode* node)
 {
     FunctionGeneratorAttribute a;
-    a.mIncrementTime = RequiredInt(node, "increment-time");
-    a.mFunctionTime = RequiredInt(node, "function-time");
+    a.mIncrementTime = RequiredTime(node, "increment-time");
+    a.mFunctionTime = RequiredTime(node, "function-time");
     if (!(a.mIncrementTime < a.mFunctionTime / 2))
         KESTOVA_THROW("Invalid increment time for this action");
     const std::string type = RequiredRawAttribute(node, "function-type");

@@ -17,7 +17,7 @@ constexpr std::size_t kVoiceCount = 2;
 constexpr std::size_t kHold = 3;
 constexpr std::size_t kConstraint = 4;
 
-[[noreturn]] void Refuse(const std::string& text)
+[[noreturn]] void RefuseConstraint(const std::string& text)
 {
     throw CException("[UnisonPolyConstrainer] " + text, "Kestova::JuceKestovaLib::UnisonPolyConstrainer::Create",
                      __LINE__);
@@ -38,11 +38,11 @@ std::vector<std::int32_t> UnisonPolyConstrainer::ParseVoices(const std::string& 
         const std::int32_t count = LeadingInt(piece);
         // A count below one leaves no cap to compute.
         if (count < 1)
-            Refuse("poly-voices entry '" + piece + "' is not a voice count.");
+            RefuseConstraint("poly-voices entry '" + piece + "' is not a voice count.");
         voices.push_back(count);
     }
     if (voices.empty())
-        Refuse("poly-voices lists no voice count.");
+        RefuseConstraint("poly-voices lists no voice count.");
     std::sort(voices.begin(), voices.end());
     return voices;
 }
@@ -52,7 +52,7 @@ std::unique_ptr<UnisonPolyConstrainer> UnisonPolyConstrainer::Create(XmlNode* no
 {
     const std::vector<std::uint32_t> ids = ParameterList(node, name, context);
     if (ids.size() != 5)
-        Refuse("needs 5 parameters (poly mode, unison voices, voice count, hold, constraint), not " +
+        RefuseConstraint("needs 5 parameters (poly mode, unison voices, voice count, hold, constraint), not " +
                std::to_string(ids.size()) + ".");
     bool invert = false;
     if (const std::optional<std::string> text = ConstAttribute(node, "invert-poly-mode", context))
@@ -71,10 +71,10 @@ UnisonPolyConstrainer::UnisonPolyConstrainer(const std::string& name, IParameter
     RegisterSignal<void(int, int)>("DisableItem", &mDisableItem);
     IParameterController* unison = EntryController(kUnison);
     if (unison == nullptr || unison->GetNbValues() <= 0)
-        Refuse("Unison voices parameter must be discrete.");
+        RefuseConstraint("Unison voices parameter must be discrete.");
     const std::vector<std::string> names = unison->GetTextArray();
     if (static_cast<std::int32_t>(names.size()) != unison->GetNbValues())
-        Refuse("Unison voices list must have as many elements as unison voices parameters discrete values.");
+        RefuseConstraint("Unison voices list must have as many elements as unison voices parameters discrete values.");
     for (const std::string& text : names) {
         try {
             std::size_t used = 0;
@@ -84,16 +84,16 @@ UnisonPolyConstrainer::UnisonPolyConstrainer(const std::string& name, IParameter
                 throw std::invalid_argument(text);
             mUnison.push_back(count);
         } catch (const std::exception&) {
-            Refuse("Error converting unison voices parameter list to number, ensure strings can be cast to integers.");
+            RefuseConstraint("Error converting unison voices parameter list to number, ensure strings can be cast to integers.");
         }
     }
     if (mVoices.empty())
-        Refuse("poly-voices lists no voice count.");
+        RefuseConstraint("poly-voices lists no voice count.");
     std::sort(mVoices.begin(), mVoices.end());
     // A voice-count parameter with more items than the list would read past it.
     if (IParameterController* count = EntryController(kVoiceCount);
         count != nullptr && count->GetNbValues() != static_cast<std::int32_t>(mVoices.size()))
-        Refuse("the voice count parameter has " + std::to_string(count->GetNbValues()) + " values for " +
+        RefuseConstraint("the voice count parameter has " + std::to_string(count->GetNbValues()) + " values for " +
                std::to_string(mVoices.size()) + " poly-voices.");
 }
 
