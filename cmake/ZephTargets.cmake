@@ -83,11 +83,14 @@ function(zeph_add_test_folder folder)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
+  # The test host's editor suites click and type on the shared display: they run one at a time.
+  set(ZEPH_INPUT_TEST_SUITES "^tools/vst3host/(EditorInput|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost)$")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"
             "-DPREFIX=${folder}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
+            "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}"
             -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
     BYPRODUCTS "${suites_file}"
     VERBATIM)

@@ -6,7 +6,9 @@
 # program (loading its libraries, JUCE's GUI layer, a connection to the display) cost more than
 # the tests themselves when each ran alone. A failing suite's output names its failing tests.
 #
-# Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS.
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS and
+# INPUT_SUITES, a pattern of the tests that drive a window with real pointer and key events on the
+# shared display: they take one lock, so that no two of them move the one pointer at once.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -42,6 +44,9 @@ foreach(suite IN LISTS suites)
   endif()
   if(TEST_LABELS)
     string(APPEND script " LABELS [==[${TEST_LABELS}]==]")
+  endif()
+  if(INPUT_SUITES AND name MATCHES "${INPUT_SUITES}")
+    string(APPEND script " RESOURCE_LOCK display_input")
   endif()
   if(suite MATCHES "^DISABLED_|/DISABLED_")
     string(APPEND script " DISABLED TRUE")
