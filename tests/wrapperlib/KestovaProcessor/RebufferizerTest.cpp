@@ -445,9 +445,11 @@ TEST(Rebufferizer, EngineBlocksFollowTheSongWhereverProcessingStarted)
             const Take take = Roll(-preRoll, hostBlock, 26000, kEngineBlock, notes);
             ASSERT_GE(take.blockStarts.size(), 2u);
             // Every block from the second host block of the roll on starts on the song's grid.
-            for (const std::int64_t start : take.blockStarts)
-                if (start >= 2 * hostBlock)
+            for (const std::int64_t start : take.blockStarts) {
+                if (start >= 2 * hostBlock) {
                     ASSERT_EQ(start % kEngineBlock, 0) << start;
+                }
+            }
             ASSERT_EQ(take.notes.size(), 2u);
             EXPECT_EQ(take.notes[0], (std::pair<std::int64_t, std::int32_t>{24000, 0}));
             EXPECT_EQ(take.notes[1], (std::pair<std::int64_t, std::int32_t>{24000, 47}));
