@@ -343,6 +343,7 @@ int main(int argc, char** argv)
     component->release();
     loop.Run(display, 50);
     std::printf("left\t%zu\t%zu\n", loop.HandlerCount(), loop.TimerCount());
+    factory->release();
     exit();
     dlclose(library);
     XSync(display, False);
