@@ -231,8 +231,22 @@ Vst2::Effect* CreateVst2Effect(Vst2::HostCallback host)
     Steinberg::IPluginFactory* factory = AcquirePluginFactory();
     if (factory == nullptr)
         return nullptr;
-    auto* effect = new ZephVst2Effect(factory, host);
+    Vst2::Effect* effect = CreateVst2Effect(host, factory);
     factory->release();
+    return effect;
+}
+
+Vst2::Effect* CreateVst2Effect(Vst2::HostCallback host, Steinberg::IPluginFactory* factory)
+{
+    if (host == nullptr || factory == nullptr) {
+        LogError("vst2", "no host callback or no factory: no effect\n");
+        return nullptr;
+    }
+    if (host(nullptr, Vst2::kHostVersion, 0, 0, nullptr, 0.0f) == 0) {
+        LogError("vst2", "the host answered version 0: no effect\n");
+        return nullptr;
+    }
+    auto* effect = new ZephVst2Effect(factory, host);
     if (!effect->Init()) {
         delete effect;
         return nullptr;

@@ -57,19 +57,19 @@ public:
     ZephVst2Effect(Steinberg::IPluginFactory* factory, Vst2::HostCallback host);
     bool Init() override;
     VendorHostNotifier& Notifier() { return mNotifier; }
+    // The product's controller; null when the plug-in's controller is another kind.
+    WrapperLib::BaseController* Product() const;
+    std::string ParameterLabel(std::int32_t index, const std::string& units) override;
 
 protected:
     void OnPluginInitialised() override;
     void OnPluginClosing() override;
     bool HostApplicationName(std::string& name) override;
-    std::string ParameterLabel(std::int32_t index, const std::string& units) override;
     std::intptr_t VendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
     std::intptr_t CanDoUnknown(const char* text) override;
     void OnIdle() override;
 
 private:
-    WrapperLib::BaseController* Product() const;
-
     VendorHostNotifier mNotifier;
     bool mVendorCallbacksHost = false;
 };
@@ -77,5 +77,7 @@ private:
 // The VST 2 entry: null for a host without a callback or one that answers version 0, and when
 // the plug-in cannot be made.
 Vst2::Effect* CreateVst2Effect(Vst2::HostCallback host);
+// The same with the plug-in made by `factory` (the module's own factory above).
+Vst2::Effect* CreateVst2Effect(Vst2::HostCallback host, Steinberg::IPluginFactory* factory);
 
 } // namespace Kestova::Zeph

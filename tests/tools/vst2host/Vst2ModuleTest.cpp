@@ -1,0 +1,375 @@
+// The built plug-in module under a VST 2 host: loaded with dlopen through each VST 2 entry, as a
+// VST 2 host loads it, and driven through the format's dispatcher, process and parameter calls.
+
+#include "Vst2Host.h"
+#include "Vst2HostEditor.h"
+
+#include "../vst3host/HostRunner.h"
+#include "support/PluginDataHome.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_MODULE
+#error "ZEPH_VST3_MODULE must name the built plug-in module"
+#endif
+
+namespace {
+
+using namespace Zeph::Vst2Host;
+
+Module& TheModule()
+{
+    static Module module;
+    static const bool opened = module.Open(ZEPH_VST3_MODULE);
+    EXPECT_TRUE(opened) << module.Error();
+    return module;
+}
+
+std::unique_ptr<Effect> MakeEffect(const HostOptions& options = {}, const std::string& entry = "VSTPluginMain")
+{
+    std::string error;
+    auto effect = Effect::Make(TheModule().Entry(entry), options, error);
+    EXPECT_NE(effect, nullptr) << error;
+    return effect;
+}
+
+std::vector<Callback> CallbacksOf(const Effect& effect, std::int32_t opcode)
+{
+    std::vector<Callback> found;
+    for (const Callback& call : effect.Callbacks())
+        if (call.opcode == opcode)
+            found.push_back(call);
+    return found;
+}
+
+// ---- Entries and the effect record -------------------------------------------------------------
+
+TEST(Vst2Module, EveryEntryMakesTheSameSynthAndRefusesAVersionZeroHost)
+{
+    for (const std::string entry : {"VSTPluginMain", "main", "MAIN"}) {
+        SCOPED_TRACE(entry);
+        ASSERT_NE(TheModule().Entry(entry), nullptr);
+        auto effect = MakeEffect({}, entry);
+        ASSERT_NE(effect, nullptr);
+        const Vst2::Effect& record = *effect->Record();
+        EXPECT_EQ(record.magic, Vst2::FourCC('V', 's', 't', 'P'));
+        EXPECT_EQ(record.uniqueId, 0x5A657068);
+        EXPECT_NE(record.flags & Vst2::kFlagIsSynth, 0);
+        EXPECT_NE(record.flags & Vst2::kFlagHasEditor, 0);
+        EXPECT_NE(record.flags & Vst2::kFlagProgramChunks, 0);
+        EXPECT_NE(record.flags & Vst2::kFlagCanReplacing, 0);
+        EXPECT_EQ(record.numPrograms, 128);
+        EXPECT_EQ(record.numOutputs, 2);
+        EXPECT_GT(record.numParams, 500);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpGetPlugCategory), Vst2::kCategorySynth);
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpGetVstVersion), 2400);
+        EXPECT_EQ(effect->Text(Vst2::kOpGetEffectName), "Zeph V");
+        EXPECT_EQ(effect->Text(Vst2::kOpGetProgramNameIndexed, 0), "ProgramChange1");
+        EXPECT_EQ(effect->Text(Vst2::kOpGetProgramNameIndexed, 127), "ProgramChange128");
+        // The class id as the format's class-id request answers it.
+        char classId[17] = {};
+        EXPECT_EQ(effect->Dispatch(Vst2::kOpVendorSpecific, Vst2::FourCC('s', 't', 'C', 'A'), Vst2::FourCC('F', 'U', 'I', 'D'),
+                                   classId),
+                  1);
+        EXPECT_STREQ(classId, "vtsKVASIZephProc");
+
+        HostOptions versionZero;
+        versionZero.version = 0;
+        std::string error;
+        EXPECT_EQ(Effect::Make(TheModule().Entry(entry), versionZero, error), nullptr);
+    }
+}
+
+TEST(Vst2Module, ExportsOnlyItsEntryPoints)
+{
+    const std::string command = std::string(ZEPH_NM) + " -D --defined-only '" + ZEPH_VST3_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        char address[64], kind[8], name[512];
+        if (std::sscanf(line, "%63s %7s %511s", address, kind, name) == 3)
+            names.insert(name);
+    }
+    pclose(pipe);
+    const std::set<std::string> expected = {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll",
+                                            "VSTPluginMain", "main", "MAIN"};
+    EXPECT_EQ(names, expected);
+}
+
+// ---- Sound ------------------------------------------------------------------------------------------
+
+struct NoteMeasure
+{
+    double hz = 0.0;
+    double levelDb = -200.0;
+};
+
+// The chord's three fundamentals over the held part of a channel.
+std::vector<NoteMeasure> MeasureChord(const std::vector<float>& channel, double rate, const std::vector<double>& expected)
+{
+    const ZephTest::Sound::Signal& signal = channel;
+    const auto offset = static_cast<std::size_t>(0.25 * rate);
+    const std::size_t n = 32768;
+    std::vector<NoteMeasure> found;
+    const ZephTest::Sound::Spectrum spectrum = ZephTest::Sound::PowerSpectrum(signal, rate, offset, n);
+    for (double hz : expected) {
+        NoteMeasure note;
+        note.hz = ZephTest::Sound::EstimateFrequency(signal, rate, offset, n, hz * 0.985, hz * 1.015);
+        note.levelDb = 10.0 * std::log10(std::max(spectrum.PowerAround(note.hz, 4), 1e-30));
+        found.push_back(note);
+    }
+    return found;
+}
+
+TEST(Vst2Module, ChordPlaysAsThroughTheVst3Path)
+{
+    const double rate = 48000.0;
+    const std::vector<Note> chord = {{60, 100, 0.0, 1.5}, {64, 100, 0.0, 1.5}, {67, 100, 0.0, 1.5}};
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    effect->Start(rate, 512);
+    std::vector<std::vector<float>> vst2;
+    ASSERT_TRUE(effect->Render(chord, {}, 2.0, vst2));
+    ASSERT_EQ(vst2.size(), 2u);
+
+    ZephTest::ScratchFolder folder;
+    const auto run = ZephTest::Host::RunHost(folder.Path(), "render " + ZephTest::Host::Quote(ZEPH_VST3_BUNDLE)
+                                                                + " chord.wav 48000 512 2 --note 60:100:0:1.5"
+                                                                  " --note 64:100:0:1.5 --note 67:100:0:1.5");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto vst3 = ZephTest::Host::ReadWav((folder.Path() / "chord.wav").string());
+    ASSERT_TRUE(vst3.ok);
+    ASSERT_EQ(vst3.left.size(), vst2[0].size());
+
+    // Sample by sample within the 24-bit file's resolution.
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < vst3.left.size(); ++i) {
+        worst = std::max(worst, std::abs(vst3.left[i] - vst2[0][i]));
+        worst = std::max(worst, std::abs(vst3.right[i] - vst2[1][i]));
+    }
+    EXPECT_LT(worst, 1e-5f);
+
+    // And note by note: each fundamental where the VST 3 path puts it, as loud.
+    const std::vector<double> expected = {261.6256, 329.6276, 391.9954};
+    const auto ours = MeasureChord(vst2[0], rate, expected);
+    const auto theirs = MeasureChord(vst3.left, rate, expected);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(expected[k]);
+        EXPECT_NEAR(ZephTest::Sound::Cents(ours[k].hz, expected[k]), 0.0, 5.0); // the note plays
+        EXPECT_NEAR(ZephTest::Sound::Cents(ours[k].hz, theirs[k].hz), 0.0, 1.0);
+        EXPECT_NEAR(ours[k].levelDb, theirs[k].levelDb, 0.1);
+        EXPECT_GT(ours[k].levelDb, -60.0);
+    }
+    // The release ends in silence.
+    const auto tail = static_cast<std::size_t>(1.95 * rate);
+    EXPECT_LT(*std::max_element(vst2[0].begin() + static_cast<std::ptrdiff_t>(tail), vst2[0].end()), 0.01f);
+}
+
+// ---- Parameters and chunks --------------------------------------------------------------------------
+
+TEST(Vst2Module, ChunkFromOneInstanceRestoresEveryParameterInAnother)
+{
+    auto first = MakeEffect();
+    ASSERT_NE(first, nullptr);
+    const std::int32_t count = first->Record()->numParams;
+    // Move every automatable 37th parameter to a value of its own.
+    std::vector<std::int32_t> moved;
+    for (std::int32_t index = 0; index < count; index += 37) {
+        if (first->Dispatch(Vst2::kOpCanBeAutomated, index) != 1)
+            continue;
+        const float value = 0.1f + 0.8f * static_cast<float>((index * 7) % 11) / 10.0f;
+        first->Record()->setParameter(first->Record(), index, value);
+        moved.push_back(index);
+    }
+    ASSERT_GT(moved.size(), 10u);
+    std::vector<float> values(static_cast<std::size_t>(count));
+    for (std::int32_t index = 0; index < count; ++index)
+        values[static_cast<std::size_t>(index)] = first->Record()->getParameter(first->Record(), index);
+    const std::vector<std::uint8_t> chunk = first->GetChunk();
+    ASSERT_FALSE(chunk.empty());
+    first.reset();
+
+    auto second = MakeEffect();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->SetChunk(chunk));
+    std::int32_t differing = 0;
+    for (std::int32_t index = 0; index < count; ++index) {
+        const float restored = second->Record()->getParameter(second->Record(), index);
+        if (std::abs(restored - values[static_cast<std::size_t>(index)]) > 1e-6f) {
+            ++differing;
+            ADD_FAILURE() << "parameter " << index << " (" << second->ParamName(index) << ") restored as " << restored
+                          << ", saved as " << values[static_cast<std::size_t>(index)];
+            if (differing > 10)
+                break;
+        }
+    }
+    // The moved ones did move.
+    std::int32_t changed = 0;
+    auto fresh = MakeEffect();
+    for (std::int32_t index : moved)
+        if (std::abs(fresh->Record()->getParameter(fresh->Record(), index) - values[static_cast<std::size_t>(index)]) > 1e-6f)
+            ++changed;
+    EXPECT_GT(changed, 5);
+}
+
+TEST(Vst2Module, ParameterTextsFitTheFormat)
+{
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    const std::int32_t count = effect->Record()->numParams;
+    std::int32_t named = 0;
+    for (std::int32_t index = 0; index < count; ++index) {
+        char label[64];
+        std::memset(label, 'x', sizeof label);
+        effect->Dispatch(Vst2::kOpGetParamLabel, index, 0, label);
+        EXPECT_LE(strnlen(label, sizeof label), 8u) << index;
+        if (!effect->ParamName(index).empty())
+            ++named;
+    }
+    EXPECT_EQ(named, count);
+    // Display text follows a moved value.
+    const std::int32_t index = 0;
+    effect->Record()->setParameter(effect->Record(), index, 0.0f);
+    const std::string low = effect->ParamDisplay(index);
+    effect->Record()->setParameter(effect->Record(), index, 1.0f);
+    EXPECT_NE(effect->ParamDisplay(index), low);
+}
+
+// ---- Bad input ------------------------------------------------------------------------------------
+
+TEST(Vst2Module, BadInputGetsItsStatedAnswerAndChangesNothing)
+{
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    effect->Start(48000.0, 512);
+    Vst2::Effect* record = effect->Record();
+    const std::vector<std::uint8_t> before = effect->GetChunk();
+    ASSERT_FALSE(before.empty());
+
+    std::vector<float> left(8192, 7.0f);
+    std::vector<float> right(8192, 7.0f);
+    float* channels[2] = {left.data(), right.data()};
+    float* halfNull[2] = {left.data(), nullptr};
+    const auto untouched = [&] {
+        return std::all_of(left.begin(), left.end(), [](float v) { return v == 7.0f; })
+               && std::all_of(right.begin(), right.end(), [](float v) { return v == 7.0f; });
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::intptr_t()> call;
+        std::intptr_t answer;
+    };
+    std::vector<std::uint8_t> garbage(4096);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>((i * 131 + 17) & 0xFF);
+    const std::vector<Case> cases = {
+        {"garbage chunk", [&] { return static_cast<std::intptr_t>(effect->SetChunk(garbage)); }, 0},
+        {"truncated chunk",
+         [&] { return static_cast<std::intptr_t>(effect->SetChunk({before.begin(), before.begin() + 40})); }, 0},
+        {"null chunk", [&] { return effect->Dispatch(Vst2::kOpSetChunk, 0, 100, nullptr); }, 0},
+        {"chunk request without pointer", [&] { return effect->Dispatch(Vst2::kOpGetChunk, 0, 0, nullptr); }, 0},
+        {"block of 4097 frames",
+         [&] {
+             record->processReplacing(record, nullptr, channels, 4097);
+             return std::intptr_t{0};
+         },
+         0},
+        {"block of 8192 frames",
+         [&] {
+             record->processReplacing(record, nullptr, channels, 8192);
+             return std::intptr_t{0};
+         },
+         0},
+        {"null channel list",
+         [&] {
+             record->processReplacing(record, nullptr, nullptr, 256);
+             return std::intptr_t{0};
+         },
+         0},
+        {"null second channel",
+         [&] {
+             record->processReplacing(record, nullptr, halfNull, 256);
+             return std::intptr_t{0};
+         },
+         0},
+        {"block size above 4096", [&] { return effect->Dispatch(Vst2::kOpSetBlockSize, 0, 65536); }, 0},
+        {"NaN sample rate",
+         [&] { return effect->Dispatch(Vst2::kOpSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN()); }, 0},
+        {"null events", [&] { return effect->Dispatch(Vst2::kOpProcessEvents, 0, 0, nullptr); }, 0},
+        {"parameter name without buffer", [&] { return effect->Dispatch(Vst2::kOpGetParamName, 0, 0, nullptr); }, 0},
+        {"parameter name out of range",
+         [&] {
+             char text[64] = {};
+             return effect->Dispatch(Vst2::kOpGetParamName, record->numParams + 5, 0, text);
+         },
+         0},
+        {"program out of range", [&] { return effect->Dispatch(Vst2::kOpSetProgram, 0, 500); }, 0},
+        {"capability without text", [&] { return effect->Dispatch(Vst2::kOpCanDo, 0, 0, nullptr); }, 0},
+        {"editor without window", [&] { return effect->Dispatch(Vst2::kOpEditOpen, 0, 0, nullptr); }, 0},
+        {"NI 12 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x4E49000C, 0, nullptr); }, 0},
+        {"NI 13 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x4E49000D, 0, nullptr); }, 0},
+        {"NI 28 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x4E49001C, 0, nullptr); }, 0},
+        {"NI 32 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x4E490020, 0, nullptr); }, 1},
+        {"Ni 12 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x4E69000C, 0, nullptr); }, 1},
+        {"ni 13 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x6E69000D, 4, nullptr); }, 0},
+        {"ni 32 without pointer", [&] { return effect->Dispatch(Vst2::kOpVendorSpecific, 0x6E690020, 8, nullptr); }, 0},
+        {"parameter index -1 and NaN",
+         [&] {
+             record->setParameter(record, -1, 0.5f);
+             record->setParameter(record, record->numParams, 0.5f);
+             record->setParameter(record, 0, std::numeric_limits<float>::quiet_NaN());
+             return static_cast<std::intptr_t>(record->getParameter(record, -1) == 0.0f ? 0 : 1);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.answer);
+        EXPECT_TRUE(untouched());
+        EXPECT_EQ(effect->GetChunk(), before);
+    }
+    // The effect still plays afterwards.
+    std::vector<std::vector<float>> output;
+    ASSERT_TRUE(effect->Render({{60, 100, 0.0, 0.5}}, {}, 0.5, output));
+    EXPECT_GT(ZephTest::Sound::Rms(output[0]), 0.001);
+}
+
+// ---- The module through a link, as tools/install-plugin puts it in ~/.vst --------------------------
+
+TEST(Vst2Module, LoadedThroughALinkFindsItsResources)
+{
+    // A host process of its own, so the module is loaded only through the link.
+    ZephTest::ScratchFolder folder;
+    const std::filesystem::path link = folder.Path() / "zeph_vst3.so";
+    std::filesystem::create_symlink(std::filesystem::canonical(ZEPH_VST3_MODULE), link);
+    const std::string command = "cd '" + folder.Path().string() + "' && '" + ZEPH_VST2_HOST + "' render '" + link.string()
+                                + "' note.wav --note 60:100:0:0.5 --seconds 0.6 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+        output += line;
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    const auto take = ZephTest::Host::ReadWav((folder.Path() / "note.wav").string());
+    ASSERT_TRUE(take.ok) << output;
+    EXPECT_GT(ZephTest::Sound::Rms(take.left), 0.001) << output;
+}
+
+} // namespace
