@@ -191,7 +191,7 @@ int Editor(Effect& effect, const Arguments& args)
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        window.Idle(round == 0 ? 3.0 : 0.5);
+        window.Idle(round == 0 ? 3.0 : 0.2);
         std::printf("editor\t%d\t%d\n", window.Width(), window.Height());
         if (round == 0) {
             for (const auto& drag : args.drags) {

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,15 +44,6 @@ std::unique_ptr<Effect> MakeEffect(const HostOptions& options = {}, const std::s
     auto effect = Effect::Make(TheModule().Entry(entry), options, error);
     EXPECT_NE(effect, nullptr) << error;
     return effect;
-}
-
-std::vector<Callback> CallbacksOf(const Effect& effect, std::int32_t opcode)
-{
-    std::vector<Callback> found;
-    for (const Callback& call : effect.Callbacks())
-        if (call.opcode == opcode)
-            found.push_back(call);
-    return found;
 }
 
 // ---- Entries and the effect record -------------------------------------------------------------
@@ -370,6 +362,112 @@ TEST(Vst2Module, LoadedThroughALinkFindsItsResources)
     const auto take = ZephTest::Host::ReadWav((folder.Path() / "note.wav").string());
     ASSERT_TRUE(take.ok) << output;
     EXPECT_GT(ZephTest::Sound::Rms(take.left), 0.001) << output;
+}
+
+// ---- Editor -------------------------------------------------------------------------------------
+
+// The VST 2 host on a virtual X server of its own (pixels are read back, so no other test's
+// windows may lie over its window).
+ZephTest::Host::HostRun RunVst2Host(const std::filesystem::path& folder, const std::string& arguments)
+{
+    const std::string command = "cd '" + folder.string() + "' && xvfb-run -a -n " + std::to_string(4100 + ::getpid() % 4000)
+                                + " -s '-screen 0 1920x1200x24 +extension GLX -noreset' '" + ZEPH_VST2_HOST + "' "
+                                + arguments + " 2>&1";
+    ZephTest::Host::HostRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        run.output += text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        ZephTest::Host::Record record;
+        std::size_t start = 0;
+        for (std::size_t tab = text.find('\t'); ; tab = text.find('\t', start)) {
+            record.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        run.records.push_back(record);
+    }
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(Vst2Module, EditorOpensInTheHostWindowAndAKnobDragAutomates)
+{
+    ZephTest::ScratchFolder folder;
+    // The first OSC page's "Level" knob of oscillator 1, dragged up; then 20 closes and reopens.
+    const auto run = RunVst2Host(folder.Path(), "editor " + ZephTest::Host::Quote(ZEPH_VST3_MODULE)
+                                                    + " --drag 388,186,-40 --reopen 20 --screenshot editor.png --callbacks");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto opened = run.All("editor");
+    ASSERT_EQ(opened.size(), 21u) << run.output;
+    EXPECT_EQ(opened[0], (ZephTest::Host::Record{"editor", "1320", "860"}));
+
+    // The gesture: begin, automation, end, all on the knob's parameter, the values rising.
+    std::vector<ZephTest::Host::Record> gesture;
+    for (const auto& record : run.All("callback"))
+        if (record.size() >= 5 && (record[1] == "43" || record[1] == "0" || record[1] == "44"))
+            gesture.push_back(record);
+    ASSERT_GE(gesture.size(), 3u) << run.output;
+    EXPECT_EQ(gesture.front()[1], "43");
+    EXPECT_EQ(gesture.back()[1], "44");
+    const std::string index = gesture.front()[2];
+    double first = -1.0;
+    double last = -1.0;
+    for (const auto& record : gesture) {
+        EXPECT_EQ(record[2], index);
+        if (record[1] == "0") {
+            last = std::stod(record[4]);
+            if (first < 0.0)
+                first = last;
+        }
+    }
+    EXPECT_GT(last, first);
+
+    // The screenshot shows the editor: the header's selected tab in the accent colour over a dark
+    // panel, and many colours in all.
+    const juce::Image shot = juce::ImageFileFormat::loadFrom(juce::File((folder.Path() / "editor.png").string()));
+    ASSERT_TRUE(shot.isValid()) << run.output;
+    EXPECT_EQ(shot.getWidth(), 1320);
+    EXPECT_EQ(shot.getHeight(), 860);
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < shot.getHeight(); y += 7)
+        for (int x = 0; x < shot.getWidth(); x += 7)
+            colours.insert(shot.getPixelAt(x, y).getARGB());
+    EXPECT_GT(colours.size(), 50u);
+    const juce::Colour panel = shot.getPixelAt(600, 300);
+    EXPECT_LT(panel.getBrightness(), 0.3f);
+    const juce::Colour tab = shot.getPixelAt(185, 20);
+    EXPECT_GT(tab.getGreen(), tab.getRed() + 20) << tab.toString();
+    if (HasFailure())
+        std::filesystem::copy_file(folder.Path() / "editor.png", std::filesystem::path(ZEPH_TEST_ARTIFACTS) / "vst2-editor.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// In this process, so a sanitizer build's leak check sees every editor the cycles made.
+TEST(Vst2Module, EditorClosesAndReopensTwentyTimes)
+{
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        EditorWindow window;
+        std::string error;
+        ASSERT_TRUE(window.Open(*effect, error)) << error;
+        window.Idle(0.05);
+        window.Close();
+    }
+    // Still a working effect.
+    effect->Start(48000.0, 512);
+    std::vector<std::vector<float>> output;
+    ASSERT_TRUE(effect->Render({{60, 100, 0.0, 0.3}}, {}, 0.3, output));
+    EXPECT_GT(ZephTest::Sound::Rms(output[0]), 0.001);
 }
 
 } // namespace
