@@ -148,8 +148,12 @@ tresult PLUGIN_API BlockParameterChanges::Queue::addPoint(int32 sampleOffset, Vs
         index = count - 1;
         return kResultOk;
     }
-    if (count >= kPoints)
-        return kResultFalse;
+    if (count >= kPoints) {
+        // Full: the newest value wins over the last point's.
+        points[static_cast<std::size_t>(count - 1)].second = value;
+        index = count - 1;
+        return kResultOk;
+    }
     points[static_cast<std::size_t>(count)] = {sampleOffset, value};
     index = count++;
     return kResultOk;
@@ -166,6 +170,26 @@ tresult PLUGIN_API BlockParameterChanges::Queue::queryInterface(const TUID iid, 
 }
 
 // ---- The effect record's functions ---------------------------------------------------------------
+
+namespace {
+
+// Set while the thread is inside process or kOpProcessEvents: nothing there calls the controller.
+[[gnu::tls_model("initial-exec")]] thread_local bool tInAudioCallback = false;
+
+struct AudioCallbackScope
+{
+    AudioCallbackScope() { tInAudioCallback = true; }
+    ~AudioCallbackScope() { tInAudioCallback = false; }
+    AudioCallbackScope(const AudioCallbackScope&) = delete;
+    AudioCallbackScope& operator=(const AudioCallbackScope&) = delete;
+};
+
+} // namespace
+
+bool Layer::InAudioCallback()
+{
+    return tInAudioCallback;
+}
 
 namespace {
 
@@ -431,7 +455,7 @@ void Layer::ReadMidiMapping()
 
 void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool accumulate)
 {
-    mAudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const AudioCallbackScope scope;
     if (frames <= 0)
         return;
     if (frames > kMaxBlockFrames) {
@@ -467,9 +491,10 @@ void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool a
         return;
     }
 
+    // What does not fit into this block's changes waits in the inbox for the next block.
     Vst::ParamID id = 0;
     double value = 0.0;
-    while (mInbox.Pop(id, value))
+    while (!mChanges.Full() && mInbox.Pop(id, value))
         if (!mChanges.Add(id, 0, value))
             Raise(kErrorEventsDropped);
     if (mInbox.TakeDropped() != 0)
@@ -521,7 +546,7 @@ void Layer::Process(float** inputs, float** outputs, std::int32_t frames, bool a
 
 std::intptr_t Layer::ProcessEvents(const Events* events)
 {
-    mAudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const AudioCallbackScope scope;
     if (events == nullptr) {
         Raise(kErrorNullEvents);
         return 0;
@@ -613,11 +638,28 @@ void Layer::SetParameter(std::int32_t index, float value)
     }
     const double clamped = std::clamp(static_cast<double>(value), 0.0, 1.0);
     const Vst::ParamID id = mParams[static_cast<std::size_t>(index)].id;
-    // Off the audio thread the controller learns the value at once; the processor always
-    // through the inbox, at the start of the next block.
-    if (mAudioThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
-        mController->setParamNormalized(id, clamped);
-    mInbox.Push(id, clamped);
+    // The processor takes the value at the start of the next block, the controller at the next
+    // call outside the audio callbacks (a full queue is handed over at once when that is allowed).
+    if (!mInbox.Push(id, clamped))
+        Raise(kErrorEventsDropped);
+    if (!mControllerInbox.Push(id, clamped)) {
+        if (InAudioCallback()) {
+            Raise(kErrorEventsDropped);
+            return;
+        }
+        SyncController();
+        mControllerInbox.Push(id, clamped);
+    }
+}
+
+void Layer::SyncController()
+{
+    if (InAudioCallback() || mController == nullptr)
+        return;
+    Vst::ParamID id = 0;
+    double value = 0.0;
+    while (mControllerInbox.Pop(id, value))
+        mController->setParamNormalized(id, value);
 }
 
 float Layer::GetParameter(std::int32_t index)
@@ -626,6 +668,7 @@ float Layer::GetParameter(std::int32_t index)
         Raise(kErrorBadParameter);
         return 0.0f;
     }
+    SyncController();
     return static_cast<float>(mController->getParamNormalized(mParams[static_cast<std::size_t>(index)].id));
 }
 

@@ -10,10 +10,12 @@
 // layer's. Only single-component plug-ins (component and controller are one object) are taken.
 //
 // Threads, as VST 2 hosts use them: the dispatcher and getParameter on the host's UI thread;
-// processReplacing, kOpProcessEvents and setParameter also on its audio thread. The audio thread
-// never locks, allocates or logs here: setParameter and the plug-in's edits reach the processor
-// through a fixed-capacity queue (ParameterInbox); errors seen on the audio thread are raised as
-// bits and logged by the next call on the UI thread.
+// processReplacing, kOpProcessEvents and setParameter also on its audio thread (or all of them on
+// one thread, as an offline render does). Inside process and kOpProcessEvents nothing locks,
+// allocates or logs: setParameter's values reach the processor through one fixed-capacity queue
+// (ParameterInbox, drained at the start of each block) and the controller through another,
+// drained by the next dispatcher or getParameter call made outside the audio callbacks; errors
+// met inside the audio callbacks are raised as bits and logged by that next call too.
 
 #include "platform/vst2/Vst2Abi.h"
 
@@ -48,7 +50,7 @@ constexpr std::int32_t kMaxBlockFrames = 4096;
 class ParameterInbox
 {
 public:
-    static constexpr std::size_t kCapacity = 1024;
+    static constexpr std::size_t kCapacity = 4096; // every parameter of a large plug-in at once
     ParameterInbox();
     bool Push(Steinberg::Vst::ParamID id, double value);
     bool Pop(Steinberg::Vst::ParamID& id, double& value);
@@ -93,6 +95,7 @@ public:
     static constexpr std::int32_t kQueues = 128;
     static constexpr std::int32_t kPoints = 32;
     void Clear() { mCount = 0; }
+    bool Full() const { return mCount >= kQueues; }
     bool Add(Steinberg::Vst::ParamID id, Steinberg::int32 offset, double value);
     Steinberg::int32 PLUGIN_API getParameterCount() override { return mCount; }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override;
@@ -202,6 +205,9 @@ private:
     void ReadPrograms();
     void ReadMidiMapping();
     void LogRaisedErrors();
+    // Hands the controller the values setParameter queued for it (outside the audio callbacks).
+    void SyncController();
+    static bool InAudioCallback();
     bool CheckIndex(std::int32_t index, const char* what);
 
     // Host-side objects' calls (Vst2LayerHost.cpp).
@@ -263,10 +269,10 @@ private:
     std::int32_t mInputChannels = 0;
     std::int32_t mOutputChannels = 2;
     std::int64_t mFramesPlayed = 0;
-    std::atomic<std::thread::id> mAudioThread{};
     std::atomic<std::uint32_t> mRaised{0};
 
-    ParameterInbox mInbox;
+    ParameterInbox mInbox;           // to the processor
+    ParameterInbox mControllerInbox; // to the controller
     BlockEventList mEvents;
     BlockParameterChanges mChanges;
     Steinberg::Vst::ProcessContext mContext{};

@@ -66,8 +66,10 @@ void Layer::LogRaisedErrors()
 
 std::intptr_t Layer::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
 {
-    if (opcode != kOpProcessEvents && mAudioThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+    if (opcode != kOpProcessEvents && !InAudioCallback()) {
         LogRaisedErrors();
+        SyncController();
+    }
     switch (opcode) {
     case kOpOpen:
         return 0;

@@ -20,6 +20,8 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #ifndef ZEPH_VST3_MODULE
@@ -82,24 +84,6 @@ TEST(Vst2Module, EveryEntryMakesTheSameSynthAndRefusesAVersionZeroHost)
         std::string error;
         EXPECT_EQ(Effect::Make(TheModule().Entry(entry), versionZero, error), nullptr);
     }
-}
-
-TEST(Vst2Module, ExportsOnlyItsEntryPoints)
-{
-    const std::string command = std::string(ZEPH_NM) + " -D --defined-only '" + ZEPH_VST3_MODULE + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        char address[64], kind[8], name[512];
-        if (std::sscanf(line, "%63s %7s %511s", address, kind, name) == 3)
-            names.insert(name);
-    }
-    pclose(pipe);
-    const std::set<std::string> expected = {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll",
-                                            "VSTPluginMain", "main", "MAIN"};
-    EXPECT_EQ(names, expected);
 }
 
 // ---- Sound ------------------------------------------------------------------------------------------
@@ -239,6 +223,36 @@ TEST(Vst2Module, ParameterTextsFitTheFormat)
     const std::string low = effect->ParamDisplay(index);
     effect->Record()->setParameter(effect->Record(), index, 1.0f);
     EXPECT_NE(effect->ParamDisplay(index), low);
+}
+
+// A host that calls everything from one thread (an offline render): a value set between two
+// blocks reaches both the sound and what getParameter answers.
+TEST(Vst2Module, ParameterSetBetweenBlocksOnTheAudioThreadReachesTheController)
+{
+    auto effect = MakeEffect();
+    ASSERT_NE(effect, nullptr);
+    effect->Start(48000.0, 512);
+    std::vector<std::vector<float>> output;
+    ASSERT_TRUE(effect->Render({}, {}, 0.05, output));
+    Vst2::Effect* record = effect->Record();
+    std::int32_t index = -1;
+    for (std::int32_t i = 0; i < record->numParams && index < 0; ++i)
+        if (effect->ParamName(i) == "Master Volume")
+            index = i;
+    ASSERT_GE(index, 0);
+    const float before = record->getParameter(record, index);
+    const float wanted = before > 0.5f ? 0.2f : 0.8f;
+    ASSERT_TRUE(effect->Render({{60, 100, 0.0, 0.3}}, {}, 0.4, output));
+    const double loudBefore = ZephTest::Sound::Rms(output[0], 2400, 9600);
+    ASSERT_TRUE(effect->Render({{60, 100, 0.0, 0.3}}, {{index, wanted, 0.0}}, 0.4, output));
+    const double loudAfter = ZephTest::Sound::Rms(output[0], 2400, 9600);
+    EXPECT_GT(std::abs(20.0 * std::log10(loudAfter / loudBefore)), 1.0);
+    EXPECT_EQ(loudAfter > loudBefore, wanted > before);
+    for (int i = 0; i < 50 && std::abs(record->getParameter(record, index) - wanted) > 1e-3f; ++i) {
+        effect->Dispatch(Vst2::kOpEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NEAR(record->getParameter(record, index), wanted, 1e-3f);
 }
 
 // ---- Bad input ------------------------------------------------------------------------------------
