@@ -571,7 +571,8 @@ void Layer::AddMidiEvent(const MidiEvent& midi)
     const auto channel = static_cast<int16>(byte(0) & 0x0F);
     const std::uint8_t data1 = byte(1) & 0x7F;
     const std::uint8_t data2 = byte(2) & 0x7F;
-    const std::int32_t offset = std::clamp(midi.deltaFrames, 0, kMaxBlockFrames - 1);
+    // An event past the block the host announced plays at its last frame.
+    const std::int32_t offset = std::clamp(midi.deltaFrames, 0, std::max(1, mBlockSize) - 1);
     Vst::Event event{};
     event.busIndex = 0;
     event.sampleOffset = offset;

@@ -55,6 +55,8 @@ class ZephVst2Effect : public Vst2::Layer
 {
 public:
     ZephVst2Effect(Steinberg::IPluginFactory* factory, Vst2::HostCallback host);
+    // The controller forgets the notifier before the layer terminates it.
+    ~ZephVst2Effect() override { OnPluginClosing(); }
     bool Init() override;
     VendorHostNotifier& Notifier() { return mNotifier; }
     // The product's controller; null when the plug-in's controller is another kind.
