@@ -1,8 +1,9 @@
 // The layering of the working copy's libraries as their includes show it: a library includes
-// nothing of the libraries built on top of it.
+// nothing of the libraries built on top of it, and the editor builder none of the widgets it makes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@ struct IncludeRule
     const char* name;
     const char* folder;    // scanned, relative to the working copy
     const char* forbidden; // an include path starting with this breaks the rule
+    std::vector<std::string> allowed = {}; // headers under `forbidden` the folder may still include
 };
 
 struct IncludeBreach
@@ -67,7 +69,8 @@ std::vector<IncludeBreach> Breaches(const IncludeRule& rule, int& scanned)
         {
             ++number;
             const std::string included = IncludedPath(line);
-            if (included.rfind(rule.forbidden, 0) == 0)
+            if (included.rfind(rule.forbidden, 0) == 0 &&
+                std::find(rule.allowed.begin(), rule.allowed.end(), included) == rule.allowed.end())
                 breaches.push_back({fs::relative(entry.path(), source).string(), number, line});
         }
     }
@@ -78,6 +81,13 @@ TEST(Layout, NoLibraryIncludesALibraryAboveIt)
 {
     const IncludeRule rules[] = {
         {"the editor library includes nothing of the plug-in framework", "jucekestovalib", "wrapperlib/"},
+        // Widgets register with the builder's factory; the builder owns only the message line and
+        // wires every parameter widget's tooltip.
+        {"the builder includes no widget", "jucekestovalib/src/DeclarativeUI", "jucekestovalib/src/widgets/",
+         {"jucekestovalib/src/widgets/MessageManager.h", "jucekestovalib/src/widgets/Tooltip.h"}},
+        {"the builder includes no preset browser view", "jucekestovalib/src/DeclarativeUI",
+         "jucekestovalib/src/PresetBrowserViews/"},
+        {"the builder includes no dialog", "jucekestovalib/src/DeclarativeUI", "jucekestovalib/src/dialogs/"},
     };
     for (const IncludeRule& rule : rules)
     {
