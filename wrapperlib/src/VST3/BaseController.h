@@ -461,6 +461,12 @@ public:
     void DeliverEngineParamUpdates() override;
     bool IsDeferredDelivery() const override;
     IParamMappingMgr* GetParamMappingMgr() override;
+    // The macro model of this instance (message thread).
+    ParamMappingMgr* GetMacroManager() { return mParamMappingMgr.get(); }
+    // Whether the user changed a macro name, a base value or a mapping since the last reload.
+    bool IsMacroUserChanged() const;
+    // "Automap": the current slot's mappings and macros take the mapping file's defaults.
+    void AutomapMacros();
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
