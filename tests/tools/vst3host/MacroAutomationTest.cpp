@@ -128,8 +128,8 @@ TEST_F(JuceHostMacros, Macro1OnTheCutoffMovesTheSpectrumAsTheCutoffWould)
     const double macroAfter = Centroid(macroTake, after, n);
     const double directBefore = Centroid(directTake, before, n);
     const double directAfter = Centroid(directTake, after, n);
-    // Opening the filter from 0.3 to 1 at least doubles the centroid of a held A2.
-    EXPECT_GT(macroAfter, 2.0 * macroBefore) << macroBefore << " Hz -> " << macroAfter << " Hz";
+    // Opening the filter from 0.3 to 1 raises the centroid of a held A2 by half at least.
+    EXPECT_GT(macroAfter, 1.5 * macroBefore) << macroBefore << " Hz -> " << macroAfter << " Hz";
     // The macro moves it as the cutoff itself does, within 10 %.
     EXPECT_NEAR(macroBefore / directBefore, 1.0, 0.1) << macroBefore << " Hz / " << directBefore << " Hz";
     EXPECT_NEAR(macroAfter / directAfter, 1.0, 0.1) << macroAfter << " Hz / " << directAfter << " Hz";

@@ -277,6 +277,29 @@ TEST_F(ZephMacros, APresetKeepsMappingsAmountsCurvesAndNames)
     EXPECT_TRUE(mapped);
 }
 
+TEST_F(ZephMacros, AssignmentModeGivesTheTouchedParameterToTheEditedMacro)
+{
+    const std::uint32_t mode = Id("MapAssignModeOn");
+    bool taken = false;
+    OnMessageThread([&] { taken = controller->NotifyParamTouched(cutoff); });
+    EXPECT_FALSE(taken) << "outside assignment mode a touch assigns nothing";
+    EXPECT_EQ(Mapping("Macro1_Mapped1"), -1);
+
+    OnMessageThread([&] {
+        controller->SetParamValue(10, mode, 1.0f);
+        taken = controller->NotifyParamTouched(cutoff);
+    });
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(Mapping("Macro1_Mapped1"), static_cast<std::int32_t>(cutoff));
+    // The next touch fills the next mapping; the macro itself is no target.
+    OnMessageThread([&] {
+        controller->NotifyParamTouched(Id("Filter_Res"));
+        controller->NotifyParamTouched(static_cast<std::uint32_t>(macro1));
+    });
+    EXPECT_EQ(Mapping("Macro1_Mapped2"), static_cast<std::int32_t>(Id("Filter_Res")));
+    EXPECT_EQ(Mapping("Macro1_Mapped3"), -1);
+}
+
 TEST_F(ZephMacros, AutomapGivesTheMappingFilesDefaultMacros)
 {
     const float before = Float(cutoff);

@@ -467,6 +467,9 @@ public:
     bool IsMacroUserChanged() const;
     // "Automap": the current slot's mappings and macros take the mapping file's defaults.
     void AutomapMacros();
+    // In assignment mode, a touched host parameter becomes a target of the edited macro (or of
+    // the single-mapping source being assigned). False outside assignment mode.
+    bool AssignTouchedParamToMacro(std::uint32_t paramId);
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
