@@ -8,7 +8,7 @@
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
