@@ -461,6 +461,15 @@ public:
     void DeliverEngineParamUpdates() override;
     bool IsDeferredDelivery() const override;
     IParamMappingMgr* GetParamMappingMgr() override;
+    // The macro model of this instance (message thread).
+    ParamMappingMgr* GetMacroManager() { return mParamMappingMgr.get(); }
+    // Whether the user changed a macro name, a base value or a mapping since the last reload.
+    bool IsMacroUserChanged() const;
+    // "Automap": the current slot's mappings and macros take the mapping file's defaults.
+    void AutomapMacros();
+    // In assignment mode, a touched host parameter becomes a target of the edited macro (or of
+    // the single-mapping source being assigned). False outside assignment mode.
+    bool AssignTouchedParamToMacro(std::uint32_t paramId);
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
