@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/PositiveZero.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -29,6 +31,10 @@ public:
     // In place over `frames` samples.
     void Process(float* x, std::uint32_t frames)
     {
+        // At rest (+0 state) a block of +0 gives +0 - +0 + r * +0 = +0 at every sample: the
+        // samples and the state stay as they are.
+        if (IsPositiveZero(mInput) && IsPositiveZero(mOutput) && IsPositiveZero(x, frames))
+            return;
         float previous = mInput;
         float y = mOutput;
         bool silent = true;

@@ -161,6 +161,8 @@ private:
     void MixPanMode(std::uint32_t frames, const dsp::ProcessContext& block);
     void MixSpreadMode(std::uint32_t frames, const dsp::ProcessContext& block);
     void WriteSpreadDisplays();
+    // SetPlainParameter for an output shown to the editor, skipped when it would change nothing.
+    void ShowPlain(std::uint32_t index, float plain);
     void UpdateSpreadWithModulation();
     void ApplyOutputGain(float* left, float* right, std::uint32_t frames);
     void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
