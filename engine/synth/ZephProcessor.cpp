@@ -919,9 +919,9 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 
     dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
     Effects().Process(effects);
-    mDcBlockers[0].Process(context.mOutputs[0], frames);
-    mDcBlockers[1].Process(context.mOutputs[1], frames);
-    ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames);
+    const bool leftSilent = mDcBlockers[0].Process(context.mOutputs[0], frames);
+    const bool rightSilent = mDcBlockers[1].Process(context.mOutputs[1], frames);
+    ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames, mIdleShortcuts && leftSilent && rightSilent);
     ApplyGlide();
     return true;
 }
@@ -1084,7 +1084,7 @@ void ZephProcessor::UpdateSpreadWithModulation()
     mSpreadChanged = true;
 }
 
-void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames)
+void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent)
 {
     const float volumeDb = Finite(Plain(SynthParam::kMasterVolume));
     if (!(volumeDb == mMasterVolumeDb)) {
@@ -1093,7 +1093,11 @@ void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t fra
     }
     mMasterVolume.SetTarget(mMasterGainTarget);
     if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
-        dsp::ScaleStereo(left, right, frames, kOutputGain * static_cast<float>(mMasterVolume.mCurrent));
+        const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
+        // +0 times a finite gain that is not negative stays +0.
+        if (silent && std::isfinite(gain) && !std::signbit(gain))
+            return;
+        dsp::ScaleStereo(left, right, frames, gain);
         return;
     }
     for (std::uint32_t f = 0; f < frames; ++f) {
