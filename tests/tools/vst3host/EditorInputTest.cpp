@@ -279,6 +279,32 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     EXPECT_EQ(MarkOf(PixelAt(run, "click5", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click5", cutoffFace);
 }
 
+// The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens
+// under its combobox with rows at the screen's text size: the whole menu lies on the screen and
+// ends above the editor's lower panels. Its lowest preset, "Plate Small Room", and one in the
+// middle, "Delay Slapback", load through the screen: the reverb's decay, then the delay's time,
+// fall from where the default slot has them (their knobs' rings go dark at one o'clock).
+TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
+{
+    const std::pair<int, int> byLowestPreset{1190, 505}; // screen pixels: the window stands at (20, 20)
+    const std::pair<int, int> belowMenu{1190, 565};
+    const std::pair<int, int> reverbDecayRing{91, 287};
+    const std::pair<int, int> delayTimeRing{509, 287};
+    const std::string amber = "FF9F43";
+    const std::string track = "2E343C";
+    const std::string openMenu = " --click 1080,152";
+    const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(reverbDecayRing) + Probe(delayTimeRing)
+                               + " --click 514,28" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
+                               + " --click 1067,485" + openMenu + " --click 1067,340");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "20252B") << "the menu's ground";
+    EXPECT_NE(PixelAt(run, "screen1", belowMenu), "20252B") << "the menu ends above: screenshot effect-preset-menu.png";
+    EXPECT_EQ(PixelAt(run, "click1", reverbDecayRing), amber) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", delayTimeRing), amber);
+    EXPECT_EQ(PixelAt(run, "click3", reverbDecayRing), track) << "Plate Small Room loaded";
+    EXPECT_EQ(PixelAt(run, "click5", delayTimeRing), track) << "Delay Slapback loaded";
+}
+
 // A note played into the plug-in while the editor is open (the host's audio thread carries it)
 // shows as a mark at its velocity on the velocity curve box; before it the box shows its fill there.
 TEST_F(EditorInput, ANotePlayedWhileTheEditorIsOpenShowsOnTheVelocityCurve)
