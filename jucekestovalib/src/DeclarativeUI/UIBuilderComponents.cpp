@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 // Every parameter widget shows its value in the message line (the builder wires it up).
 #include "jucekestovalib/src/widgets/Tooltip.h"
@@ -189,13 +190,15 @@ void UIBuilder::RegisterComponent(SmartComponent* parent, std::unique_ptr<SmartC
     SmartComponent::GetSmartComponentAttribute(element, *component, mContext);
     if (mTextTooltipManager != nullptr && !component->GetTooltipText().empty())
         mTextTooltipManager->Watch(component, component);
-    // Every parameter widget shows its value in the message line unless "param-tooltip" is 0.
-    if (mContext.mParamTooltipManager != nullptr)
-        if (auto* binding = dynamic_cast<IViewControlled*>(component)) {
-            const XmlAttribute* tooltip = element->first_attribute("param-tooltip");
-            if (tooltip == nullptr || ArithmeticExpression::evaluate(TextOf(tooltip), mContext.mConstants) > 0.0)
-                WatchParamWidget(mContext.mParamTooltipManager, *component, *binding);
-        }
+    if (auto* binding = dynamic_cast<IViewControlled*>(component)) {
+        // Every parameter widget carries its learn marks (drawn over it in MIDI learn) ...
+        binding->InitMidiAssignables(mMidiManager, component);
+        // ... and shows its value in the message line unless "param-tooltip" is 0.
+        const XmlAttribute* tooltip = element->first_attribute("param-tooltip");
+        if (mContext.mParamTooltipManager != nullptr &&
+            (tooltip == nullptr || ArithmeticExpression::evaluate(TextOf(tooltip), mContext.mConstants) > 0.0))
+            WatchParamWidget(mContext.mParamTooltipManager, *component, *binding);
+    }
     const std::string name = component->getName().toStdString();
     parent->AddSmartChild(std::move(child));
     // The entry just added (a search by name would cost the whole sibling list per component).

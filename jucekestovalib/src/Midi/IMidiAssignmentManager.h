@@ -27,6 +27,11 @@ public:
     virtual std::int32_t GetMIDILearnParamId() const = 0;
     virtual std::int32_t GetAssignmentDataParamId() const = 0;
     virtual std::string GetParamName(std::int32_t paramId) const = 0;
+    // The parameter that holds the learn target (its value), -1 when the target is kept elsewhere.
+    virtual std::int32_t GetLearnTargetParamId() const { return -1; }
+    // The editor picked a parameter: it becomes the learn target, or (clear) loses its assignment
+    // while learn is on; with `toggleLearn` learn is first switched on (off with clear).
+    virtual void SetLastSelectedParameterId(std::int32_t /*paramId*/, bool /*clear*/, bool /*toggleLearn*/) {}
 
     // Whether an incoming, range-scaled controller value `incoming` sets the parameter, and to
     // what, by the assignment's takeover mode. `paramValue` holds the parameter's current value

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -36,11 +37,12 @@ float Clamped01(float value)
 }
 
 // The pressed look of a bound button, with the learn highlight over it.
-// Tells the bound parameter it was pressed (the last touched parameter, which MIDI learn follows).
-void NotifyPress(IViewControlled& binding, const juce::MouseEvent& e)
+// Tells the bound parameter it was pressed (the last touched parameter, which MIDI learn follows);
+// true when MIDI learn took the press (its menu, a new learn target).
+bool NotifyPress(IViewControlled& binding, const juce::MouseEvent& e)
 {
-    if (!binding.GetEntries().empty())
-        binding.GetParameterController(-1).NotifyTouched(e.mods.isRightButtonDown(), false);
+    return !binding.GetEntries().empty() &&
+           binding.GetParameterController(-1).NotifyTouched(e.mods.isRightButtonDown(), false);
 }
 
 void PaintBound(Button& button, IViewControlled& binding, juce::Graphics& g)
@@ -163,8 +165,8 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& e)
 {
     if (!isEnabled())
         return;
-    NotifyPress(*this, e);
-    if (InLearn())
+    mTakenByLearn = NotifyPress(*this, e);
+    if (mTakenByLearn || InLearn())
         return;
     juce::Component::SafePointer<Component> self(this);
     Button::mouseDown(e);
@@ -174,7 +176,7 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& e)
 
 void ButtonControlled::mouseUp(const juce::MouseEvent& e)
 {
-    if (!isEnabled() || InLearn())
+    if (std::exchange(mTakenByLearn, false) || !isEnabled() || InLearn())
         return;
     juce::Component::SafePointer<Component> self(this);
     Button::mouseUp(e);
@@ -302,9 +304,10 @@ void CircularButton::mouseDown(const juce::MouseEvent& e)
 {
     if (!isEnabled())
         return;
-    NotifyPress(*this, e);
+    mTakenByLearn = NotifyPress(*this, e);
     const auto& entries = GetEntries();
-    if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn)
+    if (mTakenByLearn ||
+        (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn))
         return;
     juce::Component::SafePointer<Component> self(this);
     SetButtonState(true);
@@ -316,7 +319,7 @@ void CircularButton::mouseDown(const juce::MouseEvent& e)
 
 void CircularButton::mouseUp(const juce::MouseEvent& e)
 {
-    if (!isEnabled())
+    if (std::exchange(mTakenByLearn, false) || !isEnabled())
         return;
     const auto& entries = GetEntries();
     if (!entries.empty() && entries.front().mAssignable != nullptr && entries.front().mAssignable->mLearnOn)

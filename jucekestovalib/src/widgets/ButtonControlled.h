@@ -65,6 +65,8 @@ private:
     float mOnValue = 1.0f;
     float mOffValue = 0.0f;
     bool mMidiOnly = false;
+    // The press went to MIDI learn (its menu or a new target): the release does nothing either.
+    bool mTakenByLearn = false;
     ButtonTimerReset mResetTimer{this};
 };
 
@@ -88,6 +90,7 @@ public:
 private:
     std::int32_t mStep;
     bool mWrap;
+    bool mTakenByLearn = false;
 };
 
 } // namespace Kestova::JuceKestovaLib

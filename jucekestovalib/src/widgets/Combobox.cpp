@@ -445,10 +445,8 @@ void Combobox::ShowDropDown()
 void Combobox::mouseDown(const juce::MouseEvent& e)
 {
     IParameterController& controller = GetParameterController(-1);
-    // While MIDI learn is on, a press picks the parameter instead of opening the popup.
-    const auto& entries = GetEntries();
-    const bool takenByLearn = !entries.empty() && entries.front().mAssignable != nullptr &&
-                              entries.front().mAssignable->mLearnOn && controller.IsMidiAssignable();
+    // MIDI learn may take the press (its menu, a new learn target) instead of the popup.
+    const bool takenByLearn = controller.NotifyTouched(e.mods.isRightButtonDown(), false) && controller.IsMidiAssignable();
     if (isEnabled() && !takenByLearn && controller.IsValid() && !controller.GetTextArray().empty()) {
         juce::Component::SafePointer<Combobox> self(this);
         SmartComponent::mouseDown(e);

@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -38,7 +39,16 @@ MessageManager::~MessageManager()
 std::unique_ptr<MessageManager> MessageManager::Create(XmlNode* element, const std::string& name,
                                                        BuilderContext& context)
 {
-    auto manager = std::make_unique<MessageManager>(name);
+    std::unique_ptr<MessageManager> manager;
+    // With a "multiple_params" child: the request and reply parameters of the engine's text.
+    if (element->first_node("multiple_params") != nullptr) {
+        const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
+        if (parameters.mIds.size() < 2)
+            KESTOVA_THROW("messagemanager " + name + ": the engine text needs a request and a reply parameter");
+        manager = std::make_unique<MessageManagerControlled>(name, context.mGenerator, parameters.mIds);
+    } else {
+        manager = std::make_unique<MessageManager>(name);
+    }
     const std::string nodeName = xml_tools::NodeName(element);
     const XmlNode* style =
         GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
@@ -184,6 +194,137 @@ void MessageManager::timerCallback(int timerId)
     stopTimer(kMessageTimer);
     mLine.setVisible(false);
     mLine.SetText("");
+}
+
+// ---- MessageManagerControlled -------------------------------------------------------------------
+
+namespace {
+
+std::string NormalisedText(IViewControlled* widget)
+{
+    if (widget == nullptr || widget->GetEntries().empty())
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(widget->GetParameterController(-1).GetValue()));
+    return text;
+}
+
+bool EndsWithAt(const std::string& text) { return !text.empty() && text.back() == '@'; }
+
+} // namespace
+
+MessageManagerControlled::MessageManagerControlled(const std::string& name, IParameterControllerGenerator* generator,
+                                                   const std::vector<std::uint32_t>& paramIds)
+    : MessageManager(name), IViewControlled(generator, this, paramIds)
+{
+}
+
+MessageManagerControlled::~MessageManagerControlled()
+{
+    stopTimer(kRequestTimer);
+}
+
+void MessageManagerControlled::SetHoveredParam(IViewControlled* widget)
+{
+    if (widget == nullptr) {
+        mHovered = nullptr;
+        mHoveredEngineIndex = -1;
+        mStatus.clear();
+        mValueText.clear();
+        mName.clear();
+        if (!GetParamPopupsOn() && !GetTextPopupsOn())
+            SetMessage("");
+        if (GetMessageLine().isVisible() || GetPopup().isVisible())
+            HideMessage();
+        stopTimer(kRequestTimer);
+        return;
+    }
+    const std::int32_t engineIndex = widget->GetEntries().empty() ? -1 : widget->GetParamIdFromIdx(0);
+    if (engineIndex == mHoveredEngineIndex)
+        return;
+    mHovered = widget;
+    mHoveredEngineIndex = engineIndex;
+    mStatus = kWaiting;
+    widget->GetTitle(mTitle, -1);
+    mName = widget->GetDisplayName(-1);
+    mValueText = NormalisedText(widget);
+    startTimer(kRequestTimer, kRequestMs);
+}
+
+void MessageManagerControlled::timerCallback(int timerId)
+{
+    if (timerId != kRequestTimer) {
+        MessageManager::timerCallback(timerId);
+        return;
+    }
+    // The requests run while a parameter is hovered only.
+    if (mHovered == nullptr) {
+        stopTimer(kRequestTimer);
+        return;
+    }
+    mValueText = NormalisedText(mHovered);
+    if (GetEntries().size() >= 2)
+        SetValueForParam(GetParamIdFromIdx(0), static_cast<float>(mHoveredEngineIndex), false);
+}
+
+void MessageManagerControlled::UpdateViewFromModel(std::int32_t paramId)
+{
+    if (mHovered == nullptr || GetEntries().size() < 2 || paramId != GetParamIdFromIdx(1))
+        return;
+    const std::vector<std::uint8_t> bytes = GetEntries()[1].mController->GetData();
+    mStatus.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), std::uint8_t{0}));
+    if (mStatus.empty() || EndsWithAt(mStatus))
+        return;
+    const bool popups = GetParamPopupsOn() || GetTextPopupsOn();
+    if (!popups) {
+        if (GetTextMode() == 0)
+            ShowMessageNow(mTitle + ": " + mStatus);
+        return;
+    }
+    TooltipRecord line;
+    line.mParamId = mHoveredEngineIndex;
+    line.mTitle = mTitle;
+    line.mText = mStatus;
+    line.mNumberText = mValueText;
+    line.mName = mName;
+    MessageManager::ShowPopup({line});
+    if (GetTextMode() == 0)
+        ShowMessageNow(mTitle);
+}
+
+void MessageManagerControlled::SetMessage(const std::string& text)
+{
+    if (GetTextMode() == 0 && EndsWithAt(mStatus)) {
+        mStatus.back() = text.empty() ? ' ' : ',';
+        mStatus += " " + text;
+        if (HasParent() && !IsHolding()) {
+            SetMessageText(mStatus);
+            GetMessageLine().setVisible(true);
+        }
+        return;
+    }
+    if (GetTextMode() == 2 && !mStatus.empty() && mStatus != kWaiting) {
+        ShowMessageNow(mTitle + ": " + mStatus + (text.empty() ? "" : " [" + text + "]"));
+        return;
+    }
+    if (mHovered == nullptr || mStatus.empty() || GetTextMode() == 1)
+        MessageManager::SetMessage(text);
+}
+
+void MessageManagerControlled::ShowPopup(const std::vector<TooltipRecord>& lines)
+{
+    if (EndsWithAt(mStatus)) {
+        TooltipRecord first;
+        first.mParamId = mHoveredEngineIndex;
+        first.mTitle = mTitle;
+        first.mText = mStatus.substr(0, mStatus.size() - 1);
+        std::vector<TooltipRecord> all{first};
+        all.insert(all.end(), lines.begin(), lines.end());
+        MessageManager::ShowPopup(all);
+        return;
+    }
+    if (mHovered == nullptr || mStatus.empty())
+        MessageManager::ShowPopup(lines);
 }
 
 // ---- ParamTextDisplay -------------------------------------------------------------------------------

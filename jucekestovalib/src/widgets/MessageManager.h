@@ -4,8 +4,10 @@
 // manager inside its parent) that shows hover help, parameter values and short notices, and a
 // bubble ("<name>_Popup") beside the hovered widget. The tooltip managers feed it. A caller that
 // wants a notice to stay (undo and redo) holds it with the message timer: hover messages are then
-// ignored until the hold time is over. ParamTextDisplay ("paramtext") shows one parameter's text.
-// Message thread only.
+// ignored until the hold time is over. MessageManagerControlled (the same element with a
+// "multiple_params" child) also asks the engine for the text of the hovered parameter through two
+// parameters of its own and shows the answer. ParamTextDisplay ("paramtext") shows one parameter's
+// text. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
@@ -66,6 +68,7 @@ public:
 
 protected:
     void SetMessageText(const std::string& text);
+    bool HasParent() const { return mParent != nullptr; }
 
 private:
     float FontHeightForParent() const;
@@ -80,6 +83,42 @@ private:
     std::int32_t mTextMode = 0;
     juce::Colour mPopupBgColour{0xFF000000u};
     juce::Colour mPopupTextColour{0xFFFFFFFFu};
+};
+
+// Its entry 0 is the request parameter: while a parameter widget is hovered it is written, every
+// 20 ms, with the hovered widget's engine index (the id of its main parameter). Entry 1 is the
+// reply, a data parameter holding the engine's text for it: "title: text" in the message line
+// (text mode 0), or a popup line when popups are on. An answer ending with "@" is incomplete: it is
+// shown only with the next hover text ("E, G"). In text mode 2 the hover text follows the engine's
+// in brackets.
+class MessageManagerControlled : public MessageManager, public DeclarativeUI::IViewControlled
+{
+public:
+    static constexpr int kRequestTimer = 0;
+    static constexpr int kRequestMs = 20;
+    static constexpr const char* kWaiting = "waitingforengine";
+
+    MessageManagerControlled(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                             const std::vector<std::uint32_t>& paramIds);
+    ~MessageManagerControlled() override;
+
+    // The widget under the mouse (null: none).
+    void SetHoveredParam(DeclarativeUI::IViewControlled* widget);
+    DeclarativeUI::IViewControlled* GetHoveredParam() const { return mHovered; }
+    const std::string& GetStatus() const { return mStatus; }
+
+    void SetMessage(const std::string& text) override;
+    void ShowPopup(const std::vector<DeclarativeUI::TooltipRecord>& lines) override;
+    void timerCallback(int timerId) override;
+    void UpdateViewFromModel(std::int32_t paramId) override;
+
+private:
+    DeclarativeUI::IViewControlled* mHovered = nullptr;
+    std::string mTitle;
+    std::string mStatus;
+    std::string mValueText;
+    std::string mName;
+    std::int32_t mHoveredEngineIndex = -1;
 };
 
 class ParamTextDisplay : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled

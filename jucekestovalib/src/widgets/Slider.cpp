@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <optional>
 #include <charconv>
@@ -370,13 +371,16 @@ void Slider::mouseDown(const juce::MouseEvent& e)
     if (!isEnabled())
         return;
     IParameterController& controller = GetParameterController(-1);
+    // MIDI learn may take the press (its menu, a new learn target): then no edit begins.
+    mTakenByLearn = controller.NotifyTouched(e.mods.isRightButtonDown(), false);
+    if (mTakenByLearn)
+        return;
     if (!mEditBegun) {
         controller.BeginGesture();
         mEditBegun = true;
     }
     mMoved = false;
     mFineOffset = FineRemainder(mValueRange.NormalizedToValue(controller.GetValue()));
-    controller.NotifyTouched(e.mods.isRightButtonDown(), false);
     const auto& entries = GetEntries();
     if (!entries.empty() && entries.front().mAssignable->IsAssignable() &&
         entries.front().mAssignable->IsOverlayVisible())
@@ -402,8 +406,8 @@ void Slider::mouseDrag(const juce::MouseEvent& e)
     if (!isEnabled())
         return;
     const auto& entries = GetEntries();
-    const bool learning = !entries.empty() && entries.front().mAssignable->IsAssignable() &&
-                          entries.front().mAssignable->IsOverlayVisible();
+    const bool learning = mTakenByLearn || (!entries.empty() && entries.front().mAssignable->IsAssignable() &&
+                                            entries.front().mAssignable->IsOverlayVisible());
     if (mDragLocked || learning) {
         SmartComponent::mouseDrag(e);
         return;
@@ -451,6 +455,8 @@ void Slider::mouseDrag(const juce::MouseEvent& e)
 void Slider::mouseUp(const juce::MouseEvent& e)
 {
     if (!isEnabled())
+        return;
+    if (std::exchange(mTakenByLearn, false))
         return;
     if (mEditBegun) {
         GetParameterController(-1).EndGesture();

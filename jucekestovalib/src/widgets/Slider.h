@@ -174,6 +174,8 @@ protected:
     std::int32_t mShift = 0;
     std::int32_t mReferenceHeight = 0;
     bool mEditBegun = false;
+    // The press went to MIDI learn (its menu or a new target): its drag and release do nothing.
+    bool mTakenByLearn = false;
 
 private:
     float FineRemainder(float plain) const;

@@ -410,15 +410,10 @@ void DoubleSlider::SelectEditedParam(std::int32_t index)
 
 void DoubleSlider::mouseDown(const juce::MouseEvent& e)
 {
-    const bool right = e.mods.isRightButtonDown();
-    if (right) {
-        GetParameterController(-1).NotifyTouched(true, false);
+    // The right button or shift edits the second value; Slider::mouseDown reports the press for
+    // the value it edits (once: MIDI learn may answer it with a menu).
+    if (e.mods.isRightButtonDown() || e.mods.isShiftDown())
         SelectEditedParam(1);
-    }
-    if (e.mods.isShiftDown()) {
-        SelectEditedParam(1);
-        GetParameterController(-1).NotifyTouched(right, false);
-    }
     Slider::mouseDown(e);
 }
 

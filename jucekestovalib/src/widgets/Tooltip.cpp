@@ -124,6 +124,9 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
     MessageManager* manager = Manager();
     if (!mEnabled || manager == nullptr || widget == nullptr)
         return;
+    // The controlled form asks the engine for the hovered parameter's text meanwhile.
+    if (auto* controlled = dynamic_cast<MessageManagerControlled*>(manager))
+        controlled->SetHoveredParam(widget);
     const std::int32_t mode = manager->GetTextMode();
     const bool popups = manager->GetParamPopupsOn();
     widget->GetTooltipTexts(mTextLines);
@@ -150,8 +153,11 @@ void ParamTooltipManager::HideTooltip()
 {
     stopTimer();
     if (mCurrent != nullptr)
-        if (MessageManager* manager = Manager())
+        if (MessageManager* manager = Manager()) {
+            if (auto* controlled = dynamic_cast<MessageManagerControlled*>(manager))
+                controlled->SetHoveredParam(nullptr);
             manager->HideMessage();
+        }
     mCurrent = nullptr;
 }
 

@@ -3,8 +3,9 @@
 // curve box takes clicks and drags and the sound follows, its CURVES menu loads a factory curve;
 // HISTORY lists the undo steps and goes back to one; the keyboard's undo keys work only where the
 // host names itself the maker's stand-alone host, the zoom keys resize the host's window; the
-// editor opens at the size that fits a small screen; menus draw at the screen's text size. The
-// layout is tools/make-gui.py's at 100 %.
+// editor opens at the size that fits a small screen; menus draw at the screen's text size; a right
+// click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it.
+// The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -207,6 +208,101 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
     EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+}
+
+// A channel's 0xRRGGBB pixel, -1 when missing.
+int Channel(const std::string& pixel, int channel)
+{
+    return pixel.size() == 6 ? static_cast<int>(std::strtol(pixel.substr(2 * channel, 2).c_str(), nullptr, 16)) : -1;
+}
+
+// The learn overlay over a knob's face: blue-violet where the parameter has no controller, red
+// where it has one; none outside MIDI learn.
+enum class Mark
+{
+    kNone,
+    kLearnable,
+    kAssigned
+};
+
+Mark MarkOf(const std::string& pixel)
+{
+    const int r = Channel(pixel, 0);
+    const int b = Channel(pixel, 2);
+    if (r > 0x70 && b < 0x40)
+        return Mark::kAssigned;
+    if (b > 0x70 && b > r + 0x20)
+        return Mark::kLearnable;
+    return Mark::kNone;
+}
+
+// The filter page's cutoff knob (centre 224,176; its learn menu opens under it, rows of 18
+// pixels) and the resonance knob beside it. A right click on the cutoff knob offers MIDI learn;
+// choosing it shows the overlay (blue-violet: learnable, no controller) on every learnable control,
+// the resonance knob too; CC 20 sent while the editor is open then belongs to the cutoff: its face
+// turns red, the resonance stays blue-violet. With learn stopped the knob follows CC 20 (down to 0,
+// up to 127: its ring lit near the end of the sweep); once forgotten CC 20 moves it no more, and
+// learn shows it learnable again, not assigned.
+TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
+{
+    const std::pair<int, int> cutoffFace{224, 176};
+    const std::pair<int, int> resonanceFace{124, 313};
+    const std::pair<int, int> ringHigh{261, 217}; // the ring where 0.95 sits
+    const std::pair<int, int> ringLow{169, 178};  // and where 0.2 sits
+    const std::string learnMenu = " --right-click 224,176";
+    const std::string firstRow = " --click 214,247";  // MIDI Learn
+    const std::string secondRow = " --click 226,265"; // Forget MIDI CC n
+    const std::string thirdRow = " --click 226,283";  // Stop MIDI Learn (while learning)
+    const HostRun run = Editor(Probe(cutoffFace) + Probe(resonanceFace) + Probe(ringHigh) + Probe(ringLow)
+                               + " --click 286,28" + learnMenu + " --screen-shot " + Shot("learn-menu.png") + firstRow
+                               + " --midi 0.3:B0147F --shot " + Shot("learn-assigned.png") + learnMenu + thirdRow
+                               + " --midi 0.3:B01400 --midi 0.3:B0147F" + learnMenu + secondRow
+                               + " --midi 0.3:B01400" + learnMenu + firstRow + " --shot " + Shot("learn-forgotten.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("midi").size(), 4u) << run.output;
+    // click1 the filter page, right-click1 its menu (two rows under the knob: screen1).
+    EXPECT_EQ(MarkOf(PixelAt(run, "click1", cutoffFace)), Mark::kNone) << run.output;
+    EXPECT_EQ(MarkOf(PixelAt(run, "right-click1", cutoffFace)), Mark::kNone) << "the press alone learns nothing";
+    // click2 MIDI Learn: the overlay over every learnable control.
+    EXPECT_EQ(MarkOf(PixelAt(run, "click2", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click2", cutoffFace);
+    EXPECT_EQ(MarkOf(PixelAt(run, "click2", resonanceFace)), Mark::kLearnable);
+    // midi1 learns CC 20 for the cutoff alone.
+    EXPECT_EQ(MarkOf(PixelAt(run, "midi1", cutoffFace)), Mark::kAssigned) << PixelAt(run, "midi1", cutoffFace);
+    EXPECT_EQ(MarkOf(PixelAt(run, "midi1", resonanceFace)), Mark::kLearnable);
+    // click3 Stop MIDI Learn: no overlay; the knob follows the controller (midi2 down, midi3 up).
+    EXPECT_EQ(MarkOf(PixelAt(run, "click3", cutoffFace)), Mark::kNone);
+    EXPECT_EQ(MarkOf(PixelAt(run, "click3", resonanceFace)), Mark::kNone);
+    EXPECT_EQ(PixelAt(run, "midi2", ringLow), "2E343C") << "the ring unlit at 0.2";
+    EXPECT_EQ(PixelAt(run, "midi3", ringHigh), "3FD0C8") << "the ring lit at 0.95";
+    // click4 Forget: CC 20 moves nothing (midi4); learn (click5) shows the knob learnable again.
+    EXPECT_EQ(PixelAt(run, "midi4", ringHigh), "3FD0C8") << "screenshot: learn-forgotten.png";
+    EXPECT_EQ(MarkOf(PixelAt(run, "click5", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click5", cutoffFace);
+}
+
+// The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens
+// under its combobox with rows at the screen's text size: the whole menu lies on the screen and
+// ends above the editor's lower panels. Its lowest preset, "Plate Small Room", and one in the
+// middle, "Delay Slapback", load through the screen: the reverb's decay, then the delay's time,
+// fall from where the default slot has them (their knobs' rings go dark at one o'clock).
+TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
+{
+    const std::pair<int, int> byLowestPreset{1190, 505}; // screen pixels: the window stands at (20, 20)
+    const std::pair<int, int> belowMenu{1190, 565};
+    const std::pair<int, int> reverbDecayRing{91, 287};
+    const std::pair<int, int> delayTimeRing{509, 287};
+    const std::string amber = "FF9F43";
+    const std::string track = "2E343C";
+    const std::string openMenu = " --click 1080,152";
+    const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(reverbDecayRing) + Probe(delayTimeRing)
+                               + " --click 514,28" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
+                               + " --click 1067,485" + openMenu + " --click 1067,340");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "20252B") << "the menu's ground";
+    EXPECT_NE(PixelAt(run, "screen1", belowMenu), "20252B") << "the menu ends above: screenshot effect-preset-menu.png";
+    EXPECT_EQ(PixelAt(run, "click1", reverbDecayRing), amber) << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", delayTimeRing), amber);
+    EXPECT_EQ(PixelAt(run, "click3", reverbDecayRing), track) << "Plate Small Room loaded";
+    EXPECT_EQ(PixelAt(run, "click5", delayTimeRing), track) << "Delay Slapback loaded";
 }
 
 // A note played into the plug-in while the editor is open (the host's audio thread carries it)

@@ -189,6 +189,97 @@ TEST_F(RealControllerBinding, APressWhileLearnIsOnMakesTheParameterTheLearnTarge
     });
 }
 
+// Makes the knob's controllers with the controller as their MIDI-assignment manager, as the
+// editor's builder does.
+class LearningFactory : public Kestova::JuceKestovaLib::DeclarativeUI::IParameterControllerGenerator
+{
+public:
+    explicit LearningFactory(BundleController& controller) : mController(controller) {}
+    std::unique_ptr<Kestova::JuceKestovaLib::DeclarativeUI::IParameterController> CreateParameterController(
+        std::uint32_t id, SmartComponent* component, IViewControlled* binding) override
+    {
+        return std::make_unique<JucedGuiParamController>(mController, id, component, binding, &mController);
+    }
+    void ChangeControllerParam(Kestova::JuceKestovaLib::DeclarativeUI::IParameterController&, std::uint32_t) override {}
+
+private:
+    BundleController& mController;
+};
+
+class LearnableKnob : public SmartComponent, public IViewControlled
+{
+public:
+    LearnableKnob(LearningFactory& generator, std::uint32_t id)
+        : SmartComponent("Learnable Knob"), IViewControlled(&generator, id, this)
+    {
+    }
+    void UpdateViewFromModel(std::int32_t) override {}
+    Kestova::JuceKestovaLib::DeclarativeUI::MidiAssignable& Marks() { return *GetEntries().front().mAssignable; }
+    JucedGuiParamController& Controller()
+    {
+        return dynamic_cast<JucedGuiParamController&>(*GetEntries().front().mController);
+    }
+};
+
+// The learn marks of a widget follow the controller's learn switch, its learn target and its
+// assignment records: learn on shows the overlay, the target gets its frame (a target of
+// 4294967296 is none), a learned controller its assignment, and the learn menu's three choices do
+// what they say (forgetting also stops waiting for a controller). A wrongly sized assignment record
+// is still read.
+TEST_F(RealControllerBinding, TheLearnMarksFollowTheLearnStateAndTheMenuChoices)
+{
+    OnMessageThread([&] {
+        LearningFactory factory(*controller);
+        LearnableKnob learnable(factory, cutoff);
+        learnable.InitMidiAssignables(controller, &learnable);
+        auto& marks = learnable.Marks();
+        ASSERT_TRUE(marks.IsAssignable());
+        EXPECT_FALSE(marks.mLearnModeShown);
+        EXPECT_FALSE(marks.IsOverlayVisible());
+
+        controller->SetMIDILearn(true);
+        EXPECT_TRUE(marks.mLearnOn);
+        EXPECT_TRUE(marks.IsOverlayVisible());
+        EXPECT_EQ(marks.GetOverlayColour(), juce::Colour(0x7F8A2BE2u)) << "learnable, no controller";
+        controller->SetLearnTarget(static_cast<std::int32_t>(cutoff));
+        EXPECT_TRUE(marks.mSelectedForLearn);
+        const std::uint32_t targetId = static_cast<std::uint32_t>(controller->GetLearnTargetParamId());
+        controller->SetParamValue(0, targetId, ParamValue(4294967296.0f));
+        EXPECT_FALSE(marks.mSelectedForLearn) << "4294967296 selects nothing";
+        controller->SetLearnTarget(static_cast<std::int32_t>(cutoff));
+        EXPECT_TRUE(controller->LearnController(20, 0));
+        EXPECT_EQ(marks.GetAssignedController(), 20);
+        EXPECT_EQ(marks.GetAssignedChannel(), 0);
+        EXPECT_EQ(marks.GetOverlayColour(), juce::Colour(0x7FFF0000u)) << "assigned";
+
+        // A 16-byte record (parameter, controller, channel, one more) is logged and read.
+        const std::int32_t shortRecord[4] = {static_cast<std::int32_t>(cutoff), 21, 2, 0};
+        ParamValue bytes;
+        bytes.SetData(shortRecord, sizeof shortRecord);
+        controller->SetParamValue(0, static_cast<std::uint32_t>(controller->GetAssignmentDataParamId()), bytes);
+        EXPECT_EQ(marks.GetAssignedController(), 21);
+        EXPECT_EQ(marks.GetAssignedChannel(), 2);
+        controller->SetMIDICCAssigned(static_cast<std::int32_t>(cutoff), 20, 0);
+
+        learnable.Controller().ChooseLearnMenuItem(JucedGuiParamController::kForgetItem);
+        EXPECT_EQ(marks.GetAssignedController(), -1);
+        EXPECT_FALSE(marks.mSelectedForLearn) << "no longer the target";
+        EXPECT_EQ(controller->GetLearnTarget(), -1);
+        EXPECT_TRUE(marks.mLearnOn);
+
+        learnable.Controller().ChooseLearnMenuItem(JucedGuiParamController::kStopLearnItem);
+        EXPECT_FALSE(controller->IsMIDILearnOn());
+        EXPECT_FALSE(marks.IsOverlayVisible());
+
+        learnable.Controller().ChooseLearnMenuItem(JucedGuiParamController::kLearnItem);
+        EXPECT_TRUE(controller->IsMIDILearnOn());
+        EXPECT_TRUE(marks.mSelectedForLearn);
+        EXPECT_EQ(controller->GetLearnTarget(), static_cast<std::int32_t>(cutoff));
+        controller->SetLearnTarget(-1);
+        controller->SetMIDILearn(false);
+    });
+}
+
 TEST_F(RealControllerBinding, AValueTheHostSetsFromItsOwnThreadMovesTheWidgetOnTheMessageThread)
 {
     // This test's thread is the host's UI thread: JUCE's message thread is the plug-in's own.

@@ -2,13 +2,16 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace Kestova::WrapperLib {
@@ -45,18 +48,41 @@ std::string Fixed(double value, int digits, const char* suffix)
 
 JucedGuiParamController::JucedGuiParamController(IParamManager& manager, std::uint32_t paramId,
                                                  JuceKestovaLib::DeclarativeUI::SmartComponent* component,
-                                                 JuceKestovaLib::DeclarativeUI::IViewControlled* binding)
+                                                 JuceKestovaLib::DeclarativeUI::IViewControlled* binding,
+                                                 JuceKestovaLib::IMidiAssignmentManager* midi)
     : mManager(manager)
     , mParamId(paramId)
     , mOrigin(manager.RegisterParamListener(paramId, this))
     , mComponent(component)
     , mBinding(binding)
+    , mMidi(midi)
 {
+    WatchLearnParams(true);
 }
 
 JucedGuiParamController::~JucedGuiParamController()
 {
+    WatchLearnParams(false);
     mManager.UnregisterParamListener(mParamId, this);
+}
+
+void JucedGuiParamController::WatchLearnParams(bool watch)
+{
+    if (!watch) {
+        for (const std::uint32_t id : mWatched)
+            mManager.GetParam(id).RemoveListener(this);
+        mWatched.clear();
+        return;
+    }
+    if (mMidi == nullptr || !IsMidiAssignable())
+        return;
+    for (const std::int32_t id :
+         {mMidi->GetMIDILearnParamId(), mMidi->GetLearnTargetParamId(), mMidi->GetAssignmentDataParamId()}) {
+        if (id == -1)
+            continue;
+        mManager.GetParam(static_cast<std::uint32_t>(id)).AddListener(this);
+        mWatched.push_back(static_cast<std::uint32_t>(id));
+    }
 }
 
 void JucedGuiParamController::Rebind(std::uint32_t paramId)
@@ -137,6 +163,14 @@ bool JucedGuiParamController::IsStorable() const
 {
     const ParamDescriptor* d = DescriptorOf(mParamId);
     return d != nullptr && d->HasStorageFlag(kSavedInPreset) && !d->mStream;
+}
+
+bool JucedGuiParamController::IsMidiAssignable() const
+{
+    if ((mParamId & kInternalParamBit) != 0)
+        return false;
+    const ParamDescriptor* d = DescriptorOf(mParamId);
+    return d != nullptr && d->HasStorageFlag(kMidiAssignable);
 }
 
 bool JucedGuiParamController::IsBypass() const
@@ -236,15 +270,136 @@ std::vector<std::uint8_t> JucedGuiParamController::GetData() const
     return {value.GetDataBytes(), value.GetDataBytes() + value.GetByteCount()};
 }
 
-bool JucedGuiParamController::SelectForMidiAssignment(bool, bool)
+bool JucedGuiParamController::SelectForMidiAssignment(bool unselect, bool toggle)
 {
-    // The learn selection needs the editor's MIDI-learn overlay, which no widget offers yet.
-    return false;
+    if (mMidi == nullptr)
+        return false;
+    const IParameterController* macro = mBinding != nullptr ? mBinding->GetMacroController() : nullptr;
+    const std::uint32_t id = macro != nullptr ? macro->GetParamId() : mParamId;
+    mMidi->SetLastSelectedParameterId(static_cast<std::int32_t>(id), unselect, toggle);
+    return mMidi->IsMIDILearnOn();
 }
 
-bool JucedGuiParamController::NotifyTouched(bool, bool)
+bool JucedGuiParamController::NotifyTouched(bool rightButton, bool)
 {
+    if (rightButton && mMidi != nullptr && mComponent != nullptr && IsMidiAssignable()) {
+        ShowLearnMenu();
+        return true;
+    }
     return mManager.NotifyParamTouched(mParamId);
+}
+
+void JucedGuiParamController::ShowLearnMenu()
+{
+    const bool learning = mMidi->IsMIDILearnOn();
+    const bool target = learning && mMidi->GetLearnTarget() == static_cast<std::int32_t>(mParamId);
+    std::int32_t cc = -1;
+    std::int32_t channel = -1;
+    const bool assigned = mMidi->GetControllerForParam(static_cast<std::int32_t>(mParamId), cc, channel, false) && cc >= 0;
+    juce::PopupMenu menu;
+    menu.addItem(kLearnItem, "MIDI Learn", true, target);
+    menu.addItem(kForgetItem,
+                 assigned ? "Forget MIDI CC " + juce::String(cc) + " (channel " + juce::String(channel + 1) + ")"
+                          : juce::String("Forget MIDI CC"),
+                 assigned);
+    if (learning)
+        menu.addItem(kStopLearnItem, "Stop MIDI Learn");
+    // The widget owns this object: while it lives, so does the menu's receiver.
+    juce::Component::SafePointer<juce::Component> widget(mComponent);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(mComponent), [this, widget](int item) {
+        if (widget != nullptr)
+            ChooseLearnMenuItem(item);
+    });
+}
+
+void JucedGuiParamController::ChooseLearnMenuItem(int item)
+{
+    if (mMidi == nullptr)
+        return;
+    const auto id = static_cast<std::int32_t>(mParamId);
+    switch (item) {
+    case kLearnItem:
+        if (!mMidi->IsMIDILearnOn())
+            mMidi->SetMIDILearn(true);
+        mMidi->SetLastSelectedParameterId(id, false, false);
+        break;
+    case kForgetItem:
+        // Forgotten, and no longer waiting for a controller either.
+        if (mMidi->IsMIDILearnOn() && mMidi->GetLearnTarget() == id)
+            mMidi->SetLearnTarget(-1);
+        mMidi->SetMIDICCAssigned(id, -1, -1);
+        break;
+    case kStopLearnItem:
+        mMidi->SetLearnTarget(-1);
+        mMidi->SetMIDILearn(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void JucedGuiParamController::SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable)
+{
+    mAssignable = assignable;
+    if (mAssignable == nullptr || mMidi == nullptr || mWatched.empty())
+        return;
+    mAssignable->mLearnOn = mMidi->IsMIDILearnOn();
+    mAssignable->mLearnModeShown = mAssignable->mLearnOn;
+    mAssignable->mSelectedForLearn =
+        mAssignable->mLearnOn && mMidi->GetLearnTarget() == static_cast<std::int32_t>(mParamId);
+}
+
+void JucedGuiParamController::RepaintMarks() const
+{
+    if (mAssignable != nullptr && mAssignable->GetParent() != nullptr)
+        mAssignable->GetParent()->repaint();
+}
+
+bool JucedGuiParamController::FollowLearnParam(std::uint32_t paramId, const ParamValue& value)
+{
+    if (mWatched.empty() || paramId == mParamId)
+        return false;
+    const auto id = static_cast<std::int32_t>(paramId);
+    if (id != mMidi->GetMIDILearnParamId() && id != mMidi->GetLearnTargetParamId() &&
+        id != mMidi->GetAssignmentDataParamId())
+        return false;
+    if (mAssignable == nullptr || !mAssignable->IsAssignable())
+        return true;
+    if (id == mMidi->GetMIDILearnParamId()) {
+        const bool on = !value.HoldsData() && value.GetFloat() > 0.0f;
+        mAssignable->mLearnOn = on;
+        mAssignable->mLearnModeShown = on;
+        if (!on)
+            mAssignable->mSelectedForLearn = false;
+        RepaintMarks();
+    } else if (id == mMidi->GetLearnTargetParamId()) {
+        const float target = value.HoldsData() ? -1.0f : value.GetFloat();
+        const bool selected = target != 4294967296.0f && static_cast<std::int64_t>(target) == static_cast<std::int64_t>(mParamId);
+        if (selected != mAssignable->mSelectedForLearn) {
+            mAssignable->mSelectedForLearn = selected;
+            RepaintMarks();
+        }
+    } else {
+        constexpr std::size_t kRecordSize = 24;
+        const std::size_t size = value.HoldsData() ? static_cast<std::size_t>(value.GetByteCount()) : 0;
+        if (size != kRecordSize)
+            CLog::LogMessage("gui", LOG_ERROR, "ParamIdMidiAssignmentChanged data value size is wrong for param :",
+                             mParamId, ", is ", size, " should be :", kRecordSize);
+        if (size < 3 * sizeof(std::int32_t) || value.GetDataBytes() == nullptr)
+            return true;
+        std::int32_t fields[3];
+        std::memcpy(fields, value.GetDataBytes(), sizeof fields);
+        const IParameterController* macro = mBinding != nullptr ? mBinding->GetMacroController() : nullptr;
+        const std::int32_t own = static_cast<std::int32_t>(mParamId);
+        if (fields[0] != own && fields[0] != -1 &&
+            (macro == nullptr || fields[0] != static_cast<std::int32_t>(macro->GetParamId())))
+            return true;
+        mAssignable->SetAssignment(fields[1], fields[2]);
+        RepaintMarks();
+        if (mBinding != nullptr)
+            mBinding->OnMidiAssignmentChanged(own, -1.0f);
+    }
+    return true;
 }
 
 bool JucedGuiParamController::BeginGesture()
@@ -261,6 +416,8 @@ bool JucedGuiParamController::EndGesture()
 
 void JucedGuiParamController::OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t origin)
 {
+    if (origin != kOriginDisplayOnly && FollowLearnParam(paramId, value))
+        return;
     if (origin == mOrigin || paramId != mParamId || mBinding == nullptr)
         return;
     if (origin == kOriginDisplayOnly) {

@@ -6,6 +6,11 @@
 // beginEdit, performEdit..., endEdit), and every change made by anyone else (host automation,
 // preset loads, MIDI, other widgets) reaches the binding's UpdateViewFromModel.
 //
+// With the controller's MIDI-assignment manager, a parameter that takes MIDI learn also follows
+// the learn switch, the learn target and the assignment records, and keeps its widget's learn
+// marks (MidiAssignable) up to date; a right-button press on its widget offers the learn menu
+// (learn, forget the controller, stop learning).
+//
 // Message thread only. The controller notifies listeners on the message thread: host calls that
 // arrive elsewhere are posted there first, and the audio side never calls in.
 
@@ -18,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace Kestova::JuceKestovaLib {
+class IMidiAssignmentManager;
+}
+
 namespace Kestova::WrapperLib {
 
 class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameterController,
@@ -27,7 +36,8 @@ class JucedGuiParamController : public JuceKestovaLib::DeclarativeUI::IParameter
 public:
     JucedGuiParamController(IParamManager& manager, std::uint32_t paramId,
                             JuceKestovaLib::DeclarativeUI::SmartComponent* component,
-                            JuceKestovaLib::DeclarativeUI::IViewControlled* binding);
+                            JuceKestovaLib::DeclarativeUI::IViewControlled* binding,
+                            JuceKestovaLib::IMidiAssignmentManager* midi = nullptr);
     ~JucedGuiParamController() override;
     JucedGuiParamController(const JucedGuiParamController&) = delete;
     JucedGuiParamController& operator=(const JucedGuiParamController&) = delete;
@@ -53,7 +63,10 @@ public:
     std::vector<std::string> GetTextArray() const override;
     void GetValueText(std::string& text) const override;
     bool GetMappedRange(MappingTools::MappedRange& range) const override;
-    void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override { mAssignable = assignable; }
+    // A host parameter the description lets MIDI learn ("midiassignable").
+    bool IsMidiAssignable() const override;
+    // The record starts from the learn state as it is (an editor opened while learn is on).
+    void SetAssignable(JuceKestovaLib::DeclarativeUI::MidiAssignable* assignable) override;
 
     // ---- IParameterStorage ----------------------------------------------------------------------
     // Kept in presets (the description's "savedinpreset").
@@ -76,13 +89,32 @@ public:
     // with the precisions of an optional "prec-" suffix; any other unit follows after a space.
     static std::string FormatWithUnit(const std::string& value, const std::string& unit);
 
+    // The learn menu's items, in menu order.
+    enum LearnMenuItem
+    {
+        kLearnItem = 1,
+        kForgetItem = 2,
+        kStopLearnItem = 3
+    };
+    // What a choice in the learn menu does (the menu's callback).
+    void ChooseLearnMenuItem(int item);
+
 private:
+    void WatchLearnParams(bool watch);
+    // The learn switch, target or assignment records changed: true when `paramId` was one of them.
+    bool FollowLearnParam(std::uint32_t paramId, const ParamValue& value);
+    void RepaintMarks() const;
+    void ShowLearnMenu();
+
     IParamManager& mManager;
     std::uint32_t mParamId;
     std::int32_t mOrigin;
     JuceKestovaLib::DeclarativeUI::SmartComponent* mComponent;
     JuceKestovaLib::DeclarativeUI::IViewControlled* mBinding;
     JuceKestovaLib::DeclarativeUI::MidiAssignable* mAssignable = nullptr;
+    JuceKestovaLib::IMidiAssignmentManager* mMidi;
+    // The learn parameters this object listens to (none without a manager): switch, target, record.
+    std::vector<std::uint32_t> mWatched;
 };
 
 // Makes the controllers of the widgets an editor binds (the controller's builder hands it to

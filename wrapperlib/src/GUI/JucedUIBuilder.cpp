@@ -24,7 +24,7 @@ std::unique_ptr<JuceKestovaLib::DeclarativeUI::IParameterController> JucedUIBuil
     std::uint32_t paramId, JuceKestovaLib::DeclarativeUI::SmartComponent* component,
     JuceKestovaLib::DeclarativeUI::IViewControlled* binding)
 {
-    return std::make_unique<JucedGuiParamController>(mManager, paramId, component, binding);
+    return std::make_unique<JucedGuiParamController>(mManager, paramId, component, binding, GetMidiAssignmentManager());
 }
 
 void JucedUIBuilder::ChangeControllerParam(JuceKestovaLib::DeclarativeUI::IParameterController& controller,

@@ -591,7 +591,7 @@ public:
     // -1, 0 or +1 for a hardware encoder's value (relative encoders are set back to 64/127).
     std::int32_t HostEncoderStep(std::uint32_t paramId, float value);
     // The editor selected a parameter: learn target, unassignment (clear) or learn switch (toggle).
-    void SetLastSelectedParameterId(std::int32_t paramId, bool clear, bool toggleLearn);
+    void SetLastSelectedParameterId(std::int32_t paramId, bool clear, bool toggleLearn) override;
     void ClearLastSelectedParameterId();
     // The learn target held in "CurrentParamIdSelectedForMidiCCAssignment"; -1 for none.
     std::int32_t MIDICCAssignmentParamChanged() const;
@@ -630,6 +630,7 @@ public:
     void SetLearnTarget(std::int32_t paramId) override;
     std::int32_t GetMIDILearnParamId() const override;
     std::int32_t GetAssignmentDataParamId() const override;
+    std::int32_t GetLearnTargetParamId() const override;
     std::string GetParamName(std::int32_t paramId) const override;
     std::string GetCurrentMIDIConfigName() const { return GetCurrentConfigName(); }
     // Slot 0 parameter name -> slot x 60000 + index, -1 when none.

@@ -506,6 +506,12 @@ std::int32_t BaseController::GetAssignmentDataParamId() const
     return id == kNoParamId ? -1 : static_cast<std::int32_t>(id);
 }
 
+std::int32_t BaseController::GetLearnTargetParamId() const
+{
+    const std::uint32_t id = GetReservedInternalParamId(0, kInternalLearnTarget);
+    return id == kNoParamId ? -1 : static_cast<std::int32_t>(id);
+}
+
 // ---- Hardware encoders ------------------------------------------------------------------------
 
 std::int32_t BaseController::HostEncoderStep(std::uint32_t paramId, float value)

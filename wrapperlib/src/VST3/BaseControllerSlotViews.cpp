@@ -253,7 +253,7 @@ void BaseController::CreateSlotUIBuilder(std::int32_t slot, const std::string&, 
     data.mUIBuilder.reset();
     data.mUIBuilder = std::make_unique<JucedUIBuilder>(
         *this, [this, slot](const std::string& name) { return ResolveSlotParamName(slot, name); }, mPresetManager.get(),
-        nullptr, root, slot);
+        this, root, slot);
 }
 
 void BaseController::BuildSlotGUI(std::int32_t slot)

@@ -60,7 +60,7 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     auto screen = std::make_unique<ZephEditorScreen>();
     screen->SetSignalSource(root);
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
-                  GetPresetManager(), GetGuiPath(), slot);
+                  GetPresetManager(), GetGuiPath(), slot, this);
     ZephEditorScreen* shown = screen.get();
     root->SetKeyHandler([this, shown](const juce::KeyPress& key) {
         WrapperLib::EditorShortcutTargets targets;
@@ -83,7 +83,7 @@ void ZephController::CreateSlotUIBuilder(std::int32_t slot, const std::string&,
     data.mUIBuilder.reset();
     data.mUIBuilder = std::make_unique<ZephUIBuilder>(
         *this, [this, slot](const std::string& paramName) { return ResolveSlotParamName(slot, paramName); },
-        GetPresetManager(), nullptr, root, slot);
+        GetPresetManager(), this, root, slot);
 }
 
 void ZephController::FitEditorToScreen()

@@ -23,7 +23,8 @@ ZephEditorScreen::~ZephEditorScreen()
 }
 
 bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::JucedUIBuilder::NameResolver resolve,
-                             WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot)
+                             WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot,
+                             JuceKestovaLib::IMidiAssignmentManager* midi)
 {
     mError.clear();
     if (mToolbar != nullptr) {
@@ -31,7 +32,7 @@ bool ZephEditorScreen::Build(WrapperLib::IParamManager& manager, WrapperLib::Juc
         mToolbar.reset();
     }
     try {
-        mBuilder = std::make_unique<ZephUIBuilder>(manager, std::move(resolve), presetManager, nullptr, this, slot);
+        mBuilder = std::make_unique<ZephUIBuilder>(manager, std::move(resolve), presetManager, midi, this, slot);
         // A widget naming a parameter the description lacks is an error, not a dead control.
         mBuilder->SetBuildFlags(JuceKestovaLib::DeclarativeUI::UIBuilder::kFlagStrictParamLookup);
         if (guiPath.empty())

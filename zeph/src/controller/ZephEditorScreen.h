@@ -34,8 +34,10 @@ public:
 
     // Builds the GUI XML file at `guiPath` with the controller's parameters; false (the error kept
     // and shown) when it fails.
+    // `midi` (may be null) gives the widgets their MIDI learn.
     bool Build(WrapperLib::IParamManager& manager, WrapperLib::JucedUIBuilder::NameResolver resolve,
-               WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot);
+               WrapperLib::IPresetManager* presetManager, const std::string& guiPath, std::int32_t slot,
+               JuceKestovaLib::IMidiAssignmentManager* midi = nullptr);
 
     ZephUIBuilder* GetBuilder() const { return mBuilder.get(); }
     // The editor's root, whose editor-wide signals ("CurrentSlotEdited", "CurrentGuiBuildInvalid",

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -513,6 +514,11 @@ float ISlider::DragTo(const juce::MouseEvent& e, std::int32_t paramId, float sho
 
 void ISlider::mouseDown(const juce::MouseEvent& e)
 {
+    // MIDI learn may take the press (its menu, a new learn target): then nothing else happens
+    // until the release.
+    mTakenByLearn = isEnabled() && GetParameterController(MainParamId()).NotifyTouched(e.mods.isRightButtonDown(), false);
+    if (mTakenByLearn)
+        return;
     if (isEnabled()) {
         if (mUnboundedDrag && e.source.isMouse() && e.source.canDoUnboundedMovement())
             e.source.enableUnboundedMouseMovement(true, false);
@@ -530,7 +536,7 @@ void ISlider::mouseDown(const juce::MouseEvent& e)
 
 void ISlider::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!isEnabled())
+    if (!isEnabled() || mTakenByLearn)
         return;
     mDragging = true;
     if (!mEditLocked && !IsMainInAssignment()) {
@@ -546,6 +552,8 @@ void ISlider::mouseDrag(const juce::MouseEvent& e)
 
 void ISlider::mouseUp(const juce::MouseEvent& e)
 {
+    if (std::exchange(mTakenByLearn, false))
+        return;
     if (mUnboundedDrag && e.source.isMouse() && e.source.canDoUnboundedMovement()) {
         e.source.enableUnboundedMouseMovement(false, false);
         if (isEnabled() && mDragging) {

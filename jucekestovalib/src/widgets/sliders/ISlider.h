@@ -222,6 +222,8 @@ public:
     float mHoverAmount = 0.0f;
     bool mEditLocked = false;
     bool mDragging = false;
+    // The press went to MIDI learn (its menu or a new target): its drag and release do nothing.
+    bool mTakenByLearn = false;
     std::int32_t mHeightAtLoad = 0;
     std::uint64_t mPaintedIndex = 0;
     float mShownValue = -1.0f;

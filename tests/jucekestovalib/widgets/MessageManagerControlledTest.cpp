@@ -1,0 +1,127 @@
+// The message manager's parameter-bound form: while a parameter widget is hovered it writes the
+// widget's engine index into its request parameter (every 20 ms, here one tick at a time) and
+// shows the engine's answer from its reply parameter in the message line: "title: text", an
+// incomplete answer (ending with "@") only together with the next hover text, and in text mode 2
+// the hover text in brackets after it. Leaving the widget hides the line and stops the requests.
+
+#include "WidgetTestSupport.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kestova::JuceKestovaLib::MessageManagerControlled;
+using namespace WidgetTest;
+
+constexpr std::uint32_t kRequest = 10;
+constexpr std::uint32_t kReply = 11;
+constexpr std::uint32_t kCutoff = 20;
+
+// One recorded parameter per id.
+class Parameters : public IParameterControllerGenerator
+{
+public:
+    std::map<std::uint32_t, RecordedParameter> byId;
+
+    std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent*,
+                                                                    IViewControlled* binding) override
+    {
+        return std::make_unique<RecordingController>(byId[id], id, binding);
+    }
+    void ChangeControllerParam(IParameterController&, std::uint32_t) override {}
+};
+
+class Knob : public SmartComponent, public IViewControlled
+{
+public:
+    Knob(Parameters& parameters, std::uint32_t id) : SmartComponent("Knob"), IViewControlled(&parameters, id, this) {}
+    ~Knob() override { ExpireSlotConnections(); }
+    void UpdateViewFromModel(std::int32_t) override {}
+};
+
+class EngineText : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parameters.byId[kReply].dataSize = 64;
+        parameters.byId[kCutoff].name = "Cutoff";
+        parameters.byId[kCutoff].value = 0.5f;
+        parent.setSize(800, 100);
+        manager = std::make_unique<MessageManagerControlled>("Message Manager", &parameters,
+                                                             std::vector<std::uint32_t>{kRequest, kReply});
+        manager->setBounds(0, 0, 400, 20);
+        parent.addChildComponent(manager.get());
+        manager->UpdateAfterChildrenLoading();
+        knob = std::make_unique<Knob>(parameters, kCutoff);
+    }
+    void TearDown() override
+    {
+        knob.reset();
+        parent.removeChildComponent(manager.get());
+        manager.reset();
+    }
+
+    void Answer(const std::string& text)
+    {
+        std::vector<std::uint8_t>& data = parameters.byId[kReply].data;
+        data.assign(text.begin(), text.end());
+        data.resize(64, 0);
+        manager->UpdateViewFromModel(static_cast<std::int32_t>(kReply));
+    }
+    std::string Line() { return manager->GetMessageLine().GetText(); }
+
+    Parameters parameters;
+    SmartComponent parent{"Editor"};
+    std::unique_ptr<MessageManagerControlled> manager;
+    std::unique_ptr<Knob> knob;
+};
+
+TEST_F(EngineText, TheHoveredParametersEngineIndexIsRequestedAndTheAnswerShown)
+{
+    manager->SetHoveredParam(knob.get());
+    EXPECT_EQ(manager->GetStatus(), MessageManagerControlled::kWaiting);
+    manager->timerCallback(MessageManagerControlled::kRequestTimer);
+    manager->timerCallback(MessageManagerControlled::kRequestTimer);
+    EXPECT_EQ(parameters.byId[kRequest].events, (std::vector<std::string>{"set 20", "set 20"}));
+    Answer("1.20 kHz");
+    EXPECT_TRUE(manager->GetMessageLine().isVisible());
+    EXPECT_EQ(Line(), "Cutoff: 1.20 kHz");
+    // The same widget again changes nothing; the hover text waits behind the engine's.
+    manager->SetHoveredParam(knob.get());
+    EXPECT_EQ(manager->GetStatus(), "1.20 kHz");
+    manager->SetMessage("Cutoff: 50 %");
+    EXPECT_EQ(Line(), "Cutoff: 1.20 kHz");
+
+    manager->SetHoveredParam(nullptr);
+    EXPECT_FALSE(manager->GetMessageLine().isVisible());
+    manager->timerCallback(MessageManagerControlled::kRequestTimer);
+    EXPECT_EQ(parameters.byId[kRequest].events.size(), 2u) << "no request without a hovered widget";
+    // Unhovered, the line is the hover text's again.
+    manager->SetMessage("Resonance: 10 %");
+    EXPECT_EQ(Line(), "Resonance: 10 %");
+}
+
+TEST_F(EngineText, AnIncompleteAnswerWaitsForTheHoverTextAndModeTwoBracketsIt)
+{
+    manager->SetHoveredParam(knob.get());
+    Answer("1.20 kHz@");
+    EXPECT_FALSE(manager->GetMessageLine().isVisible()) << "nothing yet";
+    manager->SetMessage("low-pass");
+    EXPECT_EQ(Line(), "1.20 kHz, low-pass");
+
+    manager->SetHoveredParam(nullptr);
+    manager->SetTextMode(2);
+    manager->SetHoveredParam(knob.get());
+    Answer("1.20 kHz");
+    manager->SetMessage("Filter_Freq");
+    EXPECT_EQ(Line(), "Cutoff: 1.20 kHz [Filter_Freq]");
+}
+
+} // namespace
