@@ -17,7 +17,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/SharedLookAndFeel.h"
-#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
@@ -99,6 +99,8 @@ BaseController::BaseController()
     , mUndoSystem(std::make_unique<UndoSystem>())
 {
     mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
+    mOutputMidiManager->SetDescriptorLookup(
+        [this](std::uint32_t paramId) { return &mParamDescProxy.GetDescriptor(paramId); });
     ClearReservedParamTables();
 
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));

@@ -1,0 +1,218 @@
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
+
+#include "basictools/log/LogForms.h"
+#include "wrapperlib/src/Midi/ControllerMessages.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace Kestova::WrapperLib {
+
+namespace {
+
+bool NameMatches(const std::string& device, const std::string& name, bool substring)
+{
+    return substring ? device.find(name) != std::string::npos : device == name;
+}
+
+} // namespace
+
+OutputMidiManager::OutputMidiManager(IParamManager& owner, std::shared_ptr<IMidiPorts> ports)
+    : mOwner(owner)
+    , mPorts(ports ? std::move(ports) : std::make_shared<NoMidiPorts>())
+{
+}
+
+OutputMidiManager::~OutputMidiManager() = default;
+
+std::shared_ptr<IMidiOutputPort> OutputMidiManager::CurrentOutput() const
+{
+    const std::lock_guard<std::mutex> guard(mOutputLock);
+    return mOutput;
+}
+
+bool OutputMidiManager::HasOutput() const
+{
+    return CurrentOutput() != nullptr;
+}
+
+void OutputMidiManager::ReleaseOutput()
+{
+    std::shared_ptr<IMidiOutputPort> released;
+    {
+        const std::lock_guard<std::mutex> guard(mOutputLock);
+        released.swap(mOutput);
+    }
+    // A send in progress on another thread holds its own reference: the port closes after it.
+}
+
+const ParamDescriptor* OutputMidiManager::GetDescriptor(std::uint32_t paramId) const
+{
+    return mDescriptors ? mDescriptors(paramId) : nullptr;
+}
+
+bool OutputMidiManager::ShowsParamDisplay() const
+{
+    return (FindController(mCurrentControllerName).flags & kFlagDisplayValues) != 0;
+}
+
+std::string OutputMidiManager::FindControllerDevices()
+{
+    const std::vector<std::string> devices = mPorts->GetOutputNames();
+    for (const std::string& device : devices)
+        KLOG_WHEN_ENABLED("midi", LOG_NOTICE, "Device found : ", device);
+    for (const ControllerDesc& controller : mControllers)
+        for (const std::string& name : controller.outputNames)
+            for (const std::string& device : devices)
+                if (NameMatches(device, name, controller.substringMatch))
+                    return controller.name;
+    return {};
+}
+
+const OutputMidiManager::ControllerDesc& OutputMidiManager::FindController(const std::string& name) const
+{
+    for (const ControllerDesc& controller : mControllers)
+        if (controller.name == name)
+            return controller;
+    return mEmptyController;
+}
+
+void OutputMidiManager::SetCurrentControllerByName(const std::string& name)
+{
+    const ControllerDesc& found = FindController(name);
+    if (&found != &mEmptyController) {
+        SetCurrentController(found, mPorts->GetOutputNames(), "", "");
+        return;
+    }
+    // A name the file does not describe still names the selection (the controller's special
+    // cases go by it); like the empty controller it opens and sends nothing.
+    ControllerDesc named = mEmptyController;
+    named.name = name;
+    SetCurrentController(named, mPorts->GetOutputNames(), "", "");
+}
+
+bool OutputMidiManager::SelectControllerByDeviceName(const std::string& deviceName)
+{
+    for (const ControllerDesc& controller : mControllers) {
+        for (std::size_t i = 0; i < controller.inputNames.size(); ++i) {
+            if (controller.inputNames[i] == deviceName) {
+                const std::string output = i < controller.outputNames.size() ? controller.outputNames[i] : std::string();
+                return SetCurrentController(controller, mPorts->GetOutputNames(), deviceName, output);
+            }
+        }
+        if (controller.substringMatch)
+            for (const std::string& name : controller.inputNames)
+                if (deviceName.find(name) != std::string::npos)
+                    return SetCurrentController(controller, mPorts->GetOutputNames(), deviceName, deviceName);
+    }
+    return false;
+}
+
+bool OutputMidiManager::SetCurrentController(const ControllerDesc& desc, const std::vector<std::string>& deviceNames,
+                                             const std::string& inputDeviceName, const std::string& outputDeviceName)
+{
+    // `desc` may be an element of the list; the list does not change here.
+    KLOG_WHEN_ENABLED("midi", LOG_NOTICE, "OutputMidiManager::SetCurrentController ", desc.name);
+    std::string input = inputDeviceName;
+    std::string output = outputDeviceName;
+    if (HasOutput() && desc.name == mCurrentControllerName && input.empty() && output.empty()) {
+        for (const std::string& device : deviceNames) {
+            if (device == mCurrentOutputDeviceName) {
+                input = mCurrentInputDeviceName;
+                output = mCurrentOutputDeviceName;
+                break;
+            }
+        }
+    }
+    mCurrentControllerName = desc.name;
+    mCurrentInputDeviceName.clear();
+    mCurrentOutputDeviceName.clear();
+    ReleaseOutput();
+    if (!desc.openOutput || desc.outputNames.empty())
+        return false;
+
+    std::optional<std::size_t> index;
+    if (output.empty()) {
+        for (std::size_t i = 0; i < deviceNames.size() && !index; ++i)
+            for (const std::string& name : desc.outputNames)
+                if (NameMatches(deviceNames[i], name, desc.substringMatch)) {
+                    index = i;
+                    input = output = deviceNames[i];
+                    break;
+                }
+    } else {
+        for (std::size_t i = 0; i < deviceNames.size() && !index; ++i)
+            if (deviceNames[i] == output)
+                index = i;
+    }
+    // Hardware synthesizers get their output from the device layer, which is not running yet:
+    // they stay without output.
+    if (!index)
+        return false;
+    mCurrentInputDeviceName = input;
+    mCurrentOutputDeviceName = output;
+    if (!desc.synth) {
+        std::shared_ptr<IMidiOutputPort> opened = mPorts->OpenOutput(*index);
+        const std::lock_guard<std::mutex> guard(mOutputLock);
+        mOutput = std::move(opened);
+    }
+    for (const ActionDesc& action : desc.initActions)
+        SendAction(action, ParamValue(1.0f));
+    return true;
+}
+
+void OutputMidiManager::SendAction(const ActionDesc& action, const ParamValue& value)
+{
+    // Held for the whole send: a release on another thread closes the port only afterwards.
+    const std::shared_ptr<IMidiOutputPort> output = CurrentOutput();
+    if (!output)
+        return;
+    if (action.version != 1 && action.version != 2) {
+        KLOG_WHEN_ENABLED("midi", LOG_ERROR, "OutputMidiManager: Unknown protocol version '", action.version, "'");
+        return;
+    }
+    if (action.type >= kActionTypeCount) {
+        KLOG_WHEN_ENABLED("midi", LOG_ERROR, "OutputMidiManager: Unknown action");
+        return;
+    }
+    if (action.type == kSendCurrentValues) {
+        SendCurrentValues();
+        return;
+    }
+    const ActionHandler handler = kActionHandlers[action.type * 2 + action.version - 1];
+    if (handler == nullptr) {
+        KLOG_WHEN_ENABLED("midi", LOG_ERROR, "OutputMidiManager: No action ", ActionTypeText(action.type),
+                          " for protocol version ", action.version);
+        return;
+    }
+    handler(*output, action, value, *this);
+}
+
+void OutputMidiManager::SendCurrentValues()
+{
+    const ControllerDesc& controller = FindController(mCurrentControllerName);
+    for (const ActionDesc& action : controller.paramActions) {
+        if (action.type != kSetValue && action.type != kSetLed)
+            continue;
+        ParamValue value;
+        try {
+            value = mOwner.GetParam(action.paramId).GetValue();
+        } catch (const std::out_of_range&) {
+            continue;
+        }
+        SendAction(action, value);
+        // The keyboards need a pause between two messages.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void OutputMidiManager::SendAllValues()
+{
+    ++mSendAllValuesCount;
+    SendCurrentValues();
+}
+
+} // namespace Kestova::WrapperLib
