@@ -43,6 +43,8 @@ public:
     std::vector<std::string> outputs;
     std::vector<std::string> inputs;
     Responder responder;
+    // Runs on the sending thread before each message is taken (a device that blocks, say).
+    std::function<void()> beforeSend;
 
     std::vector<std::string> GetOutputNames() override { return outputs; }
     std::vector<std::string> GetInputNames() override { return inputs; }
@@ -92,6 +94,8 @@ public:
 private:
     void Received(std::size_t index, Bytes bytes)
     {
+        if (beforeSend)
+            beforeSend();
         std::vector<Bytes> answers;
         MidiInputHandler handler;
         {

@@ -4,8 +4,11 @@
 #include "wrapperlib/src/Midi/ControllerMessages.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -24,9 +27,28 @@ OutputMidiManager::OutputMidiManager(IParamManager& owner, std::shared_ptr<IMidi
     : mOwner(owner)
     , mPorts(ports ? std::move(ports) : std::make_shared<NoMidiPorts>())
 {
+    mCurrent.store(&mEmptyController);
 }
 
-OutputMidiManager::~OutputMidiManager() = default;
+OutputMidiManager::~OutputMidiManager()
+{
+    StopWorker();
+}
+
+std::int64_t OutputMidiManager::Now() const
+{
+    if (mClock)
+        return mClock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void OutputMidiManager::SetOutput(std::shared_ptr<IMidiOutputPort> output)
+{
+    const std::lock_guard<std::mutex> guard(mOutputLock);
+    mOutput = std::move(output);
+    mOutputOpen.store(mOutput != nullptr);
+}
 
 std::shared_ptr<IMidiOutputPort> OutputMidiManager::CurrentOutput() const
 {
@@ -45,6 +67,7 @@ void OutputMidiManager::ReleaseOutput()
     {
         const std::lock_guard<std::mutex> guard(mOutputLock);
         released.swap(mOutput);
+        mOutputOpen.store(false);
     }
     // A send in progress on another thread holds its own reference: the port closes after it.
 }
@@ -128,6 +151,13 @@ bool OutputMidiManager::SetCurrentController(const ControllerDesc& desc, const s
         }
     }
     mCurrentControllerName = desc.name;
+    const ControllerDesc* current = &FindController(desc.name);
+    if (current == &mEmptyController && !desc.name.empty()) {
+        // Senders on other threads read only its (empty) actions and flags, never its name.
+        mUnlistedController.name = desc.name;
+        current = &mUnlistedController;
+    }
+    mCurrent.store(current, std::memory_order_release);
     mCurrentInputDeviceName.clear();
     mCurrentOutputDeviceName.clear();
     ReleaseOutput();
@@ -154,11 +184,8 @@ bool OutputMidiManager::SetCurrentController(const ControllerDesc& desc, const s
         return false;
     mCurrentInputDeviceName = input;
     mCurrentOutputDeviceName = output;
-    if (!desc.synth) {
-        std::shared_ptr<IMidiOutputPort> opened = mPorts->OpenOutput(*index);
-        const std::lock_guard<std::mutex> guard(mOutputLock);
-        mOutput = std::move(opened);
-    }
+    if (!desc.synth)
+        SetOutput(mPorts->OpenOutput(*index));
     for (const ActionDesc& action : desc.initActions)
         SendAction(action, ParamValue(1.0f));
     return true;
@@ -193,7 +220,7 @@ void OutputMidiManager::SendAction(const ActionDesc& action, const ParamValue& v
 
 void OutputMidiManager::SendCurrentValues()
 {
-    const ControllerDesc& controller = FindController(mCurrentControllerName);
+    const ControllerDesc& controller = *mCurrent.load(std::memory_order_acquire);
     for (const ActionDesc& action : controller.paramActions) {
         if (action.type != kSetValue && action.type != kSetLed)
             continue;
@@ -203,10 +230,145 @@ void OutputMidiManager::SendCurrentValues()
         } catch (const std::out_of_range&) {
             continue;
         }
+        if (mWorker.joinable()) {
+            // The worker keeps the keyboards' 1 ms between two messages.
+            Queue(action, value, false);
+            continue;
+        }
         SendAction(action, value);
-        // The keyboards need a pause between two messages.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool OutputMidiManager::Queue(const ActionDesc& action, const ParamValue& value, bool synth)
+{
+    QueuedSend send;
+    send.action = &action;
+    send.synth = synth;
+    if (value.HoldsData()) {
+        send.data = true;
+        send.count = static_cast<std::uint8_t>(std::min<std::uint64_t>(value.GetByteCount(), QueuedSend::kMaxBytes));
+        std::memcpy(send.bytes.data(), value.GetDataBytes(), send.count);
+    } else {
+        send.number = value.GetFloat();
+    }
+    if (!mQueue.Push(send)) {
+        mDroppedSends.fetch_add(1);
+        return false;
+    }
+    mQueued.fetch_add(1);
+    mWake.release();
+    return true;
+}
+
+void OutputMidiManager::ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t origin)
+{
+    const ControllerDesc* controller = mCurrent.load(std::memory_order_acquire);
+    if ((origin == kOriginHostDirect || origin == kOriginDisplayOnly) && !controller->synth)
+        return;
+    if (!mOutputOpen.load())
+        return;
+    for (const ActionDesc& action : controller->paramActions) {
+        if (action.paramId != paramId)
+            continue;
+        // Written here on any thread; the description itself never changes while listening.
+        std::atomic_ref<std::int64_t> lastInput(const_cast<std::int64_t&>(action.lastControllerInputTime));
+        if (origin == kOriginMidiController && action.transmitMode == kTransmitNormal) {
+            lastInput.store(Now(), std::memory_order_relaxed);
+            continue;
+        }
+        if (origin != kOriginMidiController && action.transmitMode == kTransmitOnlyFromCC)
+            continue;
+        const std::int64_t elapsed = Now() - lastInput.load(std::memory_order_relaxed);
+        if (!controller->synth) {
+            if (elapsed <= kEchoWindowNs)
+                continue;
+        } else if (mIsLoading && mIsLoading()) {
+            continue;
+        }
+        Queue(action, value, controller->synth);
+    }
+}
+
+void OutputMidiManager::StartListening()
+{
+    std::set<std::uint32_t> ids;
+    for (const ControllerDesc& controller : mControllers)
+        for (const ActionDesc& action : controller.paramActions)
+            ids.insert(action.paramId);
+    for (const std::uint32_t id : ids) {
+        try {
+            mOwner.GetParam(id).AddListener(this);
+            mListenedParams.push_back(id);
+        } catch (const std::out_of_range&) {
+            KLOG_WHEN_ENABLED("midi", LOG_ERROR, "OutputMidiManager: no parameter ", id, " to listen to");
+        }
+    }
+    StartWorker();
+}
+
+void OutputMidiManager::StopListening()
+{
+    for (const std::uint32_t id : mListenedParams) {
+        try {
+            mOwner.GetParam(id).RemoveListener(this);
+        } catch (const std::out_of_range&) {
+        }
+    }
+    mListenedParams.clear();
+    StopWorker();
+}
+
+void OutputMidiManager::StartWorker()
+{
+    if (mWorker.joinable())
+        return;
+    mStopWorker.store(false);
+    mWorker = std::thread([this] { RunWorker(); });
+}
+
+void OutputMidiManager::StopWorker()
+{
+    if (!mWorker.joinable())
+        return;
+    mStopWorker.store(true);
+    mWake.release();
+    mWorker.join();
+    // Sends still queued are dropped with the worker.
+    QueuedSend dropped;
+    while (mQueue.Pop(dropped))
+        mSent.fetch_add(1);
+}
+
+void OutputMidiManager::RunWorker()
+{
+    for (;;) {
+        mWake.acquire();
+        if (mStopWorker.load())
+            return;
+        QueuedSend send;
+        if (!mQueue.Pop(send))
+            continue;
+        ParamValue value(send.number);
+        if (send.data)
+            value.SetData(send.bytes.data(), send.count);
+        SendAction(*send.action, value);
+        mSent.fetch_add(1);
+        // The keyboards need a pause between two messages; synthesizers do not.
+        if (!send.synth)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool OutputMidiManager::WaitForQueuedSends(std::chrono::milliseconds timeout) const
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (mSent.load() != mQueued.load()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void OutputMidiManager::SendAllValues()

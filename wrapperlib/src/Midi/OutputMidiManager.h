@@ -5,14 +5,22 @@
 // description file, the selected controller with the output opened for it, and the actions sent
 // to it. How one action and one value become bytes is ControllerMessages.h.
 //
-// Loading and selection run on the message thread. A send holds the output for its whole
-// duration, so a selection that releases the output never cuts a send on another thread short.
+// Loading and selection run on the message thread. Parameter changes may come from any thread
+// (a host's automation thread included): they only queue their sends, which a worker thread makes
+// one after the other, 1 ms apart. A send holds the output for its whole duration, so a selection
+// that releases the output never cuts a send on another thread short.
 
 #include "basictools/xml/XmlTools.h"
+#include "wrapperlib/src/Midi/MidiOutQueue.h"
 #include "wrapperlib/src/Midi/MidiPorts.h"
+#include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +33,7 @@ namespace Kestova::WrapperLib {
 class IParamManager;
 struct ParamDescriptor;
 
-class OutputMidiManager
+class OutputMidiManager : public IParamListener
 {
 public:
     // Index of an action's type in the handler table.
@@ -80,12 +88,22 @@ public:
     // The descriptor of a parameter id, or null; the RPN and NRPN encodings read it.
     using DescriptorLookup = std::function<const ParamDescriptor*(std::uint32_t)>;
 
+    // The echo window: a change the controller itself made is not sent back to it this long.
+    static constexpr std::int64_t kEchoWindowNs = 50'000'000;
+    // The origin of a change a MIDI controller made through MIDI learn. Changes of origins
+    // kOriginHostDirect and kOriginDisplayOnly reach only hardware synthesizers.
+    static constexpr std::int32_t kOriginMidiController = 5;
+    // Steady-clock nanoseconds.
+    using Clock = std::function<std::int64_t()>;
+    // True while a preset or a slot is loading: nothing is sent to a synthesizer then.
+    using LoadingCheck = std::function<bool()>;
+
     // Three bytes after F0 in every SysEx message: 0x7D (non-commercial use) and two of ours.
     static constexpr std::array<std::uint8_t, 3> kDefaultManufacturerId{0x7D, 0x5A, 0x50};
 
     // Without `ports`, the manager sees no device.
     explicit OutputMidiManager(IParamManager& owner, std::shared_ptr<IMidiPorts> ports = nullptr);
-    ~OutputMidiManager();
+    ~OutputMidiManager() override;
     OutputMidiManager(const OutputMidiManager&) = delete;
     OutputMidiManager& operator=(const OutputMidiManager&) = delete;
 
@@ -130,8 +148,22 @@ public:
     std::int32_t GetSendAllValuesCount() const { return mSendAllValuesCount; }
     bool HasOutput() const;
 
-    void StartListening() {}
-    void StopListening() {}
+    // Any thread, never waits nor allocates: runs the current controller's actions on the
+    // parameter and queues what they send.
+    void ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t origin);
+    void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t origin) override
+    {
+        ParamChangedNotification(paramId, value, origin);
+    }
+    // Listens to every parameter an action of any controller names, and starts the worker.
+    void StartListening();
+    void StopListening();
+    // Tests: waits (up to `timeout`) until every queued send was made; false on time-out.
+    bool WaitForQueuedSends(std::chrono::milliseconds timeout) const;
+    // Sends the queue refused because it was full.
+    std::uint64_t GetDroppedSends() const { return mDroppedSends.load(); }
+    void SetClock(Clock clock) { mClock = std::move(clock); }
+    void SetLoadingCheck(LoadingCheck check) { mIsLoading = std::move(check); }
 
     // ---- Settings and what the encodings read --------------------------------------------------
 
@@ -154,6 +186,13 @@ private:
     ControllerDesc ParseController(const XmlNode* node, const std::string& path,
                                    const ParamNameResolver& resolver) const;
     void ReleaseOutput();
+    void SetOutput(std::shared_ptr<IMidiOutputPort> output);
+    // Any thread; false when the queue is full (counted).
+    bool Queue(const ActionDesc& action, const ParamValue& value, bool synth);
+    void StartWorker();
+    void StopWorker();
+    void RunWorker();
+    std::int64_t Now() const;
     std::shared_ptr<IMidiOutputPort> CurrentOutput() const;
 
     IParamManager& mOwner;
@@ -163,12 +202,41 @@ private:
     std::string mCurrentOutputDeviceName;
     std::vector<ControllerDesc> mControllers;
     ControllerDesc mEmptyController;
+    // A selected name the file does not describe: no device, no action.
+    ControllerDesc mUnlistedController;
+    // What senders on other threads read: the selected description (an element of the list, the
+    // empty or the unlisted one) and whether an output is open.
+    std::atomic<const ControllerDesc*> mCurrent{nullptr};
+    std::atomic<bool> mOutputOpen{false};
     // Guards the handle only: a send copies it and keeps the port alive while it sends.
     mutable std::mutex mOutputLock;
     std::shared_ptr<IMidiOutputPort> mOutput;
     DescriptorLookup mDescriptors;
     std::array<std::uint8_t, 3> mManufacturerId = kDefaultManufacturerId;
     std::int32_t mSendAllValuesCount = 0;
+    Clock mClock;
+    LoadingCheck mIsLoading;
+
+    // A queued send. Action descriptions stay put while the worker runs (the list is loaded
+    // before listening starts and never while it goes on).
+    struct QueuedSend
+    {
+        static constexpr std::size_t kMaxBytes = 64; // a display text: two lines of 16 and a line feed
+        const ActionDesc* action = nullptr;
+        bool synth = false;
+        bool data = false;
+        float number = 0.0f;
+        std::uint8_t count = 0;
+        std::array<std::uint8_t, kMaxBytes> bytes{};
+    };
+    MidiOutQueue<QueuedSend, 1024> mQueue;
+    std::counting_semaphore<> mWake{0};
+    std::atomic<bool> mStopWorker{false};
+    std::atomic<std::uint64_t> mQueued{0};
+    std::atomic<std::uint64_t> mSent{0};
+    std::atomic<std::uint64_t> mDroppedSends{0};
+    std::thread mWorker;
+    std::vector<std::uint32_t> mListenedParams;
 };
 
 } // namespace Kestova::WrapperLib

@@ -286,6 +286,8 @@ bool OutputMidiManager::LoadMIDIControllers(const XmlNode* root, const std::stri
                                             const ParamNameResolver& resolver)
 {
     if (root == nullptr) {
+        StopWorker();
+        mCurrent.store(&mEmptyController);
         mControllers.clear();
         ReleaseOutput();
         mCurrentControllerName.clear();
@@ -293,6 +295,8 @@ bool OutputMidiManager::LoadMIDIControllers(const XmlNode* root, const std::stri
         return false;
     }
     if (root->first_node("controller") == nullptr) {
+        StopWorker();
+        mCurrent.store(&mEmptyController);
         mControllers.clear();
         ReleaseOutput();
         mCurrentControllerName.clear();
@@ -307,6 +311,10 @@ bool OutputMidiManager::LoadMIDIControllers(const XmlNode* root, const std::stri
     std::vector<ControllerDesc> controllers;
     ForEachChild(root, "controller", [&](const XmlNode* node) { controllers.push_back(ParseController(node, path, resolver)); });
 
+    // Senders never see the old list go: the worker stops while it changes.
+    const bool working = mWorker.joinable();
+    StopWorker();
+    mCurrent.store(&mEmptyController);
     mControllers = std::move(controllers);
     ReleaseOutput();
     mCurrentControllerName.clear();
@@ -320,6 +328,8 @@ bool OutputMidiManager::LoadMIDIControllers(const XmlNode* root, const std::stri
         mControllers.push_back(std::move(named));
     }
     SetCurrentControllerByName(defaultName);
+    if (working)
+        StartWorker();
     return true;
 }
 
