@@ -101,6 +101,7 @@ BaseController::BaseController()
     mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
     mOutputMidiManager->SetDescriptorLookup(
         [this](std::uint32_t paramId) { return &mParamDescProxy.GetDescriptor(paramId); });
+    mOutputMidiManager->SetLoadingCheck([this] { return IsPresetLoading(); });
     ClearReservedParamTables();
 
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));
