@@ -6,6 +6,7 @@
 #include "engine/support/CountingAllocator.h"
 #include "support/TestSupport.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,48 @@ TEST_F(ControllerSending, SendersNeverWaitForABlockedDevice)
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(kChanges));
     for (int i = 0; i < kChanges; ++i)
         ASSERT_EQ(sent[static_cast<std::size_t>(i)].at(8), (i % 128)) << "in order, change " << i;
+}
+
+TEST_F(ControllerSending, AssignmentsSentByActionBecomeNrpnActions)
+{
+    manager.StopListening();
+    Kestova::JuceKestovaLib::MidiAssignmentConfig::RPNTable table;
+    table[16384 + 5] = {true, static_cast<std::int32_t>(kCutoff), 0, 16383};
+    table[9] = {false, static_cast<std::int32_t>(kCutoff), 0, 16383};
+    manager.AddRpnActionsFromAssignments(table, "K", true);
+    manager.AddRpnActionsFromAssignments(table, "Unknown", false);
+    const auto& actions = manager.GetControllers().front().paramActions;
+    ASSERT_EQ(actions.size(), 4u) << "one action for the one assignment sent by action";
+    EXPECT_EQ(actions.back().type, Manager::kNrpn);
+    EXPECT_EQ(actions.back().itemId, 16384 + 5);
+    EXPECT_EQ(actions.back().paramId, kCutoff);
+    EXPECT_EQ(actions.back().version, 1u);
+
+    ParamDescriptor descriptor;
+    manager.SetDescriptorLookup([&](std::uint32_t id) { return id == kCutoff ? &descriptor : nullptr; });
+    manager.StartListening();
+    ports->Clear();
+    params.SetParamValue(2, kCutoff, ParamValue(0.25f));
+    ASSERT_TRUE(manager.WaitForQueuedSends(std::chrono::seconds(5)));
+    const std::vector<Bytes> sent = ports->SentBytes();
+    ASSERT_EQ(sent.size(), 5u) << "the SysEx value, then the four control changes";
+    EXPECT_EQ(sent[1], (Bytes{0xB0, 0x62, 0x05}));
+    EXPECT_EQ(sent[2], (Bytes{0xB0, 0x63, 0x00}));
+    EXPECT_EQ(sent[3], (Bytes{0xB0, 0x26, 0x00}));
+    EXPECT_EQ(sent[4], (Bytes{0xB0, 0x06, 0x10}));
+}
+
+TEST_F(ControllerSending, ASynthesizersControlChangesSetTheirHelperParameterOnAnyChannel)
+{
+    std::vector<std::pair<std::int32_t, double>> changes;
+    manager.SetControlChangeSink([&](std::int32_t controller, double value) { changes.emplace_back(controller, value); });
+    const MidiInputHandler handler = manager.GetMidiInputHandler();
+    handler(juce::MidiMessage::controllerEvent(1, 7, 127));
+    handler(juce::MidiMessage::controllerEvent(5, 7, 127));
+    handler(juce::MidiMessage::controllerEvent(16, 74, 0));
+    handler(juce::MidiMessage::noteOn(1, 60, static_cast<std::uint8_t>(100)));
+    const std::vector<std::pair<std::int32_t, double>> expected{{7, 1.0}, {7, 1.0}, {74, 0.0}};
+    EXPECT_EQ(changes, expected);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "wrapperlib/src/Midi/ControllerMessages.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -375,6 +377,38 @@ void OutputMidiManager::SendAllValues()
 {
     ++mSendAllValuesCount;
     SendCurrentValues();
+}
+
+} // namespace Kestova::WrapperLib
+
+namespace Kestova::WrapperLib {
+
+void OutputMidiManager::AddRpnActionsFromAssignments(const JuceKestovaLib::MidiAssignmentConfig::RPNTable& table,
+                                                     const std::string& controllerName, bool nrpn)
+{
+    ControllerDesc* controller = nullptr;
+    for (ControllerDesc& candidate : mControllers)
+        if (candidate.name == controllerName)
+            controller = &candidate;
+    if (controller == nullptr)
+        return;
+    for (const auto& [key, assignment] : table) {
+        if (!assignment.sendByAction || assignment.paramId < 0)
+            continue;
+        ActionDesc action;
+        action.type = nrpn ? kNrpn : kRpn;
+        action.version = 1;
+        action.paramId = static_cast<std::uint32_t>(assignment.paramId);
+        action.itemId = key;
+        controller->paramActions.push_back(std::move(action));
+    }
+}
+
+void OutputMidiManager::HandleIncomingMidiMessage(const juce::MidiMessage& message)
+{
+    if (!message.isController() || !mControlChanges)
+        return;
+    mControlChanges(message.getControllerNumber(), message.getControllerValue() * (1.0 / 127.0));
 }
 
 } // namespace Kestova::WrapperLib

@@ -11,6 +11,7 @@
 // that releases the output never cuts a send on another thread short.
 
 #include "basictools/xml/XmlTools.h"
+#include "jucekestovalib/src/Midi/MidiAssignmentConfig.h"
 #include "wrapperlib/src/Midi/MidiOutQueue.h"
 #include "wrapperlib/src/Midi/MidiPorts.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -85,6 +86,9 @@ public:
     };
 
     using ParamNameResolver = std::function<std::int32_t(const std::string&)>;
+    // Receives a control change a hardware synthesizer sent: its controller number and its value
+    // as 0..1.
+    using ControlChangeSink = std::function<void(std::int32_t controller, double normalized)>;
     // The descriptor of a parameter id, or null; the RPN and NRPN encodings read it.
     using DescriptorLookup = std::function<const ParamDescriptor*(std::uint32_t)>;
 
@@ -121,6 +125,10 @@ public:
     // Throws CException on the first rule broken; the list is then left as it was.
     bool LoadMIDIControllers(const XmlNode* root, const std::string& path, const ParamNameResolver& resolver);
     const std::vector<ControllerDesc>& GetControllers() const { return mControllers; }
+    // Appends an "rpn" (or "nrpn") parameter action to the last controller named `controllerName`
+    // for each assignment of `table` that is sent by action. Before listening starts.
+    void AddRpnActionsFromAssignments(const JuceKestovaLib::MidiAssignmentConfig::RPNTable& table,
+                                      const std::string& controllerName, bool nrpn);
 
     // ---- Selection -----------------------------------------------------------------------------
 
@@ -147,6 +155,15 @@ public:
     void SendAllValues();
     std::int32_t GetSendAllValuesCount() const { return mSendAllValuesCount; }
     bool HasOutput() const;
+
+    // The input thread: a control change (any channel) of the subscribed synthesizer becomes a
+    // change of the matching MIDI-CC helper parameter; other messages are ignored.
+    void HandleIncomingMidiMessage(const juce::MidiMessage& message);
+    MidiInputHandler GetMidiInputHandler()
+    {
+        return [this](const juce::MidiMessage& message) { HandleIncomingMidiMessage(message); };
+    }
+    void SetControlChangeSink(ControlChangeSink sink) { mControlChanges = std::move(sink); }
 
     // Any thread, never waits nor allocates: runs the current controller's actions on the
     // parameter and queues what they send.
@@ -216,6 +233,7 @@ private:
     std::int32_t mSendAllValuesCount = 0;
     Clock mClock;
     LoadingCheck mIsLoading;
+    ControlChangeSink mControlChanges;
 
     // A queued send. Action descriptions stay put while the worker runs (the list is loaded
     // before listening starts and never while it goes on).
