@@ -232,7 +232,7 @@ void OutputMidiManager::SendCurrentValues()
         } catch (const std::out_of_range&) {
             continue;
         }
-        if (mWorker.joinable()) {
+        if (mWorkerRunning.load()) {
             // The worker keeps the keyboards' 1 ms between two messages.
             Queue(action, value, false);
             continue;
@@ -327,12 +327,14 @@ void OutputMidiManager::StartWorker()
         return;
     mStopWorker.store(false);
     mWorker = std::thread([this] { RunWorker(); });
+    mWorkerRunning.store(true);
 }
 
 void OutputMidiManager::StopWorker()
 {
     if (!mWorker.joinable())
         return;
+    mWorkerRunning.store(false);
     mStopWorker.store(true);
     mWake.release();
     mWorker.join();

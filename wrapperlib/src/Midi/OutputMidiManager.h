@@ -250,6 +250,8 @@ private:
     MidiOutQueue<QueuedSend, 1024> mQueue;
     std::counting_semaphore<> mWake{0};
     std::atomic<bool> mStopWorker{false};
+    // Read by senders on any thread (the worker included); the thread object is the message thread's.
+    std::atomic<bool> mWorkerRunning{false};
     std::atomic<std::uint64_t> mQueued{0};
     std::atomic<std::uint64_t> mSent{0};
     std::atomic<std::uint64_t> mDroppedSends{0};
