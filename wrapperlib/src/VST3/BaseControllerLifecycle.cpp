@@ -17,7 +17,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/SharedLookAndFeel.h"
-#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
@@ -99,6 +99,14 @@ BaseController::BaseController()
     , mUndoSystem(std::make_unique<UndoSystem>())
 {
     mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
+    mOutputMidiManager->SetDescriptorLookup(
+        [this](std::uint32_t paramId) { return &mParamDescProxy.GetDescriptor(paramId); });
+    mOutputMidiManager->SetLoadingCheck([this] { return IsPresetLoading(); });
+    mOutputMidiManager->SetControlChangeSink([this](std::int32_t controller, double normalized) {
+        const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
+        if (first >= 0)
+            setParamNormalized(static_cast<Steinberg::Vst::ParamID>(first + controller), normalized);
+    });
     ClearReservedParamTables();
 
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));
@@ -369,6 +377,12 @@ bool BaseController::InitializeSteps(FUnknown* context)
             throw CException("Failed to load controller MIDI Config on file " + mControllersXML,
                              "Kestova::WrapperLib::BaseController::initialize", __LINE__);
         mOutputMidiManager->LoadControllersFile(mControllersXML, resolve);
+        // Assignments of the default MIDI-learn configuration that are sent by action go to the
+        // controller of the same name as RPN and NRPN actions.
+        const std::string configName = GetDefaultConfigName();
+        const JuceKestovaLib::MidiAssignmentConfig& config = GetCurrentConfig(true);
+        mOutputMidiManager->AddRpnActionsFromAssignments(config.GetRPNTable(false), configName, false);
+        mOutputMidiManager->AddRpnActionsFromAssignments(config.GetRPNTable(true), configName, true);
         mOutputMidiManager->StartListening();
         connectedController = mOutputMidiManager->FindControllerDevices();
         const std::string wanted = connectedController.empty() ? mOutputMidiManager->GetCurrentControllerName()
