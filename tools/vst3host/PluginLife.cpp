@@ -1,6 +1,7 @@
 #include "PluginLife.h"
 
 #include "PluginRender.h"
+#include "XWindowAccess.h"
 
 #include <cmath>
 #include <cstdio>
@@ -126,6 +127,11 @@ bool OneLife(juce::VST3PluginFormat& format, const juce::PluginDescription& desc
 
 int Life(const juce::String& where, int rounds)
 {
+    // The host's X error handler before anything opens the display (see XWindow::Open).
+    if (!XWindow::Open()) {
+        std::printf("error\tno X display\n");
+        return 1;
+    }
     juce::VST3PluginFormat format;
     const auto found = FindPlugins(format, where);
     if (found.isEmpty()) {

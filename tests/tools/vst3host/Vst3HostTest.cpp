@@ -71,7 +71,8 @@ TEST_F(JuceHost, CreatesPlaysAndDestroysTheInstrumentTwice)
 // same run checks the plug-in's memory use through all of it.
 TEST_F(JuceHost, LivesTwentyTimesThroughActivationRatesEditorAndState)
 {
-    const HostRun run = RunHost(work.Path(), "life " + Quote(ZEPH_VST3_BUNDLE) + " 20");
+    const HostRun run = RunHost(work.Path(), "life " + Quote(ZEPH_VST3_BUNDLE) + " 20",
+                                "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.All("error").empty()) << run.output;
     ASSERT_EQ(run.All("lived").size(), 1u) << run.output;
