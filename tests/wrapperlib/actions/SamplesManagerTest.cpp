@@ -5,8 +5,14 @@
 
 #include "ParamActionsFixture.h"
 
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Preset/PresetFiles.h"
+#include "wrapperlib/src/actions/SamplesManager/SampleFile.h"
 #include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
+#include <sndfile.h>
+
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -349,4 +355,103 @@ TEST_F(SamplesManagerFixture, OutsideWritesAreFollowedAndOwnWritesAreNot)
     EXPECT_EQ(manager->SetPathParam(std::string(260, 'p'), Id("PathB")), Result::PathTooLong);
     EXPECT_EQ(Bytes("PathB"), "");
     EXPECT_EQ(heard.changes.size(), 1u) << "none of the manager's own writes reached its listeners";
+}
+
+namespace {
+
+double CorrelationOf(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        ab += static_cast<double>(a[i]) * b[i];
+        aa += static_cast<double>(a[i]) * a[i];
+        bb += static_cast<double>(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// What an engine reading the processor-path parameter hears: the file's first channel.
+std::vector<float> HeardThroughEnginePath(const std::string& enginePath)
+{
+    Kestova::WrapperLib::SampleFile file;
+    std::vector<float> left, right;
+    if (!file.Open(enginePath.substr(0, enginePath.find('\0'))) || !file.ReadChannels(left, right, 0))
+        return {};
+    return left;
+}
+
+} // namespace
+
+TEST_F(SamplesManagerFixture, ASampleSetByPathPlaysTheSameAfterExportAndImportElsewhere)
+{
+    // A 0.1 s decaying tone, written as the user's sample.
+    std::vector<float> tone(4800);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.7 * std::exp(-static_cast<double>(i) / 1500.0) * std::sin(0.05 * static_cast<double>(i)));
+    fs::create_directories(samples + "/Kits");
+    SF_INFO info{};
+    info.channels = 1;
+    info.samplerate = 48000;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    SNDFILE* out = sf_open((samples + "/Kits/Tone.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size())), static_cast<sf_count_t>(tone.size()));
+    sf_close(out);
+
+    ASSERT_EQ(Make(), "");
+    ASSERT_EQ(manager->SetSample(samples + "/Kits/Tone.wav", Id("SampleA"), true), Result::Success);
+    const std::vector<float> here = HeardThroughEnginePath(Bytes("PathA"));
+    ASSERT_EQ(here.size(), tone.size());
+    EXPECT_GT(CorrelationOf(here, tone), 0.99);
+
+    // The preset as it is saved, exported from here and imported into another data folder.
+    Kestova::JuceKestovaLib::PresetData preset;
+    preset.mId.mInstrumentId = static_cast<std::int32_t>(kSampleInstrument);
+    preset.mId.mPackName = "B";
+    preset.mId.mName = "Toned";
+    preset.mId.mType = "Drums";
+    preset.mId.mSubtype = "Kit";
+    for (const char* name : {"Index0", "Index1", "SampleA", "SampleB"})
+        preset.mStringValues[name] = Bytes(name);
+    const SamplesConfig config = manager->GetExportConfiguration();
+    EXPECT_EQ(config.mSampleParams, (std::vector<std::string>{"SampleA", "SampleB"}));
+    std::vector<Kestova::JuceKestovaLib::PresetData> presets{preset};
+    const fs::path archive = folder.Path() / "export.zip";
+    ASSERT_TRUE(Kestova::JuceKestovaLib::Export(
+        archive, presets, [&](Kestova::JuceKestovaLib::PresetData& p, std::vector<Kestova::JuceKestovaLib::FileToExport>& files) {
+            PrepareSamplesForExport(p, files, config, samples, "", false);
+        }));
+    const std::string elsewhere = fs::weakly_canonical(folder.Path()).string() + "/Elsewhere/Samples";
+    fs::create_directories(elsewhere);
+    std::vector<Kestova::JuceKestovaLib::PresetData> imported;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::Import(
+        archive, imported, [&](Kestova::JuceKestovaLib::PresetData& p, std::vector<Kestova::JuceKestovaLib::FileToImport>& files) {
+            ImportSamplesFromArchive(p, files, config, elsewhere, "");
+        }));
+    ASSERT_EQ(imported.size(), 1u);
+    ASSERT_TRUE(fs::is_regular_file(elsewhere + "/User/Drums/B/Tone.wav"));
+
+    // The other machine's instrument loads it: its manager resolves against its own folder.
+    ParamsTest::FakeController other(*registry);
+    Kestova::XmlDocument document;
+    std::string text = kDeclaration;
+    document.parse<0>(text.data());
+    auto there = SamplesManager::Create(document.first_node(), MakeParamNameResolver(*registry, 0), &other, Hooks(),
+                                        kOrigin + 2, kSampleInstrument, &elsewhere);
+    for (const auto& [name, bytes] : imported[0].mStringValues) {
+        ParamValue value;
+        value.SetData(bytes.data(), bytes.size());
+        other.Param(name).SetValue(value, 1, BaseParameter::kNotifyNever);
+    }
+    Heard heardThere;
+    there->AddListener(&heardThere);
+    there->OnCurrentPresetChanged();
+    ASSERT_FALSE(heardThere.changes.empty());
+    EXPECT_EQ(heardThere.changes[0].result, Result::Success);
+    EXPECT_EQ(heardThere.changes[0].path, elsewhere + "/User/Drums/B/Tone.wav");
+    const ParamValue& path = other.Param("PathA").GetValue();
+    const std::vector<float> playedThere =
+        HeardThroughEnginePath(std::string(reinterpret_cast<const char*>(path.GetDataBytes()), path.GetByteCount()));
+    ASSERT_EQ(playedThere.size(), here.size());
+    EXPECT_EQ(playedThere, here) << "the same file plays the same";
 }
