@@ -6,7 +6,7 @@
 // through a processor-path parameter and tells its listeners what came out. Message thread only;
 // the audio thread sees nothing but the engine's path parameter.
 
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 #include "wrapperlib/src/actions/SamplesConfig.h"
 #include "wrapperlib/src/actions/SamplesManager/FilePathIndexer.h"
