@@ -24,8 +24,9 @@ function(zeph_add_juce)
   # The editor's modules need FreeType (through pkg-config), the X11 headers and libGL; JUCE
   # opens the X11 libraries itself at run time. juce_audio_basics is what the plug-in test host's
   # juce_audio_processors builds on (see zeph_add_juce_vst3_hosting).
+  # juce_cryptography gives the digests that compare imported sample files.
   set(modules juce_core juce_events juce_data_structures
-    juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_basics)
+    juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_basics juce_cryptography)
 
   if(ZEPH_THIRD_PARTY_FROM)
     # Compiled once, in the plain tree (see ZephThirdParty.cmake).

@@ -21,6 +21,7 @@
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -323,6 +324,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
         controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
 
     ReadHostName(context);
+    RegisterSampleParamDefaults();
     ContentLoader loader(0, controllerNames, false);
     // The engine loads on a worker from the moment the description has named it, while the rest
     // of the description is read and the parameters are made; InitProcessing takes it. Nothing
@@ -591,6 +593,7 @@ void BaseController::ReleaseSlots()
     for (SlotData& data : mSlots)
     {
         data.mParamActions.clear();
+        data.mSamplesManager.reset();
         data.mSamplesConfig.reset();
     }
     mPresetManager.reset();
