@@ -15,24 +15,19 @@
 
 #include <filesystem>
 #include <fstream>
+// GCC 12 at -O1 with the sanitizers reports the function members of <regex>'s automaton states as
+// maybe used uninitialized (a false positive in the library's own code): silenced for the
+// library's lines, which this include (the first of <regex> in its translation unit) brings in.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace {
 
 using namespace ControllerParamsTest;
 using Kestova::JuceKestovaLib::PresetData;
 namespace fs = std::filesystem;
-
-// Whether all of text matches the regular expression. GCC 12 at -O1 with the sanitizers reports
-// members of <regex>'s executor as maybe used uninitialized once it inlines them (a false positive
-// in the library's code): kept to this one function, which nothing else inlines.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-[[gnu::noinline]] bool MatchesWhole(const std::string& text, const char* pattern)
-{
-    return std::regex_match(text, std::regex(pattern));
-}
-#pragma GCC diagnostic pop
 
 class Playlists : public Fixture
 {
@@ -127,7 +122,7 @@ TEST_F(Playlists, EntriesAreCopiesInTheirSongsFolderAndTheFileHasItsExactText)
     const std::string padFolder = CopyFolder(verse.mEntries[1].mFilePath, PlaylistFolder() / "Verse");
     const std::string leadFolder = CopyFolder(chorus.mEntries[0].mFilePath, PlaylistFolder() / "Chorus");
     for (const std::string& folder : {bassFolder, padFolder, leadFolder})
-        EXPECT_TRUE(MatchesWhole(folder, "[0-9a-f]{10}")) << folder;
+        EXPECT_TRUE(std::regex_match(folder, std::regex("[0-9a-f]{10}"))) << folder;
     EXPECT_EQ(fs::path(verse.mEntries[0].mFilePath), fs::weakly_canonical(PlaylistFolder() / "Verse" / bassFolder / "User" / "Mine" / "Bass"));
 
     const std::string expected = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + "<rootnode>\n"
@@ -208,8 +203,8 @@ TEST_F(Playlists, ADamagedFileIsBackedUpAndTheDatabaseKeepsItsSongs)
             if (entry.path().filename().string().rfind("plugin.concert.xml.bck_", 0) == 0)
                 backups.push_back(entry.path());
         ASSERT_EQ(backups.size(), 1u);
-        EXPECT_TRUE(MatchesWhole(backups[0].filename().string(),
-                                 R"(plugin\.concert\.xml\.bck_\d{4}_\d{2}_\d{2}-\d{2}h\d{2}_\d{2})"));
+        EXPECT_TRUE(std::regex_match(backups[0].filename().string(),
+                                     std::regex(R"(plugin\.concert\.xml\.bck_\d{4}_\d{2}_\d{2}-\d{2}h\d{2}_\d{2})")));
         EXPECT_EQ(ZephTest::ReadFile(backups[0]), c.text);
         EXPECT_EQ(Count("Playlists"), playlists);
         EXPECT_EQ(Count("Preset_Playlists"), links);
@@ -634,7 +629,7 @@ TEST(PlaylistFolders, CopyDirectoryCopiesTreesAndRefusesAnExistingDestination)
     }
     EXPECT_THROW(Kestova::WrapperLib::CopyDirectory(scratch.Path() / "none", scratch.Path() / "d2"), std::runtime_error);
     const std::string id = Kestova::WrapperLib::GenerateRandomHexId("%%%%%%%%%%");
-    EXPECT_TRUE(MatchesWhole(id, "[0-9a-f]{10}"));
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{10}")));
     EXPECT_EQ(Kestova::WrapperLib::GenerateRandomHexId("ab-c"), "ab-c");
     EXPECT_EQ(Kestova::WrapperLib::GenerateRandomHexId(""), "");
 }
