@@ -7,76 +7,16 @@
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/ElementHash.h"
-#include "jucekestovalib/src/graphics/KestovaImageManager.h"
-#include "jucekestovalib/src/graphics/LoggerOutputView.h"
-#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
-#include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/TooltipManager.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
-#include "jucekestovalib/src/actions/ActionFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
-#include "jucekestovalib/src/dialogs/KestovaDialog.h"
-#include "jucekestovalib/src/dialogs/MessagePopup.h"
-#include "jucekestovalib/src/dialogs/Window.h"
-#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
-#include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
-#include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
-#include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
-#include "jucekestovalib/src/PresetBrowserViews/EditableSmartFilledComponent.h"
-#include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
-#include "jucekestovalib/src/PresetBrowserViews/SmartFilledVariants.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetMultiLoaderComponent.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
-#include "jucekestovalib/src/PresetBrowserViews/PresetInfoViewer.h"
-#include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
-#include "jucekestovalib/src/PresetBrowserViews/SearchResultDialog.h"
-#include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
-#include "jucekestovalib/src/widgets/BlurableComponent.h"
-#include "jucekestovalib/src/widgets/editors/ADSREnvelope.h"
-#include "jucekestovalib/src/widgets/Button.h"
-#include "jucekestovalib/src/widgets/CustomShapedComponent.h"
-#include "jucekestovalib/src/widgets/ButtonControlled.h"
-#include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
-#include "jucekestovalib/src/widgets/editors/BasicMultiPointEnvelopEditor.h"
-#include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
-#include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
-#include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
-#include "jucekestovalib/src/widgets/ModulableButton.h"
-#include "jucekestovalib/src/widgets/Combobox.h"
-#include "jucekestovalib/src/widgets/editors/EnvelopeEditor.h"
-#include "jucekestovalib/src/widgets/editors/EnvelopeMixer.h"
-#include "jucekestovalib/src/widgets/ComboboxCustom.h"
-#include "jucekestovalib/src/widgets/MessageManager.h"
-#include "jucekestovalib/src/widgets/editors/NoteCurveEditor.h"
-#include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
-#include "jucekestovalib/src/widgets/editors/ModulationCurve.h"
-#include "jucekestovalib/src/widgets/editors/GraduationComponent.h"
-#include "jucekestovalib/src/widgets/editors/CurveSmallView.h"
-#include "jucekestovalib/src/widgets/editors/CurveEditor.h"
-#include "jucekestovalib/src/widgets/editors/BrowsableVelocityEditor.h"
-#include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
-#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
-#include "jucekestovalib/src/widgets/VuMeter.h"
-#include "jucekestovalib/src/widgets/SCList.h"
-#include "jucekestovalib/src/widgets/editors/SyncedTimeRuler.h"
-#include "jucekestovalib/src/widgets/editors/TimeRuler.h"
-#include "jucekestovalib/src/widgets/editors/WaveformDisplay.h"
-#include "jucekestovalib/src/widgets/ZoomableComponent.h"
-#include "jucekestovalib/src/widgets/ConfirmationButton.h"
-#include "jucekestovalib/src/widgets/Decorators.h"
-#include "jucekestovalib/src/widgets/ParamLabel.h"
-#include "jucekestovalib/src/widgets/Slider.h"
-#include "jucekestovalib/src/widgets/TextBox.h"
-#include "jucekestovalib/src/widgets/WindowResizerButton.h"
-#include "jucekestovalib/src/widgets/sliders/ISlider.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/graphics/KestovaImageManager.h"
+// Every parameter widget shows its value in the message line (the builder wires it up).
+#include "jucekestovalib/src/widgets/Tooltip.h"
 
 #include <array>
 #include <chrono>
@@ -172,8 +112,6 @@ constexpr std::array<std::string_view, 168> kWidgetNames = {
     "highlightcontainer", "highlightmenu", "soundstore", "pack-info-viewer", "purchasablepacksfilter",
     "storeresultlist", "storeresultlistheader",
 };
-// A second name of "textbox", known only by its hash.
-constexpr std::uint64_t kTextBoxAliasHash = 0xF3F4EC5EA0912AF0ull;
 constexpr auto kWidgetHashes = SortedHashes(kWidgetNames);
 static_assert(AllDistinct(kWidgetHashes), "two widget names share a hash");
 static_assert(!ContainsHash(kWidgetHashes, kTextBoxAliasHash), "the text box alias hash names another widget");
@@ -182,17 +120,6 @@ static_assert(!ContainsHash(kWidgetHashes, kTextBoxAliasHash), "the text box ali
 {
     KESTOVA_THROW("[XML] " + kind + " " + elementName + " (title = " + name + ") is not built yet");
 }
-
-// The preset toolbar's frame in a builder without a preset manager (the screen viewer): it takes
-// the connections the screen makes to the toolbar and does nothing with them.
-class PresetToolbarFrame : public SmartComponent
-{
-public:
-    explicit PresetToolbarFrame(const std::string& name) : SmartComponent(name)
-    {
-        RegisterSlot<void(const std::string&)>("ExportPack", [](const std::string&) {});
-    }
-};
 
 } // namespace
 
@@ -353,9 +280,12 @@ void UIBuilder::BuildXMLFileComponentNode(SmartComponent* parent, int depth, Xml
 bool UIBuilder::CreateSlider(std::unique_ptr<SmartComponent>& slider, XmlNode* element, const std::string& elementName,
                              const std::string& componentName)
 {
-    if (elementName != "slider" && !ISlider::IsSliderView(elementName))
+    const WidgetCreator creator = WidgetFactory::Standard().FindFamily(elementName);
+    if (creator == nullptr)
         return false;
-    slider = ISlider::Create(element, componentName, mMidiManager, mContext);
+    bool readsItsChildren = false;
+    WidgetRequest request{element, elementName, componentName, *this, mContext, readsItsChildren};
+    slider = creator(request);
     return true;
 }
 
@@ -364,241 +294,12 @@ std::unique_ptr<SmartComponent> UIBuilder::CreateComponent(XmlNode* element, con
 {
     if (!elementName.empty()) {
         const std::uint64_t h = ElementNameHash(elementName);
-        switch (h) {
-        case ElementNameHash("smartcomponent"):
-        case ElementNameHash("label"):
-        case ElementNameHash("tuto_title"):
-            return std::make_unique<SmartComponent>(componentName);
-        case ElementNameHash("smartcomponentover"):
-            return std::make_unique<SmartComponentOver>(componentName);
-        case ElementNameHash("smartcomponentmousegroup"):
-            return std::make_unique<SmartComponentMouseGroup>(componentName);
-        case ElementNameHash("dropcomponentmousegroup"):
-            return std::make_unique<DropComponentMouseGroup>(componentName);
-        case ElementNameHash("aboutpanel"):
-            return std::make_unique<AboutPanel>(componentName);
-        case ElementNameHash("cpumeter"): {
-            const ParametersAttributes record = GetParametersAttributes(element, componentName, mContext, "param");
-            return std::make_unique<CpuMeter>(componentName, this, record.mId);
+        if (const WidgetCreator creator = WidgetFactory::Standard().Find(h)) {
+            WidgetRequest request{element, elementName, componentName, *this, mContext, buildChildren};
+            return creator(request);
         }
-        case ElementNameHash("logger_output"): {
-            auto view = std::make_unique<LoggerOutputView>(componentName);
-            CLog::GetInstance()->SetOutput(view.get());
-            return view;
-        }
-        case ElementNameHash("button"):
-        case ElementNameHash("icon-button"):
-            return Button::Create(element, componentName, mContext);
-        case ElementNameHash("buttoncontrolled"):
-        case ElementNameHash("icon-buttoncontrolled"):
-            return ButtonControlled::CreateFromXml(element, componentName, mContext);
-        case ElementNameHash("confirmationbutton"):
-            return ConfirmationButton::CreateFromXml(element, componentName, mContext);
-        case ElementNameHash("modbutton"):
-            return ModulableButton::CreateFromXml(element, componentName, mContext);
-        case ElementNameHash("matrixline"):
-            return MatrixLine::Create(element, componentName, mContext);
-        case ElementNameHash("matrixhighlight"):
-            return MatrixHighlight::Create(element, componentName, mContext);
-        case ElementNameHash("knob"):
-        case ElementNameHash("fader"):
-            return Slider::Create(element, componentName, mContext);
-        case ElementNameHash("hoverable_knob"):
-            return HoverableSlider::Create(element, componentName, mContext);
-        case ElementNameHash("param-label"):
-            return ParamLabel::Create(element, componentName, mContext);
-        case ElementNameHash("spinner"):
-            return Spinner::Create(element, componentName, mContext);
-        case ElementNameHash("double_knob"):
-        case ElementNameHash("double_fader"):
-            return DoubleSlider::Create(element, componentName, mContext);
-        case ElementNameHash("shadower"):
-            return Shadower::Create(element, componentName, mContext);
-        case ElementNameHash("opengl-smartcomponent"):
-            return std::make_unique<OpenGLRenderedSmartComponent>(componentName);
-        case ElementNameHash("custom-shaped-component"):
-            return CustomShapedComponent::Create(element, componentName, mContext);
-        case ElementNameHash("blurable-component"):
-            return std::make_unique<BlurableComponent>(componentName);
-        case ElementNameHash("glower"):
-            return Glower::Create(element, componentName, mContext);
-        case ElementNameHash("windowresizerbutton"):
-            return WindowResizerButton::Create(element, componentName, mContext);
-        case ElementNameHash("windowresizerbuttoncontrolled"):
-            return WindowResizerButtonControlled::Create(element, componentName, mContext);
-        case ElementNameHash("circularbutton"):
-            return CircularButton::CreateFromXml(element, componentName, mContext);
-        case ElementNameHash("combobox"):
-            return Combobox::Create(element, componentName, mContext);
-        case ElementNameHash("combobox-custom"):
-            return ComboboxCustom::Create(element, componentName, mContext);
-        case ElementNameHash("paramtext"):
-            return ParamTextDisplay::Create(element, componentName, mContext);
-        case ElementNameHash("vumeter"):
-            return VuMeter::Create(element, componentName, mContext);
-        case ElementNameHash("multisegment"):
-            return BasicMultiPointEnvelopEditor::Create(
-                element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
-        case ElementNameHash("loopablemultisegment"):
-            return LoopableMultipointEnvelopEditor::Create(
-                element, componentName, mContext, mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr);
-        case ElementNameHash("notecurveeditor"):
-            return NoteCurveEditor::Create(element, componentName, mContext);
-        case ElementNameHash("adsrenvelope"):
-            return ADSREnvelope::Create(element, componentName, mContext);
-        case ElementNameHash("envelopeeditor"):
-            return EnvelopeEditor::Create(element, componentName, mContext);
-        case ElementNameHash("envelopemixer"):
-            return EnvelopeMixer::Create(element, componentName, mContext);
-        case ElementNameHash("timeruler"):
-            return TimeRuler::Create(element, componentName, mContext);
-        case ElementNameHash("syncedtimeruler"):
-            return SyncedTimeRuler::Create(element, componentName, mContext);
-        case ElementNameHash("waveformdisplay"):
-            return WaveformDisplay::Create(element, componentName, mContext);
-        case ElementNameHash("partialselector"):
-            return PartialSelector::Create(element, componentName, mContext);
-        case ElementNameHash("copyicon"):
-            return CopyIcon::Create(element, componentName, mContext);
-        case ElementNameHash("basiccurveeditor"):
-            return BasicCurveEditor::Create(element, componentName);
-        case ElementNameHash("velocitycurveeditor"):
-            return VelocityCurveEditor::Create(element, componentName, mContext);
-        case ElementNameHash("modulation-curve"):
-            return ModulationCurve::Create(element, componentName, mContext);
-        case ElementNameHash("graduation"):
-            return GraduationComponent::Create(element, componentName, mContext);
-        case ElementNameHash("curve-small-view"):
-            return CurveSmallView::Create(element, componentName, mContext);
-        case ElementNameHash("curve-editor"):
-            return CurveEditor::Create(element, componentName, mContext);
-        case ElementNameHash("browsablevelocityeditor"):
-            return BrowsableVelocityEditor::Create(element, componentName, mContext);
-        case ElementNameHash("sclist"):
-            return SCList::Create(element, componentName, mContext);
-        case ElementNameHash("zoomablecomponent"):
-            return ZoomableComponent::Create(element, componentName, mContext);
-        case ElementNameHash("led"):
-            return Led::Create(element, componentName, mContext);
-        case ElementNameHash("undosystemdisplay"):
-            return UndoSystemDisplay::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("undosystemdisplaylist"):
-            return UndoSystemDisplayList::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("textbox"):
-        case kTextBoxAliasHash:
-            return TextBox::Create(element, componentName, mContext);
-        case ElementNameHash("toplevel"): {
-            auto top = std::make_unique<KTopLevelComponent>(componentName, KTopLevelComponent::kCenterOnOpening);
-            top->ReadTopLevelAttributes(element, componentName, mContext);
-            return top;
-        }
-        case ElementNameHash("window"):
-            return KWindow::Create(element, componentName, mContext);
-        case ElementNameHash("message-popup"): {
-            auto popup = std::make_unique<MessagePopup>(componentName);
-            popup->ReadTopLevelAttributes(element, componentName, mContext);
-            return popup;
-        }
-        case ElementNameHash("dialog"):
-            return KestovaDialog::Create(element, componentName, mContext, mRoot);
-        case ElementNameHash("okcanceldialog"):
-            return OkCancelDialog::Create(element, componentName);
-        case ElementNameHash("localpresetcombobrowser"):
-        case ElementNameHash("localpresetcombobrowser_controlled"):
-        case ElementNameHash("msegpresetbrowser"):
-            buildChildren = elementName == "msegpresetbrowser";
-            return Actions::CreateSectionPresetWidget(element, elementName, componentName, *this);
-        case ElementNameHash("presetbrowser"):
-            if (mContext.mSlotIndex != 0) {
-                buildChildren = false;
-                return std::make_unique<SmartComponent>(componentName);
-            }
-            // A builder without a preset manager (the screen viewer) shows the browser's frame only.
-            if (mPresetManager == nullptr)
-                return std::make_unique<PresetBrowserFrame>(componentName);
-            return PresetBrowser::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("presetbrowserresultlist"):
-            if (mPresetManager == nullptr)
-                return std::make_unique<SmartComponent>(componentName);
-            return PresetBrowserResultList::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("presetbrowserresultlistheader"):
-            return PresetBrowserResultListHeader::Create(element, componentName, mContext);
-        case ElementNameHash("smartsearchbar"):
-            return SmartSearchBar::Create(element, componentName, mContext);
-        case ElementNameHash("smartsearchbarpresetbrowser"):
-            if (mPresetManager == nullptr)
-                return SmartSearchBar::Create(element, componentName, mContext);
-            return SmartSearchBarPresetBrowser::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("search-result-dialog"):
-            // Without a preset manager (the screen viewer) it is the named frame of its zones.
-            if (mPresetManager == nullptr)
-                return std::make_unique<SmartComponent>(componentName);
-            return SearchResultDialog::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("browser_toolbar_preset"):
-        case ElementNameHash("simple_browser_toolbar_preset"):
-            // A builder without a preset manager (the screen viewer) shows the toolbar's frame.
-            if (mPresetManager == nullptr)
-                return std::make_unique<PresetToolbarFrame>(componentName);
-            return BrowserToolbarPreset::Create(element, componentName, mContext, mPresetManager, this,
-                                                elementName == "simple_browser_toolbar_preset");
-        case ElementNameHash("preset-save-popup"):
-            if (mPresetManager == nullptr) {
-                auto frame = std::make_unique<KTopLevelComponent>(componentName, KTopLevelComponent::kCenterOnOpening);
-                frame->ReadTopLevelAttributes(element, componentName, mContext);
-                return frame;
-            }
-            return PresetSavePopup::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("presetloader"):
-            return PresetLoaderComponent::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("presetmultiloader"):
-            return PresetMultiLoaderComponent::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("droppresetcomponent"):
-            return DropPresetComponent::Create(element, componentName, mContext);
-        case ElementNameHash("editablebutton"):
-            return EditableButton::Create(element, componentName, mContext);
-        case ElementNameHash("filteritem"):
-            return FilterItem::Create(element, componentName, mContext);
-        case ElementNameHash("simplefilledcomponent"):
-            return SimpleFilledComponent::Create(element, componentName, mContext);
-        case ElementNameHash("smartfilledcomponent"):
-            return SmartFilledComponent::Create(element, componentName, mContext);
-        case ElementNameHash("smartfilledicon"):
-            return SmartFilledIcon::Create(element, componentName, mContext);
-        case ElementNameHash("smartfilledtypes"):
-            return SmartFilledTypes::Create(element, componentName, mContext);
-        case ElementNameHash("smartfilledwithimage"):
-            return SmartFilledWithImage::Create(element, componentName, mContext);
-        case ElementNameHash("smartfilledbank"):
-            return SmartFilledBank::Create(element, componentName, mContext);
-        case ElementNameHash("editablesmartfilledcomponent"):
-            return EditableSmartFilledComponent::Create(element, componentName, mContext);
-        case ElementNameHash("activefilterscomponent"):
-            return ActiveFiltersComponent::Create(element, componentName, mContext);
-        case ElementNameHash("preset-viewer"):
-            if (mContext.mSlotIndex != 0) {
-                buildChildren = false;
-                return std::make_unique<SmartComponent>(componentName);
-            }
-            if (mPresetManager == nullptr)
-                return std::make_unique<PresetInfoViewerFrame>(componentName);
-            return PresetInfoViewer::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("browsercombobox"):
-            if (mPresetManager == nullptr)
-                return std::make_unique<SmartComponent>(componentName);
-            return BrowserCombobox::Create(element, componentName, mContext, mPresetManager);
-        case ElementNameHash("toolbar_midiconfig"):
-        case ElementNameHash("project-save-popup"):
-        case ElementNameHash("project-panel"):
-            if (mContext.mSlotIndex != 0) {
-                buildChildren = false;
-                return std::make_unique<SmartComponent>(componentName);
-            }
+        if (ContainsHash(kWidgetHashes, h))
             ThrowNotBuiltYet("Widget", elementName, componentName);
-        default:
-            if (ContainsHash(kWidgetHashes, h) || h == kTextBoxAliasHash)
-                ThrowNotBuiltYet("Widget", elementName, componentName);
-            break;
-        }
     }
     std::unique_ptr<SmartComponent> slider;
     if (CreateSlider(slider, element, elementName, componentName)) {

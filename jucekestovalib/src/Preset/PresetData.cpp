@@ -1,7 +1,6 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 
 #include "basictools/log/Log.h"
-#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -47,28 +46,11 @@ void PresetData::RenumberMappedParameters(std::uint32_t first, std::uint32_t las
     }
 }
 
-namespace {
-
-PresetDataId& SlotIdentity(PresetData& preset, unsigned slot)
+std::string MakeSlotParamName(std::int32_t slot, const std::string& name)
 {
     if (slot == 0)
-        return preset.mId;
-    if (slot > preset.mParts.size())
-        throw std::out_of_range("the preset has no part " + std::to_string(slot));
-    return preset.mParts[slot - 1];
-}
-
-} // namespace
-
-PresetSlotView::PresetSlotView(WrapperLib::InstrumentParamDescProxy& proxy, unsigned slot, PresetData& preset)
-    : mProxy(proxy),
-      mDescriptor(proxy.GetInstrumentParamDesc(static_cast<std::int32_t>(slot))),
-      mPrefix(slot == 0 ? std::string() : WrapperLib::InstrumentParamDescProxy::MakeSlotParamName(
-                                              static_cast<std::int32_t>(slot), "")),
-      mSlot(slot),
-      mPreset(preset),
-      mId(SlotIdentity(preset, slot))
-{
+        return name;
+    return "_Slot" + std::to_string(slot) + "_" + name;
 }
 
 } // namespace Kestova::JuceKestovaLib

@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace Kestova::WrapperLib {
-class InstrumentParamDescProxy;
-class InstrumentParamDesc;
-} // namespace Kestova::WrapperLib
-
 namespace Kestova::JuceKestovaLib {
 
 class PresetDataId
@@ -184,21 +179,8 @@ struct FileToExport
     std::filesystem::path mRootFolder;
 };
 
-// One slot of a preset as the parameter conversion sees it: slot 0 is the preset itself, slot
-// n its part n. Throws std::out_of_range (from the proxy) for an empty slot, and for a slot
-// without its part identity.
-class PresetSlotView
-{
-public:
-    PresetSlotView(WrapperLib::InstrumentParamDescProxy& proxy, unsigned slot, PresetData& preset);
-
-    WrapperLib::InstrumentParamDescProxy& mProxy;
-    WrapperLib::InstrumentParamDesc& mDescriptor;
-    std::string mPrefix; // "" for slot 0, "_Slot<n>_" for slot n
-    unsigned mSlot;
-    PresetData& mPreset;
-    PresetDataId& mId;
-};
+// "_Slot<n>_<name>" for slots 1 and 2 (the parts of a host preset); the plain name for slot 0.
+std::string MakeSlotParamName(std::int32_t slot, const std::string& name);
 
 // Archive limits: a preset archive may take at most kPresetArchiveMaxBytes of its stream and
 // hold at most kPresetArchiveMaxEntries container elements (of which kPresetArchiveMaxIdentities

@@ -5,7 +5,6 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 
 #include "basictools/log/Log.h"
-#include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +73,7 @@ bool PresetData::UpgradeLegacyParameters(unsigned part)
     if (identity.mInstrumentId == kInstrumentZeph) {
         // A part of a host preset keeps its values behind the part's prefix and its own version.
         const std::string prefix =
-            WrapperLib::InstrumentParamDescProxy::MakeSlotParamName(static_cast<std::int32_t>(part), "");
+            MakeSlotParamName(static_cast<std::int32_t>(part), "");
         const std::string& version = identity.mInstrumentVersion;
         if (version <= std::string("0.90.1.B"))
             UpgradeCompressorGains(mValues, prefix);

@@ -14,7 +14,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
 #include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cctype>

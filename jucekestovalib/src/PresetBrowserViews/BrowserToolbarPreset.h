@@ -12,7 +12,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <juce_events/juce_events.h>
 

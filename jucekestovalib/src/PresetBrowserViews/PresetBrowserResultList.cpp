@@ -7,8 +7,8 @@
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/graphics/KFont.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -7,7 +7,7 @@
 #include "jucekestovalib/src/PresetBrowser/Database.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserCombobox.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <charconv>

@@ -11,7 +11,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/Preset/PresetNaming.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetInfoModel.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <memory>
 #include <optional>

@@ -9,7 +9,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetLoaderComponent.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/Button.h"
-#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
+#include "jucekestovalib/src/Preset/IPresetParamWrapper.h"
 
 #include <algorithm>
 #include <stdexcept>

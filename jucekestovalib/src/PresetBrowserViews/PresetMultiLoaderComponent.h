@@ -13,7 +13,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/Preset/PresetMultiLoader.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cmath>

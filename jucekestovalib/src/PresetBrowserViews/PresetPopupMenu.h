@@ -8,7 +8,7 @@
 // only; the database queries run synchronously while the menu is built.
 
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -9,7 +9,7 @@
 
 #include "jucekestovalib/src/dialogs/TopLevelComponent.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <juce_events/juce_events.h>
 

@@ -10,7 +10,7 @@
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cmath>

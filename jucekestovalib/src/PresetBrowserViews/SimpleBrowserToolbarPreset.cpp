@@ -5,7 +5,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <cctype>

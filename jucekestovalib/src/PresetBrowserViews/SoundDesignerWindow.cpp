@@ -3,7 +3,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 namespace Kestova::JuceKestovaLib::SoundDesignManager {
 

@@ -26,7 +26,7 @@
 #include "jucekestovalib/src/actions/ViewLinked.h"
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
 #include "jucekestovalib/src/actions/layout/UnisonPolyConstrainer.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 namespace Kestova::JuceKestovaLib::Actions {
 

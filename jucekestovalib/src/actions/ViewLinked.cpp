@@ -5,7 +5,7 @@
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
 #include <cmath>

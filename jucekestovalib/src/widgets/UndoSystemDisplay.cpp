@@ -3,7 +3,7 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 
 #include "jucekestovalib/src/widgets/Button.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 namespace Kestova::JuceKestovaLib {
 

@@ -2,7 +2,7 @@
 
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
 

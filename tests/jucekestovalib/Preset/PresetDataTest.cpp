@@ -2,11 +2,13 @@
 
 #include "support/LogCapture.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
+#include "wrapperlib/src/VST3/PresetSlotView.h"
 
 #include <gtest/gtest.h>
 
 using namespace Kestova::JuceKestovaLib;
 using namespace PresetTest;
+using Kestova::WrapperLib::PresetSlotView;
 
 TEST(PresetDataId, DefaultsAreThoseOfTheRecord)
 {

@@ -11,7 +11,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include "platform/Utf16.h"

@@ -8,8 +8,8 @@
 
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/Browser/PlaylistController.h"
-#include "wrapperlib/src/Browser/PlaylistLivePanelModel.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
 #include <juce_core/juce_core.h>
 

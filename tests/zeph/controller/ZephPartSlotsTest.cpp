@@ -14,7 +14,7 @@
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "jucekestovalib/src/Preset/PresetMultiLoader.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/SlotPartsLoaderHost.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 

@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "support/vst3/BundleController.h"
 

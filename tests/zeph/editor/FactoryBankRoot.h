@@ -5,7 +5,7 @@
 // and favourites never reach the bundle or another test), and the note they listen to.
 
 #include "support/vst3/BundleController.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <gtest/gtest.h>
 

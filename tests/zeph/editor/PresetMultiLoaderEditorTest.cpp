@@ -22,7 +22,7 @@
 #include "zeph/editor/FactoryBankRoot.h"
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <gtest/gtest.h>
 

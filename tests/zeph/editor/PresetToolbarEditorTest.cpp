@@ -28,7 +28,7 @@
 #include "support/vst3/HostObjects.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <boost/any.hpp>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
 #include <cstring>

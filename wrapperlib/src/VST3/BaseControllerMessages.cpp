@@ -2,7 +2,7 @@
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <exception>

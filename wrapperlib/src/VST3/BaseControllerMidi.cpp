@@ -4,7 +4,7 @@
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/HostName.h"
-#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
+#include "jucekestovalib/src/Preset/IPresetParamWrapper.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "basictools/log/Log.h"
 #include "wrapperlib/src/VST3/ParamChangeOrigins.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 

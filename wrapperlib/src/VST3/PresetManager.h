@@ -12,7 +12,7 @@
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/VST3/PresetParamWrapper.h"
 
 #include <array>

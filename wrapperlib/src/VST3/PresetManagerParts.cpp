@@ -7,7 +7,7 @@
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <exception>

@@ -4,7 +4,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseController.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 
 #include <charconv>

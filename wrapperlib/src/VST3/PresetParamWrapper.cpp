@@ -4,6 +4,7 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/PresetSlotView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ const std::vector<std::string>& EntryNames(const VersionedEntry& entry)
 
 } // namespace
 
-bool VersionnedPresetConverter::Convert(JuceKestovaLib::PresetSlotView&)
+bool VersionnedPresetConverter::Convert(PresetSlotView&)
 {
     return false;
 }
@@ -314,7 +315,7 @@ bool PresetParamWrapper::RunVersionedConverter(PresetData& preset, std::int32_t 
         return false;
     try
     {
-        JuceKestovaLib::PresetSlotView view(mController.GetParamDescProxy(), static_cast<unsigned>(slot), preset);
+        PresetSlotView view(mController.GetParamDescProxy(), static_cast<unsigned>(slot), preset);
         return VersionnedPresetConverter::Get().Convert(view);
     }
     catch (const std::out_of_range&)

@@ -9,17 +9,14 @@
 // Threads: as IPresetParamWrapper.
 
 #include "ZephVersion.h"
-#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
+#include "jucekestovalib/src/Preset/IPresetParamWrapper.h"
 
 #include <functional>
-
-namespace Kestova::JuceKestovaLib {
-class PresetSlotView;
-}
 
 namespace Kestova::WrapperLib {
 
 class BaseController;
+class PresetSlotView;
 
 // Whole-slot conversion of presets saved by older versions. The one instance changes nothing.
 class VersionnedPresetConverter
@@ -27,7 +24,7 @@ class VersionnedPresetConverter
 public:
     virtual ~VersionnedPresetConverter() = default;
     // True when it changed the preset.
-    virtual bool Convert(JuceKestovaLib::PresetSlotView& slot);
+    virtual bool Convert(PresetSlotView& slot);
 
     // The process's one converter, created on first use and kept until unload.
     static VersionnedPresetConverter& Get();

@@ -7,7 +7,7 @@
 // on a knob's modulation arc survives the load. Actions XML element "modmatrixinitializer". Message thread.
 
 #include "basictools/xml/XmlTools.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <cstdint>
 #include <memory>

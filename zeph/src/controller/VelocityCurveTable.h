@@ -10,7 +10,7 @@
 // Threads: created and notified on the controller's message thread, like every parameter action.
 
 #include "jucekestovalib/src/DeclarativeUI/ConstantTables.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/actions/IParamAction.h"
 
 #include <array>

@@ -12,7 +12,7 @@
 
 #include "jucekestovalib/src/Preset/IUndoSystem.h"
 #include "jucekestovalib/src/Preset/PresetMultiLoader.h"
-#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
+#include "jucekestovalib/src/Preset/IPresetParamWrapper.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,14 +3,14 @@
 // member's path is checked before anything is unpacked, and unpacking goes to a folder of its
 // own beside the playlist folder (never into it, where a song may bear the same name).
 
-#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <juce_core/juce_core.h>
 

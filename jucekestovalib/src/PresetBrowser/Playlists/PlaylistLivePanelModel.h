@@ -9,7 +9,7 @@
 // on a song, is posted so it runs once the controller's selection has finished.
 
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
-#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "wrapperlib/src/Browser/PlaylistLivePanelModel.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <juce_events/juce_events.h>
 

@@ -5,7 +5,7 @@
 // program changes ask of it, and the playlists (songs) it owns. Message thread only.
 
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
-#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
 #include <cstdint>
 #include <memory>

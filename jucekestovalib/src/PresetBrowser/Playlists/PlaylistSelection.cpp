@@ -2,12 +2,12 @@
 // previous steps over the song headers, the save of a modified entry before another one loads,
 // and the names the views show.
 
-#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 namespace Kestova::WrapperLib {
 

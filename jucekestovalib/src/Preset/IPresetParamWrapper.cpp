@@ -1,8 +1,8 @@
-#include "wrapperlib/src/VST3/IPresetParamWrapper.h"
+#include "jucekestovalib/src/Preset/IPresetParamWrapper.h"
 
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "wrapperlib/src/VST3/IPresetManager.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/Preset/PresetData.h"

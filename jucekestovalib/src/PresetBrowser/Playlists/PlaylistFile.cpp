@@ -2,14 +2,14 @@
 // taken in, loading it into the database at start-up, and the one-time import of the older
 // "plugin.playlist.xml".
 
-#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,9 +1,9 @@
-#include "wrapperlib/src/Browser/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
-#include "wrapperlib/src/VST3/IPresetManager.h"
-#include "wrapperlib/src/Browser/PluginBrowserController.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,0 +1,50 @@
+// The element names the declarative UI core makes itself: plain and grouping smart components,
+// the about panel, the CPU meter, and the screens of this build's project and MIDI setup parts.
+
+#include "basictools/Exception.h"
+#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/SmallComponents.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+void RegisterSmallComponentCreators(WidgetFactory& factory)
+{
+    const WidgetCreator plain = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<SmartComponent>(r.componentName);
+    };
+    factory.Register("smartcomponent", plain);
+    factory.Register("label", plain);
+    factory.Register("tuto_title", plain);
+    factory.Register("smartcomponentover", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<SmartComponentOver>(r.componentName);
+    });
+    factory.Register("smartcomponentmousegroup", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<SmartComponentMouseGroup>(r.componentName);
+    });
+    factory.Register("dropcomponentmousegroup", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<DropComponentMouseGroup>(r.componentName);
+    });
+    factory.Register("aboutpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<AboutPanel>(r.componentName);
+    });
+    factory.Register("cpumeter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        const ParametersAttributes record = GetParametersAttributes(r.element, r.componentName, r.context, "param");
+        return std::make_unique<CpuMeter>(r.componentName, &r.builder, record.mId);
+    });
+    // Not built yet: a secondary slot's editor does without them, the main editor reports them.
+    const WidgetCreator notBuiltYet = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        if (r.context.mSlotIndex != 0) {
+            r.buildChildren = false;
+            return std::make_unique<SmartComponent>(r.componentName);
+        }
+        KESTOVA_THROW("[XML] Widget " + r.elementName + " (title = " + r.componentName + ") is not built yet");
+    };
+    factory.Register("toolbar_midiconfig", notBuiltYet);
+    factory.Register("project-save-popup", notBuiltYet);
+    factory.Register("project-panel", notBuiltYet);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

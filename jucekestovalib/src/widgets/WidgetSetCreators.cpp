@@ -1,0 +1,122 @@
+// The element names the widget set makes: buttons, knobs and faders, labels, decorators,
+// comboboxes, text boxes, meters, lists and the undo history views.
+
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/widgets/BlurableComponent.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/Combobox.h"
+#include "jucekestovalib/src/widgets/ComboboxCustom.h"
+#include "jucekestovalib/src/widgets/ConfirmationButton.h"
+#include "jucekestovalib/src/widgets/CustomShapedComponent.h"
+#include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/MessageManager.h"
+#include "jucekestovalib/src/widgets/ModulableButton.h"
+#include "jucekestovalib/src/widgets/ParamLabel.h"
+#include "jucekestovalib/src/widgets/SCList.h"
+#include "jucekestovalib/src/widgets/Slider.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
+#include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
+#include "jucekestovalib/src/widgets/VuMeter.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+void RegisterWidgetSetCreators(WidgetFactory& factory)
+{
+    const WidgetCreator button = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Button::Create(r.element, r.componentName, r.context);
+    };
+    factory.Register("button", button);
+    factory.Register("icon-button", button);
+    const WidgetCreator buttonControlled = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ButtonControlled::CreateFromXml(r.element, r.componentName, r.context);
+    };
+    factory.Register("buttoncontrolled", buttonControlled);
+    factory.Register("icon-buttoncontrolled", buttonControlled);
+    factory.Register("confirmationbutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ConfirmationButton::CreateFromXml(r.element, r.componentName, r.context);
+    });
+    factory.Register("modbutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ModulableButton::CreateFromXml(r.element, r.componentName, r.context);
+    });
+    factory.Register("circularbutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CircularButton::CreateFromXml(r.element, r.componentName, r.context);
+    });
+    const WidgetCreator slider = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Slider::Create(r.element, r.componentName, r.context);
+    };
+    factory.Register("knob", slider);
+    factory.Register("fader", slider);
+    factory.Register("hoverable_knob", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return HoverableSlider::Create(r.element, r.componentName, r.context);
+    });
+    const WidgetCreator doubleSlider = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return DoubleSlider::Create(r.element, r.componentName, r.context);
+    };
+    factory.Register("double_knob", doubleSlider);
+    factory.Register("double_fader", doubleSlider);
+    factory.Register("param-label", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ParamLabel::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("spinner", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Spinner::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("shadower", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Shadower::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("glower", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Glower::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("custom-shaped-component", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CustomShapedComponent::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("blurable-component", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<BlurableComponent>(r.componentName);
+    });
+    factory.Register("windowresizerbutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return WindowResizerButton::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("windowresizerbuttoncontrolled", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return WindowResizerButtonControlled::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("combobox", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Combobox::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("combobox-custom", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ComboboxCustom::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("paramtext", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ParamTextDisplay::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("vumeter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return VuMeter::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("led", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Led::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("sclist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return SCList::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("zoomablecomponent", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ZoomableComponent::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("undosystemdisplay", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return UndoSystemDisplay::Create(r.element, r.componentName, r.context, r.builder.GetPresetManager());
+    });
+    factory.Register("undosystemdisplaylist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return UndoSystemDisplayList::Create(r.element, r.componentName, r.context, r.builder.GetPresetManager());
+    });
+    const WidgetCreator textBox = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return TextBox::Create(r.element, r.componentName, r.context);
+    };
+    factory.Register("textbox", textBox);
+    factory.RegisterHash(kTextBoxAliasHash, textBox, "the text box's second name");
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

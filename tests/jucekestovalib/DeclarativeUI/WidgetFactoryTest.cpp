@@ -1,0 +1,87 @@
+// The builder's widget factory: every element name of the widget set reaches its creator
+// through the libraries' registrations, and a second registration of a name is refused.
+
+#include "jucekestovalib/src/DeclarativeUI/ElementHash.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+std::unique_ptr<SmartComponent> MakeFirst(WidgetRequest&) { return nullptr; }
+std::unique_ptr<SmartComponent> MakeSecond(WidgetRequest&) { return nullptr; }
+
+TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
+{
+    struct Case
+    {
+        const char* library;
+        const char* elementName;
+    };
+    const Case cases[] = {
+        {"declarative UI", "smartcomponent"},  {"declarative UI", "label"},
+        {"declarative UI", "cpumeter"},        {"declarative UI", "project-panel"},
+        {"graphics", "logger_output"},         {"graphics", "opengl-smartcomponent"},
+        {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
+        {"widget set", "knob"},                {"widget set", "double_fader"},
+        {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
+        {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
+        {"instrument", "matrixline"},          {"instrument", "copyicon"},
+        {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
+        {"section presets", "msegpresetbrowser"},
+        {"preset browser views", "presetbrowser"},
+        {"preset browser views", "simple_browser_toolbar_preset"},
+        {"preset browser views", "activefilterscomponent"},
+    };
+    const WidgetFactory& factory = WidgetFactory::Standard();
+    for (const Case& c : cases)
+        EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
+    EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
+    // The widgets the builder made by name before: one creator each, no more.
+    EXPECT_EQ(factory.Size(), 96u);
+}
+
+TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
+{
+    struct Case
+    {
+        const char* elementName;
+        bool exact;
+        bool family;
+    };
+    const Case cases[] = {
+        {"slider", false, true},
+        {"knob", true, false},
+        {"foo", false, false},
+        {"", false, false},
+        {"keyboard", false, false}, // known to the builder, not built yet
+    };
+    const WidgetFactory& factory = WidgetFactory::Standard();
+    for (const Case& c : cases) {
+        EXPECT_EQ(factory.Find(ElementNameHash(c.elementName)) != nullptr, c.exact) << c.elementName;
+        EXPECT_EQ(factory.FindFamily(c.elementName) != nullptr, c.family) << c.elementName;
+    }
+}
+
+TEST(WidgetFactory, ASecondRegistrationOfANameIsRefusedAndLogged)
+{
+    ZephTest::LogCapture log({"gui"});
+    WidgetFactory factory;
+    EXPECT_TRUE(factory.Register("dial", &MakeFirst));
+    EXPECT_FALSE(factory.Register("dial", &MakeSecond));
+    EXPECT_EQ(factory.Find(ElementNameHash("dial")), &MakeFirst);
+    EXPECT_FALSE(factory.Register("other", nullptr));
+    EXPECT_EQ(factory.Find(ElementNameHash("other")), nullptr);
+    EXPECT_EQ(factory.Size(), 1u);
+    EXPECT_EQ(log.Count("dial is registered already"), 1u) << log.All();
+    EXPECT_EQ(log.Count("no creator given for other"), 1u) << log.All();
+}
+
+} // namespace
