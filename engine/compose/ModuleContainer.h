@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -225,6 +226,11 @@ public:
     std::uint32_t OwnParameterCount() const { return static_cast<std::uint32_t>(mOwn.size()); }
     std::uint32_t MemberBase(std::size_t k) const { return mBase[k]; }
     bool IsOwnChanged(std::uint32_t ownIndex) const { return mOwnChanged[ownIndex] != 0; }
+    // Whether any own parameter carries a changed mark (a mark is always the byte 1).
+    bool AnyOwnChanged() const
+    {
+        return !mOwnChanged.empty() && std::memchr(mOwnChanged.data(), 1, mOwnChanged.size()) != nullptr;
+    }
     const std::vector<std::uint32_t>& GetParameterLinks(std::uint32_t ownIndex) const { return mLinks[ownIndex]; }
 
     template <std::size_t K>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/PositiveZero.h"
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -26,9 +28,13 @@ public:
         mOutput = 0.0f;
     }
 
-    // In place over `frames` samples.
-    void Process(float* x, std::uint32_t frames)
+    // In place over `frames` samples. True when the block was +0 at rest and so stays: at rest
+    // (+0 state) a block of +0 gives +0 - +0 + r * +0 = +0 at every sample, and the samples and
+    // the state stay as they are.
+    bool Process(float* x, std::uint32_t frames)
     {
+        if (IsPositiveZero(mInput) && IsPositiveZero(mOutput) && IsPositiveZero(x, frames))
+            return true;
         float previous = mInput;
         float y = mOutput;
         bool silent = true;
@@ -43,6 +49,7 @@ public:
             y = 0.0f;
         mInput = previous;
         mOutput = y;
+        return false;
     }
 
     bool AtRest() const { return mInput == 0.0f && mOutput == 0.0f; }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace Kestova::dsp {
@@ -67,6 +67,31 @@ inline void WidenStereo(float* left, float* right, std::uint32_t n, float w)
         left[i] = sum * keep + difference * w;
         right[i] = sum * keep - difference * w;
     }
+}
+
+// The larger of `peak` and the largest |samples[i]|, NaN samples skipped: what
+// `peak = std::max(peak, std::abs(x))` gives sample by sample (a NaN compares false and keeps the
+// peak), four lanes at a time. A maximum is exact in any order.
+inline float PeakMagnitude(const float* samples, std::uint32_t n, float peak)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        __m128 m = _mm_set1_ps(peak);
+        for (; i + 4 <= n; i += 4) // maxps gives its second operand when one is NaN: the peak so far
+            m = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), m);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, m);
+        for (const float lane : lanes)
+            peak = peak < lane ? lane : peak;
+    }
+#endif
+    for (; i < n; ++i) {
+        const float a = samples[i] < 0.0f ? -samples[i] : samples[i];
+        peak = peak < a ? a : peak;
+    }
+    return peak;
 }
 
 } // namespace Kestova::dsp

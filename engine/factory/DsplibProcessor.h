@@ -3,6 +3,7 @@
 #include "engine/factory/AdaptableSynthesizer.h"
 #include "engine/factory/DenormalGuard.h"
 #include "engine/factory/ParameterNameTable.h"
+#include "engine/dsp/StereoBlock.h"
 #include "engine/framework/BlockSize.h"
 #include "engine/framework/EventQueue.h"
 #include "engine/framework/ProcessContext.h"
@@ -379,10 +380,10 @@ public:
         context.mTransportFlag = data->mTransportState == 1 ? 1u : 0u;
         mSynth.Process(context);
         for (std::uint32_t c = 0; c < kLevelChannels; ++c) {
-            float peak = mOutputPeak[c];
-            for (std::int32_t i = 0; i < data->mFrames; ++i)
-                peak = std::max(peak, std::abs(data->mOutputs[c][i]));
-            // A NaN sample fails the comparison: the meter shows full scale for it.
+            const float peak =
+                dsp::PeakMagnitude(data->mOutputs[c], static_cast<std::uint32_t>(data->mFrames), mOutputPeak[c]);
+            // NaN samples fail the comparisons and leave the peak as it was; a peak that is NaN
+            // itself would show full scale.
             mOutputPeak[c] = peak == peak ? peak : 1.0f;
         }
 

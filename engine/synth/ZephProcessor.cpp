@@ -6,6 +6,7 @@
 #include "engine/synth/ParameterLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -252,6 +253,11 @@ bool ZephProcessor::UpdateSynthParameters(const dsp::ProcessContext& /*context*/
     using namespace SynthParam;
     Modulations& matrix = Modulation().Matrix();
 
+    // Every reaction below waits for a changed parameter or a spread change.
+    if (mIdleShortcuts && !mSpreadChanged && !AnyOwnChanged()) {
+        mPolyAftertouchSwitched = false;
+        return true;
+    }
     if (Changed(kPanic) && Norm(kPanic) > 0.5f) {
         Reset(true);
         AllNotesOff();
@@ -903,7 +909,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     bare.mInputsNb = bare.mOutputsNb = 0;
     Modulation().Process(bare);
     // The editor's view of the main LFO: the block's first value, the one the modulations used.
-    SetPlainParameter(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
+    ShowPlain(SynthParam::kOutLfoValue, Clamp(Finite(*Modulation().MainLfoOutput(0)), -1.0f, 1.0f));
     Oscillators().ProcessVoices(MakeContext(kOscSection, block), active);
     Filters().ProcessVoices(MakeContext(kFilterSection, block), active);
     VoiceKillers().ProcessVoices(MakeContext(kVoiceKillerSection, block), active);
@@ -913,9 +919,9 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
 
     dsp::ProcessContext effects = MakeContext(kEffectsSection, block, context.mOutputs);
     Effects().Process(effects);
-    mDcBlockers[0].Process(context.mOutputs[0], frames);
-    mDcBlockers[1].Process(context.mOutputs[1], frames);
-    ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames);
+    const bool leftSilent = mDcBlockers[0].Process(context.mOutputs[0], frames);
+    const bool rightSilent = mDcBlockers[1].Process(context.mOutputs[1], frames);
+    ApplyOutputGain(context.mOutputs[0], context.mOutputs[1], frames, mIdleShortcuts && leftSilent && rightSilent);
     ApplyGlide();
     return true;
 }
@@ -1049,10 +1055,23 @@ void ZephProcessor::WriteSpreadDisplays()
     using namespace SynthParam;
     const float g = Plain(kSpreadWithModulation);
     const float m = *Modulation().MovementLeft() + 0.5f;
-    SetPlainParameter(kOutOscSpread, m * g * Plain(kOscSpreadGlobalAmount) * kOscSpreadDisplay);
-    SetPlainParameter(kOutFilterSpread,
-                      mRandomValues[mFocusVoice] * Plain(kFilterSpreadGlobalAmount) * m * g * kFilterSpreadDisplay);
-    SetPlainParameter(kOutLfoSpread, (2.0f * GetParameter(kMainLfoStereoSpread) - 1.0f) * g);
+    ShowPlain(kOutOscSpread, m * g * Plain(kOscSpreadGlobalAmount) * kOscSpreadDisplay);
+    ShowPlain(kOutFilterSpread,
+              mRandomValues[mFocusVoice] * Plain(kFilterSpreadGlobalAmount) * m * g * kFilterSpreadDisplay);
+    ShowPlain(kOutLfoSpread, (2.0f * GetParameter(kMainLfoStereoSpread) - 1.0f) * g);
+}
+
+void ZephProcessor::ShowPlain(std::uint32_t index, float plain)
+{
+    // A display that already holds these very bits as its newest plain value, with no links,
+    // would take the write unchanged: no changed mark, the same value and state.
+    dsp::ModuleParameter& display = OwnParameterAt(index);
+    if (mIdleShortcuts && display.mSyncState == dsp::ModuleParameter::kPlainNewer &&
+        std::bit_cast<std::uint32_t>(display.mPlain) ==
+            std::bit_cast<std::uint32_t>(dsp::detail::SanitizePlainValue(display, plain)) &&
+        GetParameterLinks(index - MemberParameterCount()).empty())
+        return;
+    SetPlainParameter(index, plain);
 }
 
 void ZephProcessor::UpdateSpreadWithModulation()
@@ -1065,7 +1084,7 @@ void ZephProcessor::UpdateSpreadWithModulation()
     mSpreadChanged = true;
 }
 
-void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames)
+void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent)
 {
     const float volumeDb = Finite(Plain(SynthParam::kMasterVolume));
     if (!(volumeDb == mMasterVolumeDb)) {
@@ -1074,7 +1093,11 @@ void ZephProcessor::ApplyOutputGain(float* left, float* right, std::uint32_t fra
     }
     mMasterVolume.SetTarget(mMasterGainTarget);
     if (mMasterVolume.mCurrent == mMasterVolume.mTarget) {
-        dsp::ScaleStereo(left, right, frames, kOutputGain * static_cast<float>(mMasterVolume.mCurrent));
+        const float gain = kOutputGain * static_cast<float>(mMasterVolume.mCurrent);
+        // +0 times a finite gain that is not negative stays +0.
+        if (silent && std::isfinite(gain) && !std::signbit(gain))
+            return;
+        dsp::ScaleStereo(left, right, frames, gain);
         return;
     }
     for (std::uint32_t f = 0; f < frames; ++f) {

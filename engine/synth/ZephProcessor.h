@@ -161,8 +161,11 @@ private:
     void MixPanMode(std::uint32_t frames, const dsp::ProcessContext& block);
     void MixSpreadMode(std::uint32_t frames, const dsp::ProcessContext& block);
     void WriteSpreadDisplays();
+    // SetPlainParameter for an output shown to the editor, skipped when it would change nothing.
+    void ShowPlain(std::uint32_t index, float plain);
     void UpdateSpreadWithModulation();
-    void ApplyOutputGain(float* left, float* right, std::uint32_t frames);
+    // silent: both channels hold +0 only.
+    void ApplyOutputGain(float* left, float* right, std::uint32_t frames, bool silent);
     void RunVca(dsp::VCA& vca, Section section, const dsp::ProcessContext& block);
     // Every function's "OutputValue" and "GateOut" as the host reads them: those of the focus
     // voice for a function per voice, else voice 0's (the one the shared function runs in).

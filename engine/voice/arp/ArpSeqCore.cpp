@@ -237,6 +237,13 @@ void ArpSeqCore::OnReset(bool markAllChanged)
 
 bool ArpSeqCore::UpdateParameters(const ProcessContext& context)
 {
+    // Every step below waits for a changed parameter, pending scale weights or a connected
+    // transpose input; without any the pass only ends the engine's pitch write.
+    const bool inputConnected = context.mInputs != nullptr && context.mInputsNb > 1 && context.mInputs[1] != nullptr;
+    if (!inputConnected && !mWeightsChanged && !AnyOwnChanged()) {
+        mEngineWrotePitch = false;
+        return true;
+    }
     if (Changed(kArpSeqMode)) {
         const std::int32_t mode = PlainInt(kArpSeqMode, 0, 1);
         if (mode == 0 && !mHeld.Empty())

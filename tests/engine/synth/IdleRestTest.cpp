@@ -92,11 +92,14 @@ TEST(SynthIdleRest, RestingChangesOnlyTheInaudibleTail)
     ASSERT_TRUE(run(2.0));
 }
 
-// The idle shortcuts (voice sums left +0 instead of cleared, the function section's pass)
-// against a synthesizer that takes none: through chords, single notes waking silence, shorter
-// blocks, a sample-rate change and writes, every output bit is the same.
+// The idle shortcuts (voice sums left +0 instead of cleared, the function section's pass, the
+// parameter pass with nothing changed, display writes that change nothing) against a synthesizer
+// that takes none: through chords, single notes waking silence, shorter blocks, a sample-rate
+// change and writes, every output bit and every display is the same.
 TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
 {
+    using namespace Kestova::Processor::SynthParam;
+    constexpr std::uint32_t kDisplays[] = {kOutLfoValue, kOutOscSpread, kOutFilterSpread, kOutLfoSpread};
     // With the running functions the voices never park; with only the key-triggered one-shot
     // they do.
     for (const bool looping : {true, false}) {
@@ -138,6 +141,11 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
                     if (std::bit_cast<std::uint32_t>(fast.left[f]) != std::bit_cast<std::uint32_t>(full.left[f]) ||
                         std::bit_cast<std::uint32_t>(fast.right[f]) != std::bit_cast<std::uint32_t>(full.right[f]))
                         return ::testing::AssertionFailure() << "block " << block << " frame " << f << " differs";
+                // What the editor is shown, too.
+                for (const std::uint32_t display : kDisplays)
+                    if (std::bit_cast<std::uint32_t>(fast.synth->GetParameter(display)) !=
+                        std::bit_cast<std::uint32_t>(full.synth->GetParameter(display)))
+                        return ::testing::AssertionFailure() << "block " << block << " display " << display << " differs";
             }
             return ::testing::AssertionSuccess();
         };
@@ -163,6 +171,18 @@ TEST(SynthIdleRest, IdleShortcutsChangeNoBitOfTheRender)
         ASSERT_TRUE(run(3000));
         both([](SynthRig& r) { r.Set("Filter_Freq", 0.3f); });
         ASSERT_TRUE(run(500));
+        // Writes while nothing sounds: the spread amount, an arpeggiator lane and scale weight.
+        both([](SynthRig& r) { r.Set("Spread_Global_Amount", 0.8f); });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) {
+            r.Set("ArpSeq_Pitch1", 0.7f);
+            r.Set("ArpSeq_UserScaleWeight1", 1.0f);
+        });
+        ASSERT_TRUE(run(300));
+        both([](SynthRig& r) { r.NoteOn(64); });
+        ASSERT_TRUE(run(200));
+        both([](SynthRig& r) { r.NoteOff(64); });
+        ASSERT_TRUE(run(3000));
         // A rate change lays the signals out anew.
         both([](SynthRig& r) { r.synth->SetSampleRate(44100.0f); });
         frames = fast.synth->GetBlockSize();

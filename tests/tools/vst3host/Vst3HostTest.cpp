@@ -227,6 +227,25 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     EXPECT_FALSE(fs::exists(installedPresets / "Zeph V" / "User" / buildsOwn.filename()));
 }
 
+// VST 2 hosts look in ~/.vst: the install links the installed bundle's module there, replaces
+// its own link at a reinstall and leaves a file of the user's own in its place alone.
+TEST_F(PluginInstall, LinksTheInstalledModuleForVst2Hosts)
+{
+    namespace fs = std::filesystem;
+    const fs::path link = home.Path() / ".vst" / "zeph_vst3.so";
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), Module());
+        EXPECT_EQ(fs::canonical(link), fs::canonical(Module()));
+    }
+    fs::remove(link);
+    ZephTest::WriteFile(link, "the user's own");
+    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ZephTest::ReadFile(link), "the user's own");
+}
+
 TEST_F(PluginInstall, CopiesIdempotentlyReplacesOlderInstallsAndHostsFindIt)
 {
     // An older install with a file the new bundle does not have.

@@ -357,7 +357,9 @@ std::vector<std::string> DynamicSymbols(const std::string& path)
 
 TEST(ZephModuleExports, OnlyTheEntryPointsAreExported)
 {
-    const std::set<std::string> expected = {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"};
+    // The VST 3 entry points, then the VST 2 ones.
+    const std::set<std::string> expected = {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll",
+                                            "VSTPluginMain", "main", "MAIN"};
     std::set<std::string> exported;
     for (const auto& name : DynamicSymbols(ZEPH_VST3_MODULE))
         if (!name.empty() && name.rfind("ZEPH", 0) != 0)

@@ -132,9 +132,10 @@ void ContentLoader::ReadParam(ParamDescriptor& d, const XmlNode* param, ParsingC
             d.mMappingCount = TruncatedExpression(Text(count), constants, name + ": nb_mapping");
         if (const XmlAttribute* slot = Attr(param, "mapped_slot"))
             d.mMappedSlot = StoiLike(ResolveBlockIndexPlaceholders(Text(slot), name, 0));
-        const XmlAttribute* assignable = Attr(param, "map_assignable");
-        d.mMapAssignable = assignable == nullptr || Flag(assignable, param);
     }
+    // Any parameter may be chosen as a macro's target unless its description says otherwise.
+    const XmlAttribute* assignable = Attr(param, "map_assignable");
+    d.mMapAssignable = assignable == nullptr || Flag(assignable, param);
 
     if (const XmlAttribute* isMapping = Attr(param, "is_mapping_param")) {
         d.mIsMappingParam = Flag(isMapping, param);

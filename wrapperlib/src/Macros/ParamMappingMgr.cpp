@@ -51,7 +51,13 @@ ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, JuceKestovaLib::IM
     static_cast<void>(mMacroPanel);
 }
 
-ParamMappingMgr::~ParamMappingMgr() = default;
+ParamMappingMgr::~ParamMappingMgr()
+{
+    // No audio thread reads any more: the controller has stopped processing before it goes.
+    delete mEngineSnapshot.exchange(nullptr);
+    for (EngineSnapshot* retired : mRetiredSnapshots)
+        delete retired;
+}
 
 // ---- Parameter access -------------------------------------------------------------------------
 
@@ -107,6 +113,18 @@ void ParamMappingMgr::WriteInt32(std::int32_t origin, std::int32_t id, std::int3
         return;
     ParamValue data;
     data.SetData(&value, sizeof(value));
+    mParamManager->SetParamValue(origin, static_cast<std::uint32_t>(id), data);
+}
+
+void ParamMappingMgr::WriteText(std::int32_t origin, std::int32_t id, const std::string& text)
+{
+    const ParamInterface* param = FindParam(id);
+    if (param == nullptr || !param->GetValue().HoldsData())
+        return;
+    std::vector<char> bytes(static_cast<std::size_t>(param->GetValue().GetByteCount()), '\0');
+    std::memcpy(bytes.data(), text.data(), std::min(text.size(), bytes.size()));
+    ParamValue data;
+    data.SetData(bytes.data(), bytes.size());
     mParamManager->SetParamValue(origin, static_cast<std::uint32_t>(id), data);
 }
 
@@ -199,6 +217,8 @@ void ParamMappingMgr::ResolveFrameworkIds()
     mFramework.macroAssignedChanged = id("MacroAssignedParamIdChanged");
     mFramework.midiAssign = id("MIDI Assign");
     mFramework.midiControllerName = id("MidiControllerName");
+    mFramework.midiLearnTarget = id("CurrentParamIdSelectedForMidiCCAssignment");
+    mFramework.midiController = id("MIDI Controller");
 }
 
 std::vector<std::uint32_t> ParamMappingMgr::ListenedFrameworkIds() const
@@ -260,10 +280,6 @@ void ParamMappingMgr::Terminate()
     mPresetManager = nullptr;
     // A controller initialised again after its termination builds the model again.
     mInitDone = false;
-}
-
-void ParamMappingMgr::OnParamChanged(std::uint32_t, const ParamValue&, std::int32_t)
-{
 }
 
 bool ParamMappingMgr::BuildMacroList(std::uint32_t slot)
@@ -450,6 +466,7 @@ bool ParamMappingMgr::ClearSlot(std::uint32_t slot)
 {
     if (slot >= kSlotCount)
         return true;
+    PublishScope scope(*this);
     SlotMappingData& data = mSlots[slot];
     const auto forgetTarget = [&](std::int32_t target) {
         if (mParamManager != nullptr)

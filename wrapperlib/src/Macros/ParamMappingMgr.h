@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,12 @@ class InstrumentParamDescProxy;
 class MacroContentPanel;
 class OutputMidiManager;
 struct ParamDescriptor;
+
+// The change one mapping adds to its target at `sourceValue`: the curve through the active points
+// (the curve parameter `selector` over `xCount` X points, `count` of them read) times the
+// bipolar amount 2 x amount - 1. A switch (`stepped`) takes each segment's start value.
+float MappingContribution(float sourceValue, float amount, const float* x, const float* y, std::size_t xCount,
+                          std::size_t count, float selector, bool stepped);
 
 class ParamMappingMgr : public IParamMappingMgr, public IParamListener
 {
@@ -129,26 +136,93 @@ public:
     bool IsUserChangedMacros() const { return mUserChangedMacros; }
     bool IsMappingInProgress() const { return mMappingInProgress; }
 
-    // ---- What the controller asks until the macro behaviour lands --------------------------------
+    // ---- Slot loading (ParamMappingMgrLoad.cpp) ---------------------------------------------------
+    // Loads the mappings the current slot's parameters hold: checks every target, gives default
+    // targets when asked, listens to the targets and recomputes them.
+    void LoadCurrentSlot(std::int32_t origin, bool applyDefaults, bool applyMacroDefaults);
+    // Writes target `target` (or -1) into mapping parameter `mappingParam` relative to `destSlot`.
+    void StoreMappingTarget(std::int32_t mappingParam, std::int32_t destSlot, std::int32_t target);
+    // Puts (x, y) on the curve as its second point; false when the point lies on it already.
+    bool InsertEnvelopePoint(const MacroEnvelope& curve, float x, float y);
+    float EvaluateFormula(const std::string& formula, float fallback) const;
+
+    // ---- Value propagation (ParamMappingMgrPropagation.cpp) --------------------------------------
+    void OnMacroValueChanged(std::int32_t macro, float value);
+    void OnAmountChanged(std::int32_t origin, std::int32_t param);
+    void OnBaseValueChanged(std::int32_t origin, std::int32_t target, float base);
+    void OnTargetChanged(std::int32_t origin, std::int32_t target, float value);
+    void OnRangeChanged(std::int32_t origin, std::int32_t macroPosition, std::int32_t mappingIndex);
+    void StartRangeEdit(std::int32_t macroPosition, std::int32_t mappingIndex, bool editMaximum);
+    void EndRangeEdit();
+    float GetOrAddBaseValue(std::int32_t target, float current);
+    // The base value kept for `target`; false when none is kept.
+    bool FindBaseValue(std::int32_t target, float& base) const;
+
+    // ---- Assignment (ParamMappingMgrAssign.cpp) --------------------------------------------------
+    void SetMapping(std::int32_t source, std::int32_t target, std::int32_t mappingIndex);
+    void AssignParamToMacro(std::int32_t paramId);
+    bool SetMappingByName(const std::string& sourceName, const std::string& targetName, std::int32_t mappingIndex,
+                          std::int32_t depth);
+    std::int32_t StartAssignFromSelector(const std::string& sourceName);
+    std::int32_t UpdateAssignTarget(std::int32_t source);
+    void ApplySourceValue(std::int32_t origin, std::int32_t source, float value);
+    void ApplyFollowUpRules(std::int32_t paramId);
+    void RefreshSelectors(std::int32_t source, std::int32_t target, std::int32_t mappingIndex);
+    void UpdateSourceTitle(std::int32_t id);
+    std::int32_t GetAssignTargetParamId() const { return mAssignTargetParamId; }
+
+    // ---- Events, reload, names (ParamMappingMgrEvents.cpp) ---------------------------------------
+    void ReloadSlots(std::uint32_t part);
+    void ResetMacroNames(std::int32_t mode);
+    void OnMacroNameChanged(std::int32_t nameParam);
+    void SetBuildingEditor(bool building);
+    struct MappingTargetRecord
+    {
+        std::int32_t source = -1;
+        std::int32_t target = -1;
+        std::int32_t secondTarget = -1;
+        std::int32_t position = 0;
+    };
+    std::vector<MappingTargetRecord> CollectMappingTargets() const;
+    bool GetEditedMacroEntry(MacroEntry& entry) const;
+    bool GetEditedMacroEntryOfSelectedSlot(MacroEntry& entry) const;
+    bool MacroHasTargets(std::uint32_t position) const;
+    void SetAssignTargetParam(std::int32_t id);
+    void AnnounceAssignment(std::int32_t id, bool flag);
+    std::int32_t GetHardwareTarget(std::uint32_t position);
+    void RefreshSelectorStates() {}
+
+    // ---- What the controller asks ----------------------------------------------------------------
+    // Hands a stored change to the macro model by the changed parameter's descriptor flags.
+    // Answers false when the change is none of the model's.
+    bool RouteParamChange(std::int32_t origin, std::uint32_t paramId, const ParamValue& value);
     bool IsMappedParam(std::uint32_t paramId) const;
+    // Whether source `paramId` drives a host parameter (one the host shows and must re-read).
+    bool DrivesHostParameter(std::uint32_t paramId) const;
     void SetSuspended(std::int32_t slot, bool suspended);
     bool IsAnySuspended() const;
     void SetHardwareSelected(std::int32_t slot, bool selected);
     bool IsHardwareSelected(std::int32_t slot) const;
     void SetInitialised(bool ready) { mReady = ready; }
     bool IsInitialised() const { return mReady; }
-    // Re-applies the mappings of the whole preset: done by the reload of the slots, not here yet.
-    void ApplyAllMappings() {}
+    // Reloads every slot's mappings (the end of initialisation, a state restore).
+    void ApplyAllMappings() { ReloadSlots(0); }
     // Whether macro `macro` (0-based) of the selected slot has a target.
     bool IsMacroMapped(std::int32_t macro) const;
-    void ResetMacroNames(bool /*flag*/) {}
     void DetachParamListeners() { Terminate(); }
 
-    // IParamListener: the framework parameters' changes; handled by the macro behaviour.
+    // IParamListener: the framework parameters' and the mapped targets' changes.
     void OnParamChanged(std::uint32_t paramId, const ParamValue& value, std::int32_t controllerId) override;
 
-    // IParamMappingMgr: the engine path computes no macro target yet; the page past the last
-    // one keeps every mapping out of the audio thread's view.
+    // ---- Engine path (ParamMappingMgrEngine.cpp) -------------------------------------------------
+    // The audio thread reads an immutable snapshot of the mappings, amounts, curves and base
+    // values. The message thread builds a new one after each change of the model and swaps it
+    // in; a replaced snapshot is freed on the message thread once no reader can hold it.
+    void PublishEngineSnapshot();
+    // Snapshots replaced but not freed yet (a reader was inside when they were replaced).
+    std::size_t GetRetiredSnapshotCount() const { return mRetiredSnapshots.size(); }
+
+    // Single-mapping sources keep their twin on the message thread: no page is in use.
     std::int32_t GetCurrentMappingPage() const override { return kMappingPageCount; }
     bool IsMappingPageOn(std::int32_t) const override { return false; }
     const ParamMappingEntry* FindMappingEntry(std::int32_t, std::uint32_t) const override { return nullptr; }
@@ -156,12 +230,11 @@ public:
     {
         return false;
     }
-    void GetBaseValues(MappingBaseValueList& baseValues) const override { baseValues.clear(); }
-    void ComputeMappedTargets(std::uint32_t, const ParamValue&, const SlotValueCache*, MappedTargetList& targets,
-                              const MappingBaseValueList&, MappedTargetList&) override
-    {
-        targets.clear();
-    }
+    // Audio thread: no lock, no allocation (the lists are filled within their reserve).
+    void GetBaseValues(MappingBaseValueList& baseValues) const override;
+    void ComputeMappedTargets(std::uint32_t source, const ParamValue& value, const SlotValueCache* valueCache,
+                              MappedTargetList& targets, const MappingBaseValueList& baseValues,
+                              MappedTargetList& scratch) override;
 
 private:
     friend class ParamMappingMgrConfigReader;
@@ -179,6 +252,8 @@ private:
         std::uint32_t macroAssignedChanged = kNone;
         std::uint32_t midiAssign = kNone;
         std::uint32_t midiControllerName = kNone;
+        std::uint32_t midiLearnTarget = kNone;
+        std::uint32_t midiController = kNone;
     };
     void ResolveFrameworkIds();
     std::vector<std::uint32_t> ListenedFrameworkIds() const;
@@ -190,6 +265,8 @@ private:
     std::int32_t ReadInt32(std::int32_t id) const;
     void WriteFloat(std::int32_t origin, std::int32_t id, float value);
     void WriteInt32(std::int32_t origin, std::int32_t id, std::int32_t value);
+    // A text data parameter: the text's bytes, zero-padded to the parameter's size.
+    void WriteText(std::int32_t origin, std::int32_t id, const std::string& text);
     const ParamDescriptor& Descriptor(std::int32_t id) const;
     bool ResolveName(std::int32_t slot, const std::string& name, std::int32_t& id) const;
     std::int32_t ItemIndex(std::int32_t id) const;
@@ -229,8 +306,71 @@ private:
     bool mUserChangedMacros = false;
     bool mTwoSlotButtonsHeld = false;
 
+    // One mapping as the audio thread evaluates it.
+    struct EngineMapping
+    {
+        static constexpr std::size_t kMaxPoints = 32;
+        std::int32_t source = -1;
+        std::int32_t target = -1;
+        bool direct = false; // a single-mapping source: it sets the base, adds nothing
+        bool stepped = false;
+        float amount = 0.5f;
+        std::uint32_t pointCount = 0;
+        std::uint32_t xCount = 0;
+        float selector = 0.0f; // the curve's own parameter
+        std::array<float, kMaxPoints> x{};
+        std::array<float, kMaxPoints> y{};
+    };
+    struct EngineSnapshot
+    {
+        std::vector<EngineMapping> mappings; // by source, then mapping index
+        std::vector<MappingBaseValue> bases;
+        std::vector<MappedTarget> currentValues; // sources' and targets' values when it was built
+        std::vector<std::pair<std::int32_t, std::int32_t>> sourceTargets; // (source, target) by mapping index
+    };
+    // Every change of the model runs inside one: the outermost publishes the engine's snapshot.
+    struct PublishScope
+    {
+        explicit PublishScope(ParamMappingMgr& manager) : mManager(manager)
+        {
+            ++mManager.mPublishDepth;
+            mManager.mEngineDirty = true;
+        }
+        ~PublishScope()
+        {
+            if (--mManager.mPublishDepth == 0 && mManager.mEngineDirty)
+                mManager.PublishEngineSnapshot();
+        }
+        PublishScope(const PublishScope&) = delete;
+        PublishScope& operator=(const PublishScope&) = delete;
+        ParamMappingMgr& mManager;
+    };
+    void MarkEngineDirty() { mEngineDirty = true; }
+    void CollectRetiredSnapshots();
+    static float SnapshotValue(const EngineSnapshot& snapshot, const SlotValueCache* cache, std::int32_t id,
+                               std::int32_t exceptSource, float sourceValue);
+    void ComputeEngineTarget(const EngineSnapshot& snapshot, std::int32_t source, float value,
+                             const SlotValueCache* cache, std::int32_t target, MappedTargetList& targets,
+                             const MappingBaseValueList& baseValues, int depth) const;
+    void CollectEngineMappings(const EngineSnapshot& snapshot, std::int32_t source, float value,
+                               const SlotValueCache* cache, MappedTargetList& targets,
+                               const MappingBaseValueList& baseValues, int depth) const;
+
+    void SetMappingUnchecked(std::int32_t source, std::int32_t target, std::int32_t mappingIndex);
+    const MacroEntry* FindEntry(std::uint32_t slot, const std::string& key) const;
+    bool IsMacro(std::int32_t id) const;
+    std::int32_t MacroItemCount() const;
+    std::int32_t SlotOffsetTarget(std::int32_t value, std::uint32_t slot) const;
+    void ResetSlotSelectors(std::uint32_t slot);
+
+    std::map<std::string, double> mFormulaConstants;
     bool mInitDone = false;
     FrameworkIds mFramework;
+    std::atomic<EngineSnapshot*> mEngineSnapshot{nullptr};
+    mutable std::atomic<std::int32_t> mEngineReaders{0};
+    std::vector<EngineSnapshot*> mRetiredSnapshots;
+    bool mEngineDirty = false;
+    int mPublishDepth = 0;
     std::vector<std::uint32_t> mListening;
     std::array<std::atomic<bool>, kSlotCount> mSuspended{};
     std::array<bool, kSlotCount> mHardwareSelected{};

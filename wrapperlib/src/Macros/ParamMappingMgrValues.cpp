@@ -10,6 +10,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -136,35 +137,20 @@ float ParamMappingMgr::GetMappingContribution(const MappingAmountInfo& info, std
 {
     if (target == -1 || info.source == -1 || info.amountParam == -1)
         return 0.0f;
-    const float e = 2.0f * FloatOr(info.amountParam, 0.5f) - 1.0f;
     const float s = info.sourceValue == -1.0f ? FloatOr(info.source, 0.0f) : info.sourceValue;
-    // A damaged value anywhere contributes nothing rather than spreading into the target.
-    if (!std::isfinite(e) || !std::isfinite(s))
-        return 0.0f;
     const ParamInterface* targetParam = FindParam(target);
     const bool stepped = targetParam != nullptr && targetParam->GetType() != 0 && targetParam->GetItemCount() == 2;
 
     const MacroEnvelope& curve = info.curve;
-    const std::size_t count = std::min(curve.pointXParams.size(), curve.pointYParams.size());
-    if (count == 0)
-        return s * e;
-    const float selector = FloatOr(curve.envParam, 0.0f) * static_cast<float>(curve.pointXParams.size());
-    const std::size_t n = std::min<std::size_t>(selector >= 0.0f && std::isfinite(selector)
-                                                    ? static_cast<std::size_t>(std::min(selector, 1.0e6f))
-                                                    : 0u,
-                                                count - 1);
-    float f = s;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float x0 = FloatOr(curve.pointXParams[i], 0.0f);
-        const float x1 = FloatOr(curve.pointXParams[i + 1], 0.0f);
-        if (x0 == x1 || !(x0 <= s && s < x1))
-            continue;
-        const float y0 = FloatOr(curve.pointYParams[i], 0.0f);
-        f = stepped ? y0 : ExpInterpolate(x0, y0, x1, FloatOr(curve.pointYParams[i + 1], 0.0f), s, 0.0f);
+    const std::size_t count = std::min({curve.pointXParams.size(), curve.pointYParams.size(), std::size_t{32}});
+    std::array<float, 32> x{};
+    std::array<float, 32> y{};
+    for (std::size_t p = 0; p < count; ++p) {
+        x[p] = FloatOr(curve.pointXParams[p], 0.0f);
+        y[p] = FloatOr(curve.pointYParams[p], 0.0f);
     }
-    if (s == 1.0f)
-        return FloatOr(curve.pointYParams[n], 0.0f) * e;
-    return f * e;
+    return MappingContribution(s, FloatOr(info.amountParam, 0.5f), x.data(), y.data(), curve.pointXParams.size(), count,
+                               FloatOr(curve.envParam, 0.0f), stepped);
 }
 
 void ParamMappingMgr::ApplyTargetValueToMappings(const std::vector<MappingAmountInfo>& records, std::int32_t target,

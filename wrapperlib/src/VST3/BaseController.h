@@ -461,6 +461,15 @@ public:
     void DeliverEngineParamUpdates() override;
     bool IsDeferredDelivery() const override;
     IParamMappingMgr* GetParamMappingMgr() override;
+    // The macro model of this instance (message thread).
+    ParamMappingMgr* GetMacroManager() { return mParamMappingMgr.get(); }
+    // Whether the user changed a macro name, a base value or a mapping since the last reload.
+    bool IsMacroUserChanged() const;
+    // "Automap": the current slot's mappings and macros take the mapping file's defaults.
+    void AutomapMacros();
+    // In assignment mode, a touched host parameter becomes a target of the edited macro (or of
+    // the single-mapping source being assigned). False outside assignment mode.
+    bool AssignTouchedParamToMacro(std::uint32_t paramId);
     IMidiAssignmentSource* GetMidiAssignmentSource() override;
     bool IsMidiLearnArmed() const noexcept override { return mLearnArmed.load(std::memory_order_acquire); }
     void HandleMidiHelperFromProcess(std::uint32_t helperId, float value, bool drivenOnAudio) override;
@@ -637,16 +646,6 @@ public:
     float ApplyToggleQuirk(std::uint32_t paramId, float value);
     // The host kind the reactions depend on (detected once from the host program).
     virtual std::int32_t GetHostKind() const;
-    // A host keyboard that takes vendor key colours (codes 1, 6, 10, 16, 17) and key states.
-    class IHostKeyNotifier
-    {
-    public:
-        virtual ~IHostKeyNotifier() = default;
-        virtual void SendKeyColour(std::int32_t note, std::int32_t colour) = 0;
-        virtual void SendKeyState(std::int32_t note, bool on) = 0;
-    };
-    // Not owned; null (the default) sends nothing. Message thread.
-    void SetHostKeyNotifier(IHostKeyNotifier* notifier) { mKeyNotifier = notifier; }
     // Sends the key colours that a change of `paramId` decides (split, bass keys, MIDI mode, ...).
     void SendKeyColours(std::uint32_t paramId);
     // Forgets the learned split point (a preset loaded into slot 0 brings its own split).
@@ -671,6 +670,23 @@ protected:
     PluginBrowserController& RequireBrowser() const;
 
 public:
+    // A host keyboard that takes vendor key colours (codes 1, 6, 10, 16, 17) and key states: the
+    // VST 2 layer's notifier for hosts with vendor-specific callbacks.
+    class IHostKeyNotifier
+    {
+    public:
+        virtual ~IHostKeyNotifier() = default;
+        virtual void SendKeyColour(std::int32_t note, std::int32_t colour) = 0;
+        virtual void SendKeyState(std::int32_t note, bool on) = 0;
+        // Whether the host takes the vendor-specific callbacks at all.
+        virtual bool TakesVendorCallbacks() const { return false; }
+    };
+    // Not owned; null (the default) sends nothing. Set by the VST 2 layer at initialisation.
+    void SetHostKeyNotifier(IHostKeyNotifier* notifier) { mKeyNotifier = notifier; }
+    IHostKeyNotifier* GetHostKeyNotifier() const { return mKeyNotifier; }
+    // A VST 2 host that answers the vendor-specific callbacks' capability query.
+    bool HasVendorCallbacksHost() const { return mKeyNotifier != nullptr && mKeyNotifier->TakesVendorCallbacks(); }
+
     // ---- Calls to the host's component handler (BaseControllerHostCalls.cpp) --------------------
     // Made at once on a thread of the host; queued when the module's own thread makes them and
     // delivered, in order, by the next call the host makes into the controller (FlushHostCalls).

@@ -319,6 +319,23 @@ void BaseController::OnSlotPresetLoaded(std::int32_t slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return;
+    // The loaded values hold the mappings: the macro model reads them again (a preset made
+    // before macros existed holds none and leaves the macros empty).
+    if (mParamMappingMgr)
+    {
+        const bool wasMarking = mDontMarkModified;
+        mDontMarkModified = true;
+        try
+        {
+            mParamMappingMgr->ReloadSlots(static_cast<std::uint32_t>(slot));
+        }
+        catch (...)
+        {
+            mDontMarkModified = wasMarking;
+            throw;
+        }
+        mDontMarkModified = wasMarking;
+    }
     if (slot == 1 || slot == 2)
     {
         ApplySlotPreferences(slot);

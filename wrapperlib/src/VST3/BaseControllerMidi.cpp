@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 
 #include "basictools/log/LogForms.h"
 #include "wrapperlib/src/Params/VstParam.h"
@@ -408,10 +409,38 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool clear
 
 bool BaseController::NotifyParamTouched(std::uint32_t paramId)
 {
+    if (AssignTouchedParamToMacro(paramId))
+        return true;
     if (!IsMIDILearnOn())
         return false;
     SetLastSelectedParameterId(static_cast<std::int32_t>(paramId), false, false);
     return IsMIDILearnOn() && MIDICCAssignmentParamChanged() == static_cast<std::int32_t>(paramId);
+}
+
+bool BaseController::AssignTouchedParamToMacro(std::uint32_t paramId)
+{
+    ParamMappingMgr* macros = mParamMappingMgr.get();
+    if (macros == nullptr || !macros->IsMappingInProgress() || (paramId & kInternalParamBit) != 0)
+        return false;
+    const ParamDescriptor& d = mParamDescProxy.GetDescriptor(paramId);
+    // The switch of assignment mode itself, a macro and a parameter the description keeps out
+    // are no targets.
+    const std::int32_t mode = ResolveParamName("MapAssignModeOn");
+    const std::uint32_t modeId = mode >= 0 ? static_cast<std::uint32_t>(mode) : kNoParamId;
+    if (paramId == modeId || (d.mMappable && d.mMappingCount > 1) || !d.mMapAssignable)
+        return false;
+    const std::int32_t source = macros->GetAssignTargetParamId();
+    const auto id = static_cast<std::int32_t>(paramId);
+    if (source == -1 || mParamDescProxy.GetDescriptor(static_cast<std::uint32_t>(source)).mMappingCount > 1
+        || macros->SourceTargetsMacro(source)) {
+        macros->AssignParamToMacro(id);
+    } else {
+        macros->SetMapping(source, id, 0);
+        macros->SetAssignTargetParam(id);
+        if (modeId != kNoParamId)
+            SetParamValue(static_cast<std::int32_t>(kChangeFromController), modeId, ParamValue(0.0f));
+    }
+    return true;
 }
 
 void BaseController::ClearLastSelectedParameterId()

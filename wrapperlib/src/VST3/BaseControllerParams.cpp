@@ -585,6 +585,14 @@ bool BaseController::SetParamValueInOut(std::int32_t origin, std::uint32_t param
     if (!rules.stored)
         return false;
 
+    // A macro, a mapping's helper or a mapped source: the macro model recomputes what it drives.
+    if (rules.routedToMacros && mParamMappingMgr && IsControllerInitialised() && !IsTerminating()
+        && mParamMappingMgr->RouteParamChange(origin, paramId, value) && d.mMappable
+        && mParamMappingMgr->DrivesHostParameter(paramId))
+        // The targets changed here only (the processor computes its own): the host reads the
+        // values it shows again.
+        NotifyHostRestart(Vst::kParamValuesChanged);
+
     const bool forced = (d.mStorageFlags & kForcesForwarding) != 0;
     const bool running = IsControllerInitialised() && !IsTerminating();
     if (!forced && !(rules.forwarded && running))

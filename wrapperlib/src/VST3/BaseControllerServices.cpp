@@ -149,6 +149,17 @@ bool BaseController::AreAllMacrosMapped()
     return all;
 }
 
+bool BaseController::IsMacroUserChanged() const
+{
+    return mParamMappingMgr && mParamMappingMgr->IsUserChangedMacros();
+}
+
+void BaseController::AutomapMacros()
+{
+    if (mParamMappingMgr && IsControllerInitialised())
+        mParamMappingMgr->LoadCurrentSlot(2, true, true);
+}
+
 bool BaseController::ResetMacroNames(bool flag)
 {
     if (mParamMappingMgr)

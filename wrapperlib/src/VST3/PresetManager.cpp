@@ -47,6 +47,7 @@ PresetManager::PresetManager(BaseController& controller)
     : mController(controller), mWrapper(std::make_unique<PresetParamWrapper>(*this, controller))
 {
     mState.mPreset.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+    mWrapper->SetMacroUserChangeQuery([&controller] { return controller.IsMacroUserChanged(); });
     mSoundDesignMarker = GetSoundDesignMarkerPath();
     const std::uint32_t flags = WrapperLib::IsSoundDesignMode(mSoundDesignMarker);
     mSoundDesignFilePresent = IsSoundDesignMarkerPresent(flags);

@@ -1,0 +1,297 @@
+// The macros at work: a macro's move drives its targets by amount and curve, a target moved by
+// hand keeps the macros' share, the range of a mapping is edited through its bounds, a target
+// belongs to one macro mapping, assignment mode fills the edited macro, and the audio thread's
+// snapshot gives the same totals as the message thread without allocating, while the message
+// thread keeps changing the mappings.
+#include "MacroTestSupport.h"
+
+#include "engine/support/CountingAllocator.h"
+#include "engine/support/CountingAllocatorHooks.inl"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace MacrosTest {
+namespace {
+
+class Behaviour : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ASSERT_TRUE(Build(kKnobFamily, true)) << log.All();
+        macro1 = Id("__Macro1");
+        macro2 = Id("__Macro2");
+        macro3 = Id("__Macro3");
+        cutoff = Id("Cutoff");
+        res = Id("Res");
+    }
+    // The macro moves as the controller hands its change on.
+    void MoveMacro(std::int32_t macro, float value)
+    {
+        params->SetParamValue(10, static_cast<std::uint32_t>(macro), ParamValue(value));
+        manager->OnMacroValueChanged(macro, value);
+    }
+    // Mapping 1 of macro 1 on the cutoff, the macro at 0 and the cutoff moved by hand to `base`.
+    void MapCutoff(float base)
+    {
+        manager->SetMapping(macro1, cutoff, 0);
+        MoveMacro(macro1, 0.0f);
+        params->Change("Cutoff", base, 10);
+    }
+    float Base(std::int32_t target) const
+    {
+        float base = -7.0f;
+        EXPECT_TRUE(manager->FindBaseValue(target, base));
+        return base;
+    }
+    std::int32_t Mapping(const std::string& name) const
+    {
+        std::int32_t v = -7;
+        const ParamValue& value = params->GetParam(static_cast<std::uint32_t>(Id(name))).GetValue();
+        std::memcpy(&v, value.GetDataBytes(), sizeof(v));
+        return v;
+    }
+
+    std::int32_t macro1 = -1;
+    std::int32_t macro2 = -1;
+    std::int32_t macro3 = -1;
+    std::int32_t cutoff = -1;
+    std::int32_t res = -1;
+};
+
+TEST_F(Behaviour, AMacroDrivesItsTargetByItsAmount)
+{
+    struct Case
+    {
+        float amount;
+        float expected;
+    };
+    for (const Case c : {Case{1.0f, 1.0f}, Case{0.5f, 0.3f}, Case{0.0f, 0.0f}, Case{0.75f, 0.8f}}) {
+        SCOPED_TRACE(c.amount);
+        MapCutoff(0.3f);
+        EXPECT_NEAR(Base(cutoff), 0.3f, 1e-6f);
+        SetFloat("Macro1_Amount1", c.amount);
+        MoveMacro(macro1, 1.0f);
+        EXPECT_NEAR(Float("Cutoff"), c.expected, 1e-6f);
+        EXPECT_NEAR(Float("Macro1_Total1"), c.expected, 1e-6f);
+        EXPECT_NEAR(Float("Macro1_Base1"), 0.3f, 1e-6f);
+        // Back at 0 the target is its base again.
+        MoveMacro(macro1, 0.0f);
+        EXPECT_NEAR(Float("Cutoff"), 0.3f, 1e-6f);
+    }
+    EXPECT_TRUE(manager->IsUserChangedMacros());
+}
+
+TEST_F(Behaviour, AHandMoveKeepsTheMacrosShareAndGivesTheDirectSourcesTheBase)
+{
+    MapCutoff(0.0f);
+    // Knob 1 drives the cutoff directly, beside the macro.
+    manager->SetMapping(Id("Knob1"), cutoff, 0);
+    MoveMacro(macro1, 0.2f);
+    ASSERT_NEAR(Float("Cutoff"), 0.2f, 1e-6f);
+
+    struct Case
+    {
+        float moved;
+        float base;
+        float knob;
+    };
+    for (const Case c : {Case{0.8f, 0.6f, 0.6f}, Case{0.1f, -0.1f, 0.0f}}) {
+        SCOPED_TRACE(c.moved);
+        params->Change("Cutoff", c.moved, 10);
+        EXPECT_NEAR(Base(cutoff), c.base, 1e-6f);
+        EXPECT_NEAR(Float("Knob1"), c.knob, 1e-6f);
+        EXPECT_NEAR(Float("Cutoff"), c.moved, 1e-6f);
+    }
+    // The macro's next move starts from the stored base.
+    MoveMacro(macro1, 0.5f);
+    EXPECT_NEAR(Float("Cutoff"), 0.4f, 1e-6f);
+}
+
+TEST_F(Behaviour, ARangeEditSetsTheAmountAndPlacesTheMacro)
+{
+    MapCutoff(0.0f);
+    SetFloat("Macro1_Min1", 0.2f);
+    SetFloat("Macro1_Max1", 0.6f);
+    SetFloat("Macro1_Total1", 0.4f);
+    manager->OnRangeChanged(10, 0, 0);
+    EXPECT_NEAR(Float("Macro1_Amount1"), 0.7f, 1e-6f);
+    EXPECT_NEAR(Float("__Macro1"), 0.5f, 1e-6f) << "where the straight curve reaches 0.5";
+    EXPECT_NEAR(Float("Cutoff"), 0.4f, 1e-6f);
+
+    // In range mode a change of the system's own does nothing.
+    SetFloat("Macro1_Min1", 0.1f);
+    SetFloat("MacroMinMaxMode", 1.0f);
+    params->calls.clear();
+    manager->OnRangeChanged(2, 0, 0);
+    EXPECT_TRUE(params->calls.empty());
+    EXPECT_NEAR(Float("Macro1_Amount1"), 0.7f, 1e-6f);
+    // Its end with nothing started does nothing either.
+    manager->EndRangeEdit();
+    EXPECT_TRUE(params->calls.empty());
+}
+
+TEST_F(Behaviour, ATargetBelongsToOneMacroMapping)
+{
+    manager->SetMapping(macro1, res, 0);
+    manager->SetMapping(macro1, cutoff, 1);
+    ASSERT_EQ(Mapping("Macro1_Mapped2"), cutoff);
+    manager->SetMapping(macro3, cutoff, 0);
+    EXPECT_EQ(Mapping("Macro3_Mapped1"), cutoff);
+    EXPECT_EQ(Mapping("Macro1_Mapped2"), -1) << "taken from macro 1";
+    EXPECT_EQ(Mapping("Macro1_Mapped1"), res) << "the other mapping stays";
+    // A new mapping starts neutral: amount 1, full range, the target's value as its total.
+    EXPECT_FLOAT_EQ(Float("Macro3_Amount1"), 1.0f);
+    EXPECT_FLOAT_EQ(Float("Macro3_Max1"), 1.0f);
+    // Released, the target keeps its value as its base.
+    const float before = Float("Cutoff");
+    manager->SetMapping(macro3, -1, 0);
+    EXPECT_EQ(Mapping("Macro3_Mapped1"), -1);
+    EXPECT_NEAR(Base(cutoff), before, 1e-6f);
+}
+
+TEST_F(Behaviour, AssignmentFillsTheFirstFreeMappingAfterTheLastUsedOne)
+{
+    // "Macro Edited" at 0: macro 1.
+    SetData("Macro1_Mapped1", Id("Wave"));
+    SetData("Macro1_Mapped2", Id("Switch"));
+    manager->AssignParamToMacro(cutoff);
+    EXPECT_EQ(Mapping("Macro1_Mapped3"), cutoff);
+    EXPECT_EQ(manager->GetAssignTargetParamId(), macro1);
+
+    // Mappings 1 and 6 used: the macro is full.
+    SetData("Macro1_Mapped2", -1);
+    SetData("Macro1_Mapped3", -1);
+    SetData("Macro1_Mapped6", Id("Switch"));
+    manager->AssignParamToMacro(res);
+    for (const char* name : {"Macro1_Mapped2", "Macro1_Mapped3", "Macro1_Mapped4", "Macro1_Mapped5"})
+        EXPECT_EQ(Mapping(name), -1) << name;
+
+    // The part view takes no parameter of the instrument itself.
+    ZephTest::LogCapture macroLog{"macro"};
+    SetData("Macro1_Mapped6", -1);
+    manager->SetSelectedSlot(1);
+    params->calls.clear();
+    manager->AssignParamToMacro(res);
+    const std::vector<std::string> warnings = macroLog.Messages("macro", "warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Cannot assign main parameter on a macro of a part."), std::string::npos) << warnings[0];
+    EXPECT_TRUE(params->calls.empty());
+}
+
+TEST_F(Behaviour, TheMacroNameComesFromItsParameterUpToItsFirstZero)
+{
+    const char bytes[32] = {'P', 'a', 'd', '\0', 'x', 'y'};
+    ParamValue data;
+    data.SetData(bytes, sizeof(bytes));
+    params->SetParamValue(2, static_cast<std::uint32_t>(Id("Macro2_Name")), data);
+    manager->OnMacroNameChanged(Id("Macro2_Name"));
+    EXPECT_EQ(manager->GetSlot(0).macroNames[1], "Pad");
+    EXPECT_EQ(manager->GetParamDisplayName(macro2, false), "Pad");
+    bool titled = false;
+    for (const auto& call : params->calls)
+        titled = titled || (call.what == "title" && call.id == static_cast<std::uint32_t>(macro2) && call.text == "Pad");
+    EXPECT_TRUE(titled) << "the host sees the macro's name";
+}
+
+// ---- Engine path ------------------------------------------------------------------------------
+
+TEST_F(Behaviour, TheAudioThreadsTotalsEqualTheMessageThreads)
+{
+    // Macro 1 on the cutoff (curved) and the resonance; macro 2 also on the cutoff, as a preset
+    // may hold it.
+    MapCutoff(0.25f);
+    manager->SetMapping(macro1, res, 1);
+    SetData("Macro2_Mapped1", cutoff);
+    SetFloat("Macro1_Amount1", 0.8f);
+    SetFloat("Macro1_Amount2", 0.3f);
+    SetFloat("Macro2_Amount1", 0.65f);
+    SetFloat("Macro1_Curve1", 0.5f); // three points
+    SetFloat("Macro1_Curve1_X2", 0.4f);
+    SetFloat("Macro1_Curve1_Y2", 0.9f);
+    MoveMacro(macro2, 0.6f);
+    MappingBaseValueList bases;
+    MappedTargetList targets;
+    MappedTargetList scratch;
+    bases.reserve(100);
+    targets.reserve(100);
+    scratch.reserve(100);
+    for (const float v : {0.0f, 0.2f, 0.4f, 0.55f, 0.9f, 1.0f}) {
+        SCOPED_TRACE(v);
+        MoveMacro(macro1, v);
+        bases.clear();
+        targets.clear();
+        std::size_t allocations = 0;
+        {
+            ZephTest::ScopedAllocationCounter counter;
+            manager->GetBaseValues(bases);
+            manager->ComputeMappedTargets(static_cast<std::uint32_t>(macro1), ParamValue(v), nullptr, targets, bases,
+                                          scratch);
+            allocations = counter.Count();
+        }
+        EXPECT_EQ(allocations, 0u);
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_EQ(targets[0].mParamId, cutoff);
+        EXPECT_NEAR(targets[0].mValue, Float("Cutoff"), 1e-6f);
+        EXPECT_EQ(targets[1].mParamId, res);
+        EXPECT_NEAR(targets[1].mValue, Float("Res"), 1e-6f);
+    }
+    // A macro without mappings drives nothing.
+    targets.clear();
+    manager->ComputeMappedTargets(static_cast<std::uint32_t>(macro3), ParamValue(1.0f), nullptr, targets, bases, scratch);
+    EXPECT_TRUE(targets.empty());
+}
+
+TEST_F(Behaviour, TheAudioThreadReadsWhileTheMessageThreadRemaps)
+{
+    MapCutoff(0.3f);
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> computed{0};
+    std::atomic<std::size_t> outOfRange{0};
+    std::atomic<std::size_t> allocations{0};
+    std::thread audio([&] {
+        MappingBaseValueList bases;
+        MappedTargetList targets;
+        MappedTargetList scratch;
+        bases.reserve(100);
+        targets.reserve(100);
+        float v = 0.0f;
+        while (!stop.load()) {
+            bases.clear();
+            targets.clear();
+            ZephTest::ScopedAllocationCounter counter;
+            manager->GetBaseValues(bases);
+            manager->ComputeMappedTargets(static_cast<std::uint32_t>(macro1), ParamValue(v), nullptr, targets, bases,
+                                          scratch);
+            allocations += counter.Count();
+            for (const MappedTarget& t : targets)
+                if (!(t.mValue >= 0.0f && t.mValue <= 1.0f))
+                    ++outOfRange;
+            ++computed;
+            v = v > 0.99f ? 0.0f : v + 0.01f;
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    int round = 0;
+    while (std::chrono::steady_clock::now() < end || computed.load() < 1000) {
+        manager->SetMapping(macro1, (round & 1) != 0 ? res : cutoff, round % kMappings);
+        MoveMacro(macro1, static_cast<float>(round % 10) / 10.0f);
+        manager->SetMapping(macro1, -1, (round + 3) % kMappings);
+        ++round;
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(computed.load(), 0u);
+    EXPECT_EQ(outOfRange.load(), 0u);
+    EXPECT_EQ(allocations.load(), 0u);
+    // With the reader gone, the next change frees every replaced snapshot.
+    manager->SetMapping(macro1, cutoff, 0);
+    EXPECT_EQ(manager->GetRetiredSnapshotCount(), 0u);
+}
+
+} // namespace
+} // namespace MacrosTest
