@@ -8,9 +8,11 @@
 #include "engine/support/CountingAllocator.h"
 #include "engine/support/CountingAllocatorHooks.inl"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace MacrosTest {
@@ -275,7 +277,11 @@ TEST_F(Behaviour, TheAudioThreadReadsWhileTheMessageThreadRemaps)
             v = v > 0.99f ? 0.0f : v + 0.01f;
         }
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // Half a second in the suite; ZEPH_MACRO_STRESS_MS lengthens it for a ThreadSanitizer run.
+    long stressMs = 500;
+    if (const char* text = std::getenv("ZEPH_MACRO_STRESS_MS"))
+        stressMs = std::clamp(std::strtol(text, nullptr, 10), 100L, 600000L);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(stressMs);
     int round = 0;
     while (std::chrono::steady_clock::now() < end || computed.load() < 1000) {
         manager->SetMapping(macro1, (round & 1) != 0 ? res : cutoff, round % kMappings);
