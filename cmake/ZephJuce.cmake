@@ -3,6 +3,36 @@
 # zeph_juce_config owns every JUCE configuration define; zeph_juce compiles the modules once and
 # hands consumers the headers and defines without handing them the module sources again.
 
+# zeph_juce_module_link_libraries(<var> <module>...): the libraries that linking the JUCE modules
+# <module>... (and the modules they depend on) links, without the modules themselves: a module
+# target would hand its consumer the module's sources to compile again.
+function(zeph_juce_module_link_libraries out)
+  set(pending ${ARGN})
+  set(seen "")
+  set(libraries "")
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^juce::" "" name "${item}")
+    if(name IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${name}")
+    if(TARGET juce::${name})
+      get_target_property(links juce::${name} INTERFACE_LINK_LIBRARIES)
+      if(name MATCHES "^pkgconfig_")
+        # Its libraries and link flags; its headers and compile flags stay the modules' own.
+        list(APPEND libraries "$<LINK_ONLY:juce::${name}>")
+      elseif(links)
+        list(APPEND pending ${links})
+      endif()
+    else()
+      list(APPEND libraries "${item}")
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES libraries)
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
+
 function(zeph_add_juce)
   find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
@@ -24,13 +54,18 @@ function(zeph_add_juce)
   # The editor's modules need FreeType (through pkg-config), the X11 headers and libGL; JUCE
   # opens the X11 libraries itself at run time. juce_audio_basics is what the plug-in test host's
   # juce_audio_processors builds on (see zeph_add_juce_vst3_hosting).
+  # juce_cryptography gives the digests that compare imported sample files.
   set(modules juce_core juce_events juce_data_structures
-    juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_basics)
+    juce_graphics juce_gui_basics juce_gui_extra juce_opengl juce_audio_basics juce_cryptography)
 
   if(ZEPH_THIRD_PARTY_FROM)
-    # Compiled once, in the plain tree (see ZephThirdParty.cmake).
+    # Compiled once, in the plain tree (see ZephThirdParty.cmake): the archive comes without the
+    # modules' sources, but the system libraries the modules link (FreeType, libGL ...) still come
+    # with it, as they come with the compiled library below.
     add_library(zeph_juce INTERFACE)
     zeph_link_plain_library(zeph_juce libzeph_juce.a)
+    zeph_juce_module_link_libraries(system_libraries ${modules})
+    target_link_libraries(zeph_juce INTERFACE ${system_libraries})
     set(scope INTERFACE)
   else()
     add_library(zeph_juce STATIC)
@@ -66,6 +101,8 @@ function(zeph_add_juce)
   if(ZEPH_THIRD_PARTY_FROM)
     add_library(zeph_juce_vst3_hosting INTERFACE)
     zeph_link_plain_library(zeph_juce_vst3_hosting libzeph_juce_vst3_hosting.a)
+    zeph_juce_module_link_libraries(system_libraries juce_audio_processors)
+    target_link_libraries(zeph_juce_vst3_hosting INTERFACE ${system_libraries})
     set(scope INTERFACE)
   else()
     add_library(zeph_juce_vst3_hosting STATIC "${source}")

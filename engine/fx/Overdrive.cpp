@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace Kestova::dsp {
 
@@ -61,6 +62,12 @@ void Overdrive::OnSampleRateChanged(float sampleRate)
     ComputeTone(mTone);
     ComputeClipper(mDrive);
 
+    const double w = 2.0 * std::numbers::pi * std::min(kOutputCouplingHz / sampleRate, 0.25);
+    const double alpha = std::sin(w) / std::numbers::sqrt2; // sin w / (2 Q), Q = 1 / sqrt 2
+    const double a0 = 1.0 + alpha;
+    mCouplingB0 = 0.5 * (1.0 + std::cos(w)) / a0;
+    mCouplingA1 = -2.0 * std::cos(w) / a0;
+    mCouplingA2 = (1.0 - alpha) / a0;
     mClipCoefficient = static_cast<float>(1.0 - std::exp(-5.0 / sampleRate)); // 0.2 s
     for (SmootherLPF* smoother : {&mDryWetSmoother, &mDriveSmoother, &mToneSmoother, &mLevelSmoother}) {
         smoother->mSampleRate = sampleRate;
@@ -164,12 +171,23 @@ void Overdrive::RunChannel(ChannelState& s, const float* in, float* out, std::ui
         const float z = mT0 * o + s.tone1;
         s.tone1 = mT1 * o - mA1 * z + s.tone2;
         s.tone2 = mT2 * o - mA2 * z;
-        out[i] = wetGain * z + dryGain * x;
+        // Output coupling, on the second difference of z: a held offset gives exact zeros. Its
+        // poles sit within 1e-4 of z = 1, where float rounding of the recursion would come out
+        // amplified as a low rumble: it runs in double.
+        const double difference = (static_cast<double>(z) - s.couplingIn1) - (static_cast<double>(s.couplingIn1) - s.couplingIn2);
+        const double coupled = mCouplingB0 * difference - mCouplingA1 * s.couplingOut1 - mCouplingA2 * s.couplingOut2;
+        s.couplingIn2 = s.couplingIn1;
+        s.couplingIn1 = z;
+        s.couplingOut2 = s.couplingOut1;
+        s.couplingOut1 = coupled;
+        out[i] = wetGain * static_cast<float>(coupled) + dryGain * x;
     }
     if (envelope)
         mClipEnvelope = clipEnvelope;
     for (float* state : {&s.inputHighPass, &s.firstStage, &s.secondStage, &s.clipper, &s.tone1, &s.tone2})
         FlushTinyState(*state);
+    s.couplingOut1 = FlushTiny(s.couplingOut1);
+    s.couplingOut2 = FlushTiny(s.couplingOut2);
     FlushTinyState(mClipEnvelope);
 }
 

@@ -12,7 +12,9 @@ namespace Kestova::dsp {
 
 // The slot's overdrive: a component model of a pedal circuit (input high-pass, two first-order
 // stages, an op-amp gain stage with a diode pair in its feedback, a two-pole tone network),
-// discretised with the bilinear transform at the sample rate. "InGainCompensated" drives the
+// discretised with the bilinear transform at the sample rate, then an output coupling (a
+// second-order Butterworth high-pass at kOutputCouplingHz, as two coupling capacitors with their
+// loads) that takes away the offset the clipper rectifies. "InGainCompensated" drives the
 // circuit harder and is divided out after it, so it changes the distortion, not the clean
 // level. Inputs: 0, 1 audio; 2-5 modulation of "DryWet", "Drive", "Tone", "Level".
 // "ClippingLED" is an output parameter written every block from the left input's envelope.
@@ -22,6 +24,10 @@ class Overdrive : public UnitModule
 public:
     enum Index : std::uint32_t { kDryWet, kDrive, kTone, kLevel, kStereo, kInGainCompensated, kClippingLED, kParameterCount };
 
+    // 2 Hz and below fall by more than 30 dB (the offset a note's start rectifies and its swell),
+    // 30 Hz loses 0.26 dB, 40 Hz 0.09 dB.
+    static constexpr double kOutputCouplingHz = 15.0;
+
     explicit Overdrive(std::string name = "TS808");
 
     // The envelope of |left input| the indicator is computed from.
@@ -29,10 +35,10 @@ public:
 
     // Rest: the diode pair holds a small offset for ever, so the circuit never decays to zeros;
     // it rests instead once the last block's input was all +0 and left every stage bit for bit as
-    // it found it (every later such block then writes what that one wrote), the indicator's
+    // it found it (the output coupling's decay flushed to 0 too, so every later such block then
+    // writes what that one wrote: zeros, the coupling passing no offset), the indicator's
     // envelope is 0 and every smoother sits on its target. Rest(frames) stands for such a block:
-    // nothing moves, and the output the owner writes instead (+0) differs from the circuit's
-    // only by that offset's trace at the output, which the owner checks is inaudible.
+    // nothing moves, and the owner writes +0 instead.
     bool CanRest() const;
     void Rest(std::uint32_t frames);
 
@@ -51,6 +57,10 @@ private:
         float clipper = 0.0f;
         float tone1 = 0.0f;
         float tone2 = 0.0f;
+        float couplingIn1 = 0.0f; // output coupling: the tone network's last two outputs
+        float couplingIn2 = 0.0f;
+        double couplingOut1 = 0.0; // and its own (in double: see RunChannel)
+        double couplingOut2 = 0.0;
     };
 
     void ComputeClipper(float drive);
@@ -81,6 +91,9 @@ private:
     float mT2 = 0.0f;
     float mA1 = 0.0f;
     float mA2 = 0.0f;
+    double mCouplingB0 = 1.0; // output coupling: b0 (1 - 2/z + 1/z^2) / (1 + a1/z + a2/z^2)
+    double mCouplingA1 = 0.0;
+    double mCouplingA2 = 0.0;
 
     float mInputGain = 1.0f;
     float mInverseInputGain = 1.0f;

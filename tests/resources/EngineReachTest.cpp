@@ -5,7 +5,7 @@
 #include "ProductDataSupport.h"
 
 #include <map>
-#include <regex>
+#include "support/Regex.h"
 #include <vector>
 
 namespace ProductDataTest {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
+#include "support/Regex.h"
 #include <set>
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include "support/Regex.h"
 #include <sstream>
 #include <string>
 #include <vector>

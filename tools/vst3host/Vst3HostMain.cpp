@@ -15,6 +15,7 @@
 
 #include "HostScore.h"
 #include "PluginEditor.h"
+#include "PluginLife.h"
 #include "PluginRender.h"
 #include "PluginState.h"
 
@@ -102,6 +103,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: zeph-vst3-host scan <folder>\n"
                  "       zeph-vst3-host cycle <folder> <count>\n"
+                 "       zeph-vst3-host life <folder|bundle.vst3> <rounds>\n"
                  "       zeph-vst3-host render <folder|bundle.vst3> <out.wav> [rate] [block] [seconds] [options]\n"
                  "       zeph-vst3-host params <folder|bundle.vst3> [--plugin NAME]\n"
                  "       zeph-vst3-host state <folder|bundle.vst3> [--plugin NAME] [--seed N] [--save FILE]\n"
@@ -465,6 +467,8 @@ int main(int argc, char** argv)
         result = Scan(where);
     } else if (command == "cycle" && argc >= 4) {
         result = Cycle(where, std::atoi(argv[3]));
+    } else if (command == "life" && argc >= 4) {
+        result = Life(where, std::clamp(std::atoi(argv[3]), 1, 1000));
     } else if (command == "params") {
         result = Params(where, argc >= 5 && std::string(argv[3]) == "--plugin" ? argv[4] : "");
     } else if (command == "state") {

@@ -123,9 +123,10 @@ void Filter::OnReset(bool)
             s.s[stage] = -69.5f;
             s.z[stage] = 6.95f;
         }
-        s.o2 = -6.9135985f * mFourPoleConstants.h1;
-        s.o1 = 6.9135985f * mFourPoleConstants.h3 + s.o2;
+        s.o1 = 0.0f;
+        s.o2 = 0.0f;
         s.fb = 0.0f;
+        s.y = 6.9135985f; // the last stage's output at rest
     } else {
         // At rest, so that a note start adds no offset; the nominal values before any rate. The
         // level is the one the next update will use.

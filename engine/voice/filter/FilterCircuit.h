@@ -119,8 +119,9 @@ struct FourPoleState
 {
     float s[4];
     float z[4];
-    float o1, o2; // output network
+    float o1, o2; // output network, driven by the change of the last stage's output
     float fb; // feedback into the first stage
+    float y; // the last stage's last output
 };
 
 template <int Level, bool Fused = false>
@@ -138,9 +139,14 @@ template <int Level, bool Fused = false>
         s.s[stage] = c.pI * s.z[stage] + a;
         drive = 1.098901f * y - 7.60453f;
     }
-    const float out = k.h2 * y + s.o1;
-    s.o1 = k.h0 * out + k.h3 * y + s.o2;
-    s.o2 = k.h1 * (out - y);
+    // The output network blocks DC: its numerator h2 + h3/z - h1/z^2 is (1 - 1/z)(h2 + h1/z), so
+    // it runs on the change of y, and its states hold only what passes (not -h1 y, some volts,
+    // whose float step stopped a decay once the step in question fell under it).
+    const float dy = y - s.y;
+    s.y = y;
+    const float out = k.h2 * dy + s.o1;
+    s.o1 = k.h0 * out + k.h1 * dy + s.o2;
+    s.o2 = k.h1 * out;
     s.fb = c.q * out;
     return out;
 }

@@ -155,8 +155,8 @@ template <int Level, class V, int W>
 struct FourPoleLanes
 {
     using P = Pack<V, W>;
-    P h0, h1, h2, h3;
-    P s[4], z[4], o1, o2, fb;
+    P h0, h1, h2;
+    P s[4], z[4], o1, o2, fb, yLast;
 
     struct Controls
     {
@@ -184,9 +184,11 @@ struct FourPoleLanes
             s[stage] = pI * z[stage] + a;
             drive = 1.098901f * y - 7.60453f;
         }
-        const P out = h2 * y + o1;
-        o1 = h0 * out + h3 * y + o2;
-        o2 = h1 * (out - y);
+        const P dy = y - yLast; // FilterCircuit::FourPoleStep's output network
+        yLast = y;
+        const P out = h2 * dy + o1;
+        o1 = h0 * out + h1 * dy + o2;
+        o2 = h1 * out;
         fb = q * out;
         return out;
     }
@@ -368,7 +370,6 @@ template <class V, bool FourPole, int Level, int W>
         core.h0 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h0; });
         core.h1 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h1; });
         core.h2 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h2; });
-        core.h3 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.h3; });
         for (int k = 0; k < 4; ++k) {
             core.s[k] = Gather<V, W>(lane, [k](Filter& f) { return f.mFourPole4.s[k]; });
             core.z[k] = Gather<V, W>(lane, [k](Filter& f) { return f.mFourPole4.z[k]; });
@@ -376,6 +377,7 @@ template <class V, bool FourPole, int Level, int W>
         core.o1 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.o1; });
         core.o2 = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.o2; });
         core.fb = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.fb; });
+        core.yLast = Gather<V, W>(lane, [](Filter& f) { return f.mFourPole4.y; });
 
         const P capacitor = Gather<V, W>(lane, [](Filter& f) { return f.mFourPoleConstants.capacitor; });
         using Core = FourPoleLanes<Level, V, W>;
@@ -408,6 +410,7 @@ template <class V, bool FourPole, int Level, int W>
         Scatter(core.o1, lane, count, [](Filter& f, float v) { f.mFourPole4.o1 = v; });
         Scatter(core.o2, lane, count, [](Filter& f, float v) { f.mFourPole4.o2 = v; });
         Scatter(core.fb, lane, count, [](Filter& f, float v) { f.mFourPole4.fb = v; });
+        Scatter(core.yLast, lane, count, [](Filter& f, float v) { f.mFourPole4.y = v; });
     } else {
         TwoPoleLanes<Level, V, W> core;
 #define ZEPH_GATHER_CONSTANT(name) core.name = Gather<V, W>(lane, [](Filter& f) { return f.mTwoPoleConstants.name; })

@@ -127,7 +127,7 @@ const TwoPoleRestingPoints& TwoPoleRestingPoints::ForStepRate(double stepRate)
     return *tables.back().table;
 }
 
-TwoPoleState TwoPoleRestingPoints::At(int level, float res, const TwoPoleConstants& constants) const
+TwoPoleState TwoPoleRestingPoints::At(int level, float res, const TwoPoleConstants&) const
 {
     const float w = res == res ? std::clamp(res, 0.0f, 1.0f) : 0.0f;
     const float position =

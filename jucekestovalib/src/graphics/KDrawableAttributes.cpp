@@ -4,7 +4,13 @@
 #include "jucekestovalib/src/graphics/KDrawable.h"
 #include "jucekestovalib/src/graphics/KFont.h"
 
+// GCC 12 at -O1 with the sanitizers reports the function members of <regex>'s automaton states as
+// maybe used uninitialized (a false positive in the library's own code): silenced for the
+// library's lines, which this include (the first of <regex> in its translation unit) brings in.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace Kestova::JuceKestovaLib {
 

@@ -138,8 +138,7 @@ TEST(FilterModule, OutputGainPerTopology)
             fourState.s[k] = -69.5f;
             fourState.z[k] = 6.95f;
         }
-        fourState.o2 = -6.9135985f * four.h1;
-        fourState.o1 = 6.9135985f * four.h3 + fourState.o2;
+        fourState.y = 6.9135985f;
         const double b = kRate / (kRate + 0.15707964);
         const auto couplingB = static_cast<float>(b);
         const auto couplingC = static_cast<float>(2.0 * b - 1.0);

@@ -99,7 +99,7 @@ Take Render(const Jump& jump, float rate, float from, float to)
 
 TEST(FxGainJump, NoEffectBurstsAboveItsSteadyLevelsWhenAGainJumps)
 {
-    for (const float rate : {48000.0f, 192000.0f})
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
         for (const Jump& jump : kJumps)
             for (const bool up : {true, false}) {
                 const Take take = Render(jump, rate, up ? 0.0f : 1.0f, up ? 1.0f : 0.0f);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -168,6 +170,55 @@ TEST(FxOverdrive, MonoModeCopiesTheLeftResultToTheRight)
     for (std::size_t i = 0; i < out[0].size(); ++i)
         ASSERT_EQ(out[1][i], out[0][i]) << "frame " << i;
     EXPECT_GT(ZephTest::Sound::Rms(out[0]), 0.05);
+}
+
+} // namespace
+
+namespace {
+
+// A loud saw swelling in from silence into the overdrive at full drive: the clipper rectifies
+// it, so the circuit's own output carries an offset that comes with the note. The output
+// coupling takes it away: the mean of every 250 ms window (Hann taper) stays 50 dB under the
+// take's RMS (measured -58 dB; without the coupling -14 dB). The circuit's own low band (its
+// stages already cut 40 Hz to -15.6 dB of 1 kHz, 30 Hz to -16.9 dB at 44.1 kHz) loses at most
+// 0.3 dB more to the coupling (measured 0.09 and 0.26 dB), while 2 Hz falls from -49 to under
+// -75 dB.
+TEST(FxOverdrive, TheOutputCouplingTakesTheRectifiedOffsetAndKeepsTheLowBand)
+{
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        SCOPED_TRACE(rate);
+        auto fx = MakeOverdrive({.drive = 1.0f, .tone = 0.6f, .inGainDb = 16.0f}, rate);
+        const auto n = static_cast<std::size_t>(2.0 * rate);
+        Signal x(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double phase = std::fmod(110.0 * static_cast<double>(i) / rate, 1.0);
+            // A swell over the first 100 ms, as an amplitude envelope's attack gives it.
+            const double swell = std::min(1.0, static_cast<double>(i) / (0.1 * rate));
+            x[i] = static_cast<float>(0.5 * swell * (2.0 * phase - 1.0));
+        }
+        const Signal y = RunEffect(*fx, rate, x)[0];
+        const double rms = ZephTest::Sound::Rms(y, 0, n);
+        const auto window = static_cast<std::size_t>(0.25 * rate);
+        double worst = 0.0;
+        for (std::size_t at = 0; at + window <= n; at += window / 2)
+            worst = std::max(worst, std::fabs(ZephTest::Sound::DcOffset(y, at, window)));
+        EXPECT_LT(ZephTest::Sound::Db(worst / rms), -50.0) << "rms " << rms;
+
+        const auto gainAt = [&](double hz) {
+            auto linear = MakeOverdrive({.drive = 0.0f, .inGainDb = 0.0f}, rate);
+            const auto length = static_cast<std::size_t>(3.0 * rate);
+            const Signal out = RunEffect(*linear, rate, Sine(hz, 1e-3, rate, length))[0];
+            const auto tail = static_cast<std::size_t>(rate); // the last second, whole periods
+            return AmplitudeAt(out, length - tail, tail, hz, rate);
+        };
+        const double reference = gainAt(1000.0);
+        std::printf("  %.0f Hz: worst window %.1f dB under the RMS; 40 Hz %.2f dB, 30 Hz %.2f dB, 2 Hz %.1f dB\n", rate,
+                    ZephTest::Sound::Db(worst / rms), ZephTest::Sound::Db(gainAt(40.0) / reference),
+                    ZephTest::Sound::Db(gainAt(30.0) / reference), ZephTest::Sound::Db(gainAt(2.0) / reference));
+        EXPECT_GT(ZephTest::Sound::Db(gainAt(40.0) / reference), -15.9);
+        EXPECT_GT(ZephTest::Sound::Db(gainAt(30.0) / reference), -17.2);
+        EXPECT_LT(ZephTest::Sound::Db(gainAt(2.0) / reference), -75.0);
+    }
 }
 
 } // namespace

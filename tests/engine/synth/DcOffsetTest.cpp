@@ -291,10 +291,9 @@ TEST(DcOffset, HeldWavesStayUnderMinus60dBFS)
 }
 
 // The voice filter alone, fed a loud saw for 1 s and then nothing: 1 s after its input stops
-// its output is under -100 dBFS in the two-pole topology (before, its output coupling's state
-// stopped a decay once a step fell under its float step and held 4.6e-4 for ever) and under
-// -95 dBFS in the four-pole one (measured -97.5: its output network's states stop the same way;
-// the synthesizer's output blocker takes that out).
+// its output is under -100 dBFS in both topologies. (Before, the output networks' states sat
+// at some volts and stopped a decay once a step fell under their float step: the two-pole one
+// held 4.6e-4 for ever, the four-pole one -97.5 dBFS.)
 TEST(DcOffset, TheVoiceFilterLetsGoOfItsOffsetWithinASecond)
 {
     for (const bool fourPole : {false, true}) {
@@ -322,7 +321,7 @@ TEST(DcOffset, TheVoiceFilterLetsGoOfItsOffsetWithinASecond)
         std::printf("  %s: playing RMS %.3e, 1 s after the input stopped %.1f dBFS\n", fourPole ? "four-pole" : "two-pole",
                     playing, Dbfs(after));
         EXPECT_GT(playing, 1e-3) << "the filter passed the saw";
-        EXPECT_LT(Dbfs(after), fourPole ? -95.0 : -100.0) << (fourPole ? "four-pole" : "two-pole");
+        EXPECT_LT(Dbfs(after), -100.0) << (fourPole ? "four-pole" : "two-pole");
     }
 }
 

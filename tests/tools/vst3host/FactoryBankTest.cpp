@@ -67,31 +67,6 @@ TEST(FactoryBank, TheBundleShipsEveryPresetOfTheBankAndNothingElse)
 constexpr double kDcCeilingDb = -60.0;
 constexpr double kDcWindow = 0.25;
 
-// Presets whose note starts still move an offset through the output for a moment, each with its
-// own bound on the worst 250 ms window (measured + 1.5 dB); their whole takes meet the ceiling.
-// The overdrive's clipper rectifies the wave it clips (it carries no output coupling of its
-// own), the 4-bit crusher rounds asymmetrically, and the voice filters' operating points move
-// when a loud note starts; the output blocker (2 Hz) takes each away within some 80 ms.
-struct OnsetBound
-{
-    const char* preset;
-    double windowDb;
-};
-constexpr OnsetBound kOnsetBounds[] = {
-    {"Dirty Drive Lead", -34.4}, {"Growl Bass", -39.1},     {"Reese Drift", -40.7},     {"Noise Sweep", -50.8},
-    {"Punch Pluck Bass", -51.6}, {"Crushed Alarm", -52.3},  {"Triplet Chords", -53.3}, {"Octave Bounce", -54.3},
-    {"Echo Pluck", -56.6},       {"Warm Fingers", -56.9},   {"Harp Pluck", -57.4},     {"Poly Keys", -57.9},
-    {"Wind Tunnel", -58.3},
-};
-
-double WindowCeilingDb(const std::string& preset)
-{
-    for (const OnsetBound& bound : kOnsetBounds)
-        if (preset == bound.preset)
-            return bound.windowDb;
-    return kDcCeilingDb;
-}
-
 double DcOffsetOfAll(const Signal& x)
 {
     double sum = 0.0;
@@ -201,7 +176,7 @@ TEST(FactoryBank, EveryPresetPlaysInTuneAtTheBanksLevelAndDiesAway)
         std::printf("  DC %-24s whole %6.1f dBFS, worst 250 ms window %6.1f dBFS at %.3f s\n", preset.name.c_str(),
                     Db(dcWhole), Db(dcWindow), dcWindowAt);
         EXPECT_LT(Db(dcWhole), kDcCeilingDb) << "DC over the whole take";
-        EXPECT_LT(Db(dcWindow), WindowCeilingDb(preset.name)) << "DC over the 250 ms window at " << dcWindowAt << " s";
+        EXPECT_LT(Db(dcWindow), kDcCeilingDb) << "DC over the 250 ms window at " << dcWindowAt << " s";
 
         // The A4 past its attack transient: 0.08 .. 0.42 s after its start (plucks have decayed
         // by little; a slow pad has begun to sound).

@@ -64,6 +64,22 @@ TEST_F(JuceHost, CreatesPlaysAndDestroysTheInstrumentTwice)
     EXPECT_TRUE(run.All("error").empty()) << run.output;
 }
 
+// Twenty lives in a row as a validating host drives an instance: activation at 44.1 kHz with odd
+// blocks (1, 7, 33 ...), deactivation, activations at 96, 192, 22.05 and 48 kHz with other block
+// sizes, the editor opened and closed (also while active), the state saved, restored, restored
+// from a truncated copy and from noise, and the instance released. Under the sanitizer build the
+// same run checks the plug-in's memory use through all of it.
+TEST_F(JuceHost, LivesTwentyTimesThroughActivationRatesEditorAndState)
+{
+    const HostRun run = RunHost(work.Path(), "life " + Quote(ZEPH_VST3_BUNDLE) + " 20",
+                                "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.All("error").empty()) << run.output;
+    ASSERT_EQ(run.All("lived").size(), 1u) << run.output;
+    EXPECT_EQ(run.All("lived")[0].at(1), "20");
+    EXPECT_EQ(run.All("life").size(), 20u) << run.output;
+}
+
 TEST_F(JuceHost, RendersMidiIntoAWavFileOfTheRequestedLengthAndRate)
 {
     struct Case { const char* name; int rate; int block; double seconds; };

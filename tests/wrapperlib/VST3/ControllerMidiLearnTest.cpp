@@ -7,7 +7,7 @@
 
 #include "support/TestSupport.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
-#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 
 #include <cmath>

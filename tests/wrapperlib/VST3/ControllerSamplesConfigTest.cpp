@@ -7,6 +7,7 @@
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "support/TestSupport.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 namespace {
 
@@ -254,4 +255,49 @@ TEST_F(SamplesDeclarations, APartSlotReadsTheActionsFileNamedAfterItsInstrument)
     SamplesConfig config;
     ASSERT_TRUE(Lookup(kDualSynth, config)) << "the slot holding the kind answers";
     EXPECT_EQ(config.mSampleParams, (std::vector<std::string>{"SampleA"}));
+}
+
+// An instrument that may use samples gets a samples manager from its declaration, with origins
+// of its own; the product's own instrument keeps the declaration for its archives and gets none.
+TEST_F(SamplesDeclarations, AnInstrumentThatUsesSamplesGetsAManagerAndTheProductNone)
+{
+    ASSERT_EQ(ReadSlotActions(kDeclaration), "");
+    EXPECT_EQ(controller->GetSamplesManager(0), nullptr);
+    EXPECT_EQ(descriptionLog.Count("uses no samples manager"), 1u) << descriptionLog.All();
+
+    constexpr std::int32_t kDrums = 15;
+    InstrumentParamDesc& drums = Descriptors(kDrums);
+    for (const char* name : {"Index", "SampleA", "PathA"}) {
+        ParamDescriptor d;
+        d.mName = name;
+        d.mDefaultValue.SetData(nullptr, 0);
+        d.mStorageFlags |= kVariableSize;
+        drums.AddDescriptor(d, false);
+    }
+    bool created = false;
+    OnMessageThread([&] {
+        SlotData& part = controller->GetSlot(1);
+        part.mInstrumentIndex = kDrums;
+        part.mInstrumentName = "Drums";
+        created = controller->CreateAndAddAllParameters(1, kDrums);
+    });
+    ASSERT_TRUE(created);
+    ZephTest::WriteFile(scratch.Path() / "Drums_actions.xml",
+                        "<rootnode><samplesmanager><indexer param=\"Index\"/>"
+                        "<sample param=\"SampleA\" processor_param=\"PathA\"/></samplesmanager></rootnode>");
+    std::vector<std::int32_t> origins;
+    for (int load = 0; load < 2; ++load) {
+        OnMessageThread([&] { controller->CreateAndAddAllParamActions(1, "Drums"); });
+        ASSERT_NE(controller->GetSamplesManager(1), nullptr) << load;
+        origins.push_back(controller->GetSamplesManager(1)->GetOriginId());
+    }
+    EXPECT_EQ(origins, (std::vector<std::int32_t>{10, 12})) << "a second declaration makes a new manager";
+    OnMessageThread([&] {
+        std::uint32_t index = 0;
+        ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(1, "PathA", index));
+        SamplesManager& manager = *controller->GetSamplesManager(1);
+        EXPECT_EQ(manager.SetPathParam(std::string(300, 'p'), MakeParamId(1, index)), Kestova::JuceKestovaLib::PathTooLong);
+    });
+    OnMessageThread([&] { controller->PreloadEngine(1, 0); });
+    EXPECT_EQ(controller->GetSamplesManager(1), nullptr) << "an emptied slot deletes its manager";
 }

@@ -15,7 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include "support/Regex.h"
 
 namespace {
 

@@ -59,6 +59,7 @@ class UIBuilder;
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI
 
 namespace Kestova::WrapperLib {
+class SamplesManager;
 
 class BaseControllerMessageListener;
 class JucedGuiParamControllerFactory;
@@ -122,6 +123,10 @@ struct SlotData
     ParamActionList mParamActions;
     // The slot's samples declaration ("samplesmanager" of its actions file); null when none.
     std::unique_ptr<SamplesConfig> mSamplesConfig;
+    // The slot's samples manager, made from that declaration for an instrument that may use
+    // samples; null otherwise (the plug-in's own instrument has none). Goes before the slot's
+    // parameters, which it listens to.
+    std::unique_ptr<SamplesManager> mSamplesManager;
     Preferences mPreferences;
     // Set by a slot-refresh post, cleared when the slot's parameters are notified again.
     std::atomic<bool> mParamsDirty{false};
@@ -357,6 +362,18 @@ public:
     using PresetSamplesRoutine = std::function<void(const SamplesConfig&)>;
     bool ExportPresetSamples(std::int32_t presetKind, const PresetSamplesRoutine& exportRoutine);
     bool ImportPresetSamples(std::int32_t presetKind, const PresetSamplesRoutine& importRoutine);
+    // The two hooks as the preset manager's export and import use them: the preset's sample
+    // references pointed into the archive and its files listed, or the imported files placed
+    // under the instrument's samples folder. Nothing happens for an instrument without samples.
+    void PreparePresetSamplesForExport(JuceKestovaLib::PresetData& preset,
+                                       std::vector<JuceKestovaLib::FileToExport>& files, bool inAppExport);
+    void PlacePresetSamplesFromArchive(JuceKestovaLib::PresetData& preset,
+                                       std::vector<JuceKestovaLib::FileToImport>& files);
+    // The samples folder preset archives use for instrument `kind`; "" for none.
+    std::string GetPresetSamplesFolder(std::int32_t kind);
+    SamplesManager* GetSamplesManager(std::int32_t slot) const;
+    // Origins of the samples managers' own writes: 10, 12, 14...
+    std::int32_t TakeSamplesManagerOrigin();
 
     // ---- Parameters (BaseControllerParams.cpp) -----------------------------------------------
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
@@ -750,6 +767,7 @@ protected:
     InstrumentParamDescProxy mParamDescProxy;
     std::array<SlotData, kSlotCount> mSlots;
     std::unique_ptr<PresetManager> mPresetManager;
+    std::uint32_t mSamplesManagerOrigin = 10;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;

@@ -7,7 +7,9 @@
 #include "basictools/log/Log.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/actions/ParamActionsReader.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 namespace Kestova::WrapperLib {
 
@@ -61,8 +63,25 @@ void BaseController::ReadParamActionsFile(std::int32_t slot, const std::string& 
         auto config = std::make_unique<SamplesConfig>();
         GetAllParametersAndExtensions(element, *config);
         CheckSamplesParams(*config, MakeParamNameResolver(mParamDescProxy, actionSlot));
+        SlotData& slotData = mSlots[static_cast<std::size_t>(actionSlot)];
         // A second declaration replaces the first.
-        mSlots[static_cast<std::size_t>(actionSlot)].mSamplesConfig = std::move(config);
+        slotData.mSamplesManager.reset();
+        slotData.mSamplesConfig = std::move(config);
+        const std::int32_t kind = actionSlot == 0 ? kProductInstrumentIndex : slotData.mInstrumentIndex;
+        if (kind <= 0 || !InstrumentUsesSamples(static_cast<std::uint32_t>(kind))) {
+            CLog::LogMessage("description", LOG_INFO, "[SAMPLES MANAGER] instrument ", kind,
+                             " uses no samples manager; its declaration only describes preset archives");
+            return;
+        }
+        PresetListenerHooks hooks;
+        if (mPresetManager != nullptr) {
+            PresetManager* presets = mPresetManager.get();
+            hooks.add = [presets](IPresetManager::IListener* listener) { presets->AddListener(listener); };
+            hooks.remove = [presets](IPresetManager::IListener* listener) { presets->RemoveListener(listener); };
+        }
+        slotData.mSamplesManager = SamplesManager::Create(element, MakeParamNameResolver(mParamDescProxy, actionSlot),
+                                                          this, std::move(hooks), TakeSamplesManagerOrigin(),
+                                                          static_cast<std::uint32_t>(kind));
     };
     ParamActionsReader(*this, product, samples).CreateAndAddAllParamActions(slot, path, data.mParamActions);
 }
@@ -146,6 +165,52 @@ bool BaseController::ImportPresetSamples(std::int32_t presetKind, const PresetSa
     if (importRoutine)
         importRoutine(config);
     return true;
+}
+
+std::int32_t BaseController::TakeSamplesManagerOrigin()
+{
+    const std::uint32_t taken = mSamplesManagerOrigin;
+    // 10, 12, 14 ... wrapping back to 11 before the unsigned range ends.
+    mSamplesManagerOrigin = ((mSamplesManagerOrigin - 9u) % 4294967285u) + 11u;
+    return static_cast<std::int32_t>(taken);
+}
+
+SamplesManager* BaseController::GetSamplesManager(std::int32_t slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    return mSlots[static_cast<std::size_t>(slot)].mSamplesManager.get();
+}
+
+std::string BaseController::GetPresetSamplesFolder(std::int32_t kind)
+{
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
+        const SlotData& data = mSlots[static_cast<std::size_t>(slot)];
+        const std::int32_t held = slot == 0 ? kProductInstrumentIndex : data.mInstrumentIndex;
+        if (data.mSamplesManager != nullptr && held == kind)
+            return data.mSamplesManager->GetFactorySamplesFolder();
+    }
+    if (kind < 0)
+        return std::string();
+    return GetSamplesFolder(JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(kind)));
+}
+
+void BaseController::PreparePresetSamplesForExport(JuceKestovaLib::PresetData& preset,
+                                                   std::vector<JuceKestovaLib::FileToExport>& files, bool inAppExport)
+{
+    const std::int32_t kind = preset.mId.mInstrumentId;
+    ExportPresetSamples(kind, [&](const SamplesConfig& config) {
+        PrepareSamplesForExport(preset, files, config, GetPresetSamplesFolder(kind), "", inAppExport);
+    });
+}
+
+void BaseController::PlacePresetSamplesFromArchive(JuceKestovaLib::PresetData& preset,
+                                                   std::vector<JuceKestovaLib::FileToImport>& files)
+{
+    const std::int32_t kind = preset.mId.mInstrumentId;
+    ImportPresetSamples(kind, [&](const SamplesConfig& config) {
+        ImportSamplesFromArchive(preset, files, config, GetPresetSamplesFolder(kind), "");
+    });
 }
 
 } // namespace Kestova::WrapperLib

@@ -17,10 +17,11 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/SharedLookAndFeel.h"
-#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -99,6 +100,14 @@ BaseController::BaseController()
     , mUndoSystem(std::make_unique<UndoSystem>())
 {
     mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
+    mOutputMidiManager->SetDescriptorLookup(
+        [this](std::uint32_t paramId) { return &mParamDescProxy.GetDescriptor(paramId); });
+    mOutputMidiManager->SetLoadingCheck([this] { return IsPresetLoading(); });
+    mOutputMidiManager->SetControlChangeSink([this](std::int32_t controller, double normalized) {
+        const std::int32_t first = mParamDescProxy.GetFirstMIDICCHelperVstIndex();
+        if (first >= 0)
+            setParamNormalized(static_cast<Steinberg::Vst::ParamID>(first + controller), normalized);
+    });
     ClearReservedParamTables();
 
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::BaseController ", AddressText(this));
@@ -315,6 +324,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
         controllerNames = mOutputMidiManager->ParseControllerNames(mControllersXML);
 
     ReadHostName(context);
+    RegisterSampleParamDefaults();
     ContentLoader loader(0, controllerNames, false);
     // The engine loads on a worker from the moment the description has named it, while the rest
     // of the description is read and the parameters are made; InitProcessing takes it. Nothing
@@ -369,6 +379,12 @@ bool BaseController::InitializeSteps(FUnknown* context)
             throw CException("Failed to load controller MIDI Config on file " + mControllersXML,
                              "Kestova::WrapperLib::BaseController::initialize", __LINE__);
         mOutputMidiManager->LoadControllersFile(mControllersXML, resolve);
+        // Assignments of the default MIDI-learn configuration that are sent by action go to the
+        // controller of the same name as RPN and NRPN actions.
+        const std::string configName = GetDefaultConfigName();
+        const JuceKestovaLib::MidiAssignmentConfig& config = GetCurrentConfig(true);
+        mOutputMidiManager->AddRpnActionsFromAssignments(config.GetRPNTable(false), configName, false);
+        mOutputMidiManager->AddRpnActionsFromAssignments(config.GetRPNTable(true), configName, true);
         mOutputMidiManager->StartListening();
         connectedController = mOutputMidiManager->FindControllerDevices();
         const std::string wanted = connectedController.empty() ? mOutputMidiManager->GetCurrentControllerName()
@@ -577,6 +593,7 @@ void BaseController::ReleaseSlots()
     for (SlotData& data : mSlots)
     {
         data.mParamActions.clear();
+        data.mSamplesManager.reset();
         data.mSamplesConfig.reset();
     }
     mPresetManager.reset();

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/KestovaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/KestovaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -49,6 +50,7 @@ std::int32_t BaseController::ReadPartDescription(std::int32_t kind, const std::s
     if (!Resources::GetInstance()->FindResourceFile(fileName, folder, false))
         return -1;
     const std::string path = folder + fileName;
+    RegisterSampleParamDefaults();
     ContentLoader loader(static_cast<std::uint32_t>(kind), {}, false);
     if (loader.Load(path, &mHostName) == MultiThreadLoader::kFailed)
     {
@@ -95,6 +97,7 @@ void BaseController::PreloadEngine(std::int32_t slot, std::int32_t kind)
     }
     DeleteSlotView(slot);
     data.mParamActions.clear();
+    data.mSamplesManager.reset();
     data.mSamplesConfig.reset();
 
     const std::int32_t descriptors = wanted != 0 ? ReadPartDescription(wanted, name) : -1;

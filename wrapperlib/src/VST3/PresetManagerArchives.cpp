@@ -29,6 +29,7 @@ bool PresetManager::ExportPresets(const std::string& file, std::vector<PresetDat
         return false;
     const JuceKestovaLib::ExportCallback collect = [this](PresetData& preset,
                                                           std::vector<JuceKestovaLib::FileToExport>& files) {
+        mController.PreparePresetSamplesForExport(preset, files, false);
         std::vector<std::pair<std::string, std::string>> found;
         CollectAdditionalFiles(preset, found, 0);
         for (const auto& [source, stored] : found)
@@ -60,6 +61,7 @@ bool PresetManager::ReadExportArchive(const std::string& file, std::vector<Prese
     try {
         whole = JuceKestovaLib::Import(fs::path(file), read,
                                        [this](PresetData& preset, std::vector<JuceKestovaLib::FileToImport>& files) {
+                                           mController.PlacePresetSamplesFromArchive(preset, files);
                                            PlaceImportedAdditionalFiles(preset, files, 0);
                                        });
     } catch (const std::exception& failure) {

@@ -1,4 +1,4 @@
-#include "basictools/strings/AudioSample.h"
+#include "wrapperlib/src/actions/SamplesManager/ISamplesManager.h"
 
 #include <gtest/gtest.h>
 
