@@ -202,6 +202,9 @@ void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener
 void PresetSavePopup::Show(const std::string& text)
 {
     KTopLevelComponent::Show(text);
+    // The name field takes the keys now if the form already shows, else once the timer fires.
+    if (isShowing())
+        StartNameEditing();
     startTimer(500);
 }
 
@@ -219,6 +222,12 @@ void PresetSavePopup::Hide(const std::string& text)
 void PresetSavePopup::timerCallback()
 {
     stopTimer();
+    // The name field takes the keys once the form shows, unless a click already gave them to
+    // another of its fields: typing then goes on where the user put it.
+    if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && isParentOf(focused) && mPresetNameEditor != nullptr && focused != mPresetNameEditor &&
+        !mPresetNameEditor->isParentOf(focused))
+        return;
     StartNameEditing();
 }
 

@@ -4,7 +4,8 @@
 // HISTORY lists the undo steps and goes back to one; the keyboard's undo keys work only where the
 // host names itself the maker's stand-alone host, the zoom keys resize the host's window; the
 // editor opens at the size that fits a small screen; menus draw at the screen's text size; a right
-// click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it.
+// click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it;
+// the save form takes a name, an author and a type and the saved preset is found by its name.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -208,6 +209,48 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
     EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+}
+
+// The header menu's "Save Preset As..." opens the save form with NAME taking the keys at once; a
+// click on AUTHOR right after typing a few letters moves the keys there (the name field's late
+// focus must not take them back), a click at NAME's end takes the rest of the name, TYPE's chooser
+// gives "Sub Bass" from its Bass menu, and SAVE writes the
+// preset into the user's bank under the typed name with the typed author and type. Typed into the
+// browser's search bar, its name then lists it alone: the current preset's lit row on top, nothing
+// under it, where the unfiltered list first shows a factory preset.
+TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
+{
+    const std::pair<int, int> firstRow{700, 204};
+    const std::pair<int, int> secondRow{700, 228};
+    const std::pair<int, int> emptyList{700, 500};
+    const std::string form = " --click 985,28 --wait 0.5 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
+                             " --click 850,353 --type lax --click 846,455 --wait 0.5 --click 588,477 --wait 0.5 --click 903,531 --wait 0.5 --shot "
+                             + Shot("save-form-filled.png") + " --click 818,531 --wait 0.5";
+    const std::string search = " --click 603,27 --click 183,108 --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
+    // The saved preset goes to the run's own preset folder (a copy of the bundle's shipped banks,
+    // without its database), never into the bundle.
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
+    const fs::path presets = work.Path() / "data" / "Kestova" / "Presets";
+    fs::create_directories(presets);
+    for (const char* folder : {"Zeph V", "Local"})
+        if (fs::exists(shipped / folder))
+            fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
+    const HostRun run = Editor(Probe(firstRow) + Probe(secondRow) + Probe(emptyList) + form + search);
+    ASSERT_EQ(run.status, 0) << run.output;
+    fs::path saved;
+    for (const auto& entry : fs::recursive_directory_iterator(presets))
+        if (entry.path().filename() == "Zorblax")
+            saved = entry.path();
+    ASSERT_FALSE(saved.empty()) << "no preset file named after the typed name: screenshot save-form-filled.png";
+    EXPECT_EQ(saved.parent_path().filename(), "User");
+    const std::string text = ZephTest::ReadFile(saved);
+    EXPECT_NE(text.find("Meeple"), std::string::npos) << "the author typed after the click on AUTHOR";
+    EXPECT_NE(text.find("Sub Bass"), std::string::npos) << "the chosen type";
+    // click10 the browser unfiltered, wait6 after the name typed into its search bar.
+    EXPECT_NE(PixelAt(run, "click10", firstRow), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait6", firstRow), kLit) << "screenshot: save-found.png";
+    EXPECT_EQ(PixelAt(run, "wait6", secondRow), PixelAt(run, "wait6", emptyList)) << "the saved preset alone";
 }
 
 // A channel's 0xRRGGBB pixel, -1 when missing.
