@@ -273,6 +273,10 @@ TEST_F(PlaylistSamples, HostileSamplesLandNowhereAndADamagedPackRefusesTheArchiv
         {"a bank that climbs", "Kick.wav", "Kick.wav", ".."},
         {"a bank of two steps", "Kick.wav", "Kick.wav", "../.."},
     };
+    // First a plain one, which does arrive: the hostile ones below are refused, not ignored.
+    const std::string plainPack = PackBytes({{fs::path("Kick.wav"), "PLAIN"}});
+    EXPECT_TRUE(Import(HandMade("Plain", Layered("Plain", "Kick.wav"), &plainPack)));
+    EXPECT_EQ(ZephTest::ReadFile(Samples("B") / "User/Drums/Mine/Kick.wav"), "PLAIN");
     int n = 0;
     for (const Case& c : cases) {
         PresetData preset = Layered("Hostile" + std::to_string(n), c.reference);
@@ -280,7 +284,8 @@ TEST_F(PlaylistSamples, HostileSamplesLandNowhereAndADamagedPackRefusesTheArchiv
         preset.mParts[0].mPackName = c.bank;
         const std::string pack = PackBytes({{fs::path(c.entry), "EVIL"}});
         Import(HandMade("Hostile" + std::to_string(n++), preset, &pack));
-        EXPECT_EQ(FilesBelow(root / "B"), (std::vector<std::string>{"Kestova/Samples/" + PartName() + "/sentinel.wav",
+        EXPECT_EQ(FilesBelow(root / "B"), (std::vector<std::string>{"Kestova/Samples/" + PartName() + "/User/Drums/Mine/Kick.wav",
+                                                                  "Kestova/Samples/" + PartName() + "/sentinel.wav",
                                                                   "Kestova/Samples/outside.wav"}))
             << c.what;
         EXPECT_EQ(ZephTest::ReadFile(root / "B" / "Kestova" / "Samples" / "outside.wav"), "outside") << c.what;
@@ -296,7 +301,8 @@ TEST_F(PlaylistSamples, HostileSamplesLandNowhereAndADamagedPackRefusesTheArchiv
         EXPECT_FALSE(Import(HandMade("Damaged", Layered("Broken", "User/Drums/Mine/Kick.wav"), pack)));
         EXPECT_EQ(Songs().size(), songs);
         EXPECT_EQ(log.Count("Couldn't import additional file"), errors + 1) << log.All();
-        EXPECT_EQ(FilesBelow(Samples("B")), (std::vector<std::string>{"sentinel.wav"}));
+        EXPECT_EQ(FilesBelow(Samples("B")), (std::vector<std::string>{"User/Drums/Mine/Kick.wav", "sentinel.wav"}));
+        EXPECT_EQ(ZephTest::ReadFile(Samples("B") / "User/Drums/Mine/Kick.wav"), "PLAIN");
     }
 }
 
