@@ -4,11 +4,12 @@
 
 #include "ControllerParamsSupport.h"
 
+#include "fixtures/SampleStandInEngine.h"
+
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/TestSupport.h"
-#include "wrapperlib/src/actions/SamplesManager/SampleFile.h"
 #include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 
 #include <cmath>
@@ -415,7 +416,7 @@ double StandInCorrelation(const std::vector<float>& a, const std::vector<float>&
 } // namespace
 
 // The stand-in instrument as part 1: its sample set by path reaches the engine's path parameter,
-// and what an engine reading that path hears is the file. The sound saved, exported, and loaded
+// and the stand-in's engine, given that parameter, plays the file. The sound saved, exported, and loaded
 // on a machine with another data folder points the part's engine at that machine's copy, which
 // plays the same.
 TEST_F(SamplesDeclarations, TheStandInsSampleSetByPathPlaysTheSameAfterExportAndImportElsewhere)
@@ -435,17 +436,33 @@ TEST_F(SamplesDeclarations, TheStandInsSampleSetByPathPlaysTheSameAfterExportAnd
         EXPECT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(1, param, index)) << param;
         return MakeParamId(1, index);
     };
+    // The engine path parameter's text, and what the stand-in's engine plays for a note with
+    // that parameter's bytes: 6,400 frames in blocks of 64, left output.
     const auto heard = [&] {
         std::uint64_t count = 0;
         const std::uint8_t* bytes = nullptr;
         controller->GetParamValueBytes(id("SamplePath"), count, bytes);
-        std::string path(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(bytes != nullptr ? count : 0));
-        path = path.substr(0, path.find('\0'));
-        Kestova::WrapperLib::SampleFile file;
-        std::vector<float> left, right;
-        if (!file.Open(path) || !file.ReadChannels(left, right, 0))
-            return std::make_pair(path, std::vector<float>());
-        return std::make_pair(path, left);
+        const std::string value(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(bytes != nullptr ? count : 0));
+        ZephTest::FakeEngineSettings settings;
+        settings.record = false;
+        constexpr std::uint32_t kEnginePathIndex = 2;
+        ZephTest::SampleStandInEngine engine(settings, kEnginePathIndex);
+        engine.SetParameterData(kEnginePathIndex, value.data(), value.size());
+        Kestova::Processor::KestovaMIDIPacket note;
+        note.mStatus = 0x90;
+        note.mData1 = 60;
+        note.mData2 = 100;
+        engine.PushMidiEvent(&note);
+        std::vector<float> left(6400), right(6400);
+        for (std::size_t at = 0; at < left.size(); at += 64) {
+            float* outputs[] = {left.data() + at, right.data() + at};
+            Kestova::Processor::KestovaProcessData block;
+            block.mOutputs = outputs;
+            block.mOutputsNb = 2;
+            block.mFrames = 64;
+            engine.ProcessV4(&block);
+        }
+        return std::make_pair(value.substr(0, value.find('\0')), left);
     };
 
     ZephTest::LogCapture partLog{"process", "param", "preset"};
@@ -467,8 +484,9 @@ TEST_F(SamplesDeclarations, TheStandInsSampleSetByPathPlaysTheSameAfterExportAnd
         const auto [path, left] = heard();
         EXPECT_EQ(path, (samples("A") / "Kits" / "Tone.wav").string());
         here = left;
-        ASSERT_EQ(here.size(), 4800u);
-        EXPECT_GT(StandInCorrelation(here, StandInTone()), 0.99);
+        std::vector<float> tone = StandInTone();
+        tone.resize(here.size(), 0.0f); // the sample ends, the engine plays silence after it
+        EXPECT_GT(StandInCorrelation(here, tone), 0.99);
 
         // The sound as the preset manager records it, with the part it holds.
         OnMessageThread([&] { sound = controller->mPresetManager->GetUndoSnapshot(); });
