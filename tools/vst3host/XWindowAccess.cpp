@@ -136,6 +136,26 @@ bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const
     return true;
 }
 
+bool Button(unsigned long window, int button, int x, int y, bool down, const std::function<void()>& pump)
+{
+    if (window == 0 || !HasXTest())
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
+        return false;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(gDisplay, XScreenNumberOfScreen(attributes.screen), rootX, rootY, CurrentTime);
+    XFlush(gDisplay);
+    pump();
+    XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XFlush(gDisplay);
+    pump();
+    return true;
+}
+
 namespace {
 
 void SendKey(unsigned keycode, bool down, const std::function<void()>& pump)
