@@ -339,6 +339,7 @@ public:
     }
     // Every message sent has reached a processed block.
     bool Delivered() const { return mDelivered.load() == mSent; }
+    std::size_t RecordedFrames() const { return mRecordedFrames.load(); }
 
     // Keeps the output of every block from now on, up to `seconds` (the memory is taken here, not
     // on the audio thread). Call before Start.
@@ -528,6 +529,13 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 settle();
             break;
         }
+        case Step::Kind::kMove:
+            stage = "move" + ordinal;
+            if (!XWindow::Move(window, step.x, step.y, pump))
+                error = "no XTEST extension";
+            else
+                settle();
+            break;
         case Step::Kind::kKey:
             stage = "key" + ordinal;
             if (XWindow::Key(step.text, static_cast<XWindow::KeyAction>(step.keyAction), pump, error))
@@ -625,6 +633,8 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
         if (probe)
             PrintProbes(frame, stage.c_str(), options);
+        if (!options.recordPath.empty() && !stage.empty())
+            std::printf("recorded\t%s\t%zu\n", stage.c_str(), live.RecordedFrames());
         if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
             std::printf("error\tcannot write %s\n", step.shotPath.c_str());
             return 1;

@@ -19,6 +19,7 @@
 //   midi     <stage> <bytes>            a message the audio thread gave the plug-in (hex); its
 //                                       probes read the window 150 ms after it
 //   record   <path> <frames>            the live output written at the end (--record)
+//   recorded <stage> <frames>           with --record: the frames recorded when a step ended
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
@@ -72,6 +73,7 @@ struct EditorOptions
             kLevel,      // the level of a note struck at `velocity`, rendered now
             kPress,      // the left button pressed at (x, y) and held
             kRelease,    // the left button released at (x, y)
+            kMove,       // the pointer moved to (x, y), a held button still held
         };
         Kind kind = Kind::kClick;
         int x = 0;

@@ -4,6 +4,7 @@
 // the bundle's build runs, written into a scratch folder.
 
 #include "jucekestovalib/src/widgets/instrument/Joystick.h"
+#include "jucekestovalib/src/widgets/instrument/KeyRangeShading.h"
 #include "jucekestovalib/src/widgets/instrument/KeyPictures.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
@@ -414,6 +415,86 @@ TEST_F(PlayingWidgets, PicturesDrawTheStickPositionsAndScale)
     EXPECT_EQ(KeyPictures::DrawKey(KeyPictures::Key::kWhiteUp, 2.0f).getHeight(), 2 * KeyPictures::kWhiteHeight);
     EXPECT_TRUE(Folder().getChildFile("stick_2525.png").existsAsFile());
     EXPECT_FALSE(Folder().getChildFile(".stick_2525.png.part").existsAsFile());
+}
+
+// Range shading: C4 .. E4 laid out as a piano (white keys 20 x 100, black keys 12 x 60 over their
+// neighbours), each clip operation followed by a fill of the whole span, as the root marker is
+// painted, and the pixels read back.
+KeyRangeShading::KeyBounds PianoC4ToE4()
+{
+    KeyRangeShading::KeyBounds keys{};
+    keys[60] = {0, 0, 20, 100};
+    keys[61] = {14, 0, 12, 60};
+    keys[62] = {20, 0, 20, 100};
+    keys[63] = {34, 0, 12, 60};
+    keys[64] = {40, 0, 20, 100};
+    return keys;
+}
+
+juce::Image ShadeSpan(bool outside, KeyRangeShading::Range range, std::uint8_t first, std::uint8_t last)
+{
+    juce::Image image(juce::Image::RGB, 60, 100, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::black);
+    g.saveState();
+    const KeyRangeShading::KeyBounds keys = PianoC4ToE4();
+    if (outside)
+        KeyRangeShading::ExcludeKeysOutsideRange(keys, g, first, last, range);
+    else
+        KeyRangeShading::ExcludeKeysInsideRange(keys, g, first, last, range);
+    g.setColour(juce::Colours::white);
+    g.fillRect(0, 0, 60, 100);
+    g.restoreState();
+    return image;
+}
+
+TEST(KeyRangeShading, ClipRegionsFollowTheKeyShapes)
+{
+    using KeyRangeShading::Range;
+    struct Probe
+    {
+        const char* where;
+        int x;
+        int y;
+        bool filled;
+    };
+    struct Case
+    {
+        const char* name;
+        bool outside;
+        Range range;
+        std::uint8_t first;
+        std::uint8_t last;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"range from C#4, outside: C4 goes except under C#4", true, {61, 127}, 60, 62,
+         {{"C4 low", 5, 80, false}, {"C4 under C#4", 16, 30, true}, {"C#4", 20, 30, true}, {"D4", 30, 80, true}}},
+        {"range from C#4, inside: C#4 and D4 go, C4 stays beside C#4", false, {61, 127}, 60, 62,
+         {{"C4 low", 5, 80, true}, {"C4 under C#4", 16, 30, false}, {"C#4", 20, 30, false}, {"D4", 30, 80, false},
+          {"E4, past the span", 50, 80, true}}},
+        {"D4 inside under D#4 outside, inside: D4 goes except under D#4", false, {62, 62}, 61, 63,
+         {{"D4 low", 30, 80, false}, {"D4 under D#4", 36, 30, true}, {"D#4", 40, 30, true}}},
+        {"D4 inside under D#4 outside, outside: D#4 goes, D4 stays", true, {62, 62}, 61, 63,
+         {{"D4 low", 30, 80, true}, {"D#4", 40, 30, false}, {"C#4", 16, 30, false}}},
+        {"span above its end: nothing goes", true, {0, 127}, 63, 61, {{"D4", 30, 80, true}}},
+        {"range first above last, inside: nothing goes", false, {70, 60}, 60, 64,
+         {{"C4", 5, 80, true}, {"D#4", 40, 30, true}}},
+        {"range first above last, outside: every key goes", true, {70, 60}, 60, 64,
+         {{"C4", 5, 80, false}, {"D#4", 40, 30, false}, {"E4", 50, 80, false}}},
+    };
+    for (const Case& c : cases) {
+        const juce::Image image = ShadeSpan(c.outside, c.range, c.first, c.last);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(image.getPixelAt(p.x, p.y).getBrightness() > 0.5f, p.filled) << c.name << ": " << p.where;
+        if (::testing::Test::HasFailure())
+            ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "key-range-shading.png");
+    }
+    // Notes that are not on the keyboard add nothing; a span wholly inside leaves nothing outside.
+    const KeyRangeShading::KeyBounds keys = PianoC4ToE4();
+    EXPECT_TRUE(KeyRangeShading::KeysOutsideRange(keys, 0, 10, {100, 110}).isEmpty());
+    EXPECT_TRUE(KeyRangeShading::KeysOutsideRange(keys, 60, 64, {0, 127}).isEmpty());
+    EXPECT_EQ(KeyRangeShading::KeysInsideRange(keys, 60, 64, {0, 127}).getBounds(), juce::Rectangle<int>(0, 0, 60, 100));
 }
 
 } // namespace

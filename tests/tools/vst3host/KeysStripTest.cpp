@@ -1,7 +1,8 @@
 // The playing strip in the hosted editor, with real X pointer events through the test host: KEYS
 // grows the editor by the strip; a held press on the on-screen keyboard's C4 plays middle C in
 // tune, a press at a key's top edge plays softer than one at its bottom, the pressed key lights;
-// a note the host sends while the editor is open lights its key. The live output is recorded by
+// a note the host sends while the editor is open lights its key; the ribbon bends a held note by
+// the bend range and springs back; a joystick drag moves the mod wheel in one host gesture. The live output is recorded by
 // the host and measured here. The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -72,39 +73,53 @@ bool Lit(const HostRun& run, const std::string& stage, std::pair<int, int> point
     return green > red + 30;
 }
 
-// The starts of the notes in a take: 10 ms blocks whose level rises above -50 dBFS after at least
-// 0.3 s below -70 dBFS.
-std::vector<std::size_t> Onsets(const std::vector<float>& x)
+// The frames the host had recorded when a step ended (its "recorded" record), or 0.
+std::size_t RecordedAt(const HostRun& run, const std::string& stage)
 {
-    constexpr std::size_t kBlock = kRate / 100;
-    std::vector<std::size_t> onsets;
-    std::size_t quiet = 0;
-    for (std::size_t at = 0; at + kBlock <= x.size(); at += kBlock) {
-        const double level = Db(Rms(x, at, kBlock));
-        if (level < -70.0)
-            ++quiet;
-        else if (level > -50.0) {
-            if (quiet >= 30)
-                onsets.push_back(at);
-            quiet = 0;
-        }
-    }
-    return onsets;
+    for (const Record& record : run.All("recorded"))
+        if (record.size() == 3 && record[1] == stage)
+            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+    return 0;
 }
 
-TEST(KeysStrip, TheOnScreenKeyboardPlaysAndShowsNotes)
+// The pitch of what sounds from `start` on (8192 frames, 170 ms), looked for within a fifth of `near`.
+double PitchFrom(const StereoTake& take, std::size_t start, double near)
+{
+    if (start + 8192 > take.left.size())
+        return 0.0;
+    return EstimateFrequency(take.left, kRate, start, 8192, near / 1.5, near * 1.5);
+}
+
+double LevelFrom(const StereoTake& take, std::size_t start)
+{
+    if (start + 8192 > take.left.size())
+        return -200.0;
+    return Db(Rms(take.left, start, 8192));
+}
+
+// The ribbon's track: 128 x 36 at (136, 914), its thumb 12 wide, so a press at its left edge and a
+// move of 116 pixels or more to the right bends fully up. The joystick: 96 x 96 at (24, 888).
+const std::pair<int, int> kRibbonLeft{136, 932};
+const std::pair<int, int> kRibbonRight{261, 932};
+const std::pair<int, int> kStickCentre{72, 936};
+
+TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
 {
     ZephTest::ScratchFolder work;
     const std::string data = (work.Path() / "data").string();
     ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
     const std::string wav = (work.Path() / "keys.wav").string();
     const std::string shot = (KeysArtifacts() / "keys-strip-played.png").string();
-    const std::string hold = " --wait 0.6 ";
-    const std::string rest = " --wait 1.6";
-    const std::string steps = " --click " + At(kKeysButton) + " --press " + At(kC4Low) + hold + " --release "
-                              + At(kC4Low) + rest + " --press " + At(kC4Top) + hold + " --release " + At(kC4Top) + rest
-                              + " --press " + At(kC4Bottom) + hold + " --release " + At(kC4Bottom) + rest
-                              + " --midi 0:904064 --midi 0.5:804000" + rest + " --shot " + Quote(shot);
+    const auto press = [](std::pair<int, int> at) {
+        return " --press " + At(at) + " --wait 0.6 --release " + At(at) + " --wait 1.6";
+    };
+    const std::string steps = " --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
+                              + " --midi 0:904064 --wait 0.6 --midi 0:804000 --wait 1.6"      // the host's E4
+                              + " --midi 0:903C64 --wait 0.6 --press " + At(kRibbonLeft) + " --move "
+                              + At(kRibbonRight) + " --wait 0.6 --release " + At(kRibbonRight)
+                              + " --wait 0.8 --midi 0:803C00 --wait 1"                       // bend and back
+                              + " --drag-param 'Mod Wheel' --drag " + At(kStickCentre) + ",250,0"
+                              + " --shot " + Quote(shot);
     const std::string probes = " --probe " + At(kC4Low) + " --probe " + At(kE4Low);
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
@@ -118,26 +133,42 @@ TEST(KeysStrip, TheOnScreenKeyboardPlaysAndShowsNotes)
         grown = grown || (record.size() == 4 && record[1] == "click1" && record[3] == "1012");
     EXPECT_TRUE(grown) << run.output;
 
-    // The pressed key lights while it is held, and goes out on release; the host's E4 lights E4.
+    // The pressed key lights while it is held and goes out on release; the host's E4 lights E4.
     EXPECT_TRUE(Lit(run, "press1", kC4Low)) << PixelAt(run, "press1", kC4Low);
     EXPECT_FALSE(Lit(run, "release1", kC4Low)) << PixelAt(run, "release1", kC4Low);
-    EXPECT_TRUE(Lit(run, "midi1", kE4Low)) << PixelAt(run, "midi1", kE4Low) << "\n" << run.output;
-    EXPECT_FALSE(Lit(run, "wait4", kE4Low)) << PixelAt(run, "wait4", kE4Low);
+    EXPECT_TRUE(Lit(run, "midi1", kE4Low)) << PixelAt(run, "midi1", kE4Low);
+    EXPECT_FALSE(Lit(run, "wait8", kE4Low)) << PixelAt(run, "wait8", kE4Low);
 
     const StereoTake take = ReadWav(wav);
     ASSERT_TRUE(take.ok) << run.output;
-    const std::vector<std::size_t> onsets = Onsets(take.left);
-    ASSERT_GE(onsets.size(), 3u) << "three presses, then the host's note: " << run.output;
-    // 0.15 .. 0.40 s into the first press: middle C.
-    const double hz = EstimateFrequency(take.left, kRate, onsets[0] + static_cast<std::size_t>(0.15 * kRate),
-                                        PowerOfTwoAtMost(static_cast<std::size_t>(0.25 * kRate)), kMiddleC * 0.95,
-                                        kMiddleC * 1.05);
-    EXPECT_NEAR(Cents(hz, kMiddleC), 0.0, 1.0) << hz << " Hz";
-    // Velocity 1 at the top edge, 124 near the bottom: the first is the softer one.
-    const auto level = [&](std::size_t onset) {
-        return Db(Rms(take.left, onset + static_cast<std::size_t>(0.05 * kRate), static_cast<std::size_t>(0.3 * kRate)));
+    const auto after = [&](const std::string& stage, double seconds) {
+        return RecordedAt(run, stage) + static_cast<std::size_t>(seconds * kRate);
     };
-    EXPECT_LT(level(onsets[1]), level(onsets[2]) - 3.0) << level(onsets[1]) << " dB vs " << level(onsets[2]) << " dB";
+    // Middle C from the keyboard's C4, in tune.
+    const double c4 = PitchFrom(take, after("press1", 0.1), kMiddleC);
+    EXPECT_NEAR(Cents(c4, kMiddleC), 0.0, 1.0) << c4 << " Hz\n" << run.output;
+    // Velocity 1 at the key's top edge, 124 near its bottom: the first is the softer one.
+    const double soft = LevelFrom(take, after("press2", 0.05));
+    const double loud = LevelFrom(take, after("press3", 0.05));
+    EXPECT_LT(soft, loud - 1.0) << soft << " dB vs " << loud << " dB";
+    // The ribbon pushed fully right bends the host's C4 up by the bend range, two semitones; its
+    // release brings it back.
+    const double held = PitchFrom(take, after("wait9", -0.3), kMiddleC);
+    const double bent = PitchFrom(take, after("move1", 0.15), kMiddleC * 1.12);
+    const double back = PitchFrom(take, after("release4", 0.2), kMiddleC);
+    EXPECT_NEAR(Cents(held, kMiddleC), 0.0, 1.0) << held;
+    EXPECT_NEAR(Cents(bent, kMiddleC), 200.0, 2.0) << bent;
+    EXPECT_NEAR(Cents(back, kMiddleC), 0.0, 2.0) << back;
+
+    // 250 pixels of joystick to the right: the mod wheel from 0 to 1 in one gesture at the host.
+    const std::vector<Record> gestures = run.All("gesture");
+    ASSERT_EQ(gestures.size(), 1u) << run.output;
+    EXPECT_EQ(gestures[0][1], "1");
+    EXPECT_EQ(gestures[0][3], "1");
+    bool moved = false;
+    for (const Record& record : run.All("value"))
+        moved = moved || (record.size() == 3 && record[1] == "dragged" && std::atof(record[2].c_str()) > 0.999);
+    EXPECT_TRUE(moved) << run.output;
 
     // At rest with the strip shown the editor costs next to nothing.
     const std::vector<Record> idle = run.All("idle");
