@@ -22,8 +22,9 @@ def keys_button(s, x, y):
 
 
 def keys_strip(s):
-    """The strip lies under the pages, outside the editor until KEYS grows it."""
-    s.open_group("Keys Strip", 0, H, W, KEYS_H)
+    """The strip lies under the pages, outside the editor until KEYS grows it (so it is exempt
+    from the builder's check that a component lies within its parent)."""
+    s.open_group("Keys Strip", 0, H, W, KEYS_H, extra=' check-bounds="0"')
     w = W - 2 * MARGIN
     s.out(f'<smartcomponent title={s.title("Keys Panel")} predefined-style="panel" x="{MARGIN}" y="0" w="{w}" '
           f'h="{KEYS_PANEL_H}">')
