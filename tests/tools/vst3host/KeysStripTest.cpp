@@ -119,7 +119,8 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
                               + At(kRibbonRight) + " --wait 0.6 --release " + At(kRibbonRight)
                               + " --wait 0.8 --midi 0:803C00 --wait 1"                       // bend and back
                               + " --drag-param 'Mod Wheel' --drag " + At(kStickCentre) + ",250,0"
-                              + " --shot " + Quote(shot);
+                              + " --shot " + Quote(shot)
+                              + " --move 6,1008 --wait 1.2"; // the pointer off every widget: nothing is hovered
     const std::string probes = " --probe " + At(kC4Low) + " --probe " + At(kE4Low);
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
@@ -156,6 +157,10 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     const double held = PitchFrom(take, after("wait9", -0.3), kMiddleC);
     const double bent = PitchFrom(take, after("move1", 0.15), kMiddleC * 1.12);
     const double back = PitchFrom(take, after("release4", 0.2), kMiddleC);
+    ::testing::Test::RecordProperty("c4_cents", std::to_string(Cents(c4, kMiddleC)));
+    ::testing::Test::RecordProperty("soft_loud_db", std::to_string(soft) + " " + std::to_string(loud));
+    ::testing::Test::RecordProperty("bent_cents", std::to_string(Cents(bent, kMiddleC)));
+    ::testing::Test::RecordProperty("back_cents", std::to_string(Cents(back, kMiddleC)));
     EXPECT_NEAR(Cents(held, kMiddleC), 0.0, 1.0) << held;
     EXPECT_NEAR(Cents(bent, kMiddleC), 200.0, 2.0) << bent;
     EXPECT_NEAR(Cents(back, kMiddleC), 0.0, 2.0) << back;
@@ -170,10 +175,14 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
         moved = moved || (record.size() == 3 && record[1] == "dragged" && std::atof(record[2].c_str()) > 0.999);
     EXPECT_TRUE(moved) << run.output;
 
-    // At rest with the strip shown the editor costs next to nothing.
+    // At rest with the strip shown the editor costs under 2 % of one core beyond what an empty
+    // host window of its size costs (the host's own display timers).
     const std::vector<Record> idle = run.All("idle");
-    ASSERT_FALSE(idle.empty()) << run.output;
-    EXPECT_LT(std::atof(idle[0][2].c_str()), 2.0) << run.output;
+    const std::vector<Record> reference = run.All("idle-reference");
+    ASSERT_FALSE(idle.empty() || reference.empty()) << run.output;
+    const double editorCost = std::atof(idle[0][2].c_str()) - std::atof(reference[0][2].c_str());
+    ::testing::Test::RecordProperty("idle_cpu_percent_over_reference", std::to_string(editorCost));
+    EXPECT_LT(editorCost, 2.0) << run.output;
 }
 
 } // namespace
