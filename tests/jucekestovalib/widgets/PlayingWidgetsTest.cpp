@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
 
 #include "support/TestSupport.h"
+#include "tests/jucekestovalib/actions/ActionParamModel.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,69 @@ TEST(KeyRangeShading, ClipRegionsFollowTheKeyShapes)
     EXPECT_TRUE(KeyRangeShading::KeysOutsideRange(keys, 0, 10, {100, 110}).isEmpty());
     EXPECT_TRUE(KeyRangeShading::KeysOutsideRange(keys, 60, 64, {0, 127}).isEmpty());
     EXPECT_EQ(KeyRangeShading::KeysInsideRange(keys, 60, 64, {0, 127}).getBounds(), juce::Rectangle<int>(0, 0, 60, 100));
+}
+
+// Bad GUI XML for the three widgets: each refusal, with its text, while the editor is built.
+TEST_F(PlayingWidgets, CreateRefusesBadElements)
+{
+    ActionTest::Model model;
+    model.Add(1, {"K"});
+    model.Add(2, {"Y"});
+    DeclarativeUI::BuilderContext context;
+    model.Bind(context);
+    const std::string white = Picture(KeyPictures::kWhiteUpFile);
+    struct Case
+    {
+        const char* name;
+        std::string xml;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"keyboard without a key count", R"(<soft-keyboard param="K"/>)", "Attribute (nb-keys) required not defined"},
+        {"keyboard without a first note", R"(<soft-keyboard param="K" nb-keys="12"/>)",
+         "Attribute (first-midi-note) required not defined"},
+        {"keyboard with a first note that is no number", R"(<soft-keyboard param="K" nb-keys="12" first-midi-note="C4"/>)",
+         "stoi"},
+        {"keyboard without a margin", R"(<soft-keyboard param="K" nb-keys="12" first-midi-note="48"/>)",
+         "Attribute (white-margin) required not defined"},
+        {"keyboard with a picture that is not there",
+         R"(<soft-keyboard param="K" nb-keys="12" first-midi-note="48" white-margin="1" black-released="nope.png"/>)",
+         "Can't find image nope.png for soft-keyboard Widget"},
+        {"keyboard without its black pressed picture",
+         "<soft-keyboard param=\"K\" nb-keys=\"12\" first-midi-note=\"48\" white-margin=\"1\" black-released=\"" + white
+             + "\"/>",
+         "Attribute (black-pressed) required not defined"},
+        {"ribbon without a thumb", R"(<ribbon param="K"/>)", "Attribute (image) required not defined"},
+        {"ribbon with a thumb that is not there", R"(<ribbon param="K" image="nope.png"/>)",
+         "Can't find image nope.png for ribbon Widget"},
+        {"joystick without a frame count", R"(<joystick param="K" image="stick.png"><multiple_params param="Y" title="y"/></joystick>)",
+         "Attribute (image-nb) required not defined"},
+        {"joystick mapping without its minimum",
+         R"(<joystick param="K" mapping="linear" mapping-max="1"><multiple_params param="Y" title="y"/></joystick>)",
+         "Attribute (mapping-min) required not defined"},
+        {"joystick mapping without its maximum",
+         R"(<joystick param="K" mapping-min="0"><multiple_params param="Y" title="y"/></joystick>)",
+         "Attribute (mapping-max) required not defined"},
+        {"joystick strip that is not there", R"(<joystick param="K" image="nope_25.png"><multiple_params param="Y" title="y"/></joystick>)",
+         "Can't find image nope_25.png for joystick Widget"},
+        {"joystick with one axis", R"(<joystick param="K"/>)", "needs an X and a Y parameter"},
+    };
+    for (const Case& c : cases) {
+        ActionTest::Xml doc(c.xml);
+        std::string error = "none";
+        try {
+            const std::string element = doc.Root()->name();
+            if (element == "soft-keyboard")
+                SoftKeyboard::Create(doc.Root(), "Widget", context);
+            else if (element == "ribbon")
+                Ribbon::Create(doc.Root(), "Widget", context);
+            else
+                Joystick::Create(doc.Root(), "Widget", context);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(c.text), std::string::npos) << c.name << ": " << error;
+    }
 }
 
 } // namespace
