@@ -123,21 +123,8 @@ def build(description):
 </rootnode>
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + "  </actions>\n")
-    return head + "\n".join(root_scaled(s.lines)) + "\n" + tail
+    return head + "\n".join(s.lines) + "\n" + tail
 
-
-def root_scaled(lines):
-    """The editor's own children take their places from the editor's scale (the GUI size), not
-    from its current size: KEYS grows the editor by the playing strip without stretching the
-    pages."""
-    top = "  " * 2
-    out = []
-    for line in lines:
-        if line.startswith(top + "<") and not line.startswith(top + "</") and not line.startswith(top + "<!--"):
-            name_end = line.find(" ", len(top))
-            line = line[:name_end] + ' using-scale="1"' + line[name_end:]
-        out.append(line)
-    return out
 
 
 def main():

@@ -522,7 +522,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         case Step::Kind::kPress:
         case Step::Kind::kRelease: {
             const bool down = step.kind == Step::Kind::kPress;
-            stage = (down ? "press" : "release") + ordinal;
+            stage = (down ? "press" : "lift") + ordinal;
             if (!XWindow::Button(window, 1, step.x, step.y, down, pump))
                 error = "no XTEST extension";
             else

@@ -72,7 +72,7 @@ struct EditorOptions
             kScreenShot, // the screen's pixels now, into `shotPath`
             kLevel,      // the level of a note struck at `velocity`, rendered now
             kPress,      // the left button pressed at (x, y) and held
-            kRelease,    // the left button released at (x, y)
+            kRelease,    // the left button released at (x, y) ("--lift")
             kMove,       // the pointer moved to (x, y), a held button still held
         };
         Kind kind = Kind::kClick;

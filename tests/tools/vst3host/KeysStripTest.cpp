@@ -127,12 +127,12 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     const std::string shot = (KeysArtifacts() / "keys-strip-played.png").string();
     // Each press held 0.6 s, then 3 s for its release to die away before the next one.
     const auto press = [](std::pair<int, int> at) {
-        return " --press " + At(at) + " --wait 0.6 --release " + At(at) + " --wait 3";
+        return " --press " + At(at) + " --wait 0.6 --lift " + At(at) + " --wait 3";
     };
     const std::string steps = " --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
                               + " --midi 0:904064 --wait 0.6 --midi 0:804000 --wait 1.6"      // the host's E4
                               + " --midi 0:903C64 --wait 0.6 --press " + At(kRibbonLeft) + " --move "
-                              + At(kRibbonRight) + " --wait 0.6 --release " + At(kRibbonRight)
+                              + At(kRibbonRight) + " --wait 0.6 --lift " + At(kRibbonRight)
                               + " --wait 0.8 --midi 0:803C00 --wait 1"                       // bend and back
                               + " --drag-param 'Mod Wheel' --drag " + At(kStickCentre) + ",250,0"
                               + " --shot " + Quote(shot)
@@ -151,7 +151,7 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     EXPECT_TRUE(grown) << run.output;
 
     // The pressed key lights while it is held and is out after the release; the host's E4 lights E4.
-    EXPECT_TRUE(Lit(run, "press1", kC4Low)) << PixelAt(run, "press1", kC4Low);
+    EXPECT_TRUE(Lit(run, "wait1", kC4Low)) << PixelAt(run, "wait1", kC4Low);
     EXPECT_FALSE(Lit(run, "wait2", kC4Low)) << PixelAt(run, "wait2", kC4Low);
     EXPECT_TRUE(Lit(run, "midi1", kE4Low)) << PixelAt(run, "midi1", kE4Low);
     EXPECT_FALSE(Lit(run, "wait8", kE4Low)) << PixelAt(run, "wait8", kE4Low);
@@ -174,7 +174,7 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     // release brings it back.
     const double held = PitchFrom(take, after("wait9", -0.3), kMiddleC);
     const double bent = PitchFrom(take, after("move1", 0.15), kMiddleC * 1.12);
-    const double back = PitchFrom(take, after("release4", 0.2), kMiddleC);
+    const double back = PitchFrom(take, after("lift4", 0.2), kMiddleC);
     ::testing::Test::RecordProperty("c4_cents", std::to_string(Cents(c4, kMiddleC)));
     ::testing::Test::RecordProperty("soft_loud_db", std::to_string(soft) + " " + std::to_string(loud));
     ::testing::Test::RecordProperty("bent_cents", std::to_string(Cents(bent, kMiddleC)));
