@@ -231,7 +231,15 @@ public:
     void SetPreferenceValue(const std::string& name, float value, bool notify) override;
 
     const std::string& GetPresetRootFolder() const override { return mRootFolder; }
-    void SetPresetRootFolder(const std::string& folder) override { mRootFolder = folder; }
+    // A new root forgets the factory folder: it is given again for the root it goes with.
+    void SetPresetRootFolder(const std::string& folder) override
+    {
+        mRootFolder = folder;
+        mFactoryFolder.clear();
+    }
+    // The bundle's read-only factory presets, scanned beside the root; empty for none.
+    const std::string& GetFactoryPresetFolder() const { return mFactoryFolder; }
+    void SetFactoryPresetFolder(const std::string& folder) { mFactoryFolder = folder; }
     // Makes the browser first when only its maker is set.
     PluginBrowserController* GetBrowserController() const override { return Browser(); }
     // Takes ownership; the earlier browser is deleted, and a maker still pending is dropped.
@@ -276,6 +284,7 @@ private:
     std::map<std::string, std::map<std::string, std::string>> mUsage;
     std::array<std::atomic<bool>, 3> mLoading{};
     std::string mRootFolder;
+    std::string mFactoryFolder;
     std::int32_t mCurrentPart = 0;
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;

@@ -166,6 +166,8 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
         // The variation's row may not be written yet when the first database pass still runs.
         Browser()->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
         Browser()->AddOrUpdatePreset(saved.mId, path, 0, true);
+        // Other instances on the same database see the new row at their next watch tick.
+        Browser()->IncrementUpdateCounter();
         Browser()->UpdateSmartFilledControllers(false);
         Browser()->RefreshResults(true, select);
     }

@@ -5,7 +5,12 @@
 
 #include "basictools/log/Log.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -20,8 +25,32 @@ PluginBrowserController::PluginBrowserController(std::string databasePath, IPres
 
 PluginBrowserController::~PluginBrowserController()
 {
+    for (int id = 0; id < 3; ++id)
+        mTimers.stopTimer(id);
     RequestStop();
     WaitForBackgroundPass();
+}
+
+StandInDatabaseFolder::~StandInDatabaseFolder()
+{
+    if (mStandInFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mStandInFolder, ignored);
+}
+
+std::string PluginBrowserController::MakeStandInDatabasePath()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {};
+    std::string pattern = (temporary / "zeph-presets-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        CLog::LogMessage("database", LOG_ERROR, "No folder for a stand-in preset database: ", std::strerror(errno));
+        return {};
+    }
+    return pattern + "/db.db3";
 }
 
 void PluginBrowserController::CreatePlaylistController(const std::string& playlistFolder)
@@ -48,6 +77,14 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
 void PluginBrowserController::InitFilters(std::int32_t, bool background, std::int32_t)
 {
     JuceKestovaLib::PresetBrowserController::InitFilters(background);
+}
+
+void PluginBrowserController::OnTimerPeriodChanged(int timerId, int periodMs)
+{
+    if (periodMs > 0)
+        mTimers.startTimer(timerId, periodMs);
+    else
+        mTimers.stopTimer(timerId);
 }
 
 void PluginBrowserController::TakeUpDatabaseChanges()
@@ -183,6 +220,21 @@ void PluginBrowserController::SelectHardwareFilter(std::int32_t mode, std::int32
     ++mCalls.mSelectHardwareFilter;
     mCalls.mLastHardwareSnapshot = snapshot;
     SelectHardwareCategory(mode, snapshot);
+}
+
+bool PluginBrowserController::HandleKeyPress(int keyCode)
+{
+    if (!mPlaylist || mPlaylist->GetCurrentItemIndex() < 0)
+        return false;
+    if (keyCode == juce::KeyPress::downKey) {
+        mPlaylist->SelectNextItem();
+        return true;
+    }
+    if (keyCode == juce::KeyPress::upKey) {
+        mPlaylist->SelectPreviousItem();
+        return true;
+    }
+    return false;
 }
 
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
