@@ -177,7 +177,7 @@ TEST_F(ZephPresetRoot, ADatabaseThatCannotBeOpenedStillGivesABrowserThatSaysWhy)
         notice = browser->GetDatabaseNotice();
         standIn = browser->GetDatabasePath();
     });
-    EXPECT_NE(notice.find("cannot be opened"), std::string::npos) << notice;
+    EXPECT_EQ(notice, "database unavailable");
     EXPECT_NE(standIn, database.string());
     EXPECT_GE(SecondsUntil(ListsFilled, controller->Presets(), 10.0), 0.0);
     // The stand-in goes with the browser; the folder in the file's place is left as it was.

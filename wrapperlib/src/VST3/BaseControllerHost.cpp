@@ -143,7 +143,8 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
         // The editor and the browser still work: the presets are indexed into a stand-in database
         // of this session, and the browser says why.
         LogError("preset", "The preset database " + databasePath + " could not be opened: " + error.what() + "\n");
-        notice = "The preset database cannot be opened: presets are listed for this session only";
+        // Short: it follows the count in the browser's header; the log has the reason.
+        notice = "database unavailable";
         const std::string standIn = PluginBrowserController::MakeStandInDatabasePath();
         if (!standIn.empty()) {
             try {
