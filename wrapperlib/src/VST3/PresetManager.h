@@ -86,6 +86,13 @@ public:
     // (Factory in sound-design mode) and registers its row. With `select` the saved preset
     // becomes the current one. False, with nothing changed, when the file was not written.
     bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& identity, std::int32_t slot, bool select) override;
+    // Scratch copies in "<preset root>/tmp/<name>" (replaced when there): the current sound of
+    // slot 0 with the wrapper's current selection, named after the edited preset; or one part of
+    // a multi-instrument preset file, taken out of the host's naming and named after that part.
+    // `path` receives the file's path; false, with nothing written, when the name is no file name
+    // or the file cannot be written (or the source cannot be read or holds no such part).
+    bool SaveCurrentPresetToFile(std::string& path);
+    bool SavePartOfPresetFileAsPreset(std::string& path, std::int32_t part, const std::string& sourceFile);
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
