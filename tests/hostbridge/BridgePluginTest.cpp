@@ -201,7 +201,8 @@ TEST(BridgeWithPlugin, TheContainerShowsThePluginsEditorAsTheDirectHostDoes)
 {
     ZephTest::ScratchFolder work;
     const char* const screen = "-screen 0 1920x1200x24 +extension GLX";
-    const std::vector<std::pair<int, int>> points = {{400, 8}, {100, 100}, {660, 430}, {1000, 700}, {200, 600}, {1200, 150}, {40, 820}};
+    const std::vector<std::pair<int, int>> points = {{100, 27}, {210, 27}, {400, 8}, {100, 100}, {660, 430},
+                                                      {1000, 700}, {200, 600}, {1200, 150}, {40, 820}};
     std::string probes;
     for (const auto& [x, y] : points)
         probes += " --probe " + std::to_string(x) + "," + std::to_string(y);

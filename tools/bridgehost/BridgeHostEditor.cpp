@@ -157,8 +157,10 @@ int RunEditor(BridgeModule& module, int argc, char** argv)
             XCloseDisplay(display);
             return 1;
         }
+        // No hover state in the first frame: the pointer rests away from the window.
+        HostTool::XWindow::ParkPointer();
         const int screen = DefaultScreen(display);
-        const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 100, 100, 0,
+        const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 40, 40, 100, 100, 0,
                                                   BlackPixel(display, screen), BlackPixel(display, screen));
         XStoreName(display, window, "Zeph bridge editor");
         XSelectInput(display, window, StructureNotifyMask);

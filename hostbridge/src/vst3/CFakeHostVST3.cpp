@@ -247,9 +247,10 @@ void CFakeHostVST3::CloseEditor()
 {
     if (mView == nullptr)
         return;
-    mView->setFrame(nullptr);
+    // The view leaves the window while the host's loop still runs it, then lets go of the frame.
     if (mPlugFrame != nullptr)
         mView->removed();
+    mView->setFrame(nullptr);
     const uint32 ret = mView->release();
     mView = nullptr;
     if (mPlugFrame != nullptr) {
@@ -285,8 +286,8 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
     }
     // A container given again while the view is attached: the view leaves the old one first.
     if (mPlugFrame != nullptr) {
-        mView->setFrame(nullptr);
         mView->removed();
+        mView->setFrame(nullptr);
         mPlugFrame->Detach();
         mPlugFrame->release();
         mPlugFrame = nullptr;
