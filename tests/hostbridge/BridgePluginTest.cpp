@@ -196,7 +196,8 @@ TEST(BridgeWithPlugin, TheVst2BuildRendersThePluginAsTheVst3BuildDoes)
 // The editor through the bridge: the container shows the plug-in's own editor at its size, pixel
 // for pixel as the test host shows it directly at the same scale; after 20 closes and reopens it
 // shows the same again, and nothing of it stays registered with the host's loop. The VST 2 build
-// shows the same editor through the VST 2 entry.
+// shows the same editor through the VST 2 entry (it starts on program 0, the first factory sound:
+// the probes lie where no control shows the sound).
 TEST(BridgeWithPlugin, TheContainerShowsThePluginsEditorAsTheDirectHostDoes)
 {
     ZephTest::ScratchFolder work;
