@@ -189,8 +189,11 @@ TEST(BridgeWithPlugin, TheVst2BuildRendersThePluginAsTheVst3BuildDoes)
     const double levelDb = 20.0 * std::log10(ZephTest::Sound::Rms(b.left) / ZephTest::Sound::Rms(a.left));
     EXPECT_NEAR(levelDb, 0.0, 0.5);
     EXPECT_NEAR(PeakFrequency(b.left, 9600), PeakFrequency(a.left, 9600), 1.5);
+    // Sample for sample the same: the VST 2 build's program 0 (asked for when it opens) reaches
+    // the sound only through the plug-in's message thread, which a render without an editor does
+    // not run.
     const double difference = MaxDifference(a, b);
-    RecordProperty("vst2_vs_vst3_max_difference", std::to_string(difference));
+    EXPECT_LT(20.0 * std::log10(std::max(difference, 1e-12)), -80.0) << "largest difference " << difference;
 }
 
 // The editor through the bridge: the container shows the plug-in's own editor at its size, pixel
