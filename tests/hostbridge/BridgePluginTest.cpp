@@ -189,9 +189,8 @@ TEST(BridgeWithPlugin, TheVst2BuildRendersThePluginAsTheVst3BuildDoes)
     const double levelDb = 20.0 * std::log10(ZephTest::Sound::Rms(b.left) / ZephTest::Sound::Rms(a.left));
     EXPECT_NEAR(levelDb, 0.0, 0.5);
     EXPECT_NEAR(PeakFrequency(b.left, 9600), PeakFrequency(a.left, 9600), 1.5);
-    // Sample for sample the same: the VST 2 build's program 0 (asked for when it opens) reaches
-    // the sound only through the plug-in's message thread, which a render without an editor does
-    // not run.
+    // Sample for sample the same (the program 0 that the VST 2 build asks for when it opens shows
+    // in its editor, but has not changed the sound of a render without one).
     const double difference = MaxDifference(a, b);
     EXPECT_LT(20.0 * std::log10(std::max(difference, 1e-12)), -80.0) << "largest difference " << difference;
 }
