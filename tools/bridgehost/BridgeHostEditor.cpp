@@ -1,7 +1,8 @@
 // The editor session of zeph-bridge-host. Options:
 //   --screenshot FILE   the window's pixels after the first frame, as PNG
 //   --probe X,Y         a window pixel to report after the first frame and after the reopen rounds
-//   --wait S            seconds the loop runs before the first probes (default 2)
+//   --wait S            seconds the loop runs before the first probes (default 2); the probes then
+//                       wait (up to 15 s) until the window shows the same picture twice in a row
 //   --reopen N          close and reopen the editor N times
 // Records: view-size W H (what the editor reports), container W H (each size the plug-in set),
 // window W H (the window's size before the probes), pixel <open|reopened> X Y RRGGBB,
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +84,31 @@ std::pair<int, int> WindowSize(Display* display, Window window)
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-void Probe(Window window, const char* stage, const std::vector<std::pair<int, int>>& probes, const std::string& shot)
+// Runs the loop until the window shows a settled picture: not all black (the editor painted) and
+// the same in two reads 200 ms apart; at most `limit` seconds.
+bool Settle(BridgeInstance& instance, Display* display, Window window, double limit, int& width, int& height,
+            std::vector<std::uint32_t>& pixels)
+{
+    std::vector<std::uint32_t> previous;
+    for (double waited = 0.0; waited <= limit; waited += 0.2) {
+        if (HostTool::XWindow::Capture(window, width, height, pixels)) {
+            const bool painted = std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) != 0; });
+            if (painted && pixels == previous)
+                return true;
+            previous = pixels;
+        }
+        RunLoop(instance, display, 0.2);
+    }
+    return !pixels.empty();
+}
+
+void Probe(BridgeInstance& instance, Display* display, Window window, const char* stage,
+           const std::vector<std::pair<int, int>>& probes, const std::string& shot)
 {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    if (!HostTool::XWindow::Capture(window, width, height, pixels)) {
+    if (!Settle(instance, display, window, 15.0, width, height, pixels)) {
         std::printf("error\tthe window's pixels cannot be read\n");
         return;
     }
@@ -186,7 +207,7 @@ int RunEditor(BridgeModule& module, int argc, char** argv)
         std::printf("loop\t%zu\t%zu\n", instance->WatchedFds(), instance->TimerCount());
         const auto [width, height] = WindowSize(display, window);
         std::printf("window\t%d\t%d\n", width, height);
-        Probe(window, "open", probes, shot);
+        Probe(*instance, display, window, "open", probes, shot);
         for (int round = 1; round <= reopen; ++round) {
             instance->GUI()->SetViewContainer(nullptr);
             RunLoop(*instance, display, 0.05);
@@ -196,7 +217,7 @@ int RunEditor(BridgeModule& module, int argc, char** argv)
         }
         if (reopen > 0) {
             RunLoop(*instance, display, wait);
-            Probe(window, "reopened", probes, {});
+            Probe(*instance, display, window, "reopened", probes, {});
         }
         instance->GUI()->SetViewContainer(nullptr);
         RunLoop(*instance, display, 0.1);
