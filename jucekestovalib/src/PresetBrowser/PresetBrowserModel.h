@@ -41,6 +41,7 @@ public:
 
     void CreateTablesIfNeeded();
     void CreateTables();
+    void AddStoreOwnershipColumn();
     void AddInstruments(const std::vector<std::string>& instrumentNames, bool remember);
     void SetCurrentPreset(const PresetDataId& identity, const std::string& filePath, std::int32_t row);
 
