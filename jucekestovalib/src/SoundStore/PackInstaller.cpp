@@ -22,8 +22,10 @@ bool Exists(const fs::path& path)
 
 fs::path TemporarySibling(const fs::path& target)
 {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    return target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(generator()));
+    // No thread-local generator: the plug-in module is loaded with dlopen, where static TLS is scarce.
+    std::random_device device;
+    const std::uint64_t id = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    return target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(id));
 }
 
 // A file written beside its target and renamed over it: the old file stays until the new one is

@@ -3,7 +3,8 @@
 // store's visibility of auditioned presets, the search ranking, and the state machine of the pack
 // page on a fake data source with timers on a manual clock.
 
-#include "SoundStoreSupport.h"
+#include "ControllerParamsSupport.h"
+#include "support/SoundStoreSupport.h"
 
 #include "support/LogCapture.h"
 

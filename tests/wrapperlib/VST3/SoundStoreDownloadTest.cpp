@@ -5,7 +5,8 @@
 // a folder, plain HTTP to another host) each refused with the library untouched and nothing left
 // in the temporary folder. Without libcurl the store stays offline.
 
-#include "SoundStoreSupport.h"
+#include "ControllerParamsSupport.h"
+#include "support/SoundStoreSupport.h"
 
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"

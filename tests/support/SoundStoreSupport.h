@@ -2,9 +2,7 @@
 
 // Pieces the store's tests share: timers on a manual clock, a message queue the test drains, a
 // ZIP writer that can write what a hostile archive holds, a digest of a folder tree, pack folders
-// and their archives, and the store controller over a library of the test's own.
-
-#include "ControllerParamsSupport.h"
+// and their archives.
 
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/ZipFile.h"
@@ -24,6 +22,8 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace SoundStoreTest {
 
