@@ -119,6 +119,9 @@ void CatalogueSource::Refresh()
     if (!StoreHttpClient::IsAvailable()) {
         LogError("store", "The store is offline: the system library " + std::string(kCurlSoname) +
                               " could not be opened\n");
+        // Offline the store shows what needs no server: the test pack.
+        if (mController != nullptr)
+            mController->DeleteStalePurchasablePacks({});
         return;
     }
     RunOnWorker([this] {

@@ -143,7 +143,7 @@ SoundStoreController::~SoundStoreController()
 
 void SoundStoreController::StartStore()
 {
-    if (mSource && mSource->IsAvailable())
+    if (mSource)
         mSource->Refresh();
     else
         DeleteStalePurchasablePacks({});
@@ -408,6 +408,7 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
     }
     SetPackState(productId, kPackTransferring);
     if (!mInstaller.InstallDownloadedPack(name)) {
+        DiscardDownload(name);
         UpdatePackState(productId);
         return;
     }
@@ -449,7 +450,21 @@ void SoundStoreController::InstallCurrentPack()
         CheckDatabaseAgainstDisk();
         AddPackPresetsToDB(mCurrentPack.productId, false);
         mInstallRequested = false;
+    } else {
+        DiscardDownload(mCurrentPack.name);
+        mInstallRequested = false;
     }
+}
+
+void SoundStoreController::DiscardDownload(const std::string& name)
+{
+    // A download that cannot be installed is not kept: a retry fetches it anew, and its
+    // auditioned presets leave the database with their files.
+    if (mTemporaryDirectory.empty() || !IsUsablePackName(name))
+        return;
+    std::error_code code;
+    fs::remove_all(mTemporaryDirectory / name, code);
+    CheckDatabaseAgainstDisk();
 }
 
 } // namespace Kestova::SoundStore

@@ -166,6 +166,7 @@ private:
     // The page-state change without clearing the current pack.
     void ChangePageState(std::int32_t state);
     std::string StoreVisibilityPrefix() const;
+    void DiscardDownload(const std::string& name);
 
     StoreCatalogue mCatalogue;
     PackInstaller mInstaller;

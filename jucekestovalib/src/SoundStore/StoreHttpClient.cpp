@@ -130,6 +130,7 @@ HttpResult Perform(const HttpRequest& request, Transfer& transfer)
     std::string why;
     if (!IsAllowedStoreUrl(request.url, why)) {
         result.error = why;
+        LogError("store", "HTTP GET " + UrlForLog(request.url) + " refused: " + why + "\n");
         return result;
     }
     const CurlFunctions& curl = Functions();

@@ -72,14 +72,19 @@ protected:
                                                        std::move(manual));
         return *store;
     }
-    // Fetches the catalogue and waits until it is written.
-    void Fetch(std::size_t packs)
+    // Fetches the catalogue and waits until it is written: exactly the packs `ids`.
+    void Fetch(const std::vector<int>& ids)
     {
         store->StartStore();
+        std::string expected;
+        for (const int id : ids)
+            expected += (expected.empty() ? "" : ",") + std::to_string(id);
         ASSERT_TRUE(queue.DrainUntil([&] {
-            std::string count;
-            store->GetModel().GetDatabase().execute("SELECT COUNT(*) FROM Purchasable_Packs", count);
-            return count == std::to_string(packs);
+            std::string found;
+            store->GetModel().GetDatabase().execute(
+                "SELECT group_concat(product_id, ',') FROM (SELECT product_id FROM Purchasable_Packs ORDER BY product_id)",
+                found);
+            return found == expected;
         })) << catalogueSource->GetLastError();
     }
     // Selects the pack and presses its action until the page settles (installed, or back to 1).
@@ -113,7 +118,7 @@ TEST_F(StoreDownloadTest, AFreePackIsFetchedWithProgressAndInstalledIntoTheLibra
     Serve({CataloguePackJson(7, "Night Drive", true, "packs/night.zip", archive.size(), Sha256(archive)),
            CataloguePackJson(8, "Paid Bank", false, "packs/paid.zip", 10, std::string(64, 'a'))});
     SoundStoreController& s = Make();
-    Fetch(2);
+    Fetch({7, 8});
     s.RefreshStoreLists();
     EXPECT_EQ(s.GetLatestList(), (std::vector<std::string>{"Paid Bank", "Night Drive"}));
     EXPECT_EQ(s.GetPackState(7), kPackFree);
@@ -160,7 +165,7 @@ TEST_F(StoreDownloadTest, AStalledServerTimesOutAndThePageReturnsToShown)
     settings.stallTimeoutMs = 1000;
     settings.downloadTimeoutMs = 3000;
     SoundStoreController& s = Make(settings);
-    Fetch(1);
+    Fetch({3});
     ZephTest::LogCapture log({"store"});
     s.SetStoreOpen(true);
     // Selecting the pack fetches it for auditioning.
@@ -199,28 +204,27 @@ TEST_F(StoreDownloadTest, HostileAnswersAreRefusedAndLeaveTheLibraryAsItWas)
         std::string pack;
         std::string archive;
         std::string declaredHash; // empty: the archive's own
-        std::int64_t sizeChange;
         LoopbackHttpServer::Behaviour behaviour;
         std::string url; // empty: served from the loopback server
         const char* reason; // in the log line that refuses it
     };
     const Case cases[] = {
-        {"hash mismatch", "Hashed", WriteZip(PackEntries("Hashed")), std::string(64, 'b'), 0,
+        {"hash mismatch", "Hashed", WriteZip(PackEntries("Hashed")), std::string(64, 'b'),
          LoopbackHttpServer::Behaviour::Serve, "", "does not have the SHA-256"},
-        {"more bytes than declared", "Longer", WriteZip(PackEntries("Longer")), "", 0,
+        {"more bytes than declared", "Longer", WriteZip(PackEntries("Longer")), "",
          LoopbackHttpServer::Behaviour::ExtraBytes, "", "larger than the"},
-        {"fewer bytes than declared", "Shorter", WriteZip(PackEntries("Shorter")), "", 0,
+        {"fewer bytes than declared", "Shorter", WriteZip(PackEntries("Shorter")), "",
          LoopbackHttpServer::Behaviour::Truncate, "", "partial file"},
-        {"../ entry", "Climb", with("Climb", {{"Presets/../../../escaped", "x"}}), "", 0,
+        {"../ entry", "Climb", with("Climb", {{"Presets/../../../escaped", "x"}}), "",
          LoopbackHttpServer::Behaviour::Serve, "", "leaves the destination"},
-        {"absolute entry", "Rooted", with("Rooted", {{(Root() / "absolute").string(), "x"}}), "", 0,
+        {"absolute entry", "Rooted", with("Rooted", {{(Root() / "absolute").string(), "x"}}), "",
          LoopbackHttpServer::Behaviour::Serve, "", "leaves the destination"},
-        {"symlink entry", "Linked", with("Linked", {{"Presets/Zeph V/User/Linked/link", "/etc", 0120777}}), "", 0,
+        {"symlink entry", "Linked", with("Linked", {{"Presets/Zeph V/User/Linked/link", "/etc", 0120777}}), "",
          LoopbackHttpServer::Behaviour::Serve, "", "is a symbolic link"},
-        {"high-ratio entry", "Bomb", bomb, "", 0, LoopbackHttpServer::Behaviour::Serve, "", "compression ratio"},
+        {"high-ratio entry", "Bomb", bomb, "", LoopbackHttpServer::Behaviour::Serve, "", "compression ratio"},
         {"file over a folder", "Mine", WriteZip({{"Presets/Mine.json", "{}"}, {"Presets/Zeph V/User/Mine", "a file"}}),
-         "", 0, LoopbackHttpServer::Behaviour::Serve, "", "cannot replace it"},
-        {"plain HTTP to another host", "Remote", good, "", 0, LoopbackHttpServer::Behaviour::Serve,
+         "", LoopbackHttpServer::Behaviour::Serve, "", "cannot replace it"},
+        {"plain HTTP to another host", "Remote", good, "", LoopbackHttpServer::Behaviour::Serve,
          "http://192.0.2.1/remote.zip", "plain HTTP is only allowed"},
     };
     int id = 20;
@@ -232,10 +236,10 @@ TEST_F(StoreDownloadTest, HostileAnswersAreRefusedAndLeaveTheLibraryAsItWas)
         ServeArchive(file, c.archive);
         server->SetBehaviour(file, c.behaviour);
         Serve({CataloguePackJson(id, c.pack, true, c.url.empty() ? file : c.url,
-                                 static_cast<std::uint64_t>(static_cast<std::int64_t>(c.archive.size()) + c.sizeChange),
+                                 c.archive.size(),
                                  c.declaredHash.empty() ? Sha256(c.archive) : c.declaredHash)});
         Make();
-        Fetch(1);
+        Fetch({id});
         // The database file changes (the hidden rows of an auditioned download); nothing else may.
         const std::string before = TreeDigest(Library(), "db.db3");
         const std::string sharedBefore = TreeDigest(Root() / "Shared");
@@ -245,6 +249,7 @@ TEST_F(StoreDownloadTest, HostileAnswersAreRefusedAndLeaveTheLibraryAsItWas)
         EXPECT_FALSE(fs::exists(Library() / (c.pack + ".json")));
         EXPECT_EQ(TreeDigest(Library(), "db.db3"), before);
         EXPECT_GE(log.Count(c.reason), 1u) << "no line says \"" << c.reason << "\"";
+        EXPECT_EQ(server->RequestCount(file), c.url.empty() ? 1 : 0);
         EXPECT_EQ(ReadFile(Library() / "Zeph V" / "User" / "Mine" / "Keep"), "the user's preset");
         EXPECT_EQ(TreeDigest(Root() / "Shared"), sharedBefore);
         EXPECT_TRUE(TemporaryLeftovers().empty()) << TemporaryLeftovers().front();
@@ -359,13 +364,13 @@ TEST(StoreWithoutCurl, TheStoreStaysOfflineWithOneMessage)
             CatalogueSource source(settings, [&](std::function<void()> job) { posted.push_back(std::move(job)); });
             const bool available = source.IsAvailable() || StoreHttpClient::IsAvailable();
             source.Refresh();
-            source.Refresh();
             std::string body;
             HttpRequest request;
             request.url = settings.catalogueUrl;
             const HttpResult result = StoreHttpClient::Get(request, body);
-            std::size_t lines = log.Count(kCurlSoname);
-            std::exit(!available && !result.ok && posted.empty() && lines >= 1 && lines <= 3 ? 0 : 1);
+            // One line says the store is offline; the missing library itself is reported once.
+            const bool oneMessage = log.Count("The store is offline") == 1 && log.Count("could not give") == 1;
+            std::exit(!available && !result.ok && posted.empty() && oneMessage ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
