@@ -1,11 +1,12 @@
 #pragma once
 
-// Unpacks a ZIP archive that came from outside (a downloaded pack, an imported project, samples
-// carried by a preset) without letting it write anywhere else. Every entry is checked before
-// anything is written: no absolute names, drive letters, backslashes, ".." or empty elements, no
-// symbolic links; the entry count, the total size and the ratio of unpacked bytes to archive bytes
-// are capped. The archive is unpacked into a fresh folder beside the destination and renamed into
-// place only when every entry was written; on any failure nothing is left behind.
+// Unpacks a ZIP archive that came from outside (a file the user picked, a download, a pack)
+// without letting it write anywhere but a fresh folder. Every entry is checked before anything
+// is written: no empty, absolute or drive-letter names, no backslashes, no "." or ".." elements,
+// no symbolic links or other special files; the entry count, the declared total size and each
+// entry's compression ratio are capped, and the bytes actually inflated are counted against the
+// same caps. The entries go into a staging folder beside the destination, which is renamed to
+// the destination only when everything was unpacked; a refused or failed archive leaves nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,18 +16,30 @@ namespace Kestova::zip {
 
 struct UnpackLimits
 {
-    std::uint32_t mMaxEntries = 20000;
-    std::uint64_t mMaxTotalBytes = 4ull << 30;
-    // Unpacked bytes per byte of archive: well-made archives of presets and samples stay far below.
-    std::uint64_t mMaxRatio = 200;
+    std::uint32_t mMaxEntries = 10000;
+    std::uint64_t mMaxTotalBytes = std::uint64_t(1) << 30; // 1 GiB, all entries together
+    // Inflated size over stored size, for entries larger than mRatioFloorBytes (tiny entries
+    // legitimately compress far: an empty folder's marker, a run of zeros in a header).
+    std::uint32_t mMaxRatio = 100;
+    std::uint64_t mRatioFloorBytes = 64 * 1024;
 };
 
-// True when `name` is a relative entry name made only of ordinary elements (see above).
-bool IsSafeEntryName(const std::string& name);
+struct UnpackResult
+{
+    bool mOk = false;
+    std::string mMessage; // why the archive was refused or failed; empty on success
+    std::uint32_t mEntries = 0;
+    std::uint64_t mBytes = 0;
+};
 
-// Unpacks `archive` into `destination`, which must not exist yet. False with `error` set (and
-// nothing written) when the archive is unreadable or any entry breaks the rules or the limits.
-bool SafeUnpack(const std::filesystem::path& archive, const std::filesystem::path& destination, std::string& error,
-                const UnpackLimits& limits = {});
+// Why the entry name is refused, or an empty text when it is a safe relative name ('/'
+// separators, a trailing '/' for a folder).
+std::string CheckEntryName(const std::string& name);
+
+// Unpacks `archive` into `destination`, which must not exist yet (its parent must). On success
+// `destination` holds the archive's tree; on failure it does not exist and the message says why.
+// Never throws.
+UnpackResult UnpackArchiveSafely(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                                 const UnpackLimits& limits = {});
 
 } // namespace Kestova::zip

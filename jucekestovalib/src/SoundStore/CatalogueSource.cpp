@@ -279,12 +279,11 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     }
     // A download folder left from an earlier attempt is the store's own: replaced.
     fs::remove_all(target, code);
-    std::string why;
-    const bool unpacked = zip::SafeUnpack(file, target, why);
+    const zip::UnpackResult unpacked = zip::UnpackArchiveSafely(file, target);
     cleanUp();
-    if (!unpacked)
-        LogError("store", "The pack archive " + UrlForLog(request.url) + " is refused: " + why + "\n");
-    return unpacked;
+    if (!unpacked.mOk)
+        LogError("store", "The pack archive " + UrlForLog(request.url) + " is refused: " + unpacked.mMessage + "\n");
+    return unpacked.mOk;
 }
 
 std::vector<std::int32_t> CatalogueSource::ConfirmPending(const std::set<std::int32_t>& pending, bool& busy)

@@ -11,7 +11,6 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 
-#include "jucekestovalib/src/Preset/SafeUnpack.h"
 #include "jucekestovalib/src/SoundStore/CatalogueSource.h"
 #include "jucekestovalib/src/SoundStore/StoreHttpClient.h"
 
@@ -216,12 +215,12 @@ TEST_F(StoreDownloadTest, HostileAnswersAreRefusedAndLeaveTheLibraryAsItWas)
         {"fewer bytes than declared", "Shorter", WriteZip(PackEntries("Shorter")), "",
          LoopbackHttpServer::Behaviour::Truncate, "", "partial file"},
         {"../ entry", "Climb", with("Climb", {{"Presets/../../../escaped", "x"}}), "",
-         LoopbackHttpServer::Behaviour::Serve, "", "leaves the destination"},
+         LoopbackHttpServer::Behaviour::Serve, "", "climbs out of the folder"},
         {"absolute entry", "Rooted", with("Rooted", {{(Root() / "absolute").string(), "x"}}), "",
-         LoopbackHttpServer::Behaviour::Serve, "", "leaves the destination"},
+         LoopbackHttpServer::Behaviour::Serve, "", "absolute entry name"},
         {"symlink entry", "Linked", with("Linked", {{"Presets/Zeph V/User/Linked/link", "/etc", 0120777}}), "",
-         LoopbackHttpServer::Behaviour::Serve, "", "is a symbolic link"},
-        {"high-ratio entry", "Bomb", bomb, "", LoopbackHttpServer::Behaviour::Serve, "", "compression ratio"},
+         LoopbackHttpServer::Behaviour::Serve, "", "symbolic link entry"},
+        {"high-ratio entry", "Bomb", bomb, "", LoopbackHttpServer::Behaviour::Serve, "", "compressed more than"},
         {"file over a folder", "Mine", WriteZip({{"Presets/Mine.json", "{}"}, {"Presets/Zeph V/User/Mine", "a file"}}),
          "", LoopbackHttpServer::Behaviour::Serve, "", "cannot replace it"},
         {"plain HTTP to another host", "Remote", good, "", LoopbackHttpServer::Behaviour::Serve,
@@ -373,20 +372,6 @@ TEST(StoreWithoutCurl, TheStoreStaysOfflineWithOneMessage)
             std::exit(!available && !result.ok && posted.empty() && oneMessage ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SafeUnpack, EntryNamesThatLeaveTheFolderAreRefused)
-{
-    const struct
-    {
-        const char* name;
-        bool safe;
-    } cases[] = {
-        {"Presets/a.json", true}, {"dir/", true}, {"../a", false}, {"a/../b", false}, {"/abs", false},
-        {"C:/x", false}, {"a\\b", false}, {"a//b", false}, {"./a", false}, {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Kestova::zip::IsSafeEntryName(c.name), c.safe) << c.name;
 }
 
 } // namespace

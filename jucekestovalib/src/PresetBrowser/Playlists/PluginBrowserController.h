@@ -4,8 +4,10 @@
 // (filter lists, result rows, edits, stepping) with what the controller keyboard and the host's
 // program changes ask of it, and the playlists (songs) it owns. Message thread only.
 
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,7 +58,7 @@ struct BrowserHardwareCalls
     std::int32_t mTimerToggles = 0;
 };
 
-class PluginBrowserController : public JuceKestovaLib::PresetBrowserController
+class PluginBrowserController : public JuceKestovaLib::PresetBrowserController, public IPresetManager::IProjectImporter
 {
 public:
     // Opens (or makes) the database at `databasePath`; DatabaseError when it cannot be opened.
@@ -69,6 +71,14 @@ public:
     // `playlistFolder`, by default "User/Playlist" beside the database.
     void CreatePlaylistController(const std::string& playlistFolder = {});
     PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
+    // The concerts: the songs kept as named archives in "<product folder>/projects", the product
+    // folder being the one that holds "User/Playlist". Never null.
+    JuceKestovaLib::ProjectManager& GetProjectManager() const { return *mProjects; }
+    // The toolbar's import of a concert file (".kplst", ".ovconcert").
+    bool ImportProject(const std::string& file) override;
+    // Loads the factory demo concert in place of the user's own "Demo Playlist" (and back).
+    bool LoadDemoProject();
+    void RestoreUserDemoProject();
     // Gives the filter lists their categories and brings the database up to date with the preset
     // folders (on a thread of its own with `background`).
     void InitFilters(std::int32_t kind, bool background, std::int32_t flags);
@@ -136,7 +146,11 @@ private:
     std::string mDatabasePath;
     IPresetManager& mPresetManager;
     std::vector<std::string> mInstrumentNames;
+    void TurnSongsIntoConcerts();
+
     std::unique_ptr<PlaylistController> mPlaylist;
+    // After the playlist controller: destroyed first, with the module that points at it.
+    std::unique_ptr<JuceKestovaLib::ProjectManager> mProjects;
     BrowserHardwareFlags mHardware;
     BrowserHardwareCalls mCalls;
     bool mViewBusy = false;
