@@ -48,6 +48,11 @@ public:
     // What a finished download leaves: the pack's folder layout in the download folder.
     void WriteDownload(const std::string& pack) const
     {
+        // Never a relative path: a download that was not asked for has no folder.
+        if (lastTarget.empty() || pack.empty()) {
+            ADD_FAILURE() << "no download folder for \"" << pack << "\"";
+            return;
+        }
         for (const ZipEntrySpec& entry : PackEntries(pack))
             WriteFile(lastTarget / entry.name, entry.content);
     }
