@@ -273,6 +273,9 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
     // Stepping: next (the list's first preset), next, previous, then program 2 (the third).
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    // The bundle's factory presets are listed beside the user's: a copy without them leaves the
+    // list to the library of this test.
+    fs::remove_all(bundle / "Contents" / "preset" / "Zeph V" / "Factory");
     fs::create_directories(bundle / "Contents" / "tmp");
     ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", SteppingLearnFile());
     using Bytes = std::vector<std::uint8_t>;

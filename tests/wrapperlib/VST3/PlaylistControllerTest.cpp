@@ -12,6 +12,7 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <filesystem>
 #include <fstream>
@@ -395,6 +396,31 @@ TEST_F(Playlists, AdditionalFilesTravelInTheArchiveAndLandOnlyWhereTheyArePlaced
         EXPECT_FALSE(fs::exists(entry.mFilePath + ".SampleExport"));
     EXPECT_EQ(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("samples"), std::string::npos);
     Run([&] { browser.reset(); });
+}
+
+TEST_F(Playlists, TheArrowKeysStepThePlaylistOnlyWhileAnEntryIsCurrent)
+{
+    TwoSongs();
+    struct Press
+    {
+        int key;
+        bool answer;
+        const char* current; // the current entry's name afterwards
+    };
+    const Press presses[] = {{juce::KeyPress::downKey, true, "Pad"},  {juce::KeyPress::downKey, true, "Lead"},
+                             {juce::KeyPress::upKey, true, "Pad"},    {juce::KeyPress::leftKey, false, "Pad"},
+                             {juce::KeyPress::returnKey, false, "Pad"}};
+    Run([&] {
+        ASSERT_LT(P().GetCurrentItemIndex(), 0);
+        // Without a current entry the keys belong to the list, not the playlist.
+        EXPECT_FALSE(Browser().HandleKeyPress(juce::KeyPress::downKey));
+        EXPECT_LT(P().GetCurrentItemIndex(), 0);
+        ASSERT_TRUE(P().SelectItemByProgramChange(0));
+        for (const Press& press : presses) {
+            EXPECT_EQ(Browser().HandleKeyPress(press.key), press.answer) << press.current;
+            EXPECT_EQ(P().GetCurrentItem().mName, press.current);
+        }
+    });
 }
 
 TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)

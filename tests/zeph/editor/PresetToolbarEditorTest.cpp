@@ -1348,3 +1348,31 @@ TEST_F(PresetToolbarEditor, TheToolWindowsOpenReplaceAndCloseAndGoWithTheEditor)
 }
 
 } // namespace
+
+namespace {
+
+// A save whose file cannot be written (a file stands where its bank's folder would go) tells the
+// user and changes nothing.
+TEST_F(PresetToolbarEditor, ASaveThatCannotBeWrittenSaysSoAndChangesNothing)
+{
+    std::string rootFolder;
+    OnMessageThread([&] { rootFolder = controller->Presets().GetPresetRootFolder(); });
+    ASSERT_FALSE(rootFolder.empty());
+    const fs::path blocker = fs::path(rootFolder) / "Zeph V" / "User" / "Blocked Bank";
+    fs::create_directories(blocker.parent_path());
+    std::ofstream(blocker) << "not a folder";
+    const unsigned before = PresetCount();
+    OnMessageThread([&] {
+        PresetDataId id = controller->Presets().GetCurrentPresetId();
+        id.mName = "Nowhere";
+        id.mPackName = "Blocked Bank";
+        id.mIsFactory = false;
+        toolbar->PopupSaveOk(id);
+    });
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_NE(PopupMessage().find("could not be saved"), std::string::npos) << PopupMessage();
+    EXPECT_EQ(PresetCount(), before);
+    EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+} // namespace

@@ -302,7 +302,13 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager = std::make_unique<PresetManager>(*this);
     try
     {
-        mPresetManager->SetPresetRootFolder(JuceKestovaLib::GetPresetRootFolder());
+        const std::string root = JuceKestovaLib::GetPresetRootFolder();
+        mPresetManager->SetPresetRootFolder(root);
+        // The shipped presets stay in the bundle, which may not be writable: they are read there,
+        // and their favourite marks go under the user's root.
+        const std::string factory = JuceKestovaLib::GetFactoryPresetFolder(root);
+        mPresetManager->SetFactoryPresetFolder(factory);
+        JuceKestovaLib::RegisterFactoryPresetFolder(factory, root);
     }
     catch (const std::exception& error)
     {

@@ -8,7 +8,12 @@
 #include "basictools/log/Log.h"
 #include "basictools/resources/Resources.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -29,9 +34,33 @@ PluginBrowserController::PluginBrowserController(std::string databasePath, IPres
 
 PluginBrowserController::~PluginBrowserController()
 {
+    for (int id = 0; id < 3; ++id)
+        mTimers.stopTimer(id);
     RequestStop();
     WaitForBackgroundPass();
     mProjects.reset();
+}
+
+StandInDatabaseFolder::~StandInDatabaseFolder()
+{
+    if (mStandInFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mStandInFolder, ignored);
+}
+
+std::string PluginBrowserController::MakeStandInDatabasePath()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {};
+    std::string pattern = (temporary / "zeph-presets-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        CLog::LogMessage("database", LOG_ERROR, "No folder for a stand-in preset database: ", std::strerror(errno));
+        return {};
+    }
+    return pattern + "/db.db3";
 }
 
 void PluginBrowserController::CreatePlaylistController(const std::string& playlistFolder)
@@ -136,6 +165,14 @@ void PluginBrowserController::RestoreUserDemoProject()
 void PluginBrowserController::InitFilters(std::int32_t, bool background, std::int32_t)
 {
     JuceKestovaLib::PresetBrowserController::InitFilters(background);
+}
+
+void PluginBrowserController::OnTimerPeriodChanged(int timerId, int periodMs)
+{
+    if (periodMs > 0)
+        mTimers.startTimer(timerId, periodMs);
+    else
+        mTimers.stopTimer(timerId);
 }
 
 void PluginBrowserController::TakeUpDatabaseChanges()
@@ -271,6 +308,21 @@ void PluginBrowserController::SelectHardwareFilter(std::int32_t mode, std::int32
     ++mCalls.mSelectHardwareFilter;
     mCalls.mLastHardwareSnapshot = snapshot;
     SelectHardwareCategory(mode, snapshot);
+}
+
+bool PluginBrowserController::HandleKeyPress(int keyCode)
+{
+    if (!mPlaylist || mPlaylist->GetCurrentItemIndex() < 0)
+        return false;
+    if (keyCode == juce::KeyPress::downKey) {
+        mPlaylist->SelectNextItem();
+        return true;
+    }
+    if (keyCode == juce::KeyPress::upKey) {
+        mPlaylist->SelectPreviousItem();
+        return true;
+    }
+    return false;
 }
 
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
