@@ -106,6 +106,10 @@ protected:
             if (wasLoading && !mPresetLoading) {
                 Tree::Reset(false);
                 mOutputsEnabled = true;
+            } else if (!mPresetLoading) {
+                // A load whose start and end both came between two blocks (the first set of
+                // values, given before any block ran) has ended all the same.
+                mOutputsEnabled = true;
             }
         }
         if (Tree::IsOwnChanged(SynthParam::kGuiVisible - Tree::MemberParameterCount()))

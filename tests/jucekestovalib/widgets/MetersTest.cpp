@@ -27,6 +27,7 @@ using Kestova::JuceKestovaLib::VoiceModulator;
 using Kestova::JuceKestovaLib::VuMeterClip;
 using Kestova::JuceKestovaLib::VuMeterPeakDisplay;
 
+constexpr std::uint32_t kReset = 0x80000003u;
 const juce::Colour kTrack(0xFF101010u);
 const juce::Colour kBase(0xFF20A0A0u);
 const juce::Colour kLow(0xFF40C040u);
@@ -46,7 +47,8 @@ protected:
     {
         parameters.Add(1, {"Level", {}, 0.0f, 0.0f});
         parameters.Add(2, {"Level R", {}, 0.0f, 0.0f});
-        parameters.Add(3, {"Reset", {"200 ms", "Hold", "1.5 s", "3 s"}, 2.0f / 3.0f, 2.0f / 3.0f});
+        // An internal parameter (its identifier has the top bit set), as the product's is.
+        parameters.Add(kReset, {"Reset", {"200 ms", "Hold", "1.5 s", "3 s"}, 2.0f / 3.0f, 2.0f / 3.0f});
         for (int k = 0; k < 8; ++k)
             parameters.Add(static_cast<std::uint32_t>(10 + k), {"Voice" + std::to_string(k + 1), {"0", "1"}, 0.0f, 0.0f});
         parameters.Add(20, {"Phase", {}, 0.0f, 0.0f});
@@ -239,7 +241,9 @@ TEST_F(Meters, TheClipLightLightsAtFullScaleAndClearsByItsResetMode)
     auto* clip = Find<VuMeterClip>("C");
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetPeakId(), 1);
-    EXPECT_EQ(clip->GetResetModeId(), 3);
+    EXPECT_EQ(clip->GetResetModeId(), static_cast<std::int32_t>(kReset));
+    EXPECT_TRUE(clip->IsAutomaticReset()) << "the mode in force at build time (1.5 s) applies";
+    EXPECT_EQ(clip->GetResetTime(), 1500);
     Set(*clip, 1, 0.9989f);
     EXPECT_FALSE(clip->IsClipped());
     Set(*clip, 1, 0.999f);
@@ -255,7 +259,7 @@ TEST_F(Meters, TheClipLightLightsAtFullScaleAndClearsByItsResetMode)
     // Items 200 ms, Hold, 1.5 s, 3 s.
     for (const Mode& mode : {Mode{0.0f, 200, true}, Mode{1.0f / 3.0f, 0, false}, Mode{2.0f / 3.0f, 1500, true},
                              Mode{1.0f, 3000, true}}) {
-        Set(*clip, 3, mode.value);
+        Set(*clip, kReset, mode.value);
         EXPECT_EQ(clip->GetResetTime(), mode.resetTime) << mode.value;
         EXPECT_EQ(clip->IsAutomaticReset(), mode.automatic) << mode.value;
         clip->stopTimer();
@@ -297,7 +301,7 @@ TEST_F(Meters, ThePeakReadoutWritesTheHeldPeakAndRefreshesAfterItsResetTime)
     auto* peak = Find<VuMeterPeakDisplay>("P");
     ASSERT_NE(peak, nullptr);
     EXPECT_EQ(peak->GetText(), "-inf");
-    Set(*peak, 3, 1.0f); // 3 s
+    Set(*peak, kReset, 1.0f); // 3 s
     EXPECT_TRUE(peak->IsAutomaticReset());
     EXPECT_EQ(peak->GetResetTime(), 3000);
     Set(*peak, 1, 0.25f);
@@ -308,7 +312,7 @@ TEST_F(Meters, ThePeakReadoutWritesTheHeldPeakAndRefreshesAfterItsResetTime)
     EXPECT_EQ(peak->GetText(), "-6.0 dB\n") << "the larger of the two";
     Set(*peak, 1, 1.0f);
     EXPECT_EQ(peak->GetText(), "CLIP") << "full scale shows at once";
-    Set(*peak, 3, 1.0f / 3.0f); // hold: no automatic refresh
+    Set(*peak, kReset, 1.0f / 3.0f); // hold: no automatic refresh
     EXPECT_FALSE(peak->IsAutomaticReset());
     peak->stopTimer();
     Set(*peak, 1, 0.1f);

@@ -106,8 +106,9 @@ void VoiceModulator::UpdateViewFromModel(std::int32_t paramId)
     if (!isShowing() || n == 0 || mLit.size() != static_cast<std::size_t>(n))
         return;
     if (mOnePerChild) {
-        const std::int64_t offset = static_cast<std::int64_t>(paramId) - static_cast<std::int64_t>(mFirstId);
-        const auto k = static_cast<std::int32_t>(((offset % n) + n) % n);
+        // Identifiers of internal parameters have their top bit set: the arithmetic is unsigned.
+        const auto k = static_cast<std::int32_t>((static_cast<std::uint32_t>(paramId) - mFirstId) %
+                                                 static_cast<std::uint32_t>(n));
         IParameterController* controller = nullptr;
         for (const ViewControlledEntry& entry : GetEntries())
             if (static_cast<std::int32_t>(entry.mParamId) == paramId)

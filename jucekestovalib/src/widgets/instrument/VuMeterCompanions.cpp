@@ -17,6 +17,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
+// No parameter (as an int: identifiers of internal parameters are negative ints).
+constexpr std::int32_t kNoId = -1;
+
 // The ids the element binds: its listed ones, else its main one.
 std::vector<std::uint32_t> BoundIds(const ParametersAttributes& parameters)
 {
@@ -55,11 +58,11 @@ std::unique_ptr<VuMeterClip> VuMeterClip::Create(XmlNode* element, const std::st
     const std::vector<std::uint32_t> ids = BoundIds(parameters);
     const auto idOf = [&](const std::string& title) -> std::int32_t {
         const std::int32_t at = parameters.HasValue(title);
-        return at >= 0 && static_cast<std::size_t>(at) < ids.size() ? static_cast<std::int32_t>(ids[at]) : -1;
+        return at >= 0 && static_cast<std::size_t>(at) < ids.size() ? static_cast<std::int32_t>(ids[at]) : kNoId;
     };
     const std::int32_t resetMode = idOf("Reset Mode");
     std::int32_t peak = idOf("Peak");
-    if (peak < 0)
+    if (peak == kNoId)
         peak = static_cast<std::int32_t>(parameters.mId);
     const ToggleAttributes toggles = GetToggleAttribute(element, context);
     auto clip = std::make_unique<VuMeterClip>(name, context.mGenerator, ids, peak, resetMode);
@@ -96,7 +99,7 @@ IParameterController* VuMeterClip::ControllerOf(std::int32_t paramId)
 
 void VuMeterClip::UpdateViewFromModel(std::int32_t paramId)
 {
-    if (mResetModeId >= 0 && paramId == mResetModeId) {
+    if (mResetModeId != kNoId && paramId == mResetModeId) {
         IParameterController* mode = ControllerOf(mResetModeId);
         switch (mode != nullptr ? mode->GetDiscreteValue() : -1) {
         case 0: SetResetTime(200); break;
@@ -124,6 +127,13 @@ void VuMeterClip::UpdateViewFromModel(std::int32_t paramId)
     } else if (mClipped && mAutomaticReset && !isTimerRunning()) {
         startTimer(std::max(1, mResetTime));
     }
+}
+
+void VuMeterClip::InitAfterAllGUILoaded()
+{
+    Button::InitAfterAllGUILoaded();
+    if (mResetModeId != kNoId)
+        UpdateViewFromModel(mResetModeId);
 }
 
 void VuMeterClip::timerCallback()
@@ -183,7 +193,7 @@ std::unique_ptr<VuMeterPeakDisplay> VuMeterPeakDisplay::Create(XmlNode* element,
 {
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     std::vector<std::uint32_t> ids = BoundIds(parameters);
-    std::int32_t resetMode = -1;
+    std::int32_t resetMode = kNoId;
     if (parameters.mId != ids.front()) {
         ids.push_back(parameters.mId);
         resetMode = static_cast<std::int32_t>(parameters.mId);
@@ -230,7 +240,7 @@ void VuMeterPeakDisplay::UpdatePeakText()
 
 void VuMeterPeakDisplay::UpdateViewFromModel(std::int32_t paramId)
 {
-    if (mResetModeId >= 0 && paramId == mResetModeId) {
+    if (mResetModeId != kNoId && paramId == mResetModeId) {
         IParameterController* mode = ControllerOf(mResetModeId);
         mAutomaticReset = true;
         switch (mode != nullptr ? mode->GetDiscreteValue() : -1) {
@@ -255,6 +265,12 @@ void VuMeterPeakDisplay::UpdateViewFromModel(std::int32_t paramId)
     } else if (mAutomaticReset && !isTimerRunning()) {
         startTimer(std::max(1, mResetTime));
     }
+}
+
+void VuMeterPeakDisplay::InitAfterAllGUILoaded()
+{
+    if (mResetModeId != kNoId)
+        UpdateViewFromModel(mResetModeId);
 }
 
 void VuMeterPeakDisplay::timerCallback()

@@ -39,6 +39,8 @@ public:
     // call, then the new time applies.
     void SetResetTime(std::int32_t ms);
 
+    // The reset mode in force when the screen is built applies from the start.
+    void InitAfterAllGUILoaded() override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent&) override {}
     void PaintContent(juce::Graphics& g) override;
@@ -56,7 +58,7 @@ public:
 private:
     DeclarativeUI::IParameterController* ControllerOf(std::int32_t paramId);
 
-    std::int32_t mPeakId = -1;
+    std::int32_t mPeakId = -1; // -1: none (internal parameters have negative ids of their own)
     std::int32_t mResetModeId = -1;
     std::int32_t mResetTime = 0;
     bool mClipped = false;
@@ -80,6 +82,7 @@ public:
     void ReadPeakParameters();
     void UpdatePeakText();
 
+    void InitAfterAllGUILoaded() override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void timerCallback() override;
