@@ -1,7 +1,6 @@
 #include "PluginEditor.h"
 
 #include "PluginRender.h"
-#include "PluginState.h"
 #include "XWindowAccess.h"
 
 #include "render/WavFile.h"
@@ -674,11 +673,6 @@ int RunEditor(const EditorOptions& options)
     auto instance = CreatePlugin(format, *description, kRate, 512);
     if (instance == nullptr)
         return 1;
-    // A preset archive given before the editor opens, as a host restores a sound.
-    if (!options.loadPresetPath.empty() && !LoadPresetFile(*instance, options.loadPresetPath)) {
-        std::printf("error\tcannot load the preset %s\n", options.loadPresetPath.c_str());
-        return 1;
-    }
 
     XWindow::ParkPointer();
     const auto openStart = Clock::now();

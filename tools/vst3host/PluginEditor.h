@@ -52,7 +52,6 @@ struct EditorOptions
     std::string plugin;
     std::string screenshotPath; // written after the first frame
     std::string finalShotPath;  // written after the last stage
-    std::string loadPresetPath; // a preset archive given to the plug-in before the editor opens
     float scale = 1.0f;
     std::vector<std::pair<int, int>> probes; // window pixels
     // What the user (or the host) does after the first frame, in the order given on the command

@@ -294,8 +294,6 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             options.screenshotPath = value;
         } else if (arg == "--final-shot") {
             options.finalShotPath = value;
-        } else if (arg == "--load-preset") {
-            options.loadPresetPath = value;
         } else if (arg == "--scale") {
             options.scale = static_cast<float>(std::atof(value.c_str()));
             if (!(options.scale >= 0.25f && options.scale <= 4.0f))
