@@ -101,6 +101,15 @@ def local_preset_save_popup(s):
     s.close_group()
 
 
+def function_clocks(s, count, x, y, size=18, pitch=24):
+    """Beside the FUNCTION tabs, in their order, each function's output as the hand of a clock
+    (its value range one turn from 12 o'clock) with a fading trail behind it while it moves."""
+    for k in range(1, count + 1):
+        s.out(f'<liveclock title={s.title(f"Function {k} Clock")} param="{s.d.check(f"Func{k}_OutputValue")}" '
+              f'x="{x + (k - 1) * pitch}" y="{y}" w="{size}" h="{size}" bg-color="COL_TRACK" fg-color="COL_VIOLET" '
+              f'intercept-mouse="0" param-tooltip="0"/>')
+
+
 def function_partials(s, count, y, tab_w):
     """The row of functions: a partial selector whose items are the FUNCTION k tabs. A click
     makes its function the edited one (Func_Edited, None first); Func_Selected, which the panel's
@@ -180,6 +189,7 @@ def function_section_panel(s, x, y, w, h):
     top = PANEL_TITLE_H + 6
     tab_w = 88
     function_partials(s, 4, top, tab_w)
+    function_clocks(s, 4, 12 + 4 * (tab_w + 4) + 6, top + 2)
     icons_w = 162
     function_copy_icons(s, 4, w - 12 - icons_w, top, icons_w)
     section_presets(s, "Function", "Func_Selected", 4, function_shape_params, "Zeph V/Function Shapes",
