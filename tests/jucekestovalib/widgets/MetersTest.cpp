@@ -6,6 +6,7 @@
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
+#include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
 #include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
@@ -447,6 +448,94 @@ TEST_F(Meters, BadMeterElementsAreRefusedWithTheirTextAndBadLevelsNeverReachTheD
     for (int i = 0; i < 40; ++i)
         meter->Step();
     EXPECT_EQ(meter->GetDisplayed(), 0.0f) << "NaN reads as silence";
+}
+
+} // namespace
+
+namespace {
+
+using Kestova::OpenGLSlider;
+
+// The value arc's and the pointer's angle ranges (the pieces of 40 segments after the two rings,
+// and the last piece of 2 segments), in a knob 64 wide.
+struct ArcCase
+{
+    const char* name;
+    float position;
+    bool bipolar;
+    bool arc;
+    float arcStart, arcEnd;
+    float pointerStart, pointerEnd;
+};
+
+TEST(OpenGLKnob, TheValueArcAndThePointerCoverTheirRanges)
+{
+    constexpr float kPi = 3.14159265f;
+    const ArcCase cases[] = {
+        {"0", 0.0f, false, false, 0, 0, 2 * kPi / 3, 2 * kPi / 3 + kPi / 25},
+        {"1", 1.0f, false, true, 2 * kPi / 3, 7 * kPi / 3, 7 * kPi / 3 - kPi / 25, 7 * kPi / 3},
+        {"0.5", 0.5f, false, true, 2 * kPi / 3, 1.5f * kPi, 1.5f * kPi - kPi / 50, 1.5f * kPi + kPi / 50},
+        {"bipolar 0.5", 0.5f, true, false, 0, 0, 1.5f * kPi - kPi / 50, 1.5f * kPi + kPi / 50},
+        {"bipolar 0.8", 0.8f, true, true, 1.5f * kPi, 2 * kPi / 3 + 0.8f * 5 * kPi / 3, 0, 0},
+        {"bipolar 0.2", 0.2f, true, true, 2 * kPi / 3 + 0.2f * 5 * kPi / 3, 1.5f * kPi, 0, 0},
+        {"NaN reads as 0", std::numeric_limits<float>::quiet_NaN(), false, false, 0, 0, 2 * kPi / 3,
+         2 * kPi / 3 + kPi / 25},
+    };
+    for (const ArcCase& c : cases) {
+        OpenGLSlider::Snapshot s;
+        s.position = c.position;
+        s.width = 64.0f;
+        s.disc = juce::Colour(0xFF40E0C0u);
+        s.bipolar = c.bipolar;
+        const auto pieces = OpenGLSlider::Pieces(s);
+        // Ring, gap, two end dots, [inner and outer value bands], [middle dot], pointer.
+        const std::size_t expected = 4 + (c.arc ? 2 : 0) + (c.bipolar ? 1 : 0) + 1;
+        ASSERT_EQ(pieces.size(), expected) << c.name;
+        EXPECT_NEAR(pieces[0].radiusB, 0.3671875f * 64, 1e-4) << c.name;
+        EXPECT_NEAR(pieces[1].start, kPi / 3, 1e-5) << c.name << ": the gap";
+        if (c.arc) {
+            EXPECT_NEAR(pieces[4].start, c.arcStart, 1e-5) << c.name;
+            EXPECT_NEAR(pieces[4].end, c.arcEnd, 1e-5) << c.name;
+            EXPECT_NEAR(pieces[5].end, c.arcEnd, 1e-5) << c.name;
+            EXPECT_EQ(pieces[5].colourA, s.disc) << c.name;
+        }
+        if (c.pointerStart != c.pointerEnd) {
+            EXPECT_NEAR(pieces.back().start, c.pointerStart, 1e-5) << c.name;
+            EXPECT_NEAR(pieces.back().end, c.pointerEnd, 1e-5) << c.name;
+        }
+        EXPECT_EQ(pieces.back().segments, 2) << c.name;
+        for (const auto& p : pieces) {
+            EXPECT_TRUE(std::isfinite(p.start) && std::isfinite(p.end)) << c.name;
+            EXPECT_LT(p.start, p.end) << c.name;
+        }
+    }
+    // A MIDI-learn colour pulls the ring halfway toward it (its alpha forced opaque).
+    OpenGLSlider::Snapshot learn;
+    learn.width = 64.0f;
+    learn.highlight = juce::Colour(0x80FF0000u);
+    const auto tinted = OpenGLSlider::Pieces(learn);
+    EXPECT_EQ(tinted[0].colourA, juce::Colour(OpenGLSlider::kRing).interpolatedWith(juce::Colour(0xFFFF0000u), 0.5f));
+}
+
+TEST_F(Meters, TheOpenGLKnobReadsItsDiscAndBipolarAttributesAndRefusesABadExpression)
+{
+    ASSERT_TRUE(Build(R"(<opengl_knob title="G" param="Level" x="0" y="0" w="64" h="64" disc_color="FF40E0C0"
+        bipolar="1 - 0"/>)"))
+        << builder.GetLastError();
+    auto* knob = dynamic_cast<OpenGLSlider*>(builder.FindComponent("G"));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_TRUE(knob->IsOpenGLRendered());
+    EXPECT_TRUE(knob->IsBipolar());
+    EXPECT_EQ(knob->GetDiscColour(), juce::Colour(0xFF40E0C0u));
+    for (auto& entry : knob->GetEntries())
+        entry.mController->SetValue(0.75f, true);
+    EXPECT_NEAR(knob->ReadSnapshot().position, 0.75f, 1e-6) << "the render thread's copy follows the value";
+    SmartComponent freshRoot("View Component");
+    TestBuilder fresh(parameters, &freshRoot);
+    const std::string path = files.Write("bad.xml", R"(<rootnode><components x="0" y="0" w="400" h="200">
+        <opengl_knob title="B" param="Level" w="64" h="64" bipolar="1x"/></components></rootnode>)");
+    EXPECT_FALSE(fresh.BuildUI(path, "", false));
+    EXPECT_NE(fresh.GetLastError().find("Unknown character in expression 1x"), std::string::npos) << fresh.GetLastError();
 }
 
 } // namespace

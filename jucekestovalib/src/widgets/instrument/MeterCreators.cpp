@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/widgets/instrument/MeterCreators.h"
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
 #include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
@@ -30,6 +31,9 @@ void RegisterMeterCreators(WidgetFactory& factory)
     });
     factory.Register("liveclock", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return LiveClock::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("opengl_knob", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Kestova::OpenGLSlider::Create(r.element, r.componentName, r.context);
     });
 }
 
