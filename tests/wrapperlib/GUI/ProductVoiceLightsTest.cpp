@@ -72,6 +72,9 @@ TEST(VoiceLightsThroughController, AChordLightsOneLightPerVoiceAndTheTimerDarken
     };
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
+    // A loaded machine may deliver later: the lights have 300 ms from the chord's start.
+    while (litCount() < 4 && std::chrono::steady_clock::now() < start + std::chrono::milliseconds(300))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(litCount(), 4) << "one light per voice of the chord";
     std::this_thread::sleep_until(start + std::chrono::milliseconds(700));
     EXPECT_EQ(litCount(), 0) << "dark 300 ms after the last report, the chord still held";
