@@ -89,7 +89,12 @@ public:
 
     // ---- Snapshots ----------------------------------------------------------------------------
     // While on, the sub-tree is drawn only from the snapshot image (animations switch it).
-    void SetSnapshotMode(bool on) { mSnapshotMode = on; }
+    void SetSnapshotMode(bool on)
+    {
+        mSnapshotMode = on;
+        if (on && mRootViewState != nullptr)
+            mRootViewState->mSnapshotsUsed = true;
+    }
     bool IsInSnapshotMode() const { return mSnapshotMode; }
     void SetSnapshotRefresh(bool on) { mSnapshotRefresh = on; }
     void SetSnapshotImage(const juce::Image& image) { mSnapshotImage = image; }
