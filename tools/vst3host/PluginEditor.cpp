@@ -271,6 +271,19 @@ double StruckNoteLevel(juce::AudioPluginInstance& instance, double rate, int vel
     return rms > 1e-9 ? 20.0 * std::log10(rms) : -180.0;
 }
 
+// Whether a library whose file name starts with `prefix` is mapped into the process.
+bool LibraryLoaded(const std::string& prefix)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
 long ResidentKilobytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -434,6 +447,8 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     if (sendsMidi)
         live.Start();
     std::map<Step::Kind, int> counts;
+    // The top-level windows shown with the editor alone (its own, the host's, none of a menu's).
+    const std::vector<unsigned long> topLevels = XWindow::ShownTopLevels();
     int shownWidth = frame.width;
     int shownHeight = frame.height;
     for (std::size_t k = 0; k < options.steps.size(); ++k) {
@@ -534,6 +549,26 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             break;
         }
+        case Step::Kind::kWaitWindow: {
+            stage = "wait-window" + ordinal;
+            const auto start = Clock::now();
+            const auto another = [&topLevels] {
+                for (unsigned long shown : XWindow::ShownTopLevels())
+                    if (std::find(topLevels.begin(), topLevels.end(), shown) == topLevels.end())
+                        return true;
+                return false;
+            };
+            bool found = another();
+            while (!found && MillisecondsSince(start) < step.delay * 1000.0) {
+                Pump(5);
+                found = another();
+            }
+            std::printf("window\t%s\t%.1f\n", stage.c_str(), MillisecondsSince(start));
+            if (!found)
+                error = "no other window showed within " + std::to_string(step.delay) + " s";
+            probe = false;
+            break;
+        }
         case Step::Kind::kWait:
             stage = "wait" + ordinal;
             Pump(static_cast<int>(step.delay * 1000.0));
@@ -627,6 +662,9 @@ int RunEditor(const EditorOptions& options)
     }
     std::printf("open\t%.1f\n", MillisecondsSince(openStart));
     std::printf("size\t%d\t%d\n", frame.width, frame.height);
+    // How the editor draws: whether libGL is in the process (the host itself names none) and how
+    // many windows the editor's window holds.
+    std::printf("drawing\t%d\t%d\n", LibraryLoaded("libGL.so") ? 1 : 0, XWindow::CountDescendants(WindowOf(*editor)));
     PrintProbes(frame, "open", options);
     if (!options.screenshotPath.empty() && !WritePng(frame, options.screenshotPath)) {
         std::printf("error\tcannot write %s\n", options.screenshotPath.c_str());
@@ -707,15 +745,28 @@ int RunEditor(const EditorOptions& options)
     if (options.idleSeconds > 0.0) {
         // The same wait with the editor closed is the reference: the plug-in's and the host's
         // own timers.
-        const auto measure = [&options] {
+        // What the window shows is drawn by the server for it: each drawing the editor sends (a
+        // software repaint or an OpenGL frame) is damage to the window, counted meanwhile.
+        const auto measure = [&options](juce::Component& window, const char* name) {
             Pump(200);
+            const bool counting = XWindow::StartDamageCount(WindowOf(window));
+            XWindow::DamageCount damage;
             const double cpuStart = ProcessCpuSeconds();
             const auto start = Clock::now();
-            Pump(static_cast<int>(options.idleSeconds * 1000.0));
+            const int total = static_cast<int>(options.idleSeconds * 1000.0);
+            constexpr int kSlice = 100;
+            for (int done = 0; done < total; done += kSlice) {
+                Pump(std::min(kSlice, total - done));
+                XWindow::PollDamage(damage);
+            }
             const double wall = MillisecondsSince(start) / 1000.0;
-            return std::make_pair(wall, 100.0 * (ProcessCpuSeconds() - cpuStart) / wall);
+            const double cpu = 100.0 * (ProcessCpuSeconds() - cpuStart) / wall;
+            XWindow::StopDamageCount();
+            if (counting)
+                std::printf("%s-paints\t%ld\t%lld\n", name, damage.reports, damage.pixels);
+            return std::make_pair(wall, cpu);
         };
-        const auto open = measure();
+        const auto open = measure(*editor, "idle");
         std::printf("idle\t%.2f\t%.3f\n", open.first, open.second);
         // The reference: an empty host window of the same size in place of the editor (what
         // the host's own window costs: JUCE's peers run a display-rate timer each).
@@ -727,7 +778,7 @@ int RunEditor(const EditorOptions& options)
             empty.setBounds(bounds);
             empty.addToDesktop(0);
             empty.setVisible(true);
-            const auto reference = measure();
+            const auto reference = measure(empty, "idle-reference");
             std::printf("idle-reference\t%.2f\t%.3f\n", reference.first, reference.second);
         }
         editor = OpenEditor(*instance, options.scale);

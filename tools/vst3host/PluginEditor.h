@@ -66,6 +66,7 @@ struct EditorOptions
             kMidi,       // a MIDI message into the plug-in's next audio block, `delay` s after the step before
             kAutomate,   // host automation of `text` (a parameter title) to `value`
             kWait,       // the message loop runs `delay` seconds
+            kWaitWindow, // until another top-level window (a menu) shows, at most `delay` seconds
             kShot,       // the window's pixels now, into `shotPath`
             kScreenShot, // the screen's pixels now, into `shotPath`
             kLevel,      // the level of a note struck at `velocity`, rendered now

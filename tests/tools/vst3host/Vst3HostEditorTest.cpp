@@ -220,30 +220,128 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 // Host automation of the cutoff reaches the knob (its ring lights up to the end); a real mouse
 // drag down the knob reaches the host as one gesture (begin, performs, end), lowers the cutoff
 // the host holds, and the held note the host renders afterwards is darker.
-// The module opens libGL, libjpeg and zlib only with their first calls. Where it cannot (here the
-// variable makes them count as not installed), each of their calls answers as a failed one, and the
-// editor still opens, draws and takes clicks for a while, as it does with them.
-TEST_F(HostedEditor, WithoutLibGLLibJpegOrZlibTheEditorOpensDrawsAndTakesClicks)
+// Where the display offers GLX the editor draws through an OpenGL context: libGL comes into the
+// process with the editor and the context adds a window of its own under the editor's. The module
+// opens libGL, libjpeg and zlib only with their first calls; where it cannot (here the variable
+// makes them count as not installed) each of their calls answers as a failed one, and the editor
+// draws in software. Both ways it shows the same pixels at the probes, takes clicks the same, and
+// an idle editor draws nothing at all for seconds on end (the server reports no damage to its
+// window) at a small cost in CPU.
+TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWithoutDrawing)
 {
-    struct Unavailable
-    {
-        Unavailable() { setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libGL.so.1 libjpeg.so.62 libz.so.1", 1); }
-        ~Unavailable() { unsetenv("ZEPH_UNAVAILABLE_LIBRARIES"); }
-    } missing;
     const Page& first = kPages[0];
     const Page& filter = kPages[1];
     const auto firstTab = At(first.tabX - kTabCorner, 20, 1.0);
     const auto filterTab = At(filter.tabX - kTabCorner, 20, 1.0);
     const auto filterSection = At(filter.sections[0].x, filter.sections[0].y, 1.0);
-    const std::filesystem::path shot = ArtifactFolder() / "editor-without-gl.png";
-    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + Probe(firstTab) + Probe(filterTab)
-                               + Probe(filterSection) + FilterTab() + " --idle 1");
+    const auto knobFace = At(static_cast<int>(kKnobX), static_cast<int>(kKnobY), 1.0);
+    const auto lowOnRing = RingPoint(0.05, 1.0);
+    const std::vector<std::pair<int, int>> probes{firstTab, filterTab, filterSection, knobFace, lowOnRing, {660, 430}};
+    std::string probeOptions;
+    for (const auto& point : probes)
+        probeOptions += Probe(point);
+    struct Way
+    {
+        const char* name;
+        const char* unavailable; // libraries that count as not installed, or null
+    };
+    const Way ways[] = {{"opengl", nullptr}, {"software", "libGL.so.1 libjpeg.so.62 libz.so.1"}};
+    std::vector<HostRun> runs;
+    for (const Way& way : ways) {
+        if (way.unavailable != nullptr)
+            setenv("ZEPH_UNAVAILABLE_LIBRARIES", way.unavailable, 1);
+        const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + way.name + ".png");
+        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --idle 3"));
+        unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
+        const HostRun& run = runs.back();
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run.All("size").size(), 1u) << run.output;
+        ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
+        EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
+        EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
+        EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitTab) << run.output;
+        EXPECT_EQ(PixelAt(run, "click1", filterSection), filter.sections[0].accent) << run.output;
+        // The idle editor: no drawing reaches its window; its CPU over the host window's own.
+        ASSERT_EQ(run.All("idle-paints").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("idle-paints")[0][1], "0") << "drawings while idle: " << run.output;
+        RecordProperty(std::string(way.name) + "_idle_cpu_percent", run.All("idle")[0][2]);
+        RecordProperty(std::string(way.name) + "_reference_cpu_percent", run.All("idle-reference")[0][2]);
+    }
+    const HostRun& gl = runs[0];
+    const HostRun& software = runs[1];
+    EXPECT_EQ(gl.All("drawing")[0][1], "1") << "libGL loaded with the editor";
+    EXPECT_EQ(software.All("drawing")[0][1], "0") << "libGL counts as not installed";
+    EXPECT_EQ(std::atoi(gl.All("drawing")[0][2].c_str()), std::atoi(software.All("drawing")[0][2].c_str()) + 1)
+        << "the context's window under the editor's: " << gl.output;
+    for (const char* stage : {"open", "click1"})
+        for (const auto& point : probes)
+            EXPECT_EQ(PixelAt(gl, stage, point), PixelAt(software, stage, point))
+                << stage << " at " << point.first << "," << point.second;
+}
+
+// A bundle whose GUI XML cannot be read still opens an editor: the one error screen, dark, at its
+// fixed size, a box with a white outline saying that loading the GUI failed, and why (the
+// parser's words), over the root's dark background dimmed; nothing else is drawn.
+TEST_F(HostedEditor, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
+{
+    namespace fs = std::filesystem;
+    // The built bundle's files, linked, but for a GUI XML cut off in its first element.
+    const fs::path bundle = work.Path() / "broken.vst3";
+    const fs::path built = fs::path(ZEPH_VST3_BUNDLE);
+    fs::create_directories(bundle / "Contents" / "resources");
+    for (const auto& entry : fs::directory_iterator(built / "Contents"))
+        if (entry.path().filename() != "resources")
+            fs::create_directory_symlink(entry.path(), bundle / "Contents" / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(built / "Contents" / "resources"))
+        if (entry.path().filename() != "zeph_vst3_gui.xml")
+            fs::create_symlink(entry.path(), bundle / "Contents" / "resources" / entry.path().filename());
+    ZephTest::WriteFile((bundle / "Contents" / "resources" / "zeph_vst3_gui.xml").string(), "<gui><window w=\"13");
+    // The error screen of a 640 x 360 editor: its box (160, 90, 320, 180), the title in its top
+    // eighth, the message under it from x = 200.
+    const std::pair<int, int> outlineLeft{160, 200};
+    const std::pair<int, int> outlineTop{300, 90};
+    const std::pair<int, int> boxInside{300, 260};
+    const std::pair<int, int> dimmed{60, 60};
+    std::string probes = Probe(outlineLeft) + Probe(outlineTop) + Probe(boxInside) + Probe(dimmed);
+    std::vector<std::pair<int, int>> title;
+    std::vector<std::pair<int, int>> message;
+    for (int x = 200; x < 440; x += 3) {
+        for (int y = 106; y <= 118; y += 3)
+            title.push_back({x, y});
+        for (int y = 140; y <= 160; y += 4)
+            message.push_back({x, y});
+    }
+    for (const auto& point : title)
+        probes += Probe(point);
+    for (const auto& point : message)
+        probes += Probe(point);
+    const fs::path shot = ArtifactFolder() / "editor-error-screen.png";
+    const HostRun run = RunHost(work.Path(), "editor " + Quote(bundle.string()) + " --screenshot " + Quote(shot.string()) + probes,
+                                kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("size").size(), 1u) << run.output;
-    EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
-    EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitTab) << run.output;
-    EXPECT_EQ(PixelAt(run, "click1", filterSection), filter.sections[0].accent) << run.output;
+    EXPECT_EQ(run.All("size")[0][1], "640") << run.output;
+    EXPECT_EQ(run.All("size")[0][2], "360") << run.output;
+    EXPECT_EQ(PixelAt(run, "open", outlineLeft), "FFFFFF") << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "open", outlineTop), "FFFFFF") << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "open", boxInside), "000000") << "screenshot: " << shot;
+    // The root's dark grey under the half-black veil: dark, not black.
+    const std::string veil = PixelAt(run, "open", dimmed);
+    ASSERT_EQ(veil.size(), 6u) << run.output;
+    const long grey = std::strtol(veil.substr(2, 2).c_str(), nullptr, 16);
+    EXPECT_GT(grey, 0) << veil;
+    EXPECT_LT(grey, 0x30) << veil;
+    const auto bright = [&run](const std::vector<std::pair<int, int>>& points) {
+        int count = 0;
+        for (const auto& point : points) {
+            const std::string pixel = PixelAt(run, "open", point);
+            count += pixel.size() == 6 && std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16) > 0x80 ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_GE(bright(title), 10) << "the title's letters: screenshot " << shot;
+    EXPECT_GE(bright(message), 10) << "the message's letters: screenshot " << shot;
 }
 
 TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
