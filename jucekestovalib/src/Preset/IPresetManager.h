@@ -173,8 +173,9 @@ public:
     virtual void SetPreferenceValue(const std::string& /*name*/, float /*value*/, bool /*notify*/) {}
 
     // The files a preset needs beside it (its samples): (file on disk, path stored in archives).
-    // None by default.
-    virtual void CollectAdditionalFiles(const JuceKestovaLib::PresetData& /*preset*/,
+    // The preset's references may be pointed at those stored paths: the caller packs the preset
+    // as it is afterwards. None by default.
+    virtual void CollectAdditionalFiles(JuceKestovaLib::PresetData& /*preset*/,
                                         std::vector<std::pair<std::string, std::string>>& /*files*/, int /*flag*/) const
     {
     }

@@ -4,14 +4,30 @@
 
 #include "ControllerParamsSupport.h"
 
+#include "fixtures/SampleStandInEngine.h"
+
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "support/TestSupport.h"
 #include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
+
+#include <cmath>
+#include <filesystem>
 
 namespace {
 
 using namespace ControllerParamsTest;
+using Kestova::JuceKestovaLib::PresetData;
+using Kestova::JuceKestovaLib::PresetDataId;
+using Kestova::JuceKestovaLib::SampleLoadResult;
+
+// WriteFile after making the folders above the file.
+void WriteFileMakingFolders(const std::filesystem::path& path, const std::string& content)
+{
+    std::filesystem::create_directories(path.parent_path());
+    ZephTest::WriteFile(path, content);
+}
 
 constexpr std::int32_t kDualSynth = 7;
 constexpr std::int32_t kElectricPiano = 9;
@@ -300,4 +316,211 @@ TEST_F(SamplesDeclarations, AnInstrumentThatUsesSamplesGetsAManagerAndTheProduct
     });
     OnMessageThread([&] { controller->PreloadEngine(1, 0); });
     EXPECT_EQ(controller->GetSamplesManager(1), nullptr) << "an emptied slot deletes its manager";
+}
+
+// A sound's own sample and its layered part's (kept under the part's "_Slot1_" names) both travel
+// through the preset manager's export archive, each from and to the samples folder of its own
+// instrument; the stored names of the part's values stay as they are.
+TEST_F(SamplesDeclarations, APartsSamplesTravelUnderThePartsNamesFromAndToItsInstrumentsFolder)
+{
+    ASSERT_EQ(ReadSlotActions(kDeclaration), "");
+    constexpr std::int32_t kDrums = 15;
+    WriteInstrumentActions(kDrums, "<rootnode><samplesmanager><indexer param=\"Index\"/>"
+                                   "<sample param=\"SampleA\" processor_param=\"PathA\" export-subfolder=\"Drums\"/>"
+                                   "</samplesmanager></rootnode>");
+    const std::filesystem::path machines = std::filesystem::weakly_canonical(scratch.Path()) / "machines";
+    const auto samples = [&](const std::string& machine, std::int32_t kind) {
+        return machines / machine / "Kestova" / "Samples" / Kestova::JuceKestovaLib::GetInstrumentFullName(kind);
+    };
+    const auto reference = [](const std::string& path) {
+        Kestova::JuceKestovaLib::ISamplesManager::AudioSample sample;
+        sample.SetPath(path);
+        sample.mIndexerId = 0;
+        sample.mNodeIndex = 0;
+        return sample.Save();
+    };
+    const auto referencePath = [](const PresetData& preset, const std::string& key) {
+        const auto value = preset.mStringValues.find(key);
+        return value == preset.mStringValues.end()
+                   ? std::string("<none>")
+                   : Kestova::JuceKestovaLib::ISamplesManager::AudioSample::Load(value->second).PathText();
+    };
+    WriteFileMakingFolders(samples("A", BaseController::kProductInstrumentIndex) / "Pads" / "Pad.wav", "the pad");
+    WriteFileMakingFolders(samples("A", kDrums) / "Kits" / "Kick.wav", "the kick");
+    WriteFileMakingFolders(samples("B", BaseController::kProductInstrumentIndex) / "sentinel.wav", "b");
+    WriteFileMakingFolders(samples("B", kDrums) / "sentinel.wav", "b");
+
+    PresetData sound;
+    sound.mId.mName = "Layered";
+    sound.mId.mPackName = "B";
+    sound.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+    PresetDataId part;
+    part.mName = "Kit";
+    part.mPackName = "B";
+    part.mInstrumentId = kDrums;
+    sound.mParts = {part};
+    sound.mStringValues["SampleA"] = reference("Pads/Pad.wav");
+    sound.mStringValues["_Slot1_SampleA"] = reference("Kits/Kick.wav");
+    const std::filesystem::path archive = machines / "export.zip";
+    {
+        const ZephTest::ScopedEnv machineA("ZEPH_PROGRAMDATA", (machines / "A").c_str());
+        std::vector<PresetData> presets{sound};
+        bool exported = false;
+        OnMessageThread([&] { exported = controller->mPresetManager->ExportPresets(archive.string(), presets); });
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(referencePath(presets[0], "SampleA"), "User/A/B/Pad.wav");
+        EXPECT_EQ(referencePath(presets[0], "_Slot1_SampleA"), "User/Drums/B/Kick.wav");
+    }
+    const ZephTest::ScopedEnv machineB("ZEPH_PROGRAMDATA", (machines / "B").c_str());
+    std::vector<PresetData> imported;
+    std::string error;
+    bool read = false;
+    OnMessageThread([&] { read = controller->mPresetManager->ReadExportArchive(archive.string(), imported, error); });
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(ZephTest::ReadFile(samples("B", BaseController::kProductInstrumentIndex) / "User/A/B/Pad.wav"), "the pad");
+    EXPECT_EQ(ZephTest::ReadFile(samples("B", kDrums) / "User/Drums/B/Kick.wav"), "the kick");
+    EXPECT_FALSE(std::filesystem::exists(samples("B", kDrums) / "User/A/B/Pad.wav")) << "each file in its instrument's folder";
+    EXPECT_EQ(referencePath(imported[0], "SampleA"), "User/A/B/Pad.wav");
+    EXPECT_EQ(referencePath(imported[0], "_Slot1_SampleA"), "User/Drums/B/Kick.wav");
+}
+
+namespace {
+
+// The committed stand-in instrument, installed under the name of kind 15 in the test's resources.
+constexpr std::int32_t kStandIn = 15;
+
+// The tone tests/data/samples/make-tone.py writes into tone.wav.
+std::vector<float> StandInTone()
+{
+    std::vector<float> tone(4800);
+    for (std::size_t n = 0; n < tone.size(); ++n)
+        tone[n] = static_cast<float>(0.5 * std::exp(-static_cast<double>(n) / 1200.0) *
+                                     std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / 48000.0));
+    return tone;
+}
+
+double StandInCorrelation(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0.0;
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += static_cast<double>(a[i]) * b[i];
+        aa += static_cast<double>(a[i]) * a[i];
+        bb += static_cast<double>(b[i]) * b[i];
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+} // namespace
+
+// The stand-in instrument as part 1: its sample set by path reaches the engine's path parameter,
+// and the stand-in's engine, given that parameter, plays the file. The sound saved, exported, and loaded
+// on a machine with another data folder points the part's engine at that machine's copy, which
+// plays the same.
+TEST_F(SamplesDeclarations, TheStandInsSampleSetByPathPlaysTheSameAfterExportAndImportElsewhere)
+{
+    const std::string name = Kestova::JuceKestovaLib::GetInstrumentFullName(kStandIn);
+    const std::filesystem::path data = ZEPH_SAMPLES_TEST_DATA;
+    std::filesystem::copy_file(data / "instrument.xml", scratch.Path() / (name + ".xml"));
+    std::filesystem::copy_file(data / "instrument_actions.xml", scratch.Path() / (name + "_actions.xml"));
+    const std::filesystem::path machines = std::filesystem::weakly_canonical(scratch.Path()) / "machines";
+    const auto samples = [&](const std::string& machine) { return machines / machine / "Kestova" / "Samples" / name; };
+    std::filesystem::create_directories(samples("A") / "Kits");
+    std::filesystem::copy_file(data / "tone.wav", samples("A") / "Kits" / "Tone.wav");
+    WriteFileMakingFolders(samples("B") / "sentinel.wav", "b");
+
+    const auto id = [&](const char* param) {
+        std::uint32_t index = 0;
+        EXPECT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(1, param, index)) << param;
+        return MakeParamId(1, index);
+    };
+    // The engine path parameter's text, and what the stand-in's engine plays for a note with
+    // that parameter's bytes: 6,400 frames in blocks of 64, left output.
+    const auto heard = [&] {
+        std::uint64_t count = 0;
+        const std::uint8_t* bytes = nullptr;
+        controller->GetParamValueBytes(id("SamplePath"), count, bytes);
+        const std::string value(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(bytes != nullptr ? count : 0));
+        ZephTest::FakeEngineSettings settings;
+        settings.record = false;
+        constexpr std::uint32_t kEnginePathIndex = 2;
+        ZephTest::SampleStandInEngine engine(settings, kEnginePathIndex);
+        engine.SetParameterData(kEnginePathIndex, value.data(), value.size());
+        Kestova::Processor::KestovaMIDIPacket note;
+        note.mStatus = 0x90;
+        note.mData1 = 60;
+        note.mData2 = 100;
+        engine.PushMidiEvent(&note);
+        std::vector<float> left(6400), right(6400);
+        for (std::size_t at = 0; at < left.size(); at += 64) {
+            float* outputs[] = {left.data() + at, right.data() + at};
+            Kestova::Processor::KestovaProcessData block;
+            block.mOutputs = outputs;
+            block.mOutputsNb = 2;
+            block.mFrames = 64;
+            engine.ProcessV4(&block);
+        }
+        return std::make_pair(value.substr(0, value.find('\0')), left);
+    };
+
+    ZephTest::LogCapture partLog{"process", "param", "preset"};
+    // The sound's main processor, which the part plays on.
+    ASSERT_TRUE(ProcessorDescriptors::GetInstance()->AddProcessor("x86_64-linux\\zephProcessor.dll", "Zeph", true));
+    std::vector<float> here;
+    PresetData sound;
+    {
+        const ZephTest::ScopedEnv machineA("ZEPH_PROGRAMDATA", (machines / "A").c_str());
+        OnMessageThread([&] { controller->PreloadEngine(1, kStandIn); });
+        ASSERT_EQ(controller->GetSlot(1).mInstrumentIndex, kStandIn) << partLog.All() << descriptionLog.All();
+        ASSERT_NE(controller->GetSamplesManager(1), nullptr) << descriptionLog.All();
+        EXPECT_EQ(controller->GetSamplesManager(1)->GetFactorySamplesFolder(), samples("A").string());
+        SampleLoadResult set = Kestova::JuceKestovaLib::InternalError;
+        OnMessageThread([&] {
+            set = controller->GetSamplesManager(1)->SetSample((samples("A") / "Kits" / "Tone.wav").string(), id("Sample"), true);
+        });
+        ASSERT_EQ(set, Kestova::JuceKestovaLib::Success);
+        const auto [path, left] = heard();
+        EXPECT_EQ(path, (samples("A") / "Kits" / "Tone.wav").string());
+        here = left;
+        std::vector<float> tone = StandInTone();
+        tone.resize(here.size(), 0.0f); // the sample ends, the engine plays silence after it
+        EXPECT_GT(StandInCorrelation(here, tone), 0.99);
+
+        // The sound as the preset manager records it, with the part it holds.
+        OnMessageThread([&] { sound = controller->mPresetManager->GetUndoSnapshot(); });
+        sound.mId.mName = "Toned";
+        sound.mId.mPackName = "Mine";
+        sound.mId.mInstrumentId = BaseController::kProductInstrumentIndex;
+        PresetDataId part;
+        part.mName = "Kit";
+        part.mPackName = "Mine";
+        part.mInstrumentId = kStandIn;
+        sound.mParts = {part};
+        ASSERT_EQ(sound.mStringValues.count("_Slot1_Sample"), 1u);
+        std::vector<PresetData> presets{sound};
+        bool exported = false;
+        OnMessageThread([&] { exported = controller->mPresetManager->ExportPresets((machines / "export.zip").string(), presets); });
+        ASSERT_TRUE(exported);
+    }
+
+    // Machine B: the part leaves, the archive comes in, and the sound is loaded from it.
+    const ZephTest::ScopedEnv machineB("ZEPH_PROGRAMDATA", (machines / "B").c_str());
+    OnMessageThread([&] { controller->PreloadEngine(1, 0); });
+    std::vector<PresetData> imported;
+    std::string error;
+    bool read = false;
+    OnMessageThread([&] { read = controller->mPresetManager->ReadExportArchive((machines / "export.zip").string(), imported, error); });
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(samples("B") / "User" / "Drums" / "Mine" / "Tone.wav"));
+    bool loaded = false;
+    OnMessageThread([&] { loaded = controller->mPresetManager->Load(imported[0], 0); });
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(controller->GetSamplesManager(1), nullptr);
+    EXPECT_EQ(controller->GetSamplesManager(1)->GetFactorySamplesFolder(), samples("B").string());
+    const auto [path, there] = heard();
+    EXPECT_EQ(path, (samples("B") / "User" / "Drums" / "Mine" / "Tone.wav").string());
+    EXPECT_EQ(there, here) << "the copy on machine B plays the same";
 }

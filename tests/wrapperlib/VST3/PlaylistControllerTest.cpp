@@ -338,7 +338,7 @@ class SamplesPresetManager : public PresetManager
 {
 public:
     using PresetManager::PresetManager;
-    void CollectAdditionalFiles(const PresetData& preset, std::vector<std::pair<std::string, std::string>>& files,
+    void CollectAdditionalFiles(PresetData& preset, std::vector<std::pair<std::string, std::string>>& files,
                                 int) const override
     {
         if (preset.mId.mName == "Bass") {

@@ -195,22 +195,66 @@ std::string BaseController::GetPresetSamplesFolder(std::int32_t kind)
     return GetSamplesFolder(JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(kind)));
 }
 
+namespace {
+
+// The sound's own values under their plain names (its instrument), then each part's under
+// "_Slot<n>_" (the part's instrument): every holder of sample references of one preset.
+template <typename Visit>
+void ForEachSampleHolder(const JuceKestovaLib::PresetData& preset, Visit&& visit)
+{
+    visit(preset.mId.mInstrumentId, std::string());
+    for (std::int32_t part = 1; part < kSlotCount && static_cast<std::size_t>(part) <= preset.mParts.size(); ++part) {
+        const std::int32_t kind = preset.GetPartInstrument(part);
+        if (kind > 0)
+            visit(kind, JuceKestovaLib::MakeSlotParamName(part, std::string()));
+    }
+}
+
+} // namespace
+
 void BaseController::PreparePresetSamplesForExport(JuceKestovaLib::PresetData& preset,
                                                    std::vector<JuceKestovaLib::FileToExport>& files, bool inAppExport)
 {
-    const std::int32_t kind = preset.mId.mInstrumentId;
-    ExportPresetSamples(kind, [&](const SamplesConfig& config) {
-        PrepareSamplesForExport(preset, files, config, GetPresetSamplesFolder(kind), "", inAppExport);
+    ForEachSampleHolder(preset, [&](std::int32_t kind, const std::string& prefix) {
+        ExportPresetSamples(kind, [&](const SamplesConfig& config) {
+            PrepareSamplesForExport(preset, files, config, GetPresetSamplesFolder(kind), prefix, inAppExport);
+        });
     });
 }
 
 void BaseController::PlacePresetSamplesFromArchive(JuceKestovaLib::PresetData& preset,
                                                    std::vector<JuceKestovaLib::FileToImport>& files)
 {
-    const std::int32_t kind = preset.mId.mInstrumentId;
-    ImportPresetSamples(kind, [&](const SamplesConfig& config) {
-        ImportSamplesFromArchive(preset, files, config, GetPresetSamplesFolder(kind), "");
+    // Each holder is given the entries its own references name, so that it places them under
+    // its instrument's samples folder; an entry no holder names is no sample of the preset.
+    const std::vector<JuceKestovaLib::FileToImport> entries = std::move(files);
+    std::vector<bool> named(entries.size(), false);
+    files.clear();
+    ForEachSampleHolder(preset, [&](std::int32_t kind, const std::string& prefix) {
+        ImportPresetSamples(kind, [&](const SamplesConfig& config) {
+            std::vector<JuceKestovaLib::FileToImport> own;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const std::string entryPath = NormalisePath(entries[i].mPath.generic_string());
+                for (const std::string& name : config.mSampleParams) {
+                    const auto value = preset.mStringValues.find(prefix + name);
+                    if (value == preset.mStringValues.end())
+                        continue;
+                    if (NormalisePath(ISamplesManager::AudioSample::Load(value->second).PathText()) == entryPath) {
+                        own.push_back(entries[i]);
+                        named[i] = true;
+                        break;
+                    }
+                }
+            }
+            ImportSamplesFromArchive(preset, own, config, GetPresetSamplesFolder(kind), prefix);
+            for (JuceKestovaLib::FileToImport& file : own)
+                files.push_back(std::move(file));
+        });
     });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!named[i])
+            CLog::LogMessage("preset", LOG_WARNING, "Import : the file ", entries[i].mPath.generic_string(),
+                             " is no sample of the preset, not imported");
 }
 
 } // namespace Kestova::WrapperLib

@@ -97,6 +97,14 @@ public:
     bool ExportPresets(const std::string& file, std::vector<JuceKestovaLib::PresetData>& presets) override;
     bool ReadExportArchive(const std::string& file, std::vector<JuceKestovaLib::PresetData>& presets,
                            std::string& error) override;
+    // The sample hooks every archive goes through (this export, the playlist's): the preset's
+    // sample references pointed at their places inside the archive with the files to pack
+    // (`flag` non-zero: an in-app export), and the unpacked files given their places under the
+    // samples folders with the references pointed there.
+    void CollectAdditionalFiles(JuceKestovaLib::PresetData& preset, std::vector<std::pair<std::string, std::string>>& files,
+                                int flag) const override;
+    void PlaceImportedAdditionalFiles(JuceKestovaLib::PresetData& preset, std::vector<JuceKestovaLib::FileToImport>& files,
+                                      int flag) override;
     // AddPresetsToDataBase, counting the presets whose file was written.
     std::size_t StoreImportedPresets(std::vector<JuceKestovaLib::PresetData>& presets) override;
     bool IsSoundDesignModeFilePresent() const { return mSoundDesignFilePresent; }

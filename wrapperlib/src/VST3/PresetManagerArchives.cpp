@@ -23,13 +23,26 @@ constexpr std::uintmax_t kMaxArchiveBytes = 256u * 1024u * 1024u;
 
 } // namespace
 
+void PresetManager::CollectAdditionalFiles(PresetData& preset, std::vector<std::pair<std::string, std::string>>& files,
+                                           int flag) const
+{
+    std::vector<JuceKestovaLib::FileToExport> samples;
+    mController.PreparePresetSamplesForExport(preset, samples, flag != 0);
+    for (const JuceKestovaLib::FileToExport& sample : samples)
+        files.emplace_back(sample.mSourcePath.string(), sample.mStoredPath);
+}
+
+void PresetManager::PlaceImportedAdditionalFiles(PresetData& preset, std::vector<JuceKestovaLib::FileToImport>& files, int)
+{
+    mController.PlacePresetSamplesFromArchive(preset, files);
+}
+
 bool PresetManager::ExportPresets(const std::string& file, std::vector<PresetData>& presets)
 {
     if (file.empty() || presets.empty())
         return false;
     const JuceKestovaLib::ExportCallback collect = [this](PresetData& preset,
                                                           std::vector<JuceKestovaLib::FileToExport>& files) {
-        mController.PreparePresetSamplesForExport(preset, files, false);
         std::vector<std::pair<std::string, std::string>> found;
         CollectAdditionalFiles(preset, found, 0);
         for (const auto& [source, stored] : found)
@@ -61,7 +74,6 @@ bool PresetManager::ReadExportArchive(const std::string& file, std::vector<Prese
     try {
         whole = JuceKestovaLib::Import(fs::path(file), read,
                                        [this](PresetData& preset, std::vector<JuceKestovaLib::FileToImport>& files) {
-                                           mController.PlacePresetSamplesFromArchive(preset, files);
                                            PlaceImportedAdditionalFiles(preset, files, 0);
                                        });
     } catch (const std::exception& failure) {

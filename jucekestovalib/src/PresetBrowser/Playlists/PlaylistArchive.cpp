@@ -150,18 +150,35 @@ void PlaylistController::PrepareForExport(const fs::path& folder)
     }
 }
 
-void PlaylistController::PrepareForImport(const fs::path& folder)
+bool PlaylistController::PrepareForImport(const fs::path& folder)
 {
     const fs::path xml = folder / kPlaylistFileName;
+    // One preset with its pack, read and placed before anything is written.
+    struct Pending
+    {
+        fs::path preset;
+        fs::path pack;
+        PresetData data;
+        std::vector<JuceKestovaLib::FileToImport> records;
+        XmlNode* entry = nullptr;
+        XmlAttribute* mark = nullptr;
+    };
+    std::vector<fs::path> created; // files this import made that were not there before
+    const auto undo = [&created] {
+        std::error_code ignored;
+        for (auto file = created.rbegin(); file != created.rend(); ++file)
+            fs::remove(*file, ignored);
+        created.clear();
+    };
     try {
         XmlDocument document;
         std::string text;
         XmlNode* root = xml_tools::ReadXMLFileRoot(xml.string(), document, text, false);
         if (root == nullptr) {
             LogError("gui", "[PlaylistController::PrepareForImport] Error on opening playlist XML file : " + xml.string() + "\n");
-            return;
+            return false;
         }
-        bool changed = false;
+        std::vector<Pending> pending;
         for (auto song = xml_tools::FindFirstChildNamed(root, "playlist"); song; song.Next()) {
             const std::string name = xml_tools::GetRequiredAttribute(song.node, "name");
             for (auto entry = xml_tools::FindFirstChildNamed(song.node, "preset"); entry; entry.Next()) {
@@ -169,63 +186,81 @@ void PlaylistController::PrepareForImport(const fs::path& folder)
                 if (mark == nullptr)
                     continue;
                 const std::string relative = xml_tools::GetRequiredAttribute(entry.node, "path");
-                const fs::path preset = folder / fs::u8path(name) / fs::u8path(relative);
-                if (!IsSafeTarget(fs::absolute(preset)) || !IsSafeMemberPath(name + "/" + relative)) {
-                    LogError("internal", "Preset " + preset.string() + " could not be read\n");
-                    continue;
+                Pending item;
+                item.preset = folder / fs::u8path(name) / fs::u8path(relative);
+                item.pack = item.preset.string() + ".SampleExport";
+                item.entry = entry.node;
+                item.mark = mark;
+                if (!IsSafeTarget(fs::absolute(item.preset)) || !IsSafeMemberPath(name + "/" + relative)
+                    || !PresetData::ReadPresetFile(item.preset, item.data, true, true)) {
+                    LogError("internal", "Preset " + item.preset.string() + " could not be read\n");
+                    return false;
                 }
-                PresetData data;
-                if (!PresetData::ReadPresetFile(preset, data, true, true)) {
-                    LogError("internal", "Preset " + preset.string() + " could not be read\n");
-                    continue;
+                // A preset marked with samples whose pack is missing or damaged would arrive
+                // pointing at files that are not there: the archive is refused whole.
+                std::ifstream in(item.pack, std::ios::binary);
+                if (!in) {
+                    LogError("preset", "Couldn't import additional file: " + item.pack.string() + " is missing\n");
+                    return false;
                 }
-                const fs::path packPath = preset.string() + ".SampleExport";
-                std::ifstream in(packPath, std::ios::binary);
-                if (!in)
-                    continue;
-                std::vector<JuceKestovaLib::FileToImport> records;
                 try {
-                    JuceKestovaLib::LoadFilesFromStream(in, records);
+                    JuceKestovaLib::LoadFilesFromStream(in, item.records);
                 } catch (const std::exception& exception) {
-                    LogError("preset", "Couldn't import additional file: " + packPath.string() + " (" + exception.what() + ")\n");
-                    continue;
+                    LogError("preset", "Couldn't import additional file: " + item.pack.string() + " (" + exception.what() + ")\n");
+                    return false;
                 }
-                in.close();
                 if (mPresetManager != nullptr)
-                    mPresetManager->PlaceImportedAdditionalFiles(data, records, 0);
-                for (const JuceKestovaLib::FileToImport& record : records) {
-                    // Where the manager placed it, and only there: a place it left relative, or one
-                    // reached through "..", is never written.
-                    if (!IsSafeTarget(record.mPath)) {
-                        LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
-                        continue;
-                    }
-                    const fs::path parent = record.mPath.parent_path();
-                    if (parent.empty()) {
-                        LogError("preset", "Additional file: " + record.mPath.string() + " has an empty parent directory\n");
-                        continue;
-                    }
-                    std::error_code error;
-                    fs::create_directories(parent, error);
-                    if (error || !WriteFileThroughRename(record.mPath, record.mData))
-                        LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
-                }
-                if (!PresetData::WritePresetFile(preset, data)) {
-                    LogError("internal", "Preset " + preset.string() + " could not be written\n");
-                    continue;
-                }
-                std::error_code ignored;
-                fs::remove(packPath, ignored);
-                entry.node->remove_attribute(mark);
-                changed = true;
+                    mPresetManager->PlaceImportedAdditionalFiles(item.data, item.records, 0);
+                pending.push_back(std::move(item));
             }
         }
-        if (changed && !xml_tools::WriteDocumentToFile(xml.string(), &document))
+        for (const Pending& item : pending) {
+            for (const JuceKestovaLib::FileToImport& record : item.records) {
+                // Where the manager placed it, and only there: a place it left relative, or one
+                // reached through "..", is never written.
+                if (!IsSafeTarget(record.mPath)) {
+                    LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
+                    continue;
+                }
+                const fs::path parent = record.mPath.parent_path();
+                if (parent.empty()) {
+                    LogError("preset", "Additional file: " + record.mPath.string() + " has an empty parent directory\n");
+                    continue;
+                }
+                std::error_code error;
+                const bool existed = fs::exists(fs::symlink_status(record.mPath, error));
+                fs::create_directories(parent, error);
+                if (error || !WriteFileThroughRename(record.mPath, record.mData)) {
+                    LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
+                    undo();
+                    return false;
+                }
+                if (!existed)
+                    created.push_back(record.mPath);
+            }
+        }
+        for (Pending& item : pending) {
+            if (!PresetData::WritePresetFile(item.preset, item.data)) {
+                LogError("internal", "Preset " + item.preset.string() + " could not be written\n");
+                undo();
+                return false;
+            }
+            std::error_code ignored;
+            fs::remove(item.pack, ignored);
+            item.entry->remove_attribute(item.mark);
+        }
+        if (!pending.empty() && !xml_tools::WriteDocumentToFile(xml.string(), &document)) {
             LogError("gui", " Failed to save playlist on file " + xml.string() + "\n");
+            undo();
+            return false;
+        }
     } catch (const std::exception& exception) {
         LogError("gui", "[PlaylistController::PrepareForImport] Error on parse playlist file '" + xml.string() + "' : "
                             + exception.what() + "\n");
+        undo();
+        return false;
     }
+    return true;
 }
 
 bool PlaylistController::ImportPlaylists(const std::string& archivePath)
@@ -278,8 +313,11 @@ bool PlaylistController::ImportPlaylists(const std::string& archivePath)
             }
         }
         const fs::path root = unpack / archive.filename();
-        PrepareForImport(root);
-        ImportUnpackedArchive(root, archivePath, result);
+        // Samples that cannot all be placed take the whole archive with them.
+        if (PrepareForImport(root))
+            ImportUnpackedArchive(root, archivePath, result);
+        else
+            result = false;
     } catch (const std::exception& exception) {
         LogError("playlist", "Failed to import " + archivePath + ": " + exception.what() + "\n");
         result = false;
@@ -361,12 +399,21 @@ bool PlaylistController::ExportPlaylists(const std::vector<std::int32_t>& songs,
             XmlNode* presetNode = xml_tools::AppendChildNodeWithAttributes(document, "preset", node, "name", entry.mName,
                                                                            "path", relative.generic_string());
             const std::string member = folder + "/" + song.mName + "/" + relative.generic_string();
-            builder.addFile(juce::File(juce::String::fromUTF8(file.string().c_str())), 9, juce::String::fromUTF8(member.c_str()));
-            // The preset's additional files travel in a pack beside it.
+            // The preset's additional files travel in a pack beside it, and the preset goes as
+            // the hook left it (its references pointed at the pack's paths).
             PresetData data;
             std::vector<std::pair<std::string, std::string>> files;
             if (mPresetManager != nullptr && PresetData::ReadPresetFile(file, data, false, false))
                 mPresetManager->CollectAdditionalFiles(data, files, 0);
+            if (files.empty()) {
+                builder.addFile(juce::File(juce::String::fromUTF8(file.string().c_str())), 9, juce::String::fromUTF8(member.c_str()));
+            } else {
+                std::ostringstream rewritten;
+                data.SaveToStream(rewritten);
+                const std::string bytes = rewritten.str();
+                builder.addEntry(new juce::MemoryInputStream(bytes.data(), bytes.size(), true), 9,
+                                 juce::String::fromUTF8(member.c_str()), juce::Time::getCurrentTime());
+            }
             std::vector<JuceKestovaLib::FileToImport> records;
             for (const auto& [onDisk, stored] : files) {
                 std::ifstream in(fs::u8path(onDisk), std::ios::binary);

@@ -134,8 +134,11 @@ public:
     // pack beside its preset (".SampleExport") and the entry is marked "samples".
     void PrepareForExport(const std::filesystem::path& folder);
     // After such a copy was unpacked: the packed files are written where the preset manager
-    // places them (absolute places only, never through ".."), the packs and marks go.
-    void PrepareForImport(const std::filesystem::path& folder);
+    // places them (absolute places only, never through ".."), the packs and marks go. Every
+    // pack is read and placed before anything is written; false (logged) when a marked preset
+    // or its pack cannot be read or a file cannot be written, and then the files this call
+    // made are removed again.
+    bool PrepareForImport(const std::filesystem::path& folder);
     // Adds the archive's songs after the existing ones under unused names. False when the
     // archive cannot be read, or any song, entry or archive member could not be taken in (what
     // could stays imported). Members whose path is absolute or climbs out of the archive are
