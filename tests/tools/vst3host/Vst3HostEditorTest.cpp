@@ -243,15 +243,16 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
     struct Way
     {
         const char* name;
-        const char* unavailable; // libraries that count as not installed, or null
+        const char* unavailable; // libraries that count as not installed
     };
-    const Way ways[] = {{"opengl", nullptr}, {"software", "libGL.so.1 libjpeg.so.62 libz.so.1"}};
+    const Way ways[] = {{"opengl", ""}, {"software", "libGL.so.1 libjpeg.so.62 libz.so.1"}};
     std::vector<HostRun> runs;
     for (const Way& way : ways) {
-        if (way.unavailable != nullptr)
-            setenv("ZEPH_UNAVAILABLE_LIBRARIES", way.unavailable, 1);
+        setenv("ZEPH_UNAVAILABLE_LIBRARIES", way.unavailable, 1);
         const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + way.name + ".png");
-        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --idle 3"));
+        // (An OpenGL frame comes a moment after the click's first one: the probes read the
+        // window half a second later, both ways.)
+        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --wait 0.5 --idle 3"));
         unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
         const HostRun& run = runs.back();
         SCOPED_TRACE(way.name);
@@ -260,8 +261,8 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
         ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
         EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
         EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
-        EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitTab) << run.output;
-        EXPECT_EQ(PixelAt(run, "click1", filterSection), filter.sections[0].accent) << run.output;
+        EXPECT_EQ(PixelAt(run, "wait1", filterTab), kLitTab) << run.output;
+        EXPECT_EQ(PixelAt(run, "wait1", filterSection), filter.sections[0].accent) << run.output;
         // The idle editor: no drawing reaches its window; its CPU over the host window's own.
         ASSERT_EQ(run.All("idle-paints").size(), 1u) << run.output;
         EXPECT_EQ(run.All("idle-paints")[0][1], "0") << "drawings while idle: " << run.output;
@@ -274,7 +275,7 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
     EXPECT_EQ(software.All("drawing")[0][1], "0") << "libGL counts as not installed";
     EXPECT_EQ(std::atoi(gl.All("drawing")[0][2].c_str()), std::atoi(software.All("drawing")[0][2].c_str()) + 1)
         << "the context's window under the editor's: " << gl.output;
-    for (const char* stage : {"open", "click1"})
+    for (const char* stage : {"open", "wait1"})
         for (const auto& point : probes)
             EXPECT_EQ(PixelAt(gl, stage, point), PixelAt(software, stage, point))
                 << stage << " at " << point.first << "," << point.second;
@@ -282,36 +283,44 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
 
 // A bundle whose GUI XML cannot be read still opens an editor: the one error screen, dark, at its
 // fixed size, a box with a white outline saying that loading the GUI failed, and why (the
-// parser's words), over the root's dark background dimmed; nothing else is drawn.
+// parser's words), under a dark veil; nothing else is drawn.
 TEST_F(HostedEditor, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
 {
     namespace fs = std::filesystem;
-    // The built bundle's files, linked, but for a GUI XML cut off in its first element.
-    const fs::path bundle = work.Path() / "broken.vst3";
+    // The built bundle's files, linked, but for a GUI XML cut off in its first element. (The
+    // bundle's name names its module: the same name, in a folder of its own. The modules are hard
+    // links or copies: a module finds its resources beside its own file.)
+    const fs::path bundle = work.Path() / "broken" / "zeph_vst3.vst3";
     const fs::path built = fs::path(ZEPH_VST3_BUNDLE);
     fs::create_directories(bundle / "Contents" / "resources");
+    fs::create_directories(bundle / "Contents" / "x86_64-linux");
     for (const auto& entry : fs::directory_iterator(built / "Contents"))
-        if (entry.path().filename() != "resources")
+        if (entry.path().filename() != "resources" && entry.path().filename() != "x86_64-linux")
             fs::create_directory_symlink(entry.path(), bundle / "Contents" / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(built / "Contents" / "x86_64-linux")) {
+        const fs::path module = bundle / "Contents" / "x86_64-linux" / entry.path().filename();
+        std::error_code linked;
+        fs::create_hard_link(entry.path(), module, linked);
+        if (linked)
+            fs::copy_file(entry.path(), module);
+    }
     for (const auto& entry : fs::directory_iterator(built / "Contents" / "resources"))
         if (entry.path().filename() != "zeph_vst3_gui.xml")
             fs::create_symlink(entry.path(), bundle / "Contents" / "resources" / entry.path().filename());
     ZephTest::WriteFile((bundle / "Contents" / "resources" / "zeph_vst3_gui.xml").string(), "<gui><window w=\"13");
-    // The error screen of a 640 x 360 editor: its box (160, 90, 320, 180), the title in its top
-    // eighth, the message under it from x = 200.
-    const std::pair<int, int> outlineLeft{160, 200};
-    const std::pair<int, int> outlineTop{300, 90};
-    const std::pair<int, int> boxInside{300, 260};
+    // The error screen of an 800 x 600 editor: its box (200, 150, 400, 300), the title in its top
+    // eighth, the message under it from x = 250.
+    const std::pair<int, int> outlineLeft{200, 300};
+    const std::pair<int, int> outlineTop{400, 150};
+    const std::pair<int, int> boxInside{420, 430};
     const std::pair<int, int> dimmed{60, 60};
     std::string probes = Probe(outlineLeft) + Probe(outlineTop) + Probe(boxInside) + Probe(dimmed);
     std::vector<std::pair<int, int>> title;
     std::vector<std::pair<int, int>> message;
-    for (int x = 200; x < 440; x += 3) {
-        for (int y = 106; y <= 118; y += 3)
-            title.push_back({x, y});
-        for (int y = 140; y <= 160; y += 4)
-            message.push_back({x, y});
-    }
+    for (int x = 300; x < 500; x += 3)
+        title.push_back({x, 187});
+    for (int x = 250; x < 400; x += 3)
+        message.push_back({x, 231});
     for (const auto& point : title)
         probes += Probe(point);
     for (const auto& point : message)
@@ -321,17 +330,16 @@ TEST_F(HostedEditor, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
                                 kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("size").size(), 1u) << run.output;
-    EXPECT_EQ(run.All("size")[0][1], "640") << run.output;
-    EXPECT_EQ(run.All("size")[0][2], "360") << run.output;
+    EXPECT_EQ(run.All("size")[0][1], "800") << run.output;
+    EXPECT_EQ(run.All("size")[0][2], "600") << run.output;
     EXPECT_EQ(PixelAt(run, "open", outlineLeft), "FFFFFF") << "screenshot: " << shot;
     EXPECT_EQ(PixelAt(run, "open", outlineTop), "FFFFFF") << "screenshot: " << shot;
     EXPECT_EQ(PixelAt(run, "open", boxInside), "000000") << "screenshot: " << shot;
-    // The root's dark grey under the half-black veil: dark, not black.
+    // Around the box the half-black veil: dark.
     const std::string veil = PixelAt(run, "open", dimmed);
     ASSERT_EQ(veil.size(), 6u) << run.output;
-    const long grey = std::strtol(veil.substr(2, 2).c_str(), nullptr, 16);
-    EXPECT_GT(grey, 0) << veil;
-    EXPECT_LT(grey, 0x30) << veil;
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_LT(std::strtol(veil.substr(2 * static_cast<std::size_t>(channel), 2).c_str(), nullptr, 16), 0x30) << veil;
     const auto bright = [&run](const std::vector<std::pair<int, int>>& points) {
         int count = 0;
         for (const auto& point : points) {

@@ -29,8 +29,8 @@ class ZephEditorScreen : public JuceKestovaLib::DeclarativeUI::SmartComponent,
                          public JuceKestovaLib::DeclarativeUI::IEditorBuild
 {
 public:
-    static constexpr int kErrorWidth = 640;
-    static constexpr int kErrorHeight = 360;
+    static constexpr int kErrorWidth = 800;
+    static constexpr int kErrorHeight = 600;
 
     ZephEditorScreen();
     ~ZephEditorScreen() override;
