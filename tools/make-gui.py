@@ -41,6 +41,7 @@ from makegui.pages import (
     filter_panel, functions, header, history, lfo, message_line, modulation, oscillators, page_actions,
     preset_save_popup, spread, voices,
 )
+from makegui.keys import keys_strip
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -87,6 +88,7 @@ def build(description):
     s.close_group()
     effects(s, MARGIN, y0, inner, H - y0 - MARGIN)
     mod_source_footer(s)
+    keys_strip(s)
     parts_overlays(s)
     history(s)
     browser_button(s)
@@ -122,6 +124,7 @@ def build(description):
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
+
 
 
 def main():

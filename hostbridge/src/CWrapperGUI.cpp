@@ -58,10 +58,14 @@ void CWrapperGUI::DeleteViewContainer()
 
 AAX_Result CWrapperGUI::GetViewSize(AAX_Point* size) const
 {
-    CLog::LogMessage("gui", LOG_DEBUG, "CWrapperGUI::GetViewSize");
-    HostBridge::IFakeHost* host = HostObject();
-    if (host != nullptr && size != nullptr)
-        host->GetViewSize(size->horz, size->vert);
+    try {
+        CLog::LogMessage("gui", LOG_DEBUG, "CWrapperGUI::GetViewSize");
+        HostBridge::IFakeHost* host = HostObject();
+        if (host != nullptr && size != nullptr)
+            host->GetViewSize(size->horz, size->vert);
+    } catch (const std::exception& error) {
+        CLog::LogMessage("gui", LOG_ERROR, "CWrapperGUI::GetViewSize: ", error.what());
+    }
     return AAX_SUCCESS;
 }
 

@@ -16,7 +16,6 @@
 namespace Kestova::HostBridge {
 
 constexpr const char* kPluginName = "Zeph V";            // effect, package and MIDI node names
-constexpr const char* kPluginFormat = "vst3";            // "vst3" or "vst": which host object loads the plug-in
 constexpr const char* kPluginFileBase = "zeph_vst3";     // the plug-in bundle's base name on disk
 constexpr const char* kBundleIdentifier = "com.kestova.aax.Zeph-V";
 constexpr const char* kBridgeVersion = "1.3.3";
@@ -38,5 +37,8 @@ constexpr int kInputChannelCount = 2;
 constexpr int kMaxBlockFrames = 256;
 
 constexpr const char* kMasterBypassID = "MasterBypassID";
+
+// "vst3" or "vst": which host object loads the plug-in (the module's build decides).
+const char* PluginFormat();
 
 } // namespace Kestova::HostBridge

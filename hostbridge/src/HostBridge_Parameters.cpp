@@ -1,6 +1,7 @@
 #include "hostbridge/src/HostBridge_Parameters.h"
 
 #include "hostbridge/src/HostBridgeConstants.h"
+#include "hostbridge/src/vst2/CFakeHostVST2.h"
 #include "hostbridge/src/vst3/CFakeHostVST3.h"
 
 #include <algorithm>
@@ -83,8 +84,8 @@ HostBridge_Parameters::HostBridge_Parameters()
 void HostBridge_Parameters::LoadPlugin()
 {
     ConfigureLogFromResources("fakehost", mLogUser.IsFirst());
-    const std::string format = kPluginFormat;
-    const std::string extension = format == "vst" ? "dll" : format;
+    const std::string format = PluginFormat();
+    const std::string extension = format == "vst" ? "so" : format;
     for (const std::string& line :
          {std::string("########################################"), std::string("###########   Bundle Info   ############"),
           std::string("########################################"), "## Bundle id           : " + std::string(kBundleIdentifier),
@@ -95,6 +96,8 @@ void HostBridge_Parameters::LoadPlugin()
     mPluginPath = FindPlugin(PluginCandidates());
     if (format == "vst3") {
         mFakeHost = std::make_unique<CFakeHostVST3>(this, mPluginPath);
+    } else if (format == "vst") {
+        mFakeHost = std::make_unique<CFakeHostVST2>(this, mPluginPath);
     } else {
         CLog::LogMessage("fakehost", LOG_ERROR, "Extension not well defined \n[LOG] ## VST_PLUGIN_NAME = ", kPluginName,
                          "\n[LOG] ## file_extension = ", extension);

@@ -76,7 +76,8 @@ private:
 namespace Kestova::HostBridge {
 
 // The places the plug-in is looked for, in order: the test override, the bridge's own folder,
-// ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3 (each "<folder>/zeph_vst3.vst3").
+// ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3 (each "<folder>/zeph_vst3.vst3"); for a VST 2
+// bridge ~/.vst, /usr/lib/vst and /usr/local/lib/vst, each "<folder>/zeph_vst3.so".
 std::vector<std::string> PluginCandidates();
 
 // The first candidate whose module file opens for reading; empty when none does. Misses are

@@ -22,7 +22,10 @@ std::string FolderOf(const std::string& path)
 
 std::vector<std::string> PluginCandidates()
 {
-    const std::string bundle = std::string("/") + kPluginFileBase + "." + kPluginFormat;
+    // A VST 3 plug-in is a bundle folder; a VST 2 one on Linux is the module file itself.
+    const bool vst2 = std::string(PluginFormat()) == "vst";
+    const std::string bundle = std::string("/") + kPluginFileBase + (vst2 ? ".so" : ".vst3");
+    const std::string folder = vst2 ? "vst" : "vst3";
     std::vector<std::string> candidates;
     if (const char* override = std::getenv(kPluginPathVariable); override != nullptr && *override != 0)
         candidates.emplace_back(override);
@@ -30,9 +33,9 @@ std::vector<std::string> PluginCandidates()
     if (!own.empty())
         candidates.push_back(own + bundle);
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        candidates.push_back(std::string(home) + "/.vst3" + bundle);
-    candidates.push_back("/usr/lib/vst3" + bundle);
-    candidates.push_back("/usr/local/lib/vst3" + bundle);
+        candidates.push_back(std::string(home) + "/." + folder + bundle);
+    candidates.push_back("/usr/lib/" + folder + bundle);
+    candidates.push_back("/usr/local/lib/" + folder + bundle);
     return candidates;
 }
 

@@ -220,6 +220,42 @@ struct Events
 
 static_assert(offsetof(Events, events) == 16);
 
+enum MidiEventFlags : std::int32_t
+{
+    kMidiEventRealtime = 1,
+};
+
+// The host's transport at the current block (kHostGetTime hands out a pointer to one).
+struct TimeInfo
+{
+    double samplePos;
+    double sampleRate;
+    double nanoSeconds;
+    double ppqPos;
+    double tempo;
+    double barStartPos;
+    double cycleStartPos;
+    double cycleEndPos;
+    std::int32_t timeSigNumerator;
+    std::int32_t timeSigDenominator;
+    std::int32_t smpteOffset;
+    std::int32_t smpteFrameRate;
+    std::int32_t samplesToNextClock;
+    std::int32_t flags;
+};
+
+static_assert(offsetof(TimeInfo, timeSigNumerator) == 64);
+static_assert(sizeof(TimeInfo) == 88);
+
+enum TimeInfoFlags : std::int32_t
+{
+    kTimeTransportChanged = 1 << 0,
+    kTimeTransportPlaying = 1 << 1,
+    kTimePpqValid = 1 << 9,
+    kTimeTempoValid = 1 << 10,
+    kTimeSignatureValid = 1 << 13,
+};
+
 // The module's entry: host callback -> a new effect record, or null.
 using EntryFunction = Effect* (*)(HostCallback host);
 

@@ -218,6 +218,117 @@ TEST_F(BridgeWithFixture, OutputChangesReachTheControllerOnTheHostsTimer)
     EXPECT_GT(ZephTest::Bridge::Value(loopless->Parameters(), "MasterBypassID"), -1.0);
 }
 
+// Two MIDI-made values of one parameter between two ticks of the editor's timer: the controller
+// hears of the later one, once.
+TEST_F(BridgeWithFixture, TheEditorsTimerHandsTheLaterOfTwoMidiValuesToTheController)
+{
+    instance->Idle(50.0);
+    const int sets = record->controllerSets[Fx::kCutoff];
+    instance->Process(256, {Packet(1, 0xB0, 7, 30), Packet(9, 0xB0, 7, 90)});
+    instance->Idle(0.0);
+    EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets) << "before the timer is due";
+    instance->Idle(50.0);
+    EXPECT_EQ(record->controllerSets[Fx::kCutoff], sets + 1);
+    EXPECT_NEAR(record->controllerValue[Fx::kCutoff].load(), 90.0 / 127.0, 1e-12);
+}
+
+// The editor in an X11 container: the view attaches with the X11 platform type, finds the host's
+// run loop in its frame (its fd handler and timer are served by the host's loop), reports its
+// size, and a resize request of 800 x 600 makes the container 600 high and 800 wide. Closing
+// detaches and releases the view and leaves nothing registered with the loop.
+TEST_F(BridgeWithFixture, TheEditorOpensInAnX11ContainerOnTheHostsLoop)
+{
+    const std::size_t fds = instance->WatchedFds();
+    const std::size_t timers = instance->TimerCount();
+    const int alive = record->viewsAlive;
+    RecordingContainer container;
+    AAX_Point size;
+    size.horz = 11.0f;
+    size.vert = 22.0f;
+    instance->GUI()->GetViewSize(&size);
+    EXPECT_EQ(size.horz, 11.0f) << "without a view the host's point is left as it was";
+    instance->GUI()->SetViewContainer(&container);
+    ASSERT_EQ(record->attached, 1);
+    EXPECT_STREQ(record->platformType, "X11EmbedWindowID");
+    EXPECT_TRUE(record->frameHasRunLoop);
+    EXPECT_EQ(record->viewsAlive, alive + 1);
+    EXPECT_EQ(instance->WatchedFds(), fds + 1);
+    EXPECT_EQ(instance->TimerCount(), timers + 1);
+    instance->Idle(20.0);
+    EXPECT_EQ(record->fdCalls, 1) << "the host's loop serves the view's readable fd";
+    EXPECT_GE(record->timerCalls, 1) << "and its timer";
+    instance->GUI()->GetViewSize(&size);
+    EXPECT_EQ(size.horz, 400.0f);
+    EXPECT_EQ(size.vert, 300.0f);
+
+    ASSERT_NE(record->RequestResize, nullptr);
+    EXPECT_TRUE(record->RequestResize(800, 600));
+    EXPECT_EQ(container.sizes, (std::vector<std::pair<int, int>>{{800, 600}}));
+    EXPECT_FALSE(record->RequestResize(0, 600)) << "an empty size is refused";
+    EXPECT_EQ(container.sizes.size(), 1u);
+
+    instance->GUI()->SetViewContainer(nullptr);
+    EXPECT_EQ(record->removed, 1);
+    EXPECT_EQ(record->viewsAlive, alive) << "the view was not released";
+    EXPECT_EQ(instance->WatchedFds(), fds);
+    EXPECT_EQ(instance->TimerCount(), timers);
+    const int timerCalls = record->timerCalls;
+    instance->Idle(50.0);
+    EXPECT_EQ(record->timerCalls, timerCalls) << "a closed view's timer still runs";
+
+    // Reopened: a new view, attached again.
+    instance->GUI()->SetViewContainer(&container);
+    EXPECT_EQ(record->attached, 2);
+    EXPECT_EQ(record->viewsAlive, alive + 1);
+    instance->GUI()->SetViewContainer(nullptr);
+    // An instance that ends with its editor open closes it (the module stays loaded by the first).
+    auto second = MakeInstance(ZEPH_BRIDGE_FIXTURE);
+    ASSERT_NE(second, nullptr);
+    second->GUI()->SetViewContainer(&container);
+    EXPECT_EQ(record->viewsAlive, alive + 1);
+    second.reset();
+    EXPECT_EQ(record->viewsAlive, alive) << "the instance's end left its view alive";
+}
+
+// Containers the view cannot attach to: nothing is attached, nothing stays registered or alive.
+TEST_F(BridgeWithFixture, AContainerWithoutAUsableWindowAttachesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t type;
+        void* window;
+    };
+    const Case cases[] = {
+        {"an X11 container without a window", AAX_eViewContainer_Type_X11Window, nullptr},
+        {"a window type the view does not embed in", AAX_eViewContainer_Type_HWND, reinterpret_cast<void*>(0x2a)},
+        {"the null type", AAX_eViewContainer_Type_NULL, reinterpret_cast<void*>(0x2a)},
+        {"an unknown type", 99, reinterpret_cast<void*>(0x2a)},
+    };
+    const std::size_t fds = instance->WatchedFds();
+    const int alive = record->viewsAlive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingContainer container(c.type, c.window);
+        instance->GUI()->SetViewContainer(&container);
+        EXPECT_EQ(record->attached, 0);
+        EXPECT_EQ(instance->WatchedFds(), fds);
+        instance->GUI()->SetViewContainer(nullptr);
+        EXPECT_EQ(record->viewsAlive, alive);
+    }
+    // A host without a loop: the view attaches but finds no run loop in the frame.
+    BridgeInstance::Options options;
+    options.offerRunLoop = false;
+    auto loopless = MakeInstance(ZEPH_BRIDGE_FIXTURE, options);
+    ASSERT_NE(loopless, nullptr);
+    RecordingContainer container;
+    loopless->GUI()->SetViewContainer(&container);
+    EXPECT_EQ(record->attached, 1);
+    EXPECT_FALSE(record->frameHasRunLoop);
+    loopless->GUI()->SetViewContainer(nullptr);
+    EXPECT_EQ(record->viewsAlive, alive);
+}
+
 TEST_F(BridgeWithFixture, ARenamedParameterIsReplacedWithTheDefaultStepCount)
 {
     record->renamed = true;

@@ -77,11 +77,21 @@ std::string BridgeMidiOptions(const std::vector<Message>& messages)
 }
 
 // Runs zeph-bridge-host from `folder` with the bridge looking at `bundle` first.
-HostRun RunBridgeHost(const std::filesystem::path& folder, const std::string& bundle, const std::string& arguments)
+// With `screen`, on a virtual X display of its own of that screen (the editor's pixels are read
+// back: another test's windows must not lie over its own).
+HostRun RunBridgeHost(const std::filesystem::path& folder, const std::string& bundle, const std::string& arguments,
+                      const std::string& screen = {})
 {
     HostRun run;
+    const std::string launcher =
+        screen.empty() ? "" : "xvfb-run -a -n " + std::to_string(300 + ::getpid() % 3000) + " -s " + Quote(screen) + " ";
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+#else
+    const std::string environment;
+#endif
     const std::string command = "cd " + Quote(folder.string()) + " && ZEPH_HOSTBRIDGE_PLUGIN=" + Quote(bundle) + " "
-                                + Quote(ZEPH_BRIDGE_HOST) + " " + arguments + " 2>&1";
+                                + environment + launcher + Quote(ZEPH_BRIDGE_HOST) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -158,6 +168,95 @@ TEST(BridgeWithPlugin, RendersAsJucesHostDoesAtTheSameBlocks)
     const double plainPitch = PeakFrequency(takes["velocity 127"].left, 9600);
     const double bentPitch = PeakFrequency(takes["pitch bend 7F 7F"].left, 9600);
     EXPECT_GT(bentPitch, plainPitch * 1.05) << "the bend at 1.0 did not raise the pitch";
+}
+
+// The bridge built for the VST 2 format hosts the same bundle through its VST 2 entry: the same
+// note sounds as through the VST 3 build, at the same pitch and level.
+TEST(BridgeWithPlugin, TheVst2BuildRendersThePluginAsTheVst3BuildDoes)
+{
+    ZephTest::ScratchFolder work;
+    const std::vector<Message> score = {{0.0, {0x90, 57, 110}}, {1.2, {0x80, 57, 64}}};
+    const HostRun vst3 = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " vst3.wav "
+                                                                          + std::to_string(kRate) + " 256 1.6" + BridgeMidiOptions(score));
+    ASSERT_EQ(vst3.status, 0) << vst3.output;
+    const HostRun vst2 = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_VST2_MODULE) + " vst2.wav "
+                                                                          + std::to_string(kRate) + " 256 1.6" + BridgeMidiOptions(score));
+    ASSERT_EQ(vst2.status, 0) << vst2.output;
+    const auto a = ReadWav(work / "vst3.wav");
+    const auto b = ReadWav(work / "vst2.wav");
+    ASSERT_TRUE(a.ok && b.ok);
+    ASSERT_GT(ZephTest::Sound::Rms(b.left), 1e-3) << "the VST 2 build played nothing";
+    const double levelDb = 20.0 * std::log10(ZephTest::Sound::Rms(b.left) / ZephTest::Sound::Rms(a.left));
+    EXPECT_NEAR(levelDb, 0.0, 0.5);
+    EXPECT_NEAR(PeakFrequency(b.left, 9600), PeakFrequency(a.left, 9600), 1.5);
+    // Sample for sample the same (the program 0 that the VST 2 build asks for when it opens shows
+    // in its editor, but has not changed the sound of a render without one).
+    const double difference = MaxDifference(a, b);
+    EXPECT_LT(20.0 * std::log10(std::max(difference, 1e-12)), -80.0) << "largest difference " << difference;
+}
+
+// The editor through the bridge: the container shows the plug-in's own editor at its size, pixel
+// for pixel as the test host shows it directly at the same scale; after 20 closes and reopens it
+// shows the same again, and nothing of it stays registered with the host's loop. The VST 2 build
+// shows the same editor through the VST 2 entry (it starts on program 0, the first factory sound:
+// the probes lie where no control shows the sound).
+TEST(BridgeWithPlugin, TheContainerShowsThePluginsEditorAsTheDirectHostDoes)
+{
+    ZephTest::ScratchFolder work;
+    const char* const screen = "-screen 0 1920x1200x24 +extension GLX";
+    const std::vector<std::pair<int, int>> points = {{100, 27}, {210, 27}, {400, 8}, {100, 100}, {660, 430},
+                                                      {1000, 700}, {200, 600}, {1200, 150}, {40, 820}};
+    std::string probes;
+    for (const auto& [x, y] : points)
+        probes += " --probe " + std::to_string(x) + "," + std::to_string(y);
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    const std::filesystem::path artifacts = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS;
+    std::filesystem::create_directories(artifacts);
+    const std::filesystem::path bridgedShot = artifacts / "bridge-editor.png";
+    const std::filesystem::path vst2Shot = artifacts / "bridge-vst2-editor.png";
+
+    const HostRun direct =
+        RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + probes, screen, ZephTest::Host::XServer::kPrivate);
+    ASSERT_EQ(direct.status, 0) << direct.output;
+    ASSERT_EQ(direct.All("size").size(), 1u) << direct.output;
+    const std::string width = direct.All("size")[0][1];
+    const std::string height = direct.All("size")[0][2];
+    const auto pixelOf = [](const HostRun& run, const std::string& stage, std::pair<int, int> point) {
+        for (const ZephTest::Host::Record& record : run.All("pixel"))
+            if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+                && record[3] == std::to_string(point.second))
+                return record[4];
+        return std::string("missing");
+    };
+
+    const HostRun bridged = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE,
+                                          "editor " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " --screenshot " + Quote(bridgedShot.string())
+                                              + " --reopen 20" + probes,
+                                          screen);
+    ASSERT_EQ(bridged.status, 0) << bridged.output;
+    EXPECT_EQ(bridged.All("view-size"), (std::vector<ZephTest::Host::Record>{{"view-size", width, height}})) << bridged.output;
+    EXPECT_EQ(bridged.All("window"), (std::vector<ZephTest::Host::Record>{{"window", width, height}}));
+    EXPECT_EQ(bridged.All("reopen").size(), 20u);
+    ASSERT_EQ(bridged.All("loop").size(), 1u);
+    EXPECT_NE(bridged.All("loop")[0][1], "0") << "the editor left the host's loop unused";
+    ASSERT_EQ(bridged.All("closed").size(), 1u);
+    EXPECT_EQ(bridged.All("closed")[0][1], "0") << "the closed editor left fds in the host's loop";
+    for (const auto& point : points) {
+        const std::string expected = pixelOf(direct, "open", point);
+        EXPECT_NE(expected, "missing");
+        EXPECT_EQ(pixelOf(bridged, "open", point), expected) << point.first << "," << point.second << ", " << bridgedShot;
+        EXPECT_EQ(pixelOf(bridged, "reopened", point), expected) << point.first << "," << point.second << " after 20 reopens";
+    }
+
+    const HostRun vst2 = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE,
+                                       "editor " + Quote(ZEPH_HOSTBRIDGE_VST2_MODULE) + " --screenshot " + Quote(vst2Shot.string())
+                                           + probes,
+                                       screen);
+    ASSERT_EQ(vst2.status, 0) << vst2.output;
+    EXPECT_EQ(vst2.All("view-size"), (std::vector<ZephTest::Host::Record>{{"view-size", width, height}})) << vst2.output;
+    EXPECT_EQ(vst2.All("window"), (std::vector<ZephTest::Host::Record>{{"window", width, height}}));
+    for (const auto& point : points)
+        EXPECT_EQ(pixelOf(vst2, "open", point), pixelOf(direct, "open", point)) << point.first << "," << point.second << ", " << vst2Shot;
 }
 
 // The user's MIDI learn file assigns controller 7 to the filter cutoff; the controller through the

@@ -42,15 +42,17 @@ inline const Description& Registered()
 
 // An instance whose bridge looks for the plug-in at `bundle` first; HOME points at an empty
 // folder so that no installed plug-in answers in its place.
-inline std::unique_ptr<BridgeInstance> MakeInstance(const std::string& bundle, BridgeInstance::Options options = {})
+// `registered` is the bridge module's description (the VST 3 variant's by default).
+inline std::unique_ptr<BridgeInstance> MakeInstance(const std::string& bundle, BridgeInstance::Options options = {},
+                                                    const Description& registered = Registered())
 {
     ScratchFolder home;
     ScopedEnv override("ZEPH_HOSTBRIDGE_PLUGIN", bundle.c_str());
     ScopedEnv homeEnv("HOME", home.Path().c_str());
-    if (Registered().effects.empty())
+    if (registered.effects.empty())
         return nullptr;
     std::string error;
-    auto instance = BridgeInstance::Create(Registered().effects[0], options, error);
+    auto instance = BridgeInstance::Create(registered.effects[0], options, error);
     EXPECT_NE(instance, nullptr) << error;
     return instance;
 }
@@ -75,6 +77,29 @@ inline double Value(AAX_IEffectParameters& parameters, const std::string& id)
     parameters.GetParameterNormalizedValue(id.c_str(), &value);
     return value;
 }
+
+// A view container of the host's: its type and native window as given, and every size the
+// plug-in set.
+class RecordingContainer final : public AAX_IViewContainer
+{
+public:
+    explicit RecordingContainer(std::int32_t type = AAX_eViewContainer_Type_X11Window, void* window = reinterpret_cast<void*>(0x2a))
+        : mType(type), mWindow(window)
+    {
+    }
+    std::int32_t GetType() override { return mType; }
+    void* GetPtr() override { return mWindow; }
+    AAX_Result SetViewSize(AAX_Point& size) override
+    {
+        sizes.emplace_back(static_cast<int>(size.horz), static_cast<int>(size.vert));
+        return AAX_SUCCESS;
+    }
+    std::vector<std::pair<int, int>> sizes; // width, height
+
+private:
+    std::int32_t mType;
+    void* mWindow;
+};
 
 inline MidiPacket Packet(std::uint32_t frame, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint32_t length = 3)
 {

@@ -245,6 +245,15 @@ TEST(ProductDataFiles, TheFactorySectionPresetsAreWhatTheirGeneratorWrites)
         << "run tools/make-section-presets.py and commit resources/sections";
 }
 
+// The factory demo concert is written by tools/make-demo-concert.py from the factory bank: the
+// committed archive is what it writes today (a changed factory preset makes it stale).
+TEST(ProductDataFiles, TheDemoConcertIsWhatItsGeneratorWritesFromTheFactoryBank)
+{
+    const std::string script = CommittedFile("../tools/make-demo-concert.py");
+    EXPECT_EQ(std::system(("python3 '" + script + "' --check >/dev/null 2>&1").c_str()), 0)
+        << "run tools/make-demo-concert.py and commit resources/projects";
+}
+
 TEST(ProductDataFiles, TheEditorScreenIsWhatItsGeneratorWritesFromTheDescription)
 {
     EXPECT_EQ(RunScreenGenerator("--check --description '" + CommittedFile("zeph_vst3.xml") + "' --out '"

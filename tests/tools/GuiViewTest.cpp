@@ -44,6 +44,8 @@ RunResult RunViewer(const std::string& arguments)
 }
 
 const std::string kSource = ZEPH_SOURCE_DIR;
+// The pictures the build draws (keyboard keys, joystick, ribbon thumb) are in the built bundle.
+const std::string kBundleResources = std::string(ZEPH_BINARY_DIR) + "/zeph_vst3.vst3/Contents/resources";
 const std::string kDescription = "'" + kSource + "/resources/zeph_vst3.xml'";
 
 TEST(GuiView, TheExampleBuildsWithThePluginsParametersAtTheChosenSize)
@@ -65,13 +67,13 @@ TEST(GuiView, TheExampleBuildsWithThePluginsParametersAtTheChosenSize)
 }
 
 // The product's screen builds with every name it binds found in the description (as the plug-in
-// builds it), at each size the "GUI Size" parameter offers.
+// builds it) and its pictures found, at each size the "GUI Size" parameter offers.
 TEST(GuiView, TheProductScreenBuildsStrictlyAtEverySize)
 {
     ZephTest::ScratchFolder scratch;
     const std::string out = scratch / "screen.png";
     const RunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
-                                    " --strict --all-resolutions --out '" + out + "'");
+                                    " --strict --all-resolutions --resources '" + kBundleResources + "' --out '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("error"), std::string::npos) << run.output;
     const struct

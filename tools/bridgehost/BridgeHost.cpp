@@ -1,5 +1,7 @@
 #include "BridgeHost.h"
 
+#include <poll.h>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -285,7 +287,19 @@ public:
         mStream.mBuffer = mPackets.empty() ? nullptr : mPackets.data();
         return &mStream;
     }
-    AAX_Result PostMIDIPacket(AAX_CMidiPacket*) override { return AAX_SUCCESS; }
+    AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override
+    {
+        if (packet == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
+        if (mPosted.size() < mPosted.capacity())
+            mPosted.push_back(*packet);
+        return AAX_SUCCESS;
+    }
+    std::vector<AAX_CMidiPacket> mPosted = [] {
+        std::vector<AAX_CMidiPacket> packets;
+        packets.reserve(4096);
+        return packets;
+    }();
     AAX_ITransport* GetTransport() override { return mTransport; }
     std::vector<AAX_CMidiPacket> mPackets;
 
@@ -367,6 +381,8 @@ bool BridgeInstance::Build(std::string& error)
             mNodes.push_back(std::make_unique<MidiNode>(mTransport.get(), field.type));
             if (field.type == AAX_eMIDINodeType_LocalInput)
                 mInputNode = mNodes.back().get();
+            if (field.type == AAX_eMIDINodeType_LocalOutput)
+                mOutputNode = mNodes.back().get();
             slot = mNodes.back().get();
         }
     }
@@ -402,6 +418,7 @@ void BridgeInstance::Process(std::int32_t frames, const std::vector<MidiPacket>&
             AAX_CMidiPacket p;
             p.mTimestamp = packet.frame;
             p.mLength = packet.length;
+            p.mIsImmediate = packet.immediate;
             std::memcpy(p.mData, packet.bytes, 3);
             mInputNode->mPackets.push_back(p);
         }
@@ -413,6 +430,7 @@ void BridgeInstance::Process(std::int32_t frames, const std::vector<MidiPacket>&
 
 void BridgeInstance::Idle(double elapsedMs)
 {
+    ServeFds(0);
     std::vector<std::pair<std::string, double>> posted;
     {
         std::lock_guard lock(mPostLock);
@@ -553,6 +571,54 @@ AAX_Result BridgeInstance::RemoveTimer(AAX_ITimerClient* client)
     mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(), [client](const Timer& t) { return t.client == client; }),
                   mTimers.end());
     return AAX_SUCCESS;
+}
+
+std::vector<AAX_CMidiPacket> BridgeInstance::TakeOutputPackets()
+{
+    if (mOutputNode == nullptr)
+        return {};
+    std::vector<AAX_CMidiPacket> packets(mOutputNode->mPosted.begin(), mOutputNode->mPosted.end());
+    mOutputNode->mPosted.clear();
+    return packets;
+}
+
+AAX_Result BridgeInstance::AddFdClient(AAX_IFdClient* client, int fd)
+{
+    if (client == nullptr || fd < 0)
+        return AAX_ERROR_INVALID_ARGUMENT;
+    mFdClients.emplace_back(client, fd);
+    return AAX_SUCCESS;
+}
+
+AAX_Result BridgeInstance::RemoveFdClient(AAX_IFdClient* client)
+{
+    mFdClients.erase(std::remove_if(mFdClients.begin(), mFdClients.end(),
+                                    [client](const std::pair<AAX_IFdClient*, int>& entry) { return entry.first == client; }),
+                     mFdClients.end());
+    return AAX_SUCCESS;
+}
+
+void BridgeInstance::ServeFds(int timeoutMs)
+{
+    if (mFdClients.empty()) {
+        if (timeoutMs > 0)
+            ::poll(nullptr, 0, timeoutMs);
+        return;
+    }
+    std::vector<pollfd> fds;
+    const auto watched = mFdClients;
+    for (const auto& [client, fd] : watched)
+        fds.push_back(pollfd{fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0)
+        return;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        // A handler may have removed itself or another one meanwhile.
+        const auto still = std::find(mFdClients.begin(), mFdClients.end(), watched[i]);
+        if (still != mFdClients.end())
+            watched[i].first->OnFdReadable(watched[i].second);
+    }
 }
 
 } // namespace Zeph::BridgeHost

@@ -95,6 +95,7 @@ struct MidiPacket
     std::uint32_t frame = 0;
     std::uint8_t bytes[3] = {0, 0, 0};
     std::uint32_t length = 3;
+    bool immediate = false;
 };
 
 class BridgeInstance final : public AAX_IController, public AAX_IRunLoop
@@ -143,6 +144,13 @@ public:
     std::uint32_t BypassPacket() const { return mPostedBypass.load(); }
     int TouchedNow() const { return mTouched.load(); }
     std::vector<std::pair<std::string, double>> PostedValues();
+    // The packets the plug-in posted to the MIDI output node since the last call (read between
+    // blocks).
+    std::vector<AAX_CMidiPacket> TakeOutputPackets();
+    // Waits up to `timeoutMs` for a watched file descriptor and serves the readable ones.
+    void ServeFds(int timeoutMs);
+    std::size_t WatchedFds() const { return mFdClients.size(); }
+    std::size_t TimerCount() const { return mTimers.size(); }
 
     // AAX_IController
     AAX_Result GetSampleRate(float* rate) const override;
@@ -157,6 +165,8 @@ public:
     // AAX_IRunLoop
     AAX_Result AddTimer(AAX_ITimerClient* client, std::uint32_t periodMs) override;
     AAX_Result RemoveTimer(AAX_ITimerClient* client) override;
+    AAX_Result AddFdClient(AAX_IFdClient* client, int fd) override;
+    AAX_Result RemoveFdClient(AAX_IFdClient* client) override;
 
 private:
     class Transport;
@@ -183,6 +193,8 @@ private:
     std::unique_ptr<Transport> mTransport;
     std::vector<std::unique_ptr<MidiNode>> mNodes;
     MidiNode* mInputNode = nullptr;
+    MidiNode* mOutputNode = nullptr;
+    std::vector<std::pair<AAX_IFdClient*, int>> mFdClients;
     bool mPlaying = true;
     std::int64_t mSamplePosition = 0;
     std::atomic<std::int32_t> mLatency{0};

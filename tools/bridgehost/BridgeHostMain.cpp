@@ -5,6 +5,7 @@
 //   zeph-bridge-host describe <module> [--no-descriptor]   the description calls, one record each
 //   zeph-bridge-host params <module>                        the published parameters
 //   zeph-bridge-host render <module> <out.wav> [rate] [block] [seconds] [options]
+//   zeph-bridge-host editor <module> [options]             the editor in an X11 window (BridgeHostEditor.cpp)
 //
 // render options: --note N:V:ON:OFF (channel 1, seconds), --midi B0:07:7F@S (a raw message at S
 // seconds), --param ID=X[@S] (a host update of a parameter), --bypass 0|1, --save-chunk FILE,
@@ -13,6 +14,7 @@
 // Records are tab-separated "key<TAB>value..." lines. Exit status: 0 done, 1 error, 2 bad usage.
 
 #include "BridgeHost.h"
+#include "BridgeHostEditor.h"
 
 #include "render/WavFile.h"
 
@@ -288,7 +290,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: zeph-bridge-host describe <module> [--no-descriptor]\n"
                          "       zeph-bridge-host params <module>\n"
-                         "       zeph-bridge-host render <module> <out.wav> [rate] [block] [seconds] [options]\n");
+                         "       zeph-bridge-host render <module> <out.wav> [rate] [block] [seconds] [options]\n"
+                         "       zeph-bridge-host editor <module> [--screenshot F] [--probe X,Y] [--wait S] [--reopen N]\n");
     return 2;
 }
 
@@ -311,6 +314,8 @@ int main(int argc, char** argv)
         result = Params(module);
     else if (command == "render" && argc >= 4)
         result = Render(module, argc, argv);
+    else if (command == "editor")
+        result = RunEditor(module, argc, argv);
     else
         return Usage();
     std::fflush(stdout);

@@ -5,10 +5,11 @@ arpeggiator and effects."""
 from makegui.skin import (
     AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
-    TOOLBAR_X, UNDO_X, W, HISTORY_W,
+    TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X,
 )
 from makegui.sections import effect_section_panel, function_section_panel
 from makegui.browser import info_chooser
+from makegui.keys import keys_button
 
 
 def page_tabs(s):
@@ -42,6 +43,7 @@ def header(s):
         s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
         x += MASTER_CELL
     ab_buttons(s, AB_X, 16)
+    keys_button(s, KEYS_BUTTON_X, 16)
     preset_toolbar(s, TOOLBAR_X, 16)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()

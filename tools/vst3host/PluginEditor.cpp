@@ -3,6 +3,8 @@
 #include "PluginRender.h"
 #include "XWindowAccess.h"
 
+#include "render/WavFile.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <sys/resource.h>
@@ -350,6 +352,25 @@ public:
     }
     // Every message sent has reached a processed block.
     bool Delivered() const { return mDelivered.load() == mSent; }
+    std::size_t RecordedFrames() const { return mRecordedFrames.load(); }
+
+    // Keeps the output of every block from now on, up to `seconds` (the memory is taken here, not
+    // on the audio thread). Call before Start.
+    void Record(double seconds)
+    {
+        const auto frames = static_cast<std::size_t>(seconds * mRate);
+        mRecorded[0].assign(frames, 0.0f);
+        mRecorded[1].assign(frames, 0.0f);
+        mRecordedFrames = 0;
+    }
+    // The recorded frames as a stereo WAV file; false when it cannot be written. Call after Stop.
+    bool WriteRecording(const std::string& path, std::size_t& frames, std::string& error) const
+    {
+        frames = mRecordedFrames.load();
+        const std::vector<float> left(mRecorded[0].begin(), mRecorded[0].begin() + static_cast<std::ptrdiff_t>(frames));
+        const std::vector<float> right(mRecorded[1].begin(), mRecorded[1].begin() + static_cast<std::ptrdiff_t>(frames));
+        return Demo::WriteStereoWav(path, left, right, static_cast<int>(mRate), error);
+    }
 
 private:
     struct Message
@@ -381,6 +402,13 @@ private:
             buffer.clear();
             mInstance.processBlock(buffer, midi);
             mDelivered += size1 + size2;
+            const std::size_t at = mRecordedFrames.load();
+            const std::size_t room = mRecorded[0].size() - std::min(at, mRecorded[0].size());
+            const auto take = std::min(room, static_cast<std::size_t>(mBlock));
+            for (std::size_t channel = 0; channel < 2 && take > 0; ++channel)
+                std::copy_n(buffer.getReadPointer(static_cast<int>(std::min<std::size_t>(channel, static_cast<std::size_t>(buffer.getNumChannels() - 1)))),
+                            take, mRecorded[channel].begin() + static_cast<std::ptrdiff_t>(at));
+            mRecordedFrames = at + take;
             next += std::chrono::duration_cast<Clock::duration>(period);
             std::this_thread::sleep_until(next);
         }
@@ -393,6 +421,8 @@ private:
     std::array<Message, kCapacity> mRing{};
     int mSent = 0; // message thread
     std::atomic<int> mDelivered{0};
+    std::array<std::vector<float>, 2> mRecorded; // sized by Record before the thread starts
+    std::atomic<std::size_t> mRecordedFrames{0};
     std::atomic<bool> mRunning{false};
     std::thread mThread;
 };
@@ -444,6 +474,9 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         lastAutomation = options.steps[k].kind == Step::Kind::kAutomate ? k : lastAutomation;
         sendsMidi = sendsMidi || options.steps[k].kind == Step::Kind::kMidi;
     }
+    sendsMidi = sendsMidi || !options.recordPath.empty();
+    if (!options.recordPath.empty())
+        live.Record(60.0);
     if (sendsMidi)
         live.Start();
     std::map<Step::Kind, int> counts;
@@ -501,6 +534,23 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             break;
         }
+        case Step::Kind::kPress:
+        case Step::Kind::kRelease: {
+            const bool down = step.kind == Step::Kind::kPress;
+            stage = (down ? "press" : "lift") + ordinal;
+            if (!XWindow::Button(window, 1, step.x, step.y, down, pump))
+                error = "no XTEST extension";
+            else
+                settle();
+            break;
+        }
+        case Step::Kind::kMove:
+            stage = "move" + ordinal;
+            if (!XWindow::Move(window, step.x, step.y, pump))
+                error = "no XTEST extension";
+            else
+                settle();
+            break;
         case Step::Kind::kKey:
             stage = "key" + ordinal;
             if (XWindow::Key(step.text, static_cast<XWindow::KeyAction>(step.keyAction), pump, error))
@@ -618,12 +668,23 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
         if (probe)
             PrintProbes(frame, stage.c_str(), options);
+        if (!options.recordPath.empty() && !stage.empty())
+            std::printf("recorded\t%s\t%zu\n", stage.c_str(), live.RecordedFrames());
         if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
             std::printf("error\tcannot write %s\n", step.shotPath.c_str());
             return 1;
         }
     }
     live.Stop();
+    if (!options.recordPath.empty()) {
+        std::size_t frames = 0;
+        std::string error;
+        if (!live.WriteRecording(options.recordPath, frames, error)) {
+            std::printf("error\tcannot write %s: %s\n", options.recordPath.c_str(), error.c_str());
+            return 1;
+        }
+        std::printf("record\t%s\t%zu\n", options.recordPath.c_str(), frames);
+    }
     return 0;
 }
 

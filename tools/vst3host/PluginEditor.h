@@ -18,6 +18,8 @@
 //   centroid <stage> <hz>               spectral centroid of a held note before and after the first drag
 //   midi     <stage> <bytes>            a message the audio thread gave the plug-in (hex); its
 //                                       probes read the window 150 ms after it
+//   record   <path> <frames>            the live output written at the end (--record)
+//   recorded <stage> <frames>           with --record: the frames recorded when a step ended
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
@@ -70,6 +72,9 @@ struct EditorOptions
             kShot,       // the window's pixels now, into `shotPath`
             kScreenShot, // the screen's pixels now, into `shotPath`
             kLevel,      // the level of a note struck at `velocity`, rendered now
+            kPress,      // the left button pressed at (x, y) and held
+            kRelease,    // the left button released at (x, y) ("--lift")
+            kMove,       // the pointer moved to (x, y), a held button still held
         };
         Kind kind = Kind::kClick;
         int x = 0;
@@ -86,6 +91,9 @@ struct EditorOptions
     };
     std::vector<Step> steps;
     std::string dragTitle; // the parameter the drags should move (for the records)
+    // The live audio thread plays from the first step to the last and its output (at most a
+    // minute) is written here as a stereo WAV file at the end.
+    std::string recordPath;
     double changeTimeoutSeconds = 3.0; // how long a step waits for the window to change
     int reopen = 0;
     double idleSeconds = 0.0;

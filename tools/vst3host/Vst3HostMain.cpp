@@ -168,6 +168,9 @@ int Usage()
                  "  --screen-shot FILE      the screen's pixels now (menus over the editor too), as PNG; its\n"
                  "                          probes read screen pixels\n"
                  "  --level VELOCITY        render a C4 struck at VELOCITY now and print its level\n"
+                 "  --press X,Y / --lift X,Y  the left button pressed and held, released (anywhere)\n"
+                 "  --move X,Y              the pointer moved there (a held button stays held)\n"
+                 "  --record FILE           play live from the first step to the last; its output as WAV\n"
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
                  "  --reopen N              close and reopen the editor N times\n"
@@ -315,6 +318,17 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             else if (value[static_cast<std::size_t>(used)] != 0)
                 return false;
             options.steps.push_back(step);
+        } else if (arg == "--press" || arg == "--lift" || arg == "--move") {
+            EditorOptions::Step step;
+            step.kind = arg == "--press"     ? EditorOptions::Step::Kind::kPress
+                        : arg == "--lift"    ? EditorOptions::Step::Kind::kRelease
+                                             : EditorOptions::Step::Kind::kMove;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%d,%d%n", &step.x, &step.y, &used) != 2 || value[static_cast<std::size_t>(used)] != 0)
+                return false;
+            options.steps.push_back(step);
+        } else if (arg == "--record") {
+            options.recordPath = value;
         } else if (arg == "--automate") {
             const auto equals = value.rfind('=');
             if (equals == std::string::npos)

@@ -140,6 +140,54 @@ bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const
     return true;
 }
 
+bool Button(unsigned long window, int button, int x, int y, bool down, const std::function<void()>& pump)
+{
+    if (window == 0 || !HasXTest())
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
+        return false;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(gDisplay, XScreenNumberOfScreen(attributes.screen), rootX, rootY, CurrentTime);
+    XFlush(gDisplay);
+    pump();
+    XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XFlush(gDisplay);
+    pump();
+    return true;
+}
+
+bool Move(unsigned long window, int x, int y, const std::function<void()>& pump)
+{
+    if (window == 0 || !HasXTest())
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
+        return false;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
+    Window root = 0;
+    int fromX = 0;
+    int fromY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned mask = 0;
+    XQueryPointer(gDisplay, attributes.root, &root, &child, &fromX, &fromY, &windowX, &windowY, &mask);
+    const int screen = XScreenNumberOfScreen(attributes.screen);
+    for (int step = 1; step <= kDragSteps; ++step) {
+        XTestFakeMotionEvent(gDisplay, screen, fromX + (rootX - fromX) * step / kDragSteps,
+                             fromY + (rootY - fromY) * step / kDragSteps, CurrentTime);
+        XFlush(gDisplay);
+        pump();
+    }
+    return true;
+}
+
 namespace {
 
 void SendKey(unsigned keycode, bool down, const std::function<void()>& pump)

@@ -31,6 +31,12 @@ bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()
 // (none when both are 0) and releases. False when the XTEST extension is missing.
 bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const std::function<void()>& pump);
 
+// Moves the pointer to window pixel (x, y), then presses (`down`) or releases `button` there only:
+// a press held over several steps, its release anywhere. False when the XTEST extension is missing.
+bool Button(unsigned long window, int button, int x, int y, bool down, const std::function<void()>& pump);
+// Moves the pointer to window pixel (x, y) in steps from where it is (a held button stays held).
+bool Move(unsigned long window, int x, int y, const std::function<void()>& pump);
+
 enum class KeyAction
 {
     kTap,  // press, then release

@@ -16,6 +16,14 @@ public:
     virtual void OnHostTimer() = 0;
 };
 
+// Called by the host's run loop when a file descriptor it watches for the client is readable.
+class AAX_IFdClient
+{
+public:
+    virtual ~AAX_IFdClient() = default;
+    virtual void OnFdReadable(int fd) = 0;
+};
+
 class AAX_IRunLoop
 {
 public:
@@ -23,6 +31,11 @@ public:
     virtual AAX_Result AddTimer(AAX_ITimerClient* client, std::uint32_t periodMs) = 0;
     // After it returns the client is not called again.
     virtual AAX_Result RemoveTimer(AAX_ITimerClient* client) = 0;
+    // Linux hosts: the loop also watches file descriptors (an X11 editor's display connection).
+    // A loop that cannot answers AAX_ERROR_NOT_SUPPORTED.
+    virtual AAX_Result AddFdClient(AAX_IFdClient*, int) { return AAX_ERROR_NOT_SUPPORTED; }
+    // Every fd of the client; after it returns the client is not called again.
+    virtual AAX_Result RemoveFdClient(AAX_IFdClient*) { return AAX_ERROR_NOT_SUPPORTED; }
 };
 
 class AAX_IController

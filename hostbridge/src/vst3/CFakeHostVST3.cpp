@@ -92,6 +92,7 @@ CFakeHostVST3::CFakeHostVST3(HostBridge_Parameters* parameters, const std::strin
 CFakeHostVST3::~CFakeHostVST3()
 {
     CLog::LogMessage("fakehost", LOG_INFO, BRIDGE_LOCATION("CFakeHostVST3::~CFakeHostVST3", ""));
+    CloseEditor();
     mVst3Loader.reset();
     if (mFactory != nullptr)
         mFactory->release();
@@ -115,6 +116,8 @@ void CFakeHostVST3::Setup()
 void CFakeHostVST3::Quit()
 {
     CLog::LogMessage("fakehost", LOG_INFO, BRIDGE_LOCATION("CFakeHostVST3::Quit", ""));
+    // The view belongs to the controller: it goes before the controller does.
+    CloseEditor();
     mVst3Loader.reset();
 }
 
@@ -224,15 +227,100 @@ void CFakeHostVST3::SetControllerParameter(std::int32_t index, double value)
     mVst3Loader->Controller()->setParamNormalized(id, value);
 }
 
-void CFakeHostVST3::CloseEditor() {}
+const char* CFakeHostVST3::PlatformTypeOf(std::int32_t containerType)
+{
+    switch (containerType) {
+    case AAX_eViewContainer_Type_HWND:
+        return kPlatformTypeHWND;
+    case AAX_eViewContainer_Type_NSView:
+        return kPlatformTypeNSView;
+    case AAX_eViewContainer_Type_UIView:
+        return kPlatformTypeHIView;
+    case AAX_eViewContainer_Type_X11Window:
+        return kPlatformTypeX11EmbedWindowID;
+    default:
+        return nullptr;
+    }
+}
+
+void CFakeHostVST3::CloseEditor()
+{
+    if (mView == nullptr)
+        return;
+    // The view leaves the window while the host's loop still runs it, then lets go of the frame.
+    if (mPlugFrame != nullptr)
+        mView->removed();
+    mView->setFrame(nullptr);
+    const uint32 ret = mView->release();
+    mView = nullptr;
+    if (mPlugFrame != nullptr) {
+        mPlugFrame->Detach();
+        mPlugFrame->release();
+        mPlugFrame = nullptr;
+    }
+    AssertCheck(ret == 0, "ret == 0", __FILE__, __LINE__, "fakehost", " mView not released");
+}
 
 void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
 {
-    CLog::LogMessage("gui", LOG_ERROR, "CFakeHostVST3::CreateGUI: this bridge build shows no editor (container type ",
-                     container != nullptr ? container->GetType() : -1, ")");
+    if (container == nullptr)
+        return;
+    const std::int32_t type = container->GetType();
+    const char* platformType = PlatformTypeOf(type);
+    if (type == AAX_eViewContainer_Type_NULL) {
+        CLog::LogMessage("gui", LOG_ERROR, LocationLine(__FILE__, __LINE__, "CFakeHostVST3::CreateGUI", "no native window type"));
+    } else if (platformType == nullptr) {
+        CLog::LogMessage("fakehost", LOG_ERROR,
+                         BRIDGE_LOCATION("CFakeHostVST3::CreateGUI", " unknown view container type " + std::to_string(type)));
+    } else {
+        CLog::LogMessage("gui", LOG_DEBUG, LocationLine(__FILE__, __LINE__, "CFakeHostVST3::CreateGUI", platformType));
+        if (type == AAX_eViewContainer_Type_UIView)
+            CLog::LogMessage("fakehost", LOG_ERROR, BRIDGE_LOCATION("CFakeHostVST3::CreateGUI", " HIView containers are deprecated"));
+    }
+    if (mView == nullptr && mVst3Loader != nullptr && mVst3Loader->Controller() != nullptr)
+        mView = mVst3Loader->Controller()->createView(Vst::ViewType::kEditor);
+    void* window = container->GetPtr();
+    if (mView == nullptr || window == nullptr || platformType == nullptr) {
+        CLog::LogMessage("gui", LOG_ERROR, "Standard View not created by Controller");
+        return;
+    }
+    // A container given again while the view is attached: the view leaves the old one first.
+    if (mPlugFrame != nullptr) {
+        mView->removed();
+        mView->setFrame(nullptr);
+        mPlugFrame->Detach();
+        mPlugFrame->release();
+        mPlugFrame = nullptr;
+    }
+    if (mView->isPlatformTypeSupported(platformType) != kResultTrue) {
+        CLog::LogMessage("gui", LOG_ERROR, "The plug-in's view does not support the platform type ", platformType);
+        return;
+    }
+    AAX_IController* controller = mParameters != nullptr ? mParameters->Controller() : nullptr;
+    auto* frame = new CPlugFrame(container, controller != nullptr ? controller->GetRunLoop() : nullptr);
+    // The frame comes first, as VST 3 hosts give it: the view finds the host's run loop in it
+    // while it attaches.
+    mView->setFrame(frame);
+    if (mView->attached(window, platformType) != kResultOk) {
+        CLog::LogMessage("gui", LOG_ERROR, "The plug-in's view did not attach to the host's window");
+        mView->setFrame(nullptr);
+        frame->Detach();
+        frame->release();
+        return;
+    }
+    mPlugFrame = frame;
 }
 
-void CFakeHostVST3::GetViewSize(float&, float&) {}
+void CFakeHostVST3::GetViewSize(float& width, float& height)
+{
+    if (mView == nullptr)
+        return;
+    ViewRect rect;
+    if (mView->getSize(&rect) != kResultOk)
+        return;
+    width = static_cast<float>(rect.right - rect.left);
+    height = static_cast<float>(rect.bottom - rect.top);
+}
 
 void CFakeHostVST3::TimerWakeup()
 {

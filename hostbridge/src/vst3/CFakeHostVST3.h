@@ -6,11 +6,13 @@
 // longer than the plug-in's set-up are played as several sub-blocks.
 
 #include "hostbridge/src/IFakeHost.h"
+#include "hostbridge/src/vst3/CPlugFrame.h"
 #include "hostbridge/src/vst3/ChangeRing.h"
 #include "hostbridge/src/vst3/CVST3Loader.h"
 #include "hostbridge/src/vst3/Vst3Module.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 
 #include <memory>
 #include <string>
@@ -46,6 +48,8 @@ public:
     bool SetMonoInputLayout(std::int32_t layout) override;
 
     CVST3Loader* Loader() const { return mVst3Loader.get(); }
+    // The platform type a view is attached with for a container type; null for none.
+    static const char* PlatformTypeOf(std::int32_t containerType);
 
 private:
     void FillProcessContext(HostBridge_AlgorithmContext& context, std::int64_t sampleOffset);
@@ -60,6 +64,10 @@ private:
     std::unique_ptr<CVST3Loader> mVst3Loader;
     // Values the MIDI produced, on their way from the audio thread to the editor side.
     ChangeRing mGuiChanges;
+    // The plug-in's editor view (one reference) from the first CreateGUI to CloseEditor, and the
+    // frame of its current attachment.
+    Steinberg::IPlugView* mView = nullptr;
+    CPlugFrame* mPlugFrame = nullptr;
 };
 
 } // namespace Kestova::HostBridge

@@ -1,7 +1,9 @@
 // The ".info" side file that keeps a factory preset's favourite mark outside its (possibly
-// read-only) file, under <root>/FactoryEdit/<instrument>/Factory/<pack>/<name>.info.
+// read-only) file, under <root>/FactoryEdit/<instrument>/Factory/<pack>/<name>.info (for a preset
+// of a registered read-only factory folder, <root> is the user's preset root).
 
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Preset/PresetRootFolder.h"
 
 #include "basictools/log/Log.h"
 
@@ -50,10 +52,14 @@ fs::path GetPresetInfoFilePath(const fs::path& presetFile)
     const fs::path d1 = presetFile.parent_path();
     const fs::path d2 = d1.parent_path();
     const fs::path d3 = d2.parent_path();
-    const fs::path root = d3.parent_path();
+    fs::path root = d3.parent_path();
     if (!presetFile.has_filename() || !d1.has_filename() || !d2.has_filename() || !d3.has_filename() ||
         !root.has_filename())
         return {};
+    // A factory preset read from the bundle keeps its mark under the user's root: the bundle may
+    // not be writable, and a copied bundle finds the same marks.
+    if (const std::string userRoot = GetUserRootOfFactoryFolder(root.string()); !userRoot.empty())
+        root = userRoot;
     return root / "FactoryEdit" / d3.filename() / d2.filename() / d1.filename() /
            (presetFile.filename().string() + ".info");
 }

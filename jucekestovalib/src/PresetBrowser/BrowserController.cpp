@@ -21,8 +21,12 @@ constexpr std::int64_t kUpdateClaimLifetimeSeconds = 120;
 
 void PresetBrowserController::StartTimer(int timerId, int periodMs)
 {
-    if (timerId >= 0 && timerId < 3)
-        mTimerPeriods[timerId] = periodMs;
+    if (timerId < 0 || timerId >= 3)
+        return;
+    const bool changed = mTimerPeriods[timerId] != periodMs;
+    mTimerPeriods[timerId] = periodMs;
+    if (changed)
+        OnTimerPeriodChanged(timerId, periodMs);
 }
 
 void PresetBrowserController::StopTimer(int timerId)
@@ -33,6 +37,14 @@ void PresetBrowserController::StopTimer(int timerId)
 int PresetBrowserController::GetTimerPeriod(int timerId) const
 {
     return timerId >= 0 && timerId < 3 ? mTimerPeriods[timerId] : 0;
+}
+
+void PresetBrowserController::RememberUpdateCounter()
+{
+    std::string counter;
+    std::uint64_t stamp = 0;
+    if (mModel.GetStatus("UpdateCounter", counter, stamp) == SQLITE_OK)
+        mLastUpdateCounter = counter;
 }
 
 void PresetBrowserController::InitFilters(bool background)
@@ -49,6 +61,7 @@ void PresetBrowserController::InitFilters(bool background)
         StartTimer(kWatchTimer, kWatchPeriodMs);
     } else if (!background) {
         populateDatabase(true);
+        RememberUpdateCounter();
     } else {
         mBackgroundResultPending = StartBackgroundPass();
         StartTimer(kWatchTimer, kWatchWhilePassRunsMs);
@@ -79,6 +92,8 @@ void PresetBrowserController::RefreshResults(bool runQuery, bool)
     if (runQuery)
         filterPresetList(mRequest);
     // Selecting the current preset's row belongs to the browser view.
+    if (runQuery && mResultsChangedHandler)
+        mResultsChangedHandler();
     mRefreshing = false;
 }
 
@@ -96,6 +111,8 @@ void PresetBrowserController::timerCallback(int timerId)
         if (mBackgroundResultPending && !IsBackgroundPassRunning()) {
             mBackgroundResultPending = false;
             WaitForBackgroundPass();
+            // The pass's own changes are taken up here: the counter it moved is not news.
+            RememberUpdateCounter();
             UpdateSmartFilledControllers(false);
             RefreshResults(true, true);
             mState->mPresetsChanged = false;

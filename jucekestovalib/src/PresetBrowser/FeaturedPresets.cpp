@@ -27,9 +27,15 @@ XmlNode* FirstElement(XmlDocument& document)
 
 bool PresetBrowserController::ImportFeaturedPresets()
 {
-    const std::string root = NormalizePresetPath(fs::path(mModel.GetDatabasePath()).parent_path().string());
-    const std::string file =
+    std::string root = NormalizePresetPath(GetPresetRoot());
+    std::string file =
         (fs::path(root) / GetInstrumentFullName(static_cast<unsigned>(mInstrument)) / "presets.featured.xml").string();
+    std::error_code missing;
+    // The shipped list lies with the factory presets, unless the user's root has one of its own.
+    if (!mFactoryFolder.empty() && !fs::exists(file, missing)) {
+        root = mFactoryFolder;
+        file = (fs::path(root) / GetInstrumentFullName(static_cast<unsigned>(mInstrument)) / "presets.featured.xml").string();
+    }
     XmlDocument document;
     std::string text;
     std::vector<std::string> paths;

@@ -409,9 +409,13 @@ void PresetBrowserController::QueryInstrumentNamesOfPreset(TextList& names, cons
 
 std::string PresetBrowserController::GetDefaultPresetPath() const
 {
-    // The preset root holds the database file.
-    const std::string root = std::filesystem::path(mModel.GetDatabasePath()).parent_path().string();
-    return root + "/" + GetInstrumentFullName(static_cast<unsigned>(mInstrument)) + "/Factory/" + "Factory/Default";
+    const std::string relative = "/" + GetInstrumentFullName(static_cast<unsigned>(mInstrument)) + "/Factory/Factory/Default";
+    const std::string root = GetPresetRoot();
+    std::error_code error;
+    // The factory default lies in the read-only factory folder unless the user's root has its own.
+    if (!mFactoryFolder.empty() && !std::filesystem::exists(root + relative, error))
+        return mFactoryFolder + relative;
+    return root + relative;
 }
 
 std::int32_t PresetBrowserController::FindCurrentPresetRow(const PresetBrowserModel& model, std::int32_t hintRow) const

@@ -96,6 +96,8 @@ bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)
             PresetBrowserController worker(mModel.GetDatabasePath(), mInstrumentNames, mInstrument, mResourcesFolder,
                                            mState);
             worker.mIsBackgroundWorker = true;
+            worker.mPresetRoot = mPresetRoot;
+            worker.mFactoryFolder = mFactoryFolder;
             // Claimed here, not on the caller's thread: the write may wait for another writer.
             worker.mModel.SetStatus("DBUpdate", "1");
             worker.populateDatabase(!waitForRefresh);

@@ -210,7 +210,8 @@ public:
     // first filter.
     void InitFilters(bool background);
     // Timer 0: the database watch; 1 and 2 are the deferred row load and the playlist import.
-    // The timers belong to the editor side, which calls this at the period GetTimerPeriod names.
+    // The side that owns the message loop runs the timers (OnTimerPeriodChanged) and calls this
+    // at the period GetTimerPeriod names.
     void timerCallback(int timerId);
     // 0 while the timer is stopped.
     int GetTimerPeriod(int timerId) const;
@@ -331,8 +332,21 @@ public:
     // The pack's presets of `instrument` (every instrument for the host's 60) and the pack's own
     // empty folders; nothing outside the preset root.
     void DeletePack(const std::string& packName, std::int32_t instrument);
-    // The folder that holds the database: the preset root.
+    // The user's preset root: the folder given by SetPresetRoot, else the one that holds the
+    // database.
     std::string GetPresetRoot() const;
+    void SetPresetRoot(const std::string& root) { mPresetRoot = root; }
+    // A read-only folder of factory presets (the bundle's) scanned beside the preset root; a
+    // preset of it whose place under the preset root holds a file is left to that file.
+    void SetFactoryFolder(const std::string& folder) { mFactoryFolder = folder; }
+    const std::string& GetFactoryFolder() const { return mFactoryFolder; }
+    // Rows of factory presets that point into another copy of the factory folder (a bundle
+    // copied or moved) are pointed at this one's file, or dropped when it has a row already.
+    void RepointFactoryRows();
+    // Why the browser works without its database file (it is then indexed into a stand-in),
+    // empty when all is well; the browser's header shows it.
+    const std::string& GetDatabaseNotice() const { return mDatabaseNotice; }
+    void SetDatabaseNotice(const std::string& notice) { mDatabaseNotice = notice; }
 
     // ---- Selection, list modes and stepping --------------------------------------------------------
     void ResetFilters(bool refresh);
@@ -370,6 +384,9 @@ public:
     // Told the answer of every load handed to the loader, before a prepared load is applied (the
     // preset toolbar tells the user of a failed one); none by default.
     void SetLoadResultHandler(std::function<void(int)> handler) { mLoadResultHandler = std::move(handler); }
+    // Told after every filter run of RefreshResults (the browser view shows the new rows); none
+    // by default.
+    void SetResultsChangedHandler(std::function<void()> handler) { mResultsChangedHandler = std::move(handler); }
 
     // ---- What the result list and its header tell the controller (ResultListListeners.cpp) --------
     // Sort kinds: 1 name, 2 subtype, 3 sound designer, 4 instrument, 5 pack, 6 featured order.
@@ -427,6 +444,9 @@ protected:
     virtual void OnCurrentPresetFavorite(bool /*favorite*/) {}
     // A result row is about to load: a playlist entry is no longer the current sound.
     virtual void OnResultRowChosen() {}
+    // A timer was started (period in ms) or stopped (0): a side with a message loop runs it and
+    // calls timerCallback; without one the periods are only kept.
+    virtual void OnTimerPeriodChanged(int /*timerId*/, int /*periodMs*/) {}
 
 private:
     void MoveTreeSelection(std::int32_t delta);
@@ -457,6 +477,8 @@ private:
     void ComputeAvailableValues(const FilterConditions& conditions, const SqlText& wholeCondition,
                                 const std::string& joins);
     void StartTimer(int timerId, int periodMs);
+    // The stored "UpdateCounter" becomes the one last seen.
+    void RememberUpdateCounter();
     void StopTimer(int timerId);
 
     std::shared_ptr<PresetIndexState> mState;
@@ -464,6 +486,9 @@ private:
     std::vector<std::string> mInstrumentNames;
     std::int32_t mInstrument;
     std::string mResourcesFolder;
+    std::string mPresetRoot;
+    std::string mFactoryFolder;
+    std::string mDatabaseNotice;
     std::thread mBackgroundPass;
     bool mIsBackgroundWorker = false;
 
@@ -488,6 +513,7 @@ private:
     PresetLoader* mLoader = nullptr;
     int mLastLoadResult = -1;
     std::function<void(int)> mLoadResultHandler;
+    std::function<void()> mResultsChangedHandler;
 
     ExploreNode mRootNode;
     ExploreNode* mCurrentNode = nullptr;

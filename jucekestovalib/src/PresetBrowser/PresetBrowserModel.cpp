@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <set>
 #include <chrono>
 
 namespace Kestova::JuceKestovaLib {
@@ -55,7 +56,38 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
         }
     }
     CreateTablesIfNeeded();
+    // A newer layout belongs to another program and is used as it is.
+    if (mDatabase.IsLoaded() && version <= kPresetDatabaseVersion) {
+        const std::string missing = FindMissingSchemaPart();
+        if (!missing.empty()) {
+            // Rows that lost their table (or a column) cannot be trusted: the whole file is made
+            // anew and indexed again from the preset files, which hold every preset's data.
+            CLog::LogMessage("database", LOG_ERROR, "The preset database ", databasePath, " lacks ", missing,
+                             ": it is made anew from the preset files");
+            if (mDatabase.ReCreateDatabase()) {
+                mDatabase.SetBusyTimeout(1000);
+                CreateTables();
+            }
+        }
+    }
     AddInstruments(instrumentNames, true);
+}
+
+std::string PresetBrowserModel::FindMissingSchemaPart()
+{
+    for (const TableSchema& table : PresetDatabaseSchema()) {
+        std::set<std::string> columns;
+        const int result =
+            mDatabase.execute("SELECT name FROM pragma_table_info(?)", {table.mName}, &CollectTextSet, &columns);
+        if (result != SQLITE_OK)
+            return {}; // the check could not run (a lock): nothing is discarded on a guess
+        if (columns.empty())
+            return "the table " + table.mName;
+        for (const auto& column : table.mColumns)
+            if (columns.count(column.first) == 0)
+                return "the column " + table.mName + "." + column.first;
+    }
+    return {};
 }
 
 void PresetBrowserModel::CreateTablesIfNeeded()

@@ -41,6 +41,9 @@ public:
 
     void CreateTablesIfNeeded();
     void CreateTables();
+    // The first table or column of the schema the file lacks ("the table Tags"), empty when the
+    // file has them all or the check could not run.
+    std::string FindMissingSchemaPart();
     void AddInstruments(const std::vector<std::string>& instrumentNames, bool remember);
     void SetCurrentPreset(const PresetDataId& identity, const std::string& filePath, std::int32_t row);
 

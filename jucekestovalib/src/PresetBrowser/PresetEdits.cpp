@@ -70,6 +70,8 @@ bool LiesInside(const fs::path& root, const fs::path& path)
 
 std::string PresetBrowserController::GetPresetRoot() const
 {
+    if (!mPresetRoot.empty())
+        return mPresetRoot;
     return fs::path(mModel.GetDatabasePath()).parent_path().string();
 }
 
@@ -226,7 +228,10 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool favorite)
         return false;
     const std::string path = GetPresetFilePath(key);
     PresetData preset;
-    if (path.empty() || !LiesInside(GetPresetRoot(), path) || !PresetData::ReadPresetFile(path, preset, false, false)) {
+    // A preset of the read-only factory folder is marked in its side file under the user's root.
+    const bool inFactoryFolder = !path.empty() && !mFactoryFolder.empty() && LiesInside(mFactoryFolder, path);
+    if (path.empty() || !(LiesInside(GetPresetRoot(), path) || inFactoryFolder) ||
+        !PresetData::ReadPresetFile(path, preset, false, false) || (inFactoryFolder && !preset.mId.mIsFactory)) {
         CLog::LogMessage("preset", LOG_ERROR, "[PresetBrowserController::SetFavorite] Cannot read preset ", path);
         return false;
     }

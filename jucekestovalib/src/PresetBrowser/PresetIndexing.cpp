@@ -109,28 +109,48 @@ void PresetBrowserController::populateDatabase(bool noWait)
 {
     if (!StopRequested()) {
         try {
+            RepointFactoryRows();
             CheckDatabaseAgainstDisk();
             const std::string& databasePath = mModel.GetDatabasePath();
             if (databasePath.empty()) {
                 // Nothing to mirror; the status rows are still released below.
                 CLog::LogMessage("database", LOG_ERROR, "populateDatabase without a database path");
             } else {
-                const fs::path root = fs::path(databasePath).parent_path();
+                const fs::path root = GetPresetRoot();
                 RegisterAllVariations();
                 ExistingRows existing = ReadExistingRows();
 
                 // Every folder is listed first, so that progress has its total from the start.
-                const fs::path ownFolder = root / GetInstrumentFullName(static_cast<unsigned>(mInstrument));
+                const std::string ownName = GetInstrumentFullName(static_cast<unsigned>(mInstrument));
                 std::vector<std::vector<FoundFile>> scans;
-                std::error_code error;
-                if (fs::is_directory(ownFolder, error))
-                    scans.push_back(CollectPresetFiles(NormalizePresetPath(ownFolder.string()), {}));
-                for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
-                    if (StopRequested())
-                        break;
-                    if (entry.path() != ownFolder && entry.is_directory())
-                        scans.push_back(CollectPresetFiles(NormalizePresetPath(entry.path().string()), {}));
-                }
+                std::size_t firstFactoryScan = 0;
+                auto scanRoot = [&](const fs::path& top, bool factory) {
+                    std::error_code error;
+                    if (top.empty() || !fs::is_directory(top, error))
+                        return;
+                    const fs::path ownFolder = top / ownName;
+                    if (fs::is_directory(ownFolder, error))
+                        scans.push_back(CollectPresetFiles(NormalizePresetPath(ownFolder.string()), {}));
+                    for (const fs::directory_entry& entry : fs::directory_iterator(top, error)) {
+                        if (StopRequested())
+                            break;
+                        if (entry.path() != ownFolder && entry.is_directory())
+                            scans.push_back(CollectPresetFiles(NormalizePresetPath(entry.path().string()), {}));
+                    }
+                    if (!factory)
+                        return;
+                    // A preset the user's root holds at the same place takes this one's row.
+                    const std::string prefix = NormalizePresetPath(top.string()) + "/";
+                    for (std::size_t i = firstFactoryScan; i < scans.size(); ++i)
+                        std::erase_if(scans[i], [&](const FoundFile& file) {
+                            std::error_code missing;
+                            return file.mPath.compare(0, prefix.size(), prefix) == 0 &&
+                                   fs::exists(root / file.mPath.substr(prefix.size()), missing);
+                        });
+                };
+                scanRoot(root, false);
+                firstFactoryScan = scans.size();
+                scanRoot(mFactoryFolder, true);
                 for (auto& files : scans) {
                     if (StopRequested())
                         break;
@@ -149,8 +169,9 @@ void PresetBrowserController::populateDatabase(bool noWait)
             CLog::LogMessage("database", LOG_ERROR, "Error during populateDatabase");
         }
     }
+    // The counter is left where the pass brought it: set back to "0" it could read as the value
+    // another instance saw last, which would then miss the pass's rows.
     mModel.SetStatus("DBUpdate", "0");
-    mModel.SetStatus("UpdateCounter", "0");
     mModel.GetDatabase().Checkpoint(Database::CheckpointMode::Passive);
     mState->mWaitingForUpdate = false;
 }
@@ -342,6 +363,70 @@ void PresetBrowserController::CheckDatabaseAgainstDisk()
         transaction.Commit();
     }
     DeleteUnusedFilterValues(true);
+    IncrementUpdateCounter();
+}
+
+void PresetBrowserController::RepointFactoryRows()
+{
+    if (mFactoryFolder.empty())
+        return;
+    const std::string factory = NormalizePresetPath(mFactoryFolder) + "/";
+    const std::string user = NormalizePresetPath(GetPresetRoot()) + "/";
+    Database& database = mModel.GetDatabase();
+    std::vector<std::pair<std::string, std::string>> rows;
+    database.execute("SELECT key_id, file_path FROM Preset_Id", &CollectTextPairs, &rows);
+    std::set<std::string> paths;
+    for (const auto& row : rows)
+        paths.insert(row.second);
+    std::vector<std::pair<std::int64_t, std::string>> moves;
+    SqlValues stale;
+    for (const auto& [key, path] : rows) {
+        if (StopRequested())
+            return;
+        if (path.compare(0, user.size(), user) == 0)
+            continue;
+        if (path.compare(0, factory.size(), factory) == 0) {
+            // The user's root now holds a preset at the same place: its row replaces this one.
+            std::error_code error;
+            if (fs::exists(user + path.substr(factory.size()), error))
+                stale.emplace_back(std::int64_t{std::atoll(key.c_str())});
+            continue;
+        }
+        // <other copy>/<instrument>/<Factory or User>/<pack>/<name>: the same four parts here.
+        const fs::path stored(path);
+        const fs::path pack = stored.parent_path();
+        const fs::path kind = pack.parent_path();
+        const fs::path instrument = kind.parent_path();
+        if ((kind.filename() != "Factory" && kind.filename() != "User") || !instrument.has_filename())
+            continue;
+        const std::string here = factory + instrument.filename().string() + "/" + kind.filename().string() + "/" +
+                                 pack.filename().string() + "/" + stored.filename().string();
+        std::error_code error;
+        if (!fs::is_regular_file(here, error))
+            continue;
+        const std::int64_t id = std::atoll(key.c_str());
+        if (paths.count(here) != 0)
+            stale.emplace_back(id);
+        else {
+            moves.emplace_back(id, here);
+            paths.insert(here);
+        }
+    }
+    if (moves.empty() && stale.empty())
+        return;
+    CLog::LogMessage("database", LOG_NOTICE, "Factory presets of another copy of the factory folder: ", moves.size(),
+                     " rows follow this one, ", stale.size(), " are dropped");
+    {
+        Database::Transaction transaction(database);
+        for (const auto& [id, here] : moves)
+            database.execute("UPDATE Preset_Id SET file_path = ? WHERE key_id = ?", {here, id});
+        for (const SqlValue& id : stale) {
+            database.execute("DELETE FROM `Preset_Id` WHERE key_id = ?", {id});
+            for (const char* table : {"Preset_Characteristics", "Preset_Tags", "Preset_Metadata"})
+                database.execute(std::string("DELETE FROM ") + table + " WHERE preset_key = ?", {id});
+        }
+        transaction.Commit();
+    }
     IncrementUpdateCounter();
 }
 

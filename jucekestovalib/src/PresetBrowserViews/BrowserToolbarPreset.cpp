@@ -495,6 +495,13 @@ void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& identity)
     PresetDataId saved = mSavePartIndex == 0 ? preset.mId : identity;
     if (!mPresetManager.SaveCurrentPresetAs(saved, mSavePartIndex, makeCurrent)) {
         LogError("preset", "could not save preset ... " + saved.ToString() + "\n");
+        // A save that wrote nothing says so: the user would otherwise believe the sound kept.
+        if (mMessagePopup != nullptr) {
+            mMessagePopup->Reset();
+            mMessagePopup->SetTitle("Error");
+            mMessagePopup->SetMessage("The preset could not be saved: its folder cannot be written.");
+            mMessagePopup->Show("");
+        }
         return;
     }
     if (makeCurrent)

@@ -53,6 +53,15 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("SetBankName", &mSetBankName);
     RegisterSignal("SetBankImage", &mSetBankImage);
 
+    // Rows the controller's own refreshes found (its database watch) are shown at once.
+    mController.SetResultsChangedHandler([this] {
+        if (mShowingResults)
+            return;
+        mShowingResults = true;
+        FillResultRows();
+        SelectCurrentPresetInResults();
+        mShowingResults = false;
+    });
     RegisterSlot<void(const std::string&, int)>("SetSelectedPreset", [this](const std::string&, int row) {
         mController.LoadResultRow(row);
     });
@@ -144,6 +153,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
 
 PresetBrowser::~PresetBrowser()
 {
+    mController.SetResultsChangedHandler({});
     ExpireSlotConnections();
     UnbindFilterLists();
     mPresetManager.RemoveListener(this);
@@ -478,8 +488,10 @@ void PresetBrowser::SelectCurrentPresetInResults()
     const bool hidden = identity.mHideInBrowser != 0;
     if (hidden)
         row = -1;
-    if (mHeader != nullptr)
+    if (mHeader != nullptr) {
+        mHeader->SetNotice(controller.GetDatabaseNotice());
         mHeader->SetResultCount(0, static_cast<int>(results.size()));
+    }
     SelectResultRow(row, !hidden);
     if (row >= 0 && identity.mInstrumentId != 0 && !path.empty()) {
         controller.GetModel().SetCurrentPreset(identity, path, row);
@@ -515,7 +527,9 @@ void PresetBrowser::ShowFilterHoverPanel(SmartFilledController* controller, int 
 
 void PresetBrowser::RefreshResults()
 {
+    mShowingResults = true;
     mController.RefreshResults(true, true);
+    mShowingResults = false;
     FillResultRows();
     SelectCurrentPresetInResults();
 }

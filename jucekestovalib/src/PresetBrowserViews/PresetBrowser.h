@@ -144,6 +144,7 @@ private:
     ActiveFilterList mActiveFilters;
     ActiveFiltersFollower mActiveFiltersFollower{*this, mActiveFilters};
     bool mEmittingSelectionChange = false;
+    bool mShowingResults = false;
     int mThirdColumnTitle = 0;
 
     DeclarativeUI::Signal<void()> mCloseFilterPanels;

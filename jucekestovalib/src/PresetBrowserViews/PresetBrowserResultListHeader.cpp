@@ -112,7 +112,7 @@ std::string PresetBrowserResultListHeader::CountText(int selected, int total)
 
 void PresetBrowserResultListHeader::SetResultCount(int selected, int total)
 {
-    mNumSelectedText(CountText(selected, total));
+    mNumSelectedText(mNotice.empty() ? CountText(selected, total) : CountText(selected, total) + " (" + mNotice + ")");
     mNumSelectedShowResultsText("Show results (" + std::to_string(total) + ")");
     repaint();
 }

@@ -33,6 +33,8 @@ public:
 
     // The two count texts: "<total> preset[s][ ( <selected> selected )]" and "Show results (<total>)".
     void SetResultCount(int selected, int total);
+    // A line that follows the count (why the list may be incomplete); empty for none.
+    void SetNotice(const std::string& notice) { mNotice = notice; }
     static std::string CountText(int selected, int total);
     void ResetSort(int thirdColumnTitle);
     void NotifyFavoritesFilterToggled(bool state, bool byUser);
@@ -49,6 +51,7 @@ private:
     Button* mFavoritesButton = nullptr;
     Button* mFeaturedButton = nullptr;
     std::vector<IListener*> mPresetListeners;
+    std::string mNotice;
     DeclarativeUI::Signal<void(const std::string&)> mNumSelectedText;
     DeclarativeUI::Signal<void(const std::string&)> mNumSelectedShowResultsText;
 };

@@ -6,6 +6,9 @@
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
+#include <utility>
+#include <vector>
+
 namespace Kestova::JuceKestovaLib {
 
 using namespace DeclarativeUI;
@@ -30,7 +33,14 @@ void IWindowResizer::Resize(SmartComponent& button, bool on) const
     const float scale = root->GetScale();
     const auto width = static_cast<int>(static_cast<float>(root->getWidth()) + static_cast<float>(mResize.mWidthDelta) * scale * sign);
     const auto height = static_cast<int>(static_cast<float>(root->getHeight()) + static_cast<float>(mResize.mHeightDelta) * scale * sign);
+    // What the editor shows stays where it is, at its size: only the room at the right and the
+    // bottom changes (the root's layout would otherwise stretch every child with it).
+    std::vector<std::pair<SmartComponent*, juce::Rectangle<int>>> kept;
+    for (const auto& entry : root->GetChildEntries())
+        kept.emplace_back(entry.mChild.get(), entry.mChild->getBounds());
     root->SetSize(std::max(0, width), std::max(0, height));
+    for (const auto& [child, bounds] : kept)
+        child->setBounds(bounds);
 }
 
 // ---- WindowResizerButton ----------------------------------------------------------------------

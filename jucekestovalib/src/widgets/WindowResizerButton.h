@@ -2,7 +2,8 @@
 
 // Buttons that grow the editor by a fixed amount (unscaled pixels, times the editor's scale) when
 // switched on and shrink it by the same amount when switched off; the controlled form follows a
-// parameter, so the editor size does too.
+// parameter, so the editor size does too. The editor's content keeps its place and size: the room
+// added at the right or the bottom shows what lies there (a strip outside the editor's first size).
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"

@@ -34,6 +34,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
         {"instrument", "matrixline"},          {"instrument", "copyicon"},
+        {"instrument", "soft-keyboard"},       {"instrument", "ribbon"},
+        {"instrument", "joystick"},
         {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
         {"section presets", "msegpresetbrowser"},
         {"preset browser views", "presetbrowser"},
@@ -45,7 +47,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before: one creator each, no more.
-    EXPECT_EQ(factory.Size(), 96u);
+    EXPECT_EQ(factory.Size(), 99u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -1,3 +1,4 @@
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 
 #include "basictools/resources/Resources.h"
@@ -29,13 +30,46 @@ TEST(PresetRootFolder, TheProgramDataFolderWhenItExists)
     EXPECT_FALSE(fs::exists(scratch.Path() / "bundle/preset"));
 }
 
-TEST(PresetRootFolder, ElseTheFolderBesideTheResourcesCreatedWhenMissing)
+TEST(PresetRootFolder, ANewUsersRootIsMadeOnFirstStartAndTheBundleIsLeftAlone)
+{
+    ZephTest::ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "bundle/resources");
+    Resources resources = MakeResources(scratch);
+    resources.SetResourcesFolder(scratch / "bundle/resources/");
+    EXPECT_EQ(GetPresetRootFolder(resources), scratch / "programdata/Kestova/Presets");
+    EXPECT_TRUE(fs::is_directory(scratch.Path() / "programdata/Kestova/Presets"));
+    EXPECT_FALSE(fs::exists(scratch.Path() / "bundle/preset"));
+}
+
+TEST(PresetRootFolder, OnlyWithoutAPerUserDataFolderIsTheBundlesFolderTheRoot)
+{
+    ZephTest::ScratchFolder scratch;
+    Resources resources({scratch / "bundle/zeph_vst3.so", "", false, ""}, [](std::int32_t, const std::string&) {});
+    resources.SetResourcesFolder(scratch / "bundle/resources/");
+    EXPECT_EQ(GetPresetRootFolder(resources), scratch / "bundle/preset");
+    EXPECT_TRUE(fs::is_directory(scratch.Path() / "bundle/preset"));
+    // It is then no factory folder beside itself.
+    EXPECT_EQ(GetFactoryPresetFolder(resources, scratch / "bundle/preset"), "");
+}
+
+TEST(PresetRootFolder, TheBundlesPresetFolderIsTheFactoryFolderAndItsSideFilesGoToTheUsersRoot)
 {
     ZephTest::ScratchFolder scratch;
     Resources resources = MakeResources(scratch);
     resources.SetResourcesFolder(scratch / "bundle/resources/");
-    EXPECT_EQ(GetPresetRootFolder(resources), scratch / "bundle/preset");
-    EXPECT_TRUE(fs::is_directory(scratch.Path() / "bundle/preset"));
+    const std::string user = GetPresetRootFolder(resources);
+    EXPECT_EQ(GetFactoryPresetFolder(resources, user), "") << "no preset folder in the bundle";
+    fs::create_directories(scratch.Path() / "bundle/preset");
+    const std::string factory = GetFactoryPresetFolder(resources, user);
+    EXPECT_EQ(factory, fs::canonical(scratch.Path() / "bundle/preset").string());
+
+    const fs::path preset = fs::path(factory) / "Zeph V/Factory/Pack/Name";
+    EXPECT_EQ(GetPresetInfoFilePath(preset), fs::path(factory) / "FactoryEdit/Zeph V/Factory/Pack/Name.info");
+    RegisterFactoryPresetFolder(factory, user);
+    EXPECT_EQ(GetPresetInfoFilePath(preset), fs::path(user) / "FactoryEdit/Zeph V/Factory/Pack/Name.info");
+    // A preset of the user's own root keeps its side file beside it.
+    EXPECT_EQ(GetPresetInfoFilePath(fs::path(user) / "Zeph V/Factory/Pack/Name"),
+              fs::path(user) / "FactoryEdit/Zeph V/Factory/Pack/Name.info");
 }
 
 TEST(PresetRootFolder, WithoutAResourcesFolderTheProgramDataFolderIsCreated)

@@ -72,7 +72,8 @@ TEST(PresetIndexing, GeneratedRootOf2000PresetsIsMirroredAndASecondPassOpensNoFi
     EXPECT_EQ(state.mProgressCount.load(), 2000u);
     EXPECT_EQ(state.mProgressTotal.load(), 2000u);
     EXPECT_EQ(Query(root / "db.db3", "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
-    EXPECT_EQ(Query(root / "db.db3", "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
+    // Moved by the pass, and left there for the other instances to see.
+    EXPECT_GT(std::stoi(Query(root / "db.db3", "SELECT value FROM Status WHERE name = 'UpdateCounter'")), 0);
     EXPECT_EQ(Query(root / "db.db3", "PRAGMA integrity_check"), "ok");
 
     // Unchanged files are not opened.

@@ -365,6 +365,39 @@ TEST(WindowResizerButton, GrowsTheEditorWhileOn)
     EXPECT_EQ(root.getLocalBounds(), before);
 }
 
+// Growing the editor leaves what it shows in place: a panel keeps its bounds, and one below the
+// editor's first size shows in the room added.
+TEST(WindowResizerButton, KeepsTheContentInPlace)
+{
+    using namespace BuilderTest;
+    GuiFiles files;
+    ParameterTable table;
+    FillParameters(table);
+    const std::string path = files.Write("resize-keep.xml", R"(<rootnode><components x="0" y="0" w="400" h="300">
+      <windowresizerbutton title="Strip" x="0" y="0" w="40" h="20" height-resize="100"/>
+      <smartcomponent title="Page" x="10" y="30" w="380" h="260"/>
+      <smartcomponent title="Below" x="0" y="300" w="400" h="100" check-bounds="0"/>
+    </components></rootnode>)");
+    SmartComponent root("root");
+    root.setSize(400, 300);
+    TestBuilder builder(table, &root);
+    ASSERT_TRUE(builder.BuildUI(path, "zeph", false)) << builder.GetLastError();
+    auto* strip = dynamic_cast<WindowResizerButton*>(builder.FindComponent("Strip"));
+    ASSERT_NE(strip, nullptr);
+    strip->InitAfterAllGUILoaded();
+    SmartComponent* page = builder.FindComponent("Page");
+    SmartComponent* below = builder.FindComponent("Below");
+    ASSERT_TRUE(page != nullptr && below != nullptr);
+    strip->SetToggleState(true);
+    EXPECT_EQ(root.getHeight(), 400);
+    EXPECT_EQ(page->getBounds(), juce::Rectangle<int>(10, 30, 380, 260)) << "not stretched";
+    EXPECT_EQ(below->getBounds(), juce::Rectangle<int>(0, 300, 400, 100));
+    EXPECT_TRUE(root.getLocalBounds().contains(below->getBounds()));
+    strip->SetToggleState(false);
+    EXPECT_EQ(root.getHeight(), 300);
+    EXPECT_EQ(page->getBounds(), juce::Rectangle<int>(10, 30, 380, 260));
+}
+
 TEST(ButtonControlled, InvertAndDiscreteOnValueFromXml)
 {
     using namespace BuilderTest;

@@ -299,9 +299,11 @@ Mark MarkOf(const std::string& pixel)
 // the resonance knob too; CC 20 sent while the editor is open then belongs to the cutoff: its face
 // turns red, the resonance stays blue-violet. With learn stopped the knob follows CC 20 (down to 0,
 // up to 127: its ring lit near the end of the sweep); once forgotten CC 20 moves it no more, and
-// learn shows it learnable again, not assigned.
+// learn shows it learnable again, not assigned. A move of the learned controller shows the
+// cutoff's name and value in the header's message line ("Filter Cutoff 100 %").
 TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
 {
+    const std::pair<int, int> messageLine{300, 13}; // the header's ground, the message line's when shown
     const std::pair<int, int> cutoffFace{224, 176};
     const std::pair<int, int> resonanceFace{124, 313};
     const std::pair<int, int> ringHigh{261, 217}; // the ring where 0.95 sits
@@ -311,9 +313,11 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     const std::string secondRow = " --click 226,265"; // Forget MIDI CC n
     const std::string thirdRow = " --click 226,283";  // Stop MIDI Learn (while learning)
     const HostRun run = Editor(Probe(cutoffFace) + Probe(resonanceFace) + Probe(ringHigh) + Probe(ringLow)
+                               + Probe(messageLine)
                                + " --click 286,28" + learnMenu + " --screen-shot " + Shot("learn-menu.png") + firstRow
                                + " --midi 0.3:B0147F --shot " + Shot("learn-assigned.png") + learnMenu + thirdRow
-                               + " --midi 0.3:B01400 --midi 0.3:B0147F" + learnMenu + secondRow
+                               + " --midi 0.3:B01400 --midi 0.3:B0147F --wait 0.3 --shot " + Shot("learn-cc-message.png")
+                               + learnMenu + secondRow
                                + " --midi 0.3:B01400" + learnMenu + firstRow + " --shot " + Shot("learn-forgotten.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("midi").size(), 4u) << run.output;
@@ -331,6 +335,9 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
     EXPECT_EQ(MarkOf(PixelAt(run, "click3", resonanceFace)), Mark::kNone);
     EXPECT_EQ(PixelAt(run, "midi2", ringLow), "2E343C") << "the ring unlit at 0.2";
     EXPECT_EQ(PixelAt(run, "midi3", ringHigh), "3FD0C8") << "the ring lit at 0.95";
+    // The message line: not there before any controller moved, there once the learned one did.
+    EXPECT_EQ(PixelAt(run, "click2", messageLine), "181B20");
+    EXPECT_EQ(PixelAt(run, "wait1", messageLine), "1F4A4A") << "screenshot: learn-cc-message.png";
     // click4 Forget: CC 20 moves nothing (midi4); learn (click5) shows the knob learnable again.
     EXPECT_EQ(PixelAt(run, "midi4", ringHigh), "3FD0C8") << "screenshot: learn-forgotten.png";
     EXPECT_EQ(MarkOf(PixelAt(run, "click5", cutoffFace)), Mark::kLearnable) << PixelAt(run, "click5", cutoffFace);

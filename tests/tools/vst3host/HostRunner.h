@@ -58,8 +58,10 @@ enum class XServer
 // server's when the host needs one of its own (xvfb-run's default screen has 8-bit colour). A host
 // that reads the screen's pixels or moves the pointer asks for a private server: on a shared one
 // the windows of tests running beside it lie over its own.
+// `hostPrefix` goes in front of the host's own command (to run it as another user, say).
 inline HostRun RunHost(const std::filesystem::path& folder, const std::string& arguments,
-                       const std::string& serverArguments = "", XServer server = XServer::kShared)
+                       const std::string& serverArguments = "", XServer server = XServer::kShared,
+                       const std::string& hostPrefix = "")
 {
     const char* display = std::getenv("DISPLAY");
     const bool needsDisplay = server == XServer::kPrivate || display == nullptr || *display == 0;
@@ -80,7 +82,7 @@ inline HostRun RunHost(const std::filesystem::path& folder, const std::string& a
     // it) unless the test names the libraries that count as missing itself (an empty list: none,
     // the editor draws through OpenGL where the display offers it).
     environment += "ZEPH_UNAVAILABLE_LIBRARIES=\"${ZEPH_UNAVAILABLE_LIBRARIES-libGL.so.1}\" ";
-    const std::string command = "cd " + Quote(folder.string()) + " && " + environment + launcher + Quote(ZEPH_VST3_HOST)
+    const std::string command = "cd " + Quote(folder.string()) + " && " + environment + launcher + hostPrefix + Quote(ZEPH_VST3_HOST)
                                 + " " + arguments + " 2>&1";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");

@@ -7,6 +7,7 @@
 #include "HostRunner.h"
 
 #include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
@@ -224,6 +225,35 @@ protected:
         }
     }
 
+    // Two songs as a previous session left them: "Set 1" plays Dark then Bright, "Set 2" Soft.
+    // The browser's list (by name) would give Bright, Dark, Soft. Answers the playlist file.
+    static std::string WriteTwoSongs(const fs::path& playlists)
+    {
+        fs::remove_all(playlists); // what earlier runs on the same data folder left
+        const struct
+        {
+            const char* song;
+            const char* folder;
+            std::size_t preset;
+        } entries[] = {{"Set 1", "0123456789", 1}, {"Set 1", "abcdefabcd", 0}, {"Set 2", "0a1b2c3d4e", 2}};
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
+        std::string song;
+        for (const auto& entry : entries) {
+            const std::string name = kPresets[entry.preset].first;
+            if (song != entry.song) {
+                xml += (song.empty() ? "" : "\t</playlist>\n") + std::string("\t<playlist name=\"") + entry.song + "\" notes=\"\">\n";
+                song = entry.song;
+            }
+            const fs::path copy = playlists / entry.song / entry.folder / "User" / "Steps" / name;
+            fs::create_directories(copy.parent_path());
+            fs::copy_file(shared->steps / name, copy);
+            xml += "\t\t<preset name=\"" + name + "\" path=\"" + entry.folder + "/User/Steps/" + name + "\"/>\n";
+        }
+        xml += "\t</playlist>\n</rootnode>\n";
+        ZephTest::WriteFile(playlists / "plugin.concert.xml", xml);
+        return xml;
+    }
+
     struct Shared
     {
         ZephTest::ScratchFolder work;
@@ -243,6 +273,9 @@ TEST_F(PresetStepping, NextPreviousAndProgramChangeLoadPresetsOfTheList)
     // Stepping: next (the list's first preset), next, previous, then program 2 (the third).
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    // The bundle's factory presets are listed beside the user's: a copy without them leaves the
+    // list to the library of this test.
+    fs::remove_all(bundle / "Contents" / "preset" / "Zeph V" / "Factory");
     fs::create_directories(bundle / "Contents" / "tmp");
     ZephTest::WriteFile(bundle / "Contents" / "tmp" / "plugin.prefmidi.xml", SteppingLearnFile());
     using Bytes = std::vector<std::uint8_t>;
@@ -283,32 +316,9 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
 {
     const fs::path bundle = work.Path() / "zeph_vst3.vst3";
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
-    // Two songs as a previous session left them: "Set 1" plays Dark then Bright, "Set 2" Soft.
-    // The browser's list (by name) would give Bright, Dark, Soft.
     // The songs' folder is the user's, beside the preferences in the per-user product folder.
     const fs::path playlists = shared->programData / "Kestova" / "zeph_vst3" / "User" / "Playlist";
-    fs::remove_all(playlists); // what earlier runs on the same data folder left
-    const struct
-    {
-        const char* song;
-        const char* folder;
-        std::size_t preset;
-    } entries[] = {{"Set 1", "0123456789", 1}, {"Set 1", "abcdefabcd", 0}, {"Set 2", "0a1b2c3d4e", 2}};
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n";
-    std::string song;
-    for (const auto& entry : entries) {
-        const std::string name = kPresets[entry.preset].first;
-        if (song != entry.song) {
-            xml += (song.empty() ? "" : "\t</playlist>\n") + std::string("\t<playlist name=\"") + entry.song + "\" notes=\"\">\n";
-            song = entry.song;
-        }
-        const fs::path copy = playlists / entry.song / entry.folder / "User" / "Steps" / name;
-        fs::create_directories(copy.parent_path());
-        fs::copy_file(shared->steps / name, copy);
-        xml += "\t\t<preset name=\"" + name + "\" path=\"" + entry.folder + "/User/Steps/" + name + "\"/>\n";
-    }
-    xml += "\t</playlist>\n</rootnode>\n";
-    ZephTest::WriteFile(playlists / "plugin.concert.xml", xml);
+    const std::string xml = WriteTwoSongs(playlists);
 
     using Bytes = std::vector<std::uint8_t>;
     const std::vector<double> noteAt = {1.7, 3.2, 4.7, 6.2};
@@ -337,6 +347,76 @@ TEST_F(PresetStepping, ProgramChangesWalkTheSongsAndLoadEachEntrysSound)
     ExpectNotes(take.left, noteAt, {1, 0, 2, 1});
     // The songs were taken into the database and the file written back as it was read.
     EXPECT_EQ(ZephTest::ReadFile(playlists / "plugin.concert.xml"), xml + "\n");
+}
+
+// The data of a concert as plain files: what the plug-in's playlist module keeps, without the
+// playlist database (the test's side of the exchange).
+class SongFolderModule : public Kestova::JuceKestovaLib::IProjectModule
+{
+public:
+    explicit SongFolderModule(fs::path folder) : IProjectModule(folder.parent_path()), mFolder(std::move(folder)) {}
+    void OnProjectLoaded() override {}
+    void OnNewProject(bool) override {}
+    bool OnBeforeSave(const fs::path&) override { return true; }
+    fs::path GetDataPath() const override { return mFolder; }
+    std::string GetDataFileName() const override { return {}; }
+
+private:
+    fs::path mFolder;
+};
+
+// A concert exported from one data folder and imported into a fresh one, whose playlist folder is
+// then lost: the plug-in takes the songs back from the imported concert's archive (its copies of
+// the presets included: the fresh library has none), and program changes 0, 1, 2 play them.
+TEST_F(PresetStepping, AnImportedConcertGivesItsSongsBackAndProgramChangesPlayThem)
+{
+    using Kestova::JuceKestovaLib::ProjectManager;
+    const fs::path exported = work.Path() / "Live Set.ovconcert";
+    {
+        const fs::path songs = work.Path() / "first" / "User" / "Playlist";
+        WriteTwoSongs(songs);
+        ProjectManager first("Playlist", work.Path() / "first");
+        first.AddModule(std::make_unique<SongFolderModule>(songs));
+        first.Init();
+        first.SaveProjectAs("Live Set");
+        ASSERT_TRUE(first.ExportProject("Live Set", exported.string()));
+    }
+    const fs::path fresh = work.Path() / "fresh";
+    const fs::path freshProduct = fresh / "Kestova" / "zeph_vst3";
+    fs::create_directories(fresh / "Kestova" / "Presets");
+    {
+        const fs::path songs = freshProduct / "User" / "Playlist";
+        fs::create_directories(songs);
+        ProjectManager second("Playlist", freshProduct);
+        second.AddModule(std::make_unique<SongFolderModule>(songs));
+        second.Init();
+        ASSERT_TRUE(second.ImportProject(exported));
+        ASSERT_TRUE(second.LoadProject("Live Set", true, true, false));
+        ASSERT_TRUE(fs::exists(songs / "Set 2" / "0a1b2c3d4e" / "User" / "Steps" / kPresets[2].first));
+        fs::remove_all(songs);
+    }
+    const fs::path bundle = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, bundle);
+    using Bytes = std::vector<std::uint8_t>;
+    const std::vector<double> noteAt = {1.7, 3.2, 4.7};
+    WriteScore(work.Path() / "concert.mid",
+               {{0.20, Bytes{0x90, kNote, 0x64}}, {0.80, Bytes{0x80, kNote, 0x40}},
+                {1.50, Bytes{0xC0, 0x00}},
+                {1.70, Bytes{0x90, kNote, 0x64}}, {2.30, Bytes{0x80, kNote, 0x40}},
+                {3.00, Bytes{0xC0, 0x01}},
+                {3.20, Bytes{0x90, kNote, 0x64}}, {3.80, Bytes{0x80, kNote, 0x40}},
+                {4.50, Bytes{0xC0, 0x02}},
+                {4.70, Bytes{0x90, kNote, 0x64}}, {5.30, Bytes{0x80, kNote, 0x40}}});
+    const fs::path wav = work.Path() / "concert.wav";
+    ZephTest::ScopedEnv withFreshData("ZEPH_PROGRAMDATA", fresh.c_str());
+    const HostRun run = RunHost(work.Path(), "render " + PresetAt(bundle) + " " + PresetAt(wav) +
+                                                 " 48000 512 5.7 --midi concert.mid --wait-loads");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.All("load").size(), 3u) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << run.output;
+    ExpectNotes(take.left, noteAt, {1, 0, 2});
+    EXPECT_TRUE(fs::exists(freshProduct / "User" / "Playlist" / "Set 1" / "abcdefabcd" / "User" / "Steps" / kPresets[0].first));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <filesystem>
 #include <fstream>
@@ -397,6 +398,31 @@ TEST_F(Playlists, AdditionalFilesTravelInTheArchiveAndLandOnlyWhereTheyArePlaced
     Run([&] { browser.reset(); });
 }
 
+TEST_F(Playlists, TheArrowKeysStepThePlaylistOnlyWhileAnEntryIsCurrent)
+{
+    TwoSongs();
+    struct Press
+    {
+        int key;
+        bool answer;
+        const char* current; // the current entry's name afterwards
+    };
+    const Press presses[] = {{juce::KeyPress::downKey, true, "Pad"},  {juce::KeyPress::downKey, true, "Lead"},
+                             {juce::KeyPress::upKey, true, "Pad"},    {juce::KeyPress::leftKey, false, "Pad"},
+                             {juce::KeyPress::returnKey, false, "Pad"}};
+    Run([&] {
+        ASSERT_LT(P().GetCurrentItemIndex(), 0);
+        // Without a current entry the keys belong to the list, not the playlist.
+        EXPECT_FALSE(Browser().HandleKeyPress(juce::KeyPress::downKey));
+        EXPECT_LT(P().GetCurrentItemIndex(), 0);
+        ASSERT_TRUE(P().SelectItemByProgramChange(0));
+        for (const Press& press : presses) {
+            EXPECT_EQ(Browser().HandleKeyPress(press.key), press.answer) << press.current;
+            EXPECT_EQ(P().GetCurrentItem().mName, press.current);
+        }
+    });
+}
+
 TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
 {
     TwoSongs();
@@ -712,6 +738,51 @@ TEST_F(Playlists, TheLivePanelFollowsTheCurrentEntryAndPublishesItsTexts)
     EXPECT_FALSE(panel->IsEntryColumnVisible());
     EXPECT_EQ(texts.back(), " : ");
     Run([&] { panel.reset(); });
+}
+
+} // namespace
+
+namespace {
+
+// The browser keeps the songs as concerts: once, every song becomes a concert of its own while the
+// songs on screen stay; every change of the songs marks the current concert modified, and the
+// toolbar's concert import reaches the browser's manager.
+TEST_F(Playlists, SongsBecomeConcertsOnceAndChangesMarkTheCurrentConcert)
+{
+    TwoSongs();
+    Run([&] { Browser().CreatePlaylistController(); });
+    Kestova::JuceKestovaLib::ProjectManager& projects = Browser().GetProjectManager();
+    EXPECT_EQ(projects.GetProjectsFolder(), Root() / "projects") << "beside User/Playlist";
+    EXPECT_EQ(projects.GetProjectList(), (std::vector<std::string>{"Verse", "Chorus"}));
+    EXPECT_EQ(projects.GetCurrentProjectName(), "");
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad", "Chorus: Lead"})) << "nothing on screen changed";
+    EXPECT_EQ(controller->mPresetManager->GetProjectImporter(),
+              static_cast<Kestova::WrapperLib::IPresetManager::IProjectImporter*>(&Browser()));
+
+    // Made again (the next start): no second round of concerts.
+    Run([&] { Browser().CreatePlaylistController(); });
+    EXPECT_EQ(Browser().GetProjectManager().GetProjectList(), (std::vector<std::string>{"Verse", "Chorus"}));
+
+    Kestova::JuceKestovaLib::ProjectManager& again = Browser().GetProjectManager();
+    Run([&] { ASSERT_TRUE(again.LoadProject("Verse", false, true, true)); });
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad"}));
+    EXPECT_FALSE(again.IsModified());
+    Run([&] { ASSERT_TRUE(P().CreateNewPlaylist()); });
+    EXPECT_TRUE(again.IsModified()) << "a new song is a change of the concert";
+    Run([&] { ASSERT_TRUE(again.SaveProject()); });
+    EXPECT_FALSE(again.IsModified());
+    Run([&] { ASSERT_TRUE(again.LoadProject("Chorus", false, true, true)); });
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Chorus: Lead"}));
+    EXPECT_FALSE(again.IsModified()) << "reading the concert's playlist file is no change";
+    Run([&] { ASSERT_TRUE(again.LoadProject("Verse", false, true, true)); });
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad", "Untitled Song:"}));
+
+    // The playlist file lost: the current concert's archive gives the songs back (without the
+    // song added since its last save).
+    Run([&] { ASSERT_TRUE(P().CreatePlaylist("Unsaved", -1, false)); });
+    fs::remove(PlaylistFolder() / "plugin.concert.xml");
+    Run([&] { Browser().CreatePlaylistController(); });
+    EXPECT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad", "Untitled Song:"}));
 }
 
 } // namespace

@@ -432,7 +432,7 @@ TEST(ZephModuleLoading, NamesNoLibraryThatOnlyTheEditorOrTheBrowserOpens)
     ASSERT_NE(needed.front().front(), '<') << needed.front();
     EXPECT_NE(std::find(needed.begin(), needed.end(), "libstdc++.so.6"), needed.end()) << "the read found the list";
     for (const char* opened : {"libfreetype.so", "libsqlite3.so", "libbrotli", "libpng16.so", "libgif.so", "libGL.so",
-                               "libGLX", "libGLdispatch", "libjpeg.so", "libz.so"})
+                               "libGLX", "libGLdispatch", "libjpeg.so", "libz.so", "libasound.so", "libusb-1.0.so"})
         for (const auto& name : needed)
             EXPECT_NE(name.rfind(opened, 0), 0u) << name << " is named by the module";
 }
@@ -446,7 +446,7 @@ TEST(ZephModuleLoading, ExportsNoneOfTheStandInsForTheLibrariesItOpensOnFirstUse
     EXPECT_NE(dlsym(module, "GetPluginFactory"), nullptr) << "the lookup reaches the module's exports";
     for (const char* name : {"glXGetProcAddress", "glXChooseFBConfig", "glClear", "glGetString", "sqlite3_open_v2",
                              "FT_Init_FreeType", "png_create_read_struct", "DGifOpen", "jpeg_std_error", "inflate",
-                             "crc32"})
+                             "crc32", "snd_seq_open", "libusb_init"})
         EXPECT_EQ(dlsym(module, name), nullptr) << name << " is exported by the module or a library it names";
     dlclose(module);
 }

@@ -179,6 +179,78 @@ TEST_F(ZephPresets, SaveAsLandsInTheLibraryAndTheFilterFindsIt)
     EXPECT_FALSE(fs::exists(root.Path() / "Zeph V" / "User" / "Escape"));
 }
 
+// The scratch copies: the current sound named after the edited preset, and one part of a
+// multi-instrument preset file out of the host's naming, each in the root's "tmp" folder; a name
+// taken from a file that is no file name writes nothing.
+TEST_F(ZephPresets, ScratchCopiesGoToTheRootsTmpFolderUnderTheirPresetsName)
+{
+    std::string path;
+    bool written = false;
+    OnMessageThread([&] {
+        // Saved and made current: the edited preset is now "Scratched".
+        controller->SetParamValue(10, cutoff, 0.2f);
+        PresetDataId id;
+        id.mName = "Scratched";
+        id.mPackName = "My Sounds";
+        id.mInstrumentId = 51;
+        written = controller->Presets().SaveCurrentPresetAs(id, 0, true);
+    });
+    ASSERT_TRUE(written);
+    ASSERT_EQ(controller->Presets().GetCurrentPresetId().mName, "Scratched");
+    OnMessageThread([&] {
+        controller->SetParamValue(10, cutoff, 0.7f);
+        written = controller->Presets().SaveCurrentPresetToFile(path);
+    });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(path, (root.Path() / "tmp" / "Scratched").string());
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, false, false));
+    EXPECT_NEAR(read.mValues.at("Filter_Freq"), 0.7f, 1e-6f);
+    // A second copy replaces the first.
+    OnMessageThread([&] {
+        controller->SetParamValue(10, cutoff, 0.3f);
+        written = controller->Presets().SaveCurrentPresetToFile(path);
+    });
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, false, false));
+    EXPECT_NEAR(read.mValues.at("Filter_Freq"), 0.3f, 1e-6f);
+
+    // Part 1 of a host preset that holds this sound.
+    PresetData host;
+    ASSERT_TRUE(PresetData::ReadPresetFile(root.Path() / "Zeph V" / "User" / "My Sounds" / "Scratched", host, false, false));
+    host.mId.mName = "Scratched";
+    ASSERT_TRUE(host.ConvertPresetToOrvaneSlot(1, 0));
+    host.mParts.at(0).mName = "Part Alone";
+    const fs::path hostFile = root.Path() / "host preset";
+    ASSERT_TRUE(PresetData::WritePresetFile(hostFile, host));
+    OnMessageThread([&] { written = controller->Presets().SavePartOfPresetFileAsPreset(path, 1, hostFile.string()); });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(path, (root.Path() / "tmp" / "Part Alone").string());
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, false, false));
+    EXPECT_EQ(read.mId.mInstrumentId, 51);
+    EXPECT_NEAR(read.mValues.at("Filter_Freq"), 0.2f, 1e-6f) << "the part's values without their prefix";
+
+    // Refused: a part the file lacks, a missing file, a part named like a path.
+    struct Refusal
+    {
+        const char* what;
+        std::int32_t part;
+        std::string file;
+    };
+    host.mParts.at(0).mName = "../Escaped";
+    const fs::path badName = root.Path() / "bad name";
+    ASSERT_TRUE(PresetData::WritePresetFile(badName, host));
+    const Refusal refusals[] = {{"no part 2", 2, hostFile.string()},
+                                {"no file", 1, (root.Path() / "missing").string()},
+                                {"a path for a name", 1, badName.string()}};
+    for (const Refusal& refusal : refusals) {
+        OnMessageThread([&] { written = controller->Presets().SavePartOfPresetFileAsPreset(path, refusal.part, refusal.file); });
+        EXPECT_FALSE(written) << refusal.what;
+    }
+    EXPECT_FALSE(fs::exists(root.Path() / "Escaped"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "tmp"), fs::directory_iterator()), 2);
+}
+
 TEST_F(ZephPresets, APresetLoadChangesTheSoundTellsTheHostAndUndoesAsOneStep)
 {
     const float original = Cutoff();

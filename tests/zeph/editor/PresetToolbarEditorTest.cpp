@@ -20,6 +20,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/TutoEditorWindow.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
+#include "support/HandMadeZip.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -1236,6 +1237,40 @@ TEST_F(PresetToolbarEditor, AProjectArchiveGoesToTheControllersProjectImporterAn
     EXPECT_EQ(PresetCount(), before) << "a project is never read as a preset archive";
 }
 
+// Without an importer set from outside, the toolbar's concert import reaches the browser's own
+// concerts: the chosen archive is stored as a concert of that name, and a hostile one is refused.
+TEST_F(PresetToolbarEditor, AConcertFileChosenInTheToolbarIsStoredAsAConcert)
+{
+    OnMessageThread([&] { controller->Presets().SetProjectImporter(controller->Presets().GetBrowserController()); });
+    const fs::path stage = outside.Path() / "stage";
+    fs::create_directories(stage / "Playlist");
+    ZephTest::WriteFile(stage / "Playlist" / "plugin.concert.xml", "<rootnode/>\n");
+    Kestova::JuceKestovaLib::ProjectManager::WriteFolderArchive("Gig.kplst", stage, outside.Path() / "Friday Gig.ovconcert");
+    ZephTest::WriteHandMadeZip(outside.Path() / "Escape.kplst", {{"Escape.kplst/", ""}, {"../../escaped", "x"}});
+    const struct
+    {
+        const char* file;
+        bool stored;
+    } cases[] = {{"Friday Gig.ovconcert", true}, {"Escape.kplst", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        chosenFile = outside / c.file;
+        bool imported = !c.stored;
+        OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+        EXPECT_EQ(imported, c.stored);
+        EXPECT_EQ(PopupTitle(), c.stored ? "Import" : "Error");
+    }
+    std::vector<std::string> concerts;
+    OnMessageThread([&] { concerts = browser->GetProjectManager().GetProjectList(); });
+    EXPECT_NE(std::find(concerts.begin(), concerts.end(), "Friday Gig"), concerts.end());
+    EXPECT_EQ(std::find(concerts.begin(), concerts.end(), "Escape"), concerts.end());
+    EXPECT_TRUE(fs::exists(browser->GetProjectManager().GetProjectFilePath("Friday Gig")));
+    const fs::path projects = browser->GetProjectManager().GetProjectsFolder();
+    EXPECT_FALSE(fs::exists(projects / "escaped"));
+    EXPECT_FALSE(fs::exists(projects.parent_path() / "escaped"));
+    OnMessageThread([&] { controller->Presets().SetProjectImporter(nullptr); });
+}
+
 TEST_F(PresetToolbarEditor, TheToolWindowsTakeTheirPlaceOnTheMainDisplay)
 {
     struct Case
@@ -1310,6 +1345,34 @@ TEST_F(PresetToolbarEditor, TheToolWindowsOpenReplaceAndCloseAndGoWithTheEditor)
         EXPECT_EQ(windowsNamed("Sound Design Manager"), 0);
         EXPECT_EQ(windowsNamed("Tutorial Editor"), 0);
     });
+}
+
+} // namespace
+
+namespace {
+
+// A save whose file cannot be written (a file stands where its bank's folder would go) tells the
+// user and changes nothing.
+TEST_F(PresetToolbarEditor, ASaveThatCannotBeWrittenSaysSoAndChangesNothing)
+{
+    std::string rootFolder;
+    OnMessageThread([&] { rootFolder = controller->Presets().GetPresetRootFolder(); });
+    ASSERT_FALSE(rootFolder.empty());
+    const fs::path blocker = fs::path(rootFolder) / "Zeph V" / "User" / "Blocked Bank";
+    fs::create_directories(blocker.parent_path());
+    std::ofstream(blocker) << "not a folder";
+    const unsigned before = PresetCount();
+    OnMessageThread([&] {
+        PresetDataId id = controller->Presets().GetCurrentPresetId();
+        id.mName = "Nowhere";
+        id.mPackName = "Blocked Bank";
+        id.mIsFactory = false;
+        toolbar->PopupSaveOk(id);
+    });
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_NE(PopupMessage().find("could not be saved"), std::string::npos) << PopupMessage();
+    EXPECT_EQ(PresetCount(), before);
+    EXPECT_TRUE(fs::is_regular_file(blocker));
 }
 
 } // namespace

@@ -67,6 +67,7 @@ class JucedUIBuilder;
 class JucedViewComp;
 class ParamLinked;
 class OutputMidiManager;
+class OutputHWDisplay;
 class ParamMappingMgr;
 class PluginBrowserController;
 class PresetManager;
@@ -285,6 +286,13 @@ public:
     SlotTransferTable& GetSlotTransferTable() { return mSlotTransfer; }
     // Writes the controller keyboard's display text into slot 0's "Hardware Display" parameter.
     virtual void SetHardwareDisplayText(const std::string& text);
+    // A parameter a MIDI controller moved through MIDI learn: its name and value go to the
+    // editor's message line and, when the selected keyboard shows values, to its display
+    // (BaseControllerDisplay.cpp). Message thread.
+    void ShowMidiControlledParam(std::uint32_t paramId, float value);
+    // The editor's message line; nothing without an editor.
+    virtual void ShowEditorDisplayText(const std::string& text);
+    OutputHWDisplay* GetHardwareDisplay() const { return mHardwareDisplay.get(); }
 
     // ---- Message queue (BaseControllerMessages.cpp) ------------------------------------------
     virtual void PostControllerMessage(std::int32_t kind, std::int32_t argument, float value);
@@ -771,6 +779,10 @@ protected:
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    // What the hardware display reads from the controller, and the display (made on first use).
+    class DisplayHost;
+    std::unique_ptr<DisplayHost> mDisplayHost;
+    std::unique_ptr<OutputHWDisplay> mHardwareDisplay;
     // Lives as long as the controller, so process() never meets a replaced object.
     std::unique_ptr<ControllerProcessing> mProcessing;
     std::unique_ptr<IMidiAssignmentSource> mMidiAssignmentSource;

@@ -136,13 +136,33 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
         return;
     // No sound store yet: the preset browser serves both cases.
     std::unique_ptr<PluginBrowserController> browser;
+    std::string notice;
     try {
         browser = std::make_unique<PluginBrowserController>(databasePath, *mPresetManager, instrumentNames);
     } catch (const std::exception& error) {
-        // Without its database the plug-in still plays; browsing and stepping have nothing to do.
+        // The editor and the browser still work: the presets are indexed into a stand-in database
+        // of this session, and the browser says why.
         LogError("preset", "The preset database " + databasePath + " could not be opened: " + error.what() + "\n");
-        return;
+        // Short: it follows the count in the browser's header; the log has the reason.
+        notice = "database unavailable";
+        const std::string standIn = PluginBrowserController::MakeStandInDatabasePath();
+        if (!standIn.empty()) {
+            try {
+                browser = std::make_unique<PluginBrowserController>(standIn, *mPresetManager, instrumentNames);
+                browser->AdoptStandInDatabase();
+            } catch (const std::exception& standInError) {
+                LogError("preset", std::string("No stand-in preset database either: ") + standInError.what() + "\n");
+                std::error_code ignored;
+                std::filesystem::remove_all(std::filesystem::path(standIn).parent_path(), ignored);
+            }
+        }
+        if (!browser)
+            return;
     }
+    if (!mPresetManager->GetPresetRootFolder().empty())
+        browser->SetPresetRoot(mPresetManager->GetPresetRootFolder());
+    browser->SetFactoryFolder(mPresetManager->GetFactoryPresetFolder());
+    browser->SetDatabaseNotice(notice);
     PluginBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
     // The songs' folder lies beside the user's preference folder: "<parent of resources>/User/Playlist".

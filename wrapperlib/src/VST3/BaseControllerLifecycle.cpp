@@ -17,7 +17,9 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "wrapperlib/src/VST3/SharedLookAndFeel.h"
+#include "wrapperlib/src/Midi/AlsaMidiPorts.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/BaseControllerDisplayHost.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/XErrorGuard.h"
@@ -96,7 +98,9 @@ SlotData::SlotData() = default;
 SlotData::~SlotData() = default;
 
 BaseController::BaseController()
-    : mOutputMidiManager(std::make_unique<OutputMidiManager>(*this))
+    // The system's MIDI ports: the sequencer is opened only once a controller description asks
+    // for its devices.
+    : mOutputMidiManager(std::make_unique<OutputMidiManager>(*this, std::make_shared<AlsaMidiPorts>()))
     , mUndoSystem(std::make_unique<UndoSystem>())
 {
     mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
@@ -298,7 +302,13 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager = std::make_unique<PresetManager>(*this);
     try
     {
-        mPresetManager->SetPresetRootFolder(JuceKestovaLib::GetPresetRootFolder());
+        const std::string root = JuceKestovaLib::GetPresetRootFolder();
+        mPresetManager->SetPresetRootFolder(root);
+        // The shipped presets stay in the bundle, which may not be writable: they are read there,
+        // and their favourite marks go under the user's root.
+        const std::string factory = JuceKestovaLib::GetFactoryPresetFolder(root);
+        mPresetManager->SetFactoryPresetFolder(factory);
+        JuceKestovaLib::RegisterFactoryPresetFolder(factory, root);
     }
     catch (const std::exception& error)
     {
@@ -650,6 +660,7 @@ tresult PLUGIN_API BaseController::terminate()
 
 void BaseController::TerminateSteps()
 {
+    mHardwareDisplay.reset();
     SetHardwareDisplayText("");
     // The audio side goes first: no process call can reach what follows.
     ReleaseProcessing();

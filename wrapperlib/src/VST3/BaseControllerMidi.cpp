@@ -272,6 +272,7 @@ tresult BaseController::HandleMidiHelperChange(std::uint32_t helperId, float x, 
         result = taken;
     }
     SetParamValue(static_cast<std::int32_t>(kChangeFromMidiController), targetId, ParamValue(result));
+    ShowMidiControlledParam(targetId, result);
     return kResultOk;
 }
 

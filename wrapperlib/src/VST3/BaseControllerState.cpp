@@ -680,9 +680,21 @@ bool BaseController::LoadPresetFile(const std::string& relativePath, const std::
 
 bool BaseController::LoadFeaturedPreset(const std::string& packName)
 {
-    const std::string root = mPresetManager ? mPresetManager->GetPresetRootFolder() : std::string();
-    const std::string path = FindDefaultPresetPath(kProductName, root, kFeaturedListName, packName);
-    return LoadPresetFile(path, root, mDefaultPresetRecord);
+    if (!mPresetManager)
+        return LoadPresetFile(FindDefaultPresetPath(kProductName, "", kFeaturedListName, packName), "", mDefaultPresetRecord);
+    // The user's root first (a default of the user's own), then the bundle's factory presets.
+    const std::string roots[] = {mPresetManager->GetPresetRootFolder(), mPresetManager->GetFactoryPresetFolder()};
+    bool first = true;
+    for (const std::string& root : roots)
+    {
+        if (!first && root.empty())
+            continue;
+        first = false;
+        const std::string path = FindDefaultPresetPath(kProductName, root, kFeaturedListName, packName);
+        if (!path.empty() && LoadPresetFile(path, root, mDefaultPresetRecord))
+            return true;
+    }
+    return false;
 }
 
 bool BaseController::ApplyDefaultPreset()

@@ -312,7 +312,14 @@ void PresetManager::SetBrowserController(std::unique_ptr<PluginBrowserController
 {
     if (!mMakingBrowser)
         mBrowserMaker = nullptr;
+    // The browser imports concerts; an importer set from outside stays until it is cleared.
+    const bool importerWasBrowser = mProjectImporter == nullptr ||
+                                    (mBrowser && mProjectImporter == static_cast<IProjectImporter*>(mBrowser.get()));
+    if (importerWasBrowser)
+        mProjectImporter = nullptr;
     mBrowser = std::move(browser);
+    if (mBrowser && importerWasBrowser)
+        mProjectImporter = mBrowser.get();
     if (mBrowser) {
         mBrowser->SetPresetLoader(&mLoader);
         // The browser's edits, bank lists and menus follow the sound-design switch.

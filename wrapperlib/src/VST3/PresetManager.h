@@ -86,6 +86,13 @@ public:
     // (Factory in sound-design mode) and registers its row. With `select` the saved preset
     // becomes the current one. False, with nothing changed, when the file was not written.
     bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& identity, std::int32_t slot, bool select) override;
+    // Scratch copies in "<preset root>/tmp/<name>" (replaced when there): the current sound of
+    // slot 0 with the wrapper's current selection, named after the edited preset; or one part of
+    // a multi-instrument preset file, taken out of the host's naming and named after that part.
+    // `path` receives the file's path; false, with nothing written, when the name is no file name
+    // or the file cannot be written (or the source cannot be read or holds no such part).
+    bool SaveCurrentPresetToFile(std::string& path);
+    bool SavePartOfPresetFileAsPreset(std::string& path, std::int32_t part, const std::string& sourceFile);
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
@@ -239,7 +246,15 @@ public:
     void SetPreferenceValue(const std::string& name, float value, bool notify) override;
 
     const std::string& GetPresetRootFolder() const override { return mRootFolder; }
-    void SetPresetRootFolder(const std::string& folder) override { mRootFolder = folder; }
+    // A new root forgets the factory folder: it is given again for the root it goes with.
+    void SetPresetRootFolder(const std::string& folder) override
+    {
+        mRootFolder = folder;
+        mFactoryFolder.clear();
+    }
+    // The bundle's read-only factory presets, scanned beside the root; empty for none.
+    const std::string& GetFactoryPresetFolder() const { return mFactoryFolder; }
+    void SetFactoryPresetFolder(const std::string& folder) { mFactoryFolder = folder; }
     // Makes the browser first when only its maker is set.
     PluginBrowserController* GetBrowserController() const override { return Browser(); }
     // Takes ownership; the earlier browser is deleted, and a maker still pending is dropped.
@@ -284,6 +299,7 @@ private:
     std::map<std::string, std::map<std::string, std::string>> mUsage;
     std::array<std::atomic<bool>, 3> mLoading{};
     std::string mRootFolder;
+    std::string mFactoryFolder;
     std::int32_t mCurrentPart = 0;
     std::int32_t mCurrentVariation = -1;
     std::int32_t mEditedSlot = 0;

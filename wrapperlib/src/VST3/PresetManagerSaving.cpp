@@ -70,6 +70,49 @@ bool PresetManager::PresetFileExists(const PresetDataId& identity) const
                                    error);
 }
 
+namespace {
+
+// "<root>/tmp/<name>", empty for a name that is no single file name (it comes from a file).
+std::string ScratchPath(const std::string& root, const std::string& name)
+{
+    if (root.empty() || !JuceKestovaLib::IsValidFileName(name))
+        return {};
+    return (std::filesystem::path(root) / "tmp" / name).string();
+}
+
+bool WriteScratch(const std::string& root, PresetData& preset, std::string& path)
+{
+    path = ScratchPath(root, preset.mId.mName);
+    if (path.empty()) {
+        LogError("preset", "no scratch copy for the preset name \"" + preset.mId.mName + "\"\n");
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    return PresetData::WritePresetFile(path, preset);
+}
+
+} // namespace
+
+bool PresetManager::SaveCurrentPresetToFile(std::string& path)
+{
+    PresetData preset;
+    mWrapper->CollectPresetData(preset, 0);
+    preset.mId = mCurrentId;
+    return WriteScratch(Browser() ? Browser()->GetPresetRoot() : mRootFolder, preset, path);
+}
+
+bool PresetManager::SavePartOfPresetFileAsPreset(std::string& path, std::int32_t part, const std::string& sourceFile)
+{
+    path.clear();
+    PresetData preset;
+    if (part < 0 || !PresetData::ReadPresetFile(sourceFile, preset, true, true))
+        return false;
+    if (!preset.ConvertOrvaneSlotToPluginSingle(static_cast<unsigned>(part)))
+        return false;
+    return WriteScratch(Browser() ? Browser()->GetPresetRoot() : mRootFolder, preset, path);
+}
+
 bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32_t slot, bool select)
 {
     if (slot < 0 || slot >= kSlotCount)
@@ -166,6 +209,8 @@ bool PresetManager::SavePresetFileAndUpdatePresetList(const PresetData& preset, 
         // The variation's row may not be written yet when the first database pass still runs.
         Browser()->GetVariationKey(saved.mId.mVariationIndex, saved.mId.mInstrumentId, true);
         Browser()->AddOrUpdatePreset(saved.mId, path, 0, true);
+        // Other instances on the same database see the new row at their next watch tick.
+        Browser()->IncrementUpdateCounter();
         Browser()->UpdateSmartFilledControllers(false);
         Browser()->RefreshResults(true, select);
     }

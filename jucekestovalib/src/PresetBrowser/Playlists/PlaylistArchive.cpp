@@ -5,6 +5,8 @@
 
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 
+#include "jucekestovalib/src/Project/IProjectModule.h"
+
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
@@ -458,6 +460,39 @@ bool PlaylistController::ExportPlaylists(const std::vector<std::int32_t>& songs,
         LogError("playlist", "Failed to write playlist archive " + archivePath + "\n");
         return false;
     }
+    return true;
+}
+
+} // namespace Kestova::WrapperLib
+
+namespace Kestova::WrapperLib {
+
+bool PlaylistController::WriteSongsFolder(const std::vector<std::int32_t>& songs, const fs::path& folder)
+{
+    for (const std::int32_t index : songs)
+        if (index < 0 || index >= static_cast<std::int32_t>(mPlaylists.size()))
+            return false;
+    fs::create_directory(folder);
+    XmlDocument document;
+    XmlNode* rootNode = xml_tools::AddDeclarationAndRoot(&document);
+    for (const std::int32_t index : songs) {
+        const Playlist& song = mPlaylists[static_cast<std::size_t>(index)];
+        XmlNode* node =
+            xml_tools::AppendChildNodeWithAttributes(document, "playlist", rootNode, "name", song.mName, "notes", song.mNotes);
+        const fs::path songFolder = SongFolder(song.mName);
+        for (const PlaylistEntry& entry : song.mEntries) {
+            const fs::path relative = fs::u8path(entry.mFilePath).lexically_relative(songFolder);
+            if (relative.empty() || *relative.begin() == "..")
+                continue;
+            xml_tools::AppendChildNodeWithAttributes(document, "preset", node, "name", entry.mName, "path",
+                                                     relative.generic_string());
+        }
+        if (fs::is_directory(fs::symlink_status(songFolder)))
+            JuceKestovaLib::CopyProjectTree(songFolder, folder / songFolder.filename());
+    }
+    if (!xml_tools::WriteDocumentToFile((folder / kPlaylistFileName).string(), &document))
+        throw fs::filesystem_error("cannot write the playlist file", folder / kPlaylistFileName,
+                                   std::make_error_code(std::errc::io_error));
     return true;
 }
 

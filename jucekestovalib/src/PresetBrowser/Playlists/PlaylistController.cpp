@@ -1,4 +1,5 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
@@ -208,7 +209,8 @@ void PlaylistController::QueryPlaylists()
             mItems.push_back(std::move(item));
         }
     }
-    SaveToFile();
+    if (SaveToFile() && mProjectManager != nullptr && !mReadingFile)
+        mProjectManager->SetModified(true);
     for (IView* view : std::vector<IView*>(mViews))
         view->OnPlaylistsChanged();
     // Item indexes changed: the current entry is found again by its file.

@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace Kestova::JuceKestovaLib {
+class ProjectManager;
+}
+
 namespace Kestova::WrapperLib {
 
 class IPresetManager;
@@ -127,6 +131,9 @@ public:
     void InitFromFile();
     void ImportPlaylistLegacy();
     void SetSinglePlaylistMode(bool on) { mSinglePlaylistMode = on; }
+    // The concert the songs belong to: every change of the songs marks it modified (not the
+    // reading of the playlist file), and a lost playlist file is taken back from its archive.
+    void SetProjectManager(JuceKestovaLib::ProjectManager* manager) { mProjectManager = manager; }
     bool IsSinglePlaylistMode() const { return mSinglePlaylistMode; }
 
     // ---- Archives --------------------------------------------------------------------------------
@@ -148,6 +155,10 @@ public:
     // ImportPlaylists reads: a folder named like the archive file holding a playlist file and
     // the songs' folders. Written beside the target and renamed over it.
     bool ExportPlaylists(const std::vector<std::int32_t>& songs, const std::string& archivePath);
+    // Writes the given songs into `folder` (which must not exist) as the playlist folder holds
+    // them: a playlist file of these songs alone and their folders of copies. Throws
+    // std::filesystem::filesystem_error; false for a song index out of range.
+    bool WriteSongsFolder(const std::vector<std::int32_t>& songs, const std::filesystem::path& folder);
 
     // ---- Selection and navigation ------------------------------------------------------------------
     bool SelectItem(std::int32_t item, bool skipAutosave, bool selectOnly);
@@ -225,6 +236,8 @@ private:
     bool mInitialisedFromFile = false;
     bool mLoading = false;
     bool mSinglePlaylistMode = false;
+    bool mReadingFile = false;
+    JuceKestovaLib::ProjectManager* mProjectManager = nullptr;
     JuceKestovaLib::Database mDatabase;
     std::filesystem::path mPlaylistFolder;
     std::filesystem::path mPlaylistXmlFilePath;

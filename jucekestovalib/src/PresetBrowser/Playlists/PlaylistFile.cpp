@@ -3,6 +3,7 @@
 // "plugin.playlist.xml".
 
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
 
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
@@ -288,11 +289,25 @@ bool PlaylistController::SaveToFile()
 void PlaylistController::InitFromFile()
 {
     mInitialisedFromFile = true;
+    // Reading the file back is no change of the concert.
+    struct Reading
+    {
+        bool& flag;
+        bool before;
+        ~Reading() { flag = before; }
+    } reading{mReadingFile, mReadingFile};
+    mReadingFile = true;
     std::error_code error;
     if (!fs::exists(mPlaylistXmlFilePath, error)) {
         LogAt("preset", LOG_ERROR, "InitFromFile",
               "[Playlist] Playlist XML File " + mPlaylistXmlFilePath.string() + " could not be found ! Presets might have been lost.");
         QueryPlaylists();
+        // The current concert's archive still holds the songs: they are taken back from it.
+        if (mProjectManager != nullptr) {
+            const std::string current = mProjectManager->ReadCurrentProjectName();
+            if (!current.empty())
+                mProjectManager->LoadProject(current, true, true, false);
+        }
         return;
     }
     std::vector<Playlist> parsed;

@@ -3,25 +3,64 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistProjectModule.h"
+
 #include "basictools/log/Log.h"
+#include "basictools/resources/Resources.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
 namespace Kestova::WrapperLib {
 
+namespace {
+constexpr const char* kProjectTerm = "Playlist";
+constexpr const char* kSongsTurnedIntoConcerts = "SongsTurnedIntoConcerts";
+} // namespace
+
 PluginBrowserController::PluginBrowserController(std::string databasePath, IPresetManager& presetManager,
                                                  std::vector<std::string> instrumentNames)
     : JuceKestovaLib::PresetBrowserController(databasePath, instrumentNames, JuceKestovaLib::kInstrumentZeph, ""),
-      mDatabasePath(std::move(databasePath)), mPresetManager(presetManager), mInstrumentNames(std::move(instrumentNames))
+      mDatabasePath(std::move(databasePath)), mPresetManager(presetManager), mInstrumentNames(std::move(instrumentNames)),
+      mProjects(std::make_unique<JuceKestovaLib::ProjectManager>(kProjectTerm, std::filesystem::path(mDatabasePath).parent_path()))
 {
 }
 
 PluginBrowserController::~PluginBrowserController()
 {
+    for (int id = 0; id < 3; ++id)
+        mTimers.stopTimer(id);
     RequestStop();
     WaitForBackgroundPass();
+    mProjects.reset();
+}
+
+StandInDatabaseFolder::~StandInDatabaseFolder()
+{
+    if (mStandInFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mStandInFolder, ignored);
+}
+
+std::string PluginBrowserController::MakeStandInDatabasePath()
+{
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {};
+    std::string pattern = (temporary / "zeph-presets-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        CLog::LogMessage("database", LOG_ERROR, "No folder for a stand-in preset database: ", std::strerror(errno));
+        return {};
+    }
+    return pattern + "/db.db3";
 }
 
 void PluginBrowserController::CreatePlaylistController(const std::string& playlistFolder)
@@ -29,6 +68,8 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
     const std::filesystem::path folder = playlistFolder.empty()
                                              ? std::filesystem::path(mDatabasePath).parent_path() / "User" / "Playlist"
                                              : std::filesystem::path(playlistFolder);
+    // The concerts' modules point at the playlist controller: they go first.
+    mProjects = std::make_unique<JuceKestovaLib::ProjectManager>(kProjectTerm, folder.parent_path().parent_path());
     mPlaylist.reset();
     try {
         mPlaylist = std::make_unique<PlaylistController>(mDatabasePath, &mPresetManager, this, folder);
@@ -36,6 +77,17 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
         LogError("preset", std::string("The playlists could not be opened: ") + error.what() + "\n");
         return;
     }
+    const std::string resources = Resources::GetInstance()->GetResourcesFolder();
+    if (!resources.empty())
+        mProjects->SetFactoryDemoArchive(std::filesystem::path(resources) / "projects" / "reserved" /
+                                         (std::string(JuceKestovaLib::ProjectManager::kDemoProjectName) +
+                                          JuceKestovaLib::ProjectManager::kExtension));
+    mProjects->AddModule(std::make_unique<PlaylistProjectModule>(folder.parent_path().parent_path(), *mPlaylist));
+    mProjects->SetDemoLoadedAction([this] {
+        if (mPlaylist)
+            mPlaylist->SelectItem(1, false, false);
+    });
+    mPlaylist->SetProjectManager(mProjects.get());
     float done = 0.0f;
     if (!mPresetManager.GetPreferenceValue("LegacyPlaylistAlreadyLoaded", done)) {
         mPlaylist->ImportPlaylistLegacy();
@@ -43,11 +95,84 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
     }
     mPlaylist->SetSinglePlaylistMode(false);
     mPlaylist->InitFromFile();
+    try {
+        mProjects->Init();
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("The concerts could not be opened: ") + error.what() + "\n");
+        return;
+    }
+    TurnSongsIntoConcerts();
+}
+
+void PluginBrowserController::TurnSongsIntoConcerts()
+{
+    // Once per installation, and only while there is no concert at all: every song becomes a
+    // concert of its own. The songs on screen stay as they are, with no concert current, so
+    // nothing the user sees or plays changes.
+    float done = 0.0f;
+    if (!mPlaylist || mPresetManager.GetPreferenceValue(kSongsTurnedIntoConcerts, done))
+        return;
+    const auto& songs = mPlaylist->GetPlaylists();
+    const bool noConcert = mProjects->GetCurrentProjectName().empty() && mProjects->GetProjectList().empty();
+    if (noConcert && songs.empty())
+        return; // nothing to keep yet: asked again next time
+    mPresetManager.SetPreferenceValue(kSongsTurnedIntoConcerts, 1.0f, false);
+    if (!noConcert)
+        return;
+    namespace fs = std::filesystem;
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        std::string name = songs[i].mName;
+        for (int n = 1; !mProjects->IsProjectNameAvailable(name) && n < 1000; ++n)
+            name = songs[i].mName + " (" + std::to_string(n) + ")";
+        if (!mProjects->IsProjectNameAvailable(name))
+            continue;
+        try {
+            const fs::path scratch = mProjects->CreateTemporaryFolder();
+            if (mPlaylist->WriteSongsFolder({static_cast<std::int32_t>(i)}, scratch / "Playlist"))
+                mProjects->StoreProject(name, scratch);
+            mProjects->CleanTemporaryFolder();
+        } catch (const std::exception& error) {
+            LogWarning("internal", "The song " + songs[i].mName + " could not be kept as a concert: " + error.what() + "\n");
+            mProjects->CleanTemporaryFolder();
+        }
+    }
+}
+
+bool PluginBrowserController::ImportProject(const std::string& file)
+{
+    return mProjects->ImportProject(std::filesystem::u8path(file));
+}
+
+bool PluginBrowserController::LoadDemoProject()
+{
+    try {
+        return mProjects->LoadDemoProject();
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("The demo concert could not be loaded: ") + error.what() + "\n");
+        return false;
+    }
+}
+
+void PluginBrowserController::RestoreUserDemoProject()
+{
+    try {
+        mProjects->RestoreUserDemoProject();
+    } catch (const std::exception& error) {
+        LogError("internal", std::string("The user's demo concert could not be put back: ") + error.what() + "\n");
+    }
 }
 
 void PluginBrowserController::InitFilters(std::int32_t, bool background, std::int32_t)
 {
     JuceKestovaLib::PresetBrowserController::InitFilters(background);
+}
+
+void PluginBrowserController::OnTimerPeriodChanged(int timerId, int periodMs)
+{
+    if (periodMs > 0)
+        mTimers.startTimer(timerId, periodMs);
+    else
+        mTimers.stopTimer(timerId);
 }
 
 void PluginBrowserController::TakeUpDatabaseChanges()
@@ -183,6 +308,21 @@ void PluginBrowserController::SelectHardwareFilter(std::int32_t mode, std::int32
     ++mCalls.mSelectHardwareFilter;
     mCalls.mLastHardwareSnapshot = snapshot;
     SelectHardwareCategory(mode, snapshot);
+}
+
+bool PluginBrowserController::HandleKeyPress(int keyCode)
+{
+    if (!mPlaylist || mPlaylist->GetCurrentItemIndex() < 0)
+        return false;
+    if (keyCode == juce::KeyPress::downKey) {
+        mPlaylist->SelectNextItem();
+        return true;
+    }
+    if (keyCode == juce::KeyPress::upKey) {
+        mPlaylist->SelectPreviousItem();
+        return true;
+    }
+    return false;
 }
 
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)

@@ -4,10 +4,15 @@
 // (filter lists, result rows, edits, stepping) with what the controller keyboard and the host's
 // program changes ask of it, and the playlists (songs) it owns. Message thread only.
 
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/Project/ProjectManager.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,7 +61,23 @@ struct BrowserHardwareCalls
     std::int32_t mTimerToggles = 0;
 };
 
-class PluginBrowserController : public JuceKestovaLib::PresetBrowserController
+// The private folder of a stand-in database, removed once the connections on it are closed
+// (a base made before, and so destroyed after, the browser that holds them).
+class StandInDatabaseFolder
+{
+public:
+    StandInDatabaseFolder() = default;
+    StandInDatabaseFolder(const StandInDatabaseFolder&) = delete;
+    StandInDatabaseFolder& operator=(const StandInDatabaseFolder&) = delete;
+    ~StandInDatabaseFolder();
+
+protected:
+    std::string mStandInFolder;
+};
+
+class PluginBrowserController : private StandInDatabaseFolder,
+                                public JuceKestovaLib::PresetBrowserController,
+                                public IPresetManager::IProjectImporter
 {
 public:
     // Opens (or makes) the database at `databasePath`; DatabaseError when it cannot be opened.
@@ -64,11 +85,25 @@ public:
                             std::vector<std::string> instrumentNames);
     virtual ~PluginBrowserController();
 
+    // A database file in a new private temporary folder, for a session whose own database
+    // cannot be opened; empty when no folder could be made.
+    static std::string MakeStandInDatabasePath();
+    // This controller's database is such a stand-in: its folder goes with the controller.
+    void AdoptStandInDatabase() { mStandInFolder = std::filesystem::path(mDatabasePath).parent_path().string(); }
+
     // Replaces the playlist controller and brings it up: the older playlist file is taken over
     // once per installation, then the playlist file is loaded. Its folder of song copies is
     // `playlistFolder`, by default "User/Playlist" beside the database.
     void CreatePlaylistController(const std::string& playlistFolder = {});
     PlaylistController* GetPlaylistController() const { return mPlaylist.get(); }
+    // The concerts: the songs kept as named archives in "<product folder>/projects", the product
+    // folder being the one that holds "User/Playlist". Never null.
+    JuceKestovaLib::ProjectManager& GetProjectManager() const { return *mProjects; }
+    // The toolbar's import of a concert file (".kplst", ".ovconcert").
+    bool ImportProject(const std::string& file) override;
+    // Loads the factory demo concert in place of the user's own "Demo Playlist" (and back).
+    bool LoadDemoProject();
+    void RestoreUserDemoProject();
     // Gives the filter lists their categories and brings the database up to date with the preset
     // folders (on a thread of its own with `background`).
     void InitFilters(std::int32_t kind, bool background, std::int32_t flags);
@@ -102,6 +137,9 @@ public:
     // The same steps without the load (the toolbar loads the last of several quick steps once);
     // a playlist steps itself as above and answers -1.
     std::int32_t SelectPreviousRow(bool wrap);
+    // The arrow keys in a playlist: Down the next entry, Up the previous one (true); any other
+    // key, or no current playlist, false.
+    bool HandleKeyPress(int keyCode);
     std::int32_t SelectNextRow(bool wrap);
     void ClearFilters(bool notify);
     // Leaves the tree browsing (the display shows the current preset again); the display text
@@ -129,18 +167,42 @@ protected:
     void OnControllerValue(const std::string& name, float value) override;
     void OnCurrentPresetFavorite(bool favorite) override;
     void OnResultRowChosen() override;
+    // The browser's timers run on the message loop: the database watch fills the lists and shows
+    // other instances' changes without a click.
+    void OnTimerPeriodChanged(int timerId, int periodMs) override;
 
 private:
+    class Timers : public juce::MultiTimer
+    {
+    public:
+        explicit Timers(PluginBrowserController& owner) : mOwner(owner) {}
+        ~Timers() override
+        {
+            for (int id = 0; id < 3; ++id)
+                stopTimer(id);
+        }
+        void timerCallback(int timerId) override { mOwner.timerCallback(timerId); }
+
+    private:
+        PluginBrowserController& mOwner;
+    };
+
     PresetIdentity RowIdentity(std::int32_t row) const;
 
     std::string mDatabasePath;
     IPresetManager& mPresetManager;
     std::vector<std::string> mInstrumentNames;
+    void TurnSongsIntoConcerts();
+
     std::unique_ptr<PlaylistController> mPlaylist;
+    // After the playlist controller: destroyed first, with the module that points at it.
+    std::unique_ptr<JuceKestovaLib::ProjectManager> mProjects;
     BrowserHardwareFlags mHardware;
     BrowserHardwareCalls mCalls;
     bool mViewBusy = false;
     bool mTimerRunning = false;
+    // Last: stopped before anything it calls into goes.
+    Timers mTimers{*this};
 };
 
 } // namespace Kestova::WrapperLib

@@ -1,10 +1,14 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
-// the partial selector and the copy icon.
+// the partial selector and the copy icon, and the playing widgets: the image-drawn keyboard, the
+// ribbon and the joystick.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
+#include "jucekestovalib/src/widgets/instrument/Joystick.h"
 #include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
+#include "jucekestovalib/src/widgets/instrument/Ribbon.h"
+#include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -21,6 +25,15 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("copyicon", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CopyIcon::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("soft-keyboard", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return SoftKeyboard::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("ribbon", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Ribbon::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("joystick", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Joystick::Create(r.element, r.componentName, r.context);
     });
 }
 

@@ -1,0 +1,185 @@
+// The database as users meet it: a file that lost a table or a column is rebuilt from the preset
+// files with what they hold (favourites included) and no preset file changes; the bundle's
+// read-only factory folder is indexed beside the user's root, its favourite marks live under the
+// user's root, and a copied factory folder lists each preset once.
+
+#include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
+#include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
+#include "jucekestovalib/src/Preset/PresetRootFolder.h"
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "jucekestovalib/src/PresetBrowser/PresetDatabaseSchema.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace Kestova::JuceKestovaLib;
+using DatabaseTest::Count;
+using DatabaseTest::Query;
+using DatabaseTest::Sqlite3Cli;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kInstruments{"Zeph V", "Poly Synth V"};
+
+std::unique_ptr<PresetBrowserController> MakeController(const fs::path& root, const fs::path& factory = {})
+{
+    auto controller =
+        std::make_unique<PresetBrowserController>((root / "db.db3").string(), kInstruments, kInstrumentZeph, "");
+    controller->SetPresetRoot(root.string());
+    controller->SetFactoryFolder(factory.empty() ? std::string() : NormalizePresetPath(factory.string()));
+    return controller;
+}
+
+// Every regular file under `folder` with its bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().filename().string().rfind("db.db3", 0) == 0)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        files[entry.path().lexically_relative(folder).string()] = bytes.str();
+    }
+    return files;
+}
+
+std::string KeyOf(const fs::path& db, const fs::path& preset)
+{
+    const std::string path = NormalizePresetPath(preset.string());
+    return Query(db, "SELECT key_id FROM Preset_Id WHERE file_path = ?", &path);
+}
+
+std::string FavoriteOf(const fs::path& db, const fs::path& preset)
+{
+    const std::string path = NormalizePresetPath(preset.string());
+    return Query(db, "SELECT favorite FROM Preset_Id WHERE file_path = ?", &path);
+}
+
+class SchemaRepair : public testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(SchemaRepair, AFileThatLostATableIsRebuiltFromThePresetFiles)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path();
+    const auto expected = PresetRootTest::GenerateRoot(root, 24);
+    const fs::path db = root / "db.db3";
+    // Preset 0 is a factory preset (its mark goes to the side file), preset 1 a user preset.
+    const fs::path factory = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(0));
+    const fs::path user = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(1));
+    {
+        auto controller = MakeController(root);
+        controller->populateDatabase(true);
+        // The file first, then the row, as the browser marks them.
+        for (const fs::path& preset : {factory, user}) {
+            ASSERT_TRUE(controller->SetFavorite(KeyOf(db, preset), true));
+            controller->SetFavorites({KeyOf(db, preset)}, true);
+        }
+    }
+    ASSERT_EQ(FavoriteOf(db, factory), "1");
+    ASSERT_EQ(FavoriteOf(db, user), "1");
+    const auto before = Contents(root);
+
+    Sqlite3Cli(db, "DROP TABLE " + GetParam() + ";");
+    ASSERT_EQ(Query(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = '" + GetParam() + "'"), "0");
+    {
+        auto controller = MakeController(root);
+        controller->populateDatabase(true);
+    }
+    EXPECT_EQ(Count(db, "sqlite_master WHERE type = 'table'"), PresetDatabaseTables().size());
+    EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
+    EXPECT_EQ(Count(db, "Packs"), expected.mPacks.size());
+    EXPECT_EQ(Count(db, "Tags"), expected.mTags.size());
+    EXPECT_EQ(Count(db, "Preset_Tags"), expected.mTagLinks);
+    EXPECT_EQ(Count(db, "Preset_Characteristics"), expected.mCharacteristicLinks);
+    EXPECT_EQ(FavoriteOf(db, factory), "1");
+    EXPECT_EQ(FavoriteOf(db, user), "1");
+    EXPECT_EQ(Query(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_FALSE(fs::exists(root / "db.db3-journal"));
+    EXPECT_EQ(Contents(root), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTable, SchemaRepair, testing::ValuesIn(PresetDatabaseTables()),
+                         [](const auto& info) { return info.param; });
+
+TEST(SchemaRepair, AMissingColumnRebuildsTheFileAndACompleteFileIsKept)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path();
+    PresetRootTest::GenerateRoot(root, 8);
+    const fs::path db = root / "db.db3";
+    MakeController(root)->populateDatabase(true);
+    // A complete file keeps its rows and keys.
+    const fs::path preset = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(3));
+    const std::string key = KeyOf(db, preset);
+    MakeController(root);
+    EXPECT_EQ(KeyOf(db, preset), key);
+    EXPECT_EQ(Count(db, "Preset_Id"), 8u);
+
+    Sqlite3Cli(db, "ALTER TABLE Preset_Id DROP COLUMN sample_duration;");
+    ASSERT_EQ(Sqlite3Cli(db, "PRAGMA table_info(Preset_Id);").find("sample_duration"), std::string::npos);
+    MakeController(root)->populateDatabase(true);
+    EXPECT_NE(Sqlite3Cli(db, "PRAGMA table_info(Preset_Id);").find("sample_duration"), std::string::npos);
+    EXPECT_EQ(Count(db, "Preset_Id"), 8u);
+}
+
+TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path() / "user";
+    const fs::path bundleA = folder.Path() / "a" / "preset";
+    const fs::path bundleB = folder.Path() / "b" / "preset";
+    fs::create_directories(root);
+    const auto expected = PresetRootTest::GenerateRoot(bundleA, 12);
+    const fs::path db = root / "db.db3";
+    const PresetDataId first = PresetRootTest::MakeIdentity(0); // a factory preset
+    ASSERT_TRUE(first.mIsFactory);
+    {
+        auto controller = MakeController(root, bundleA);
+        controller->populateDatabase(true);
+        EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
+        // The factory preset's mark goes under the user's root, not into the bundle.
+        RegisterFactoryPresetFolder(NormalizePresetPath(bundleA.string()), root.string());
+        ASSERT_TRUE(controller->SetFavorite(KeyOf(db, PresetRootTest::PresetPath(bundleA, first)), true));
+    }
+    EXPECT_FALSE(fs::exists(bundleA.parent_path() / "FactoryEdit"));
+    EXPECT_FALSE(fs::exists(bundleA / "FactoryEdit"));
+    EXPECT_TRUE(fs::exists(root / "FactoryEdit" / "Zeph V" / "Factory" / first.mPackName / (first.mName + ".info")));
+    const std::string key = KeyOf(db, PresetRootTest::PresetPath(bundleA, first));
+
+    // The bundle copied elsewhere, the original left in place: each preset once, at the copy.
+    fs::create_directories(bundleB.parent_path());
+    fs::copy(bundleA, bundleB, fs::copy_options::recursive);
+    {
+        auto controller = MakeController(root, bundleB);
+        controller->populateDatabase(true);
+    }
+    EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
+    const std::string underB = NormalizePresetPath(bundleB.string()) + "/%";
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE ?", &underB),
+              std::to_string(expected.mPresets));
+    // The row followed the copy: its key, and so everything linked to it, stayed.
+    EXPECT_EQ(KeyOf(db, PresetRootTest::PresetPath(bundleB, first)), key);
+
+    // A preset the user's root holds at the same place takes the factory one's place.
+    PresetRootTest::WritePreset(PresetRootTest::PresetPath(root, first), PresetData{});
+    {
+        auto controller = MakeController(root, bundleB);
+        controller->populateDatabase(true);
+    }
+    EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
+    EXPECT_FALSE(KeyOf(db, PresetRootTest::PresetPath(root, first)).empty());
+    EXPECT_TRUE(KeyOf(db, PresetRootTest::PresetPath(bundleB, first)).empty());
+}
+
+} // namespace

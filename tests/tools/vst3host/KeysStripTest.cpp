@@ -1,0 +1,206 @@
+// The playing strip in the hosted editor, with real X pointer events through the test host: KEYS
+// grows the editor by the strip; a held press on the on-screen keyboard's C4 plays middle C in
+// tune, a press at a key's top edge plays softer than one at its bottom, the pressed key lights;
+// a note the host sends while the editor is open lights its key; the ribbon bends a held note by
+// the bend range and springs back; a joystick drag moves the mod wheel in one host gesture. The live output is recorded by
+// the host and measured here. The layout is tools/make-gui.py's at 100 %.
+
+#include "HostRunner.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+using namespace ZephTest::Sound;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+constexpr double kMiddleC = 261.6255653005986;
+constexpr int kRate = 48000;
+
+// The keyboard: 1016 x 120 at (280, 872) once the strip shows, 36 white keys of 28.2 pixels from
+// C1; C4 is white key 21 (x 872 .. 899), E4 white key 23 (929 .. 955). Black keys end 74 pixels
+// down.
+const std::pair<int, int> kC4Low{886, 972};
+const std::pair<int, int> kC4Top{886, 873};
+const std::pair<int, int> kC4Bottom{886, 991}; // y 119 of 120: velocity 125
+const std::pair<int, int> kE4Low{942, 972};
+const std::pair<int, int> kKeysButton{822, 28};
+
+std::filesystem::path KeysArtifacts()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string At(std::pair<int, int> point)
+{
+    return std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+// Green above red by more than 30: the teal of a pressed key (an unpressed ivory key is grey).
+bool Lit(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    const std::string pixel = PixelAt(run, stage, point);
+    if (pixel.size() != 6)
+        return false;
+    const long red = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
+    const long green = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
+    return green > red + 30;
+}
+
+// The frames the host had recorded when a step ended (its "recorded" record), or 0.
+std::size_t RecordedAt(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("recorded"))
+        if (record.size() == 3 && record[1] == stage)
+            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+    return 0;
+}
+
+// The pitch of what sounds from `start` on (8192 frames, 170 ms), looked for within a fifth of `near`.
+double PitchFrom(const StereoTake& take, std::size_t start, double near)
+{
+    if (start + 8192 > take.left.size())
+        return 0.0;
+    return EstimateFrequency(take.left, kRate, start, 8192, near / 1.5, near * 1.5);
+}
+
+// Where a note starts after `from`: the first 10 ms block 12 dB above the first block's level (and
+// above -60 dBFS), so that the tail of a note before it does not count; the end of the take when
+// none does.
+std::size_t OnsetAfter(const StereoTake& take, std::size_t from)
+{
+    constexpr std::size_t kBlock = kRate / 100;
+    if (from + kBlock > take.left.size())
+        return take.left.size();
+    const double base = Db(Rms(take.left, from, kBlock) + 1e-12);
+    for (std::size_t at = from + kBlock; at + kBlock <= take.left.size(); at += kBlock)
+        if (const double level = Db(Rms(take.left, at, kBlock) + 1e-12); level > base + 12.0 && level > -60.0)
+            return at;
+    return take.left.size();
+}
+
+// RMS of the first half second of a note, as the host's --level measures a struck C4.
+double FirstHalfSecond(const StereoTake& take, std::size_t onset)
+{
+    const auto n = static_cast<std::size_t>(0.5 * kRate);
+    return onset + n <= take.left.size() ? Db(Rms(take.left, onset, n)) : -200.0;
+}
+
+// The ribbon's track: 128 x 36 at (136, 914), its thumb 12 wide, so a press at its left edge and a
+// move of 116 pixels or more to the right bends fully up. The joystick: 96 x 96 at (24, 888).
+const std::pair<int, int> kRibbonLeft{136, 932};
+const std::pair<int, int> kRibbonRight{261, 932};
+const std::pair<int, int> kStickCentre{72, 936};
+
+TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
+{
+    ZephTest::ScratchFolder work;
+    const std::string data = (work.Path() / "data").string();
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+    const std::string wav = (work.Path() / "keys.wav").string();
+    const std::string shot = (KeysArtifacts() / "keys-strip-played.png").string();
+    // Each press held 0.6 s, then 3 s for its release to die away before the next one.
+    const auto press = [](std::pair<int, int> at) {
+        return " --press " + At(at) + " --wait 0.6 --lift " + At(at) + " --wait 3";
+    };
+    const std::string steps = " --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
+                              + " --midi 0:904064 --wait 0.6 --midi 0:804000 --wait 1.6"      // the host's E4
+                              + " --midi 0:903C64 --wait 0.6 --press " + At(kRibbonLeft) + " --move "
+                              + At(kRibbonRight) + " --wait 0.6 --lift " + At(kRibbonRight)
+                              + " --wait 0.8 --midi 0:803C00 --wait 1"                       // bend and back
+                              + " --drag-param 'Mod Wheel' --drag " + At(kStickCentre) + ",250,0"
+                              + " --shot " + Quote(shot)
+                              + " --move 6,1008 --wait 1.2"; // the pointer off every widget: nothing is hovered
+    const std::string probes = " --probe " + At(kC4Low) + " --probe " + At(kE4Low);
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
+                                    + probes + steps + " --idle 3",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // KEYS grew the editor by the strip.
+    bool grown = false;
+    for (const Record& record : run.All("size"))
+        grown = grown || (record.size() == 4 && record[1] == "click1" && record[3] == "1012");
+    EXPECT_TRUE(grown) << run.output;
+
+    // The pressed key lights while it is held and is out after the release; the host's E4 lights E4.
+    EXPECT_TRUE(Lit(run, "wait1", kC4Low)) << PixelAt(run, "wait1", kC4Low);
+    EXPECT_FALSE(Lit(run, "wait2", kC4Low)) << PixelAt(run, "wait2", kC4Low);
+    EXPECT_TRUE(Lit(run, "midi1", kE4Low)) << PixelAt(run, "midi1", kE4Low);
+    EXPECT_FALSE(Lit(run, "wait8", kE4Low)) << PixelAt(run, "wait8", kE4Low);
+
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << run.output;
+    const auto after = [&](const std::string& stage, double seconds) {
+        return RecordedAt(run, stage) + static_cast<std::size_t>(seconds * kRate);
+    };
+    // Middle C from the keyboard's C4, in tune.
+    const double c4 = PitchFrom(take, after("press1", 0.1), kMiddleC);
+    EXPECT_NEAR(Cents(c4, kMiddleC), 0.0, 1.0) << c4 << " Hz\n" << run.output;
+    // Velocity 1 at the key's top edge, 125 near its bottom: the default patch's velocity routing
+    // gives its C4 about 6 dB more at 125 than at 1 over the first half second (the host's
+    // --level); the keyboard's presses differ the same way.
+    const double soft = FirstHalfSecond(take, OnsetAfter(take, RecordedAt(run, "wait2")));
+    const double loud = FirstHalfSecond(take, OnsetAfter(take, RecordedAt(run, "wait4")));
+    EXPECT_LT(soft, loud - 3.0) << soft << " dB vs " << loud << " dB\n" << run.output;
+    // The ribbon pushed fully right bends the host's C4 up by the bend range, two semitones; its
+    // release brings it back.
+    const double held = PitchFrom(take, after("wait9", -0.3), kMiddleC);
+    const double bent = PitchFrom(take, after("move1", 0.15), kMiddleC * 1.12);
+    const double back = PitchFrom(take, after("lift4", 0.2), kMiddleC);
+    ::testing::Test::RecordProperty("c4_cents", std::to_string(Cents(c4, kMiddleC)));
+    ::testing::Test::RecordProperty("soft_loud_db", std::to_string(soft) + " " + std::to_string(loud));
+    ::testing::Test::RecordProperty("bent_cents", std::to_string(Cents(bent, kMiddleC)));
+    ::testing::Test::RecordProperty("back_cents", std::to_string(Cents(back, kMiddleC)));
+    EXPECT_NEAR(Cents(held, kMiddleC), 0.0, 1.0) << held;
+    EXPECT_NEAR(Cents(bent, kMiddleC), 200.0, 2.0) << bent;
+    EXPECT_NEAR(Cents(back, kMiddleC), 0.0, 2.0) << back;
+
+    // 250 pixels of joystick to the right: the mod wheel from 0 to 1 in one gesture at the host.
+    const std::vector<Record> gestures = run.All("gesture");
+    ASSERT_EQ(gestures.size(), 1u) << run.output;
+    EXPECT_EQ(gestures[0][1], "1");
+    EXPECT_EQ(gestures[0][3], "1");
+    bool moved = false;
+    for (const Record& record : run.All("value"))
+        moved = moved || (record.size() == 3 && record[1] == "dragged" && std::atof(record[2].c_str()) > 0.999);
+    EXPECT_TRUE(moved) << run.output;
+
+    // At rest with the strip shown: what the editor costs beyond an empty host window of its size
+    // (the host's own display timers).
+    const std::vector<Record> idle = run.All("idle");
+    const std::vector<Record> reference = run.All("idle-reference");
+    ASSERT_FALSE(idle.empty() || reference.empty()) << run.output;
+    // Recorded, not asserted: a CPU share over a wall-clock wait depends on the machine's load.
+    const double editorCost = std::atof(idle[0][2].c_str()) - std::atof(reference[0][2].c_str());
+    ::testing::Test::RecordProperty("idle_cpu_percent_over_reference", std::to_string(editorCost));
+}
+
+} // namespace
