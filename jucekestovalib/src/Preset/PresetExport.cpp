@@ -74,6 +74,63 @@ void AddFilesToStream(std::ostream& stream, const std::vector<FileToExport>& fil
         SaveFilesToStream(stream, collected);
 }
 
+bool WriteImportedFiles(const std::vector<FileToImport>& files, std::vector<fs::path>& created)
+{
+    for (const FileToImport& file : files) {
+        // Never a relative place (that would be the working folder) and never a step up.
+        if (!file.mPath.is_absolute() || HasParentStep(file.mPath) || !file.mPath.has_filename()) {
+            CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
+            return false;
+        }
+        std::error_code error;
+        const fs::path folder = file.mPath.parent_path();
+        // The folders about to be made, outermost first, so that taking back removes them last.
+        std::vector<fs::path> missing;
+        for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, error)); at = at.parent_path()) {
+            missing.insert(missing.begin(), at);
+            if (at == at.parent_path())
+                break;
+        }
+        fs::create_directories(folder, error);
+        for (const fs::path& made : missing)
+            if (fs::is_directory(fs::symlink_status(made, error)))
+                created.push_back(made);
+        if (error || !fs::is_directory(folder, error)) {
+            CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
+            return false;
+        }
+        const bool existed = fs::exists(fs::symlink_status(file.mPath, error));
+        // Written beside the destination and renamed: a failed write leaves any earlier file.
+        const fs::path temporary = folder / ("." + file.mPath.filename().string() + ".tmp" + std::to_string(::getpid()));
+        bool written = false;
+        {
+            std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
+            output.write(file.mData.data(), static_cast<std::streamsize>(file.mData.size()));
+            output.close();
+            written = static_cast<bool>(output);
+        }
+        error.clear();
+        if (written)
+            fs::rename(temporary, file.mPath, error);
+        if (!written || error) {
+            fs::remove(temporary, error);
+            CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
+            return false;
+        }
+        if (!existed)
+            created.push_back(file.mPath);
+    }
+    return true;
+}
+
+void RemoveCreatedFiles(std::vector<fs::path>& created)
+{
+    std::error_code ignored;
+    for (auto made = created.rbegin(); made != created.rend(); ++made)
+        fs::remove(*made, ignored); // a folder something else has filled since stays
+    created.clear();
+}
+
 bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, const ImportCallback& callback)
 {
     std::error_code error;
@@ -86,6 +143,14 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, const
         std::ifstream input(archivePath, std::ios::binary);
         archive.Read(input);
     }
+    // Every entry is read and checked first; a refused one leaves every file of the archive
+    // unwritten.
+    struct Pending
+    {
+        PresetData preset;
+        std::vector<FileToImport> files;
+    };
+    std::vector<Pending> pending;
     bool result = true;
     for (const auto& [entryName, data] : archive.GetEntries()) { // byte order of the names
         try {
@@ -96,7 +161,8 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, const
                 continue;
             }
             std::istringstream stream(data);
-            PresetData preset;
+            Pending item;
+            PresetData& preset = item.preset;
             preset.LoadFromStream(stream);
             preset.mId.mPlaylistPreset = 0;
             TrimTrailingSpaces(preset.mId.mPackName);
@@ -120,50 +186,15 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, const
                     result = false;
                 }
             }
-            std::vector<FileToImport> accepted;
             for (FileToImport& file : files) {
                 if (file.mPath.is_absolute() || HasParentStep(file.mPath)) {
                     CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
                     result = false;
                     continue;
                 }
-                accepted.push_back(std::move(file));
+                item.files.push_back(std::move(file));
             }
-            if (callback)
-                callback(preset, accepted);
-            for (const FileToImport& file : accepted) {
-                if (!file.mPath.has_parent_path()) {
-                    CLog::LogMessage("preset", LOG_ERROR, "Additional file: ", file.mPath.string(),
-                                     " has an empty parent directory");
-                    continue;
-                }
-                // The destinations the callback chose are checked again: never a relative place
-                // (that would be the working folder) and never a step up.
-                if (!file.mPath.is_absolute() || HasParentStep(file.mPath)) {
-                    CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
-                    result = false;
-                    continue;
-                }
-                fs::create_directories(file.mPath.parent_path(), error);
-                // Written beside the destination and renamed: a failed write leaves any earlier file.
-                const fs::path temporary = file.mPath.parent_path() /
-                                           ("." + file.mPath.filename().string() + ".tmp" + std::to_string(::getpid()));
-                bool written = false;
-                {
-                    std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-                    output.write(file.mData.data(), static_cast<std::streamsize>(file.mData.size()));
-                    output.close();
-                    written = static_cast<bool>(output);
-                }
-                if (written)
-                    fs::rename(temporary, file.mPath, error);
-                if (!written || error) {
-                    fs::remove(temporary, error);
-                    CLog::LogMessage("preset", LOG_ERROR, "Couldn't import additional file: ", file.mPath.string());
-                    result = false;
-                }
-            }
-            presets.push_back(std::move(preset));
+            pending.push_back(std::move(item));
         } catch (const std::exception& failure) {
             const std::string text = failure.what();
             CLog::LogMessage("preset", LOG_ERROR, "Couldn't import file: ", entryName,
@@ -171,6 +202,37 @@ bool Import(const fs::path& archivePath, std::vector<PresetData>& presets, const
             result = false;
         }
     }
+
+    // Then each entry's files are placed and written, one entry after the other (so that a
+    // placement sees the files of the entries before it); a failure takes back every file
+    // this import made.
+    std::vector<fs::path> created;
+    if (result) {
+        try {
+            for (Pending& item : pending) {
+                if (callback)
+                    callback(item.preset, item.files);
+                if (!WriteImportedFiles(item.files, created)) {
+                    result = false;
+                    break;
+                }
+            }
+        } catch (const std::exception& failure) {
+            CLog::LogMessage("preset", LOG_ERROR, "Couldn't import the additional files of ", archivePath.string(),
+                             " With error : ", failure.what());
+            result = false;
+        }
+        if (!result) {
+            RemoveCreatedFiles(created);
+            CLog::LogMessage("preset", LOG_ERROR, "Import of ", archivePath.string(),
+                             " refused: its additional files could not all be written, none is kept");
+        }
+    } else {
+        CLog::LogMessage("preset", LOG_ERROR, "Import of ", archivePath.string(),
+                         " refused: it holds entries that cannot be imported, none of its additional files is written");
+    }
+    for (Pending& item : pending)
+        presets.push_back(std::move(item.preset));
     return result;
 }
 

@@ -56,6 +56,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
         }
     }
     CreateTablesIfNeeded();
+    AddStoreOwnershipColumn();
     // A newer layout belongs to another program and is used as it is.
     if (mDatabase.IsLoaded() && version <= kPresetDatabaseVersion) {
         const std::string missing = FindMissingSchemaPart();
@@ -88,6 +89,19 @@ std::string PresetBrowserModel::FindMissingSchemaPart()
                 return "the column " + table.mName + "." + column.first;
     }
     return {};
+}
+
+void PresetBrowserModel::AddStoreOwnershipColumn()
+{
+    // Databases of this version made before the store's catalogue kept ownership lack the column;
+    // the rest of their layout is the same, so the column is added in place.
+    unsigned columns = 0;
+    unsigned owned = 0;
+    mDatabase.execute("SELECT COUNT(*) FROM pragma_table_info('Purchasable_Packs')", &CollectFirstUnsigned, &columns);
+    mDatabase.execute("SELECT COUNT(*) FROM pragma_table_info('Purchasable_Packs') WHERE name = 'owned'",
+                      &CollectFirstUnsigned, &owned);
+    if (columns > 0 && owned == 0)
+        mDatabase.execute("ALTER TABLE `Purchasable_Packs` ADD COLUMN `owned` INTEGER NOT NULL DEFAULT 0");
 }
 
 void PresetBrowserModel::CreateTablesIfNeeded()

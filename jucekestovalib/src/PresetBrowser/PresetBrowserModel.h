@@ -41,6 +41,7 @@ public:
 
     void CreateTablesIfNeeded();
     void CreateTables();
+    void AddStoreOwnershipColumn();
     // The first table or column of the schema the file lacks ("the table Tags"), empty when the
     // file has them all or the check could not run.
     std::string FindMissingSchemaPart();

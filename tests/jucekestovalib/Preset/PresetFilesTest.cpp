@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -297,8 +298,8 @@ TEST(PresetExport, HostileArchivesWriteNothingOutsideTheTarget)
         names.push_back(preset.mId.mPackName + "/" + preset.mId.mName);
     EXPECT_EQ(names, (std::vector<std::string>{"P/Files", "Pack/Name"}));
     EXPECT_FALSE(fs::exists(outside));
-    EXPECT_EQ(ZephTest::ReadFile(target / "Samples" / "good.wav"), "good");
-    EXPECT_EQ(ZephTest::ReadFile(target / "bare.wav"), "bare"); // the callback gave it a folder
+    // The archive is refused, so not even its plain files are written.
+    EXPECT_FALSE(fs::exists(target));
 
     // Without a callback relative destinations are refused rather than written into the
     // working folder.
@@ -312,6 +313,59 @@ TEST(PresetExport, HostileArchivesWriteNothingOutsideTheTarget)
     EXPECT_TRUE(Import(folder.Path() / "text.zip", none, {}));
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(Import(folder.Path(), none, {}));
+}
+
+// An archive whose later entry is refused, or one of whose files cannot be written, keeps none of
+// the files of the entries before it, nor the folders made for them; what was there stays.
+TEST(PresetExport, ARefusedOrUnwritableLaterEntryKeepsNoneOfTheArchivesFiles)
+{
+    struct Case
+    {
+        const char* what;
+        std::string laterPack;  // the later entry's bank
+        std::string laterFiles; // the bytes following its preset
+        bool blocked;           // its file placed below a regular file
+    };
+    std::ostringstream plainFiles;
+    SaveFilesToStream(plainFiles, {{"Samples/later.wav", "later"}});
+    const Case cases[] = {
+        {"a file that cannot be written", "P", plainFiles.str(), true},
+        {"an entry whose bank is no file name", "..", plainFiles.str(), false},
+        {"an entry whose files are damaged", "P", "\x01 not a files record at all", false},
+    };
+    for (const Case& c : cases) {
+        ZephTest::ScratchFolder folder;
+        const fs::path target = folder.Path() / "target";
+        WriteFile(target / "old.wav", "there before");
+        WriteFile(folder.Path() / "file.txt", "a file, not a folder");
+        zip::ZipFile archive;
+        const auto add = [&](const std::string& name, const std::string& bytes) {
+            std::istringstream stream(bytes);
+            archive.AddFile(name, stream);
+        };
+        add("51\\User\\P\\A", EntryBytes(MakePreset("P", "A"), {{"Kits/Deep/first.wav", "first"}, {"old.wav", "there before"}}));
+        std::ostringstream later;
+        MakePreset(c.laterPack, "B").SaveToStream(later);
+        add("51\\User\\P\\B", later.str() + c.laterFiles);
+        const fs::path file = folder.Path() / "archive.zip";
+        {
+            std::ofstream out(file, std::ios::binary);
+            archive.Write(out);
+        }
+        std::vector<PresetData> imported;
+        EXPECT_FALSE(Import(file, imported, [&](PresetData& preset, std::vector<FileToImport>& files) {
+            for (FileToImport& f : files)
+                f.mPath = (preset.mId.mName == "B" && c.blocked ? folder.Path() / "file.txt" : target) / f.mPath;
+        })) << c.what;
+        EXPECT_FALSE(fs::exists(target / "Kits")) << c.what << ": the first entry's file and folders are taken back";
+        EXPECT_EQ(ZephTest::ReadFile(target / "old.wav"), "there before") << c.what;
+        EXPECT_EQ(ZephTest::ReadFile(folder.Path() / "file.txt"), "a file, not a folder") << c.what;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+            left.push_back(entry.path().lexically_relative(folder.Path()).generic_string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"archive.zip", "file.txt", "target", "target/old.wav"})) << c.what;
+    }
 }
 
 TEST(PresetExport, ATargetThatCannotBeWrittenFailsAndKeepsTheOldFile)

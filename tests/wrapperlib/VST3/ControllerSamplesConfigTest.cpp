@@ -383,6 +383,20 @@ TEST_F(SamplesDeclarations, APartsSamplesTravelUnderThePartsNamesFromAndToItsIns
     EXPECT_FALSE(std::filesystem::exists(samples("B", kDrums) / "User/A/B/Pad.wav")) << "each file in its instrument's folder";
     EXPECT_EQ(referencePath(imported[0], "SampleA"), "User/A/B/Pad.wav");
     EXPECT_EQ(referencePath(imported[0], "_Slot1_SampleA"), "User/Drums/B/Kick.wav");
+
+    // Machine C has no samples folder at all yet: the import makes each instrument's own in the
+    // data folder and places the samples there.
+    const ZephTest::ScopedEnv machineC("ZEPH_PROGRAMDATA", (machines / "C").c_str());
+    ASSERT_FALSE(std::filesystem::exists(machines / "C"));
+    imported.clear();
+    read = false;
+    OnMessageThread([&] { read = controller->mPresetManager->ReadExportArchive(archive.string(), imported, error); });
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(ZephTest::ReadFile(samples("C", BaseController::kProductInstrumentIndex) / "User/A/B/Pad.wav"), "the pad");
+    EXPECT_EQ(ZephTest::ReadFile(samples("C", kDrums) / "User/Drums/B/Kick.wav"), "the kick");
+    EXPECT_EQ(referencePath(imported[0], "SampleA"), "User/A/B/Pad.wav");
+    EXPECT_EQ(referencePath(imported[0], "_Slot1_SampleA"), "User/Drums/B/Kick.wav");
 }
 
 namespace {

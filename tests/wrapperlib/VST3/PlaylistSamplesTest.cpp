@@ -306,6 +306,53 @@ TEST_F(PlaylistSamples, HostileSamplesLandNowhereAndADamagedPackRefusesTheArchiv
     }
 }
 
+// A machine without any samples folder yet: the import makes the part's instrument's in the data
+// folder and places the samples there; two presets carrying different files of the same name get
+// one file each; hostile places still land nowhere, not even in a folder made for them.
+TEST_F(PlaylistSamples, AFreshMachineGetsItsSamplesFolderAndEachPresetItsOwnFile)
+{
+    const ZephTest::ScopedEnv machineC("ZEPH_PROGRAMDATA", (root / "C").c_str());
+    ASSERT_FALSE(fs::exists(root / "C"));
+    const std::string top = "Pair.ovplaylist/";
+    std::string concert = "<rootnode><playlist name=\"Pair\">";
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const std::string name : {"One", "Two"}) {
+        const std::string entry = "abcdef0123/User/Mine/" + name;
+        concert += "<preset name=\"" + name + "\" path=\"" + entry + "\" samples=\"1\"/>";
+        members.emplace_back(top + "Pair/" + entry, PresetBytes(Layered(name, "Kick.wav")));
+        members.emplace_back(top + "Pair/" + entry + ".SampleExport", PackBytes({{fs::path("Kick.wav"), "the kick of " + name}}));
+    }
+    members.emplace_back(top + "plugin.concert.xml", concert + "</playlist></rootnode>");
+    const fs::path archive = root / "Pair.ovplaylist";
+    WriteZip(archive, members);
+    ASSERT_TRUE(Import(archive));
+    EXPECT_EQ(FilesBelow(root / "C"), (std::vector<std::string>{"Kestova/Samples/" + PartName() + "/User/Drums/Mine/Kick.wav",
+                                                              "Kestova/Samples/" + PartName() + "/User/Drums/Mine/Kick_1.wav"}));
+    ASSERT_EQ(Songs(), (std::vector<std::string>{"Pair"}));
+    const auto& arrived = P().GetPlaylists()[0].mEntries;
+    ASSERT_EQ(arrived.size(), 2u);
+    for (const auto& entry : arrived) {
+        PresetData placed;
+        ASSERT_TRUE(PresetData::ReadPresetFile(entry.mFilePath, placed, false, false));
+        EXPECT_EQ(ZephTest::ReadFile(Samples("C") / ReferencePath(placed, "_Slot1_SampleA")), "the kick of " + placed.mId.mName)
+            << "each preset points at its own file";
+    }
+
+    // Machine D, fresh too, and archives whose places climb out: nothing is made anywhere.
+    const ZephTest::ScopedEnv machineD("ZEPH_PROGRAMDATA", (root / "D").c_str());
+    int n = 0;
+    for (const std::string& bank : {std::string(".."), std::string("Mine")}) {
+        PresetData preset = Layered("Climb" + std::to_string(n), bank == ".." ? "Kick.wav" : "../../../evil.wav");
+        preset.mId.mPackName = bank;
+        preset.mParts[0].mPackName = bank;
+        const std::string pack = PackBytes({{fs::path(bank == ".." ? "Kick.wav" : "../../../evil.wav"), "EVIL"}});
+        Import(HandMade("Climb" + std::to_string(n++), preset, &pack));
+        EXPECT_FALSE(fs::exists(root / "D")) << bank;
+        EXPECT_FALSE(fs::exists(root / "evil.wav")) << bank;
+        EXPECT_FALSE(fs::exists(root.parent_path() / "evil.wav")) << bank;
+    }
+}
+
 namespace {
 
 // A preset manager that places the first unpacked file in a folder of the test's own and the

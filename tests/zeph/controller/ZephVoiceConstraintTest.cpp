@@ -49,7 +49,7 @@ const auto Title = ZephTest::HostText;
 class HostHandler : public ZephTest::Vst3::ComponentHandlerBase
 {
 public:
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    tresult PLUGIN_API performEdit(ParamID id, Vst::ParamValue value) override
     {
         std::lock_guard lock(mutex);
         values[id] = value;
@@ -58,7 +58,7 @@ public:
     }
 
     std::mutex mutex;
-    std::map<ParamID, ParamValue> values;
+    std::map<ParamID, Vst::ParamValue> values;
     std::map<ParamID, int> performs;
 };
 

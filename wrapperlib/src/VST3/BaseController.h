@@ -209,6 +209,10 @@ public:
     virtual void CreateBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                                          bool useSoundStore);
     virtual bool UsesSoundStoreBrowser() const { return false; }
+    // The browser with the sound store, its data source the catalogue server the user's store
+    // settings name.
+    std::unique_ptr<PluginBrowserController> MakeSoundStoreController(const std::string& databasePath,
+                                                                      const std::vector<std::string>& instrumentNames);
     void CreateUnitsAndProgramList();
     bool ApplySlotPreferences(std::int32_t slot);
     // paramId -1 (all bits set): every "savedinpreffile" parameter of the slot.

@@ -246,7 +246,11 @@ void BaseController::PlacePresetSamplesFromArchive(JuceKestovaLib::PresetData& p
                     }
                 }
             }
-            ImportSamplesFromArchive(preset, own, config, GetPresetSamplesFolder(kind), prefix);
+            // A machine without this instrument's samples folder gets it in its data folder.
+            std::string folder = GetPresetSamplesFolder(kind);
+            if (folder.empty() && kind > 0)
+                folder = ImportSamplesFolder(JuceKestovaLib::GetInstrumentFullName(static_cast<unsigned>(kind)));
+            ImportSamplesFromArchive(preset, own, config, folder, prefix);
             for (JuceKestovaLib::FileToImport& file : own)
                 files.push_back(std::move(file));
         });

@@ -12,8 +12,13 @@
 #include "wrapperlib/src/VST3/HostDetection.h"
 #include "wrapperlib/src/VST3/HostName.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/SoundStore/CatalogueSource.h"
+#include "jucekestovalib/src/SoundStore/SoundStoreController.h"
+#include "wrapperlib/src/actions/SamplesManager/SamplesManager.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "wrapperlib/src/VST3/SlotControllerTable.h"
+
+#include <juce_events/juce_events.h>
 
 #include <cstring>
 #include <filesystem>
@@ -130,15 +135,17 @@ bool BaseController::SetupBrowserDatabase()
 }
 
 void BaseController::CreateBrowserController(const std::string& databasePath,
-                                             const std::vector<std::string>& instrumentNames, bool)
+                                             const std::vector<std::string>& instrumentNames, bool useSoundStore)
 {
     if (!mPresetManager)
         return;
-    // No sound store yet: the preset browser serves both cases.
     std::unique_ptr<PluginBrowserController> browser;
     std::string notice;
     try {
-        browser = std::make_unique<PluginBrowserController>(databasePath, *mPresetManager, instrumentNames);
+        if (useSoundStore)
+            browser = MakeSoundStoreController(databasePath, instrumentNames);
+        else
+            browser = std::make_unique<PluginBrowserController>(databasePath, *mPresetManager, instrumentNames);
     } catch (const std::exception& error) {
         // The editor and the browser still work: the presets are indexed into a stand-in database
         // of this session, and the browser says why.
@@ -171,6 +178,36 @@ void BaseController::CreateBrowserController(const std::string& databasePath,
                             : (std::filesystem::path(mUserFolder).parent_path() / "User" / "Playlist").string());
     // The folders are brought up to date in the background, so the host's start is not held.
     created.InitFilters(1, true, 0);
+    if (auto* store = dynamic_cast<SoundStore::SoundStoreController*>(&created))
+        store->StartStore();
+}
+
+std::unique_ptr<PluginBrowserController> BaseController::MakeSoundStoreController(
+    const std::string& databasePath, const std::vector<std::string>& instrumentNames)
+{
+    // The store's settings (the catalogue server's address) sit with the user's preferences; its
+    // temporary folders beside them, under the per-user product folder.
+    SoundStore::StoreSettings settings;
+    std::string settingsFile;
+    if (!mUserFolder.empty()) {
+        settings.temporaryBase = std::filesystem::path(mUserFolder).parent_path();
+        settingsFile = (std::filesystem::path(mUserFolder) / "SoundStore.json").string();
+    }
+    try {
+        settings.samplesFolder = GetSamplesFolder("");
+        // The bundle's own sample folder is read-only factory data: packs never write there.
+        const std::string resources = GetParentDirectory(mParamXML);
+        const std::string bundle = resources.empty() ? std::string() : GetParentDirectory(resources);
+        if (!bundle.empty() && settings.samplesFolder.string().rfind(bundle, 0) == 0)
+            settings.samplesFolder.clear();
+    } catch (const std::exception& error) {
+        LogWarning("preset", std::string("The store installs no samples: ") + error.what() + "\n");
+    }
+    auto source = std::make_unique<SoundStore::CatalogueSource>(
+        SoundStore::ReadCatalogueSourceSettings(settingsFile),
+        [](std::function<void()> job) { juce::MessageManager::callAsync(std::move(job)); });
+    return std::make_unique<SoundStore::SoundStoreController>(databasePath, *mPresetManager, instrumentNames, settings,
+                                                              std::move(source));
 }
 
 void BaseController::CreateUnitsAndProgramList()

@@ -18,6 +18,8 @@ public:
     // The factory's create function: the new object's IEditController with one reference, or
     // null (logged) when construction fails.
     static Steinberg::FUnknown* CreateInstance(void* context);
+    // The product's browser has the sound store.
+    bool UsesSoundStoreBrowser() const override { return true; }
     // Class-name tests answer "SingleComponentEffect", as the single-component base declares.
 
     // The product's own actions-file objects ("modmatrixinitializer", "polyconstrainer").

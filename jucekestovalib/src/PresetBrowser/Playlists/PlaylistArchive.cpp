@@ -12,6 +12,7 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <juce_core/juce_core.h>
@@ -155,7 +156,7 @@ void PlaylistController::PrepareForExport(const fs::path& folder)
 bool PlaylistController::PrepareForImport(const fs::path& folder)
 {
     const fs::path xml = folder / kPlaylistFileName;
-    // One preset with its pack, read and placed before anything is written.
+    // One preset with its pack, read before anything is written.
     struct Pending
     {
         fs::path preset;
@@ -165,13 +166,8 @@ bool PlaylistController::PrepareForImport(const fs::path& folder)
         XmlNode* entry = nullptr;
         XmlAttribute* mark = nullptr;
     };
-    std::vector<fs::path> created; // files this import made that were not there before
-    const auto undo = [&created] {
-        std::error_code ignored;
-        for (auto file = created.rbegin(); file != created.rend(); ++file)
-            fs::remove(*file, ignored);
-        created.clear();
-    };
+    std::vector<fs::path> created; // files and folders this import made that were not there before
+    const auto undo = [&created] { JuceKestovaLib::RemoveCreatedFiles(created); };
     try {
         XmlDocument document;
         std::string text;
@@ -211,34 +207,28 @@ bool PlaylistController::PrepareForImport(const fs::path& folder)
                     LogError("preset", "Couldn't import additional file: " + item.pack.string() + " (" + exception.what() + ")\n");
                     return false;
                 }
-                if (mPresetManager != nullptr)
-                    mPresetManager->PlaceImportedAdditionalFiles(item.data, item.records, 0);
                 pending.push_back(std::move(item));
             }
         }
-        for (const Pending& item : pending) {
-            for (const JuceKestovaLib::FileToImport& record : item.records) {
+        // Each preset's files are placed and written before the next preset's are placed, so
+        // that a placement sees the files written before it (a different file of the same name
+        // arrives under a numbered name instead of replacing the first).
+        for (Pending& item : pending) {
+            if (mPresetManager != nullptr)
+                mPresetManager->PlaceImportedAdditionalFiles(item.data, item.records, 0);
+            std::vector<JuceKestovaLib::FileToImport> placed;
+            for (JuceKestovaLib::FileToImport& record : item.records) {
                 // Where the manager placed it, and only there: a place it left relative, or one
                 // reached through "..", is never written.
                 if (!IsSafeTarget(record.mPath)) {
                     LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
                     continue;
                 }
-                const fs::path parent = record.mPath.parent_path();
-                if (parent.empty()) {
-                    LogError("preset", "Additional file: " + record.mPath.string() + " has an empty parent directory\n");
-                    continue;
-                }
-                std::error_code error;
-                const bool existed = fs::exists(fs::symlink_status(record.mPath, error));
-                fs::create_directories(parent, error);
-                if (error || !WriteFileThroughRename(record.mPath, record.mData)) {
-                    LogError("preset", "Couldn't import additional file: " + record.mPath.string() + "\n");
-                    undo();
-                    return false;
-                }
-                if (!existed)
-                    created.push_back(record.mPath);
+                placed.push_back(std::move(record));
+            }
+            if (!JuceKestovaLib::WriteImportedFiles(placed, created)) {
+                undo();
+                return false;
             }
         }
         for (Pending& item : pending) {

@@ -142,8 +142,8 @@ public:
     void PrepareForExport(const std::filesystem::path& folder);
     // After such a copy was unpacked: the packed files are written where the preset manager
     // places them (absolute places only, never through ".."), the packs and marks go. Every
-    // pack is read and placed before anything is written; false (logged) when a marked preset
-    // or its pack cannot be read or a file cannot be written, and then the files this call
+    // pack is read before anything is written; false (logged) when a marked preset or its pack
+    // cannot be read or a file cannot be written, and then the files and folders this call
     // made are removed again.
     bool PrepareForImport(const std::filesystem::path& folder);
     // Adds the archive's songs after the existing ones under unused names. False when the

@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/Preset/PresetFiles.h"
 #include "platform/KnownFolders.h"
 #include "platform/ModulePath.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
@@ -95,6 +96,16 @@ std::string GetSamplesFolder(const std::string& subFolder)
     }
     CLog::LogMessage("description", LOG_INFO, "[CONF] No samples folder defined.");
     return std::string();
+}
+
+std::string ImportSamplesFolder(const std::string& subFolder)
+{
+    const std::string data = Platform::ProgramDataFolder();
+    if (data.empty() || !IsAbsolutePath(data) || !JuceKestovaLib::IsSafePathComponent(subFolder)) {
+        CLog::LogMessage("preset", LOG_ERROR, "Import : no samples folder can be made for '", subFolder, "'");
+        return std::string();
+    }
+    return data + "/Kestova/Samples/" + subFolder;
 }
 
 SamplesManager::SamplesManager(std::vector<std::uint32_t> indexerParamIds, std::vector<std::uint32_t> sampleParamIds,

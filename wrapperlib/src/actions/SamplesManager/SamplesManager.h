@@ -37,6 +37,11 @@ bool InstrumentUsesSamples(std::uint32_t instrumentIndex);
 // the first is missing, empty or unreadable. "" (logged) when neither exists; never a folder
 // relative to the working folder.
 std::string GetSamplesFolder(const std::string& subFolder);
+// Where an import places the samples of the instrument `subFolder` names when GetSamplesFolder
+// answers none (a machine with no samples yet): <program data>/Kestova/Samples/<sub-folder>,
+// which the import's writing makes. Nothing of an archive takes part in it. "" (logged) without
+// an absolute program data folder, or when `subFolder` is not one plain name.
+std::string ImportSamplesFolder(const std::string& subFolder);
 
 // How the manager subscribes to preset loads: the controller hands over its preset manager's
 // listener registration. Without `add` there is no preset manager.

@@ -1,0 +1,470 @@
+#include "jucekestovalib/src/SoundStore/SoundStoreController.h"
+
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
+
+#include "basictools/log/Log.h"
+
+#include <juce_events/juce_events.h>
+
+#include <random>
+#include <system_error>
+
+namespace Kestova::SoundStore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The controller's timers on JUCE's message thread.
+class JuceStoreTimers final : public IStoreTimers, private juce::MultiTimer
+{
+public:
+    explicit JuceStoreTimers(SoundStoreController& controller) : mController(controller) {}
+    ~JuceStoreTimers() override
+    {
+        for (int id = kTimerClose; id <= kTimerPreview; ++id)
+            stopTimer(id);
+    }
+    void Start(int timerId, int periodMs) override { startTimer(timerId, periodMs); }
+    void Stop(int timerId) override { stopTimer(timerId); }
+    bool IsRunning(int timerId) const override { return isTimerRunning(timerId); }
+
+private:
+    void timerCallback(int timerId) override { mController.OnStoreTimer(timerId); }
+    SoundStoreController& mController;
+};
+
+std::string RandomHexId()
+{
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id = "%%%%-%%%%-%%%%-%%%%";
+    for (char& c : id)
+        if (c == '%')
+            c = "0123456789abcdef"[digit(generator)];
+    return id;
+}
+
+fs::path MakeTemporaryDirectoryPath(const fs::path& base)
+{
+    if (base.empty())
+        return {};
+    try {
+        for (;;) {
+            const fs::path candidate = base / "tmp" / RandomHexId();
+            if (!fs::exists(candidate))
+                return candidate;
+        }
+    } catch (const fs::filesystem_error& error) {
+        LogError("init", std::string("SoundStoreController: failed to get temporary directory path: ") + error.what() +
+                             "\n");
+        return {};
+    }
+}
+
+bool CreateTemporaryDirectory(const fs::path& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) {
+        LogError("init", "SoundStoreController: failed to create temporary directory: " + code.message() + "\n");
+        return false;
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, code);
+    return true;
+}
+
+StoreFolders FoldersFor(const std::string& databasePath, const StoreSettings& settings, const fs::path& temporary)
+{
+    StoreFolders folders;
+    folders.library = fs::path(databasePath).parent_path();
+    folders.shared = folders.library.empty() ? fs::path() : (folders.library / ".." / "Shared").lexically_normal();
+    folders.samples = settings.samplesFolder;
+    folders.temporary = temporary;
+    return folders;
+}
+
+struct ResultRows
+{
+    std::vector<StoreResultRow>* rows = nullptr;
+};
+
+int CollectResultRows(void* target, int columns, char** texts, char**)
+{
+    if (columns < 5)
+        return 0;
+    StoreResultRow row;
+    row.name = texts[0] != nullptr ? texts[0] : "";
+    row.pack = texts[1] != nullptr ? texts[1] : "";
+    row.filePath = texts[2] != nullptr ? texts[2] : "";
+    row.key = texts[3] != nullptr ? std::atoll(texts[3]) : 0;
+    row.hiddenInBrowser = texts[4] != nullptr && std::string(texts[4]) == "1";
+    static_cast<ResultRows*>(target)->rows->push_back(std::move(row));
+    return 0;
+}
+
+} // namespace
+
+SoundStoreController::SoundStoreController(std::string databasePath, WrapperLib::IPresetManager& presetManager,
+                                           std::vector<std::string> instrumentNames, const StoreSettings& settings,
+                                           std::unique_ptr<IStoreDataSource> source,
+                                           std::unique_ptr<IStoreTimers> timers)
+    : PluginBrowserController(databasePath, presetManager, std::move(instrumentNames)),
+      mCatalogue(GetModel().GetDatabase(), GetInstrumentIndex()),
+      mInstaller(FoldersFor(databasePath, settings, MakeTemporaryDirectoryPath(settings.temporaryBase))),
+      mTemporaryDirectory(mInstaller.Folders().temporary), mTimers(std::move(timers)), mSource(std::move(source))
+{
+    CreateTemporaryDirectory(mTemporaryDirectory);
+    if (!mTimers)
+        mTimers = std::make_unique<JuceStoreTimers>(*this);
+    if (mSource)
+        mSource->Attach(*this);
+}
+
+SoundStoreController::~SoundStoreController()
+{
+    for (int id = kTimerClose; id <= kTimerPreview; ++id)
+        mTimers->Stop(id);
+    // The source's transfers end before the folder they write into goes.
+    mSource.reset();
+    RequestStop();
+    WaitForBackgroundPass();
+    std::error_code code;
+    if (!mTemporaryDirectory.empty() && fs::exists(mTemporaryDirectory, code)) {
+        fs::remove_all(mTemporaryDirectory, code);
+        if (code)
+            LogError("exit", "SoundStoreController: failed to delete temporary directory: " + code.message() + "\n");
+    }
+}
+
+void SoundStoreController::StartStore()
+{
+    if (mSource)
+        mSource->Refresh();
+    else
+        DeleteStalePurchasablePacks({});
+    RefreshStoreLists();
+}
+
+// ---- Catalogue ---------------------------------------------------------------------------------
+
+void SoundStoreController::InsertOrUpdatePurchasablePack(const PackRecord& record)
+{
+    mCatalogue.InsertOrUpdatePack(record);
+    UpdatePackState(record.productId);
+}
+
+void SoundStoreController::DeleteStalePurchasablePacks(const std::vector<std::int32_t>& keptIds)
+{
+    mCatalogue.DeleteStalePacks(keptIds);
+    LoadTestPack();
+}
+
+void SoundStoreController::LoadTestPack()
+{
+    const fs::path library = mInstaller.Folders().library;
+    if (library.empty())
+        return;
+    const fs::path shared = (library / ".." / "Shared").lexically_normal();
+    const fs::path folder = shared / kTestPackName;
+    const fs::path description = folder / "properties.json";
+    try {
+        if (!fs::exists(description))
+            return;
+    } catch (const fs::filesystem_error& error) {
+        LogError("gui", std::string("filesystem::exists failed: ") + error.what() + "\n");
+        return;
+    }
+    PackRecord record;
+    record.productId = kTestPackProductId;
+    record.name = kTestPackName;
+    record.iconsFolder = folder.string();
+    std::string error;
+    if (!ReadTestPackDescription(description.string(), record, error)) {
+        LogError("gui", "Failed to read " + description.string() + ": " + error + "\n");
+        return;
+    }
+    if (mCatalogue.HasPackNamed(kTestPackName)) {
+        mCatalogue.UpdatePack(record);
+        UpdatePackState(record.productId);
+    } else {
+        InsertOrUpdatePurchasablePack(record);
+    }
+    if (mTemporaryDirectory.empty())
+        return;
+    const fs::path target = mTemporaryDirectory / kTestPackName;
+    std::error_code code;
+    fs::create_directories(target, code);
+    if (code) {
+        LogError("gui", "filesystem::exists failed: " + code.message() + "\n");
+        return;
+    }
+    for (const char* part : {"Presets", "Samples"})
+        if (fs::is_directory(folder / part, code))
+            mInstaller.CopyIntoFolder(folder / part, target);
+    AddPackPresetsToDB(kTestPackProductId, true);
+}
+
+PackRecord SoundStoreController::GetPackInfo(const std::string& name)
+{
+    PackRecord record = mCatalogue.GetPackInfo(name);
+    if (const auto state = mPackStates.find(record.productId); state != mPackStates.end())
+        record.state = state->second;
+    return record;
+}
+
+// ---- Lists, search, results ----------------------------------------------------------------------
+
+void SoundStoreController::RefreshStoreLists()
+{
+    if (GetState().mBackgroundCheckRunning.load())
+        return;
+    const bool searching = !mSearchText.empty();
+    mAllPacks = mCatalogue.QueryPackNames(searching ? 0 : kListAllButLatest, mSearchText);
+    mPromos = searching ? std::vector<std::string>{} : mCatalogue.QueryPackNames(kListOnOffer, "");
+    mLatest = searching ? std::vector<std::string>{} : mCatalogue.QueryPackNames(kListLatest, "");
+    mLibrary = mCatalogue.QueryPackNames(kListOwned, mSearchText);
+    mCart = mCatalogue.QueryPackNames(kListInCart, "");
+    UpdateResults();
+}
+
+void SoundStoreController::SelectPack(const std::string& name)
+{
+    if (name.empty()) {
+        mResults.clear();
+        SetCurrentPackPageState(kPageNone);
+        return;
+    }
+    if (name == mLastSelectedPackName) {
+        UpdateResults();
+        return;
+    }
+    mLastSelectedPackName = name;
+    GetPresetManager().CountUsage("Store", name);
+    LoadTestPack();
+    InitCurrentPresetPackInfo(name);
+    if (mPageState != kPageShown)
+        ChangePageState(kPageShown);
+    mInstallRequested = false;
+    UpdateResults();
+    AdvanceCurrentPack();
+}
+
+void SoundStoreController::InitCurrentPresetPackInfo(const std::string& name)
+{
+    mCurrentPack = name.empty() ? PackRecord() : mCatalogue.ReadFullPack(name);
+    if (mCurrentPack.productId != 0)
+        mCurrentPack.state = mPackStates[mCurrentPack.productId];
+}
+
+std::string SoundStoreController::StoreVisibilityPrefix() const
+{
+    if (!mStoreOpen || mTemporaryDirectory.empty())
+        return {};
+    std::error_code code;
+    const fs::path canonical = fs::weakly_canonical(mTemporaryDirectory, code);
+    if (code) {
+        LogError("init", "SoundStoreController: temporary directory error: " + code.message() + "\n");
+        return {};
+    }
+    return canonical.string() + "/";
+}
+
+void SoundStoreController::UpdateResults()
+{
+    mResults.clear();
+    if (GetState().mBackgroundCheckRunning.load() || mCurrentPack.productId == 0)
+        return;
+    // Presets registered from the temporary directory are hidden in the plain browser; in the
+    // store they can be played. The prefix is compared exactly (no LIKE pattern).
+    const std::string prefix = StoreVisibilityPrefix();
+    JuceKestovaLib::SqlValues values{mCurrentPack.name};
+    std::string visibility = "pi.hide_in_browser = 0";
+    if (!prefix.empty()) {
+        visibility = "(pi.hide_in_browser = 0 OR substr(pi.file_path, 1, ?) = ?)";
+        values.push_back(static_cast<std::int64_t>(prefix.size()));
+        values.push_back(prefix);
+    }
+    ResultRows rows{&mResults};
+    GetModel().GetDatabase().execute("SELECT pi.name, k.name, pi.file_path, pi.key_id, pi.hide_in_browser FROM "
+                                     "Preset_Id pi JOIN Packs k ON k.key_id = pi.pack WHERE k.name = ? AND " +
+                                         visibility + " ORDER BY pi.name ASC",
+                                     values, CollectResultRows, &rows);
+}
+
+void SoundStoreController::SetStoreOpen(bool open)
+{
+    if (!open) {
+        mTimers->Start(kTimerClose, 20);
+        return;
+    }
+    mTimers->Stop(kTimerClose);
+    mStoreOpen = true;
+    if (!mIsNewCleared) {
+        mIsNewCleared = true;
+        mCatalogue.ClearNewFlags();
+    }
+    PruneCart();
+    RefreshStoreLists();
+    GetPresetManager().SetPreferenceValue("Pref_SoundStore_PacksViewedCount",
+                                          static_cast<float>(mCatalogue.CountOfferedPacks()), false);
+    GetPresetManager().CountUsage("Store", "Open");
+}
+
+// ---- Cart ----------------------------------------------------------------------------------------
+
+void SoundStoreController::AddToCart(std::int32_t productId)
+{
+    mCatalogue.AddToCart(productId);
+    RefreshStoreLists();
+    UpdatePackState(productId);
+}
+
+void SoundStoreController::RemoveFromCart(const std::vector<std::int32_t>& productIds)
+{
+    mCatalogue.RemoveFromCart(productIds);
+    RefreshStoreLists();
+    for (const std::int32_t id : productIds)
+        UpdatePackState(id);
+}
+
+void SoundStoreController::PruneCart()
+{
+    std::vector<std::int32_t> owned;
+    for (const std::int32_t id : GetCartProductIds())
+        if (IsPackOwned(id))
+            owned.push_back(id);
+    if (!owned.empty())
+        RemoveFromCart(owned);
+}
+
+std::string SoundStoreController::Checkout()
+{
+    return mSource ? mSource->Checkout(GetCartProductIds()) : std::string("The store is offline.");
+}
+
+// ---- Installation --------------------------------------------------------------------------------
+
+bool SoundStoreController::IsPackInstalled(std::int32_t productId)
+{
+    return mInstaller.IsPackInstalled(mCatalogue.GetPackName(productId));
+}
+
+bool SoundStoreController::IsPackDownloaded(std::int32_t productId)
+{
+    return mInstaller.IsPackDownloaded(mCatalogue.GetPackName(productId));
+}
+
+bool SoundStoreController::IsCurrentPackInstalledMarker() const
+{
+    return mCurrentPack.name == kTestPackName || mInstaller.IsPackInstalled(mCurrentPack.name);
+}
+
+bool SoundStoreController::IsCurrentPackDownloaded() const
+{
+    return mInstaller.IsPackDownloaded(mCurrentPack.name);
+}
+
+void SoundStoreController::AddPackPresetsToDB(std::int32_t productId, bool inStore)
+{
+    const std::string name = mCatalogue.GetPackName(productId);
+    if (IsUsablePackName(name)) {
+        const bool installed = mInstaller.IsPackInstalled(name) && !inStore;
+        const fs::path folder = installed ? mInstaller.Folders().library : mTemporaryDirectory / name / "Presets";
+        try {
+            if (!folder.empty() && fs::is_directory(folder)) {
+                ExistingRows existing = ReadExistingRows();
+                const std::string temporary = mTemporaryDirectory.string();
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    // The store's own folders may lie under the library: never scanned as installed.
+                    const std::string path = entry.path().string();
+                    if (installed && !temporary.empty() && temporary.compare(0, path.size() + 1, path + "/") == 0)
+                        continue;
+                    if (entry.is_directory() && !entry.is_symlink())
+                        processPresetsFiles(JuceKestovaLib::NormalizePresetPath(entry.path().string()), true, existing,
+                                            name, false, inStore);
+                }
+            }
+        } catch (const fs::filesystem_error& error) {
+            LogError("internal", std::string("Error when adding presets from downloaded pack:") + error.what() + "\n");
+        }
+    }
+    RefreshStoreLists();
+    if (!inStore)
+        RefreshResults(true, true);
+}
+
+void SoundStoreController::InstallPack(std::int32_t productId, const std::string& name)
+{
+    if (!IsPackOwned(productId) || IsPackInstalled(productId) || IsDownloadActive(productId))
+        return;
+    if (!IsPackDownloaded(productId)) {
+        StartDownload(productId, name, 1);
+        return;
+    }
+    SetPackState(productId, kPackTransferring);
+    if (!mInstaller.InstallDownloadedPack(name)) {
+        DiscardDownload(name);
+        UpdatePackState(productId);
+        return;
+    }
+    if (IsCurrent(productId)) {
+        ChangePageState(kPageInstalled);
+        mInstallRequested = false;
+    }
+    CheckDatabaseAgainstDisk();
+    AddPackPresetsToDB(productId, false);
+    ResetDownloadProgress(productId, false);
+    UpdatePackState(productId);
+}
+
+void SoundStoreController::InstallCurrentPack()
+{
+    if (mPageState == kPageDownloading || mTimers->IsRunning(kTimerRetryDownload)) {
+        mInstallRequested = true;
+        return;
+    }
+    if (!PrepareCurrentPack()) {
+        mInstallRequested = true;
+        // Only the shown page's step asks for the download; from any other page the download is
+        // asked here, as the step would come back here and never end.
+        if (mPageState == kPageShown)
+            AdvanceCurrentPack();
+        else
+            StartDownload(mCurrentPack.productId, mCurrentPack.name, 1);
+        return;
+    }
+    if (mPageState != kPageToInstall)
+        return;
+    if (mInstaller.IsPackInstalled(mCurrentPack.name)) {
+        ChangePageState(kPageInstalled);
+        mInstallRequested = false;
+        return;
+    }
+    if (mInstaller.InstallDownloadedPack(mCurrentPack.name)) {
+        ChangePageState(kPageInstalled);
+        CheckDatabaseAgainstDisk();
+        AddPackPresetsToDB(mCurrentPack.productId, false);
+        mInstallRequested = false;
+    } else {
+        DiscardDownload(mCurrentPack.name);
+        mInstallRequested = false;
+    }
+}
+
+void SoundStoreController::DiscardDownload(const std::string& name)
+{
+    // A download that cannot be installed is not kept: a retry fetches it anew, and its
+    // auditioned presets leave the database with their files.
+    if (mTemporaryDirectory.empty() || !IsUsablePackName(name))
+        return;
+    std::error_code code;
+    fs::remove_all(mTemporaryDirectory / name, code);
+    CheckDatabaseAgainstDisk();
+}
+
+} // namespace Kestova::SoundStore

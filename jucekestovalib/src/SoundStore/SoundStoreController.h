@@ -1,0 +1,195 @@
+#pragma once
+
+// The plug-in's preset browser with the sound store added: the catalogue of packs, the store's
+// pack lists and search, the cart, the state of every pack and of the pack shown on the pack
+// page, downloads through the store's data source and the installation of downloaded packs.
+// While the store is closed it is the plain browser. Message thread only.
+
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/SoundStore/PackInstaller.h"
+#include "jucekestovalib/src/SoundStore/PackRecord.h"
+#include "jucekestovalib/src/SoundStore/StoreCatalogue.h"
+#include "jucekestovalib/src/SoundStore/StoreDataSource.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Kestova::SoundStore {
+
+// Tile states of a pack.
+enum PackState : std::int32_t
+{
+    kPackBuyable = 0,
+    kPackFree = 1,
+    kPackOwned = 2,
+    kPackInstalled = 3,
+    kPackBusy = 4,
+    kPackTransferring = 5,
+    kPackPending = 6,
+    kPackConfirmFailed = 7,
+    kPackInCart = 8,
+};
+
+// Page states of the pack shown on the pack page.
+enum PageState : std::int32_t
+{
+    kPageNone = 0,
+    kPageShown = 1,
+    kPageDownloading = 2,
+    kPageDownloaded = 3,
+    kPageMustBuy = 4,
+    kPageSourceBusy = 5,
+    kPageFree = 6,
+    kPageToInstall = 7,
+    kPageInstalled = 8,
+};
+
+enum StoreTimer : int
+{
+    kTimerClose = 3,
+    kTimerRetryDownload = 4,
+    kTimerConfirm = 5,
+    kTimerInstallQueue = 6,
+    kTimerPreview = 7,
+};
+
+// One row of the store's preset list.
+struct StoreResultRow
+{
+    std::string name;
+    std::string pack;
+    std::string filePath;
+    std::int64_t key = 0;
+    bool hiddenInBrowser = false;
+};
+
+struct StoreSettings
+{
+    // The per-user folder under which the store keeps its temporary directories ("tmp").
+    std::filesystem::path temporaryBase;
+    std::filesystem::path samplesFolder;
+};
+
+class SoundStoreController : public WrapperLib::PluginBrowserController
+{
+public:
+    // Without `timers`, JUCE timers on the message thread; without `source`, the store only
+    // shows the test pack.
+    SoundStoreController(std::string databasePath, WrapperLib::IPresetManager& presetManager,
+                         std::vector<std::string> instrumentNames, const StoreSettings& settings,
+                         std::unique_ptr<IStoreDataSource> source, std::unique_ptr<IStoreTimers> timers = {});
+    ~SoundStoreController() override;
+
+    StoreCatalogue& Catalogue() { return mCatalogue; }
+    const PackInstaller& Installer() const { return mInstaller; }
+    IStoreDataSource* Source() const { return mSource.get(); }
+    const std::filesystem::path& TemporaryDirectory() const { return mTemporaryDirectory; }
+    // The store's data source fetches its catalogue (or, without one, the test pack alone).
+    void StartStore();
+
+    // ---- Catalogue -----------------------------------------------------------------------------
+    void InsertOrUpdatePurchasablePack(const PackRecord& record);
+    void DeleteStalePurchasablePacks(const std::vector<std::int32_t>& keptIds);
+    void LoadTestPack();
+    PackRecord GetPackInfo(const std::string& name);
+    std::string GetPurchasablePackNames(std::int32_t productId) { return mCatalogue.GetPackName(productId); }
+    std::int32_t GetPackProductId(const std::string& name) { return mCatalogue.GetPackProductId(name); }
+
+    // ---- Lists, search, results --------------------------------------------------------------------
+    void SetSearchText(const std::string& text) { mSearchText = text; }
+    void RefreshStoreLists();
+    const std::vector<std::string>& GetAllPacksList() const { return mAllPacks; }
+    const std::vector<std::string>& GetLatestList() const { return mLatest; }
+    const std::vector<std::string>& GetPromosList() const { return mPromos; }
+    const std::vector<std::string>& GetLibraryList() const { return mLibrary; }
+    const std::vector<std::string>& GetCartList() const { return mCart; }
+    // A pack chosen in one of the lists (empty: the selection was cleared).
+    void SelectPack(const std::string& name);
+    void InitCurrentPresetPackInfo(const std::string& name);
+    const PackRecord& GetCurrentPack() const { return mCurrentPack; }
+    void UpdateResults();
+    const std::vector<StoreResultRow>& GetResults() const { return mResults; }
+    bool IsStoreOpen() const { return mStoreOpen; }
+    void SetStoreOpen(bool open);
+
+    // ---- Cart ----------------------------------------------------------------------------------
+    void AddToCart(std::int32_t productId);
+    void RemoveFromCart(const std::vector<std::int32_t>& productIds);
+    std::vector<std::int32_t> GetCartProductIds() { return mCatalogue.GetCartProductIds(); }
+    void PruneCart();
+    std::string Checkout();
+
+    // ---- Installation --------------------------------------------------------------------------
+    bool IsPackInstalled(std::int32_t productId);
+    bool IsPackDownloaded(std::int32_t productId);
+    bool IsCurrentPackInstalledMarker() const;
+    bool IsCurrentPackDownloaded() const;
+    void AddPackPresetsToDB(std::int32_t productId, bool inStore);
+    void InstallPack(std::int32_t productId, const std::string& name);
+    void InstallCurrentPack();
+
+    // ---- States and downloads ------------------------------------------------------------------
+    bool IsPackOwned(std::int32_t productId) const;
+    void UpdatePackState(std::int32_t productId);
+    void PublishCurrentPackState();
+    void SetPackState(std::int32_t productId, std::int32_t state);
+    std::int32_t GetPackState(std::int32_t productId) const;
+    void SetCurrentPackPageState(std::int32_t state);
+    std::int32_t GetPageState() const { return mPageState; }
+    void AdvanceCurrentPack();
+    bool PrepareCurrentPack();
+    void OnPackAction(const std::string& name);
+    void RetryPendingPacks();
+    void AddPendingProduct(std::int32_t productId);
+    void StartDownload(std::int32_t productId, const std::string& name, std::int32_t attempts);
+    void SetDownloadProgress(std::int32_t productId, double fraction);
+    double GetDownloadProgress(std::int32_t productId) const;
+    void ResetDownloadProgress(std::int32_t productId, bool active);
+    void OnDownloadFinished(std::int32_t productId, bool success);
+    bool IsInstallRequested() const { return mInstallRequested; }
+    bool IsDownloadActive(std::int32_t productId) const;
+
+    // Timers 3 to 7 (the browser's own are 0 to 2).
+    void OnStoreTimer(int timerId);
+
+private:
+    bool IsCurrent(std::int32_t productId) const
+    {
+        return productId != 0 && productId == mCurrentPack.productId;
+    }
+    // The page-state change without clearing the current pack.
+    void ChangePageState(std::int32_t state);
+    std::string StoreVisibilityPrefix() const;
+    void DiscardDownload(const std::string& name);
+
+    StoreCatalogue mCatalogue;
+    PackInstaller mInstaller;
+    std::filesystem::path mTemporaryDirectory;
+    std::unique_ptr<IStoreTimers> mTimers;
+    std::unique_ptr<IStoreDataSource> mSource;
+
+    std::vector<std::string> mPromos, mLatest, mAllPacks, mLibrary, mCart;
+    std::vector<StoreResultRow> mResults;
+    std::string mSearchText;
+    bool mStoreOpen = false;
+    bool mIsNewCleared = false;
+    std::string mLastSelectedPackName;
+    PackRecord mCurrentPack;
+    std::int32_t mPageState = kPageNone;
+    bool mInstallRequested = false;
+    std::int32_t mPendingAttempts = -1;
+    std::int32_t mDownloadAttempts = 1;
+    std::map<std::int32_t, bool> mDownloadActive;
+    std::deque<std::int32_t> mInstallQueue;
+    std::set<std::int32_t> mPendingProducts;
+    std::map<std::int32_t, std::int32_t> mPackStates;
+    std::map<std::int32_t, double> mProgress;
+};
+
+} // namespace Kestova::SoundStore

@@ -1,0 +1,459 @@
+// The store's catalogue in the preset database: records written and read back with awkward
+// names, the "parents" text, stale packs and the local test pack, descriptions that fail, the
+// store's visibility of auditioned presets, the search ranking, and the state machine of the pack
+// page on a fake data source with timers on a manual clock.
+
+#include "ControllerParamsSupport.h"
+#include "support/SoundStoreSupport.h"
+
+#include "support/LogCapture.h"
+
+#include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
+
+namespace {
+
+using namespace SoundStoreTest;
+using Kestova::JuceKestovaLib::Database;
+
+class FakeSource final : public IStoreDataSource
+{
+public:
+    void Attach(SoundStoreController& controller) override { mController = &controller; }
+    bool IsAvailable() const override { return true; }
+    void Refresh() override {}
+    bool IsPackOwned(std::int32_t id) const override { return owned.count(id) != 0; }
+    bool RequestFreePack(std::int32_t id) override
+    {
+        freeRequests.push_back(id);
+        return acceptFree;
+    }
+    bool RequestDownload(std::int32_t id, const std::string&, const fs::path& target) override
+    {
+        downloadRequests.push_back(id);
+        lastTarget = target;
+        return acceptDownloads;
+    }
+    std::vector<std::int32_t> ConfirmPending(const std::set<std::int32_t>& pending, bool& isBusy) override
+    {
+        ++confirmCalls;
+        isBusy = busy;
+        std::vector<std::int32_t> confirmed;
+        for (const std::int32_t id : pending)
+            if (confirm.count(id) != 0)
+                confirmed.push_back(id);
+        return confirmed;
+    }
+    std::string Checkout(const std::vector<std::int32_t>&) override { return "no shop"; }
+
+    // What a finished download leaves: the pack's folder layout in the download folder.
+    void WriteDownload(const std::string& pack) const
+    {
+        // Never a relative path: a download that was not asked for has no folder.
+        if (lastTarget.empty() || pack.empty()) {
+            ADD_FAILURE() << "no download folder for \"" << pack << "\"";
+            return;
+        }
+        for (const ZipEntrySpec& entry : PackEntries(pack))
+            WriteFile(lastTarget / entry.name, entry.content);
+    }
+
+    std::set<std::int32_t> owned, confirm;
+    bool acceptDownloads = true, acceptFree = true, busy = false;
+    std::vector<std::int32_t> downloadRequests, freeRequests;
+    int confirmCalls = 0;
+    fs::path lastTarget;
+    SoundStoreController* mController = nullptr;
+};
+
+class StoreCatalogueTest : public ControllerParamsTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        controller->Start(false, false);
+        fs::create_directories(Library());
+    }
+    void TearDown() override
+    {
+        store.reset();
+        Fixture::TearDown();
+    }
+    fs::path Root() const { return mFolder.Path(); }
+    fs::path Library() const { return Root() / "Presets"; }
+    fs::path Shared() const { return Root() / "Shared"; }
+    SoundStoreController& Make(std::unique_ptr<IStoreDataSource> source = {})
+    {
+        StoreSettings settings;
+        settings.temporaryBase = Root() / "User";
+        settings.samplesFolder = Root() / "Samples";
+        auto manual = std::make_unique<ManualTimers>();
+        timers = manual.get();
+        store = std::make_unique<SoundStoreController>((Library() / "db.db3").string(), *controller->mPresetManager,
+                                                       std::vector<std::string>{"Zeph V"}, settings, std::move(source),
+                                                       std::move(manual));
+        return *store;
+    }
+    FakeSource& MakeWithFake()
+    {
+        auto fake = std::make_unique<FakeSource>();
+        FakeSource& result = *fake;
+        Make(std::move(fake));
+        return result;
+    }
+    std::string Query(const std::string& sql)
+    {
+        std::string text;
+        store->GetModel().GetDatabase().execute(sql, text);
+        return text;
+    }
+    static PackRecord Record(std::int32_t id, const std::string& name)
+    {
+        PackRecord record;
+        record.productId = id;
+        record.name = name;
+        record.baseline = "line of " + name;
+        record.description = "about " + name;
+        record.price = "9,99 \u20ac";
+        record.basePrice = "12,99 \u20ac";
+        record.presetCount = 12;
+        record.parents = {{51, "Zeph V"}, {60, "A, B; C"}};
+        record.soundDesigner = "D'Arcy";
+        record.previewNames = {"P1", name, "P1"};
+        record.presetNames = {"Q1", name};
+        return record;
+    }
+
+    ZephTest::ScratchFolder mFolder;
+    std::unique_ptr<SoundStoreController> store;
+    ManualTimers* timers = nullptr;
+};
+
+TEST(StoreParents, EncodedTextsDecodeToTheSortedPairs)
+{
+    const struct
+    {
+        const char* name;
+        PackParents parents;
+        const char* encoded;
+    } cases[] = {
+        {"plain", {{51, "Zeph V"}}, "51,Zeph V"},
+        {"comma and semicolon", {{3, "a,b"}, {4, "c;d"}}, "3,a\\,b;4,c\\;d"},
+        {"backslash", {{5, "x\\y"}}, "5,x\\\\y"},
+        {"non-ASCII", {{7, "\xc3\xa9t\xc3\xa9"}}, "7,\xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodePackParents(c.parents), c.encoded) << c.name;
+        PackParents sorted = c.parents;
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        EXPECT_EQ(DecodePackParents(c.encoded), sorted) << c.name;
+    }
+    // Empty pieces are skipped, a piece without a name has an empty one, the names sort the pairs.
+    EXPECT_EQ(DecodePackParents("9,Zed;;12;4,Alpha;x,Beta"),
+              (PackParents{{12, ""}, {4, "Alpha"}, {0, "Beta"}, {9, "Zed"}}));
+}
+
+TEST_F(StoreCatalogueTest, RecordsWithAwkwardTextsRoundTripAndKeepTheirCartFlag)
+{
+    SoundStoreController& s = Make();
+    const char* names[] = {"O'Brien's Keys", "100% Pads", "snake_case", "A, B", "semi;colon", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"};
+    std::int32_t id = 10;
+    for (const char* name : names) {
+        const PackRecord record = Record(++id, name);
+        s.InsertOrUpdatePurchasablePack(record);
+        PackRecord read = s.Catalogue().ReadFullPack(name);
+        EXPECT_EQ(read.productId, id) << name;
+        EXPECT_EQ(read.name, record.name);
+        EXPECT_EQ(read.soundDesigner, "D'Arcy");
+        EXPECT_EQ(read.price, record.price);
+        EXPECT_EQ(read.parents, (PackParents{{60, "A, B; C"}, {51, "Zeph V"}})) << name;
+        EXPECT_EQ(read.previewNames, (std::vector<std::string>{"P1", name})) << name;
+        EXPECT_EQ(read.presetNames, (std::vector<std::string>{"Q1", name})) << name;
+        EXPECT_EQ(s.GetPackProductId(name), id);
+        EXPECT_EQ(s.GetPurchasablePackNames(id), name);
+    }
+    // The names do not act as patterns: "%" and "_" match themselves only.
+    EXPECT_EQ(s.GetPackProductId("100_ Pads"), 0);
+    EXPECT_EQ(s.GetPackProductId("snake%case"), 0);
+
+    s.AddToCart(11);
+    EXPECT_EQ(Query("SELECT is_new FROM Purchasable_Packs WHERE product_id = 11"), "1");
+    PackRecord changed = Record(11, names[0]);
+    changed.description = "new text";
+    changed.previewNames.clear();
+    s.InsertOrUpdatePurchasablePack(changed);
+    EXPECT_TRUE(s.Catalogue().IsPackInCart(11));
+    EXPECT_EQ(s.Catalogue().ReadFullPack(names[0]).description, "new text");
+    EXPECT_TRUE(s.Catalogue().ReadFullPack(names[0]).previewNames.empty());
+    EXPECT_EQ(s.GetCartProductIds(), (std::vector<std::int32_t>{11}));
+    EXPECT_EQ(s.GetCartList(), (std::vector<std::string>{names[0]}));
+
+    // Stale packs go; the test pack comes back from its description at once.
+    WriteFile(Shared() / "Test Pack" / "properties.json",
+              R"({"baseline": "preview", "preset_count": "not a number", "is_free": 1,
+                  "parents": [{"name": "Zeph V", "id": 51}]})");
+    s.DeleteStalePurchasablePacks({12, 13});
+    EXPECT_EQ(Query("SELECT group_concat(product_id, ',') FROM (SELECT product_id FROM Purchasable_Packs ORDER BY "
+                    "product_id)"),
+              "12,13,100000");
+    const PackRecord test = s.Catalogue().ReadFullPack("Test Pack");
+    EXPECT_EQ(test.baseline, "preview");
+    EXPECT_EQ(test.presetCount, 0);
+    EXPECT_TRUE(test.isFree);
+    EXPECT_EQ(test.parents, (PackParents{{51, "Zeph V"}}));
+    s.DeleteStalePurchasablePacks({});
+    EXPECT_EQ(Query("SELECT group_concat(product_id, ',') FROM Purchasable_Packs"), "100000");
+}
+
+TEST_F(StoreCatalogueTest, ABadTestPackDescriptionIsLoggedAndWritesNothing)
+{
+    SoundStoreController& s = Make();
+    const fs::path description = Shared() / "Test Pack" / "properties.json";
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"not JSON", "{\"baseline\": "},
+        {"parent without an id", R"({"parents": [{"name": "Zeph V"}]})"},
+        {"parent without a name", R"({"parents": [{"id": 51}]})"},
+        {"id that is no integer", R"({"parents": [{"name": "Zeph V", "id": "5x"}]})"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(description, c.text);
+        ZephTest::LogCapture log({"gui"});
+        s.LoadTestPack();
+        const std::vector<std::string> errors = log.Messages("gui", "error");
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].rfind("Failed to read " + description.string() + ": ", 0), 0u) << c.name << ": " << errors[0];
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM Purchasable_Packs"), "0") << c.name;
+    }
+}
+
+TEST_F(StoreCatalogueTest, AuditionedPresetsAreHiddenInTheBrowserAndShownInTheStore)
+{
+    SoundStoreController& s = Make();
+    WriteFile(Shared() / "Test Pack" / "properties.json", R"({"description": "try it"})");
+    for (const char* name : {"Bright", "Dark"})
+        WriteFile(Shared() / "Test Pack" / "Presets" / "Zeph V" / "User" / "Test Pack" / name,
+                  PresetBytes("Test Pack", name));
+    s.LoadTestPack();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Preset_Id WHERE hide_in_browser = 1"), "2");
+    // The plain browser's visibility condition leaves them out.
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Preset_Id pi WHERE " + s.GetVisibilityCondition(false)), "0");
+
+    s.SetStoreOpen(true);
+    s.SelectPack("Test Pack");
+    ASSERT_EQ(s.GetResults().size(), 2u);
+    EXPECT_EQ(s.GetResults()[0].name, "Bright");
+    EXPECT_TRUE(s.GetResults()[0].hiddenInBrowser);
+    EXPECT_EQ(s.GetResults()[0].filePath.rfind(fs::weakly_canonical(s.TemporaryDirectory()).string() + "/", 0), 0u);
+    // Closed, the store widens nothing: the same query shows no hidden preset.
+    s.SetStoreOpen(false);
+    timers->Advance(s, 20);
+    EXPECT_FALSE(s.IsStoreOpen());
+    s.SetStoreOpen(true);
+    s.SelectPack("Test Pack");
+    EXPECT_EQ(s.GetResults().size(), 2u);
+}
+
+TEST_F(StoreCatalogueTest, SearchRanksNameBeforeBaselineDesignerDescriptionAndParents)
+{
+    SoundStoreController& s = Make();
+    const struct
+    {
+        std::int32_t id;
+        const char* name;
+        const char* baseline;
+        const char* designer;
+        const char* description;
+        const char* parent;
+    } packs[] = {
+        {1, "Other", "x", "x", "x", "Organ Works"},      // rank 5
+        {2, "Keys", "x", "x", "warm organ pads", "P"},  // rank 4
+        {3, "Pads", "x", "Big Organ Co", "x", "P"},     // rank 3
+        {4, "Leads", "an ORGAN line", "x", "x", "P"},    // rank 2
+        {5, "Vintage Organs", "x", "x", "x", "P"},        // rank 1
+        {6, "Unrelated", "x", "x", "x", "P"},             // no rank
+        {7, "50% Off_Now", "x", "x", "x", "P"},           // wildcards in a name
+    };
+    for (const auto& p : packs) {
+        PackRecord record;
+        record.productId = p.id;
+        record.name = p.name;
+        record.baseline = p.baseline;
+        record.soundDesigner = p.designer;
+        record.description = p.description;
+        record.parents = {{51, p.parent}};
+        s.InsertOrUpdatePurchasablePack(record);
+    }
+    const struct
+    {
+        const char* search;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {" OrGan ", {"Vintage Organs", "Leads", "Pads", "Keys", "Other"}},
+        {"vintageorg", {"Vintage Organs"}},
+        {"50%", {"50% Off_Now"}},
+        {"o_f", {}},
+        {"%", {"50% Off_Now"}},
+        {"_", {"50% Off_Now"}},
+        {"it's", {}},
+    };
+    for (const auto& c : cases) {
+        s.SetSearchText(c.search);
+        s.RefreshStoreLists();
+        EXPECT_EQ(s.GetAllPacksList(), c.expected) << "search \"" << c.search << "\"";
+    }
+    // Without a search, the five newest packs form the latest list, the others the all-packs list.
+    s.SetSearchText("");
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.GetLatestList(), (std::vector<std::string>{"50% Off_Now", "Unrelated", "Vintage Organs", "Leads", "Pads"}));
+    EXPECT_EQ(s.GetAllPacksList(), (std::vector<std::string>{"Keys", "Other"}));
+}
+
+// ---- The pack page's state machine ----------------------------------------------------------------
+
+TEST_F(StoreCatalogueTest, PageStatesFollowTheTransitionTable)
+{
+    enum Pack : std::int32_t { kPaid = 1, kFree = 2 };
+    struct Case
+    {
+        const char* name;
+        Pack pack;
+        std::function<void(SoundStoreController&, FakeSource&, ManualTimers&)> steps;
+        std::int32_t page;
+        std::int32_t tile;
+        std::size_t downloadRequests;
+    };
+    auto finish = [](bool ok) {
+        return [ok](SoundStoreController& s, FakeSource& f, ManualTimers&) {
+            if (ok)
+                f.WriteDownload(s.GetCurrentPack().name);
+            s.OnDownloadFinished(s.GetCurrentPack().productId, ok);
+        };
+    };
+    const Case cases[] = {
+        {"selected, not downloaded: the download is asked for and accepted", kPaid,
+         [](SoundStoreController&, FakeSource&, ManualTimers&) {}, kPageDownloading, kPackBuyable, 1},
+        {"download refused: asked again once after 500 ms, then abandoned", kPaid,
+         [](SoundStoreController& s, FakeSource& f, ManualTimers& t) {
+             f.acceptDownloads = false;
+             s.SelectPack("");
+             s.SelectPack("Paid");
+             EXPECT_EQ(t.Period(kTimerRetryDownload), 500);
+             t.Advance(s, 500);
+             EXPECT_FALSE(t.IsRunning(kTimerRetryDownload));
+             EXPECT_FALSE(s.IsDownloadActive(kPaid));
+         },
+         kPageShown, kPackBuyable, 3},
+        {"downloaded, not owned, not free: must be bought", kPaid, finish(true), kPageMustBuy, kPackBuyable, 1},
+        {"downloaded, not owned, free: can be got", kFree, finish(true), kPageFree, kPackFree, 1},
+        {"download failed: back to the shown page", kPaid, finish(false), kPageShown, kPackBuyable, 1},
+        {"downloaded and owned: to be installed", kPaid,
+         [&](SoundStoreController& s, FakeSource& f, ManualTimers& t) {
+             f.owned.insert(kPaid);
+             finish(true)(s, f, t);
+         },
+         kPageToInstall, kPackOwned, 1},
+        {"page 4 and then owned: the next step moves to 7, the action installs", kPaid,
+         [&](SoundStoreController& s, FakeSource& f, ManualTimers& t) {
+             finish(true)(s, f, t);
+             EXPECT_EQ(s.GetPageState(), kPageMustBuy);
+             f.owned.insert(kPaid);
+             s.AdvanceCurrentPack();
+             EXPECT_EQ(s.GetPageState(), kPageToInstall);
+             s.InstallCurrentPack();
+         },
+         kPageInstalled, kPackInstalled, 1},
+        {"selection cleared: no current pack", kPaid,
+         [](SoundStoreController& s, FakeSource&, ManualTimers&) { s.SelectPack(""); }, kPageNone, kPackBuyable, 1},
+        {"free pack's action: asked for and busy until owned", kFree,
+         [&](SoundStoreController& s, FakeSource& f, ManualTimers& t) {
+             finish(true)(s, f, t);
+             s.SelectPack("");
+             s.OnPackAction("Free");
+             EXPECT_EQ(f.freeRequests, (std::vector<std::int32_t>{kFree}));
+         },
+         kPageNone, kPackBusy, 1},
+        {"paid pack's action: into the cart; again: nothing more", kPaid,
+         [&](SoundStoreController& s, FakeSource&, ManualTimers&) {
+             s.SelectPack("");
+             s.OnPackAction("Paid");
+             s.OnPackAction("Paid");
+             EXPECT_EQ(s.GetCartProductIds(), (std::vector<std::int32_t>{kPaid}));
+         },
+         kPageNone, kPackInCart, 1},
+    };
+    for (const Case& c : cases) {
+        store.reset();
+        fs::remove_all(Library());
+        fs::create_directories(Library());
+        FakeSource& fake = MakeWithFake();
+        SoundStoreController& s = *store;
+        PackRecord paid;
+        paid.productId = kPaid;
+        paid.name = "Paid";
+        PackRecord free = paid;
+        free.productId = kFree;
+        free.name = "Free";
+        free.isFree = true;
+        s.InsertOrUpdatePurchasablePack(paid);
+        s.InsertOrUpdatePurchasablePack(free);
+        s.SetStoreOpen(true);
+        s.SelectPack(c.pack == kPaid ? "Paid" : "Free");
+        c.steps(s, fake, *timers);
+        EXPECT_EQ(s.GetPageState(), c.page) << c.name;
+        EXPECT_EQ(s.GetPackState(c.pack), c.tile) << c.name;
+        EXPECT_EQ(fake.downloadRequests.size(), c.downloadRequests) << c.name;
+        if (c.page == kPageInstalled) {
+            EXPECT_TRUE(fs::exists(Library() / "Paid.json")) << c.name;
+        }
+    }
+}
+
+TEST_F(StoreCatalogueTest, PendingProductsAreConfirmedFiveTimesTwoSecondsApartAndInstalledFiftyMsApart)
+{
+    FakeSource& fake = MakeWithFake();
+    SoundStoreController& s = *store;
+    for (std::int32_t id : {1, 2}) {
+        PackRecord record;
+        record.productId = id;
+        record.name = "Pack " + std::to_string(id);
+        s.InsertOrUpdatePurchasablePack(record);
+    }
+    s.SetStoreOpen(true);
+    s.AddPendingProduct(1);
+    EXPECT_EQ(s.GetPackState(1), kPackPending);
+    EXPECT_EQ(timers->Period(kTimerConfirm), 2000);
+    timers->Advance(s, 5 * 2000);
+    EXPECT_EQ(fake.confirmCalls, 5);
+    EXPECT_EQ(s.GetPackState(1), kPackConfirmFailed);
+    EXPECT_FALSE(timers->IsRunning(kTimerConfirm));
+    // Retry after the attempts ran out starts five new ones; this time the purchase is confirmed.
+    s.OnPackAction("Pack 1");
+    EXPECT_EQ(s.GetPackState(1), kPackPending);
+    fake.confirm = {1};
+    fake.owned = {1, 2};
+    timers->Advance(s, 2000);
+    EXPECT_EQ(fake.confirmCalls, 6);
+    EXPECT_EQ(timers->Period(kTimerInstallQueue), 50);
+
+    // Two owned packs that finished downloading (not on the page) install one per tick.
+    fake.owned = {1, 2};
+    for (std::int32_t id : {1, 2}) {
+        fake.lastTarget = s.TemporaryDirectory() / ("Pack " + std::to_string(id));
+        fake.WriteDownload("Pack " + std::to_string(id));
+    }
+    s.OnDownloadFinished(2, true);
+    timers->Advance(s, 50);
+    EXPECT_TRUE(fs::exists(Library() / "Pack 1.json"));
+    EXPECT_FALSE(fs::exists(Library() / "Pack 2.json"));
+    timers->Advance(s, 50);
+    EXPECT_TRUE(fs::exists(Library() / "Pack 2.json"));
+    EXPECT_FALSE(timers->IsRunning(kTimerInstallQueue));
+    EXPECT_EQ(s.GetPackState(1), kPackInstalled);
+    EXPECT_EQ(s.GetPackState(2), kPackInstalled);
+}
+
+} // namespace
