@@ -25,3 +25,30 @@ struct HostBridge_AlgorithmContext
 };
 
 static_assert(sizeof(HostBridge_AlgorithmContext) == 11 * sizeof(void*));
+
+// What the host's transport says for this block; the defaults where a field is not given.
+struct HostBridge_Transport
+{
+    double tempo = 120.0;
+    std::int32_t numerator = 4;
+    std::int32_t denominator = 4;
+    std::int64_t ticks = 0;  // 960,000 per quarter note
+    std::int64_t sample = 0; // the block's first sample on the timeline
+    bool playing = false;
+
+    double QuarterNotes() const { return static_cast<double>(ticks) * (1.0 / 960000.0); }
+};
+
+// Reads the context's transport; false (and `transport` untouched) when the context has none.
+inline bool ReadHostTransport(const HostBridge_AlgorithmContext& context, HostBridge_Transport& transport)
+{
+    AAX_ITransport* source = context.mTransportNodeP != nullptr ? context.mTransportNodeP->GetTransport() : nullptr;
+    if (source == nullptr)
+        return false;
+    source->GetCurrentTempo(&transport.tempo);
+    source->GetCurrentMeter(&transport.numerator, &transport.denominator);
+    source->GetCurrentTickPosition(&transport.ticks);
+    source->GetCurrentNativeSampleLocation(&transport.sample);
+    source->IsTransportPlaying(&transport.playing);
+    return true;
+}

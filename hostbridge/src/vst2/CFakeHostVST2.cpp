@@ -311,26 +311,15 @@ void CFakeHostVST2::FillTimeInfo(HostBridge_AlgorithmContext& context)
     mTimeInfo.flags = kTimePpqValid | kTimeTempoValid | kTimeSignatureValid;
     if (context.mSampleRateP != nullptr && *context.mSampleRateP > 0.0f)
         mTimeInfo.sampleRate = *context.mSampleRateP;
-    AAX_ITransport* transport = context.mTransportNodeP != nullptr ? context.mTransportNodeP->GetTransport() : nullptr;
-    if (transport == nullptr)
+    HostBridge_Transport transport;
+    if (!ReadHostTransport(context, transport))
         return;
-    double tempo = 120.0;
-    std::int32_t numerator = 4;
-    std::int32_t denominator = 4;
-    std::int64_t ticks = 0;
-    std::int64_t sample = 0;
-    bool playing = false;
-    transport->GetCurrentTempo(&tempo);
-    transport->GetCurrentMeter(&numerator, &denominator);
-    transport->GetCurrentTickPosition(&ticks);
-    transport->GetCurrentNativeSampleLocation(&sample);
-    transport->IsTransportPlaying(&playing);
-    mTimeInfo.samplePos = static_cast<double>(sample);
-    mTimeInfo.tempo = tempo;
-    mTimeInfo.timeSigNumerator = numerator;
-    mTimeInfo.timeSigDenominator = denominator;
-    mTimeInfo.ppqPos = static_cast<double>(ticks) * (1.0 / 960000.0);
-    if (playing)
+    mTimeInfo.samplePos = static_cast<double>(transport.sample);
+    mTimeInfo.tempo = transport.tempo;
+    mTimeInfo.timeSigNumerator = transport.numerator;
+    mTimeInfo.timeSigDenominator = transport.denominator;
+    mTimeInfo.ppqPos = transport.QuarterNotes();
+    if (transport.playing)
         mTimeInfo.flags |= kTimeTransportPlaying;
 }
 

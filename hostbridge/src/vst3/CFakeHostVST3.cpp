@@ -148,28 +148,17 @@ void CFakeHostVST3::FillProcessContext(HostBridge_AlgorithmContext& context, std
                | Vst::ProcessContext::kTimeSigValid;
     if (context.mSampleRateP != nullptr && *context.mSampleRateP > 0.0f)
         pc.sampleRate = *context.mSampleRateP;
-    AAX_ITransport* transport = context.mTransportNodeP != nullptr ? context.mTransportNodeP->GetTransport() : nullptr;
-    if (transport == nullptr)
+    HostBridge_Transport transport;
+    if (!ReadHostTransport(context, transport))
         return;
-    double tempo = 120.0;
-    std::int32_t numerator = 4;
-    std::int32_t denominator = 4;
-    std::int64_t ticks = 0;
-    std::int64_t sample = 0;
-    bool playing = false;
-    transport->GetCurrentTempo(&tempo);
-    transport->GetCurrentMeter(&numerator, &denominator);
-    transport->GetCurrentTickPosition(&ticks);
-    transport->GetCurrentNativeSampleLocation(&sample);
-    transport->IsTransportPlaying(&playing);
-    pc.tempo = tempo;
-    pc.timeSigNumerator = numerator;
-    pc.timeSigDenominator = denominator;
-    pc.projectTimeMusic = static_cast<double>(ticks) * (1.0 / 960000.0);
-    pc.projectTimeSamples = sample + sampleOffset;
+    pc.tempo = transport.tempo;
+    pc.timeSigNumerator = transport.numerator;
+    pc.timeSigDenominator = transport.denominator;
+    pc.projectTimeMusic = transport.QuarterNotes();
+    pc.projectTimeSamples = transport.sample + sampleOffset;
     if (sampleOffset > 0 && pc.sampleRate > 0.0)
-        pc.projectTimeMusic += static_cast<double>(sampleOffset) * tempo / (60.0 * pc.sampleRate);
-    if (playing)
+        pc.projectTimeMusic += static_cast<double>(sampleOffset) * transport.tempo / (60.0 * pc.sampleRate);
+    if (transport.playing)
         pc.state |= Vst::ProcessContext::kPlaying;
 }
 

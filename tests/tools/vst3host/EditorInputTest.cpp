@@ -358,15 +358,17 @@ TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
     const std::string track = "2E343C";
     const std::string openMenu = " --click 1080,152";
     const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(reverbDecayRing) + Probe(delayTimeRing)
-                               + " --click 514,28" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
-                               + " --click 1067,485" + openMenu + " --click 1067,340");
+                               + " --click 514,28 --wait 0.5" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
+                               + " --click 1067,485 --wait 0.5" + openMenu + " --click 1067,340 --wait 0.5");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "20252B") << "the menu's ground";
     EXPECT_NE(PixelAt(run, "screen1", belowMenu), "20252B") << "the menu ends above: screenshot effect-preset-menu.png";
-    EXPECT_EQ(PixelAt(run, "click1", reverbDecayRing), amber) << run.output;
-    EXPECT_EQ(PixelAt(run, "click1", delayTimeRing), amber);
-    EXPECT_EQ(PixelAt(run, "click3", reverbDecayRing), track) << "Plate Small Room loaded";
-    EXPECT_EQ(PixelAt(run, "click5", delayTimeRing), track) << "Delay Slapback loaded";
+    // Read after a pause: the effects page fills its slots' panels after the tab's own repaint,
+    // which on a slow (instrumented, two-core) run comes after the click's step has settled.
+    EXPECT_EQ(PixelAt(run, "wait1", reverbDecayRing), amber) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait1", delayTimeRing), amber);
+    EXPECT_EQ(PixelAt(run, "wait2", reverbDecayRing), track) << "Plate Small Room loaded";
+    EXPECT_EQ(PixelAt(run, "wait3", delayTimeRing), track) << "Delay Slapback loaded";
 }
 
 // A note played into the plug-in while the editor is open (the host's audio thread carries it)
