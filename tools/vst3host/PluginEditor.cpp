@@ -7,6 +7,7 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -286,8 +287,12 @@ bool LibraryLoaded(const std::string& prefix)
     return false;
 }
 
+// What the process keeps resident: the allocator first gives the free pages of its heaps back
+// (a closed editor's frames and its OpenGL context's buffers are freed on other threads' heaps,
+// which otherwise keep them until they are reused).
 long ResidentKilobytes()
 {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
@@ -764,19 +769,29 @@ int RunEditor(const EditorOptions& options)
         return stepsResult;
 
     if (options.reopen > 0) {
-        // One round first, so the memory measured after the rounds is not the first reopen's.
-        const long before = ResidentKilobytes();
-        for (int round = 1; round <= options.reopen; ++round) {
-            const auto start = Clock::now();
+        const auto reopen = [&] {
             editor.reset();
             Pump(10);
             editor = OpenEditor(*instance, options.scale);
             Frame reopened = editor != nullptr ? WaitForSettledFrame(*editor, options.timeoutSeconds) : Frame{};
-            if (reopened.Empty()) {
+            if (reopened.Empty())
+                return false;
+            frame = std::move(reopened);
+            return true;
+        };
+        // One round first, so the memory measured after the rounds is not the first reopen's
+        // (what a second opening sets up once for the process: an OpenGL driver's caches).
+        if (!reopen()) {
+            std::printf("error\tthe first reopening showed no frame\n");
+            return 1;
+        }
+        const long before = ResidentKilobytes();
+        for (int round = 1; round <= options.reopen; ++round) {
+            const auto start = Clock::now();
+            if (!reopen()) {
                 std::printf("error\treopen %d showed no frame\n", round);
                 return 1;
             }
-            frame = std::move(reopened);
             std::printf("reopen\t%d\t%.1f\n", round, MillisecondsSince(start));
         }
         std::printf("rss_kb\t%ld\t%ld\n", before, ResidentKilobytes());

@@ -461,20 +461,30 @@ TEST_F(HostedEditor, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 }
 
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks
-// (the run ends), and the process keeps its memory.
+// (the run ends), and the process keeps its memory, drawn through OpenGL (a context made and
+// freed each round) and in software. The host measures after one round (what a second opening
+// sets up once for the process) and counts the pages the allocator keeps free as given back.
 TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
-    const HostRun run = Editor("--reopen 20");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
-    ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
-    const Record rss = run.All("rss_kb")[0];
+    for (const char* unavailable : {"", "libGL.so.1"}) {
+        const std::string way = *unavailable == 0 ? "opengl" : "software";
+        SCOPED_TRACE(way);
+        const ZephTest::ScopedEnv libraries("ZEPH_UNAVAILABLE_LIBRARIES", unavailable);
+        const HostRun run = Editor("--reopen 20");
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("drawing")[0][1], *unavailable == 0 ? "1" : "0") << "libGL loaded";
+        EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
+        ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
+        const Record rss = run.All("rss_kb")[0];
 #if !defined(__SANITIZE_ADDRESS__)
-    const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
-    // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
-    EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
+        const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
+        RecordProperty(way + "_growth_kb", std::to_string(growth));
+        // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
+        EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
 #endif
-    EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
+    }
 }
 
 // Some hosts release the plug-in with its editor still open. After twenty closings and
