@@ -458,6 +458,37 @@ std::unique_ptr<juce::AudioProcessorEditor> OpenEditor(juce::AudioPluginInstance
     return editor;
 }
 
+// The whole process's CPU (percent of a core) over `seconds` in which nothing is done, and the
+// drawing that reached `window` meanwhile: what the window shows is drawn by the server for it,
+// so each drawing the editor sends (a software repaint or an OpenGL frame) is damage to it.
+// `counted` is false where the server does not count damage. Either thread (off the message
+// thread the loop keeps running on its own).
+struct IdleMeasure
+{
+    double seconds = 0.0;
+    double cpuPercent = 0.0;
+    bool counted = false;
+    XWindow::DamageCount damage;
+};
+IdleMeasure MeasureIdle(unsigned long window, double seconds)
+{
+    IdleMeasure measure;
+    Pump(200);
+    measure.counted = XWindow::StartDamageCount(window);
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    const int total = static_cast<int>(seconds * 1000.0);
+    constexpr int kSlice = 100;
+    for (int done = 0; done < total; done += kSlice) {
+        Pump(std::min(kSlice, total - done));
+        XWindow::PollDamage(measure.damage);
+    }
+    measure.seconds = MillisecondsSince(start) / 1000.0;
+    measure.cpuPercent = 100.0 * (ProcessCpuSeconds() - cpuStart) / measure.seconds;
+    XWindow::StopDamageCount();
+    return measure;
+}
+
 // Runs the steps in order, off the message thread, as a user's hands are: the message thread
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
@@ -630,6 +661,13 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             if (Frame now = Capture(window); !now.Empty())
                 frame = std::move(now);
             break;
+        case Step::Kind::kIdle: {
+            stage = "idle-step" + ordinal;
+            const IdleMeasure idle = MeasureIdle(window, step.delay);
+            std::printf("idle-step\t%s\t%.2f\t%.3f\t%ld\n", stage.c_str(), idle.seconds, idle.cpuPercent,
+                        idle.counted ? idle.damage.reports : -1L);
+            break;
+        }
         case Step::Kind::kLevel: {
             stage = "level" + ordinal;
             const bool wasLive = live.Running();
@@ -821,26 +859,11 @@ int RunEditor(const EditorOptions& options)
     if (options.idleSeconds > 0.0) {
         // The same wait with the editor closed is the reference: the plug-in's and the host's
         // own timers.
-        // What the window shows is drawn by the server for it: each drawing the editor sends (a
-        // software repaint or an OpenGL frame) is damage to the window, counted meanwhile.
         const auto measure = [&options](juce::Component& window, const char* name) {
-            Pump(200);
-            const bool counting = XWindow::StartDamageCount(WindowOf(window));
-            XWindow::DamageCount damage;
-            const double cpuStart = ProcessCpuSeconds();
-            const auto start = Clock::now();
-            const int total = static_cast<int>(options.idleSeconds * 1000.0);
-            constexpr int kSlice = 100;
-            for (int done = 0; done < total; done += kSlice) {
-                Pump(std::min(kSlice, total - done));
-                XWindow::PollDamage(damage);
-            }
-            const double wall = MillisecondsSince(start) / 1000.0;
-            const double cpu = 100.0 * (ProcessCpuSeconds() - cpuStart) / wall;
-            XWindow::StopDamageCount();
-            if (counting)
-                std::printf("%s-paints\t%ld\t%lld\n", name, damage.reports, damage.pixels);
-            return std::make_pair(wall, cpu);
+            const IdleMeasure idle = MeasureIdle(WindowOf(window), options.idleSeconds);
+            if (idle.counted)
+                std::printf("%s-paints\t%ld\t%lld\n", name, idle.damage.reports, idle.damage.pixels);
+            return std::make_pair(idle.seconds, idle.cpuPercent);
         };
         const auto open = measure(*editor, "idle");
         std::printf("idle\t%.2f\t%.3f\n", open.first, open.second);

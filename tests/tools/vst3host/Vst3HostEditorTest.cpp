@@ -99,6 +99,17 @@ std::string FilterTab()
     return " --click " + std::to_string(kFilterTabX) + "," + std::to_string(kTabY);
 }
 
+// Each page shown by its tab and measured at rest, the preset browser last, once its search bar's
+// caret has stopped blinking (it rests after ten seconds).
+std::string EveryPageIdles()
+{
+    constexpr int kPresetsTabX = 604;
+    std::string steps;
+    for (const Page& page : kPages)
+        steps += " --click " + std::to_string(page.tabX) + "," + std::to_string(kTabY) + " --wait 0.5 --idle-step 1";
+    return steps + " --click " + std::to_string(kPresetsTabX) + "," + std::to_string(kTabY) + " --wait 10.5 --idle-step 1";
+}
+
 std::filesystem::path ArtifactFolder()
 {
     const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
@@ -225,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 // opens libGL, libjpeg and zlib only with their first calls; where it cannot (here the variable
 // makes them count as not installed) each of their calls answers as a failed one, and the editor
 // draws in software. Both ways it shows the same pixels at the probes, takes clicks the same, and
-// an idle editor draws nothing at all for seconds on end (the server reports no damage to its
-// window) at a small cost in CPU.
+// an idle editor draws nothing at all for seconds on end on any page (the server reports no
+// damage to its window) at a small cost in CPU.
 TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWithoutDrawing)
 {
     const Page& first = kPages[0];
@@ -252,7 +263,8 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
         const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + way.name + ".png");
         // (An OpenGL frame comes a moment after the click's first one: the probes read the
         // window half a second later, both ways.)
-        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --wait 0.5 --idle 3"));
+        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --wait 0.5" + EveryPageIdles()
+                              + FilterTab() + " --wait 0.5 --idle 3"));
         unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
         const HostRun& run = runs.back();
         SCOPED_TRACE(way.name);
@@ -268,6 +280,16 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
         EXPECT_EQ(run.All("idle-paints")[0][1], "0") << "drawings while idle: " << run.output;
         RecordProperty(std::string(way.name) + "_idle_cpu_percent", run.All("idle")[0][2]);
         RecordProperty(std::string(way.name) + "_reference_cpu_percent", run.All("idle-reference")[0][2]);
+        // Every page at rest draws nothing either; its CPU is recorded, not asserted (a CPU share
+        // over a wall-clock wait depends on the machine's load).
+        const std::vector<Record> pages = run.All("idle-step");
+        ASSERT_EQ(pages.size(), kPages.size() + 1) << run.output;
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            const std::string name = page < kPages.size() ? kPages[page].name : "presets";
+            ASSERT_EQ(pages[page].size(), 5u) << run.output;
+            EXPECT_EQ(pages[page][4], "0") << "drawings on the idle " << name << " page";
+            RecordProperty(std::string(way.name) + "_" + name + "_idle_cpu_percent", pages[page][3]);
+        }
     }
     const HostRun& gl = runs[0];
     const HostRun& software = runs[1];
