@@ -25,7 +25,8 @@
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
 //   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms>               each close and reopen
-//   rss_kb   <before> <after>           resident memory around the reopen rounds
+//   rss_kb   <before> <after>           resident memory around the reopen rounds (after a first
+//                                       round, the allocator's free pages given back)
 //   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
