@@ -35,7 +35,10 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
         {"instrument", "matrixline"},          {"instrument", "copyicon"},
         {"instrument", "soft-keyboard"},       {"instrument", "ribbon"},
-        {"instrument", "joystick"},
+        {"instrument", "joystick"},            {"instrument", "softvumeter"},
+        {"instrument", "imagevumeter"},        {"instrument", "vumeterclip"},
+        {"instrument", "vumeterpeak"},         {"instrument", "voicemodulator"},
+        {"instrument", "liveclock"},           {"instrument", "opengl_knob"},
         {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
         {"section presets", "msegpresetbrowser"},
         {"preset browser views", "presetbrowser"},
@@ -46,8 +49,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     for (const Case& c : cases)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
-    // The widgets the builder made by name before: one creator each, no more.
-    EXPECT_EQ(factory.Size(), 99u);
+    // The widgets the builder made by name before, and the meters and lights: one creator each, no more.
+    EXPECT_EQ(factory.Size(), 106u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 #include "jucekestovalib/src/widgets/instrument/Joystick.h"
+#include "jucekestovalib/src/widgets/instrument/MeterCreators.h"
 #include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
@@ -35,6 +36,7 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     factory.Register("joystick", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Joystick::Create(r.element, r.componentName, r.context);
     });
+    RegisterMeterCreators(factory);
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI
