@@ -10,6 +10,7 @@
 #include "jucekestovalib/src/widgets/instrument/KeyboardSelector.h"
 #include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
+#include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
 
@@ -40,6 +41,9 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("keyboardselector", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return KeyboardSelector::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("rangeselector", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return RangeSelector::Create(r.element, r.componentName, r.context);
     });
     factory.Register("ribbon", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Ribbon::Create(r.element, r.componentName, r.context);

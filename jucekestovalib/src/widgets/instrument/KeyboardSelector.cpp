@@ -253,12 +253,15 @@ void KeyboardSelector::SetActiveZone(int a, int b)
 {
     const int low = a & 0xFF;
     const int high = b & 0xFF;
-    mLow = low > 127 ? 127 : low;
-    mHigh = high > 127 ? 0 : high;
+    const int first = low > 127 ? 127 : low;
+    const int last = high > 127 ? 0 : high;
+    mLow = first;
+    mHigh = last;
+    // The first write's rules may move the other bound on the way: write what was asked.
     if (IsRoleBound(kFirstNote))
-        Write(GetRoleIds()[kFirstNote], static_cast<float>(mLow) * kNoteStep, true);
+        Write(GetRoleIds()[kFirstNote], static_cast<float>(first) * kNoteStep, true);
     if (IsRoleBound(kLastNote))
-        Write(GetRoleIds()[kLastNote], static_cast<float>(mHigh) * kNoteStep, true);
+        Write(GetRoleIds()[kLastNote], static_cast<float>(last) * kNoteStep, true);
     repaint();
 }
 
