@@ -26,7 +26,9 @@ using ActionTest::Model;
 using ActionTest::Xml;
 using ZephGuiTest::MouseEventBuilder;
 
-constexpr std::uint32_t kFirst = 1, kLast = 2, kRoot = 3, kLowFade = 4, kHighFade = 5, kPressed = 100;
+// Ids with the top bit set, as a slot's parameters have them (negative as 32-bit signed numbers).
+constexpr std::uint32_t kFirst = 0x80000001u, kLast = 0x80000002u, kRoot = 0x80000003u, kLowFade = 0x80000004u,
+                        kHighFade = 0x80000005u, kPressed = 0x80000100u;
 
 float Note(int n) { return static_cast<float>(n) * 0.007874016f; }
 

@@ -223,7 +223,7 @@ std::unique_ptr<KeyboardSelector> KeyboardSelector::Create(XmlNode* element, con
 float KeyboardSelector::ValueOf(Role role) const
 {
     const std::int32_t id = GetRoleIds()[role];
-    if (id < 0)
+    if (id == -1)
         return role == kLastNote ? 1.0f : 0.0f;
     for (const ViewControlledEntry& entry : GetEntries())
         if (entry.mController != nullptr && static_cast<std::int32_t>(entry.mController->GetParamId()) == id)
@@ -233,7 +233,7 @@ float KeyboardSelector::ValueOf(Role role) const
 
 void KeyboardSelector::Write(std::int32_t id, float value, bool notify)
 {
-    if (id < 0)
+    if (id == -1)
         return;
     for (ViewControlledEntry& entry : GetEntries())
         if (entry.mController != nullptr && static_cast<std::int32_t>(entry.mController->GetParamId()) == id) {
@@ -276,38 +276,40 @@ void KeyboardSelector::UpdateViewFromModel(std::int32_t paramId)
     const int H = NoteOf(kLastNote);
     const int FI = NoteOf(kLowFading);
     const int FO = NoteOf(kHighFading);
-    if (ids[kFirstNote] >= 0 && paramId == ids[kFirstNote]) {
+    if (ids[kFirstNote] != -1 && paramId == ids[kFirstNote]) {
         mLow = L;
         if (H < L)
             Write(ids[kLastNote], ValueOf(kFirstNote), true);
         Refresh(kLowFading);
         Refresh(kHighFading);
-    } else if (ids[kLastNote] >= 0 && paramId == ids[kLastNote]) {
+    } else if (ids[kLastNote] != -1 && paramId == ids[kLastNote]) {
         mHigh = H;
         if (H < L)
             Write(ids[kFirstNote], ValueOf(kLastNote), true);
         Refresh(kHighFading);
         Refresh(kLowFading);
-    } else if (ids[kRootNote] >= 0 && paramId == ids[kRootNote]) {
+    } else if (ids[kRootNote] != -1 && paramId == ids[kRootNote]) {
         mRoot = NoteOf(kRootNote);
         LayoutRootMarker();
-    } else if (ids[kLowFading] >= 0 && paramId == ids[kLowFading]) {
+    } else if (ids[kLowFading] != -1 && paramId == ids[kLowFading]) {
         const int a = L + FI;
         mLowFade = a;
         if (a > H - FO) {
             mLowFade = H - FO;
             Write(ids[kLowFading], static_cast<float>((H - FO) - L) * kNoteStep, false);
         }
-    } else if (ids[kHighFading] >= 0 && paramId == ids[kHighFading]) {
+    } else if (ids[kHighFading] != -1 && paramId == ids[kHighFading]) {
         const int b = H - FO;
         mHighFade = b;
         if (b < L + FI) {
             mHighFade = L + FI;
             Write(ids[kHighFading], static_cast<float>(H - (L + FI)) * kNoteStep, false);
         }
-    } else if (ids[kNotePressed] >= 0 && paramId >= ids[kNotePressed]
-               && paramId < ids[kNotePressed] + mAttributes.keyCount) {
-        const int note = mAttributes.firstKey + (paramId - ids[kNotePressed]);
+    } else if (ids[kNotePressed] != -1
+               && static_cast<std::uint32_t>(paramId) - static_cast<std::uint32_t>(ids[kNotePressed])
+                      < static_cast<std::uint32_t>(mAttributes.keyCount)) {
+        const int note = mAttributes.firstKey
+                         + static_cast<int>(static_cast<std::uint32_t>(paramId) - static_cast<std::uint32_t>(ids[kNotePressed]));
         float value = 0.0f;
         for (const ViewControlledEntry& entry : GetEntries())
             if (entry.mController != nullptr && static_cast<std::int32_t>(entry.mController->GetParamId()) == paramId)
@@ -668,7 +670,7 @@ int KeyboardSelector::ChooseMode(juce::Point<int> at) const
 void KeyboardSelector::WriteRoleValue(std::size_t role, int note, bool isDrag)
 {
     const std::int32_t id = GetRoleIds()[role];
-    if (id < 0)
+    if (id == -1)
         return;
     const float v = static_cast<float>(note) * kNoteStep;
     if (v != ValueOf(static_cast<Role>(role)))
@@ -744,7 +746,8 @@ void KeyboardSelector::WritePressed(int note, float value)
     const int k = note - mAttributes.firstKey;
     if (k < 0 || k >= mAttributes.keyCount || !IsRoleBound(kNotePressed))
         return;
-    SetValueForParam(GetRoleIds()[kNotePressed] + k, value, true);
+    SetValueForParam(static_cast<std::int32_t>(static_cast<std::uint32_t>(GetRoleIds()[kNotePressed]) + static_cast<std::uint32_t>(k)),
+                     value, true);
 }
 
 void KeyboardSelector::PressNoteAt(const juce::MouseEvent& e)

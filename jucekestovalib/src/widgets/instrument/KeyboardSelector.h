@@ -98,7 +98,8 @@ public:
     int GetNoteAt(int x) const;
     // The mode a point selects outside a drag (the choice of OnMouse, without its effect).
     int ChooseMode(juce::Point<int> at) const;
-    bool IsRoleBound(Role role) const { return GetRoleIds()[role] >= 0; }
+    // Parameter ids use all 32 bits: only -1 (all bits set) marks an unbound role.
+    bool IsRoleBound(Role role) const { return GetRoleIds()[role] != -1; }
 
     virtual void LayoutKeys();
     virtual void LayoutRootMarker();
