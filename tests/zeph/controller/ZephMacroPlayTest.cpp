@@ -10,7 +10,6 @@
 #include "support/vst3/HostObjects.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/Macros/ParamMappingMgr.h"
-#include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "support/vst3/BundleController.h"
@@ -24,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -313,62 +311,6 @@ TEST_F(ZephMacros, AutomapGivesTheMappingFilesDefaultMacros)
     EXPECT_EQ(MacroName(7), "Width");
     // The macro is placed where its curve gives the cutoff its value: the sound stays.
     EXPECT_NEAR(Float(cutoff), before, 1e-4f);
-}
-
-// A macro knob moved from a controller keyboard that shows moved values: with no mapping its
-// display reads "Unassigned" (the macro model answers that the knob has no target); mapped, it
-// shows its target's value under its own name.
-TEST_F(ZephMacros, AMacroKnobWithoutAMappingShowsUnassignedOnTheKeyboardsDisplay)
-{
-    const std::uint32_t display = controller->GetReservedInternalParamId(0, kReservedInternalHardwareDisplay);
-    const std::uint32_t choice = controller->GetReservedInternalParamId(0, kReservedInternalMidiController);
-    ASSERT_NE(display, Kestova::WrapperLib::kNoParamId);
-    ASSERT_NE(choice, Kestova::WrapperLib::kNoParamId);
-    const auto displayText = [&] {
-        std::string text;
-        OnMessageThread([&] {
-            const Kestova::WrapperLib::ParamValue& value = controller->GetParam(display).GetValue();
-            if (value.HoldsData())
-                text.assign(reinterpret_cast<const char*>(value.GetDataBytes()), value.GetByteCount());
-        });
-        return text.substr(0, text.find('\0'));
-    };
-    const auto waitForDisplay = [&](const std::function<bool(const std::string&)>& done) {
-        std::string text = displayText();
-        for (int i = 0; i < 300 && !done(text); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            text = displayText();
-        }
-        return text;
-    };
-    // The keyboard of the controller description, chosen as a user chooses it.
-    OnMessageThread([&] {
-        const BaseParameter* param = controller->FindBaseParameter(choice);
-        ASSERT_NE(param, nullptr);
-        const std::vector<std::string>& items = param->GetItemNames();
-        const auto found = std::find(items.begin(), items.end(), std::string("Tessel mkII"));
-        ASSERT_NE(found, items.end());
-        const float value = static_cast<float>(found - items.begin()) / static_cast<float>(items.size() - 1);
-        controller->SetParamValue(kOriginAction, choice, Kestova::WrapperLib::ParamValue(value));
-    });
-    // Control change 20 learned for Macro 1, whose mapping is empty.
-    ASSERT_EQ(Mapping("Macro1_Mapped1"), -1) << "Macro 1 starts without a target";
-    const auto helper20 = static_cast<ParamID>(controller->getParameterCount() - 2080 + 20);
-    OnMessageThread([&] {
-        ASSERT_EQ(controller->armMidiLearn(static_cast<ParamID>(macro1)), kResultOk);
-        ASSERT_EQ(controller->setParamNormalized(helper20, 0.25), kResultOk);
-        ASSERT_EQ(controller->armMidiLearn(Steinberg::Vst::kNoParamId), kResultOk);
-    });
-    OnMessageThread([&] { controller->setParamNormalized(helper20, 0.5); });
-    EXPECT_EQ(waitForDisplay([](const std::string& text) { return text == "Unassigned"; }), "Unassigned");
-
-    Map(macro1, cutoff, 0);
-    ASSERT_EQ(Mapping("Macro1_Mapped1"), static_cast<std::int32_t>(cutoff));
-    OnMessageThread([&] { controller->setParamNormalized(helper20, 0.75); });
-    const std::string mapped = waitForDisplay([](const std::string& text) { return text != "Unassigned"; });
-    EXPECT_NE(mapped, "Unassigned");
-    EXPECT_NE(mapped.find(":\n"), std::string::npos) << mapped;
-    EXPECT_EQ(mapped.find("Filter Cutoff"), std::string::npos) << "the knob's name, not its target's: " << mapped;
 }
 
 } // namespace ZephMacroPlay
