@@ -129,7 +129,10 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     const auto press = [](std::pair<int, int> at) {
         return " --press " + At(at) + " --wait 0.6 --lift " + At(at) + " --wait 3";
     };
-    const std::string steps = " --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
+    // The default patch's two saws run free, so a note's level depends on where their phases meet
+    // (up to 8 dB between two strikes at one velocity); with the second one silent every strike
+    // of a velocity has the same level.
+    const std::string steps = " --automate 'Osc 2 Level=0' --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
                               + " --midi 0:904064 --wait 0.6 --midi 0:804000 --wait 1.6"      // the host's E4
                               + " --midi 0:903C64 --wait 0.6 --press " + At(kRibbonLeft) + " --move "
                               + At(kRibbonRight) + " --wait 0.6 --lift " + At(kRibbonRight)
@@ -165,8 +168,8 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     const double c4 = PitchFrom(take, after("press1", 0.1), kMiddleC);
     EXPECT_NEAR(Cents(c4, kMiddleC), 0.0, 1.0) << c4 << " Hz\n" << run.output;
     // Velocity 1 at the key's top edge, 125 near its bottom: the default patch's velocity routing
-    // gives its C4 about 6 dB more at 125 than at 1 over the first half second (the host's
-    // --level); the keyboard's presses differ the same way.
+    // gives its C4 (one saw) about 6 dB more at 125 than at 1 over the first half second; the
+    // keyboard's presses differ the same way.
     const double soft = FirstHalfSecond(take, OnsetAfter(take, RecordedAt(run, "wait2")));
     const double loud = FirstHalfSecond(take, OnsetAfter(take, RecordedAt(run, "wait4")));
     EXPECT_LT(soft, loud - 3.0) << soft << " dB vs " << loud << " dB\n" << run.output;
