@@ -1,7 +1,7 @@
 // The built plug-in through the prober, from a private copy of the bundle: initialisation, the
 // units and program list, JUCE shared by two instances, the user's files written at terminate
-// when the session changed them and read back, a scan that writes nothing, and sound from the
-// real engine.
+// when the session changed them and read back, a scan that writes nothing and reaches no MIDI
+// system, and sound from the real engine.
 
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
