@@ -356,11 +356,10 @@ void OutputMidiManager::StartWorker()
     if (mWorker.joinable())
         return;
     mStopWorker.store(false);
-    mWorker = std::thread([this] {
-        // Named for whoever lists the process's threads (a debugger, a host's diagnostics).
-        ::pthread_setname_np(::pthread_self(), kWorkerThreadName);
-        RunWorker();
-    });
+    mWorker = std::thread([this] { RunWorker(); });
+    // Named for whoever lists the process's threads (a debugger, a host's diagnostics), before
+    // this returns.
+    ::pthread_setname_np(mWorker.native_handle(), kWorkerThreadName);
     mWorkerRunning.store(true);
 }
 
