@@ -869,6 +869,11 @@ private:
     bool InitializeSteps(Steinberg::FUnknown* context);
     void TerminateSteps();
     void ReadHostName(Steinberg::FUnknown* context);
+    // Sets the controller-selection parameter to the item of that name (none when it has none).
+    void SelectControllerParam(const std::string& name);
+    // The first real use of the plug-in (activation, the editor): the MIDI devices are searched
+    // and the controller found (else the current one) is selected. Once per instance.
+    void StartMidiDeviceSearch();
     void ChooseUserFolder();
     void AdoptBundleUserFiles(const std::string& bundleContents, const std::string& perUser);
     void LoadMidiLearnFiles();

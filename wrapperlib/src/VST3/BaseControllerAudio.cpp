@@ -54,6 +54,9 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     {
         LogError("process", std::string("setActive failed: ") + error.what() + "\n");
     }
+    // A host activates what it plays (a scan does not): the hardware controllers are looked for now.
+    if (state != 0)
+        StartMidiDeviceSearch();
     return kResultOk;
 }
 
