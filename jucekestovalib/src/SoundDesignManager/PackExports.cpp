@@ -266,6 +266,7 @@ void ControllerSoundDesigner::ExportInApp()
     std::vector<PresetData> exported;
     std::string error;
     bool failed = false;
+    std::size_t samplesFound = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (Cancelled())
             return;
@@ -306,6 +307,7 @@ void ControllerSoundDesigner::ExportInApp()
         std::vector<std::pair<std::string, std::string>> samples;
         if (mPresetManager != nullptr)
             mPresetManager->CollectAdditionalFiles(record, samples, 1);
+        samplesFound += samples.size();
         for (const auto& [source, stored] : samples) {
             std::int32_t instrument = record.mId.mInstrumentId;
             const std::string folderName = fs::path(stored).parent_path().stem().string();
@@ -348,7 +350,8 @@ void ControllerSoundDesigner::ExportInApp()
     else if (!zipped)
         SetStatus(kStatusError, "Error " + pack + ": " + error);
     else if (!failed && bankWritten)
-        SetStatus(kStatusDone, "Successfully exported " + pack + " to InApp");
+        SetStatus(kStatusDone, "Successfully exported " + pack + " to InApp" +
+                                   std::string(samplesFound == 0 ? " (no samples: the presets name none)" : ""));
     else
         SetStatus(kStatusError, "Error " + pack + ": see the validation report" +
                                     std::string(bankWritten ? "" : " (the bank file was not written)"));
