@@ -95,7 +95,7 @@ TEST_F(SoundDesignBatch, NameEditsRewriteEveryPresetOfThePack)
         for (const std::string& name : c.expected) {
             const PresetData stored = Stored(c.pack, name);
             EXPECT_EQ(stored.mId.mName, name);
-            EXPECT_EQ(stored.mValues.at("Filter Cutoff"), 0.5f);
+            EXPECT_EQ(stored.mValues.at("Filter_Freq"), 0.5f);
             EXPECT_EQ(RowPath(stored.mId), NormalizePresetPath(PathOf(stored.mId).string()));
         }
     }
@@ -128,7 +128,7 @@ TEST_F(SoundDesignBatch, MacrosInstrumentAndTheInstrumentCheck)
         const PresetData stored = Stored("Macro Pack", name);
         EXPECT_EQ(stored.mStringValues.count("__Macro1_Name"), 0u) << name;
         EXPECT_EQ(stored.mValues.count("Macro1_Amount1"), 0u) << name;
-        EXPECT_EQ(stored.mValues.at("Filter Cutoff"), 0.5f) << name;
+        EXPECT_EQ(stored.mValues.at("Filter_Freq"), 0.5f) << name;
     }
 
     constexpr std::int32_t kOther = 28;
@@ -148,14 +148,14 @@ TEST_F(SoundDesignBatch, TheFilterListsTheMatchesInTheResultListAndItsSpreadshee
     const std::pair<const char*, float> values[] = {{"Low", 0.25f}, {"Mid", 0.5f}, {"Near", 0.50001f}, {"High", 0.75f}};
     for (const auto& [name, value] : values) {
         presets.push_back(CleanPreset(pack, name));
-        presets.back().mValues["Filter Cutoff"] = value;
+        presets.back().mValues["Filter_Freq"] = value;
     }
     presets.push_back(CleanPreset(pack, "Without"));
-    presets.back().mValues.erase("Filter Cutoff");
+    presets.back().mValues.erase("Filter_Freq");
     WritePack(presets);
     ASSERT_TRUE(Select(pack));
     const std::string before = SoundStoreTest::TreeDigest(Root(), "db.db3");
-    const fs::path sheet = UserFolder() / "SoundDesign" / "Filter Cutoff.csv";
+    const fs::path sheet = UserFolder() / "SoundDesign" / "Filter_Freq.csv";
     const auto path = [&](const char* name) { return NormalizePresetPath(PathOf(CleanPreset(pack, name).mId).string()); };
 
     const struct
@@ -175,7 +175,7 @@ TEST_F(SoundDesignBatch, TheFilterListsTheMatchesInTheResultListAndItsSpreadshee
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(sheet);
-        RunTask([&] { designer->FilterPresetsByParameter("Filter Cutoff", c.comparison, c.value); });
+        RunTask([&] { designer->FilterPresetsByParameter("Filter_Freq", c.comparison, c.value); });
         std::vector<std::string> rows;
         OnMessageThread([&] {
             for (const PresetResultRow& row : Browser().GetModel().mResults)
@@ -215,14 +215,14 @@ TEST_F(SoundDesignBatch, TheBulkSetWritesEveryPresetOrNone)
         bool changes;
         const char* status;
     } cases[] = {
-        {"number", "Filter Cutoff", "0.75", false, true, "Filter Cutoff  changed to 0.75 for 2 presets"},
-        {"out of range", "Filter Cutoff", "1.5", false, false, "The value must be between 0 and 1"},
+        {"number", "Filter_Freq", "0.75", false, true, "Filter_Freq  changed to 0.75 for 2 presets"},
+        {"out of range", "Filter_Freq", "1.5", false, false, "The value must be between 0 and 1"},
         // Every preset is skipped; the closing line still counts them.
         {"missing, not created", "Resonance Boost", "0.3", false, false,
          "Resonance Boost  changed to 0.3 for 2 presets"},
         {"missing, created", "Resonance Boost", "0.3", true, true, "Resonance Boost  changed to 0.3 for 2 presets"},
         {"text", "__Macro1_Name", "Glow", false, true, "__Macro1_Name  changed to Glow for 2 presets"},
-        {"text on a number", "Filter Cutoff", "bright", false, false, "Filter Cutoff  changed to bright for 2 presets"},
+        {"text on a number", "Filter_Freq", "bright", false, false, "Filter_Freq  changed to bright for 2 presets"},
         {"leading blank", "__Macro1_Name", " 0.5", false, true, "__Macro1_Name  changed to  0.5 for 2 presets"},
     };
     int round = 0;

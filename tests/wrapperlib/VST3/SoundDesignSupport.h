@@ -92,7 +92,7 @@ inline PresetData CleanPreset(const std::string& pack, const std::string& name)
                       {"Polyphony", 1.0f},
                       {"UnisonNb", 0.0f},
                       {"UnisonOn", 0.0f},
-                      {"Filter Cutoff", 0.5f}};
+                      {"Filter_Freq", 0.5f}};
     return preset;
 }
 
