@@ -5,6 +5,8 @@
 
 #include "SoundDesignSupport.h"
 
+#include "jucekestovalib/src/SoundDesignManager/SpellChecker.h"
+
 #include <juce_events/juce_events.h>
 
 #include <future>
@@ -266,6 +268,32 @@ TEST(SoundDesignChecks, CapitalisationAndIsNumber)
     } numbers[] = {{"0.75", true}, {"1", true}, {" 0.3", false}, {"0.3 ", false}, {"abc", false}, {"", false}, {"1e-2", true}};
     for (const auto& n : numbers)
         EXPECT_EQ(ControllerSoundDesigner::IsNumber(n.text), n.number) << "'" << n.text << "'";
+}
+
+TEST(SoundDesignSpelling, HunspellFlagsMisspeltWordsAndTakesTheMakersWords)
+{
+    const std::string aff = "/usr/share/hunspell/en_US.aff", dic = "/usr/share/hunspell/en_US.dic";
+    if (!fs::exists(aff) || !fs::exists(dic))
+        GTEST_SKIP() << "no US English dictionary here (hunspell-en-us)";
+    ZephTest::ScratchFolder scratch;
+    const fs::path words = scratch.Path() / "en_US_kestova.dic";
+    ZephTest::WriteFile(words, "2\nZeph\nKestova\n");
+    EXPECT_EQ(HunspellChecker::Create(aff, (scratch.Path() / "none.dic").string(), words.string()), nullptr);
+    auto checker = HunspellChecker::Create(aff, dic, words.string());
+    ASSERT_NE(checker, nullptr);
+    std::string text = "Pad: ";
+    std::istringstream comment("A lush padd with slow movment, made by Kestova for Zeph.");
+    EXPECT_TRUE(FindSpellingErrors(comment, *checker, text));
+    EXPECT_EQ(text.rfind("Pad:   padd -> (", 0), 0u) << text;
+    const std::size_t second = text.find("), movment -> (");
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find("movement", second), std::string::npos) << text;
+    EXPECT_EQ(text.find("Zeph"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Kestova"), std::string::npos) << text;
+    std::string clean = "Pad: ";
+    std::istringstream right("A warm pad with slow movement.");
+    EXPECT_FALSE(FindSpellingErrors(right, *checker, clean));
+    EXPECT_EQ(clean, "Pad: ");
 }
 
 class SoundDesignFixes : public SoundDesignValidation
