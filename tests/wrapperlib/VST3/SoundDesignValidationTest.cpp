@@ -500,6 +500,41 @@ TEST_F(SoundDesignValidation, TasksRunOneAtATimeAndACancelStopsHalfWay)
     EXPECT_TRUE(ran);
 }
 
+TEST_F(SoundDesignValidation, ObserversHearOnTheMessageThreadInRegistrationOrder)
+{
+    struct Recorder : ObserverSoundDesigner
+    {
+        Recorder(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+        void OnPackLoaded() override { Note("pack"); }
+        void OnStateChanged(std::int32_t& mode) override { Note("state " + std::to_string(mode)); }
+        void Note(const std::string& what)
+        {
+            const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            mLog.push_back(mName + " " + what + (onMessageThread ? "" : " (elsewhere)"));
+        }
+        std::vector<std::string>& mLog;
+        std::string mName;
+    };
+    Make();
+    WritePack({CleanPreset(kPack, "Clean Pad")});
+    std::vector<std::string> log;
+    Recorder tab(log, "tab"), bar(log, "bar");
+    designer->AddObserver(&tab);
+    designer->AddObserver(&bar);
+    designer->SetMode(3);
+    ASSERT_TRUE(Select(kPack));
+    EXPECT_EQ(log, (std::vector<std::string>{"tab pack", "bar pack", "tab state 3", "bar state 3"}));
+    log.clear();
+    // A task's start, a notification reached on the worker (an empty list) and the end.
+    OnMessageThread([&] { designer->LoadPack("Nothing Here"); });
+    log.clear();
+    RunTask([&] { designer->GetPresetsOfSelectedPack(); });
+    OnMessageThread([] {}); // what the worker posted has been delivered
+    EXPECT_EQ(log, (std::vector<std::string>{"tab state 3", "bar state 3", "tab state 3", "bar state 3", "tab state 3",
+                                             "bar state 3"}));
+    EXPECT_EQ(designer->GetStatus().mMessage, "No Preset in bank Nothing Here");
+}
+
 TEST_F(SoundDesignValidation, AThrowingTaskStillEnds)
 {
     Make();
