@@ -557,7 +557,9 @@ TEST_F(SoundDesignValidation, ClosingDuringATaskThatWaitsForTheMessageThreadJoin
         released.wait();
     });
     busy.get_future().wait();
-    designer->RunTask([&] { designer->ValidatePack(); }, true);
+    // The task holds the manager itself, as the window's tasks do, not the test's owning pointer.
+    ControllerSoundDesigner* manager = designer.get();
+    manager->RunTask([manager] { manager->ValidatePack(); }, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto closed = std::async(std::launch::async, [&] { designer.reset(); });
     const bool joined = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
