@@ -49,12 +49,61 @@ CatalogueSourceSettings ReadCatalogueSourceSettings(const std::string& path)
     return settings;
 }
 
+namespace {
+
+// The sources of this module whose worker may run. When the module goes while one is left (a
+// host that unloads the plug-in without ending its instance), its worker is stopped and joined
+// first: no thread runs the module's code after it is gone, and nothing is posted for it.
+class LiveSources
+{
+public:
+    ~LiveSources()
+    {
+        std::set<CatalogueSource*> left;
+        {
+            const std::lock_guard<std::mutex> lock(mLock);
+            left.swap(mSources);
+        }
+        for (CatalogueSource* source : left)
+            source->StopWorker();
+    }
+    void Add(CatalogueSource* source)
+    {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mSources.insert(source);
+    }
+    void Remove(CatalogueSource* source)
+    {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mSources.erase(source);
+    }
+
+private:
+    std::mutex mLock;
+    std::set<CatalogueSource*> mSources;
+};
+
+LiveSources& Live()
+{
+    static LiveSources live;
+    return live;
+}
+
+} // namespace
+
 CatalogueSource::CatalogueSource(CatalogueSourceSettings settings, MessagePoster poster)
     : mSettings(std::move(settings)), mPoster(std::move(poster))
 {
+    Live().Add(this);
 }
 
 CatalogueSource::~CatalogueSource()
+{
+    Live().Remove(this);
+    StopWorker();
+}
+
+void CatalogueSource::StopWorker()
 {
     mAlive->store(false);
     mCancel.store(true);
@@ -64,7 +113,7 @@ CatalogueSource::~CatalogueSource()
         mJobs.clear();
     }
     mWake.notify_all();
-    if (mWorker.joinable())
+    if (mWorker.joinable() && mWorker.get_id() != std::this_thread::get_id())
         mWorker.join();
 }
 
@@ -75,6 +124,9 @@ bool CatalogueSource::IsAvailable() const
 
 void CatalogueSource::Post(std::function<void()> job)
 {
+    // A stopped source posts nothing more: a stopping worker's last reports are dropped here.
+    if (!mAlive->load())
+        return;
     std::shared_ptr<std::atomic<bool>> alive = mAlive;
     mPoster([alive, job = std::move(job)] {
         if (alive->load())
@@ -86,6 +138,8 @@ void CatalogueSource::RunOnWorker(std::function<void()> job)
 {
     {
         const std::lock_guard<std::mutex> lock(mLock);
+        if (mStopping)
+            return;
         mJobs.push_back(std::move(job));
         if (!mWorker.joinable())
             mWorker = std::thread([this] { WorkerLoop(); });
@@ -259,6 +313,11 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     };
     const HttpResult result = StoreHttpClient::Download(request, file.string());
     if (!result.ok) {
+        cleanUp();
+        return false;
+    }
+    // A source being stopped leaves the checks and the unpacking of a large archive undone.
+    if (mCancel.load()) {
         cleanUp();
         return false;
     }
