@@ -53,53 +53,48 @@ namespace {
 
 // The sources of this module whose worker may run. When the module goes while one is left (a
 // host that unloads the plug-in without ending its instance), its worker is stopped and joined
-// first: no thread runs the module's code after it is gone, and nothing is posted for it.
-class LiveSources
+// first: no thread runs the module's code after it is gone, and nothing is posted for it. The
+// list itself is never freed, so that a source ending after the module's other objects (at the
+// process's exit) still finds it.
+struct LiveSources
 {
-public:
-    ~LiveSources()
-    {
-        std::set<CatalogueSource*> left;
-        {
-            const std::lock_guard<std::mutex> lock(mLock);
-            left.swap(mSources);
-        }
-        for (CatalogueSource* source : left)
-            source->StopWorker();
-    }
-    void Add(CatalogueSource* source)
-    {
-        const std::lock_guard<std::mutex> lock(mLock);
-        mSources.insert(source);
-    }
-    void Remove(CatalogueSource* source)
-    {
-        const std::lock_guard<std::mutex> lock(mLock);
-        mSources.erase(source);
-    }
-
-private:
-    std::mutex mLock;
-    std::set<CatalogueSource*> mSources;
+    std::mutex lock;
+    std::set<CatalogueSource*> sources;
 };
 
 LiveSources& Live()
 {
-    static LiveSources live;
-    return live;
+    static LiveSources* const live = new LiveSources();
+    return *live;
 }
+
+struct StopLeftSources
+{
+    ~StopLeftSources()
+    {
+        // Under the lock: a source being destroyed meanwhile waits in its destructor.
+        const std::lock_guard<std::mutex> lock(Live().lock);
+        for (CatalogueSource* source : Live().sources)
+            source->StopWorker();
+        Live().sources.clear();
+    }
+} gStopLeftSources;
 
 } // namespace
 
 CatalogueSource::CatalogueSource(CatalogueSourceSettings settings, MessagePoster poster)
     : mSettings(std::move(settings)), mPoster(std::move(poster))
 {
-    Live().Add(this);
+    const std::lock_guard<std::mutex> lock(Live().lock);
+    Live().sources.insert(this);
 }
 
 CatalogueSource::~CatalogueSource()
 {
-    Live().Remove(this);
+    {
+        const std::lock_guard<std::mutex> lock(Live().lock);
+        Live().sources.erase(this);
+    }
     StopWorker();
 }
 
