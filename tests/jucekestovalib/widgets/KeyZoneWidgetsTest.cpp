@@ -397,6 +397,36 @@ TEST_F(RangeOver, SplitParametersMoveTheHandlesAndTheOutsideIsShaded)
                                          "range-selector"));
 }
 
+// A zone the host left upside down or out of range (automation while the editor was closed) is
+// logged and drawn between its lower and higher end: the editor still opens.
+TEST_F(RangeOver, AZoneUpsideDownOrOutOfRangeIsLoggedAndDrawnInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        float start;
+        float stop;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"stop below start", 0.9f, 0.1f, "Value param 2 is lower than value param 1"},
+        {"not normalised", 0.1f, 1.5f, "Param Value should be normalized 1.500000"},
+    };
+    for (const Case& c : cases) {
+        mModel[1].value = c.start;
+        mModel[2].value = c.stop;
+        ZephGuiTest::LogCapture log;
+        std::unique_ptr<RangeSelector> range;
+        ASSERT_NO_THROW(range = Make("", true)) << c.name;
+        ASSERT_NE(range, nullptr) << c.name;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+        const juce::Image image = ZephGuiTest::Snapshot(*range);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"inside", 100, 40, juce::Colours::white}},
+                                             std::string("range-selector-") + c.name))
+            << c.name;
+    }
+}
+
 TEST_F(RangeOver, Refusals)
 {
     struct Case
@@ -409,8 +439,6 @@ TEST_F(RangeOver, Refusals)
         const char* text;
     };
     const Case cases[] = {
-        {"stop below start", 0.5f, 0.25f, "", true, "Value param 2 is lower than value param 1"},
-        {"not normalised", 0.5f, 1.5f, "", true, "Param Value should be normalized 1.500000"},
         {"no keyboard child", 0.25f, 0.75f, "", false, "Midi Zone should have a keyboard child name Range_Child"},
     };
     for (const Case& c : cases) {

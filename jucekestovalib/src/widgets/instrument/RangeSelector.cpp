@@ -37,14 +37,17 @@ RangeSelector::RangeSelector(const std::string& name, IParameterControllerGenera
 {
     if (ids.size() < 2)
         throw CException(name + ": a range selector needs a start and a stop parameter", kSourceFile, __LINE__);
+    // The values are the sound's, not the screen's: host automation may leave a zone upside down
+    // or a value out of range while the editor is closed. The editor still opens; the zone is
+    // drawn between the lower and the higher end, each clamped, until the values are set again.
     const float start = StartValue();
     const float stop = StopValue();
     if (stop < start)
-        throw CException("Value param " + std::to_string(ids[1]) + " is lower than value param " + std::to_string(ids[0]),
-                         kSourceFile, __LINE__);
+        KLOG_AT("gui", LOG_ERROR, "Value param " + std::to_string(ids[1]) + " is lower than value param " +
+                                      std::to_string(ids[0]));
     for (const float v : {start, stop})
         if (!(v >= 0.0f && v <= 1.0f))
-            throw CException("Param Value should be normalized " + Normalised(v), kSourceFile, __LINE__);
+            KLOG_AT("gui", LOG_ERROR, "Param Value should be normalized " + Normalised(v));
 }
 
 RangeSelector::~RangeSelector()
@@ -219,7 +222,9 @@ void RangeSelector::PaintDebugFrame(juce::Graphics& g)
         return;
     const int W = getWidth();
     const int H = getHeight();
-    const float values[2] = {StartValue(), StopValue()};
+    const auto shown = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    const float values[2] = {std::min(shown(StartValue()), shown(StopValue())),
+                             std::max(shown(StartValue()), shown(StopValue()))};
     const int start = static_cast<int>(PositionOf(values[0]));
     const int stop = static_cast<int>(PositionOf(values[1]));
     g.setColour(juce::Colour(0x7F555555u));
