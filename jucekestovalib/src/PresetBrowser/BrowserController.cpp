@@ -85,6 +85,18 @@ void PresetBrowserController::InitFilters(bool background)
     BuildExploreTree();
 }
 
+void PresetBrowserController::ApplyFilterViewStates()
+{
+    for (SmartFilledController* list : {static_cast<SmartFilledController*>(&mCharacteristics),
+                                        static_cast<SmartFilledController*>(&mTypes),
+                                        static_cast<SmartFilledController*>(&mSubtypes),
+                                        static_cast<SmartFilledController*>(&mVariations),
+                                        static_cast<SmartFilledController*>(&mDesigners),
+                                        static_cast<SmartFilledController*>(&mPacks),
+                                        static_cast<SmartFilledController*>(&mUserBanks)})
+        list->SetViewsEnabled(list->GetViewsEnabled());
+}
+
 void PresetBrowserController::RefreshResults(bool runQuery, bool)
 {
     if (mRefreshing)

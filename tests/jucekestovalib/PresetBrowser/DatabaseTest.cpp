@@ -119,8 +119,9 @@ TEST(PresetDatabase, ARebuiltFileLosesTheWriteAheadLogAndIndexOfTheFileItReplace
         EXPECT_TRUE(model.GetDatabase().IsLoaded());
         int side = 0;
         for (const char* suffix : {"-wal", "-shm"}) {
-            if (std::filesystem::exists(file.string() + suffix))
+            if (std::filesystem::exists(file.string() + suffix)) {
                 EXPECT_NE(ZephTest::ReadFile(file.string() + suffix), stale[side]) << suffix;
+            }
             ++side;
         }
     }
