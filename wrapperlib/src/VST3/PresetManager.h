@@ -105,7 +105,9 @@ public:
     // refuses, logged).
     bool CanImportBank(const std::string& bankFile) const;
     std::size_t ImportPresets(const std::string& bankFile, std::vector<JuceKestovaLib::PresetData>& presets,
-                              const std::string& bankName);
+                              const std::string& bankName) override;
+    // The toolbar offers ".syx" files when the controller reads them.
+    bool HasSysexConverter() const override { return CanImportBank("bank.syx"); }
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }
