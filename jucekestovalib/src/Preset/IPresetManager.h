@@ -206,7 +206,16 @@ public:
     // The editor shows no browser (and no save popup).
     virtual bool IsCompactView() const { return false; }
     virtual bool IsMidiAssignMode() const { return false; }
+    // Whether another synthesizer's bank files (".syx") can be converted into presets here.
     virtual bool HasSysexConverter() const { return false; }
+    // Converts such a bank file into presets of pack "<bankName>_Sysex" stored in the user
+    // library; `presets` receives them. Answers how many were stored (none without a converter).
+    virtual std::size_t ImportPresets(const std::string& /*bankFile*/, std::vector<JuceKestovaLib::PresetData>& presets,
+                                      const std::string& /*bankName*/)
+    {
+        presets.clear();
+        return 0;
+    }
     // Saves the current sound of `slot` under `identity`; false, with nothing changed, when the
     // file was not written.
     virtual bool SaveCurrentPresetAs(const JuceKestovaLib::PresetDataId& /*identity*/, std::int32_t /*slot*/,

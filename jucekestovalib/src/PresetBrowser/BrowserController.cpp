@@ -51,7 +51,8 @@ void PresetBrowserController::InitFilters(bool background)
 {
     std::string old = "1";
     std::uint64_t oldStamp = 0;
-    const int exchanged = mModel.ExchangeDbUpdateFlag(old, oldStamp);
+    // A file that waits for its repair is not written to here: the watch repairs and indexes it.
+    const int exchanged = mModel.IsRepairPending() ? SQLITE_BUSY : mModel.ExchangeDbUpdateFlag(old, oldStamp);
     mState->mWaitingForUpdate = true;
     const auto now = static_cast<std::int64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -84,6 +85,18 @@ void PresetBrowserController::InitFilters(bool background)
     BuildExploreTree();
 }
 
+void PresetBrowserController::ApplyFilterViewStates()
+{
+    for (SmartFilledController* list : {static_cast<SmartFilledController*>(&mCharacteristics),
+                                        static_cast<SmartFilledController*>(&mTypes),
+                                        static_cast<SmartFilledController*>(&mSubtypes),
+                                        static_cast<SmartFilledController*>(&mVariations),
+                                        static_cast<SmartFilledController*>(&mDesigners),
+                                        static_cast<SmartFilledController*>(&mPacks),
+                                        static_cast<SmartFilledController*>(&mUserBanks)})
+        list->SetViewsEnabled(list->GetViewsEnabled());
+}
+
 void PresetBrowserController::RefreshResults(bool runQuery, bool)
 {
     if (mRefreshing)
@@ -111,6 +124,11 @@ void PresetBrowserController::timerCallback(int timerId)
         if (mBackgroundResultPending && !IsBackgroundPassRunning()) {
             mBackgroundResultPending = false;
             WaitForBackgroundPass();
+            // The pass's connection repaired the file (or another program did meanwhile).
+            if (!mModel.CheckPendingRepair()) {
+                StartTimer(kWatchTimer, kWatchPeriodMs);
+                return;
+            }
             // The pass's own changes are taken up here: the counter it moved is not news.
             RememberUpdateCounter();
             UpdateSmartFilledControllers(false);
@@ -126,6 +144,13 @@ void PresetBrowserController::timerCallback(int timerId)
         }
         if (IsBackgroundPassRunning())
             return;
+        if (mModel.IsRepairPending()) {
+            // The file waits for another writer to let go: the repair and the indexing it needs run
+            // over the pass's own connection, so the editor never waits for the lock.
+            mBackgroundResultPending = StartBackgroundPass();
+            StartTimer(kWatchTimer, kWatchWhilePassRunsMs);
+            return;
+        }
 
         std::string counter;
         std::uint64_t stamp = 0;

@@ -80,6 +80,62 @@ void SmartFilledController::RemoveView(IView* view)
     mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
 }
 
+TextList SmartFilledController::IView::GetShownValues(const SmartFilledController& controller) const
+{
+    return controller.GetValues();
+}
+
+void SmartFilledController::SetViewsEnabled(bool enabled)
+{
+    mViewsEnabled = enabled;
+    const std::vector<IView*> views = mViews;
+    for (IView* view : views)
+        if (std::find(mViews.begin(), mViews.end(), view) != mViews.end())
+            view->OnViewsEnabled(*this, enabled);
+}
+
+void SmartFilledController::SetCurrentItem(std::int32_t index)
+{
+    mCurrentIndex = index;
+    const std::vector<IView*> views = mViews;
+    for (IView* view : views)
+        if (std::find(mViews.begin(), mViews.end(), view) != mViews.end())
+            view->OnCurrentItem(*this, index);
+}
+
+TextList FilterCharacteristicsController::GetKindValues(const std::string& kind) const
+{
+    for (const auto& [name, values] : mByKind)
+        if (name == kind)
+            return values;
+    return {};
+}
+
+void FilterCharacteristicsController::RegisterKindView(const std::string& kind, IView* view)
+{
+    for (auto it = mKindViews.begin(); it != mKindViews.end();) {
+        if (it->first == kind || (view != nullptr && it->second == view)) {
+            RemoveView(it->second);
+            it = mKindViews.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (view == nullptr)
+        return;
+    mKindViews.emplace_back(kind, view);
+    AddView(view);
+    view->OnFilterChanged(*this);
+}
+
+SmartFilledController::IView* FilterCharacteristicsController::GetKindView(const std::string& kind) const
+{
+    for (const auto& [name, view] : mKindViews)
+        if (name == kind)
+            return view;
+    return nullptr;
+}
+
 void SmartFilledController::RefreshViews()
 {
     // A view may add or remove views while it is told (a list that binds another).

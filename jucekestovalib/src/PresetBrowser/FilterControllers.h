@@ -42,6 +42,14 @@ public:
     public:
         virtual ~IView() = default;
         virtual void OnFilterChanged(SmartFilledController& controller) = 0;
+        // The list's views were enabled or disabled (SetViewsEnabled): a disabled list with a
+        // selection stays shown with its selected values only, one without hides.
+        virtual void OnViewsEnabled(SmartFilledController& /*controller*/, bool /*enabled*/) {}
+        // The keyboard's or the encoder's position in the list moved: the view marks that value
+        // and scrolls it into sight.
+        virtual void OnCurrentItem(SmartFilledController& /*controller*/, std::int32_t /*index*/) {}
+        // The values this view shows: all of them, or one characteristic kind's.
+        virtual TextList GetShownValues(const SmartFilledController& controller) const;
     };
     void AddView(IView* view);
     void RemoveView(IView* view);
@@ -61,7 +69,8 @@ public:
     // Tells the views (a headless controller has none).
     virtual void RefreshViews();
     void NotifySelectionChanged();
-    virtual void SetCurrentItem(std::int32_t index) { mCurrentIndex = index; }
+    // Stores the position and tells the views (a position outside the values marks none).
+    virtual void SetCurrentItem(std::int32_t index);
     void ToggleCurrentItem();
     std::vector<std::int32_t> GetActiveItemIndexes() const;
     TextList GetActiveItems() const;
@@ -75,7 +84,8 @@ public:
     void SetAvailableItems(std::set<std::string> values);
     bool IsAvailable(const std::string& value) const { return mAvailable.count(value) != 0; }
     TextList GetSelectedItems() const { return {mSelection.begin(), mSelection.end()}; }
-    void SetViewsEnabled(bool enabled) { mViewsEnabled = enabled; }
+    // Stores the flag and tells every view (OnViewsEnabled).
+    void SetViewsEnabled(bool enabled);
 
     const TextList& GetValues() const { return mValues; }
     const std::set<std::string>& GetSelection() const { return mSelection; }
@@ -151,9 +161,17 @@ public:
     void LoadValues(const SqlText& valuesQuery) override;
     SqlText BuildCondition(const std::string& separator, std::string& extraJoins) override;
     const GroupedTexts& GetCharacteristicsByKind() const { return mByKind; }
+    // The names of one kind ("Styles", "Genres", "Characteristics"), empty for a kind without any.
+    TextList GetKindValues(const std::string& kind) const;
+    // `view` shows the kind's names from now on; a view registered earlier for the kind is
+    // detached. A null view only detaches.
+    void RegisterKindView(const std::string& kind, IView* view);
+    // The registered view of `kind`, null when none.
+    IView* GetKindView(const std::string& kind) const;
 
 private:
     GroupedTexts mByKind;
+    std::vector<std::pair<std::string, IView*>> mKindViews;
 };
 
 class FilterVariationsController : public SmartFilledController

@@ -98,9 +98,14 @@ bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)
             worker.mIsBackgroundWorker = true;
             worker.mPresetRoot = mPresetRoot;
             worker.mFactoryFolder = mFactoryFolder;
-            // Claimed here, not on the caller's thread: the write may wait for another writer.
-            worker.mModel.SetStatus("DBUpdate", "1");
-            worker.populateDatabase(!waitForRefresh);
+            if (worker.mModel.IsRepairPending()) {
+                // Another writer still holds the file: the watch tries again later.
+                mState->mWaitingForUpdate = false;
+            } else {
+                // Claimed here, not on the caller's thread: the write may wait for another writer.
+                worker.mModel.SetStatus("DBUpdate", "1");
+                worker.populateDatabase(!waitForRefresh);
+            }
         } catch (const std::exception& error) {
             CLog::LogMessage("database", LOG_ERROR, "Error during populateDatabase: ", error.what());
             mState->mWaitingForUpdate = false;

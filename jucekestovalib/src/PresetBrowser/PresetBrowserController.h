@@ -218,6 +218,9 @@ public:
     void RefreshResults(bool runQuery, bool selectCurrent);
     void OnFilterSelectionChanged() { RefreshResults(true, true); }
     void UpdateSmartFilledControllers(bool refilter);
+    // Every filter list's views take their list's views-enabled state again (called when the
+    // views are attached): characteristics, types, subtypes, variations, designers, banks, user banks.
+    void ApplyFilterViewStates();
 
     struct FilterRequest
     {

@@ -16,6 +16,8 @@ namespace Kestova::JuceKestovaLib {
 
 namespace {
 
+constexpr std::uint32_t kRepairLockWaitMs = 200;
+
 std::string SecondsSinceEpoch()
 {
     using namespace std::chrono;
@@ -49,29 +51,93 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
     if (version < kPresetDatabaseVersion) {
         // An older layout is discarded whole: its rows are indexed again from the preset files.
-        const bool goOn = version == 0 || mDatabase.ReCreateDatabase();
-        if (goOn) {
+        if (version == 0) {
             mDatabase.SetBusyTimeout(1000);
             CreateTables();
+        } else {
+            RebuildTables("the layout of version " + std::to_string(version));
         }
     }
-    CreateTablesIfNeeded();
-    AddStoreOwnershipColumn();
+    if (!IsRepairPending()) {
+        CreateTablesIfNeeded();
+        AddStoreOwnershipColumn();
+    }
     // A newer layout belongs to another program and is used as it is.
-    if (mDatabase.IsLoaded() && version <= kPresetDatabaseVersion) {
+    if (mDatabase.IsLoaded() && version <= kPresetDatabaseVersion && !IsRepairPending()) {
         const std::string missing = FindMissingSchemaPart();
-        if (!missing.empty()) {
-            // Rows that lost their table (or a column) cannot be trusted: the whole file is made
-            // anew and indexed again from the preset files, which hold every preset's data.
-            CLog::LogMessage("database", LOG_ERROR, "The preset database ", databasePath, " lacks ", missing,
-                             ": it is made anew from the preset files");
-            if (mDatabase.ReCreateDatabase()) {
-                mDatabase.SetBusyTimeout(1000);
-                CreateTables();
+        // Rows that lost their table (or a column) cannot be trusted: the tables are made anew
+        // and indexed again from the preset files, which hold every preset's data.
+        if (!missing.empty())
+            RebuildTables("no " + missing);
+    }
+    // A file that waits for its repair gets its instrument rows then (the keys are kept now).
+    mInstrumentNames = instrumentNames;
+    AddInstruments(instrumentNames, true);
+}
+
+bool PresetBrowserModel::RebuildTables(const std::string& reason)
+{
+    if (!mDatabase.IsLoaded())
+        return false;
+    CLog::LogMessage("database", LOG_ERROR, "The preset database ", mDatabasePath, " has ", reason,
+                     ": its tables are made anew from the preset files");
+    {
+        // A short wait for the write lock: another writer may hold it for long (its own indexing),
+        // and the repair is tried again at the browser's next look at the file.
+        mDatabase.SetBusyTimeout(kRepairLockWaitMs);
+        Database::Transaction transaction(mDatabase);
+        mDatabase.SetBusyTimeout(1000);
+        if (transaction.IsOpen()) {
+            // The names come from the file: each is quoted as an identifier, never spliced bare.
+            std::vector<std::pair<std::string, std::string>> objects;
+            mDatabase.execute("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT "
+                              "LIKE 'sqlite\\_%' ESCAPE '\\'",
+                              &CollectTextPairs, &objects);
+            bool dropped = true;
+            for (const auto& [type, name] : objects) {
+                std::string quoted = "\"";
+                for (const char c : name)
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                quoted += "\"";
+                dropped = dropped &&
+                          mDatabase.execute(std::string(type == "view" ? "DROP VIEW " : "DROP TABLE ") + quoted) ==
+                              SQLITE_OK;
+            }
+            if (dropped) {
+                CreateTables(); // joins this transaction
+                if (FindMissingSchemaPart().empty() && transaction.Commit() == SQLITE_OK) {
+                    const bool wasPending = IsRepairPending();
+                    mPendingRepair.clear();
+                    if (wasPending)
+                        AddInstruments(mInstrumentNames, false);
+                    return true;
+                }
             }
         }
     }
-    AddInstruments(instrumentNames, true);
+    if (mPendingRepair.empty())
+        CLog::LogMessage("database", LOG_ERROR, "The preset database ", mDatabasePath,
+                         " is being written by another program: its repair is tried again later");
+    mPendingRepair = reason;
+    return false;
+}
+
+bool PresetBrowserModel::CheckPendingRepair()
+{
+    if (!IsRepairPending())
+        return true;
+    std::string versionText;
+    if (mDatabase.execute("PRAGMA user_version", versionText) != SQLITE_OK)
+        return false;
+    int version = 0;
+    std::from_chars(versionText.data(), versionText.data() + versionText.size(), version);
+    if (version >= kPresetDatabaseVersion && FindMissingSchemaPart().empty()) {
+        CLog::LogMessage("database", LOG_NOTICE, "The preset database ", mDatabasePath, " is whole again");
+        mPendingRepair.clear();
+        AddInstruments(mInstrumentNames, false);
+        return true;
+    }
+    return false;
 }
 
 std::string PresetBrowserModel::FindMissingSchemaPart()
@@ -146,6 +212,12 @@ void PresetBrowserModel::AddInstruments(const std::vector<std::string>& instrume
         const std::int32_t major = GetInstrumentMajorVersion(static_cast<unsigned>(index));
         if (major == 0)
             KESTOVA_THROW("ERROR: Instrument major version will never be 0");
+        if (IsRepairPending()) {
+            if (remember)
+                mInstruments.push_back(std::to_string(index));
+            allWritten = false;
+            continue;
+        }
         const int result = mDatabase.execute(
             "INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
             {std::int64_t{index}, name, std::to_string(major),

@@ -35,8 +35,10 @@ class PresetBrowserModel
 {
 public:
     // Opens the file (DatabaseError when impossible), brings the schema to the current version
-    // (an older file is discarded and made anew, a newer one is used as it is) and writes the
-    // instrument rows. CException for an instrument row without a name or major version.
+    // (an older file's tables are discarded and made anew, a newer one is used as it is) and writes
+    // the instrument rows. CException for an instrument row without a name or major version.
+    // A file whose tables need rebuilding while another connection (another instance or program)
+    // holds its write lock is left as it is and the repair is kept pending (IsRepairPending).
     PresetBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames);
 
     void CreateTablesIfNeeded();
@@ -46,6 +48,16 @@ public:
     // file has them all or the check could not run.
     std::string FindMissingSchemaPart();
     void AddInstruments(const std::vector<std::string>& instrumentNames, bool remember);
+    // Every table, index and view of the file dropped and the schema created again, in one write
+    // transaction, in place: other connections to the file stay valid (the file, its write-ahead
+    // log and its index are never deleted under them). False, with the file unchanged and the
+    // repair left pending, when the write lock could not be taken (another writer holds it).
+    bool RebuildTables(const std::string& reason);
+    // A repair that waits for another writer to let go of the file.
+    bool IsRepairPending() const { return !mPendingRepair.empty(); }
+    // Looks at the file again (reads only, never waits for a lock): true when it needs no repair
+    // any more (another connection rebuilt it), which clears the pending repair.
+    bool CheckPendingRepair();
     void SetCurrentPreset(const PresetDataId& identity, const std::string& filePath, std::int32_t row);
 
     int SetStatus(const std::string& name, const std::string& value);
@@ -79,6 +91,8 @@ private:
     Database mDatabase;
     std::string mDatabasePath;
     std::vector<std::string> mInstruments;
+    std::vector<std::string> mInstrumentNames;
+    std::string mPendingRepair; // why the file needs rebuilding, empty when it does not
 };
 
 } // namespace Kestova::JuceKestovaLib

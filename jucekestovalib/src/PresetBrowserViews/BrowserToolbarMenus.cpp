@@ -514,11 +514,20 @@ bool BrowserToolbarPreset::Import(const std::string& filter)
     const std::string failure = "An error occured while importing " + file;
     WrapperLib::PluginBrowserController& browser = GetBrowserController();
     if (extension == ".syx") {
-        // This instrument converts no SysEx files.
-        ShowErrorPopup("Error", "The Sysex file could not be converted.");
-        return false;
-    }
-    if (extension == ".kplst" || extension == ".ovconcert") {
+        // The bank's presets go into a pack named after the folder that holds the file.
+        // Told as a failure too when the bank converted but none of its presets could be stored.
+        std::vector<PresetData> presets;
+        std::size_t stored = 0;
+        if (fs::is_regular_file(file)) {
+            mPresetManager.CountUsage("Preset", "Import Sysex");
+            stored = mPresetManager.ImportPresets(file, presets, fs::path(file).parent_path().filename().string());
+        }
+        if (stored == 0) {
+            KLOG_AT("preset", LOG_ERROR, failure, " : the Sysex file could not be converted");
+            ShowErrorPopup("Error", "The Sysex file could not be converted.");
+            return false;
+        }
+    } else if (extension == ".kplst" || extension == ".ovconcert") {
         // A project goes to the controller's project importer; without one nothing is imported,
         // which is told as a failure.
         WrapperLib::IPresetManager::IProjectImporter* projects = mPresetManager.GetProjectImporter();

@@ -297,6 +297,8 @@ void PresetBrowser::BindFilterLists()
     mActiveFiltersView = dynamic_cast<ActiveFiltersComponent*>(GetChild("Active Filters", true));
     mActiveFilters.Bind(&mController, sources, mActiveFiltersView);
     mActiveFilters.SetAfterRemoval([this] { ShowFilteredRows(); });
+    // The lists show or hide as their filters' states say.
+    mController.ApplyFilterViewStates();
     StackFilterLists();
     // Told after the lists, so that the active filters read the lists' new state.
     for (SmartFilledController* controller : {static_cast<SmartFilledController*>(&mController.GetPacks()),

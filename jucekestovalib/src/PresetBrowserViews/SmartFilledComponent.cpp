@@ -467,7 +467,8 @@ void SimpleFilledComponent::UpdateItem(std::size_t index)
         item.SetBackgroundColour(GetItemBackground(index, selected));
         break;
     }
-    if (mNotMatching != kShow && index < mActiveCount) {
+    // Display mode 1 (selected values only) holds whatever the list does with unmatched values.
+    if (index < mActiveCount) {
         if (mShowSelectedOnly && !item.GetToggleState())
             item.setVisible(false);
         else if (mNotMatching == kObscure)
@@ -619,7 +620,7 @@ int SimpleFilledComponent::LayoutFlow()
             item.setVisible(false);
             continue;
         }
-        if (!item.isVisible() && mNotMatching != kHide)
+        if (!item.isVisible() && mNotMatching != kHide && !(mShowSelectedOnly && !item.GetToggleState()))
             item.setVisible(true);
         int w = extra + Trunc(std::ceil(item.GetFont().getStringWidthFloat(item.GetShownText()))) + 10;
         if (item.GetText() == kAddElementText && w < item.getWidth())
@@ -727,19 +728,33 @@ std::unique_ptr<SmartComponent> SmartFilledComponent::Create(XmlNode* element, c
 SmartFilledComponent::~SmartFilledComponent()
 {
     stopTimer();
-    if (mController != nullptr)
-        mController->RemoveView(this);
+    SetController(nullptr);
 }
 
 void SmartFilledComponent::SetController(SmartFilledController* controller)
 {
+    if (auto* characteristics = dynamic_cast<FilterCharacteristicsController*>(mController);
+        characteristics != nullptr && !mKind.empty() && characteristics->GetKindView(mKind) == this)
+        characteristics->RegisterKindView(mKind, nullptr);
     if (mController != nullptr)
         mController->RemoveView(this);
     mController = controller;
-    if (mController != nullptr) {
+    if (mController == nullptr)
+        return;
+    if (auto* characteristics = dynamic_cast<FilterCharacteristicsController*>(mController);
+        characteristics != nullptr && !mKind.empty())
+        characteristics->RegisterKindView(mKind, this); // tells this view at once
+    else
         mController->AddView(this);
-        RefreshFromController();
-    }
+    RefreshFromController();
+}
+
+std::vector<std::string> SmartFilledComponent::GetShownValues(const SmartFilledController& controller) const
+{
+    if (const auto* characteristics = dynamic_cast<const FilterCharacteristicsController*>(&controller);
+        characteristics != nullptr && !mKind.empty())
+        return characteristics->GetKindValues(mKind);
+    return controller.GetValues();
 }
 
 void SmartFilledComponent::RefreshFromController()
@@ -747,7 +762,51 @@ void SmartFilledComponent::RefreshFromController()
     if (mController == nullptr || mRefreshing)
         return;
     const juce::ScopedValueSetter<bool> refreshing(mRefreshing, true);
-    SetNames(mController->GetValues(), false, false);
+    SetNames(GetShownValues(*mController), false, false);
+}
+
+void SmartFilledComponent::OnViewsEnabled(SmartFilledController& controller, bool enabled)
+{
+    // A disabled list keeps its chosen values in sight (display mode 1); without any it hides.
+    const bool chosen = !controller.GetSelection().empty();
+    setVisible(enabled || chosen);
+    SetDisplayMode(!enabled && chosen);
+}
+
+void SmartFilledComponent::OnCurrentItem(SmartFilledController& controller, std::int32_t index)
+{
+    const TextList& values = controller.GetValues();
+    const std::vector<std::string> shown = GetShownValues(controller);
+    for (std::size_t i = 0; i < mActiveCount && i < mItems.size(); ++i)
+        UpdateItem(i);
+    if (index < 0 || static_cast<std::size_t>(index) >= values.size())
+        return;
+    const auto at = std::find(shown.begin(), shown.end(), values[static_cast<std::size_t>(index)]);
+    if (at != shown.end())
+        ScrollToItem(static_cast<std::size_t>(at - shown.begin()));
+}
+
+void SmartFilledComponent::ScrollToItem(std::size_t index)
+{
+    if (index >= mActiveCount || index >= mItems.size())
+        return;
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    juce::Component* content = viewport != nullptr ? viewport->getViewedComponent() : nullptr;
+    if (content == nullptr || !content->isParentOf(this))
+        return;
+    const juce::Rectangle<int> item = content->getLocalArea(mItems[index], mItems[index]->getLocalBounds());
+    const juce::Rectangle<int> view = viewport->getViewArea();
+    int x = view.getX();
+    int y = view.getY();
+    if (item.getBottom() > view.getBottom())
+        y = item.getBottom() - view.getHeight();
+    if (item.getY() < y)
+        y = item.getY();
+    if (item.getRight() > view.getRight())
+        x = item.getRight() - view.getWidth();
+    if (item.getX() < x)
+        x = item.getX();
+    viewport->setViewPosition(std::max(0, x), std::max(0, y));
 }
 
 void SmartFilledComponent::OnFilterChanged(SmartFilledController&)
@@ -762,7 +821,7 @@ std::vector<std::string> SmartFilledComponent::GetSelectedItems() const
 
 std::vector<std::string> SmartFilledComponent::GetNames() const
 {
-    return mController != nullptr ? mController->GetValues() : SimpleFilledComponent::GetNames();
+    return mController != nullptr ? GetShownValues(*mController) : SimpleFilledComponent::GetNames();
 }
 
 bool SmartFilledComponent::IsNameAvailable(const std::string& name) const
@@ -814,8 +873,10 @@ void SmartFilledComponent::ClearSelection()
 
 juce::Colour SmartFilledComponent::GetItemBackground(std::size_t index, bool selected) const
 {
-    if (mController != nullptr && mController->GetCurrentIndex() >= 0 &&
-        index == static_cast<std::size_t>(mController->GetCurrentIndex()))
+    const std::int32_t current = mController != nullptr ? mController->GetCurrentIndex() : -1;
+    if (current >= 0 && static_cast<std::size_t>(current) < mController->GetValues().size() &&
+        index < mItems.size() &&
+        mItems[index]->GetText() == mController->GetValues()[static_cast<std::size_t>(current)])
         return IsSet(mItemHover) ? mItemHover : juce::Colours::white.withAlpha(static_cast<std::uint8_t>(0x66));
     return SimpleFilledComponent::GetItemBackground(index, selected);
 }
@@ -831,12 +892,16 @@ void SmartFilledComponent::SetDisplayMode(bool showSelectedOnly)
 
 void SmartFilledComponent::SelectItem(std::size_t index)
 {
-    if (mItems.empty())
+    if (mItems.empty() || mController == nullptr)
         return;
-    for (std::size_t i = 0; i < mItems.size(); ++i)
-        mItems[i]->repaint();
-    if (mController != nullptr)
-        mController->SetCurrentItem(static_cast<std::int32_t>(index));
+    // The shown item's place in the controller's whole list (a kind view shows a part of it).
+    const std::vector<std::string> shown = GetShownValues(*mController);
+    const TextList& values = mController->GetValues();
+    std::int32_t at = -1;
+    if (index < shown.size())
+        if (const auto it = std::find(values.begin(), values.end(), shown[index]); it != values.end())
+            at = static_cast<std::int32_t>(it - values.begin());
+    mController->SetCurrentItem(at); // marks the item and scrolls it into sight
 }
 
 void SmartFilledComponent::InitAfterAllGUILoaded()

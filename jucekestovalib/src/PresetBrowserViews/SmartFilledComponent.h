@@ -199,8 +199,19 @@ public:
     // Refills the items from the controller.
     void RefreshFromController();
 
+    // A list of one characteristic kind ("Styles", "Genres", "Characteristics"): bound to the
+    // characteristics list it shows that kind's names only, one such view per kind. Given before
+    // SetController; empty (the default) shows every value.
+    void SetCharacteristicKind(std::string kind) { mKind = std::move(kind); }
+    const std::string& GetCharacteristicKind() const { return mKind; }
+
     void SetDisplayMode(bool showSelectedOnly);
+    // Makes item `index` (of the shown names) the controller's current item, which marks it and
+    // scrolls it into sight.
     void SelectItem(std::size_t index);
+    // Moves the enclosing scrolled view (when there is one) just far enough that item `index` is
+    // wholly in sight; nothing for an index outside the shown names.
+    void ScrollToItem(std::size_t index);
 
     std::vector<std::string> GetSelectedItems() const override;
     std::vector<std::string> GetNames() const override;
@@ -215,6 +226,9 @@ public:
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void OnFilterChanged(SmartFilledController& controller) override;
+    void OnViewsEnabled(SmartFilledController& controller, bool enabled) override;
+    void OnCurrentItem(SmartFilledController& controller, std::int32_t index) override;
+    std::vector<std::string> GetShownValues(const SmartFilledController& controller) const override;
 
 private:
     void timerCallback() override;
@@ -223,6 +237,7 @@ private:
     EditableButton* mHoveredItem = nullptr;
     std::function<void()> mAfterToggle;
     HoverHandler mHover;
+    std::string mKind;
     bool mRefreshing = false;
 };
 

@@ -90,6 +90,48 @@ TEST(PresetDatabase, GarbageFileIsReplacedByAnEmptyDatabase)
     EXPECT_EQ(Sqlite3Cli(file, "PRAGMA user_version;"), "35");
 }
 
+// A write-ahead log holds whole pages of the file it belongs to; nothing ties it to that file but
+// its name. Left beside a file that is made anew, it would be played into the new file.
+TEST(PresetDatabase, ARebuiltFileLosesTheWriteAheadLogAndIndexOfTheFileItReplaces)
+{
+    ZephTest::ScratchFolder folder;
+    const auto file = folder.Path() / "db.db3";
+    const auto other = folder.Path() / "other.db3";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE Stale (x INTEGER);"
+                               "INSERT INTO Stale VALUES (1); CREATE TABLE Tags (leftover INTEGER);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        // The log and its index as a crash would leave them, the frames not yet in the file.
+        for (const char* suffix : {"-wal", "-shm"})
+            std::filesystem::copy_file(other.string() + suffix, file.string() + suffix);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(std::filesystem::file_size(file.string() + "-wal"), 4096u);
+    const std::string stale[] = {ZephTest::ReadFile(file.string() + "-wal"), ZephTest::ReadFile(file.string() + "-shm")};
+    ZephTest::WriteFile(file, std::string(8192, 'x') + "not a database");
+    {
+        PresetBrowserModel model(file.string(), kInstruments);
+        EXPECT_TRUE(model.GetDatabase().IsLoaded());
+        int side = 0;
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (std::filesystem::exists(file.string() + suffix)) {
+                EXPECT_NE(ZephTest::ReadFile(file.string() + suffix), stale[side]) << suffix;
+            }
+            ++side;
+        }
+    }
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Stale'"), "0");
+    EXPECT_EQ(Count(file, "sqlite_master WHERE type = 'table'"), PresetDatabaseTables().size());
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM pragma_table_info('Tags') WHERE name = 'leftover'"), "0");
+    EXPECT_EQ(Sqlite3Cli(file, "PRAGMA integrity_check;"), "ok");
+    EXPECT_EQ(Sqlite3Cli(file, "PRAGMA user_version;"), "35");
+}
+
 TEST(PresetDatabase, AFolderThatDoesNotExistThrowsWithThePath)
 {
     ZephTest::ScratchFolder folder;

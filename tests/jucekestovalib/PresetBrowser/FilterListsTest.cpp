@@ -278,3 +278,109 @@ TEST(FilterLists, AListWithoutOwnerOrWithAForeignColumnRunsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A view that records what its list tells it.
+struct RecordingView : SmartFilledController::IView
+{
+    explicit RecordingView(std::string shownKind = {}) : kind(std::move(shownKind)) {}
+    void OnFilterChanged(SmartFilledController& controller) override
+    {
+        ++changes;
+        shown = GetShownValues(controller);
+    }
+    void OnViewsEnabled(SmartFilledController&, bool on) override { enabled.push_back(on); }
+    void OnCurrentItem(SmartFilledController&, std::int32_t index) override { current.push_back(index); }
+    TextList GetShownValues(const SmartFilledController& controller) const override
+    {
+        const auto* characteristics = dynamic_cast<const FilterCharacteristicsController*>(&controller);
+        return characteristics != nullptr && !kind.empty() ? characteristics->GetKindValues(kind)
+                                                           : controller.GetValues();
+    }
+    std::string kind;
+    int changes = 0;
+    TextList shown;
+    std::vector<bool> enabled;
+    std::vector<std::int32_t> current;
+};
+
+TEST(FilterViews, EachListTellsItsViewsOfTheirStateAndTheirPosition)
+{
+    SharedRoot& root = SharedRoot::Get();
+    root.Reset();
+    PresetBrowserController& c = root.Controller();
+    // Two views of one list (the browser's column and an explore panel) and one of each other list.
+    RecordingView typesFirst, typesSecond, packs, designers, subtypes, variations, userBanks, characteristics;
+    c.GetTypes().AddView(&typesFirst);
+    c.GetTypes().AddView(&typesSecond);
+    c.GetPacks().AddView(&packs);
+    c.GetDesigners().AddView(&designers);
+    c.GetSubtypes().AddView(&subtypes);
+    c.GetVariations().AddView(&variations);
+    c.GetUserBanks().AddView(&userBanks);
+    c.GetCharacteristics().AddView(&characteristics);
+    c.GetDesigners().SetViewsEnabled(false);
+    ASSERT_EQ(designers.enabled, std::vector<bool>{false});
+
+    // Every list's views take their own list's state again, once each.
+    c.ApplyFilterViewStates();
+    for (RecordingView* view : {&typesFirst, &typesSecond, &packs, &subtypes, &variations, &userBanks, &characteristics})
+        EXPECT_EQ(view->enabled, std::vector<bool>{true});
+    EXPECT_EQ(designers.enabled, (std::vector<bool>{false, false}));
+    c.GetDesigners().SetViewsEnabled(true);
+
+    // Both views of the types hear of a new position and of a refill.
+    c.GetTypes().SetCurrentItem(2);
+    EXPECT_EQ(typesFirst.current, std::vector<std::int32_t>{2});
+    EXPECT_EQ(typesSecond.current, std::vector<std::int32_t>{2});
+    EXPECT_EQ(c.GetTypes().GetCurrentIndex(), 2);
+    c.UpdateSmartFilledControllers(false);
+    EXPECT_EQ(typesSecond.shown, c.GetTypes().GetValues());
+    EXPECT_FALSE(typesSecond.shown.empty());
+    c.GetTypes().RemoveView(&typesFirst);
+    c.GetTypes().RemoveView(&typesSecond);
+    c.GetPacks().RemoveView(&packs);
+    c.GetDesigners().RemoveView(&designers);
+    c.GetSubtypes().RemoveView(&subtypes);
+    c.GetVariations().RemoveView(&variations);
+    c.GetUserBanks().RemoveView(&userBanks);
+    c.GetCharacteristics().RemoveView(&characteristics);
+}
+
+TEST(FilterViews, OneViewPerCharacteristicKindShowsThatKindsNamesOnly)
+{
+    SharedRoot& root = SharedRoot::Get();
+    root.Reset();
+    PresetBrowserController& c = root.Controller();
+    FilterCharacteristicsController& list = c.GetCharacteristics();
+    const GroupedTexts& byKind = list.GetCharacteristicsByKind();
+    ASSERT_GE(byKind.size(), 2u);
+    const std::string first = byKind.begin()->first;
+    const std::string second = std::next(byKind.begin())->first;
+
+    RecordingView firstView(first), secondView(second), replacement(first);
+    list.RegisterKindView(first, &firstView);
+    list.RegisterKindView(second, &secondView);
+    // Told at once, each its own kind's names, which are a part of the list's values.
+    EXPECT_EQ(firstView.shown, byKind.at(first));
+    EXPECT_EQ(secondView.shown, byKind.at(second));
+    EXPECT_LT(firstView.shown.size(), list.GetValues().size());
+    for (const std::string& name : firstView.shown)
+        EXPECT_EQ(std::count(secondView.shown.begin(), secondView.shown.end(), name), 0) << name;
+
+    // A second view for a kind takes the first one's place: the first hears nothing more.
+    list.RegisterKindView(first, &replacement);
+    EXPECT_EQ(list.GetKindView(first), &replacement);
+    const int before = firstView.changes;
+    c.UpdateSmartFilledControllers(false);
+    EXPECT_EQ(firstView.changes, before);
+    EXPECT_GT(replacement.changes, 1);
+    EXPECT_EQ(replacement.shown, list.GetCharacteristicsByKind().at(first));
+    EXPECT_TRUE(list.GetKindValues("No Such Kind").empty());
+    list.RegisterKindView(first, nullptr);
+    list.RegisterKindView(second, nullptr);
+    EXPECT_EQ(list.GetKindView(first), nullptr);
+}
+
+} // namespace

@@ -8,15 +8,20 @@
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/PresetDatabaseSchema.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -111,6 +116,173 @@ TEST_P(SchemaRepair, AFileThatLostATableIsRebuiltFromThePresetFiles)
 
 INSTANTIATE_TEST_SUITE_P(EachTable, SchemaRepair, testing::ValuesIn(PresetDatabaseTables()),
                          [](const auto& info) { return info.param; });
+
+// Another process with a connection of its own to the file (as a second instance has), holding
+// the file's write lock from its start until Release; it keeps its connection open until it goes,
+// and answers queries through it (Ask).
+class OtherProcess
+{
+public:
+    explicit OtherProcess(const fs::path& db)
+    {
+        int up[2];
+        int down[2];
+        if (pipe(up) != 0 || pipe(down) != 0)
+            return;
+        mChild = fork();
+        if (mChild == 0) {
+            close(up[0]);
+            close(down[1]);
+            Serve(db, down[0], up[1]);
+            _exit(0);
+        }
+        close(up[1]);
+        close(down[0]);
+        mIn = up[0];
+        mOut = down[1];
+        mHeld = mChild > 0 && ReadLine() == "held";
+    }
+    ~OtherProcess()
+    {
+        if (mOut >= 0)
+            close(mOut); // the child's read ends: it closes its connection and goes
+        if (mIn >= 0)
+            close(mIn);
+        if (mChild > 0)
+            waitpid(mChild, nullptr, 0);
+    }
+    bool Held() const { return mHeld; }
+    // Commits and so lets go of the lock; the connection stays open.
+    bool Release() { return Send("c") && ReadLine() == "committed"; }
+    // The first column of the first row of `sql` (a fixed test text) through the child's connection.
+    std::string Ask(const std::string& sql) { return Send("q" + sql) ? ReadLine() : "no answer"; }
+
+private:
+    static void Serve(const fs::path& db, int in, int out)
+    {
+        sqlite3* connection = nullptr;
+        const auto answer = [out](const std::string& text) { (void)!write(out, (text + "\n").data(), text.size() + 1); };
+        if (sqlite3_open(db.c_str(), &connection) != SQLITE_OK ||
+            sqlite3_exec(connection, "BEGIN IMMEDIATE; UPDATE Status SET value = value;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
+            answer("refused");
+            return;
+        }
+        answer("held");
+        for (std::string command; ReadCommand(in, command);) {
+            if (command == "c") {
+                answer(sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? "committed"
+                                                                                                   : "failed");
+            } else if (command[0] == 'q') {
+                std::string first = "none";
+                sqlite3_exec(
+                    connection, command.c_str() + 1,
+                    [](void* target, int columns, char** texts, char**) {
+                        if (columns > 0 && texts[0] != nullptr)
+                            *static_cast<std::string*>(target) = texts[0];
+                        return 1;
+                    },
+                    &first, nullptr);
+                answer(first);
+            }
+        }
+        sqlite3_close(connection);
+    }
+    // Commands are NUL-terminated.
+    static bool ReadCommand(int in, std::string& command)
+    {
+        command.clear();
+        for (char c = 0; read(in, &c, 1) == 1;) {
+            if (c == '\0')
+                return !command.empty();
+            command += c;
+        }
+        return false;
+    }
+    bool Send(const std::string& command)
+    {
+        const std::string framed = command + '\0';
+        return mOut >= 0 && write(mOut, framed.data(), framed.size()) == static_cast<ssize_t>(framed.size());
+    }
+    std::string ReadLine()
+    {
+        std::string line;
+        for (char c = 0; mIn >= 0 && read(mIn, &c, 1) == 1 && c != '\n';)
+            line += c;
+        return line;
+    }
+
+    pid_t mChild = -1;
+    int mIn = -1;
+    int mOut = -1;
+    bool mHeld = false;
+};
+
+// The browser's watch tick as the editor's timer gives it, the indexing pass it starts waited for.
+void Tick(PresetBrowserController& controller)
+{
+    controller.timerCallback(0);
+    controller.WaitForBackgroundPass();
+    controller.timerCallback(0);
+}
+
+TEST(SchemaRepair, AFileAnotherProcessWritesIsRepairedOnceItLetsGoAndNothingIsLost)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path();
+    auto expected = PresetRootTest::GenerateRoot(root, 16);
+    const fs::path db = root / "db.db3";
+    const fs::path user = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(1));
+    {
+        auto controller = MakeController(root);
+        controller->populateDatabase(true);
+        ASSERT_TRUE(controller->SetFavorite(KeyOf(db, user), true));
+        controller->SetFavorites({KeyOf(db, user)}, true);
+    }
+    Sqlite3Cli(db, "DROP TABLE Tags;");
+
+    OtherProcess other(db);
+    ASSERT_TRUE(other.Held());
+    ZephTest::LogCapture log({"database"});
+    auto controller = MakeController(root);
+    EXPECT_TRUE(controller->GetModel().IsRepairPending());
+    EXPECT_EQ(log.LevelOf("is being written by another program"), "error");
+    // Nothing was thrown away while the other process writes: the rows are there and listed.
+    EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Tags'"), "0");
+    controller->InitFilters(true);
+    EXPECT_EQ(controller->GetTimerPeriod(0), 5000);
+    controller->filterPresetList({});
+    EXPECT_EQ(controller->GetModel().mResults.size(), expected.mPresets);
+    // A preset saved meanwhile: its file is written, its row cannot be.
+    PresetData saved;
+    saved.mId = PresetRootTest::MakeIdentity(16);
+    PresetRootTest::WritePreset(PresetRootTest::PresetPath(root, saved.mId), saved);
+    const auto before = Contents(root);
+    // Still held: the watch's try leaves the file as it is and tries again later.
+    Tick(*controller);
+    EXPECT_TRUE(controller->GetModel().IsRepairPending());
+    EXPECT_EQ(controller->GetTimerPeriod(0), 5000);
+    EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
+
+    ASSERT_TRUE(other.Release());
+    Tick(*controller);
+    EXPECT_FALSE(controller->GetModel().IsRepairPending());
+    EXPECT_EQ(controller->GetTimerPeriod(0), 5000);
+    EXPECT_EQ(Count(db, "sqlite_master WHERE type = 'table'"), PresetDatabaseTables().size());
+    EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets + 1);
+    EXPECT_EQ(controller->GetModel().mResults.size(), expected.mPresets + 1);
+    EXPECT_GE(Count(db, "Tags"), expected.mTags.size());
+    EXPECT_EQ(FavoriteOf(db, user), "1");
+    EXPECT_FALSE(KeyOf(db, PresetRootTest::PresetPath(root, saved.mId)).empty());
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM Instruments"), "2");
+    EXPECT_EQ(Query(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Contents(root), before);
+    // The other process's connection, open all along, sees the repaired file: the file it has
+    // open was repaired in place, not replaced under it.
+    EXPECT_EQ(other.Ask("SELECT COUNT(*) FROM Preset_Id"), std::to_string(expected.mPresets + 1));
+    EXPECT_EQ(other.Ask("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Tags'"), "1");
+}
 
 TEST(SchemaRepair, AMissingColumnRebuildsTheFileAndACompleteFileIsKept)
 {

@@ -4,6 +4,10 @@
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 
+#include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +15,7 @@
 #include <boost/any.hpp>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,6 +210,137 @@ TEST(SimpleFilledComponent, NameEditingRulesHoldForItemsMadeBeforeAndAfterThem)
         EXPECT_EQ(editor.getText().length(), 16);
         item->HideEditor();
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> ShownTexts(const SimpleFilledComponent& list)
+{
+    std::vector<std::string> texts;
+    for (const EditableButton* item : list.GetItems())
+        if (item->isVisible())
+            texts.push_back(item->GetText());
+    return texts;
+}
+
+// Lists bound to a browser's filters over a small indexed root.
+class BoundFilterList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PresetRootTest::GenerateRoot(folder.Path(), 60);
+        controller = std::make_unique<PresetBrowserController>((folder.Path() / "db.db3").string(),
+                                                               std::vector<std::string>{"Zeph V", "Poly Synth V"},
+                                                               kInstrumentZeph, "");
+        controller->SetPresetRoot(folder.Path().string());
+        controller->InitFilters(false);
+    }
+    ZephTest::ScratchFolder folder;
+    std::unique_ptr<PresetBrowserController> controller;
+};
+
+// The encoder's position in a list: the item is marked and the scrolled column moves just far
+// enough to show it.
+TEST_F(BoundFilterList, TheCurrentItemIsMarkedAndScrolledIntoSight)
+{
+    juce::Viewport viewport;
+    viewport.setBounds(0, 0, 300, 60);
+    juce::Component content;
+    content.setBounds(0, 0, 290, 800);
+    SmartFilledComponent types("Types Filter", Attributes(1, 22, 4));
+    content.addAndMakeVisible(types);
+    types.setBounds(0, 0, 290, 800);
+    viewport.setViewedComponent(&content, false);
+    types.SetController(&controller->GetTypes());
+    const TextList& values = controller->GetTypes().GetValues();
+    ASSERT_GE(types.GetActiveCount(), 5u);
+    ASSERT_EQ(types.GetActiveCount(), values.size());
+
+    const auto areaOf = [&](std::size_t index) {
+        return content.getLocalArea(types.GetItems()[index], types.GetItems()[index]->getLocalBounds());
+    };
+    const std::size_t last = types.GetActiveCount() - 1;
+    ASSERT_GT(areaOf(last).getBottom(), 60) << "the last item starts out of sight";
+    types.SelectItem(last);
+    EXPECT_EQ(controller->GetTypes().GetCurrentIndex(), static_cast<std::int32_t>(last));
+    EXPECT_TRUE(viewport.getViewArea().contains(areaOf(last))) << viewport.getViewArea().toString();
+    EXPECT_EQ(viewport.getViewArea().getBottom(), areaOf(last).getBottom()) << "no further than needed";
+    // The mark: the item's background is the mark colour, the others are not.
+    EXPECT_EQ(types.GetItemBackground(last, false), juce::Colours::white.withAlpha(static_cast<std::uint8_t>(0x66)));
+    EXPECT_NE(types.GetItemBackground(0, false), juce::Colours::white.withAlpha(static_cast<std::uint8_t>(0x66)));
+
+    // The encoder goes back to the top: so does the column.
+    controller->GetTypes().SetCurrentItem(0);
+    EXPECT_TRUE(viewport.getViewArea().contains(areaOf(0)));
+    EXPECT_EQ(viewport.getViewPositionY(), areaOf(0).getY());
+    // A position outside the list moves nothing.
+    controller->GetTypes().SetCurrentItem(static_cast<std::int32_t>(values.size()) + 3);
+    EXPECT_EQ(viewport.getViewPositionY(), areaOf(0).getY());
+    types.SetController(nullptr);
+}
+
+// A disabled list keeps its chosen values in sight and hides without any; enabled again it shows
+// every value.
+TEST_F(BoundFilterList, ADisabledListShowsItsSelectionOnlyOrHides)
+{
+    SmartFilledComponent types("Types Filter", Attributes(0, 22, 4));
+    types.setBounds(0, 0, 290, 400);
+    types.setVisible(true);
+    types.SetController(&controller->GetTypes());
+    const TextList values = controller->GetTypes().GetValues();
+    ASSERT_GE(values.size(), 3u);
+    controller->GetTypes().SetSelection({values[1]}, false);
+    controller->GetTypes().SetViewsEnabled(false);
+    EXPECT_TRUE(types.isVisible());
+    EXPECT_EQ(ShownTexts(types), std::vector<std::string>{values[1]});
+    controller->GetTypes().SetSelection({}, false);
+    controller->ApplyFilterViewStates();
+    EXPECT_FALSE(types.isVisible());
+    controller->GetTypes().SetViewsEnabled(true);
+    EXPECT_TRUE(types.isVisible());
+    EXPECT_EQ(ShownTexts(types), values);
+    types.SetController(nullptr);
+}
+
+// One list per characteristic kind, each showing its own kind's names; a list that goes leaves
+// the kind without a view.
+TEST_F(BoundFilterList, OneListPerCharacteristicKind)
+{
+    FilterCharacteristicsController& characteristics = controller->GetCharacteristics();
+    ASSERT_GE(characteristics.GetCharacteristicsByKind().size(), 2u);
+    const std::string first = characteristics.GetCharacteristicsByKind().begin()->first;
+    const std::string second = std::next(characteristics.GetCharacteristicsByKind().begin())->first;
+    SmartFilledComponent all("Characteristics Filter", Attributes(0, 22, 4));
+    all.setBounds(0, 0, 290, 800);
+    all.SetController(&characteristics);
+    {
+        SmartFilledComponent firstList("Characteristics First Filter", Attributes(0, 22, 4));
+        SmartFilledComponent secondList("Characteristics Second Filter", Attributes(0, 22, 4));
+        for (SmartFilledComponent* list : {&firstList, &secondList})
+            list->setBounds(0, 0, 290, 400);
+        firstList.SetCharacteristicKind(first);
+        secondList.SetCharacteristicKind(second);
+        firstList.SetController(&characteristics);
+        secondList.SetController(&characteristics);
+        EXPECT_EQ(ShownTexts(firstList), characteristics.GetKindValues(first));
+        EXPECT_EQ(ShownTexts(secondList), characteristics.GetKindValues(second));
+        EXPECT_EQ(ShownTexts(all), characteristics.GetValues());
+        EXPECT_LT(ShownTexts(firstList).size(), ShownTexts(all).size());
+        EXPECT_EQ(characteristics.GetKindView(first), &firstList);
+        // A click on a value of the kind's list selects it in the one characteristics list.
+        const std::string chosen = characteristics.GetKindValues(second).front();
+        secondList.AddOrRemoveName(true, chosen, false, true);
+        EXPECT_EQ(characteristics.GetSelection().count(chosen), 1u);
+    }
+    EXPECT_EQ(characteristics.GetKindView(first), nullptr);
+    EXPECT_EQ(characteristics.GetKindView(second), nullptr);
+    characteristics.SetSelection({}, false);
+    controller->UpdateSmartFilledControllers(false); // no view left behind is told
+    EXPECT_EQ(ShownTexts(all), characteristics.GetValues());
+    all.SetController(nullptr);
 }
 
 } // namespace

@@ -575,6 +575,40 @@ TEST_F(ZephPartLoader, TheMultiLoaderLoadsItsVoicesIntoSlotZeroAndThePart)
     EXPECT_GT(fifth, 0.2 * a4);
 }
 
+// A layered part's current values go to the scratch folder as a single preset of the part's own
+// instrument, named after the part; a part that holds nothing, or no part at all, writes nothing.
+TEST_F(ZephPartLoader, APartIsSavedAsAScratchPresetOfItsOwn)
+{
+    Save("Bright", 0.9f);
+    Kestova::JuceKestovaLib::PresetData bright;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(root.Path() / "Zeph V" / "User" / "Parts" / "Bright",
+                                                                    bright, false, false));
+    bool loaded = false;
+    OnMessageThread([&] { loaded = controller->Presets().LoadPresetOnPartSlot(bright, 1); });
+    ASSERT_TRUE(loaded);
+    SetParam(0, "Filter_Freq", 0.2f);
+    SetParam(1, "Filter_Freq", 0.6f);
+    std::string path;
+    bool written = false;
+    OnMessageThread([&] { written = controller->Presets().SavePartAsPreset(path, 1); });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(path, (root.Path() / "tmp" / "Bright").string());
+    Kestova::JuceKestovaLib::PresetData read;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::ReadPresetFile(path, read, false, false));
+    EXPECT_EQ(read.mId.mInstrumentId, kZeph);
+    EXPECT_EQ(read.mId.mMode, 0);
+    EXPECT_NEAR(read.mValues.at("Filter_Freq"), 0.6f, 1e-6f) << "the part's value, not slot 0's";
+    for (const auto& [name, value] : read.mValues)
+        EXPECT_NE(name.rfind("_Slot", 0), 0u) << name << " keeps a part's prefix";
+
+    for (const std::int32_t part : {0, 2, 3, -1}) {
+        OnMessageThread([&] { written = controller->Presets().SavePartAsPreset(path, part); });
+        EXPECT_FALSE(written) << "part " << part;
+        EXPECT_TRUE(path.empty());
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "tmp"), fs::directory_iterator()), 1);
+}
+
 // A part voice's preset is one step of the history inside the loader's group step: its undo
 // empties the part again and frees its engine (or gives back the preset it replaced, with its
 // engine), its redo loads it again; what is heard follows.

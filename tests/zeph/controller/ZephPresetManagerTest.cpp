@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -58,7 +60,7 @@ protected:
 
     void SetUp() override
     {
-        controller = new BundleController();
+        controller = MakeController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->setComponentHandler(&handler);
@@ -74,6 +76,7 @@ protected:
         ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "Filter_Freq", index));
         cutoff = MakeParamId(0, index);
     }
+    virtual BundleController* MakeController() { return new BundleController(); }
     void TearDown() override
     {
         controller->setProcessing(false);
@@ -177,6 +180,115 @@ TEST_F(ZephPresets, SaveAsLandsInTheLibraryAndTheFilterFindsIt)
     // A name that is not a file name is refused and writes nothing.
     EXPECT_FALSE(SaveWithCutoff("My Sounds", "../Escape", 0.1f));
     EXPECT_FALSE(fs::exists(root.Path() / "Zeph V" / "User" / "Escape"));
+}
+
+// A bank of another synthesizer as a reader gives it: its patches by index, a name for each.
+class FakeBankReader : public Kestova::WrapperLib::IBankReader
+{
+public:
+    explicit FakeBankReader(std::vector<std::string> names, bool readable)
+        : mNames(std::move(names)), mReadable(readable)
+    {
+    }
+    bool Read() override { return mReadable; }
+    std::size_t GetPatchCount() const override { return mNames.size(); }
+    std::string GetPatchName(std::size_t patch) const override { return mNames.at(patch); }
+    std::map<std::string, float> GetPatchValues(std::size_t patch) const override
+    {
+        return {{"Filter_Freq", 0.1f * static_cast<float>(patch + 1)}};
+    }
+    std::map<std::string, std::string> GetPatchTexts(std::size_t) const override { return {}; }
+
+private:
+    std::vector<std::string> mNames;
+    bool mReadable;
+};
+
+// A controller that reads "*.bank" files: "one.bank" holds one patch, "broken.bank" cannot be
+// read, any other holds three.
+class BankController : public BundleController
+{
+public:
+    std::unique_ptr<Kestova::WrapperLib::IBankReader> CreateBankReader(const std::string& file) const override
+    {
+        const fs::path path(file);
+        if (path.extension() != ".bank")
+            return nullptr;
+        if (path.filename() == "one.bank")
+            return std::make_unique<FakeBankReader>(std::vector<std::string>{"Solo"}, true);
+        return std::make_unique<FakeBankReader>(std::vector<std::string>{"Warm: Pad", "a/../b", "?*"},
+                                                path.filename() != "broken.bank");
+    }
+};
+
+class ZephBankImport : public ZephPresets
+{
+protected:
+    BundleController* MakeController() override { return new BankController(); }
+};
+
+TEST_F(ZephBankImport, EachPatchBecomesAUserPresetOfTheBanksPackWithAFileNameOfItsOwn)
+{
+    std::vector<PresetData> imported;
+    std::size_t stored = 0;
+    OnMessageThread([&] { stored = controller->Presets().ImportPresets("/banks/Vintage.bank", imported, "Vintage"); });
+    ASSERT_EQ(stored, 3u);
+    ASSERT_EQ(imported.size(), 3u);
+    // Characters no file name may hold are dropped; a name with nothing left takes the file's.
+    const char* const names[] = {"01 Warm Pad", "02 a..b", "03 Vintage"};
+    const fs::path pack = root.Path() / "Zeph V" / "User" / "Vintage_Sysex";
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(imported[i].mId.mName, names[i]);
+        PresetData read;
+        ASSERT_TRUE(PresetData::ReadPresetFile(pack / names[i], read, false, false)) << names[i];
+        EXPECT_EQ(read.mId.mType, "Keys");
+        EXPECT_EQ(read.mId.mSoundDesigner, "SysEx");
+        EXPECT_EQ(read.mId.mInstrumentId, 51);
+        EXPECT_FALSE(read.mId.mIsFactory);
+        EXPECT_NEAR(read.mValues.at("Filter_Freq"), 0.1f * static_cast<float>(i + 1), 1e-6f);
+    }
+    // The browser lists them.
+    bool listed = false;
+    OnMessageThread([&] {
+        controller->Presets().GetPresetBrowserController().GetPacks().SetSelection({"Vintage_Sysex"}, false);
+        controller->Presets().GetPresetBrowserController().RefreshResults(true, false);
+        listed = controller->Presets().GetPresetBrowserController().GetModel().mResults.size() == 3;
+    });
+    EXPECT_TRUE(listed);
+
+    // One patch: no number; its name "Solo". The same bank again goes into a pack of its own.
+    OnMessageThread([&] { stored = controller->Presets().ImportPresets("/banks/one.bank", imported, "Vintage"); });
+    ASSERT_EQ(stored, 1u);
+    EXPECT_EQ(imported.at(0).mId.mName, "Solo");
+    OnMessageThread([&] { stored = controller->Presets().ImportPresets("/banks/Vintage.bank", imported, "Vintage"); });
+    EXPECT_EQ(stored, 3u);
+    EXPECT_TRUE(fs::exists(root.Path() / "Zeph V" / "User" / "Vintage_Sysex_1" / "01 Warm Pad"));
+
+    // No reader, or a bank the reader cannot read: nothing stored.
+    bool can = true;
+    OnMessageThread([&] {
+        can = controller->Presets().CanImportBank("/banks/x.syx");
+        stored = controller->Presets().ImportPresets("/banks/x.syx", imported, "X");
+    });
+    EXPECT_FALSE(can);
+    EXPECT_EQ(stored, 0u);
+    OnMessageThread([&] { stored = controller->Presets().ImportPresets("/banks/broken.bank", imported, "Broken"); });
+    EXPECT_EQ(stored, 0u);
+    EXPECT_FALSE(fs::exists(root.Path() / "Zeph V" / "User" / "Broken_Sysex"));
+}
+
+TEST_F(ZephPresets, TheProductReadsNoBanks)
+{
+    bool can = true;
+    std::vector<PresetData> imported;
+    std::size_t stored = 1;
+    OnMessageThread([&] {
+        can = controller->Presets().CanImportBank("/banks/Vintage.bank");
+        stored = controller->Presets().ImportPresets("/banks/Vintage.bank", imported, "Vintage");
+    });
+    EXPECT_FALSE(can);
+    EXPECT_EQ(stored, 0u);
+    EXPECT_TRUE(imported.empty());
 }
 
 // The scratch copies: the current sound named after the edited preset, and one part of a

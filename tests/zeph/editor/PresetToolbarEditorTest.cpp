@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -122,7 +123,7 @@ protected:
     void SetUp() override
     {
         ZephTest::CopyFactoryBank(root.Path());
-        controller = new BundleController();
+        controller = MakeController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->setComponentHandler(&handler);
@@ -149,6 +150,7 @@ protected:
             return chosenFile;
         });
     }
+    virtual BundleController* MakeController() { return new BundleController(); }
     void TearDown() override
     {
         BrowserToolbarPreset::SetFileChooser({});
@@ -648,6 +650,96 @@ TEST_F(PresetToolbarEditor, ACapitalisedPlaylistExtensionGoesToThePlaylistImport
     EXPECT_EQ(PresetCount(), before) << "not read as a preset archive";
     ASSERT_FALSE(requests.empty());
     EXPECT_NE(requests.back().mFilter.find("*.ovplaylist"), std::string::npos) << requests.back().mFilter;
+}
+
+// A bank reader for ".syx" files of a made-up format: one patch name a line, each patch with the
+// same cutoff; an empty file is no bank.
+class LineBankReader : public Kestova::WrapperLib::IBankReader
+{
+public:
+    explicit LineBankReader(std::string file) : mFile(std::move(file)) {}
+    bool Read() override
+    {
+        std::ifstream in(mFile);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                mNames.push_back(line);
+        return !mNames.empty();
+    }
+    std::size_t GetPatchCount() const override { return mNames.size(); }
+    std::string GetPatchName(std::size_t patch) const override { return mNames.at(patch); }
+    std::map<std::string, float> GetPatchValues(std::size_t) const override { return {{"Filter_Freq", 0.3f}}; }
+    std::map<std::string, std::string> GetPatchTexts(std::size_t) const override { return {}; }
+
+private:
+    std::string mFile;
+    std::vector<std::string> mNames;
+};
+
+class SysexController : public BundleController
+{
+public:
+    std::unique_ptr<Kestova::WrapperLib::IBankReader> CreateBankReader(const std::string& file) const override
+    {
+        if (LowerCase(fs::path(file).extension().string()) != ".syx")
+            return nullptr;
+        return std::make_unique<LineBankReader>(file);
+    }
+    static std::string LowerCase(std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+};
+
+class SysexToolbarEditor : public PresetToolbarEditor
+{
+protected:
+    BundleController* MakeController() override { return new SysexController(); }
+};
+
+// The import offers bank files when the controller reads them: the bank's presets go into the user
+// library under the folder's name; a file that converts to nothing is told.
+TEST_F(SysexToolbarEditor, ABankFileChosenInTheImportBecomesAUserBank)
+{
+    const fs::path folder = fs::path(outside.Path()) / "Vintage";
+    fs::create_directories(folder);
+    chosenFile = (folder / "dump.SYX").string();
+    std::ofstream(chosenFile) << "Warm\nBright: Lead\n";
+    bool imported = false;
+    OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().mFilter.find("*.syx"), std::string::npos) << requests.back().mFilter;
+    EXPECT_TRUE(imported) << PopupMessage();
+    EXPECT_EQ(PopupMessage(), "Presets imported successfully.");
+    const fs::path bank = root.Path() / "Zeph V" / "User" / "Vintage_Sysex";
+    EXPECT_TRUE(fs::is_regular_file(bank / "01 Warm"));
+    EXPECT_TRUE(fs::is_regular_file(bank / "02 Bright Lead"));
+    EXPECT_EQ(controller->Presets().GetUsageCount("Preset", "Import Sysex"), 1);
+
+    for (const std::string& bad : {(folder / "empty.syx").string(), (folder / "missing.syx").string()}) {
+        if (bad.find("empty") != std::string::npos)
+            std::ofstream(bad) << "";
+        chosenFile = bad;
+        OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+        EXPECT_FALSE(imported) << bad;
+        EXPECT_EQ(PopupMessage(), "The Sysex file could not be converted.") << bad;
+    }
+    EXPECT_FALSE(fs::exists(root.Path() / "Zeph V" / "User" / "Vintage_Sysex_1"));
+}
+
+// This product reads no banks: the import does not offer them and refuses one given anyway.
+TEST_F(PresetToolbarEditor, TheProductsImportOffersNoBankFiles)
+{
+    chosenFile = (fs::path(outside.Path()) / "dump.syx").string();
+    std::ofstream(chosenFile) << "Warm\n";
+    bool imported = true;
+    OnMessageThread([&] { imported = toolbar->Import(toolbar->GetPresetFileFilter()); });
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().mFilter.find("*.syx"), std::string::npos) << requests.back().mFilter;
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(PopupMessage(), "The Sysex file could not be converted.");
 }
 
 // The compact toolbar's menu on the product's browser (the toolbar made beside the header's).

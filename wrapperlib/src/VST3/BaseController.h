@@ -29,6 +29,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescProxy.h"
 #include "wrapperlib/src/Params/MidiHelperParam.h"
 #include "wrapperlib/src/Params/Preferences.h"
+#include "wrapperlib/src/VST3/BankReader.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/ISoundStoreControl.h"
@@ -211,6 +212,9 @@ public:
     virtual void CreateBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
                                          bool useSoundStore);
     virtual bool UsesSoundStoreBrowser() const { return false; }
+    // A reader for another synthesizer's sound bank file; none (this product converts no banks)
+    // unless a controller supplies one.
+    virtual std::unique_ptr<IBankReader> CreateBankReader(const std::string& /*file*/) const { return nullptr; }
     // The browser with the sound store, its data source the catalogue server the user's store
     // settings name.
     std::unique_ptr<PluginBrowserController> MakeSoundStoreController(const std::string& databasePath,

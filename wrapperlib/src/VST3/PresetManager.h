@@ -93,6 +93,21 @@ public:
     // or the file cannot be written (or the source cannot be read or holds no such part).
     bool SaveCurrentPresetToFile(std::string& path);
     bool SavePartOfPresetFileAsPreset(std::string& path, std::int32_t part, const std::string& sourceFile);
+    // The current values of part `part` (1 or 2) as a single preset of the part's instrument
+    // named after the part: a layered part slot of the plug-in's own sound, or a part of a host
+    // preset taken out of the host's naming. False, nothing written, for part 0, a part beyond
+    // the sound's parts or an empty part slot.
+    bool SavePartAsPreset(std::string& path, std::int32_t part);
+    // Bank import through the reader the controller supplies for `bankFile` (none in this
+    // product): each patch becomes a preset of pack `<bankName>_Sysex` ("01 <name>" ... when the
+    // bank holds more than one), stored as AddPresetsToDataBase stores imports; `presets`
+    // receives them. Answers how many were stored (0 without a reader or for a file the reader
+    // refuses, logged).
+    bool CanImportBank(const std::string& bankFile) const;
+    std::size_t ImportPresets(const std::string& bankFile, std::vector<JuceKestovaLib::PresetData>& presets,
+                              const std::string& bankName) override;
+    // The toolbar offers ".syx" files when the controller reads them.
+    bool HasSysexConverter() const override { return CanImportBank("bank.syx"); }
     // Where SaveCurrentPresetAs puts a preset of this identity.
     std::string GetPresetFilePath(const JuceKestovaLib::PresetDataId& identity) const;
     bool IsSoundDesignModeEnabled() const { return mSoundDesignMode; }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 namespace Kestova::WrapperLib {
 
@@ -111,6 +112,71 @@ bool PresetManager::SavePartOfPresetFileAsPreset(std::string& path, std::int32_t
     if (!preset.ConvertOrvaneSlotToPluginSingle(static_cast<unsigned>(part)))
         return false;
     return WriteScratch(Browser() ? Browser()->GetPresetRoot() : mRootFolder, preset, path);
+}
+
+bool PresetManager::SavePartAsPreset(std::string& path, std::int32_t part)
+{
+    path.clear();
+    PresetData preset;
+    if (part < 1 || part >= kSlotCount) {
+        LogError("preset", "SavePartAsPreset: no part " + std::to_string(part) + "\n");
+        return false;
+    }
+    if (JuceKestovaLib::IsHostInstrument(mState.mPreset.mId.mInstrumentId)) {
+        mWrapper->SelectParamsForSave();
+        mWrapper->CollectPresetData(preset, part);
+        preset.mId = mState.mPreset.mId;
+        preset.mParts = mState.mPreset.mParts;
+        preset.mPartChildren = mState.mPreset.mPartChildren;
+        if (!preset.ConvertOrvaneSlotToPluginSingle(static_cast<unsigned>(part))) {
+            LogError("preset", "SavePartAsPreset: the preset has no part " + std::to_string(part) + "\n");
+            return false;
+        }
+    } else if (!GetSlotPresetData(part, preset) || preset.mId.mName.empty()) {
+        LogError("preset", "SavePartAsPreset: part " + std::to_string(part) + " holds no preset\n");
+        return false;
+    }
+    return WriteScratch(Browser() ? Browser()->GetPresetRoot() : mRootFolder, preset, path);
+}
+
+bool PresetManager::CanImportBank(const std::string& bankFile) const
+{
+    return mController.CreateBankReader(bankFile) != nullptr;
+}
+
+std::size_t PresetManager::ImportPresets(const std::string& bankFile, std::vector<PresetData>& presets,
+                                         const std::string& bankName)
+{
+    presets.clear();
+    std::unique_ptr<IBankReader> reader = mController.CreateBankReader(bankFile);
+    if (!reader) {
+        LogError("preset", "Import : no reader for the bank " + bankFile + "\n");
+        return 0;
+    }
+    if (!reader->Read()) {
+        LogError("preset", "Import : the bank " + bankFile + " could not be read\n");
+        return 0;
+    }
+    const std::size_t count = reader->GetPatchCount();
+    const std::string fallback = std::filesystem::path(bankFile).stem().string();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string number;
+        if (count != 1)
+            number = (i < 9 ? "0" : "") + std::to_string(i + 1) + " ";
+        std::string name;
+        for (const char c : reader->GetPatchName(i))
+            if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos)
+                name += c;
+        if (name.empty())
+            name = fallback;
+        PresetData preset;
+        preset.mId = PresetDataId(bankName + "_Sysex", number + name, "Keys", "SysEx");
+        preset.mId.mInstrumentId = JuceKestovaLib::kInstrumentZeph;
+        preset.mValues = reader->GetPatchValues(i);
+        preset.mStringValues = reader->GetPatchTexts(i);
+        presets.push_back(std::move(preset));
+    }
+    return AddPresetsToDataBase(presets, false);
 }
 
 bool PresetManager::SaveCurrentPresetAs(const PresetDataId& identity, std::int32_t slot, bool select)
