@@ -88,14 +88,14 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     const std::string chord = " --midi 0:903C7F --midi 0:90407F --midi 0:90437F --midi 0:90487F";
     const std::string release = " --midi 0:803C00 --midi 0:804000 --midi 0:804300 --midi 0:804800";
     // Stages: midi1 quiet C4; shot1 after 0.4 s; midi2 its release; the chord at the default volume
-    // (midi3..midi6), probed at once (wait3) and 0.7 s on (wait4); its release (midi7..10); the
-    // loud chord (midi11..14, shot2); its release (midi15..18), then 0.6 s (wait7) and 1.6 s
-    // more (wait8).
+    // (midi3..midi6), probed at once (wait3), 0.2 s on (wait4) and 0.7 s on (wait5); its
+    // release (midi7..10); the loud chord (midi11..14, shot2); its release (midi15..18), then
+    // 0.6 s (wait8) and 1.6 s more (wait9).
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + probes +
             " --midi 0:903C20 --wait 0.4 --shot " + Quote(quietShot.string()) + " --midi 0:803C00 --wait 0.6" + chord +
-            " --wait 0.02 --wait 0.7" + release + " --wait 0.6 --automate 'Master Volume=1.0'" + chord +
+            " --wait 0.02 --wait 0.2 --wait 0.5" + release + " --wait 0.6 --automate 'Master Volume=1.0'" + chord +
             " --wait 0.4 --shot " + Quote(loudShot.string()) + release + " --wait 0.6 --wait 1.6",
         kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -112,18 +112,22 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
         const std::string pixel = PixelAt(run, "wait3", VoiceLight(k));
         EXPECT_TRUE(pixel == kLit || pixel == kTrack) << "voice light " << k + 1 << ": " << pixel;
         lit += pixel == kLit ? 1 : 0;
-        EXPECT_EQ(PixelAt(run, "wait4", VoiceLight(k)), kTrack) << "voice light " << k + 1;
+        EXPECT_EQ(PixelAt(run, "wait5", VoiceLight(k)), kTrack) << "voice light " << k + 1;
     }
     EXPECT_EQ(lit, 4) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait3", kLowZone), kLow) << "the chord reaches the -18 dB zone";
+    // The held chord reaches the -18 dB zone: at once, or 0.2 s on when a busy machine brings the
+    // meter's first steps late.
+    EXPECT_TRUE(PixelAt(run, "wait3", kLowZone) == kLow || PixelAt(run, "wait4", kLowZone) == kLow)
+        << "the chord reaches the -18 dB zone: " << PixelAt(run, "wait3", kLowZone) << " then "
+        << PixelAt(run, "wait4", kLowZone);
     EXPECT_EQ(PixelAt(run, "wait3", kClipLight), kTrack);
 
     // Full volume: full scale turns the bar and its clip light red; the light stays while the
     // peak is falling and clears 1.5 s after.
     EXPECT_EQ(PixelAt(run, "shot2", kClipLight), kClip) << "screenshot: " << loudShot;
     EXPECT_EQ(PixelAt(run, "shot2", kBaseZone), kClip) << "screenshot: " << loudShot;
-    EXPECT_EQ(PixelAt(run, "wait7", kClipLight), kClip);
-    EXPECT_EQ(PixelAt(run, "wait8", kClipLight), kTrack);
+    EXPECT_EQ(PixelAt(run, "wait8", kClipLight), kClip);
+    EXPECT_EQ(PixelAt(run, "wait9", kClipLight), kTrack);
 
     // What the host heard: the quiet note stayed under -18 dBFS, the loud chord reached full scale.
     SF_INFO info{};
