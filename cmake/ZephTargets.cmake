@@ -85,12 +85,17 @@ function(zeph_add_test_folder folder)
   # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
   # The test host's editor suites click and type on the shared display: they run one at a time.
   set(ZEPH_INPUT_TEST_SUITES "^tools/vst3host/(EditorInput|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost)$")
+  # Suites that time a real pointer, keys or live audio against the plug-in's own threads (the
+  # test host's message and audio threads and an X server): each reserves three of CTest's job
+  # slots, so that a busy run does not starve the plug-in between a step and its probes.
+  set(ZEPH_TIMED_TEST_SUITES
+    "^(tools/vst3host/(EditorInput|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|PresetRootHost)|hostbridge/(BridgeInProcess|BridgeWithPlugin))$")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"
             "-DPREFIX=${folder}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
-            "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}"
+            "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}" "-DTIMED_SUITES=${ZEPH_TIMED_TEST_SUITES}"
             -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
     BYPRODUCTS "${suites_file}"
     VERBATIM)

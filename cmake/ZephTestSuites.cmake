@@ -8,7 +8,8 @@
 #
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS and
 # INPUT_SUITES, a pattern of the tests that drive a window with real pointer and key events on the
-# shared display: they take one lock, so that no two of them move the one pointer at once.
+# shared display: they take one lock, so that no two of them move the one pointer at once;
+# TIMED_SUITES, a pattern of the tests that each take three of CTest's job slots.
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -47,6 +48,9 @@ foreach(suite IN LISTS suites)
   endif()
   if(INPUT_SUITES AND name MATCHES "${INPUT_SUITES}")
     string(APPEND script " RESOURCE_LOCK display_input")
+  endif()
+  if(TIMED_SUITES AND name MATCHES "${TIMED_SUITES}")
+    string(APPEND script " PROCESSORS 3")
   endif()
   if(suite MATCHES "^DISABLED_|/DISABLED_")
     string(APPEND script " DISABLED TRUE")

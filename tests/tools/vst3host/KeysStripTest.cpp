@@ -129,7 +129,10 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     const auto press = [](std::pair<int, int> at) {
         return " --press " + At(at) + " --wait 0.6 --lift " + At(at) + " --wait 3";
     };
-    const std::string steps = " --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
+    // The default patch's two saws run free, so a note's level depends on where their phases meet
+    // (up to 8 dB between two strikes at one velocity); with the second one silent every strike
+    // of a velocity has the same level.
+    const std::string steps = " --automate 'Osc 2 Level=0' --click " + At(kKeysButton) + press(kC4Low) + press(kC4Top) + press(kC4Bottom)
                               + " --midi 0:904064 --wait 0.6 --midi 0:804000 --wait 1.6"      // the host's E4
                               + " --midi 0:903C64 --wait 0.6 --press " + At(kRibbonLeft) + " --move "
                               + At(kRibbonRight) + " --wait 0.6 --lift " + At(kRibbonRight)
@@ -165,23 +168,27 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
     const double c4 = PitchFrom(take, after("press1", 0.1), kMiddleC);
     EXPECT_NEAR(Cents(c4, kMiddleC), 0.0, 1.0) << c4 << " Hz\n" << run.output;
     // Velocity 1 at the key's top edge, 125 near its bottom: the default patch's velocity routing
-    // gives its C4 about 6 dB more at 125 than at 1 over the first half second (the host's
-    // --level); the keyboard's presses differ the same way.
+    // gives its C4 (one saw) about 6 dB more at 125 than at 1 over the first half second; the
+    // keyboard's presses differ the same way.
     const double soft = FirstHalfSecond(take, OnsetAfter(take, RecordedAt(run, "wait2")));
     const double loud = FirstHalfSecond(take, OnsetAfter(take, RecordedAt(run, "wait4")));
     EXPECT_LT(soft, loud - 3.0) << soft << " dB vs " << loud << " dB\n" << run.output;
     // The ribbon pushed fully right bends the host's C4 up by the bend range, two semitones; its
     // release brings it back.
-    const double held = PitchFrom(take, after("wait9", -0.3), kMiddleC);
-    const double bent = PitchFrom(take, after("move1", 0.15), kMiddleC * 1.12);
+    // Each window is placed by the steps' own records: a busy machine renders the live blocks
+    // late, so a wall-clock pause may hold fewer frames than its length. The bent window ends
+    // where the pause after the move ended, before the release was sent.
+    const double held = PitchFrom(take, after("midi3", 0.1), kMiddleC);
+    const std::size_t bentEnd = RecordedAt(run, "wait10");
+    const double bent = bentEnd >= RecordedAt(run, "move1") + 8192 ? PitchFrom(take, bentEnd - 8192, kMiddleC * 1.12) : 0.0;
     const double back = PitchFrom(take, after("lift4", 0.2), kMiddleC);
     ::testing::Test::RecordProperty("c4_cents", std::to_string(Cents(c4, kMiddleC)));
     ::testing::Test::RecordProperty("soft_loud_db", std::to_string(soft) + " " + std::to_string(loud));
     ::testing::Test::RecordProperty("bent_cents", std::to_string(Cents(bent, kMiddleC)));
     ::testing::Test::RecordProperty("back_cents", std::to_string(Cents(back, kMiddleC)));
-    EXPECT_NEAR(Cents(held, kMiddleC), 0.0, 1.0) << held;
-    EXPECT_NEAR(Cents(bent, kMiddleC), 200.0, 2.0) << bent;
-    EXPECT_NEAR(Cents(back, kMiddleC), 0.0, 2.0) << back;
+    EXPECT_NEAR(Cents(held, kMiddleC), 0.0, 1.0) << held << " Hz\n" << run.output;
+    EXPECT_NEAR(Cents(bent, kMiddleC), 200.0, 2.0) << bent << " Hz\n" << run.output;
+    EXPECT_NEAR(Cents(back, kMiddleC), 0.0, 2.0) << back << " Hz\n" << run.output;
 
     // 250 pixels of joystick to the right: the mod wheel from 0 to 1 in one gesture at the host.
     const std::vector<Record> gestures = run.All("gesture");
