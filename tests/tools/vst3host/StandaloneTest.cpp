@@ -327,23 +327,43 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
 }
 
 // The JUCE test host under its own name: the A and Z positions play nothing; under the stand-alone
-// host's name the same keys play.
-TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboard)
+// host's name the same keys play, and opening the preset menu (the button beside the preset's name)
+// while A is held releases its note.
+TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboardAndAMenuReleasesIt)
 {
+    const auto frameAt = [](const HostRun& run, const std::string& stage) {
+        for (const Record& record : run.All("recorded"))
+            if (record.size() == 3 && record[1] == stage)
+                return static_cast<std::size_t>(std::stoul(record[2]));
+        return std::size_t{0};
+    };
     for (const bool standalone : {false, true}) {
         const std::string wav = (work.Path() / (standalone ? "named.wav" : "own.wav")).string();
         const HostRun run = RunHost(work.Path(),
                                     "editor " + Quote(ZEPH_VST3_BUNDLE) + (standalone ? " --host-name 'Standalone Kestova'" : "")
                                         + " --record " + Quote(wav)
-                                        + " --move 660,500 --wait 1 --key 52 --key 38:down --wait 0.6 --key 38:up --wait 0.5",
+                                        + " --move 660,500 --wait 1 --key 52 --key 38:down --wait 0.6 --key 38:up --wait 0.5"
+                                          " --key 38:down --wait 0.6 --click 985,27 --wait 1 --key Escape --key 38:up --wait 0.3",
                                     "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
         ASSERT_EQ(run.status, 0) << run.output;
         const StereoTake take = ReadWav(wav);
         ASSERT_TRUE(take.ok) << run.output;
-        if (standalone)
-            EXPECT_GT(ZephTest::Sound::Peak(take.left), 0.01f) << "the stand-alone host's keys play";
-        else
+        if (!standalone) {
             EXPECT_EQ(ZephTest::Sound::Peak(take.left), 0.0f) << "another host's keys play nothing";
+            continue;
+        }
+        EXPECT_GT(ZephTest::Sound::Peak(take.left), 0.01f) << "the stand-alone host's keys play";
+        // Held, the note sounds until the menu opens; with the menu open (the key still down) it is gone.
+        const std::size_t held = frameAt(run, "wait4");
+        const std::size_t opened = frameAt(run, "click1");
+        const std::size_t closed = frameAt(run, "wait5");
+        const auto window = static_cast<std::size_t>(0.25 * take.rate);
+        ASSERT_TRUE(held > window && opened > held && closed > opened + 2 * window && closed <= take.left.size())
+            << run.output;
+        const double before = ZephTest::Sound::Rms(take.left, held - window, window);
+        const double after = ZephTest::Sound::Rms(take.left, closed - window, window);
+        EXPECT_GT(before, 1e-3) << "the held note sounds";
+        EXPECT_LT(after, before / 30.0) << "the open menu released it (before " << before << ", after " << after << ")";
     }
 }
 
