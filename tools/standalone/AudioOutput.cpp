@@ -127,7 +127,8 @@ std::unique_ptr<juce::AudioIODeviceType> CreateNullDeviceType()
 
 PluginPlayer::PluginPlayer(juce::AudioPluginInstance& instance) : mInstance(instance)
 {
-    mMidi.ensureSize(kMidiInboxCapacity * 4);
+    // Room for a full inbox (each event takes its time, its size and up to three bytes).
+    mMidi.ensureSize(kMidiInboxCapacity * 16);
 }
 
 void PluginPlayer::KeepTake(double seconds, double rate)

@@ -21,7 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,9 +92,10 @@ private:
 class Standalone
 {
 public:
-    Standalone(const std::string& display, const std::filesystem::path& folder, const std::string& arguments)
+    Standalone(const std::string& display, const std::filesystem::path& folder, const std::string& arguments,
+               const std::string& environment = "")
     {
-        const std::string command = "cd " + Quote(folder.string()) + " && DISPLAY=" + display + " ZEPH_PROGRAMDATA="
+        const std::string command = "cd " + Quote(folder.string()) + " && " + environment + " DISPLAY=" + display + " ZEPH_PROGRAMDATA="
                                     + Quote((folder / "data").string()) + " exec " + Quote(ZEPH_STANDALONE) + " "
                                     + arguments + " 2>&1";
         mPipe = popen(command.c_str(), "r");
@@ -208,6 +212,30 @@ double LoudestDb(const StereoTake& take, double from, double to)
     for (std::size_t at = first; at + kStretch <= std::min(last, take.left.size()); at += kStretch / 8)
         loudest = std::max(loudest, ZephTest::Sound::Rms(take.left, at, kStretch));
     return ZephTest::Sound::Db(loudest);
+}
+
+// C2 on the playing strip (white key 7 from C1, below the black keys) once KEYS shows it: A after
+// one Z.
+const std::pair<int, int> kC2{491, 972};
+
+std::string StripPixel(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+// The teal of a pressed key: green above red by more than 30 (an unpressed key is grey or black).
+bool StripKeyLit(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    const std::string pixel = StripPixel(run, stage, point);
+    if (pixel.size() != 6)
+        return false;
+    const long red = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
+    const long green = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
+    return green > red + 30;
 }
 
 void Sleep(int ms)
@@ -327,8 +355,8 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
 }
 
 // The JUCE test host under its own name: the A and Z positions play nothing; under the stand-alone
-// host's name the same keys play, and opening the preset menu (the button beside the preset's name)
-// while A is held releases its note.
+// host's name the same keys play and light their key on the playing strip, and opening the preset
+// menu (the button beside the preset's name) while A is held releases its note.
 TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboardAndAMenuReleasesIt)
 {
     const auto frameAt = [](const HostRun& run, const std::string& stage) {
@@ -341,13 +369,16 @@ TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboardAndAMen
         const std::string wav = (work.Path() / (standalone ? "named.wav" : "own.wav")).string();
         const HostRun run = RunHost(work.Path(),
                                     "editor " + Quote(ZEPH_VST3_BUNDLE) + (standalone ? " --host-name 'Standalone Kestova'" : "")
-                                        + " --record " + Quote(wav)
+                                        + " --change-timeout 1 --record " + Quote(wav) + " --probe 491,972 --click 822,28"
                                         + " --move 660,500 --wait 1 --key 52 --key 38:down --wait 0.6 --key 38:up --wait 0.5"
                                           " --key 38:down --wait 0.6 --click 985,27 --wait 1 --key Escape --key 38:up --wait 0.3",
                                     "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
         ASSERT_EQ(run.status, 0) << run.output;
         const StereoTake take = ReadWav(wav);
         ASSERT_TRUE(take.ok) << run.output;
+        // The playing strip (KEYS) lights C2 while A holds it (one octave down), and puts it out after the release.
+        EXPECT_EQ(StripKeyLit(run, "wait2", kC2), standalone) << StripPixel(run, "wait2", kC2);
+        EXPECT_FALSE(StripKeyLit(run, "wait3", kC2)) << StripPixel(run, "wait3", kC2);
         if (!standalone) {
             EXPECT_EQ(ZephTest::Sound::Peak(take.left), 0.0f) << "another host's keys play nothing";
             continue;
@@ -355,7 +386,7 @@ TEST_F(StandaloneHost, OnlyTheStandaloneHostsNamePlaysTheComputerKeyboardAndAMen
         EXPECT_GT(ZephTest::Sound::Peak(take.left), 0.01f) << "the stand-alone host's keys play";
         // Held, the note sounds until the menu opens; with the menu open (the key still down) it is gone.
         const std::size_t held = frameAt(run, "wait4");
-        const std::size_t opened = frameAt(run, "click1");
+        const std::size_t opened = frameAt(run, "click2");
         const std::size_t closed = frameAt(run, "wait5");
         const auto window = static_cast<std::size_t>(0.25 * take.rate);
         ASSERT_TRUE(held > window && opened > held && closed > opened + 2 * window && closed <= take.left.size())
@@ -409,10 +440,12 @@ TEST_F(StandaloneHost, WithoutASoundCardItShowsItsEditorAndANotice)
     PrivateXServer server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
     const std::filesystem::path shot = work.Path() / "no-sound-card.png";
-    // An ALSA configuration naming no card: the default device cannot open, as on this machine.
-    std::ofstream(work.Path() / "asound.conf") << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
+    // ALSA's whole configuration naming no card, as on a machine without one (this one has none).
+    const std::filesystem::path alsa = work.Path() / "asound.conf";
+    std::ofstream(alsa) << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
     Standalone program(server.Display(), work.Path(),
-                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --seconds 4 --shot " + Quote(shot.string()));
+                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --seconds 4 --shot " + Quote(shot.string()),
+                       "ALSA_CONFIG_PATH=" + Quote(alsa.string()));
     const Record ready = program.WaitFor("ready");
     EXPECT_EQ(program.Finish(), 0) << program.output;
     ASSERT_GE(ready.size(), 7u) << program.output;

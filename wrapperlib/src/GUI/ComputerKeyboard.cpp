@@ -109,6 +109,9 @@ ComputerKeyboard::ComputerKeyboard(bool standaloneHost, bool instrument, PlayNot
 {
     for (std::size_t k = 0; k < mKeys.size(); ++k)
         mKeys[k] = Key{kKeyTable[k].first, kKeyTable[k].second};
+    // Where it can never play (another host), it neither listens nor ticks: an idle editor costs nothing.
+    if (!mEnabledInHost || !mInstrument)
+        return;
     mFocusListener = std::make_unique<GlobalMouseHandler>(*this);
     startTimer(kReleaseCheckMs);
 }

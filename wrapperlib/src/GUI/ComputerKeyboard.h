@@ -47,7 +47,8 @@ public:
     // the keyboard map of JUCE's X display (a US layout without one).
     static Toolkit JuceToolkit();
 
-    // Registers the focus listener and starts the release check. Message thread.
+    // Registers the focus listener and starts the release check (both only where the keyboard can
+    // play: the stand-alone host and an instrument). Message thread.
     ComputerKeyboard(bool standaloneHost, bool instrument, PlayNote play, Toolkit toolkit = JuceToolkit());
     // Unregisters and stops; held notes are not released here (the view's focus loss does it).
     ~ComputerKeyboard() override;
