@@ -3,7 +3,9 @@
 // computer keyboard with real X key events (XTEST, by keycode: the keys' places, not their
 // letters) while the program plays on its null device and keeps what it played. The pitch of
 // every note is measured in that take; a missing bundle and bad settings files end it cleanly
-// with an error; without a sound card it still shows its editor, with a notice.
+// with an error; without a sound card it still shows its editor, with a notice. In the JUCE test
+// host the same keys play only under the stand-alone host's name, light their key on the playing
+// strip, and a popup menu opening releases a held one.
 
 #include "HostRunner.h"
 #include "KeyboardMap.h"
