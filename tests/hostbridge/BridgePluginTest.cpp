@@ -86,10 +86,13 @@ HostRun RunBridgeHost(const std::filesystem::path& folder, const std::string& bu
     const std::string launcher =
         screen.empty() ? "" : "xvfb-run -a -n " + std::to_string(300 + ::getpid() % 3000) + " -s " + Quote(screen) + " ";
 #if defined(__SANITIZE_ADDRESS__)
-    const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+    std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
 #else
-    const std::string environment;
+    std::string environment;
 #endif
+    // The plug-in's editor draws as in the test host's runs (in software unless the test names
+    // the libraries that count as missing itself), so that the two hosts' pixels compare.
+    environment += "ZEPH_UNAVAILABLE_LIBRARIES=\"${ZEPH_UNAVAILABLE_LIBRARIES-libGL.so.1}\" ";
     const std::string command = "cd " + Quote(folder.string()) + " && ZEPH_HOSTBRIDGE_PLUGIN=" + Quote(bundle) + " "
                                 + environment + launcher + Quote(ZEPH_BRIDGE_HOST) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");

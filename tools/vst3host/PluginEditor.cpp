@@ -7,6 +7,7 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -273,8 +274,25 @@ double StruckNoteLevel(juce::AudioPluginInstance& instance, double rate, int vel
     return rms > 1e-9 ? 20.0 * std::log10(rms) : -180.0;
 }
 
+// Whether a library whose file name starts with `prefix` is mapped into the process.
+bool LibraryLoaded(const std::string& prefix)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What the process keeps resident: the allocator first gives the free pages of its heaps back
+// (a closed editor's frames and its OpenGL context's buffers are freed on other threads' heaps,
+// which otherwise keep them until they are reused).
 long ResidentKilobytes()
 {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
@@ -440,6 +458,37 @@ std::unique_ptr<juce::AudioProcessorEditor> OpenEditor(juce::AudioPluginInstance
     return editor;
 }
 
+// The whole process's CPU (percent of a core) over `seconds` in which nothing is done, and the
+// drawing that reached `window` meanwhile: what the window shows is drawn by the server for it,
+// so each drawing the editor sends (a software repaint or an OpenGL frame) is damage to it.
+// `counted` is false where the server does not count damage. Either thread (off the message
+// thread the loop keeps running on its own).
+struct IdleMeasure
+{
+    double seconds = 0.0;
+    double cpuPercent = 0.0;
+    bool counted = false;
+    XWindow::DamageCount damage;
+};
+IdleMeasure MeasureIdle(unsigned long window, double seconds)
+{
+    IdleMeasure measure;
+    Pump(200);
+    measure.counted = XWindow::StartDamageCount(window);
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    const int total = static_cast<int>(seconds * 1000.0);
+    constexpr int kSlice = 100;
+    for (int done = 0; done < total; done += kSlice) {
+        Pump(std::min(kSlice, total - done));
+        XWindow::PollDamage(measure.damage);
+    }
+    measure.seconds = MillisecondsSince(start) / 1000.0;
+    measure.cpuPercent = 100.0 * (ProcessCpuSeconds() - cpuStart) / measure.seconds;
+    XWindow::StopDamageCount();
+    return measure;
+}
+
 // Runs the steps in order, off the message thread, as a user's hands are: the message thread
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
@@ -467,6 +516,8 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
     if (sendsMidi)
         live.Start();
     std::map<Step::Kind, int> counts;
+    // The top-level windows shown with the editor alone (its own, the host's, none of a menu's).
+    const std::vector<unsigned long> topLevels = XWindow::ShownTopLevels();
     int shownWidth = frame.width;
     int shownHeight = frame.height;
     for (std::size_t k = 0; k < options.steps.size(); ++k) {
@@ -584,12 +635,39 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             break;
         }
+        case Step::Kind::kWaitWindow: {
+            stage = "wait-window" + ordinal;
+            const auto start = Clock::now();
+            const auto another = [&topLevels] {
+                for (unsigned long shown : XWindow::ShownTopLevels())
+                    if (std::find(topLevels.begin(), topLevels.end(), shown) == topLevels.end())
+                        return true;
+                return false;
+            };
+            bool found = another();
+            while (!found && MillisecondsSince(start) < step.delay * 1000.0) {
+                Pump(5);
+                found = another();
+            }
+            std::printf("window\t%s\t%.1f\n", stage.c_str(), MillisecondsSince(start));
+            if (!found)
+                error = "no other window showed within " + std::to_string(step.delay) + " s";
+            probe = false;
+            break;
+        }
         case Step::Kind::kWait:
             stage = "wait" + ordinal;
             Pump(static_cast<int>(step.delay * 1000.0));
             if (Frame now = Capture(window); !now.Empty())
                 frame = std::move(now);
             break;
+        case Step::Kind::kIdle: {
+            stage = "idle-step" + ordinal;
+            const IdleMeasure idle = MeasureIdle(window, step.delay);
+            std::printf("idle-step\t%s\t%.2f\t%.3f\t%ld\n", stage.c_str(), idle.seconds, idle.cpuPercent,
+                        idle.counted ? idle.damage.reports : -1L);
+            break;
+        }
         case Step::Kind::kLevel: {
             stage = "level" + ordinal;
             const bool wasLive = live.Running();
@@ -688,6 +766,9 @@ int RunEditor(const EditorOptions& options)
     }
     std::printf("open\t%.1f\n", MillisecondsSince(openStart));
     std::printf("size\t%d\t%d\n", frame.width, frame.height);
+    // How the editor draws: whether libGL is in the process (the host itself names none) and how
+    // many windows the editor's window holds.
+    std::printf("drawing\t%d\t%d\n", LibraryLoaded("libGL.so") ? 1 : 0, XWindow::CountDescendants(WindowOf(*editor)));
     PrintProbes(frame, "open", options);
     if (!options.screenshotPath.empty() && !WritePng(frame, options.screenshotPath)) {
         std::printf("error\tcannot write %s\n", options.screenshotPath.c_str());
@@ -726,19 +807,29 @@ int RunEditor(const EditorOptions& options)
         return stepsResult;
 
     if (options.reopen > 0) {
-        // One round first, so the memory measured after the rounds is not the first reopen's.
-        const long before = ResidentKilobytes();
-        for (int round = 1; round <= options.reopen; ++round) {
-            const auto start = Clock::now();
+        const auto reopen = [&] {
             editor.reset();
             Pump(10);
             editor = OpenEditor(*instance, options.scale);
             Frame reopened = editor != nullptr ? WaitForSettledFrame(*editor, options.timeoutSeconds) : Frame{};
-            if (reopened.Empty()) {
+            if (reopened.Empty())
+                return false;
+            frame = std::move(reopened);
+            return true;
+        };
+        // One round first, so the memory measured after the rounds is not the first reopen's
+        // (what a second opening sets up once for the process: an OpenGL driver's caches).
+        if (!reopen()) {
+            std::printf("error\tthe first reopening showed no frame\n");
+            return 1;
+        }
+        const long before = ResidentKilobytes();
+        for (int round = 1; round <= options.reopen; ++round) {
+            const auto start = Clock::now();
+            if (!reopen()) {
                 std::printf("error\treopen %d showed no frame\n", round);
                 return 1;
             }
-            frame = std::move(reopened);
             std::printf("reopen\t%d\t%.1f\n", round, MillisecondsSince(start));
         }
         std::printf("rss_kb\t%ld\t%ld\n", before, ResidentKilobytes());
@@ -768,15 +859,13 @@ int RunEditor(const EditorOptions& options)
     if (options.idleSeconds > 0.0) {
         // The same wait with the editor closed is the reference: the plug-in's and the host's
         // own timers.
-        const auto measure = [&options] {
-            Pump(200);
-            const double cpuStart = ProcessCpuSeconds();
-            const auto start = Clock::now();
-            Pump(static_cast<int>(options.idleSeconds * 1000.0));
-            const double wall = MillisecondsSince(start) / 1000.0;
-            return std::make_pair(wall, 100.0 * (ProcessCpuSeconds() - cpuStart) / wall);
+        const auto measure = [&options](juce::Component& window, const char* name) {
+            const IdleMeasure idle = MeasureIdle(WindowOf(window), options.idleSeconds);
+            if (idle.counted)
+                std::printf("%s-paints\t%ld\t%lld\n", name, idle.damage.reports, idle.damage.pixels);
+            return std::make_pair(idle.seconds, idle.cpuPercent);
         };
-        const auto open = measure();
+        const auto open = measure(*editor, "idle");
         std::printf("idle\t%.2f\t%.3f\n", open.first, open.second);
         // The reference: an empty host window of the same size in place of the editor (what
         // the host's own window costs: JUCE's peers run a display-rate timer each).
@@ -788,7 +877,7 @@ int RunEditor(const EditorOptions& options)
             empty.setBounds(bounds);
             empty.addToDesktop(0);
             empty.setVisible(true);
-            const auto reference = measure();
+            const auto reference = measure(empty, "idle-reference");
             std::printf("idle-reference\t%.2f\t%.3f\n", reference.first, reference.second);
         }
         editor = OpenEditor(*instance, options.scale);

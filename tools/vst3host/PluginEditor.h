@@ -25,10 +25,14 @@
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
 //   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms>               each close and reopen
-//   rss_kb   <before> <after>           resident memory around the reopen rounds
+//   rss_kb   <before> <after>           resident memory around the reopen rounds (after a first
+//                                       round, the allocator's free pages given back)
 //   open-reference <ms>                 the same for an empty host window of the editor's size
 //   idle     <seconds> <cpu_percent>    the whole process's CPU while the open editor idles
 //   idle-reference <seconds> <cpu_percent> the same with an empty host window in its place
+//   idle-step <stage> <seconds> <cpu_percent> <paints> an idle step (--idle-step): the process's CPU
+//                                       and the damage reports the window got meanwhile (-1:
+//                                       the server counts none)
 // A step's probes read the editor window's pixels, a screen shot's the screen's. When the steps
 // end while the plug-in still shows a modal menu or window, Escape closes it ("note" record).
 // While a step sends MIDI, an audio thread plays the plug-in in real time (silence in, output
@@ -68,6 +72,8 @@ struct EditorOptions
             kMidi,       // a MIDI message into the plug-in's next audio block, `delay` s after the step before
             kAutomate,   // host automation of `text` (a parameter title) to `value`
             kWait,       // the message loop runs `delay` seconds
+            kIdle,       // the same, measured: the process's CPU and the drawing the window gets
+            kWaitWindow, // until another top-level window (a menu) shows, at most `delay` seconds
             kShot,       // the window's pixels now, into `shotPath`
             kScreenShot, // the screen's pixels now, into `shotPath`
             kLevel,      // the level of a note struck at `velocity`, rendered now

@@ -162,6 +162,11 @@ int Usage()
                  "  --automate TITLE=X      host automation of a parameter to normalized X (the last one is\n"
                  "                          reported)\n"
                  "  --wait S                the message loop runs S seconds\n"
+                 "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
+                 "                          window got meanwhile (\"idle-step\" record)\n"
+                 "  --wait-window S         until one more top-level window (a menu) shows than when the\n"
+                 "                          editor opened, at most S seconds: a click right after it lands\n"
+                 "                          as soon as the window shows\n"
                  "  --shot FILE             the window's pixels now, as PNG\n"
                  "  --screen-shot FILE      the screen's pixels now (menus over the editor too), as PNG; its\n"
                  "                          probes read screen pixels\n"
@@ -393,9 +398,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                 || std::any_of(step.bytes.begin() + 1, step.bytes.end(), [](unsigned char b) { return b >= 0x80; }))
                 return false;
             options.steps.push_back(step);
-        } else if (arg == "--wait") {
+        } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step") {
             EditorOptions::Step step;
-            step.kind = EditorOptions::Step::Kind::kWait;
+            step.kind = arg == "--wait"        ? EditorOptions::Step::Kind::kWait
+                        : arg == "--idle-step" ? EditorOptions::Step::Kind::kIdle
+                                               : EditorOptions::Step::Kind::kWaitWindow;
             step.delay = std::atof(value.c_str());
             if (!(step.delay >= 0.0 && step.delay <= 600.0))
                 return false;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace Zeph::HostTool::XWindow {
 
 namespace {
 Display* gDisplay = nullptr;
+Damage gDamage = 0;
+int gDamageEventBase = 0;
 constexpr int kDragSteps = 12;
 constexpr int kClickHoldPumps = 5;
 
@@ -39,6 +42,7 @@ bool Open()
 
 void Close()
 {
+    StopDamageCount();
     if (gDisplay != nullptr)
         XCloseDisplay(gDisplay);
     gDisplay = nullptr;
@@ -354,6 +358,87 @@ void ParkPointer()
     const Window root = DefaultRootWindow(gDisplay);
     XWarpPointer(gDisplay, None, root, 0, 0, 0, 0, 0, 0);
     XFlush(gDisplay);
+}
+
+std::vector<unsigned long> ShownTopLevels()
+{
+    std::vector<unsigned long> shown;
+    if (!Open())
+        return shown;
+    XSync(gDisplay, False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(gDisplay, DefaultRootWindow(gDisplay), &root, &parent, &children, &count) == 0)
+        return shown;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(gDisplay, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            shown.push_back(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
+int CountDescendants(unsigned long window)
+{
+    if (!Open() || window == 0)
+        return 0;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(gDisplay, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    int total = static_cast<int>(count);
+    for (unsigned int i = 0; i < count; ++i)
+        total += CountDescendants(children[i]);
+    if (children != nullptr)
+        XFree(children);
+    return total;
+}
+
+bool StartDamageCount(unsigned long window)
+{
+    if (!Open() || window == 0)
+        return false;
+    StopDamageCount();
+    int errorBase = 0;
+    if (!XDamageQueryExtension(gDisplay, &gDamageEventBase, &errorBase))
+        return false;
+    gDamage = XDamageCreate(gDisplay, window, XDamageReportRawRectangles);
+    XSync(gDisplay, False);
+    // Reports queued before the start are not counted.
+    XEvent event;
+    while (XCheckTypedEvent(gDisplay, gDamageEventBase + XDamageNotify, &event))
+        ;
+    return gDamage != 0;
+}
+
+void PollDamage(DamageCount& count)
+{
+    if (gDisplay == nullptr || gDamage == 0)
+        return;
+    XSync(gDisplay, False);
+    XEvent event;
+    while (XCheckTypedEvent(gDisplay, gDamageEventBase + XDamageNotify, &event)) {
+        const auto* damage = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+        if (damage->damage != gDamage)
+            continue;
+        ++count.reports;
+        count.pixels += static_cast<long long>(damage->area.width) * damage->area.height;
+    }
+}
+
+void StopDamageCount()
+{
+    if (gDisplay == nullptr || gDamage == 0)
+        return;
+    XDamageDestroy(gDisplay, gDamage);
+    XSync(gDisplay, False);
+    gDamage = 0;
 }
 
 } // namespace Zeph::HostTool::XWindow

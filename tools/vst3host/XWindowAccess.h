@@ -54,6 +54,24 @@ bool Key(const std::string& keys, KeyAction action, const std::function<void()>&
 // the character on a key's shifted level). False with `error` set at a character no key types.
 bool Type(const std::string& text, const std::function<void()>& pump, std::string& error);
 
+// The top-level windows the screen shows now (a menu is one of its own).
+std::vector<unsigned long> ShownTopLevels();
+
+// How many windows lie under `window`, at any depth (an OpenGL context adds one of its own).
+int CountDescendants(unsigned long window);
+
+// What the server draws into a window (its child windows, the plug-in's, included) while a count
+// runs: each drawing request's damaged rectangles as one report each, and the pixels they cover.
+// Start answers false without the DAMAGE extension; Poll adds what came since the last call.
+struct DamageCount
+{
+    long reports = 0;
+    long long pixels = 0;
+};
+bool StartDamageCount(unsigned long window);
+void PollDamage(DamageCount& count);
+void StopDamageCount();
+
 // Puts the pointer in the screen's top left corner, away from any window: the first frame of a
 // window then shows no hover state, wherever the pointer happened to rest.
 void ParkPointer();

@@ -24,8 +24,10 @@ void FocusCaret::setCaretPosition(const juce::Rectangle<int>& characterArea)
     const bool shown = ShouldBeShown();
     setVisible(shown);
     setBounds(characterArea.withWidth(2));
-    if (shown)
+    if (shown) {
+        mBlinksLeft = mBlinksBeforeRest;
         mBlink.startTimer(kBlinkMs);
+    }
     else
         mBlink.stopTimer();
 }
@@ -39,6 +41,11 @@ void FocusCaret::Blink()
         return;
     }
     // A modal component over the field hides the caret until it goes.
+    if (--mBlinksLeft <= 0) {
+        setVisible(ShouldBeShown());
+        mBlink.stopTimer();
+        return;
+    }
     setVisible(ShouldBeShown() && !isVisible());
 }
 

@@ -223,8 +223,10 @@ void ViewComp::timerCallback()
             DecideOnVersion({});
         return;
     }
-    // Snapshots asked for since the last tick are taken here, on the message thread.
-    RefreshSnapshot();
+    // Snapshots asked for since the last tick are taken here, on the message thread (a tree
+    // that never drew from one is not walked for them).
+    if (mState.mSnapshotsUsed)
+        RefreshSnapshot();
     // Only OpenGL-drawn components need frames of their own: an idle editor renders nothing.
     if (mRenderingOn && NeedsOpenGLRendering())
         mContext->triggerRepaint();
@@ -312,7 +314,7 @@ BaseView::~BaseView()
         mRootView->SetBaseView(nullptr);
     // The caches go once the whole editor is gone (its components are deleted after this body),
     // unless another editor opened meanwhile.
-    if (--sOpenEditors == 0) {
+    if (--sOpenEditors == 0 && !mTreeOutlivesView) {
         juce::MessageManager::callAsync([] {
             if (sOpenEditors == 0)
                 KLookAndFeel::ReleaseEditorResources();

@@ -143,9 +143,13 @@ class BaseView : public SmartComponent, public ISmartComponentListener
 {
 public:
     BaseView(const std::string& name, bool guiBuilt);
-    // The last editor to go releases the look-and-feel, colour, font and image caches.
+    // The last editor to go releases the look-and-feel, colour, font and image caches (unless it
+    // was told that its tree outlives it).
     ~BaseView() override;
     static int GetOpenEditorCount();
+    // The root view and its tree are kept by their owner after this view goes (a plug-in keeps its
+    // editor between two openings of its window): the caches they use stay.
+    void SetTreeOutlivesView(bool outlives) { mTreeOutlivesView = outlives; }
 
     // Installs the builder and, when the GUI XML asks for it, the developer toolbar.
     void SetUIBuilder(IEditorBuild* builder);
@@ -197,6 +201,7 @@ private:
     std::string mOpenGLVersion;
     std::unique_ptr<SmartComponent> mToolbar;
     bool mToolbarShown = false;
+    bool mTreeOutlivesView = false;
     RebuildHelper mRebuildHelper{*this};
 };
 

@@ -52,6 +52,7 @@ struct RootViewState
     float mDesktopScale = 1.0f; // the display's scale (layout mode 3)
     float mRenderScale = 1.0f;  // pixels per component unit for OpenGL
     bool mOpenGLNeeded = false; // some component of the tree draws with OpenGL (only grows)
+    bool mSnapshotsUsed = false; // some component of the tree has drawn from a snapshot (only grows)
     juce::Component* mOpenGLTarget = nullptr; // its height flips the OpenGL y axis
     juce::OpenGLContext* mOpenGLContext = nullptr; // set while a context is attached
     juce::Image mReadBackImage;

@@ -1,5 +1,6 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponentStandardSignals.h"
 
 #include "basictools/log/Log.h"
@@ -433,6 +434,17 @@ SmartComponent* SmartComponent::GetChild(const std::string& name, bool recursive
         CLog::LogMessage("gui", LOG_INFO, "Child ", name, " not found for component ", getName().toStdString(),
                          " - recursive search : ", recursive ? 1 : 0);
     return found;
+}
+
+SmartComponent* SmartComponent::GetTreeRoot()
+{
+    SmartComponent* root = this;
+    while (auto* parent = dynamic_cast<SmartComponent*>(root->getParentComponent())) {
+        if (dynamic_cast<ViewComp*>(parent) != nullptr || dynamic_cast<BaseView*>(parent) != nullptr)
+            break;
+        root = parent;
+    }
+    return root;
 }
 
 std::unique_ptr<SmartComponent> SmartComponent::ReleaseChild(const std::string& name)

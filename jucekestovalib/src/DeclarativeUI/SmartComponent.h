@@ -89,7 +89,12 @@ public:
 
     // ---- Snapshots ----------------------------------------------------------------------------
     // While on, the sub-tree is drawn only from the snapshot image (animations switch it).
-    void SetSnapshotMode(bool on) { mSnapshotMode = on; }
+    void SetSnapshotMode(bool on)
+    {
+        mSnapshotMode = on;
+        if (on && mRootViewState != nullptr)
+            mRootViewState->mSnapshotsUsed = true;
+    }
     bool IsInSnapshotMode() const { return mSnapshotMode; }
     void SetSnapshotRefresh(bool on) { mSnapshotRefresh = on; }
     void SetSnapshotImage(const juce::Image& image) { mSnapshotImage = image; }
@@ -122,6 +127,9 @@ public:
     // First child of that name, searching the children's children when recursive; a miss logs
     // once, at the outermost call.
     SmartComponent* GetChild(const std::string& name, bool recursive);
+    // The top of the built tree this component is in: the outermost smart component above it,
+    // short of the root view and the base view, which hold the tree without listing it as a child.
+    SmartComponent* GetTreeRoot();
     // Hands the first child of that name back to the caller, alive; null when absent.
     std::unique_ptr<SmartComponent> ReleaseChild(const std::string& name);
     void RemoveSmartChild(SmartComponent* child);

@@ -198,9 +198,7 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded()
     SmartComponent::InitAfterAllGUILoaded();
     if (mSlotIndex == 0) {
         GetBrowserController();
-        SmartComponent* root = this;
-        while (auto* parent = dynamic_cast<SmartComponent*>(root->getParentComponent()))
-            root = parent;
+        SmartComponent* root = GetTreeRoot();
         mBrowserView = dynamic_cast<PresetBrowser*>(root->GetChild("Preset Browser", true));
         if (!mPresetManager.IsCompactView()) {
             mSavePopup = dynamic_cast<PresetSavePopup*>(root->GetChild("PresetSavePopup", true));

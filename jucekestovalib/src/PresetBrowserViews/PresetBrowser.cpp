@@ -384,6 +384,11 @@ void PresetBrowser::visibilityChanged()
     SmartComponent::visibilityChanged();
     if (mChildrenFound && isShowing())
         RefreshResults();
+    // An opened browser takes the keys in its search bar: what the user types next searches,
+    // wherever the keys were before (unless they are in the browser already).
+    if (mChildrenFound && isShowing() && mSearchBar != nullptr && mSearchBar->IsEditable() &&
+        !hasKeyboardFocus(true))
+        mSearchBar->FocusText();
     // The typeahead popup lives in the root, outside the browser: it closes with the browser.
     if (!isShowing() && mSearchBar != nullptr && mSearchBar->GetResultDialog() != nullptr)
         mSearchBar->GetResultDialog()->Hide();

@@ -322,9 +322,7 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
 
 void PresetMultiLoaderComponent::InitAfterAllGUILoaded()
 {
-    SmartComponent* root = this;
-    while (auto* parent = dynamic_cast<SmartComponent*>(root->getParentComponent()))
-        root = parent;
+    SmartComponent* root = GetTreeRoot();
     mSavePopup = dynamic_cast<PresetSavePopup*>(root->GetChild("PresetSavePopup", true));
     if (mSavePopup == nullptr)
         throw std::runtime_error("Mandatory component preset save popup not found in PresetMultiLoaderComponent");

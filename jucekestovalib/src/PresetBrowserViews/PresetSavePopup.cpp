@@ -150,9 +150,7 @@ void PresetSavePopup::UpdateAfterChildrenLoading()
 
 void PresetSavePopup::InitAfterAllGUILoaded()
 {
-    SmartComponent* root = this;
-    while (auto* parent = dynamic_cast<SmartComponent*>(root->getParentComponent()))
-        root = parent;
+    SmartComponent* root = GetTreeRoot();
     mMessagePopup = dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true));
     if (mMessagePopup == nullptr)
         throw std::runtime_error("Mandatory component MessagePopup not found");

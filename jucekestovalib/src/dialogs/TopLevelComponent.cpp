@@ -88,12 +88,27 @@ void KTopLevelComponent::Show(const std::string& text)
     setAlwaysOnTop(true);
     toFront(false);
     setWantsKeyboardFocus(true);
+    if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != this && !isParentOf(focused))
+        mFocusBefore = focused;
     if (isShowing())
         grabKeyboardFocus();
 }
 
 void KTopLevelComponent::Hide(const std::string& text)
 {
+    // The keys go back before the component hides (hidden, JUCE would hand them to the first
+    // component of the parent that takes keys).
+    const bool hadKeys = hasKeyboardFocus(true);
+    setWantsKeyboardFocus(false);
+    juce::Component* before = mFocusBefore.getComponent();
+    mFocusBefore = nullptr;
+    if (hadKeys) {
+        if (before != nullptr && before->isShowing() && !isParentOf(before))
+            before->grabKeyboardFocus();
+        else
+            giveAwayKeyboardFocus();
+    }
     mPanel.setVisible(false);
     setAlwaysOnTop(false);
     SmartComponent::Hide(text);

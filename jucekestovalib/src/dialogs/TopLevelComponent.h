@@ -2,7 +2,9 @@
 
 // A component shown above everything else in its parent. While shown, a transparent panel that it
 // owns covers the parent just beneath it, optionally darkens it, and catches the clicks beside the
-// component. Message thread only.
+// component. It takes the keyboard focus while shown and, when it hides with the keys, gives them
+// back to the component that had them before it showed (or to nothing, when that one is gone or
+// hidden), so that the editor goes on taking keys as it did. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -43,6 +45,7 @@ public:
 private:
     DeclarativeUI::SmartComponent mPanel;
     DeclarativeUI::SmartComponent* mParent = nullptr;
+    juce::Component::SafePointer<juce::Component> mFocusBefore;
     std::uint8_t mStyle;
     juce::Colour mDarkeningColour{0x7F000000u};
 };

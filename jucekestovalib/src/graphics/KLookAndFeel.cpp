@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -70,6 +71,52 @@ std::unique_ptr<juce::DrawableText> MakeCloseImage(const juce::Font& font, juce:
     text->setJustification(juce::Justification::centred);
     return text;
 }
+
+// A menu takes no mouse release in its first quarter of a second (so that the release of the press
+// that opened it chooses nothing). A click that starts on the menu after it opened is the user's
+// choice however fast it comes: its release chooses the item under it as the menu's Return would.
+// One per menu window; it goes with the window.
+class QuickClickWatch final : public juce::MouseListener, private juce::ComponentListener
+{
+public:
+    // What the menu itself takes no release before (after its window was made).
+    static constexpr juce::uint32 kMenuDeafMs = 250;
+
+    explicit QuickClickWatch(juce::Component& window)
+        : mWindow(&window), mOpened(juce::Time::getMillisecondCounter())
+    {
+        window.addMouseListener(this, true);
+        window.addComponentListener(this);
+    }
+
+    void mouseDown(const juce::MouseEvent&) override { mPressedOnMenu = true; }
+
+    void mouseUp(const juce::MouseEvent& event) override
+    {
+        const bool pressed = std::exchange(mPressedOnMenu, false);
+        juce::Component* window = mWindow.getComponent();
+        // The menu took it itself (it has closed), or it was not a click on the menu.
+        if (window == nullptr || !pressed || !window->isVisible())
+            return;
+        if (juce::Time::getMillisecondCounter() - mOpened > kMenuDeafMs)
+            return;
+        if (!window->getLocalBounds().contains(event.getEventRelativeTo(window).getPosition()))
+            return;
+        window->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+
+private:
+    void componentBeingDeleted(juce::Component& component) override
+    {
+        component.removeMouseListener(this);
+        component.removeComponentListener(this);
+        delete this;
+    }
+
+    juce::Component::SafePointer<juce::Component> mWindow;
+    juce::uint32 mOpened;
+    bool mPressedOnMenu = false;
+};
 
 } // namespace
 
@@ -374,6 +421,12 @@ void KLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent&, const j
 }
 
 // ---- Popup menus ----------------------------------------------------------------------------------
+
+void KLookAndFeel::preparePopupMenuWindow(juce::Component& window)
+{
+    LookAndFeel_V3::preparePopupMenuWindow(window);
+    new QuickClickWatch(window); // deletes itself with the window
+}
 
 void KLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int, int)
 {

@@ -75,6 +75,8 @@ public:
     int getAlertBoxWindowFlags() override { return juce::ComponentPeer::windowIsSemiTransparent; }
     int getAlertWindowButtonHeight() override { return 20; }
 
+    // A click that starts on an open menu chooses its item, however soon after the menu opened.
+    void preparePopupMenuWindow(juce::Component& window) override;
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
     juce::Font getPopupMenuFont() override { return mPopupMenuFont; }
     void drawMenuBarBackground(juce::Graphics& g, int width, int height, bool mouseOver,

@@ -24,6 +24,9 @@ void BlurableComponent::SetBlur(float amount, bool horizontal)
     if (mMode == kNoBlur) {
         mTextureLoaded = false;
         mSnapshotRequested = true;
+        // The root view's frames take the snapshot.
+        if (DeclarativeUI::RootViewState* root = GetRootViewState())
+            root->mSnapshotsUsed = true;
         getInterceptsMouseClicks(mSavedIntercepts, mSavedChildIntercepts);
         setInterceptsMouseClicks(false, false);
     }

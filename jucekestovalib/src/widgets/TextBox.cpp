@@ -395,8 +395,22 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor&)
 void TextBox::textEditorFocusLost(juce::TextEditor&)
 {
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != this && focused != &mEditor)
-        mEditing = false;
+    if (focused == this || focused == &mEditor)
+        return;
+    mEditing = false;
+    // The keys went to another component: the field no longer looks as if it takes them. (When
+    // the whole window lost them, nothing has them: the editor gets them back with the window.)
+    if (focused != nullptr)
+        OnFocusChange(false);
+}
+
+void TextBox::focusOfChildComponentChanged(juce::Component::FocusChangeType cause)
+{
+    SmartComponent::focusOfChildComponentChanged(cause);
+    if (mEditing || !mEditable || !isEnabled() || mAttributes.mDontEditOnSimpleClick || !mEditor.hasKeyboardFocus(false))
+        return;
+    mEditing = true;
+    SetEditingColours(true);
 }
 
 // ---- Layout, signals, slots -------------------------------------------------------------------

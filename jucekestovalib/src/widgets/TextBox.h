@@ -104,6 +104,9 @@ public:
     void textEditorReturnKeyPressed(juce::TextEditor&) override;
     void textEditorEscapeKeyPressed(juce::TextEditor&) override;
     void textEditorFocusLost(juce::TextEditor&) override;
+    // A click straight into the embedded editor gives it the keys: the field then looks as if it
+    // takes them (as a click on the field does), unless a simple click must not start editing.
+    void focusOfChildComponentChanged(juce::Component::FocusChangeType cause) override;
 
 protected:
     virtual void OnTextChanged();

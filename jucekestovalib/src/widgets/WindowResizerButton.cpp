@@ -4,8 +4,10 @@
 
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -25,10 +27,26 @@ ResizerAttributes GetResizerAttributes(const XmlNode* element, BuilderContext& c
 
 void IWindowResizer::Resize(SmartComponent& button, bool on) const
 {
+    // The built tree's top is sized: a root view that lists the tree as its children is that top;
+    // one that holds a built tree without listing it follows the tree's size. Either way the root
+    // view sizes its base view and tells the host; the base view is never sized from here.
     SmartComponent* root = &button;
-    for (juce::Component* up = button.getParentComponent(); up != nullptr; up = up->getParentComponent())
-        if (auto* smart = dynamic_cast<SmartComponent*>(up))
-            root = smart;
+    for (juce::Component* up = button.getParentComponent(); up != nullptr; up = up->getParentComponent()) {
+        if (dynamic_cast<BaseView*>(up) != nullptr)
+            break;
+        auto* smart = dynamic_cast<SmartComponent*>(up);
+        if (smart == nullptr)
+            continue;
+        if (dynamic_cast<ViewComp*>(up) != nullptr) {
+            const auto& entries = smart->GetChildEntries();
+            const bool listed = std::any_of(entries.begin(), entries.end(),
+                                            [&](const auto& entry) { return entry.mChild.get() == root; });
+            if (listed)
+                root = smart;
+            break;
+        }
+        root = smart;
+    }
     const float sign = on ? 1.0f : -1.0f;
     const float scale = root->GetScale();
     const auto width = static_cast<int>(static_cast<float>(root->getWidth()) + static_cast<float>(mResize.mWidthDelta) * scale * sign);

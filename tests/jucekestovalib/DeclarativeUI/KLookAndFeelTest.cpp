@@ -263,10 +263,18 @@ TEST_F(KLookAndFeelTest, ATextFieldsCaretBlinksOnlyWhileTheFieldHasTheFocus)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(FocusCaret::kBlinkMs / 4);
     EXPECT_FALSE(firstCaret->isVisible());
 
+    secondCaret->SetBlinksBeforeRest(3);
     second.grabKeyboardFocus();
     ASSERT_TRUE(second.hasKeyboardFocus(false));
     EXPECT_FALSE(firstCaret->IsBlinking()) << "the focus went: the timer stops";
     EXPECT_FALSE(firstCaret->isVisible());
+    EXPECT_TRUE(secondCaret->IsBlinking());
+    // Left alone it rests shown after its blinks, without a timer; a key wakes it again.
+    for (int step = 0; step < 40 && secondCaret->IsBlinking(); ++step)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(FocusCaret::kBlinkMs / 4);
+    EXPECT_FALSE(secondCaret->IsBlinking());
+    EXPECT_TRUE(secondCaret->isVisible()) << "at rest the caret shows";
+    second.insertTextAtCaret("s");
     EXPECT_TRUE(secondCaret->IsBlinking());
 
     second.giveAwayKeyboardFocus();

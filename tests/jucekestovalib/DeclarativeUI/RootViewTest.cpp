@@ -7,6 +7,7 @@
 
 #include "jucekestovalib/src/graphics/OpenGLRenderedSmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/RootView.h"
+#include "jucekestovalib/src/graphics/KLookAndFeel.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -447,4 +448,27 @@ TEST(RootView, TheRebuildButtonRebuildsOnce100MillisecondsLater)
     EXPECT_EQ(base.mRebuilds, 1) << "one shot";
 }
 
+// The last editor to go releases the look-and-feel and the other editor caches, after the events
+// it posted; one told that its tree outlives it (a plug-in keeps its built editor between two
+// openings of the host window) leaves them for the tree.
+TEST(RootView, TheLastEditorReleasesTheCachesUnlessItsTreeOutlivesIt)
+{
+    using Kestova::JuceKestovaLib::KLookAndFeel;
+    for (const bool outlives : {false, true}) {
+        SCOPED_TRACE(outlives ? "tree outlives the view" : "tree goes with the view");
+        ASSERT_EQ(BaseView::GetOpenEditorCount(), 0);
+        KLookAndFeel::GetInstance();
+        ASSERT_TRUE(KLookAndFeel::HasInstance());
+        {
+            BaseView base("base", true);
+            base.SetTreeOutlivesView(outlives);
+        }
+        for (int i = 0; i < 5; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_EQ(KLookAndFeel::HasInstance(), outlives);
+    }
+    KLookAndFeel::ReleaseEditorResources();
+}
+
 } // namespace
+

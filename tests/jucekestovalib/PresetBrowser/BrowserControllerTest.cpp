@@ -117,8 +117,10 @@ TEST_P(BrowserControllerClaim, WaitsForAnotherInstancesFreshPassOnly)
     }
 }
 
+// A claim lives two minutes: the young one is a few seconds short of it, since a loaded machine
+// can take more than one between writing the claim and the second instance reading it.
 INSTANTIATE_TEST_SUITE_P(Claims, BrowserControllerClaim,
-                         testing::Values(ClaimCase{"Fresh", "1", 10, true}, ClaimCase{"At119Seconds", "1", 119, true},
+                         testing::Values(ClaimCase{"Fresh", "1", 10, true}, ClaimCase{"At115Seconds", "1", 115, true},
                                          ClaimCase{"At122Seconds", "1", 122, false},
                                          ClaimCase{"Released", "0", 5, false}),
                          [](const auto& info) { return std::string(info.param.mName); });

@@ -30,6 +30,11 @@
 
 namespace {
 
+// The editor draws in software in this program (unless the run names the missing libraries
+// itself): its pixels are read back from the host's own window, which holds no OpenGL child
+// window's pixels.
+[[maybe_unused]] const bool kSoftwareDrawing = setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libGL.so.1", 0) == 0;
+
 using namespace Zeph::Vst2Host;
 
 Module& TheModule()

@@ -211,22 +211,28 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
 }
 
-// The header menu's "Save Preset As..." opens the save form with NAME taking the keys at once; a
+// The header menu's "Save Preset As...", clicked as soon as the menu shows, opens the save form
+// with NAME taking the keys at once (NAME looks lit for typing, AUTHOR as idle as COMMENT); a
 // click on AUTHOR right after typing a few letters moves the keys there (the name field's late
-// focus must not take them back), a click at NAME's end takes the rest of the name, TYPE's chooser
-// gives "Sub Bass" from its Bass menu, and SAVE writes the
-// preset into the user's bank under the typed name with the typed author and type. Typed into the
-// browser's search bar, its name then lists it alone: the current preset's lit row on top, nothing
-// under it, where the unfiltered list first shows a factory preset.
+// focus must not take them back) and the typing look with them (NAME as idle as COMMENT again), a
+// click at NAME's end takes the rest of the name, TYPE's chooser gives "Sub Bass" from its Bass
+// menu, and SAVE writes the preset into the user's bank under the typed name with the typed author
+// and type. Typed right after the PRESETS tab shows the browser (no click on its search bar), its
+// name then lists it alone: the current preset's lit row on top, nothing under it, where the
+// unfiltered list first shows a factory preset.
 TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
 {
     const std::pair<int, int> firstRow{700, 204};
     const std::pair<int, int> secondRow{700, 228};
     const std::pair<int, int> emptyList{700, 500};
-    const std::string form = " --click 985,28 --wait 0.5 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
+    // The top right inside corners of the form's NAME, AUTHOR and COMMENT fields (no text there).
+    const std::pair<int, int> nameField{852, 344};
+    const std::pair<int, int> authorField{852, 378};
+    const std::pair<int, int> commentField{852, 480};
+    const std::string form = " --click 985,28 --wait-window 3 --click 1040,68 --type Zorb --click 700,387 --type Meeple"
                              " --click 850,353 --type lax --click 846,455 --wait 0.5 --click 588,477 --wait 0.5 --click 903,531 --wait 0.5 --shot "
                              + Shot("save-form-filled.png") + " --click 818,531 --wait 0.5";
-    const std::string search = " --click 603,27 --click 183,108 --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
+    const std::string search = " --click 603,27 --type Zorblax --wait 1.5 --shot " + Shot("save-found.png");
     // The saved preset goes to the run's own preset folder (a copy of the bundle's shipped banks,
     // without its database), never into the bundle.
     namespace fs = std::filesystem;
@@ -236,7 +242,8 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     for (const char* folder : {"Zeph V", "Local"})
         if (fs::exists(shipped / folder))
             fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
-    const HostRun run = Editor(Probe(firstRow) + Probe(secondRow) + Probe(emptyList) + form + search);
+    const HostRun run = Editor(Probe(firstRow) + Probe(secondRow) + Probe(emptyList) + Probe(nameField) +
+                               Probe(authorField) + Probe(commentField) + form + search);
     ASSERT_EQ(run.status, 0) << run.output;
     fs::path saved;
     for (const auto& entry : fs::recursive_directory_iterator(presets))
@@ -247,10 +254,17 @@ TEST_F(EditorInput, APresetSavedThroughTheFormIsFoundByItsName)
     const std::string text = ZephTest::ReadFile(saved);
     EXPECT_NE(text.find("Meeple"), std::string::npos) << "the author typed after the click on AUTHOR";
     EXPECT_NE(text.find("Sub Bass"), std::string::npos) << "the chosen type";
-    // click10 the browser unfiltered, wait6 after the name typed into its search bar.
-    EXPECT_NE(PixelAt(run, "click10", firstRow), kLit) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait6", firstRow), kLit) << "screenshot: save-found.png";
-    EXPECT_EQ(PixelAt(run, "wait6", secondRow), PixelAt(run, "wait6", emptyList)) << "the saved preset alone";
+    // type1 the first letters in NAME, type2 the author after the click on AUTHOR.
+    const std::string idleField = PixelAt(run, "type1", commentField);
+    EXPECT_NE(PixelAt(run, "type1", nameField), idleField) << "NAME looks as if it takes the keys: " << run.output;
+    EXPECT_EQ(PixelAt(run, "type1", authorField), idleField) << run.output;
+    EXPECT_EQ(PixelAt(run, "type2", nameField), PixelAt(run, "type2", commentField))
+        << "NAME keeps no typing look once AUTHOR has the keys: " << run.output;
+    EXPECT_NE(PixelAt(run, "type2", authorField), PixelAt(run, "type2", commentField)) << run.output;
+    // click9 the browser unfiltered, wait5 after the name typed into its search bar.
+    EXPECT_NE(PixelAt(run, "click9", firstRow), kLit) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait5", firstRow), kLit) << "screenshot: save-found.png";
+    EXPECT_EQ(PixelAt(run, "wait5", secondRow), PixelAt(run, "wait5", emptyList)) << "the saved preset alone";
 }
 
 // A channel's 0xRRGGBB pixel, -1 when missing.

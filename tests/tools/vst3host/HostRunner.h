@@ -74,10 +74,14 @@ inline HostRun RunHost(const std::filesystem::path& folder, const std::string& a
     // The host's own leak check stays off: LeakSanitizer's thread-stopping tracer crashes at the
     // exit of some host runs (signal 11 inside the tracer, the process then aborts). The plug-in's
     // leaks are checked by the tests that load it into their own process.
-    const std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
+    std::string environment = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
 #else
-    const std::string environment;
+    std::string environment;
 #endif
+    // The editor draws in software in the host's runs (their probes and step timing were made for
+    // it) unless the test names the libraries that count as missing itself (an empty list: none,
+    // the editor draws through OpenGL where the display offers it).
+    environment += "ZEPH_UNAVAILABLE_LIBRARIES=\"${ZEPH_UNAVAILABLE_LIBRARIES-libGL.so.1}\" ";
     const std::string command = "cd " + Quote(folder.string()) + " && " + environment + launcher + hostPrefix + Quote(ZEPH_VST3_HOST)
                                 + " " + arguments + " 2>&1";
     HostRun run;

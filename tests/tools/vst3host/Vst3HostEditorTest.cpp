@@ -99,6 +99,17 @@ std::string FilterTab()
     return " --click " + std::to_string(kFilterTabX) + "," + std::to_string(kTabY);
 }
 
+// Each page shown by its tab and measured at rest, the preset browser last, once its search bar's
+// caret has stopped blinking (it rests after ten seconds).
+std::string EveryPageIdles()
+{
+    constexpr int kPresetsTabX = 604;
+    std::string steps;
+    for (const Page& page : kPages)
+        steps += " --click " + std::to_string(page.tabX) + "," + std::to_string(kTabY) + " --wait 0.5 --idle-step 1";
+    return steps + " --click " + std::to_string(kPresetsTabX) + "," + std::to_string(kTabY) + " --wait 10.5 --idle-step 1";
+}
+
 std::filesystem::path ArtifactFolder()
 {
     const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
@@ -220,30 +231,147 @@ INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
 // Host automation of the cutoff reaches the knob (its ring lights up to the end); a real mouse
 // drag down the knob reaches the host as one gesture (begin, performs, end), lowers the cutoff
 // the host holds, and the held note the host renders afterwards is darker.
-// The module opens libGL, libjpeg and zlib only with their first calls. Where it cannot (here the
-// variable makes them count as not installed), each of their calls answers as a failed one, and the
-// editor still opens, draws and takes clicks for a while, as it does with them.
-TEST_F(HostedEditor, WithoutLibGLLibJpegOrZlibTheEditorOpensDrawsAndTakesClicks)
+// Where the display offers GLX the editor draws through an OpenGL context: libGL comes into the
+// process with the editor and the context adds a window of its own under the editor's. The module
+// opens libGL, libjpeg and zlib only with their first calls; where it cannot (here the variable
+// makes them count as not installed) each of their calls answers as a failed one, and the editor
+// draws in software. Both ways it shows the same pixels at the probes, takes clicks the same, and
+// an idle editor draws nothing at all for seconds on end on any page (the server reports no
+// damage to its window) at a small cost in CPU.
+TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWithoutDrawing)
 {
-    struct Unavailable
-    {
-        Unavailable() { setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libGL.so.1 libjpeg.so.62 libz.so.1", 1); }
-        ~Unavailable() { unsetenv("ZEPH_UNAVAILABLE_LIBRARIES"); }
-    } missing;
     const Page& first = kPages[0];
     const Page& filter = kPages[1];
     const auto firstTab = At(first.tabX - kTabCorner, 20, 1.0);
     const auto filterTab = At(filter.tabX - kTabCorner, 20, 1.0);
     const auto filterSection = At(filter.sections[0].x, filter.sections[0].y, 1.0);
-    const std::filesystem::path shot = ArtifactFolder() / "editor-without-gl.png";
-    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + Probe(firstTab) + Probe(filterTab)
-                               + Probe(filterSection) + FilterTab() + " --idle 1");
+    const auto knobFace = At(static_cast<int>(kKnobX), static_cast<int>(kKnobY), 1.0);
+    const auto lowOnRing = RingPoint(0.05, 1.0);
+    const std::vector<std::pair<int, int>> probes{firstTab, filterTab, filterSection, knobFace, lowOnRing, {660, 430}};
+    std::string probeOptions;
+    for (const auto& point : probes)
+        probeOptions += Probe(point);
+    struct Way
+    {
+        const char* name;
+        const char* unavailable; // libraries that count as not installed
+    };
+    const Way ways[] = {{"opengl", ""}, {"software", "libGL.so.1 libjpeg.so.62 libz.so.1"}};
+    std::vector<HostRun> runs;
+    for (const Way& way : ways) {
+        setenv("ZEPH_UNAVAILABLE_LIBRARIES", way.unavailable, 1);
+        const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + way.name + ".png");
+        // (An OpenGL frame comes a moment after the click's first one: the probes read the
+        // window half a second later, both ways.)
+        runs.push_back(Editor("--screenshot " + Quote(shot.string()) + probeOptions + FilterTab() + " --wait 0.5" + EveryPageIdles()
+                              + FilterTab() + " --wait 0.5 --idle 3"));
+        unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
+        const HostRun& run = runs.back();
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run.All("size").size(), 1u) << run.output;
+        ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
+        EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
+        EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
+        EXPECT_EQ(PixelAt(run, "wait1", filterTab), kLitTab) << run.output;
+        EXPECT_EQ(PixelAt(run, "wait1", filterSection), filter.sections[0].accent) << run.output;
+        // The idle editor: no drawing reaches its window; its CPU over the host window's own.
+        ASSERT_EQ(run.All("idle-paints").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("idle-paints")[0][1], "0") << "drawings while idle: " << run.output;
+        RecordProperty(std::string(way.name) + "_idle_cpu_percent", run.All("idle")[0][2]);
+        RecordProperty(std::string(way.name) + "_reference_cpu_percent", run.All("idle-reference")[0][2]);
+        // Every page at rest draws nothing either; its CPU is recorded, not asserted (a CPU share
+        // over a wall-clock wait depends on the machine's load).
+        const std::vector<Record> pages = run.All("idle-step");
+        ASSERT_EQ(pages.size(), kPages.size() + 1) << run.output;
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            const std::string name = page < kPages.size() ? kPages[page].name : "presets";
+            ASSERT_EQ(pages[page].size(), 5u) << run.output;
+            EXPECT_EQ(pages[page][4], "0") << "drawings on the idle " << name << " page";
+            RecordProperty(std::string(way.name) + "_" + name + "_idle_cpu_percent", pages[page][3]);
+        }
+    }
+    const HostRun& gl = runs[0];
+    const HostRun& software = runs[1];
+    EXPECT_EQ(gl.All("drawing")[0][1], "1") << "libGL loaded with the editor";
+    EXPECT_EQ(software.All("drawing")[0][1], "0") << "libGL counts as not installed";
+    EXPECT_EQ(std::atoi(gl.All("drawing")[0][2].c_str()), std::atoi(software.All("drawing")[0][2].c_str()) + 1)
+        << "the context's window under the editor's: " << gl.output;
+    for (const char* stage : {"open", "wait1"})
+        for (const auto& point : probes)
+            EXPECT_EQ(PixelAt(gl, stage, point), PixelAt(software, stage, point))
+                << stage << " at " << point.first << "," << point.second;
+}
+
+// A bundle whose GUI XML cannot be read still opens an editor: the one error screen, dark, at its
+// fixed size, a box with a white outline saying that loading the GUI failed, and why (the
+// parser's words), under a dark veil; nothing else is drawn.
+TEST_F(HostedEditor, AnUnreadableGuiXmlOpensTheErrorScreenSayingWhy)
+{
+    namespace fs = std::filesystem;
+    // The built bundle's files, linked, but for a GUI XML cut off in its first element. (The
+    // bundle's name names its module: the same name, in a folder of its own. The modules are hard
+    // links or copies: a module finds its resources beside its own file.)
+    const fs::path bundle = work.Path() / "broken" / "zeph_vst3.vst3";
+    const fs::path built = fs::path(ZEPH_VST3_BUNDLE);
+    fs::create_directories(bundle / "Contents" / "resources");
+    fs::create_directories(bundle / "Contents" / "x86_64-linux");
+    for (const auto& entry : fs::directory_iterator(built / "Contents"))
+        if (entry.path().filename() != "resources" && entry.path().filename() != "x86_64-linux")
+            fs::create_directory_symlink(entry.path(), bundle / "Contents" / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(built / "Contents" / "x86_64-linux")) {
+        const fs::path module = bundle / "Contents" / "x86_64-linux" / entry.path().filename();
+        std::error_code linked;
+        fs::create_hard_link(entry.path(), module, linked);
+        if (linked)
+            fs::copy_file(entry.path(), module);
+    }
+    for (const auto& entry : fs::directory_iterator(built / "Contents" / "resources"))
+        if (entry.path().filename() != "zeph_vst3_gui.xml")
+            fs::create_symlink(entry.path(), bundle / "Contents" / "resources" / entry.path().filename());
+    ZephTest::WriteFile((bundle / "Contents" / "resources" / "zeph_vst3_gui.xml").string(), "<gui><window w=\"13");
+    // The error screen of an 800 x 600 editor: its box (200, 150, 400, 300), the title in its top
+    // eighth, the message under it from x = 250.
+    const std::pair<int, int> outlineLeft{200, 300};
+    const std::pair<int, int> outlineTop{400, 150};
+    const std::pair<int, int> boxInside{420, 430};
+    const std::pair<int, int> dimmed{60, 60};
+    std::string probes = Probe(outlineLeft) + Probe(outlineTop) + Probe(boxInside) + Probe(dimmed);
+    std::vector<std::pair<int, int>> title;
+    std::vector<std::pair<int, int>> message;
+    for (int x = 300; x < 500; x += 3)
+        title.push_back({x, 187});
+    for (int x = 250; x < 400; x += 3)
+        message.push_back({x, 231});
+    for (const auto& point : title)
+        probes += Probe(point);
+    for (const auto& point : message)
+        probes += Probe(point);
+    const fs::path shot = ArtifactFolder() / "editor-error-screen.png";
+    const HostRun run = RunHost(work.Path(), "editor " + Quote(bundle.string()) + " --screenshot " + Quote(shot.string()) + probes,
+                                kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.All("size").size(), 1u) << run.output;
-    EXPECT_EQ(PixelAt(run, "open", firstTab), kLitTab) << "screenshot: " << shot;
-    EXPECT_NE(PixelAt(run, "open", filterTab), kLitTab) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "click1", filterTab), kLitTab) << run.output;
-    EXPECT_EQ(PixelAt(run, "click1", filterSection), filter.sections[0].accent) << run.output;
+    EXPECT_EQ(run.All("size")[0][1], "800") << run.output;
+    EXPECT_EQ(run.All("size")[0][2], "600") << run.output;
+    EXPECT_EQ(PixelAt(run, "open", outlineLeft), "FFFFFF") << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "open", outlineTop), "FFFFFF") << "screenshot: " << shot;
+    EXPECT_EQ(PixelAt(run, "open", boxInside), "000000") << "screenshot: " << shot;
+    // Around the box the half-black veil: dark.
+    const std::string veil = PixelAt(run, "open", dimmed);
+    ASSERT_EQ(veil.size(), 6u) << run.output;
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_LT(std::strtol(veil.substr(2 * static_cast<std::size_t>(channel), 2).c_str(), nullptr, 16), 0x30) << veil;
+    const auto bright = [&run](const std::vector<std::pair<int, int>>& points) {
+        int count = 0;
+        for (const auto& point : points) {
+            const std::string pixel = PixelAt(run, "open", point);
+            count += pixel.size() == 6 && std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16) > 0x80 ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_GE(bright(title), 10) << "the title's letters: screenshot " << shot;
+    EXPECT_GE(bright(message), 10) << "the message's letters: screenshot " << shot;
 }
 
 TEST_F(HostedEditor, AutomationMovesTheKnobAndADragMovesTheHostAndTheSound)
@@ -355,20 +483,30 @@ TEST_F(HostedEditor, TheDefaultChordPlaysTheSameWithAndWithoutTheEditorOpen)
 }
 
 // Hosts close and reopen editors often: twenty rounds each show a frame again, nothing blocks
-// (the run ends), and the process keeps its memory.
+// (the run ends), and the process keeps its memory, drawn through OpenGL (a context made and
+// freed each round) and in software. The host measures after one round (what a second opening
+// sets up once for the process) and counts the pages the allocator keeps free as given back.
 TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithoutGrowing)
 {
-    const HostRun run = Editor("--reopen 20");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
-    ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
-    const Record rss = run.All("rss_kb")[0];
+    for (const char* unavailable : {"", "libGL.so.1"}) {
+        const std::string way = *unavailable == 0 ? "opengl" : "software";
+        SCOPED_TRACE(way);
+        const ZephTest::ScopedEnv libraries("ZEPH_UNAVAILABLE_LIBRARIES", unavailable);
+        const HostRun run = Editor("--reopen 20");
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("drawing")[0][1], *unavailable == 0 ? "1" : "0") << "libGL loaded";
+        EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
+        ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
+        const Record rss = run.All("rss_kb")[0];
 #if !defined(__SANITIZE_ADDRESS__)
-    const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
-    // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
-    EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
+        const long growth = std::atol(rss[2].c_str()) - std::atol(rss[1].c_str());
+        RecordProperty(way + "_growth_kb", std::to_string(growth));
+        // (AddressSanitizer holds freed memory back in its quarantine: the process grows by design.)
+        EXPECT_LT(growth, 16 * 1024) << "resident memory grew by " << growth << " kB over 20 rounds";
 #endif
-    EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
+        EXPECT_EQ(run.All("closed").size(), 1u) << run.output;
+    }
 }
 
 // Some hosts release the plug-in with its editor still open. After twenty closings and

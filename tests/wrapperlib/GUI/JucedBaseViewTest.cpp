@@ -7,6 +7,7 @@
 #include "support/vst3/BundleController.h"
 #include "basictools/resources/Resources.h"
 #include "support/vst3/HostObjects.h"
+#include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/VST3/HostDetection.h"
@@ -18,6 +19,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,44 @@ TEST_F(EditorView, AChangedGuiSizeResizesTheOpenEditorThroughTheHost)
     frame.sizes.clear();
     controller->SetParamValue(kChangeFromController, size, ParamValue(1.0f));
     EXPECT_TRUE(frame.sizes.empty()) << "the same size asks nothing";
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    view->release();
+}
+
+// The screen's KEYS button grows the editor by the playing strip (152 pixels at 100 %): the host
+// is asked for the taller window, the view's size follows, and switched off it shrinks back the
+// same way.
+TEST_F(EditorView, AButtonThatGrowsTheScreenResizesTheOpenEditorThroughTheHost)
+{
+    IPlugView* view = Create("editor");
+    ASSERT_NE(view, nullptr);
+    ZephTest::Vst3::RunLoop loop;
+    RecordingFrame frame(&loop);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    juce::Component* base = static_cast<JucedBaseView*>(view)->GetBaseComponent();
+    ASSERT_NE(base, nullptr);
+    Kestova::JuceKestovaLib::WindowResizerButton* keys = nullptr;
+    const std::function<void(juce::Component&)> find = [&](juce::Component& component) {
+        if (auto* button = dynamic_cast<Kestova::JuceKestovaLib::WindowResizerButton*>(&component);
+            button != nullptr && component.getName() == "Keys Button")
+            keys = button;
+        for (juce::Component* child : component.getChildren())
+            find(*child);
+    };
+    JuceMessageThread::CallOnMessageThread([&] { find(*base); });
+    ASSERT_NE(keys, nullptr) << "no KEYS button on the screen";
+    for (const bool on : {true, false}) {
+        frame.sizes.clear();
+        JuceMessageThread::CallOnMessageThread([&] { keys->SetToggleState(on); });
+        loop.Pump(0);
+        const int height = on ? kEditorHeight + 152 : kEditorHeight;
+        ASSERT_FALSE(frame.sizes.empty()) << on << ": the view asks the host to resize its window";
+        EXPECT_EQ(frame.sizes.back().getWidth(), kEditorWidth) << on;
+        EXPECT_EQ(frame.sizes.back().getHeight(), height) << on;
+        ViewRect now;
+        ASSERT_EQ(view->getSize(&now), kResultOk);
+        EXPECT_EQ(now.getHeight(), height) << on;
+    }
     ASSERT_EQ(view->setFrame(nullptr), kResultOk);
     view->release();
 }

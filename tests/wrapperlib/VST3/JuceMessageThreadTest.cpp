@@ -10,6 +10,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -89,6 +91,27 @@ TEST(JuceMessageThread, CallsFromOtherThreadsRunOnTheMessageThread)
     std::thread caller([&] { EXPECT_TRUE(JuceMessageThread::CallOnMessageThread([&] { where = std::this_thread::get_id(); })); });
     caller.join();
     EXPECT_EQ(where, shared);
+}
+
+TEST(JuceMessageThread, WhatACallThrowsReachesTheCallerAndTheLoopGoesOn)
+{
+    JuceMessageThread::User user;
+    const std::thread::id shared = ThreadThatRunsAPostedMessage();
+    ASSERT_NE(shared, std::thread::id{});
+    // Waited for with a limit: a call lost in the message loop would otherwise hold the test.
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    auto answer = outcome->get_future();
+    std::thread([outcome] {
+        try {
+            JuceMessageThread::CallOnMessageThread([] { throw std::runtime_error("component not found"); });
+            outcome->set_value("returned");
+        } catch (const std::runtime_error& error) {
+            outcome->set_value(error.what());
+        }
+    }).detach();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the caller waits for ever";
+    EXPECT_EQ(answer.get(), "component not found");
+    EXPECT_EQ(ThreadThatRunsAPostedMessage(), shared) << "the message loop still runs";
 }
 
 TEST(JuceMessageThread, UsersAndHostLoopsAreCounted)

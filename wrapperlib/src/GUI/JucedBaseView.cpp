@@ -2,6 +2,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -39,14 +40,17 @@ void OnJuceThread(const std::function<void()>& call)
 
 } // namespace
 
-// The component the host window holds: black where the root does not reach, and the failure
-// text when the GUI could not be built.
-class JucedBaseView::BaseComponent : public juce::Component, private juce::AsyncUpdater
+// The component the host window holds, the root view's base view: black where the root does not
+// reach, the context's target when the editor draws through OpenGL, and the editor's one error
+// screen over the root when the GUI could not be built.
+class JucedBaseView::BaseComponent : public JuceKestovaLib::DeclarativeUI::BaseView, private juce::AsyncUpdater
 {
 public:
-    BaseComponent(JucedBaseView& view, bool guiBuilt) : juce::Component(kComponentName), mView(view), mGuiBuilt(guiBuilt)
+    BaseComponent(JucedBaseView& view, bool guiBuilt) : BaseView(kComponentName, guiBuilt), mView(view)
     {
         setOpaque(true);
+        // The controller keeps the root and its tree for the next time the host shows the editor.
+        SetTreeOutlivesView(true);
     }
     ~BaseComponent() override { cancelPendingUpdate(); }
 
@@ -68,15 +72,6 @@ public:
     void TellHostLater() { triggerAsyncUpdate(); }
 
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-    void paintOverChildren(juce::Graphics& g) override
-    {
-        if (mGuiBuilt)
-            return;
-        g.setColour(juce::Colour(0xFFE04040u));
-        g.setFont(16.0f);
-        g.drawFittedText("The editor could not be built: see the log.", getLocalBounds().reduced(10),
-                         juce::Justification::centred, 3);
-    }
 
 private:
     void handleAsyncUpdate() override { mView.ResizeToContent(true); }
@@ -87,7 +82,6 @@ private:
     }
 
     JucedBaseView& mView;
-    bool mGuiBuilt;
 };
 
 // The host loop's timer; freed by its last release, since a host may keep a reference past the
@@ -145,8 +139,11 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, const ViewRect* re
     OnJuceThread([this, guiBuilt] {
         mBase = std::make_unique<BaseComponent>(*this, guiBuilt);
         if (mRoot != nullptr) {
-            mRoot->SetBaseView(this);
-            mBase->addAndMakeVisible(*mRoot);
+            mRoot->SetHostView(this);
+            // The tree's screen answers for its build: a failed one shows the error screen.
+            if (auto* build = dynamic_cast<JuceKestovaLib::DeclarativeUI::IEditorBuild*>(mRoot->GetContent()))
+                mBase->SetUIBuilder(build);
+            mRoot->SetBaseView(mBase.get());
             mRoot->setTopLeftPosition(0, 0);
         }
         const ViewRect size = EditorRect();
@@ -161,13 +158,7 @@ JucedBaseView::~JucedBaseView()
         if (mKeyboard != nullptr && !mDetached)
             mKeyboard->ReleaseAllKeys();
         mKeyboard.reset();
-        if (mRoot != nullptr) {
-            if (mRoot->getParentComponent() == mBase.get())
-                mBase->removeChildComponent(mRoot);
-            mRoot->setTransform({});
-            if (mRoot->GetBaseView() == this)
-                mRoot->SetBaseView(nullptr);
-        }
+        ReleaseRoot();
         if (mBase != nullptr && mBase->isOnDesktop())
             mBase->removeFromDesktop();
         mBase.reset();
@@ -178,13 +169,7 @@ JucedBaseView::~JucedBaseView()
 void JucedBaseView::DetachRoot()
 {
     OnJuceThread([this] {
-        if (mRoot == nullptr)
-            return;
-        if (mBase != nullptr && mRoot->getParentComponent() == mBase.get())
-            mBase->removeChildComponent(mRoot);
-        mRoot->setTransform({});
-        if (mRoot->GetBaseView() == this)
-            mRoot->SetBaseView(nullptr);
+        ReleaseRoot();
         mRoot = nullptr;
     });
 }
@@ -195,14 +180,8 @@ void JucedBaseView::DetachFromController()
     // nothing of the plug-in's may be left in the host's run loop or on JUCE's desktop once JUCE
     // goes with the last instance. The host's loop stays counted until the host unsets the frame.
     OnJuceThread([this] {
-        if (mRoot != nullptr) {
-            if (mBase != nullptr && mRoot->getParentComponent() == mBase.get())
-                mBase->removeChildComponent(mRoot);
-            mRoot->setTransform({});
-            if (mRoot->GetBaseView() == this)
-                mRoot->SetBaseView(nullptr);
-            mRoot = nullptr;
-        }
+        ReleaseRoot();
+        mRoot = nullptr;
         mKeyboard.reset();
         if (mBase != nullptr && mBase->isOnDesktop())
             mBase->removeFromDesktop();
@@ -219,6 +198,23 @@ void JucedBaseView::DetachFromController()
         controller = nullptr;
         ending->release();
     }
+}
+
+void JucedBaseView::ReleaseRoot()
+{
+    if (mRoot == nullptr)
+        return;
+    // The context drawing into our window goes with it; the root paints in software until the
+    // next host view attaches one.
+    if (mBase != nullptr && mRoot->GetBaseView() == mBase.get()) {
+        mRoot->DetachOpenGL();
+        mRoot->SetBaseView(nullptr);
+    }
+    if (mBase != nullptr && mRoot->getParentComponent() == mBase.get())
+        mBase->removeChildComponent(mRoot);
+    mRoot->setTransform({});
+    if (mRoot->GetHostView() == this)
+        mRoot->SetHostView(nullptr);
 }
 
 juce::Component* JucedBaseView::GetBaseComponent() const
@@ -260,8 +256,12 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
         mBase->addToDesktop(0, parent);
         EditorView::attached(parent, type);
         mBase->setVisible(true);
-        if (mRoot != nullptr)
+        if (mRoot != nullptr) {
             mRoot->setVisible(true);
+            // In the host's window: the editor draws through OpenGL where the display offers it.
+            if (mRoot->GetBaseView() == mBase.get())
+                mRoot->AttachToRootView();
+        }
         rect = EditorRect();
     });
     CLog::LogMessage("gui", LOG_NOTICE, "Out : JucedBaseView::attached");
@@ -273,6 +273,8 @@ tresult PLUGIN_API JucedBaseView::removed()
     OnJuceThread([this] {
         // The host window that holds ours may go right after this call: our window leaves it now
         // (X destroys the child windows of a destroyed window).
+        if (mRoot != nullptr && mBase != nullptr && mRoot->GetBaseView() == mBase.get())
+            mRoot->DetachOpenGL();
         if (mBase != nullptr) {
             mBase->setVisible(false);
             if (mBase->isOnDesktop())

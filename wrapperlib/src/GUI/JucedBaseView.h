@@ -117,6 +117,8 @@ private:
     class BaseComponent;
     class IdleTimer;
 
+    // Takes the root out of this view (its context, its base view, its place). Message thread.
+    void ReleaseRoot();
     void AttachRunLoop(Steinberg::IPlugFrame* frame);
     void DetachRunLoop();
     void DetachIdleTimer();

@@ -4,9 +4,8 @@
 
 namespace Kestova::WrapperLib {
 
-JucedViewComp::JucedViewComp() : juce::Component(kComponentName)
+JucedViewComp::JucedViewComp() : ViewComp(kComponentName)
 {
-    setOpaque(true);
     RegisterSignal<void(const std::string&)>("CurrentGuiVariation", &mGuiVariation);
     RegisterSignal<void()>("CurrentGuiBuildInvalid", &mGuiBuildInvalid);
     RegisterSignal<void(int)>("CurrentSlotEdited", &mSlotEdited);
@@ -20,12 +19,25 @@ void JucedViewComp::SetGuiVariation(const std::string& name)
 
 JucedViewComp::~JucedViewComp()
 {
+    // The context goes before the tree it draws.
+    DetachOpenGL();
     mContent.reset();
 }
 
-void JucedViewComp::SetBaseView(JucedBaseView* view)
+void JucedViewComp::SetHostView(JucedBaseView* view)
 {
-    mBaseView = view;
+    mHostView = view;
+}
+
+bool JucedViewComp::NeedsOpenGLRendering() const
+{
+    const auto* smart = dynamic_cast<const JuceKestovaLib::DeclarativeUI::SmartComponent*>(mContent.get());
+    return smart != nullptr && smart->isVisible() && smart->NeedsOpenGLRendering();
+}
+
+void JucedViewComp::UpdateBaseViewBounds()
+{
+    ResizeParentView();
 }
 
 void JucedViewComp::SetContent(std::unique_ptr<juce::Component> content)
@@ -42,20 +54,15 @@ void JucedViewComp::SetContent(std::unique_ptr<juce::Component> content)
 
 int JucedViewComp::ResizeParentView()
 {
-    if (mBaseView == nullptr)
+    if (mHostView == nullptr)
         return 0;
-    return mBaseView->ResizeToContent(false);
+    return mHostView->ResizeToContent(false);
 }
 
 void JucedViewComp::paint(juce::Graphics& g)
 {
     // Seen only without a built tree (the tree covers the whole root).
     g.fillAll(juce::Colour(0xFF15181Cu));
-}
-
-void JucedViewComp::resized()
-{
-    ResizeParentView();
 }
 
 void JucedViewComp::childBoundsChanged(juce::Component* child)

@@ -9,8 +9,13 @@
 // view failed to build), "CurrentSlotEdited" (int: the part slot being edited) and "GuiLoaded"
 // (after every build of the tree).
 //
-// Message thread only.
+// It is the library's root view: each host view is its base view while it shows it, and once the
+// host window holds it the root draws the editor through an OpenGL context where the display
+// offers OpenGL 2 or later (in software otherwise). The built tree shares its render state.
+//
+// Message thread only, except the OpenGL renderer callbacks (the context's render thread).
 
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +29,7 @@ namespace Kestova::WrapperLib {
 
 class JucedBaseView;
 
-class JucedViewComp : public juce::Component, public JuceKestovaLib::DeclarativeUI::Signals
+class JucedViewComp : public JuceKestovaLib::DeclarativeUI::ViewComp
 {
 public:
     static constexpr const char* kComponentName = "JUCED_VIEW_COMP";
@@ -34,13 +39,18 @@ public:
     JucedViewComp(const JucedViewComp&) = delete;
     JucedViewComp& operator=(const JucedViewComp&) = delete;
 
-    // Places the root in a host view or takes it out (null).
-    void SetBaseView(JucedBaseView* view);
-    JucedBaseView* GetBaseView() const { return mBaseView; }
+    // Places the root in a host view or takes it out (null). The host view's base component is
+    // the root's base view from then on.
+    void SetHostView(JucedBaseView* view);
+    JucedBaseView* GetHostView() const { return mHostView; }
 
     // The built tree: the root's only child, at (0, 0); the root takes its size and follows it.
     void SetContent(std::unique_ptr<juce::Component> content);
     juce::Component* GetContent() const { return mContent.get(); }
+    // The tree needs frames of its own only when one of its components draws with OpenGL.
+    bool NeedsOpenGLRendering() const override;
+    // The host view sizes the base component (the root's size times the content scale).
+    void UpdateBaseViewBounds() override;
 
     // Tells the host view that the editor's size changed; answers the host view's new height
     // (0 outside a host view).
@@ -60,11 +70,10 @@ public:
     bool HandleKey(const juce::KeyPress& key) { return mKeyHandler && mKeyHandler(key); }
 
     void paint(juce::Graphics& g) override;
-    void resized() override;
     void childBoundsChanged(juce::Component* child) override;
 
 private:
-    JucedBaseView* mBaseView = nullptr;
+    JucedBaseView* mHostView = nullptr;
     std::unique_ptr<juce::Component> mContent;
     bool mFollowingContent = false;
     KeyHandler mKeyHandler;

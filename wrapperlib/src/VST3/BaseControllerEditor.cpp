@@ -44,7 +44,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
                 IsStandaloneHost(), GetSlotInstrumentKind(0) != 0,
                 [this](int note, bool on) { PlayKeyboardNote(note, on); }));
             mPlugView = created;
-            mViewComp->SetBaseView(created);
+            mViewComp->SetHostView(created);
             FitEditorToScreen();
             // The new view shows the current values. A refresh is part of making the view, as
             // for a part's view: what listens for changes (the actions) takes it as no edit.
@@ -161,7 +161,7 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
         return;
     mPlugView = nullptr;
     if (mViewComp != nullptr)
-        mViewComp->SetBaseView(nullptr);
+        mViewComp->SetHostView(nullptr);
     CLog::LogMessage("exit", LOG_DEBUG, "Out : editorDestroyed");
 }
 

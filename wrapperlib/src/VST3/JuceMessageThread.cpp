@@ -282,12 +282,26 @@ bool JuceMessageThread::CallOnMessageThread(const std::function<void()>& call)
         call();
         return true;
     }
+    // An exception must not leave the message loop (it would swallow it, and this thread would
+    // wait for ever): it is carried back and rethrown here, as a call on that thread would.
+    struct Posted
+    {
+        const std::function<void()>& call;
+        std::exception_ptr failure;
+    } posted{call, nullptr};
     manager->callFunctionOnMessageThread(
         [](void* data) -> void* {
-            (*static_cast<const std::function<void()>*>(data))();
+            auto& job = *static_cast<Posted*>(data);
+            try {
+                job.call();
+            } catch (...) {
+                job.failure = std::current_exception();
+            }
             return nullptr;
         },
-        const_cast<std::function<void()>*>(&call));
+        &posted);
+    if (posted.failure)
+        std::rethrow_exception(posted.failure);
     return true;
 }
 

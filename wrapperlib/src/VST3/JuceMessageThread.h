@@ -36,7 +36,8 @@ public:
     static void DetachHostRunLoop(Steinberg::Linux::IRunLoop* loop);
 
     // Runs `call` on JUCE's message thread: at once when the caller is that thread, otherwise
-    // posted and waited for. Answers false (without running it) when JUCE is not started.
+    // posted and waited for. Answers false (without running it) when JUCE is not started. What
+    // `call` throws reaches the caller.
     static bool CallOnMessageThread(const std::function<void()>& call);
 
     // Whether the caller is the module's own shared thread (not a thread of the host): calls to

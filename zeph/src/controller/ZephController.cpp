@@ -59,6 +59,8 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     }
     auto screen = std::make_unique<ZephEditorScreen>();
     screen->SetSignalSource(root);
+    // The tree shares the root view's render state (its scales and its OpenGL context).
+    screen->SetRootViewState(&root->GetState());
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
                   GetPresetManager(), GetGuiPath(), slot, this);
     ZephEditorScreen* shown = screen.get();

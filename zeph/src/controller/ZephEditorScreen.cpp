@@ -113,20 +113,4 @@ void ZephEditorScreen::onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::Sm
                          "Could not save the current component's position since no current component is set");
 }
 
-void ZephEditorScreen::paint(juce::Graphics& g)
-{
-    if (mError.empty()) {
-        SmartComponent::paint(g);
-        return;
-    }
-    g.fillAll(juce::Colour(0xFF101215u));
-    g.setColour(juce::Colour(0xFFE6E9ECu));
-    g.setFont(juce::Font(18.0f, juce::Font::bold));
-    g.drawText("Zeph V", 20, 16, getWidth() - 40, 28, juce::Justification::centredLeft);
-    g.setFont(14.0f);
-    g.setColour(juce::Colour(0xFFFF9F43u));
-    g.drawFittedText(juce::String::fromUTF8(("The editor could not be built:\n" + mError).c_str()), 20, 56,
-                     getWidth() - 40, getHeight() - 76, juce::Justification::topLeft, 12);
-}
-
 } // namespace Kestova::Zeph

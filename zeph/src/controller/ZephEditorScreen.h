@@ -2,8 +2,9 @@
 
 // The root of the product's editor tree: the builder makes the screen from the GUI XML into it and
 // lives exactly as long as it (the builder goes first, while the widgets it made still exist; the
-// widgets then let go of their parameters). When the build fails the screen shows why, at a fixed
-// size, and binds nothing.
+// widgets then let go of their parameters). When the build fails the screen keeps why, at a fixed
+// size, and binds nothing: the editor's base view answers it as the builder and paints its error
+// screen with that text over it.
 //
 // The values of the widgets under the mouse are the GUI XML's business: its message manager shows
 // them. A GUI XML that declares the developer toolbar ("debugtoolbar") gets it over the top of
@@ -13,6 +14,7 @@
 // Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/RootView.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/dialogs/DebugToolbar.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
@@ -23,11 +25,12 @@
 namespace Kestova::Zeph {
 
 class ZephEditorScreen : public JuceKestovaLib::DeclarativeUI::SmartComponent,
-                         public JuceKestovaLib::DeclarativeUI::ISmartComponentListener
+                         public JuceKestovaLib::DeclarativeUI::ISmartComponentListener,
+                         public JuceKestovaLib::DeclarativeUI::IEditorBuild
 {
 public:
-    static constexpr int kErrorWidth = 640;
-    static constexpr int kErrorHeight = 360;
+    static constexpr int kErrorWidth = 800;
+    static constexpr int kErrorHeight = 600;
 
     ZephEditorScreen();
     ~ZephEditorScreen() override;
@@ -47,7 +50,9 @@ public:
     bool CreateSignal(const std::string& name) override;
     const std::string& GetError() const { return mError; }
 
-    void paint(juce::Graphics& g) override;
+    // What the base view asks of the build.
+    bool HasBuildError() const override { return !mError.empty(); }
+    std::string GetBuildErrorText() const override { return mError; }
     // The developer toolbar's buttons.
     void onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::SmartComponent* component,
                                  const juce::MouseEvent& event) override;
