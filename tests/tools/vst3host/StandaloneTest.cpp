@@ -277,7 +277,8 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ASSERT_TRUE(XWindow::Move(window, 660, 500, pump));
     Sleep(1500);
     std::string error;
-    const auto tap = [&](const std::string& keys, int holdMs = 450) {
+    // Each note is held long enough for three of the measured stretches, also on a busy machine.
+    const auto tap = [&](const std::string& keys, int holdMs = 750) {
         ASSERT_TRUE(XWindow::Key(keys, XWindow::KeyAction::kDown, pump, error)) << error;
         Sleep(holdMs);
         ASSERT_TRUE(XWindow::Key(keys, XWindow::KeyAction::kUp, pump, error)) << error;
@@ -288,7 +289,7 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     tap("50+38"); // Shift+A
     for (int press = 0; press < 4; ++press)
         tap("52", 60);
-    tap("38", 900);
+    tap("38", 1000);
     for (int press = 0; press < 6; ++press)
         tap("53", 60);
     tap("46");
@@ -297,7 +298,7 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
         tap("52", 60);
     for (int repeat = 0; repeat < 10; ++repeat)
         ASSERT_TRUE(XWindow::Key("38", XWindow::KeyAction::kDown, pump, error)) << error;
-    Sleep(450);
+    Sleep(800);
     ASSERT_TRUE(XWindow::Key("38", XWindow::KeyAction::kUp, pump, error)) << error;
     Sleep(1000);
     XWindow::Close();
