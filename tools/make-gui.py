@@ -41,7 +41,7 @@ from makegui.pages import (
     filter_panel, functions, header, history, lfo, message_line, modulation, oscillators, page_actions,
     preset_save_popup, spread, voices,
 )
-from makegui.keys import keys_strip
+from makegui.keys import keys_actions, keys_strip
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -117,7 +117,7 @@ def build(description):
 """
     tail = f"""  </components>
   <actions>
-""" + page_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
+""" + page_actions() + keys_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
 {section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>

@@ -88,6 +88,10 @@ public:
     bool IsGuiVisible() const { return mGuiVisible; }
 
 protected:
+    // A load whose start and end both came between two blocks (the first set of values, given
+    // before any block ran) has ended all the same: the reports start.
+    void EnableOutputs() { mOutputsEnabled = true; }
+
     // Appends one report while reports are on; a full list drops it.
     void AppendOutputParameter(std::uint32_t index, float value)
     {

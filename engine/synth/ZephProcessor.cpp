@@ -130,8 +130,10 @@ void ZephProcessor::EndPatchLoad(bool wasLoading)
 {
     // The reset of the load's start ("Panic") ran on the previous patch's values, and whatever
     // ran since drew from random sequences wherever this instance's history had left them.
-    if (wasLoading && GetParameter(SynthParam::kPresetLoading) < 0.5f)
+    if (wasLoading && GetParameter(SynthParam::kPresetLoading) < 0.5f) {
         Reset(true);
+        EnableOutputs();
+    }
 }
 
 void ZephProcessor::GetParameterDisplayText(std::uint32_t index, std::uint32_t bufferSize, char* text)

@@ -254,6 +254,29 @@ TEST(ProductDataFiles, TheDemoConcertIsWhatItsGeneratorWritesFromTheFactoryBank)
         << "run tools/make-demo-concert.py and commit resources/projects";
 }
 
+// The hardware controllers' description is written by tools/make-controllers.py from the
+// description: the committed file is what it writes today, and a description without a
+// parameter an action names writes nothing.
+TEST(ProductDataFiles, TheControllerDescriptionIsWhatItsGeneratorWritesFromTheDescription)
+{
+    const std::string script = "python3 '" + CommittedFile("../tools/make-controllers.py") + "' ";
+    EXPECT_EQ(std::system((script + "--check >/dev/null 2>&1").c_str()), 0)
+        << "run tools/make-controllers.py and commit resources/controllers";
+
+    ZephTest::ScratchFolder scratch;
+    std::string description = ZephTest::ReadFile(CommittedFile("zeph_vst3.xml"));
+    const std::string resonance = "name=\"Filter_Res\"";
+    const std::size_t at = description.find(resonance);
+    ASSERT_NE(at, std::string::npos);
+    description.replace(at, resonance.size(), "name=\"Filter_Resonance\"");
+    ZephTest::WriteFile(scratch.Path() / "renamed.xml", description);
+    const std::string out = scratch / "controllers.prefmidi.xml";
+    EXPECT_NE(std::system((script + "--description '" + (scratch / "renamed.xml") + "' --out '" + out + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(ProductDataFiles, TheEditorScreenIsWhatItsGeneratorWritesFromTheDescription)
 {
     EXPECT_EQ(RunScreenGenerator("--check --description '" + CommittedFile("zeph_vst3.xml") + "' --out '"
@@ -284,6 +307,9 @@ TEST(ProductDataFiles, TheBundleCarriesThemBesideItsModuleFolder)
         ASSERT_TRUE(std::filesystem::exists(bundled)) << bundled;
         EXPECT_EQ(ZephTest::ReadFile(bundled), ZephTest::ReadFile(CommittedFile(name))) << name;
     }
+    const char* controllers = "controllers/controllers.prefmidi.xml";
+    ASSERT_TRUE(std::filesystem::exists(contents / "resources" / controllers));
+    EXPECT_EQ(ZephTest::ReadFile(contents / "resources" / controllers), ZephTest::ReadFile(CommittedFile(controllers)));
 }
 
 } // namespace

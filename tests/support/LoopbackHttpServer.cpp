@@ -64,6 +64,12 @@ void LoopbackHttpServer::SetBehaviour(const std::string& path, Behaviour behavio
     mBehaviours[path] = behaviour;
 }
 
+int LoopbackHttpServer::HangUps() const
+{
+    const std::lock_guard<std::mutex> lock(mLock);
+    return mHangUps;
+}
+
 int LoopbackHttpServer::RequestCount(const std::string& path) const
 {
     const std::lock_guard<std::mutex> lock(mLock);
@@ -137,8 +143,16 @@ void LoopbackHttpServer::Serve(int socket)
         break;
     case Behaviour::Stall:
         SendAll(socket, "HTTP/1.0 200 OK\r\n" + length + "\r\n" + body.substr(0, body.size() / 2));
-        while (!mStopping.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!mStopping.load()) {
+            // The client may give up: its end of the connection closes.
+            pollfd waiting{socket, POLLIN, 0};
+            char byte = 0;
+            if (::poll(&waiting, 1, 10) > 0 && ::recv(socket, &byte, 1, MSG_DONTWAIT) == 0) {
+                const std::lock_guard<std::mutex> lock(mLock);
+                ++mHangUps;
+                break;
+            }
+        }
         break;
     case Behaviour::Truncate:
         SendAll(socket, "HTTP/1.0 200 OK\r\n" + length + "\r\n" + body.substr(0, body.size() / 2));

@@ -21,7 +21,7 @@ public:
     enum class Behaviour
     {
         Serve,
-        Stall,       // headers, half the body, then nothing until the server stops
+        Stall,       // headers, half the body, then nothing until the server stops or the client hangs up
         Truncate,    // announces the whole length, sends half and closes
         ExtraBytes,  // announces nothing and sends the file and 4 KiB more
         NotFound,
@@ -37,6 +37,8 @@ public:
     std::string Url(const std::string& path) const;
     void SetBehaviour(const std::string& path, Behaviour behaviour);
     int RequestCount(const std::string& path) const;
+    // Stalled answers whose client closed the connection.
+    int HangUps() const;
     // The Authorization header of the last request ("" when none).
     std::string LastAuthorization() const;
 
@@ -51,6 +53,7 @@ private:
     mutable std::mutex mLock;
     std::map<std::string, Behaviour> mBehaviours;
     std::map<std::string, int> mCounts;
+    int mHangUps = 0;
     std::string mLastAuthorization;
     std::vector<std::thread> mConnections;
     std::thread mAcceptor;

@@ -120,17 +120,36 @@ def preset_save_popup(s):
     s.out("</preset-save-popup>")
 
 
+# The output meters' zones: below -18 dBFS the base colour, then each zone from its threshold up;
+# the clip colour takes the whole bar while the peak sits at full scale.
+METER_ZONES = (("FF3FD0C8", -18), ("FFFF9F43", -6), ("FFFF5E3A", -1))
+METER_BASE, METER_CLIP = "FF25807B", "FFFF3B3B"
+METER_PEAK_X, METER_PEAK_W = 64, 84
+
+
 def output_meters(s, x, y, h=36):
     """What the instrument puts out, left beside right: two narrow bars between the logo and the
-    tabs that follow the engine's output levels, each on its track, with a peak mark that holds
-    and then falls."""
+    tabs that follow the engine's output levels in zones (-18, -6 and -1 dBFS), each with a peak
+    mark that holds and then falls and a clip light above it; under the logo the held peak of
+    both in dB, refreshed as "Meter Peak Reset" says (the clip lights clear by it too)."""
+    reset = s.d.check("Meter Peak Reset")
+    clip_h = 4
+    bar_y, bar_h = y - 4 + clip_h + 2, h + 4 - clip_h - 2
     for i, (param, side) in enumerate((("OutLevelL", "L"), ("OutLevelR", "R"))):
         mx = x + i * (METER_W + 2)
-        s.out(f'<smartcomponent title={s.title(f"Output {side} Track")} x="{mx}" y="{y}" w="{METER_W}" h="{h}" '
-              f'bg-color="COL_TRACK" intercept-mouse="0"/>')
-        s.out(f'<vumeter title={s.title(f"Output {side} Meter")} param="{s.d.check(param)}" '
-              f'x="{mx}" y="{y}" w="{METER_W}" h="{h}" bg-color="COL_TEAL" time-to-zero="600" show-peak="1" '
-              f'peak-cursor-size="2" time-show-peak="800"/>')
+        s.d.check(param)
+        s.out(f'<vumeterclip title={s.title(f"Output {side} Clip")} param="{param}" x="{mx}" y="{y - 4}" '
+              f'w="{METER_W}" h="{clip_h}" bg-color="COL_TRACK" bg-active-color="{METER_CLIP}">'
+              f'<multiple_params param="{param}" title="Peak"/>'
+              f'<multiple_params param="{reset}" title="Reset Mode"/></vumeterclip>')
+        zones = "".join(f'<optionnalcolor color="{c}" threshold="{t}"/>' for c, t in METER_ZONES)
+        s.out(f'<softvumeter title={s.title(f"Output {side} Meter")} param="{param}" '
+              f'x="{mx}" y="{bar_y}" w="{METER_W}" h="{bar_h}" bg-color="COL_TRACK" fg-color="{METER_BASE}" '
+              f'release-time="600" peak-hold-time="800" peak-cursor-size="2" intercept-mouse="0">{zones}'
+              f'<optionnalclippingcolor color="{METER_CLIP}" threshold="0"/></softvumeter>')
+    s.out(f'<vumeterpeak title={s.title("Output Peak")} param="{reset}" x="{METER_PEAK_X}" y="{y + h - 2}" '
+          f'w="{METER_PEAK_W}" h="12" reset-time="1500" text-color="COL_LABEL" font="DejaVu Sans" fontsize="10" '
+          f'text-justify="34"><multiple_params param="OutLevelL"/><multiple_params param="OutLevelR"/></vumeterpeak>')
 
 
 def message_line():
@@ -222,6 +241,7 @@ def voices(s, x, y, w, h):
         if group == "Polyphony":
             s.value("Polyphony", "Voices", 16, vy, 120)
             s.value("Legato_Modulations_Mode", "Legato Mod", 152, vy, 120)
+            voice_lights(s, gw - 16 - VOICE_LIGHTS_W, 14)
         elif group == "Unison":
             s.button("UnisonOn", "UNISON", 16, by - 2, 104, 24)
             s.value("UnisonNb", "Unison Voices", 128, vy, 104)
@@ -236,6 +256,23 @@ def voices(s, x, y, w, h):
     vx = 12 + 2 * (gw + GAP)
     velocity_curve(s, vx, top, w - vx - 12, 2 * gh + GAP)
     s.close_group()
+
+
+VOICE_LIGHT_W, VOICE_LIGHT_GAP, VOICE_LIGHT_COUNT = 10, 4, 8
+VOICE_LIGHTS_W = VOICE_LIGHT_COUNT * VOICE_LIGHT_W + (VOICE_LIGHT_COUNT - 1) * VOICE_LIGHT_GAP
+
+
+def voice_lights(s, x, y, h=8):
+    """Which voices sound: one light per voice the engine reports, lit in teal when the voice
+    starts and dark again 300 ms after the last report for it."""
+    params = "".join(f'<multiple_params param="{s.d.check(f"VoicePlaying{k}")}"/>'
+                     for k in range(1, VOICE_LIGHT_COUNT + 1))
+    lights = "".join(f'<smartcomponent title={s.title(f"Voice Light {k}")} x="{(k - 1) * (VOICE_LIGHT_W + VOICE_LIGHT_GAP)}" '
+                     f'y="0" w="{VOICE_LIGHT_W}" h="{h}" bg-color="COL_TRACK" rounded-corners="1" '
+                     f'rounded-corners-size="2" intercept-mouse="0"/>'
+                     for k in range(1, VOICE_LIGHT_COUNT + 1))
+    s.out(f'<voicemodulator title={s.title("Voice Lights")} x="{x}" y="{y}" w="{VOICE_LIGHTS_W}" h="{h}" '
+          f'active-color="COL_TEAL" intercept-mouse="0" param-tooltip="0">{params}{lights}</voicemodulator>')
 
 
 VELOCITY_POINTS = 8

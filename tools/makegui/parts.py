@@ -11,7 +11,11 @@ from makegui.pages import OSC_PANEL_W, subpanel
 # sixth tab): one strip per part slot chooses the part's preset, shows whether the part plays,
 # empties it, and EDIT shows the part's own screen in its frame over the page.
 PARTS_BUTTON_W = 72
-PART_STRIP_H = 40
+PART_ROW_H = 40
+# Under each part's row, its key zone: all 128 notes, the zone the part plays (its low and high
+# notes, dragged by an end or whole) lit, and the notes that sound marked.
+PART_ZONE_H = 28
+PART_STRIP_H = PART_ROW_H + PART_ZONE_H + 6
 PARTS_PANEL_W = 660
 # The part's own screen: what a part is made to sound like, in one row ("<instrument>_gui.xml",
 # built by the plug-in into "Slot <n> View" with the part's own parameters).
@@ -45,7 +49,7 @@ def parts_panel(s, x, y):
     for n in (1, 2):
         sy = PANEL_TITLE_H + 8 + (n - 1) * (PART_STRIP_H + GAP)
         s.open_group(f"Part {n} Strip", 12, sy, w - 24, PART_STRIP_H, "subpanel")
-        by = (PART_STRIP_H - 24) // 2
+        by = (PART_ROW_H - 24) // 2
         s.out(f'<label title={s.title(f"Part {n} Caption")} predefined-style="caption" x="12" y="{by}" w="56" h="24" '
               f'text="PART {n}"/>')
         s.out(f'<button title={s.title(f"Part {n} Previous")} predefined-style="toggle" x="72" y="{by}" w="20" h="24" '
@@ -61,8 +65,26 @@ def parts_panel(s, x, y):
               f'y="{by + 2}" w="72" h="20" text="EDIT"/>')
         s.out(f'<button title={s.title(f"Part {n} Clear")} predefined-style="toggle" x="{w - 24 - 12 - 72}" '
               f'y="{by + 2}" w="72" h="20" text="CLEAR"/>')
+        part_key_zone(s, n, 12, PART_ROW_H, w - 48, PART_ZONE_H)
         s.close_group()
     s.close_group()
+
+
+def part_key_zone(s, n, x, y, w, h):
+    """The part's key zone on a keyboard of all 128 notes: FirstNote and LastNote are the part's
+    low and high notes, NotePressed the first key's keyboard note (the next keys follow it)."""
+    low = s.d.check(f"Slot{n}_LowNote")
+    high = s.d.check(f"Slot{n}_HighNote")
+    s.d.check("KeyboardNote128")
+    s.out(f'<keyboardselector title={s.title(f"Part {n} Zone")} x="{x}" y="{y}" w="{w}" h="{h}" nb-keys="128" '
+          f'first-key="0" white-inactive="COL_TRACK" white-active="COL_LABEL" black-inactive="COL_VALUE" '
+          f'black-active="COL_TEAL" white-pressed-active="COL_AMBER" white-pressed-inactive="COL_AMBER" '
+          f'black-pressed-active="COL_AMBER" black-pressed-inactive="COL_AMBER" c-border-color="COL_EDGE" '
+          f'black-height="0.6">')
+    s.out(f'  <multiple_params param="{low}" title="FirstNote"/>')
+    s.out(f'  <multiple_params param="{high}" title="LastNote"/>')
+    s.out(f'  <multiple_params param="{s.d.check("KeyboardNote1")}" title="NotePressed"/>')
+    s.out('</keyboardselector>')
 
 
 def part_view_frames(s, x, y):

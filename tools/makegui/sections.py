@@ -101,6 +101,15 @@ def local_preset_save_popup(s):
     s.close_group()
 
 
+def function_clocks(s, count, x, y, size=18, pitch=24):
+    """Beside the FUNCTION tabs, in their order, each function's output as the hand of a clock
+    (its value range one turn from 12 o'clock) with a fading trail behind it while it moves."""
+    for k in range(1, count + 1):
+        s.out(f'<liveclock title={s.title(f"Function {k} Clock")} param="{s.d.check(f"Func{k}_OutputValue")}" '
+              f'x="{x + (k - 1) * pitch}" y="{y}" w="{size}" h="{size}" bg-color="COL_TRACK" fg-color="COL_VIOLET" '
+              f'intercept-mouse="0" param-tooltip="0"/>')
+
+
 def function_partials(s, count, y, tab_w):
     """The row of functions: a partial selector whose items are the FUNCTION k tabs. A click
     makes its function the edited one (Func_Edited, None first); Func_Selected, which the panel's
@@ -180,6 +189,7 @@ def function_section_panel(s, x, y, w, h):
     top = PANEL_TITLE_H + 6
     tab_w = 88
     function_partials(s, 4, top, tab_w)
+    function_clocks(s, 4, 12 + 4 * (tab_w + 4) + 6, top + 2)
     icons_w = 162
     function_copy_icons(s, 4, w - 12 - icons_w, top, icons_w)
     section_presets(s, "Function", "Func_Selected", 4, function_shape_params, "Zeph V/Function Shapes",
@@ -262,7 +272,7 @@ def function_curve(s, prefix, x, y, w, h):
     s.close_group()
 
 
-FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync")
+FX_BLOCKS = ("FXBLOCK_IDX_ModuleType", "FXBLOCK_IDX_Phaser_LFO_MidiSync", "FXBLOCK_IDX_Compressor_OutGainReduction")
 
 
 def section_button(s, name, param, text, x, y, w, h=20):
@@ -354,6 +364,7 @@ def effect_section_panel(s, x, y, w, h):
             bx -= bw
             section_button(s, f"Effect {name} {text.title()}", "FX1_" + param, text, bx, ry + 4, bw, 18)
             bx -= 4
+        effect_meter(s, name, cx + 16 + 104, bx - 8, ry + 4)
         lines = (len(knobs) + per_row - 1) // per_row
         ky = ry + 28 + (row_h - 8 - 28 - lines * knob_pitch) // 2
         for j, (param, text) in enumerate(knobs):
@@ -365,6 +376,22 @@ def effect_section_panel(s, x, y, w, h):
                               f'max-block="3"><smartcomponent title="Effect" include-children="1"/>'
                               f'</param_block_selector>')
     s.close_group()
+
+
+def effect_meter(s, name, x0, x1, y):
+    """What an effect reports on its caption row: the compressor's gain reduction as an amber bar
+    growing from the left (its parameter's own range), the drive's clipping as a red light. The
+    slot's block selector rebinds them with the other widgets."""
+    if name == "Compressor":
+        param = s.d.check("FX1_Compressor_OutGainReduction")
+        s.out(f'<softvumeter title={s.title("Effect Compressor Reduction")} param="{param}" x="{x0}" y="{y + 6}" '
+              f'w="{x1 - x0}" h="6" horizontal="1" vu-mapping="param" release-time="400" peak-hold-time="0" '
+              f'bg-color="COL_TRACK" fg-color="COL_AMBER" intercept-mouse="0" param-tooltip="0"/>')
+    elif name == "Drive":
+        param = s.d.check("FX1_TS808_ClippingLED")
+        s.out(f'<vumeterclip title={s.title("Effect Drive Clip")} param="{param}" x="{x1 - 12}" y="{y + 4}" w="12" '
+              f'h="12" bg-color="COL_TRACK" bg-active-color="FFFF3B3B" rounded-corners="1" rounded-corners-size="6" '
+              f'reset-time="200" param-tooltip="0"/>')
 
 
 def section_actions():

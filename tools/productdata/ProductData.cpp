@@ -46,6 +46,8 @@ struct Table
     std::vector<Line> constrainers;
     std::vector<Line> velocityCurves;
     std::vector<Line> macros;
+    // Internal parameters added after the generated ones, so that no earlier identifier moves.
+    std::vector<Line> lateInternal;
 };
 
 [[noreturn]] void Fail(int line, const std::string& text)
@@ -163,7 +165,8 @@ Table ReadTable(const std::string& path)
                                                                       {"[link]", &Table::links},
                                                                       {"[polyconstrainer]", &Table::constrainers},
                                                                       {"[velocitycurve]", &Table::velocityCurves},
-                                                                      {"[macros]", &Table::macros}};
+                                                                      {"[macros]", &Table::macros},
+                                                                      {"[lateinternal]", &Table::lateInternal}};
     for (const auto& [number, original] : ExpandLoops(raw)) {
         const std::string line = Trim(original);
         if (line.empty() || line[0] == '#')
@@ -323,6 +326,8 @@ public:
         for (const Line& curve : mTable.velocityCurves)
             VelocityCurve(curve, actions);
         out << MacroInternalParams();
+        for (const Line& line : mTable.lateInternal)
+            out << Param(line);
         out << "  </internal>\n</rootnode>\n";
         actions << "</rootnode>\n";
         return {out.str(), actions.str(), MappingFile()};

@@ -1,6 +1,7 @@
 #include "PluginAccess.h"
 
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
+#include "wrapperlib/src/VST3/ISoundStoreControl.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -10,6 +11,7 @@
 
 namespace Kestova::WrapperLib {
 DEF_CLASS_IID(IMidiLearnControl)
+DEF_CLASS_IID(ISoundStoreControl)
 } // namespace Kestova::WrapperLib
 
 namespace Zeph::HostTool {
@@ -17,6 +19,7 @@ namespace Zeph::HostTool {
 namespace {
 
 using Kestova::WrapperLib::IMidiLearnControl;
+using Kestova::WrapperLib::ISoundStoreControl;
 
 // Calls `use` with the interface `T` of the instance's component (a single-component plug-in
 // answers every interface there); false when it has none.
@@ -129,6 +132,54 @@ bool LearnedController(juce::AudioPluginInstance& instance, const std::string& t
         channel = ch;
     });
     return found;
+}
+
+bool GetStorePack(juce::AudioPluginInstance& instance, const std::string& name, double seconds)
+{
+    constexpr Steinberg::int32 kInstalled = 3;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsed = [&] { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; };
+    bool reached = false;
+    bool listed = false;
+    bool pressed = false;
+    Steinberg::int32 state = -1;
+    double lastProgress = -1.0;
+    while (elapsed() < seconds) {
+        double progress = 0.0;
+        Steinberg::int32 now = -1;
+        reached = WithInterface<ISoundStoreControl>(instance, [&](ISoundStoreControl& store) {
+            if (store.getStorePackState(name.c_str(), now, progress) != Steinberg::kResultOk)
+                now = -1;
+            else if (!pressed)
+                pressed = store.pressStorePackAction(name.c_str()) == Steinberg::kResultOk;
+        });
+        if (!reached)
+            break;
+        if (now >= 0 && !listed) {
+            listed = true;
+            std::printf("store\tlisted\t%s\t%d\n", name.c_str(), static_cast<int>(now));
+            if (pressed)
+                std::printf("store\tpressed\t%s\n", name.c_str());
+        }
+        if (progress > 0.0 && progress != lastProgress) {
+            lastProgress = progress;
+            std::printf("store\tprogress\t%s\t%.3f\n", name.c_str(), progress);
+        }
+        if (now != state && now >= 0)
+            std::printf("store\tstate\t%s\t%d\n", name.c_str(), static_cast<int>(now));
+        state = now;
+        if (pressed && state == kInstalled) {
+            std::printf("store\tinstalled\t%s\t%.0f\n", name.c_str(), elapsed() * 1000.0);
+            std::fflush(stdout);
+            return true;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    std::printf("error\tstore\t%s\t%s\n", name.c_str(),
+                !reached ? "the plug-in has no sound store"
+                : !listed ? "the store never listed the pack"
+                          : "the pack was not installed in time");
+    return false;
 }
 
 } // namespace Zeph::HostTool

@@ -1,7 +1,8 @@
 #pragma once
 
 // The plug-in's own VST 3 interfaces behind JUCE's instance, for what JUCE's hosting does not
-// offer: the edit controller's values as the plug-in holds them, and the plug-in's MIDI learn.
+// offer: the edit controller's values as the plug-in holds them, the plug-in's MIDI learn and its
+// sound store.
 // Message thread only (the host's UI thread).
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,5 +26,11 @@ bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title)
 // The controller and channel the plug-in's MIDI learn bound to the parameter with this title;
 // false while none.
 bool LearnedController(juce::AudioPluginInstance& instance, const std::string& title, int& controller, int& channel);
+
+// Gets the sound store's pack named `name` as its tile's button does, once the store lists it,
+// and dispatches messages until it is installed, printing "store" records (listed, pressed,
+// progress, installed with the milliseconds it took). False with an "error" record when the
+// plug-in has no store, never lists the pack, or the pack is not installed within `seconds`.
+bool GetStorePack(juce::AudioPluginInstance& instance, const std::string& name, double seconds);
 
 } // namespace Zeph::HostTool

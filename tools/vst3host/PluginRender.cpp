@@ -239,6 +239,8 @@ int RenderScore(const RenderOptions& options, const Score& score)
         return 1;
     if (!options.learnTitle.empty() && !ArmMidiLearn(*instance, options.learnTitle))
         return 1;
+    if (!options.storePack.empty() && !GetStorePack(*instance, options.storePack, options.storeTimeoutSeconds))
+        return 1;
     const double tempo = options.tempo > 0.0 ? options.tempo : score.tempo.value_or(120.0);
     SteadyPlayHead playHead(options.rate, tempo);
     instance->setPlayHead(&playHead);

@@ -38,6 +38,10 @@ struct RenderOptions
     double laterPresetSeconds = 0.0;
     bool compareDisplay = false; // after the state load: JUCE's parameter values against the plug-in's
     std::string learnTitle;      // MIDI learn armed on this parameter before playing
+    // Before playing, this pack of the plug-in's sound store is got (its action pressed once the
+    // store lists it) and waited for until installed ("store" records).
+    std::string storePack;
+    double storeTimeoutSeconds = 60.0;
     // After a block carrying a program change or a controller above 0, the render waits until the
     // plug-in told the host its parameter values changed (a preset it loads), as a real-time host
     // lets the plug-in's message thread finish before the next blocks.

@@ -135,6 +135,8 @@ int Usage()
                  "  --wait-loads            after a block with a program change or a controller above 0, wait\n"
                  "                          until the plug-in told the host its values changed (\"load\" records)\n"
                  "  --compare-display-after after playing, list parameters whose shown value differs\n"
+                 "  --store-get PACK        before playing, get the sound store's pack PACK (as its tile's\n"
+                 "                          button does) and wait until it is installed (\"store\" records)\n"
                  "  --learn TITLE           arm the plug-in's MIDI learn on this parameter before playing;\n"
                  "                          the first controllers learned are waited for (\"learn\" records)\n"
                  "  --editor                play with the plug-in's editor open in a window (from before the\n"
@@ -264,6 +266,8 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.compareDisplay = true;
         } else if (arg == "--wait-loads") {
             options.waitForLoads = true;
+        } else if (arg == "--store-get" && hasValue) {
+            options.storePack = argv[++i];
         } else if (arg == "--compare-display-after") {
             options.compareDisplayAfter = true;
         } else if (arg == "--learn" && hasValue) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -61,6 +62,33 @@ void MoveMacrosOfHost(PresetData& preset)
     }
 }
 
+// A part's key zone ("<slot>_LowNote" .. "<slot>_HighNote", normalised notes) whose low note lies
+// above its high note plays nothing and cannot be shown: the two ends are swapped, so the notes
+// the zone was saved with stay its ends. A value that is no normalised number is taken as the
+// nearest end first (NaN: the zone's outer end).
+void RepairKeyZones(PresetData& preset)
+{
+    static const std::string kLow = "_LowNote";
+    for (auto& [key, low] : preset.mValues) {
+        if (key.size() <= kLow.size() || key.compare(key.size() - kLow.size(), kLow.size(), kLow) != 0)
+            continue;
+        const auto high = preset.mValues.find(key.substr(0, key.size() - kLow.size()) + "_HighNote");
+        if (high == preset.mValues.end())
+            continue;
+        for (auto [value, outer] : {std::pair{&low, 0.0f}, std::pair{&high->second, 1.0f}})
+            if (!(*value >= 0.0f && *value <= 1.0f)) {
+                CLog::LogMessage("preset", LOG_ERROR, "preset \"", preset.mId.mName, "\": key zone value ", *value,
+                                 " is outside 0..1; taken as ", std::isnan(*value) ? outer : std::clamp(*value, 0.0f, 1.0f));
+                *value = std::isnan(*value) ? outer : std::clamp(*value, 0.0f, 1.0f);
+            }
+        if (low > high->second) {
+            CLog::LogMessage("preset", LOG_ERROR, "preset \"", preset.mId.mName, "\": ", key, " (", low,
+                             ") is above ", high->first, " (", high->second, "); the two are swapped");
+            std::swap(low, high->second);
+        }
+    }
+}
+
 } // namespace
 
 bool PresetData::UpgradeLegacyParameters(unsigned part)
@@ -104,6 +132,7 @@ bool PresetData::ApplyCompatibilityUpgrades()
     mParts = std::move(parts);
     for (unsigned part = 0; part <= mParts.size(); ++part)
         UpgradeLegacyParameters(part);
+    RepairKeyZones(*this);
     return true;
 }
 

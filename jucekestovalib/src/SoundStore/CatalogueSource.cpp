@@ -49,12 +49,56 @@ CatalogueSourceSettings ReadCatalogueSourceSettings(const std::string& path)
     return settings;
 }
 
+namespace {
+
+// The sources of this module whose worker may run. When the module goes while one is left (a
+// host that unloads the plug-in without ending its instance), its worker is stopped and joined
+// first: no thread runs the module's code after it is gone, and nothing is posted for it. The
+// list itself is never freed, so that a source ending after the module's other objects (at the
+// process's exit) still finds it.
+struct LiveSources
+{
+    std::mutex lock;
+    std::set<CatalogueSource*> sources;
+};
+
+LiveSources& Live()
+{
+    static LiveSources* const live = new LiveSources();
+    return *live;
+}
+
+struct StopLeftSources
+{
+    ~StopLeftSources()
+    {
+        // Under the lock: a source being destroyed meanwhile waits in its destructor.
+        const std::lock_guard<std::mutex> lock(Live().lock);
+        for (CatalogueSource* source : Live().sources)
+            source->StopWorker();
+        Live().sources.clear();
+    }
+} gStopLeftSources;
+
+} // namespace
+
 CatalogueSource::CatalogueSource(CatalogueSourceSettings settings, MessagePoster poster)
     : mSettings(std::move(settings)), mPoster(std::move(poster))
 {
+    const std::lock_guard<std::mutex> lock(Live().lock);
+    Live().sources.insert(this);
 }
 
 CatalogueSource::~CatalogueSource()
+{
+    {
+        const std::lock_guard<std::mutex> lock(Live().lock);
+        Live().sources.erase(this);
+    }
+    StopWorker();
+}
+
+void CatalogueSource::StopWorker()
 {
     mAlive->store(false);
     mCancel.store(true);
@@ -64,7 +108,7 @@ CatalogueSource::~CatalogueSource()
         mJobs.clear();
     }
     mWake.notify_all();
-    if (mWorker.joinable())
+    if (mWorker.joinable() && mWorker.get_id() != std::this_thread::get_id())
         mWorker.join();
 }
 
@@ -75,6 +119,9 @@ bool CatalogueSource::IsAvailable() const
 
 void CatalogueSource::Post(std::function<void()> job)
 {
+    // A stopped source posts nothing more: a stopping worker's last reports are dropped here.
+    if (!mAlive->load())
+        return;
     std::shared_ptr<std::atomic<bool>> alive = mAlive;
     mPoster([alive, job = std::move(job)] {
         if (alive->load())
@@ -86,6 +133,8 @@ void CatalogueSource::RunOnWorker(std::function<void()> job)
 {
     {
         const std::lock_guard<std::mutex> lock(mLock);
+        if (mStopping)
+            return;
         mJobs.push_back(std::move(job));
         if (!mWorker.joinable())
             mWorker = std::thread([this] { WorkerLoop(); });
@@ -259,6 +308,11 @@ bool CatalogueSource::FetchPack(std::int32_t productId, const PackArchive& archi
     };
     const HttpResult result = StoreHttpClient::Download(request, file.string());
     if (!result.ok) {
+        cleanUp();
+        return false;
+    }
+    // A source being stopped leaves the checks and the unpacking of a large archive undone.
+    if (mCancel.load()) {
         cleanUp();
         return false;
     }

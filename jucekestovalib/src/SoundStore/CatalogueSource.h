@@ -56,6 +56,11 @@ public:
     std::vector<std::int32_t> ConfirmPending(const std::set<std::int32_t>& pending, bool& busy) override;
     std::string Checkout(const std::vector<std::int32_t>& productIds) override;
 
+    // Cancels the transfer under way, drops the queued ones and joins the worker; nothing is
+    // posted to the message thread afterwards. The destructor does it, and so does the module's
+    // end for a source nobody destroyed.
+    void StopWorker();
+
     // The catalogue text as a server would answer it, applied on the message thread (the worker
     // calls it after its fetch).
     void ApplyCatalogue(const std::string& text);

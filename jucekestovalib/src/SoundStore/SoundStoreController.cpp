@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/SoundStore/SoundStoreController.h"
 
 #include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 
 #include "basictools/log/Log.h"
@@ -34,6 +35,9 @@ private:
     void timerCallback(int timerId) override { mController.OnStoreTimer(timerId); }
     SoundStoreController& mController;
 };
+
+// The multi-instrument host's row in the instrument table.
+constexpr std::int32_t kHostInstrumentKey = 60;
 
 std::string RandomHexId()
 {
@@ -407,7 +411,7 @@ void SoundStoreController::InstallPack(std::int32_t productId, const std::string
         return;
     }
     SetPackState(productId, kPackTransferring);
-    if (!mInstaller.InstallDownloadedPack(name)) {
+    if (!mInstaller.InstallDownloadedPack(name, HostFolder())) {
         DiscardDownload(name);
         UpdatePackState(productId);
         return;
@@ -445,7 +449,7 @@ void SoundStoreController::InstallCurrentPack()
         mInstallRequested = false;
         return;
     }
-    if (mInstaller.InstallDownloadedPack(mCurrentPack.name)) {
+    if (mInstaller.InstallDownloadedPack(mCurrentPack.name, HostFolder())) {
         ChangePageState(kPageInstalled);
         CheckDatabaseAgainstDisk();
         AddPackPresetsToDB(mCurrentPack.productId, false);
@@ -454,6 +458,18 @@ void SoundStoreController::InstallCurrentPack()
         DiscardDownload(mCurrentPack.name);
         mInstallRequested = false;
     }
+}
+
+HostPresetFolder SoundStoreController::HostFolder()
+{
+    HostPresetFolder folder;
+    GetModel().GetDatabase().execute("SELECT name FROM Instruments WHERE key_id = ?",
+                                     JuceKestovaLib::SqlValues{JuceKestovaLib::SqlValue(std::int64_t(kHostInstrumentKey))},
+                                     folder.host);
+    if (!folder.host.empty())
+        folder.target = folder.host + " " +
+                        std::to_string(JuceKestovaLib::GetInstrumentMajorVersion(static_cast<unsigned>(kHostInstrumentKey)));
+    return folder;
 }
 
 void SoundStoreController::DiscardDownload(const std::string& name)

@@ -167,6 +167,9 @@ private:
     void ChangePageState(std::int32_t state);
     std::string StoreVisibilityPrefix() const;
     void DiscardDownload(const std::string& name);
+    // The host's preset folder that a pack's host folders of any version are installed into
+    // (none when the database does not name the host).
+    HostPresetFolder HostFolder();
 
     StoreCatalogue mCatalogue;
     PackInstaller mInstaller;

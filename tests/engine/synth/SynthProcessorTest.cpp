@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -527,6 +529,27 @@ TEST(ZephProcessor, VoicePlayingReportsStartAfterTheFirstPresetLoad)
     ASSERT_EQ(off.size(), 1u);
     EXPECT_EQ(off[0].mIndex, SynthParam::kVoicePlaying1 + v % 8);
     EXPECT_EQ(off[0].mValue, 0.0f);
+}
+
+// The first values a host's plug-in gives its engine come as one load whose start and end both
+// fall before the first block: the reports start after it all the same.
+TEST(ZephProcessor, VoicePlayingReportsStartAfterALoadBetweenTwoBlocks)
+{
+    SynthRig rig(48000.0f, false);
+    rig.Set(SynthParam::kPresetLoading, 1.0f);
+    for (const ZephTest::PatchValue& value : ZephTest::kTestPatch)
+        rig.Set(value.name, value.normalized);
+    rig.Set(SynthParam::kPresetLoading, 0.0f);
+    rig.NoteOn(60);
+    rig.Block();
+    const std::vector<ParameterPacket> on = Drain(*rig.synth);
+    ASSERT_EQ(rig.synth->ActiveVoices().size(), 1u);
+    const std::uint32_t voice = SynthParam::kVoicePlaying1 + rig.synth->ActiveVoices()[0] % 8;
+    // The load's end clears every light first; the note's voice then reports itself.
+    const auto lit = std::find_if(on.begin(), on.end(),
+                                  [&](const ParameterPacket& p) { return p.mIndex == voice && p.mValue == 1.0f; });
+    EXPECT_NE(lit, on.end()) << on.size() << " reports";
+    EXPECT_EQ(std::count_if(on.begin(), on.end(), [](const ParameterPacket& p) { return p.mValue == 1.0f; }), 1);
 }
 
 TEST(ZephProcessor, ArpModeInternalSkipsModeOne)

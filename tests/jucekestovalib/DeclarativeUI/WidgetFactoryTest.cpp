@@ -35,7 +35,12 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
         {"instrument", "matrixline"},          {"instrument", "copyicon"},
         {"instrument", "soft-keyboard"},       {"instrument", "ribbon"},
-        {"instrument", "joystick"},
+        {"instrument", "joystick"},            {"instrument", "softvumeter"},
+        {"instrument", "imagevumeter"},        {"instrument", "vumeterclip"},
+        {"instrument", "vumeterpeak"},         {"instrument", "voicemodulator"},
+        {"instrument", "liveclock"},           {"instrument", "opengl_knob"},
+        {"instrument", "keyboard"},            {"instrument", "eight-positions-keyboard"},
+        {"instrument", "keyboardselector"},    {"instrument", "rangeselector"},
         {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
         {"section presets", "msegpresetbrowser"},
         {"preset browser views", "presetbrowser"},
@@ -46,8 +51,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     for (const Case& c : cases)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
-    // The widgets the builder made by name before: one creator each, no more.
-    EXPECT_EQ(factory.Size(), 99u);
+    // The widgets the builder made by name before, the meters and lights, and the keyboards: one
+    // creator each, no more.
+    EXPECT_EQ(factory.Size(), 110u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
@@ -63,7 +69,7 @@ TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
         {"knob", true, false},
         {"foo", false, false},
         {"", false, false},
-        {"keyboard", false, false}, // known to the builder, not built yet
+        {"pianoroll", false, false}, // known to the builder, not built yet
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases) {

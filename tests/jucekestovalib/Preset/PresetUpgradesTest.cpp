@@ -1,6 +1,7 @@
 #include "jucekestovalib/src/Preset/PresetData.h"
 
 #include "PresetTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,41 @@ TEST(PresetUpgrades, ABadPartVariationLeavesThePresetAsRead)
     const PresetData before = preset;
     EXPECT_FALSE(preset.ApplyCompatibilityUpgrades());
     PresetTest::ExpectSameRecord(preset, before);
+}
+
+// A part's key zone read with its low note above its high note is swapped back (logged); values
+// that are no normalised number are taken as the nearest end first. Zones in order stay as read.
+TEST(PresetUpgrades, KeyZonesAboveThemselvesAreSwapped)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float low;
+        float high;
+        float repairedLow;
+        float repairedHigh;
+    };
+    const Case cases[] = {
+        {"in order", 50.0f / 127, 60.0f / 127, 50.0f / 127, 60.0f / 127},
+        {"one note", 60.0f / 127, 60.0f / 127, 60.0f / 127, 60.0f / 127},
+        {"low above high", 72.0f / 127, 48.0f / 127, 48.0f / 127, 72.0f / 127},
+        {"NaN low", nan, 0.5f, 0.0f, 0.5f},
+        {"NaN high", 0.25f, nan, 0.25f, 1.0f},
+        {"past the ends", 1.5f, -0.5f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        PresetData preset = ZephPreset("1.1.1.1263");
+        preset.mValues = {{"Slot1_LowNote", c.low}, {"Slot1_HighNote", c.high}, {"Slot2_LowNote", 0.9f}};
+        ZephTest::LogCapture log{"preset"};
+        EXPECT_TRUE(preset.ApplyCompatibilityUpgrades());
+        EXPECT_FLOAT_EQ(preset.mValues.at("Slot1_LowNote"), c.repairedLow) << c.name;
+        EXPECT_FLOAT_EQ(preset.mValues.at("Slot1_HighNote"), c.repairedHigh) << c.name;
+        EXPECT_FLOAT_EQ(preset.mValues.at("Slot2_LowNote"), 0.9f) << c.name << ": a zone end alone is left";
+        const bool repaired = c.low != c.repairedLow || c.high != c.repairedHigh || std::isnan(c.low) || std::isnan(c.high);
+        bool logged = false;
+        for (const std::string& line : log.Messages())
+            logged = logged || line.find("key zone") != std::string::npos || line.find("swapped") != std::string::npos;
+        EXPECT_EQ(logged, repaired) << c.name;
+    }
 }

@@ -7,7 +7,8 @@
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
-#include "jucekestovalib/src/widgets/VuMeter.h"
+#include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
+#include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/vst3/BundleController.h"
 #include "support/vst3/HostObjects.h"
@@ -16,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,13 +35,14 @@ namespace {
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
 using Kestova::JuceKestovaLib::MessageManager;
-using Kestova::JuceKestovaLib::VuMeter;
+using Kestova::JuceKestovaLib::SoftVuMeter;
+using Kestova::JuceKestovaLib::VuMeterPeakDisplay;
 using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
 using Kestova::JuceKestovaLib::DeclarativeUI::SmartComponent;
 
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 512;
-const juce::Colour kTeal(0xFF3FD0C8u);  // the bars ("COL_TEAL")
+const juce::Colour kTeal(0xFF25807Bu);  // the bars below -18 dBFS
 const juce::Colour kTrack(0xFF2E343Cu); // their tracks ("COL_TRACK")
 const juce::Colour kLine(0xFF1F4A4Au);  // the message line ("COL_BTNON")
 const juce::Colour kHead(0xFF181B20u);  // the header ("COL_HEAD")
@@ -51,7 +56,8 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     ASSERT_EQ(controller->initialize(&host), kResultOk);
     std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
     SmartComponent* header = nullptr;
-    VuMeter* meters[2] = {};
+    SoftVuMeter* meters[2] = {};
+    VuMeterPeakDisplay* readout = nullptr;
     bool built = false;
     OnMessageThread([&] {
         screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
@@ -60,8 +66,12 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
         if (!built)
             return;
         header = screen->GetBuilder()->FindComponent("Header");
-        meters[0] = dynamic_cast<VuMeter*>(screen->GetBuilder()->FindComponent("Output L Meter"));
-        meters[1] = dynamic_cast<VuMeter*>(screen->GetBuilder()->FindComponent("Output R Meter"));
+        meters[0] = dynamic_cast<SoftVuMeter*>(screen->GetBuilder()->FindComponent("Output L Meter"));
+        meters[1] = dynamic_cast<SoftVuMeter*>(screen->GetBuilder()->FindComponent("Output R Meter"));
+        readout = dynamic_cast<VuMeterPeakDisplay*>(screen->GetBuilder()->FindComponent("Output Peak"));
+        // Shown as in a host's window: the meters' timers run only while they show.
+        screen->addToDesktop(0);
+        screen->setVisible(true);
         // The editor is shown: the engine's outputs for it are delivered.
         controller->SetGUIVisible(true);
     });
@@ -69,6 +79,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     ASSERT_NE(header, nullptr);
     ASSERT_NE(meters[0], nullptr);
     ASSERT_NE(meters[1], nullptr);
+    ASSERT_NE(readout, nullptr);
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlock, kRate};
     ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
     ASSERT_EQ(controller->setActive(true), kResultOk);
@@ -80,6 +91,8 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     ZephTest::Vst3::ProcessDataBuilder data(kBlock);
     double rendered = 0.0;
     double nextTick = 0.0;
+    // The largest sample of each channel in the last block rendered (what the engine reports).
+    float blockPeak[2] = {};
     const auto render = [&](double seconds, bool note) {
         for (int block = 0; block < static_cast<int>(seconds * kRate / kBlock); ++block) {
             data.inputEvents.Clear();
@@ -88,16 +101,21 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
             if (!note && block == 0)
                 data.inputEvents.AddNoteOff(0, 57);
             ASSERT_EQ(controller->process(data.Block(kBlock, false, kRate)), kResultOk);
+            for (std::size_t c = 0; c < 2; ++c) {
+                blockPeak[c] = 0.0f;
+                for (std::size_t f = 0; f < static_cast<std::size_t>(kBlock); ++f)
+                    blockPeak[c] = std::max(blockPeak[c], std::abs(data.OutputSample(0, c, f)));
+            }
             rendered += kBlock / kRate;
             OnMessageThread([&] {
                 controller->DeliverEngineParamUpdates();
-                for (; nextTick <= rendered; nextTick += VuMeter::kTickMs / 1000.0)
-                    for (VuMeter* meter : meters)
-                        meter->UpdateMeter();
+                for (; nextTick <= rendered; nextTick += SoftVuMeter::kStepMs / 1000.0)
+                    for (SoftVuMeter* meter : meters)
+                        meter->Step();
             });
         }
     };
-    // The first fifth of each bar, in the header's coordinates: lit from about -33 dBFS.
+    // A quarter up each bar (its base zone), in the header's coordinates: lit from about -43 dBFS.
     const auto probes = [&](juce::Colour expected) {
         juce::Image image;
         juce::Point<int> at[2];
@@ -106,7 +124,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
             for (int m = 0; m < 2; ++m) {
                 const juce::Rectangle<int> bar = header->getLocalArea(meters[m]->getParentComponent(),
                                                                       meters[m]->getBounds());
-                at[m] = {bar.getX() + bar.getWidth() / 5, bar.getCentreY()};
+                at[m] = {bar.getX() + bar.getWidth() / 5, bar.getBottom() - bar.getHeight() / 4};
             }
         });
         return ZephGuiTest::ProbePixels(image, {{"left bar", at[0].x, at[0].y, expected, 6},
@@ -119,12 +137,21 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     float levels[2] = {};
     OnMessageThread([&] {
         for (int m = 0; m < 2; ++m)
-            levels[m] = meters[m]->GetLevel();
+            levels[m] = meters[m]->GetDisplayed();
     });
     // The meters' scale gives 0.3 at -30 dBFS; the note peaks at about -21 dBFS.
     EXPECT_GT(levels[0], 0.3f);
     EXPECT_GT(levels[1], 0.3f);
     EXPECT_TRUE(probes(kTeal));
+    // The readout, once its reset time has passed, shows the louder channel's peak as rendered.
+    std::string text;
+    OnMessageThread([&] {
+        readout->timerCallback();
+        text = readout->GetText();
+    });
+    const double rendered_dB = 20.0 * std::log10(static_cast<double>(std::max(blockPeak[0], blockPeak[1])));
+    EXPECT_NEAR(std::atof(text.c_str()), rendered_dB, 0.06) << text;
+    EXPECT_NE(text.find(" dB"), std::string::npos) << text;
     bool ticking[2] = {};
     OnMessageThread([&] {
         for (int m = 0; m < 2; ++m)
@@ -135,7 +162,7 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
     render(2.5, false);
     OnMessageThread([&] {
         for (int m = 0; m < 2; ++m)
-            levels[m] = meters[m]->GetLevel();
+            levels[m] = meters[m]->GetDisplayed();
     });
     // (The fall's last step may leave a rounding residue, far under a pixel.)
     EXPECT_LT(levels[0], 1e-3f);

@@ -249,6 +249,20 @@ TEST_F(ControllerFile, AGoodFileLoadsEveryFieldInDocumentOrder)
     EXPECT_EQ(manager.GetCurrentControllerName(), "K");
 }
 
+// The display's parameter is one the host does not see: its id carries the internal bit, which
+// makes it negative as the lookup's signed answer. Only -1 means unknown.
+TEST_F(ControllerFile, AnActionOnAnInternalParameterLoads)
+{
+    constexpr std::uint32_t kInternalDisplay = 0x80000000u | 12;
+    params.Add(kInternalDisplay, "Internal Display", {}, Text(std::string(32, '\0')));
+    ASSERT_TRUE(Load(Keyboard("", "<action type=\"lcd\" version=\"2\" param=\"Internal Display\"/>")));
+    ASSERT_EQ(manager.GetControllers().size(), 1u);
+    ASSERT_EQ(manager.GetControllers()[0].paramActions.size(), 1u);
+    EXPECT_EQ(manager.GetControllers()[0].paramActions[0].paramId, kInternalDisplay);
+    const std::string unknown = LoadError(Keyboard("", "<action type=\"lcd\" version=\"2\" param=\"Nothing\"/>"));
+    EXPECT_EQ(unknown.rfind("K: bad parameter name: Nothing", 0), 0u) << unknown;
+}
+
 TEST_F(ControllerFile, TheDefaultWithoutControllerIsAddedAndOpensNothing)
 {
     ports->outputs = {"Keys"};

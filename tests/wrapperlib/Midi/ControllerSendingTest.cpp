@@ -173,3 +173,58 @@ TEST_F(ControllerSending, ASynthesizersControlChangesSetTheirHelperParameterOnAn
 }
 
 } // namespace
+
+namespace {
+
+// A manager whose ports are made by the device search: before it, the file loads, a controller is
+// selected and listening starts without the ports being made, anything opened or any worker
+// running; the search makes them once, opens the selected keyboard and sends its init action, and
+// parameter changes reach it from then on.
+TEST(DeferredDeviceSearch, NothingReachesTheDevicesUntilTheSearchStarts)
+{
+    ZephTest::ScratchFolder folder;
+    ParamTable params;
+    params.Add(kCutoff, "Cutoff");
+    const std::string path = (folder.Path() / "controllers.prefmidi.xml").string();
+    ZephTest::WriteFile(path, "<rootnode><defaultcontroller name=\"K\"/><controller name=\"K\" midiname=\"Keys\">"
+                              "<action type=\"set_value\" version=\"1\" param=\"Cutoff\" itemid=\"10\"/>"
+                              "<action type=\"set_led\" version=\"1\" init=\"\" itemid=\"1\"/>"
+                              "</controller></rootnode>");
+    auto ports = std::make_shared<FakeMidiPorts>();
+    ports->outputs = {"Other", "Keys"};
+    int made = 0;
+    Manager manager(params, Manager::PortsMaker([&] {
+                        ++made;
+                        return ports;
+                    }));
+    ASSERT_TRUE(manager.LoadControllersFile(path, [&](const std::string& name) { return params.Resolve(name); }));
+    manager.StartListening();
+    manager.SetCurrentControllerByName("K");
+    params.SetParamValue(2, kCutoff, ParamValue(0.5f));
+    EXPECT_EQ(made, 0) << "the ports are made by the search only";
+    EXPECT_FALSE(manager.IsDeviceSearchStarted());
+    EXPECT_FALSE(manager.HasOutput());
+    EXPECT_EQ(manager.FindControllerDevices(), "") << "no device is in sight before the search";
+    EXPECT_TRUE(ports->Sent().empty());
+
+    const std::optional<std::string> found = manager.StartDeviceSearch();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, "K");
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(manager.IsDeviceSearchStarted());
+    EXPECT_EQ(manager.StartDeviceSearch(), std::nullopt) << "the second call searches no more";
+    EXPECT_EQ(made, 1);
+
+    manager.SetCurrentControllerByName(*found);
+    ASSERT_TRUE(manager.HasOutput());
+    EXPECT_EQ(ports->opened, std::vector<std::size_t>{1});
+    EXPECT_EQ(ports->SentBytes().size(), 1u) << "the keyboard's init action";
+    ports->Clear();
+    params.SetParamValue(2, kCutoff, ParamValue(0.25f));
+    ASSERT_TRUE(manager.WaitForQueuedSends(std::chrono::seconds(5)));
+    ASSERT_EQ(ports->SentBytes().size(), 1u) << "the worker runs once the search has started";
+    EXPECT_EQ(ports->SentBytes()[0].at(7), 10);
+    manager.StopListening();
+}
+
+} // namespace

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -34,7 +36,7 @@ protected:
     {
         Fixture::SetUp();
         const std::string path = folder / "zeph_vst3.xml";
-        ZephTest::WriteFile(path, ZephTest::ReadFile(std::string(ZEPH_PRODUCT_DATA_DIR) + "/zeph_vst3.xml"));
+        ZephTest::WriteFile(path, Description(ZephTest::ReadFile(std::string(ZEPH_PRODUCT_DATA_DIR) + "/zeph_vst3.xml")));
         ContentLoader loader(0, ControllerNames(), false);
         ASSERT_NE(loader.Load(path, nullptr), Kestova::MultiThreadLoader::kFailed);
         bool created = false;
@@ -49,6 +51,8 @@ protected:
 
     // The hardware controllers the "MIDI Controller" parameter lists.
     virtual std::vector<std::string> ControllerNames() const { return {}; }
+    // The description the test loads, from the product's.
+    virtual std::string Description(std::string text) const { return text; }
 
     std::uint32_t Helper(int channel, int number) const
     {
@@ -770,5 +774,55 @@ TEST_F(HardwareControllers, AGenericControllersKnobBrowsesByItsDirection)
         EXPECT_EQ(Float(browse), p.value) << "an absolute knob is not set back";
     }
 }
+
+// Macro 1 moved by a learned control on a keyboard that shows moved values: what its display
+// shows comes from the real macro model. A source with a single target, as a description may
+// declare one, shows "Unassigned" while the model finds no target for it; the product's macros
+// have eight targets and show their own value.
+class MacroOnTheDisplay : public MidiLearn, public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::string Description(std::string text) const override
+    {
+        if (!GetParam())
+            return text;
+        const std::size_t at = text.find("name=\"__Macro1\" display_name=\"Macro 1\"");
+        const std::size_t count = at == std::string::npos ? at : text.find("nb_mapping=\"8\"", at);
+        EXPECT_NE(count, std::string::npos);
+        if (count != std::string::npos)
+            text.replace(count, 14, "nb_mapping=\"1\"");
+        return text;
+    }
+};
+
+TEST_P(MacroOnTheDisplay, AnUnmappedSingleTargetSourceShowsUnassigned)
+{
+    const std::string file = folder / "controllers.prefmidi.xml";
+    ZephTest::WriteFile(file, "<rootnode><defaultcontroller name=\"K\"/><controller name=\"K\" midiname=\"Keys\">"
+                              "<flags display_values=\"1\"/></controller></rootnode>");
+    OnMessageThread([&] {
+        ASSERT_TRUE(controller->mOutputMidiManager->LoadControllersFile(file, [](const std::string&) { return -1; }));
+        controller->mOutputMidiManager->SetCurrentControllerByName("K");
+    });
+    ASSERT_TRUE(controller->mOutputMidiManager->ShowsParamDisplay());
+    const std::uint32_t macro = Id("__Macro1");
+    std::int32_t target = 7;
+    bool mapped = true;
+    OnMessageThread([&] { mapped = controller->mParamMappingMgr->GetMappingForParam(static_cast<std::int32_t>(macro), target); });
+    EXPECT_FALSE(mapped) << "no target for Macro 1";
+    ASSERT_TRUE(Assign(macro, 20, 0));
+    ASSERT_EQ(Move127(0, 20, 64), kResultOk);
+    std::string text = DisplayText();
+    for (int i = 0; i < 300 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = DisplayText();
+    }
+    if (GetParam())
+        EXPECT_EQ(text, "Unassigned");
+    else
+        EXPECT_EQ(text.rfind("Macro 1:\n", 0), 0u) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleAndEightTargets, MacroOnTheDisplay, ::testing::Bool());
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -174,6 +175,24 @@ protected:
                     controller->SetParamValue(kOriginAction, id, value);
                 } else {
                     controller->SetParamValue(kOriginAction, id, ParamValue(unit(random)));
+                }
+            }
+            // A part's key zone runs upwards: one saved upside down is repaired as it is read.
+            std::map<std::string, std::uint32_t> byName;
+            for (const std::uint32_t id : ids)
+                byName[controller->GetParamDescProxy().GetDescriptor(id).mName] = id;
+            for (const auto& [name, low] : byName) {
+                const std::string end = "_LowNote";
+                if (name.size() <= end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0)
+                    continue;
+                const auto high = byName.find(name.substr(0, name.size() - end.size()) + "_HighNote");
+                if (high == byName.end())
+                    continue;
+                const float a = controller->GetParamFloat(low);
+                const float b = controller->GetParamFloat(high->second);
+                if (a > b) {
+                    controller->SetParamValue(kOriginAction, low, ParamValue(b));
+                    controller->SetParamValue(kOriginAction, high->second, ParamValue(a));
                 }
             }
         });

@@ -1,7 +1,7 @@
 // The built plug-in through the prober, from a private copy of the bundle: initialisation, the
 // units and program list, JUCE shared by two instances, the user's files written at terminate
-// when the session changed them and read back, a scan that writes nothing, and sound from the
-// real engine.
+// when the session changed them and read back, a scan that writes nothing and reaches no MIDI
+// system, and sound from the real engine.
 
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
@@ -17,9 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef ZEPH_VST3_BUNDLE
@@ -427,6 +431,111 @@ TEST_F(ZephPlugin, ANoteOnPlaysTheEngine)
     ASSERT_EQ(processor->setProcessing(false), kResultOk);
     ASSERT_EQ(component->setActive(false), kResultOk);
     ASSERT_EQ(component->terminate(), kResultOk);
+}
+
+// What the process has mapped and runs, as /proc shows it.
+bool Mapped(const std::string& library)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(library) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto entry = fs::directory_iterator("/proc/self/task", error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        std::ifstream comm(entry->path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool HasThread(const std::string& name)
+{
+    const std::vector<std::string> names = ThreadNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The threads a session started end with it (some a moment after terminate returns).
+std::size_t ThreadCountSettlingTo(std::size_t wanted)
+{
+    std::size_t count = ThreadNames().size();
+    for (int i = 0; i < 200 && count != wanted; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadNames().size();
+    }
+    return count;
+}
+
+// The sequencer's client list, where the machine has one ("" otherwise).
+std::string SequencerClients()
+{
+    std::ifstream clients("/proc/asound/seq/clients");
+    return std::string(std::istreambuf_iterator<char>(clients), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kMidiWorker = "zeph midi out";
+
+// A host's scan creates and initialises the plug-in, reads what it declares and drops it: the
+// MIDI system stays untouched (no libasound, no sequencer client, no MIDI thread) and nothing the
+// scan started outlives it. Activation is the plug-in's first real use: the devices are searched
+// then, through the sequencer, and the MIDI-out worker runs until terminate.
+TEST(ZephMidiDevices, AScanReachesNoMidiSystemAndActivationSearchesTheDevices)
+{
+    ASSERT_FALSE(Mapped("libasound.so")) << "this program loaded libasound before the plug-in did";
+    BundleCopy bundle;
+    ASSERT_TRUE(fs::exists(bundle.Contents() / "resources" / "controllers" / "controllers.prefmidi.xml"))
+        << "the bundle describes the hardware controllers";
+    const std::size_t threadsBefore = ThreadNames().size();
+    {
+        Session session(bundle);
+        ASSERT_TRUE(session.module.IsLoaded()) << session.module.Error();
+        session.component = session.module.Create<IComponent>(kClassId);
+        ASSERT_TRUE(session.component);
+        ASSERT_EQ(session.component->initialize(&session.host), kResultOk);
+        auto controller = Query<IEditController>(session.component);
+        ASSERT_TRUE(controller);
+        for (int32 index = 0; index < controller->getParameterCount(); ++index) {
+            ParameterInfo parameter{};
+            controller->getParameterInfo(index, parameter);
+        }
+        EXPECT_FALSE(Mapped("libasound.so")) << "initialize opened the MIDI system";
+        EXPECT_FALSE(HasThread(kMidiWorker)) << "initialize started the MIDI-out worker";
+        EXPECT_EQ(SequencerClients().find("Zeph"), std::string::npos) << SequencerClients();
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+    }
+    EXPECT_FALSE(Mapped("libasound.so")) << "the scan opened the MIDI system";
+    EXPECT_EQ(ThreadCountSettlingTo(threadsBefore), threadsBefore) << "the scan left threads behind";
+
+    {
+        Session session(bundle);
+        ASSERT_TRUE(session.module.IsLoaded()) << session.module.Error();
+        session.component = session.module.Create<IComponent>(kClassId);
+        ASSERT_EQ(session.component->initialize(&session.host), kResultOk);
+        auto processor = Query<IAudioProcessor>(session.component);
+        ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+        ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+        EXPECT_FALSE(HasThread(kMidiWorker)) << "setupProcessing is no use yet";
+        ASSERT_EQ(session.component->setActive(true), kResultOk);
+        EXPECT_TRUE(HasThread(kMidiWorker)) << "activation starts the MIDI-out worker";
+        // The search went through the sequencer's library where the machine has it (the
+        // sequencer device itself may be missing: the search then finds nothing).
+        const bool alsaInstalled = std::system("ldconfig -p | grep -q 'libasound.so.2 '") == 0;
+        if (alsaInstalled && std::getenv("ZEPH_UNAVAILABLE_LIBRARIES") == nullptr) {
+            EXPECT_TRUE(Mapped("libasound.so")) << "activation searched the devices";
+        }
+        ASSERT_EQ(session.component->setActive(false), kResultOk);
+        ASSERT_EQ(session.component->terminate(), kResultOk);
+        EXPECT_FALSE(HasThread(kMidiWorker)) << "terminate stops the MIDI-out worker";
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
+#include "jucekestovalib/src/widgets/instrument/KeyboardSelector.h"
+#include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <malloc.h>
 
@@ -234,7 +237,7 @@ protected:
     }
 
     // A held A4 and its release, after the host's pending edits; the left channel.
-    std::vector<float> PlayA4(double heldSeconds = 1.4)
+    std::vector<float> PlayA4(double heldSeconds = 1.4, int16 note = 69)
     {
         ZephTest::Vst3::ProcessDataBuilder data(kBlock);
         std::vector<float> out;
@@ -245,10 +248,10 @@ protected:
             if (block == 0) {
                 for (const auto& [id, value] : handler.Take())
                     data.inputChanges.Set(id, 0, value);
-                data.inputEvents.AddNoteOn(0, 69, 0.8f);
+                data.inputEvents.AddNoteOn(0, note, 0.8f);
             }
             if (block == held)
-                data.inputEvents.AddNoteOff(0, 69);
+                data.inputEvents.AddNoteOff(0, note);
             ProcessData& record = data.Block(kBlock, true, kRate);
             record.inputParameterChanges = &data.inputChanges;
             EXPECT_EQ(controller->process(record), kResultOk);
@@ -821,3 +824,80 @@ TEST_F(PartViewsEditor, APartsToolbarSectionMovesIntoItsPlaceAndBack)
 }
 
 } // namespace
+
+// Part 1's key zone in the parts panel: a drag of the zone's middle moves it whole, from 50..60 to
+// 65..75, writing the part's low and high notes; the part (a fifth up) then plays 70 and leaves 62
+// to slot 0 alone.
+TEST_F(PartViewsEditor, APartsKeyZoneDraggedWholeMovesWhereThePartPlays)
+{
+    ChooseForPart(1, "Classic Poly Pad");
+    SetParam(0, "Slot1_Transpose", 19.0f / 24.0f);
+    SetParam(0, "Slot1_LowNote", 50.0f / 127.0f);
+    SetParam(0, "Slot1_HighNote", 60.0f / 127.0f);
+    Settle();
+    KeyboardSelector* zone = nullptr;
+    OnMessageThread([&] { zone = dynamic_cast<KeyboardSelector*>(Find("Part 1 Zone")); });
+    ASSERT_NE(zone, nullptr);
+    int low = -1;
+    int high = -1;
+    OnMessageThread([&] {
+        low = zone->GetLowNote();
+        high = zone->GetHighNote();
+    });
+    ASSERT_EQ(low, 50);
+    ASSERT_EQ(high, 60);
+    OnMessageThread([&] {
+        ZephGuiTest::MouseEventBuilder mouse(*zone);
+        const auto centre = [&](int note) { return static_cast<float>(zone->GetKeyBounds()[static_cast<std::size_t>(note)].getCentreX()); };
+        const float y = static_cast<float>(zone->getHeight()) * 0.8f;
+        mouse.Move(centre(55), y);
+        mouse.Down(centre(55), y);
+        EXPECT_EQ(zone->GetMode(), KeyboardSelector::kModeZone);
+        mouse.Drag(centre(70), y);
+        mouse.Up(centre(70), y);
+    });
+    Settle();
+    EXPECT_FLOAT_EQ(Param(0, "Slot1_LowNote"), 65.0f / 127.0f);
+    EXPECT_FLOAT_EQ(Param(0, "Slot1_HighNote"), 75.0f / 127.0f);
+
+    const auto pitch = [](int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); };
+    const std::vector<float> d4 = PlayA4(1.4, 62);
+    ASSERT_GT(Magnitude(d4, pitch(62)), 0.0);
+    EXPECT_LT(Magnitude(d4, pitch(69)), 0.01 * Magnitude(d4, pitch(62))) << "62 is outside the part's zone";
+    const std::vector<float> bflat = PlayA4(1.4, 70);
+    EXPECT_GT(Magnitude(bflat, pitch(77)), 0.2 * Magnitude(bflat, pitch(70))) << "70 plays the part, a fifth up";
+}
+
+// A state whose part 1 low note lies above its high note is repaired as it is read (the two
+// swapped, logged); the editor then builds, part 1's zone over its keyboard included.
+TEST_F(PartViewsEditor, AStateWithAPartsZoneUpsideDownIsRepairedAndTheEditorBuilds)
+{
+    Steinberg::MemoryStream saved;
+    ASSERT_EQ(controller->getState(&saved), kResultOk);
+    saved.seek(0, IBStream::kIBSeekSet, nullptr);
+    PresetData record;
+    ASSERT_TRUE(Kestova::WrapperLib::BaseController::ReadPresetDataFromStream(record, &saved));
+    record.mValues["Slot1_LowNote"] = 72.0f / 127.0f;
+    record.mValues["Slot1_HighNote"] = 48.0f / 127.0f;
+    Steinberg::MemoryStream state;
+    ASSERT_TRUE(Kestova::WrapperLib::BaseController::WritePresetDataToStream(&state, record));
+    state.seek(0, IBStream::kIBSeekSet, nullptr);
+    ZephTest::LogCapture log{"preset"};
+    view->release();
+    view = nullptr;
+    ASSERT_EQ(controller->setState(&state), kResultOk);
+    Settle();
+    EXPECT_FLOAT_EQ(Param(0, "Slot1_LowNote"), 48.0f / 127.0f);
+    EXPECT_FLOAT_EQ(Param(0, "Slot1_HighNote"), 72.0f / 127.0f);
+    bool logged = false;
+    for (const std::string& line : log.Messages())
+        logged = logged || line.find("Slot1_LowNote") != std::string::npos;
+    EXPECT_TRUE(logged);
+    OpenEditor();
+    RangeSelector* range = nullptr;
+    OnMessageThread([&] { range = dynamic_cast<RangeSelector*>(Find("Keys Zone")); });
+    ASSERT_NE(range, nullptr) << "the editor built with part 1's zone";
+    float start = -1.0f;
+    OnMessageThread([&] { start = range->StartValue(); });
+    EXPECT_FLOAT_EQ(start, 48.0f / 127.0f);
+}

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1091,6 +1092,35 @@ TEST_F(PresetInfoViewerEditor, ATagChosenInTheEditorIsShownInThePanelAndWrittenO
     std::vector<std::string> inFile = read.mId.mTags;
     std::sort(inFile.begin(), inFile.end());
     EXPECT_EQ(inFile, expected) << "the file carries the tag too";
+}
+
+// An editor opened before any activation is a first real use of the plug-in too: the hardware
+// controllers' devices are searched then, and the MIDI-out worker runs until terminate.
+TEST(EditorBeforeActivation, OpeningTheEditorStartsTheMidiDeviceSearch)
+{
+    const auto hasWorker = [] {
+        std::error_code error;
+        for (auto entry = fs::directory_iterator("/proc/self/task", error); !error && entry != fs::directory_iterator();
+             entry.increment(error)) {
+            std::ifstream comm(entry->path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "zeph midi out")
+                return true;
+        }
+        return false;
+    };
+    ZephTest::Vst3::HostContext host;
+    BundleController* controller = new BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    EXPECT_FALSE(hasWorker()) << "initialize started the MIDI-out worker";
+    IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(hasWorker()) << "the editor started the device search";
+    view->release();
+    controller->terminate();
+    EXPECT_FALSE(hasWorker()) << "terminate stops the MIDI-out worker";
+    controller->release();
 }
 
 } // namespace

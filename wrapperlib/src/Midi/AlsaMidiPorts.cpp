@@ -19,6 +19,7 @@ namespace Kestova::WrapperLib {
 namespace {
 
 constexpr char kAsoundSoname[] = "libasound.so.2";
+constexpr char kSequencerDevice[] = "/dev/snd/seq";
 // A SysEx message longer than this (a firmware dump) is dropped, not collected.
 constexpr std::size_t kMaxSysExBytes = 64 * 1024;
 // The largest channel or system message the decoder writes.
@@ -92,6 +93,12 @@ private:
 // Opens a sequencer client; null (logged) when there is none.
 snd_seq_t* OpenClient(const AlsaLibrary& alsa, int streams, int mode, const std::string& name)
 {
+    // Without the kernel's sequencer device the library would only fail, writing its own error
+    // to the host's standard error: that is said in the plug-in's log instead.
+    if (::access(kSequencerDevice, F_OK) != 0) {
+        KLOG_WHEN_ENABLED("midi", LOG_ERROR, "the ALSA sequencer could not be opened: ", kSequencerDevice, " is missing");
+        return nullptr;
+    }
     snd_seq_t* handle = nullptr;
     const int result = alsa.snd_seq_open(&handle, "default", streams, mode);
     if (result < 0 || handle == nullptr) {

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <pthread.h>
+
 namespace Kestova::WrapperLib {
 
 namespace {
@@ -30,6 +32,30 @@ OutputMidiManager::OutputMidiManager(IParamManager& owner, std::shared_ptr<IMidi
     , mPorts(ports ? std::move(ports) : std::make_shared<NoMidiPorts>())
 {
     mCurrent.store(&mEmptyController);
+}
+
+OutputMidiManager::OutputMidiManager(IParamManager& owner, PortsMaker makePorts)
+    : mOwner(owner)
+    , mPorts(std::make_shared<NoMidiPorts>())
+    , mMakePorts(std::move(makePorts))
+    , mSearchStarted(false)
+{
+    mCurrent.store(&mEmptyController);
+}
+
+std::optional<std::string> OutputMidiManager::StartDeviceSearch()
+{
+    if (mSearchStarted.load())
+        return std::nullopt;
+    mSearchStarted.store(true);
+    if (mMakePorts) {
+        if (std::shared_ptr<IMidiPorts> made = mMakePorts())
+            mPorts = std::move(made);
+        mMakePorts = nullptr;
+    }
+    if (mListening)
+        StartWorker();
+    return FindControllerDevices();
 }
 
 OutputMidiManager::~OutputMidiManager()
@@ -306,7 +332,10 @@ void OutputMidiManager::StartListening()
             KLOG_WHEN_ENABLED("midi", LOG_ERROR, "OutputMidiManager: no parameter ", id, " to listen to");
         }
     }
-    StartWorker();
+    mListening = true;
+    // Without a device search nothing is open: there is nothing to send yet.
+    if (mSearchStarted.load())
+        StartWorker();
 }
 
 void OutputMidiManager::StopListening()
@@ -318,6 +347,7 @@ void OutputMidiManager::StopListening()
         }
     }
     mListenedParams.clear();
+    mListening = false;
     StopWorker();
 }
 
@@ -327,6 +357,9 @@ void OutputMidiManager::StartWorker()
         return;
     mStopWorker.store(false);
     mWorker = std::thread([this] { RunWorker(); });
+    // Named for whoever lists the process's threads (a debugger, a host's diagnostics), before
+    // this returns.
+    ::pthread_setname_np(mWorker.native_handle(), kWorkerThreadName);
     mWorkerRunning.store(true);
 }
 

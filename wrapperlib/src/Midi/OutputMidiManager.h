@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,18 @@ public:
 
     // Three bytes after F0 in every SysEx message: 0x7D (non-commercial use) and two of ours.
     static constexpr std::array<std::uint8_t, 3> kDefaultManufacturerId{0x7D, 0x5A, 0x50};
+    // The name of the worker thread that makes the sends.
+    static constexpr const char* kWorkerThreadName = "zeph midi out";
 
-    // Without `ports`, the manager sees no device.
+    // Makes the system's ports when the device search starts.
+    using PortsMaker = std::function<std::shared_ptr<IMidiPorts>()>;
+
+    // Without `ports`, the manager sees no device. Given ports are searched from the start.
     explicit OutputMidiManager(IParamManager& owner, std::shared_ptr<IMidiPorts> ports = nullptr);
+    // The device search waits for StartDeviceSearch: until then the manager lists no device, opens
+    // nothing and runs no worker, so a host that only scans the plug-in never reaches the MIDI
+    // system. `makePorts` is called once, by the first StartDeviceSearch.
+    OutputMidiManager(IParamManager& owner, PortsMaker makePorts);
     ~OutputMidiManager() override;
     OutputMidiManager(const OutputMidiManager&) = delete;
     OutputMidiManager& operator=(const OutputMidiManager&) = delete;
@@ -131,6 +141,12 @@ public:
                                       const std::string& controllerName, bool nrpn);
 
     // ---- Selection -----------------------------------------------------------------------------
+
+    // Makes the ports (a deferred search), starts the worker when listening has started, and
+    // answers FindControllerDevices. Only the first call searches; later ones answer nullopt.
+    std::optional<std::string> StartDeviceSearch();
+    // Any thread.
+    bool IsDeviceSearchStarted() const { return mSearchStarted.load(); }
 
     // The first controller whose output names match a present output device, or "".
     std::string FindControllerDevices();
@@ -214,6 +230,9 @@ private:
 
     IParamManager& mOwner;
     std::shared_ptr<IMidiPorts> mPorts;
+    PortsMaker mMakePorts;
+    std::atomic<bool> mSearchStarted{true};
+    bool mListening = false;
     std::string mCurrentControllerName;
     std::string mCurrentInputDeviceName;
     std::string mCurrentOutputDeviceName;

@@ -117,8 +117,10 @@ std::uint32_t OutputMidiManager::ParseActionParam(const XmlNode* node, const Con
                                                   const ParamNameResolver& resolver) const
 {
     const std::string name = xml_tools::GetRequiredAttribute(node, "param");
+    // -1 is the lookup's "unknown"; an internal parameter's id (bit 31 set, the hardware display's
+    // among them) reads as another negative number.
     const std::int32_t id = resolver ? resolver(name) : -1;
-    if (id < 0)
+    if (id == -1)
         KESTOVA_THROW(controller.name + ": bad parameter name: " + name);
     return static_cast<std::uint32_t>(id);
 }

@@ -31,6 +31,7 @@
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
+#include "wrapperlib/src/VST3/ISoundStoreControl.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/SlotTransferTable.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
@@ -141,6 +142,7 @@ struct SlotData
 class BaseController : public SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public IMidiLearnControl,
+                       public ISoundStoreControl,
                        public IProcessingOwner,
                        public IParamActionController,
                        public IParamListener,
@@ -595,6 +597,9 @@ public:
     Steinberg::tresult PLUGIN_API armMidiLearn(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API getMidiLearnAssignment(Steinberg::Vst::ParamID id, Steinberg::int32& controller,
                                                          Steinberg::int32& channel) override;
+    // ISoundStoreControl (BaseControllerStoreControl.cpp): the store without its page.
+    Steinberg::tresult PLUGIN_API getStorePackState(const char* name, Steinberg::int32& state, double& progress) override;
+    Steinberg::tresult PLUGIN_API pressStorePackAction(const char* name) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.
@@ -869,6 +874,11 @@ private:
     bool InitializeSteps(Steinberg::FUnknown* context);
     void TerminateSteps();
     void ReadHostName(Steinberg::FUnknown* context);
+    // Sets the controller-selection parameter to the item of that name (none when it has none).
+    void SelectControllerParam(const std::string& name);
+    // The first real use of the plug-in (activation, the editor): the MIDI devices are searched
+    // and the controller found (else the current one) is selected. Once per instance.
+    void StartMidiDeviceSearch();
     void ChooseUserFolder();
     void AdoptBundleUserFiles(const std::string& bundleContents, const std::string& perUser);
     void LoadMidiLearnFiles();

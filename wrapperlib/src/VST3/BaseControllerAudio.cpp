@@ -54,6 +54,9 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     {
         LogError("process", std::string("setActive failed: ") + error.what() + "\n");
     }
+    // A host activates what it plays (a scan does not): the hardware controllers are looked for now.
+    if (state != 0)
+        StartMidiDeviceSearch();
     return kResultOk;
 }
 
@@ -214,6 +217,7 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, Vst::IMidiMapping::iid, Vst::IMidiMapping)
     QUERY_INTERFACE(iid, obj, IMidiLearnControl::iid, IMidiLearnControl)
+    QUERY_INTERFACE(iid, obj, ISoundStoreControl::iid, ISoundStoreControl)
     return SingleComponentEffect::queryInterface(iid, obj);
 }
 

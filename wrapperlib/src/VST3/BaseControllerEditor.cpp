@@ -29,6 +29,8 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
     CLog::LogMessage("init", LOG_DEBUG, "In : BaseControllerEditor.cpp createView");
     // JUCE's desktop and display start with the first editor, not with the plug-in.
     StartGuiServices();
+    // An editor shown before any activation drives the hardware controllers too.
+    StartMidiDeviceSearch();
     JucedBaseView* created = nullptr;
     OnMessageThread([&] {
         mCreatingView = true;

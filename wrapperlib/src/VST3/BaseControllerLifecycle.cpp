@@ -98,9 +98,10 @@ SlotData::SlotData() = default;
 SlotData::~SlotData() = default;
 
 BaseController::BaseController()
-    // The system's MIDI ports: the sequencer is opened only once a controller description asks
-    // for its devices.
-    : mOutputMidiManager(std::make_unique<OutputMidiManager>(*this, std::make_shared<AlsaMidiPorts>()))
+    // The system's MIDI ports, made when the plug-in is first really used (StartMidiDeviceSearch):
+    // a host that only scans the plug-in never opens the sequencer.
+    : mOutputMidiManager(std::make_unique<OutputMidiManager>(
+          *this, OutputMidiManager::PortsMaker([] { return std::make_shared<AlsaMidiPorts>(); })))
     , mUndoSystem(std::make_unique<UndoSystem>())
 {
     mParamMappingMgr = std::make_unique<ParamMappingMgr>(this, this, &mParamDescProxy, mOutputMidiManager.get());
@@ -381,7 +382,6 @@ bool BaseController::InitializeSteps(FUnknown* context)
     ListenToReservedParams(true);
     LoadMidiLearnFiles();
 
-    std::string connectedController;
     if (!mControllersXML.empty())
     {
         const ParamNameResolver resolve = [this](const std::string& name) { return ResolveParamName(name); };
@@ -396,21 +396,9 @@ bool BaseController::InitializeSteps(FUnknown* context)
         mOutputMidiManager->AddRpnActionsFromAssignments(config.GetRPNTable(false), configName, false);
         mOutputMidiManager->AddRpnActionsFromAssignments(config.GetRPNTable(true), configName, true);
         mOutputMidiManager->StartListening();
-        connectedController = mOutputMidiManager->FindControllerDevices();
-        const std::string wanted = connectedController.empty() ? mOutputMidiManager->GetCurrentControllerName()
-                                                               : connectedController;
-        const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalMidiController);
-        if (BaseParameter* param = id != kNoParamId ? FindBaseParameter(id) : nullptr)
-        {
-            const auto& items = param->GetItemNames();
-            const auto found = std::find(items.begin(), items.end(), wanted);
-            if (found != items.end())
-            {
-                const auto position = static_cast<float>(found - items.begin());
-                const float value = items.size() > 1 ? position / static_cast<float>(items.size() - 1) : 0.0f;
-                SetParamValue(kOriginAction, id, ParamValue(value));
-            }
-        }
+        // The devices are searched once the plug-in is really used (StartMidiDeviceSearch): until
+        // then the selection names the file's default controller, with no device open.
+        SelectControllerParam(mOutputMidiManager->GetCurrentControllerName());
     }
 
     // The MIDI learn file is written again only when this session changed what it holds: a
@@ -432,12 +420,64 @@ bool BaseController::InitializeSteps(FUnknown* context)
     mPresetManager->SetSessionValue("Session", "AppName", "Zeph V");
     mPresetManager->SetSessionValue("Session", "HostName", mHostName);
     mPresetManager->SetSessionValue("Session", "HostDescription", GetHostDescription());
-    mPresetManager->SetSessionValue("Session", "Controller", connectedController);
+    mPresetManager->SetSessionValue("Session", "Controller", std::string());
     mPresetManager->SetSessionValue("Session", "Version_Id", ZEPH_PRODUCT_VERSION_TEXT);
     // A state given before the controller ran (no message queue yet) is applied now.
     ApplyStoredState();
     CLog::LogMessage("init", LOG_DEBUG, "Kestova::WrapperLib::BaseController::initialize done");
     return true;
+}
+
+void BaseController::SelectControllerParam(const std::string& name)
+{
+    const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalMidiController);
+    BaseParameter* param = id != kNoParamId ? FindBaseParameter(id) : nullptr;
+    if (param == nullptr)
+        return;
+    const auto& items = param->GetItemNames();
+    const auto found = std::find(items.begin(), items.end(), name);
+    if (found == items.end())
+        return;
+    const auto position = static_cast<float>(found - items.begin());
+    const float value = items.size() > 1 ? position / static_cast<float>(items.size() - 1) : 0.0f;
+    SetParamValue(kOriginAction, id, ParamValue(value));
+}
+
+void BaseController::StartMidiDeviceSearch()
+{
+    if (!mOutputMidiManager || mControllersXML.empty() || !IsControllerInitialised() ||
+        mOutputMidiManager->IsDeviceSearchStarted())
+        return;
+    OnMessageThread([this] {
+        try
+        {
+            if (!IsControllerInitialised() || mTerminating.load())
+                return;
+            const std::optional<std::string> connected = mOutputMidiManager->StartDeviceSearch();
+            if (!connected)
+                return;
+            const std::string wanted = connected->empty() ? mOutputMidiManager->GetCurrentControllerName() : *connected;
+            // Choosing the controller is no edit of the sound.
+            struct NoModifiedMark
+            {
+                bool& flag;
+                const bool was = flag;
+                ~NoModifiedMark() { flag = was; }
+            } unmarked{mDontMarkModified};
+            mDontMarkModified = true;
+            SelectControllerParam(wanted);
+            // The parameter may have named that controller already: it is selected again, now
+            // with the devices in sight.
+            if (mOutputMidiManager->GetCurrentControllerName() != wanted || !mOutputMidiManager->HasOutput())
+                mOutputMidiManager->SetCurrentControllerByName(wanted);
+            if (mPresetManager)
+                mPresetManager->SetSessionValue("Session", "Controller", *connected);
+        }
+        catch (const std::exception& error)
+        {
+            LogError("midi", std::string("the MIDI device search failed: ") + error.what() + "\n");
+        }
+    });
 }
 
 void BaseController::ReadHostName(FUnknown* context)

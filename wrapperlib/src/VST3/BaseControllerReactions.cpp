@@ -485,9 +485,12 @@ void BaseController::ReactToControllerChoice(const ParamValue& value, std::int32
         SetParamValue(origin, nameId, text);
     }
 
-    if (mPresetManager) {
+    // The browser is made for the maker's keyboard, which browses with it; another choice only
+    // updates a browser already made (a new one starts without the keyboard), so that choosing
+    // no controller at initialize leaves the database unopened.
+    const bool maker = IsTesselKeyboard();
+    if (mPresetManager && (maker || mPresetManager->HasBrowser())) {
         PluginBrowserController& browser = RequireBrowser();
-        const bool maker = IsTesselKeyboard();
         browser.GetHardwareFlags().mMakerKeyboardAttached = maker;
         const std::uint32_t modeId = GetReservedInternalParamId(0, kInternalFilterMode);
         if (maker && modeId != kNoParamId)

@@ -1,12 +1,17 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
-// the partial selector and the copy icon, and the playing widgets: the image-drawn keyboard, the
-// ribbon and the joystick.
+// the partial selector and the copy icon, and the playing widgets: the three keyboards (image-drawn,
+// picture folder and eight positions), the ribbon and the joystick.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
+#include "jucekestovalib/src/widgets/instrument/EightPositionsKeyboard.h"
 #include "jucekestovalib/src/widgets/instrument/Joystick.h"
+#include "jucekestovalib/src/widgets/instrument/Keyboard.h"
+#include "jucekestovalib/src/widgets/instrument/KeyboardSelector.h"
+#include "jucekestovalib/src/widgets/instrument/MeterCreators.h"
 #include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
+#include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
 
@@ -29,12 +34,25 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     factory.Register("soft-keyboard", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return SoftKeyboard::Create(r.element, r.componentName, r.context);
     });
+    factory.Register("keyboard", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Keyboard::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("eight-positions-keyboard", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return EightPositionsKeyboard::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("keyboardselector", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return KeyboardSelector::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("rangeselector", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return RangeSelector::Create(r.element, r.componentName, r.context);
+    });
     factory.Register("ribbon", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Ribbon::Create(r.element, r.componentName, r.context);
     });
     factory.Register("joystick", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Joystick::Create(r.element, r.componentName, r.context);
     });
+    RegisterMeterCreators(factory);
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -21,6 +21,8 @@ juce::Path KeyShape(float width, float height, float radius)
     return path;
 }
 
+} // namespace
+
 bool WriteImage(const juce::Image& image, const juce::File& file, juce::String& error)
 {
     const juce::File temporary = file.getSiblingFile("." + file.getFileName() + ".part");
@@ -42,8 +44,6 @@ bool WriteImage(const juce::Image& image, const juce::File& file, juce::String& 
     }
     return true;
 }
-
-} // namespace
 
 juce::Image DrawKey(Key key, float scale)
 {

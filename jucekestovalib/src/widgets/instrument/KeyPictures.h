@@ -36,6 +36,9 @@ inline const char* const kBlackDownFile = "soft_black_down.png";
 inline const char* const kStickFile = "stick_25.png"; // frames stick_251.png .. stick_2525.png
 inline const char* const kThumbFile = "ribbon_thumb.png";
 
+// Writes one PNG through a temporary name in the file's folder and a rename.
+bool WriteImage(const juce::Image& image, const juce::File& file, juce::String& error);
+
 // Writes every picture at `scale` into `folder` (created when missing), each through a temporary
 // name in the folder and a rename; false (and nothing half-written left) on a write failure.
 bool WriteAll(const juce::File& folder, float scale, juce::String& error);

@@ -1,0 +1,40 @@
+// The factory entries of the meters and lights.
+
+#include "jucekestovalib/src/widgets/instrument/MeterCreators.h"
+
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
+#include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
+#include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
+#include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+void RegisterMeterCreators(WidgetFactory& factory)
+{
+    factory.Register("softvumeter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        // Its "optionnalcolor" children are colour zones, read by the meter itself.
+        r.buildChildren = false;
+        return SoftVuMeter::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("imagevumeter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ImageVuMeter::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("vumeterclip", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return VuMeterClip::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("vumeterpeak", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return VuMeterPeakDisplay::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("voicemodulator", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return VoiceModulator::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("liveclock", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return LiveClock::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("opengl_knob", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Kestova::OpenGLSlider::Create(r.element, r.componentName, r.context);
+    });
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

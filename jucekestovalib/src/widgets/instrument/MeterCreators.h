@@ -1,0 +1,12 @@
+#pragma once
+
+// The element names of the meters and lights: "softvumeter", "imagevumeter", "vumeterclip",
+// "vumeterpeak", "voicemodulator", "liveclock" and "opengl_knob".
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+class WidgetFactory;
+
+void RegisterMeterCreators(WidgetFactory& factory);
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

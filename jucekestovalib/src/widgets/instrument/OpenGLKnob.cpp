@@ -1,0 +1,180 @@
+// The OpenGL-drawn knob.
+
+#include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
+
+#include "basictools/Exception.h"
+#include "basictools/expr/ArithmeticExpression.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/graphics/OpenGLHelpers.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <cmath>
+
+namespace Kestova {
+
+using namespace JuceKestovaLib;
+using namespace JuceKestovaLib::DeclarativeUI;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kStart = 2.0943952f;  // 2pi/3
+constexpr float kSweep = 5.2359877f;  // 5pi/3
+constexpr float kPointer = 0.12566371f; // pi/25
+
+std::string TextOf(const XmlAttribute* attribute)
+{
+    return std::string(attribute->value(), attribute->value_size());
+}
+
+juce::Colour Towards(juce::Colour colour, juce::Colour target, float proportion)
+{
+    return colour.interpolatedWith(target, proportion);
+}
+
+} // namespace
+
+OpenGLSlider::OpenGLSlider(const std::string& name, const SSliderAttribute& record,
+                           IParameterControllerGenerator* generator, std::uint32_t paramId)
+    : Slider(name, record, generator, paramId)
+{
+}
+
+std::unique_ptr<OpenGLSlider> OpenGLSlider::Create(XmlNode* node, const std::string& name, BuilderContext& context)
+{
+    const ParametersAttributes parameters = GetParametersAttributes(node, name, context, "param");
+    SSliderAttribute record;
+    GetSliderAttribute(node, context, record);
+    const XmlNode* style = GetStyleNode(node->first_attribute("predefined-style"), context.mStyles, context.mStringConstants);
+    juce::Colour disc(0u);
+    if (const XmlAttribute* a = FindAttribute("disc_color", node, style))
+        disc = KColour::GetColourFromAttribute(a, context);
+    bool bipolar = false;
+    if (const XmlAttribute* a = FindAttribute("bipolar", node, style))
+        bipolar = ArithmeticExpression::evaluate(ReplaceAliases(TextOf(a), context.mStringConstants), context.mConstants) != 0.0;
+    auto knob = std::make_unique<OpenGLSlider>(name, record, context.mGenerator, parameters.mId);
+    knob->mDisc = disc;
+    knob->mBipolar = bipolar;
+    knob->SetOpenGLRendered(true);
+    ApplyParametersAttributes(node, name, context, parameters, *knob, true);
+    RegisterParamComponent(*knob, *knob, nullptr, parameters);
+    knob->TakeSnapshot();
+    return knob;
+}
+
+float OpenGLSlider::ValueAngle(float position)
+{
+    return kStart + position * kSweep;
+}
+
+std::vector<OpenGLSlider::RingPiece> OpenGLSlider::Pieces(const Snapshot& s)
+{
+    // A NaN or an outside position never reaches the geometry.
+    const float v = s.position > 0.0f ? std::min(s.position, 1.0f) : 0.0f;
+    const float w = s.width;
+    juce::Colour c1(kRing);
+    juce::Colour c2(kGap);
+    juce::Colour d = s.disc;
+    if (s.highlight.getAlpha() != 0) {
+        const juce::Colour h = s.highlight.withAlpha(static_cast<juce::uint8>(255));
+        c1 = Towards(c1, h, 0.5f);
+        c2 = Towards(c2, h, 0.5f);
+        d = Towards(d, h, 0.5f);
+    }
+    const float a = ValueAngle(v);
+    const float cx = 0.5f * w;
+    const float cy = 0.53515625f * w;
+    std::vector<RingPiece> pieces;
+    const auto add = [&](int segments, float x, float y, float ra, juce::Colour ca, float rb, juce::Colour cb,
+                         float start, float end) {
+        if (start < end)
+            pieces.push_back({segments, x, y, ra, ca, rb, cb, start, end});
+    };
+    add(40, cx, cy, 0.1953125f * w, c1, 0.3671875f * w, c1, 0.0f, 2.0f * kPi);
+    add(40, cx, cy, 0.1953125f * w, c2, 0.3671875f * w, c2, kPi / 3.0f, 2.0f * kPi / 3.0f);
+    for (const float x : {0.24609375f, 0.75390625f})
+        add(15, x * w, 0.91796875f * w, 0.03125f * w, d, 0.0f, d, 0.0f, 2.0f * kPi);
+    const juce::Colour x = Towards(d, c1, 0.7f);
+    float start = kStart;
+    float end = a;
+    if (s.bipolar) {
+        start = v > 0.5f ? 1.5f * kPi : a;
+        end = v > 0.5f ? a : v < 0.5f ? 1.5f * kPi : start;
+    }
+    add(40, cx, cy, 0.29296875f * w, c1, 0.3203125f * w, x, start, end);
+    add(40, cx, cy, 0.3203125f * w, d, 0.3671875f * w, d, start, end);
+    if (s.bipolar)
+        add(15, cx, 0.0390625f * w, 0.03125f * w, d, 0.0f, d, 0.0f, 2.0f * kPi);
+    add(2, cx, cy, 0.25390625f * w, d, 0.3671875f * w, d, a - v * kPointer, a + (1.0f - v) * kPointer);
+    return pieces;
+}
+
+void OpenGLSlider::TakeSnapshot()
+{
+    const float value = GetParameterController(-1).GetValue();
+    mPosition.store(GetDisplayPosition(value));
+    mWidth.store(static_cast<float>(getWidth()));
+    mHeight.store(static_cast<float>(getHeight()));
+    const auto& entries = GetEntries();
+    juce::Colour highlight(0x00FFFFFFu);
+    bool outline = false;
+    if (!entries.empty() && entries.front().mAssignable != nullptr) {
+        const MidiAssignable& learn = *entries.front().mAssignable;
+        highlight = learn.GetOverlayColour();
+        outline = learn.IsAssignable() && learn.IsOverlayVisible();
+    }
+    mHighlight.store(highlight.getARGB());
+    mOutline.store(outline);
+}
+
+OpenGLSlider::Snapshot OpenGLSlider::ReadSnapshot() const
+{
+    Snapshot s;
+    s.position = mPosition.load();
+    s.width = mWidth.load();
+    s.height = mHeight.load();
+    s.disc = mDisc;
+    s.highlight = juce::Colour(mHighlight.load());
+    s.bipolar = mBipolar;
+    s.outline = mOutline.load();
+    return s;
+}
+
+void OpenGLSlider::UpdateViewFromModel(std::int32_t paramId)
+{
+    Slider::UpdateViewFromModel(paramId);
+    TakeSnapshot();
+    repaint();
+}
+
+void OpenGLSlider::PaintContent(juce::Graphics& g)
+{
+    // Painting runs on the message thread: the learn state seen here is what the next frame shows.
+    TakeSnapshot();
+    Slider::PaintContent(g);
+}
+
+void OpenGLSlider::RenderOpenGL()
+{
+    using namespace juce::gl;
+    const Snapshot s = ReadSnapshot();
+    for (const RingPiece& p : Pieces(s))
+        OpenGLHelpers::DrawGradientQuads(p.segments, {p.cx, p.cy}, p.radiusA, p.colourA, p.radiusB, p.colourB, p.start,
+                                         p.end);
+    if (s.outline) {
+        OpenGLHelpers::SetColour(juce::Colours::black);
+        glLineWidth(4.0f);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.0f, s.height);
+        glVertex2f(s.width, s.height);
+        glVertex2f(s.width, 0.0f);
+        glEnd();
+    }
+}
+
+} // namespace Kestova

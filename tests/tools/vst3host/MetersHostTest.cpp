@@ -1,0 +1,149 @@
+// The header's output meters and the voices panel's lights while the built bundle plays in JUCE's
+// VST 3 hosting (zeph-vst3-host editor, real MIDI into the plug-in on the host's audio thread),
+// read back as window pixels: a quiet note lights the left bar's base zone only; a loud chord at
+// full volume reaches full scale, where the bar and its clip light turn red, and the clip light
+// clears 1.5 s after the peak fell (the default reset mode); a four-note chord lights exactly four
+// voice lights, which go dark 300 ms after the engine's last report for them. The recorded output
+// says how loud each part was.
+
+#include "HostRunner.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+
+// The left meter (tools/make-gui.py): x 152..158; its bar from y 12 to 46 (34 rows), its clip
+// light from y 6 to 10. A level's row is 12 + 34 x (1 - position).
+constexpr int kMeterX = 154;
+const std::pair<int, int> kBaseZone{kMeterX, 41};  // position 0.15 (about -43 dBFS)
+const std::pair<int, int> kLowZone{kMeterX, 22};   // position 0.7 (-12 dBFS), in the -18 dB zone
+const std::pair<int, int> kClipLight{kMeterX, 8};
+// The voice lights: 10 wide at a pitch of 14 from x 216, y 530..538.
+std::pair<int, int> VoiceLight(int k)
+{
+    return {220 + 14 * k, 534};
+}
+const std::string kTrack = "2E343C";
+const std::string kBase = "25807B";
+const std::string kLow = "3FD0C8";
+const std::string kClip = "FF3B3B";
+const std::string kLit = "3FD0C8";
+
+std::string Probe(std::pair<int, int> point)
+{
+    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+// Frames recorded up to the end of `stage`.
+std::size_t FramesAt(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("recorded"))
+        if (record.size() >= 3 && record[1] == stage)
+            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+    return 0;
+}
+
+std::filesystem::path ArtifactFolder()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightPerNote)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path wav = work.Path() / "meters.wav";
+    const std::filesystem::path quietShot = ArtifactFolder() / "meters-quiet.png";
+    const std::filesystem::path loudShot = ArtifactFolder() / "meters-loud.png";
+    std::string probes = Probe(kBaseZone) + Probe(kLowZone) + Probe(kClipLight);
+    for (int k = 0; k < 8; ++k)
+        probes += Probe(VoiceLight(k));
+    const std::string chord = " --midi 0:903C7F --midi 0:90407F --midi 0:90437F --midi 0:90487F";
+    const std::string release = " --midi 0:803C00 --midi 0:804000 --midi 0:804300 --midi 0:804800";
+    // Stages: midi1 quiet C4; shot1 after 0.4 s; midi2 its release; the chord at the default volume
+    // (midi3..midi6), probed at once (wait3) and 0.7 s on (wait4); its release (midi7..10); the
+    // loud chord (midi11..14, shot2); its release (midi15..18), then 0.6 s (wait7) and 1.6 s
+    // more (wait8).
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + probes +
+            " --midi 0:903C20 --wait 0.4 --shot " + Quote(quietShot.string()) + " --midi 0:803C00 --wait 0.6" + chord +
+            " --wait 0.02 --wait 0.7" + release + " --wait 0.6 --automate 'Master Volume=1.0'" + chord +
+            " --wait 0.4 --shot " + Quote(loudShot.string()) + release + " --wait 0.6 --wait 1.6",
+        kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The quiet note: the base zone lit, the -18 dB zone and the clip light dark.
+    EXPECT_EQ(PixelAt(run, "shot1", kBaseZone), kBase) << "screenshot: " << quietShot;
+    EXPECT_EQ(PixelAt(run, "shot1", kLowZone), kTrack) << "screenshot: " << quietShot;
+    EXPECT_EQ(PixelAt(run, "shot1", kClipLight), kTrack) << "screenshot: " << quietShot;
+
+    // The chord: exactly four lights at once (the voices the engine took, after the quiet note's
+    // own), none 0.7 s later although the notes are held.
+    int lit = 0;
+    for (int k = 0; k < 8; ++k) {
+        const std::string pixel = PixelAt(run, "wait3", VoiceLight(k));
+        EXPECT_TRUE(pixel == kLit || pixel == kTrack) << "voice light " << k + 1 << ": " << pixel;
+        lit += pixel == kLit ? 1 : 0;
+        EXPECT_EQ(PixelAt(run, "wait4", VoiceLight(k)), kTrack) << "voice light " << k + 1;
+    }
+    EXPECT_EQ(lit, 4) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait3", kLowZone), kLow) << "the chord reaches the -18 dB zone";
+    EXPECT_EQ(PixelAt(run, "wait3", kClipLight), kTrack);
+
+    // Full volume: full scale turns the bar and its clip light red; the light stays while the
+    // peak is falling and clears 1.5 s after.
+    EXPECT_EQ(PixelAt(run, "shot2", kClipLight), kClip) << "screenshot: " << loudShot;
+    EXPECT_EQ(PixelAt(run, "shot2", kBaseZone), kClip) << "screenshot: " << loudShot;
+    EXPECT_EQ(PixelAt(run, "wait7", kClipLight), kClip);
+    EXPECT_EQ(PixelAt(run, "wait8", kClipLight), kTrack);
+
+    // What the host heard: the quiet note stayed under -18 dBFS, the loud chord reached full scale.
+    SF_INFO info{};
+    SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << wav;
+    std::vector<float> samples(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    const auto peakOf = [&](std::size_t from, std::size_t to) {
+        float peak = 0.0f;
+        for (std::size_t f = from; f < std::min(to, static_cast<std::size_t>(info.frames)); ++f)
+            for (int c = 0; c < info.channels; ++c)
+                peak = std::max(peak, std::abs(samples[f * static_cast<std::size_t>(info.channels) + c]));
+        return 20.0 * std::log10(std::max(peak, 1e-9f));
+    };
+    const double quiet = peakOf(0, FramesAt(run, "midi2"));
+    const double loud = peakOf(FramesAt(run, "automated"), FramesAt(run, "midi15"));
+    EXPECT_LT(quiet, -18.0) << "the quiet note";
+    EXPECT_GT(quiet, -45.0) << "the quiet note";
+    EXPECT_GE(loud, -0.01) << "the loud chord";
+}
+
+} // namespace
