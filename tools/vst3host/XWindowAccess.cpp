@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,20 @@ bool Key(const std::string& keys, KeyAction action, const std::function<void()>&
         if (plus == start)
             plus = keys.find('+', start + 1);
         const std::string name = keys.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        // Two or more digits name a key by its keycode (its place on the keyboard, whatever the
+        // layout types there); a single digit is the digit's keysym.
+        if (name.size() >= 2 && name.find_first_not_of("0123456789") == std::string::npos) {
+            const int keycode = std::atoi(name.c_str());
+            if (keycode < 8 || keycode > 255) {
+                error = "no keycode " + name + " (8 to 255)";
+                return false;
+            }
+            codes.push_back(static_cast<unsigned>(keycode));
+            if (plus == std::string::npos)
+                break;
+            start = plus + 1;
+            continue;
+        }
         const KeySym keysym = name == "+" ? XK_plus : XStringToKeysym(name.c_str());
         unsigned keycode = 0;
         bool shifted = false;

@@ -44,7 +44,8 @@ enum class KeyAction
     kUp,   // release only
 };
 
-// Keys by their X keysym names joined by '+' ("Control_L+z", "KP_Add", "Return"): a tap presses
+// Keys by their X keysym names or keycodes (two or more digits: "38" is the A position) joined by
+// '+' ("Control_L+z", "KP_Add", "Return", "50+38"): a tap presses
 // them in order and releases them in the reverse order. False with `error` set when a name is no
 // keysym, the keyboard map has no key for it, or XTEST is missing.
 bool Key(const std::string& keys, KeyAction action, const std::function<void()>& pump, std::string& error);

@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/RootView.h"
+#include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 
@@ -56,6 +57,15 @@ public:
     // Keys go up from the focused component (or come here when none has the focus): what no
     // widget used reaches this top component.
     bool keyPressed(const juce::KeyPress& key) override { return mView.HandleUnusedKey(key); }
+    // A key that went up may be one the computer keyboard holds.
+    bool keyStateChanged(bool isKeyDown) override
+    {
+        if (!isKeyDown && mView.mKeyboard != nullptr)
+            mView.mKeyboard->ReleaseReleasedKeys();
+        return false;
+    }
+    void focusLost(FocusChangeType) override { ReleaseHeldKeys(); }
+    void focusOfChildComponentChanged(FocusChangeType) override { ReleaseHeldKeys(); }
 
     // The host is told the editor's size once the call that asked for another one has returned
     // (a host may not take a resize from inside its own onSize).
@@ -65,6 +75,11 @@ public:
 
 private:
     void handleAsyncUpdate() override { mView.ResizeToContent(true); }
+    void ReleaseHeldKeys()
+    {
+        if (mView.mKeyboard != nullptr)
+            mView.mKeyboard->ReleaseAllKeys();
+    }
 
     JucedBaseView& mView;
 };
@@ -139,6 +154,10 @@ JucedBaseView::JucedBaseView(Vst::EditController* controller, const ViewRect* re
 JucedBaseView::~JucedBaseView()
 {
     OnJuceThread([this] {
+        // The editor closes: what the computer keyboard holds goes up with it.
+        if (mKeyboard != nullptr && !mDetached)
+            mKeyboard->ReleaseAllKeys();
+        mKeyboard.reset();
         ReleaseRoot();
         if (mBase != nullptr && mBase->isOnDesktop())
             mBase->removeFromDesktop();
@@ -163,6 +182,7 @@ void JucedBaseView::DetachFromController()
     OnJuceThread([this] {
         ReleaseRoot();
         mRoot = nullptr;
+        mKeyboard.reset();
         if (mBase != nullptr && mBase->isOnDesktop())
             mBase->removeFromDesktop();
         mBase.reset();
@@ -432,10 +452,18 @@ tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
 
 bool JucedBaseView::HandleUnusedKey(const juce::KeyPress& key)
 {
-    if (mRoot == nullptr || !mRoot->HandleKey(key))
+    // The shortcuts all want Ctrl and the computer keyboard none of Shift, Ctrl and Alt: no key is
+    // both, whichever asks first.
+    const bool used = (mRoot != nullptr && mRoot->HandleKey(key)) || (mKeyboard != nullptr && mKeyboard->KeyPressed(key));
+    if (!used)
         return false;
     mKeyConsumed = true;
     return true;
+}
+
+void JucedBaseView::SetComputerKeyboard(std::unique_ptr<ComputerKeyboard> keyboard)
+{
+    mKeyboard = std::move(keyboard);
 }
 
 tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)

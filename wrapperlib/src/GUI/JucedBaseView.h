@@ -28,6 +28,7 @@ class KeyPress;
 
 namespace Kestova::WrapperLib {
 
+class ComputerKeyboard;
 class JucedViewComp;
 
 class JucedBaseView : public Steinberg::Vst::EditorView, public Steinberg::IPlugViewContentScaleSupport
@@ -107,6 +108,10 @@ public:
     // A key reached the editor's window unused by its widgets: the root's shortcuts get it.
     // Answers whether it was used (and then marks it consumed for onKeyDown).
     bool HandleUnusedKey(const juce::KeyPress& key);
+    // The computer keyboard that plays the keys the shortcuts did not use (null: none). The view
+    // feeds it key releases and focus changes and ends it with its components. Message thread.
+    void SetComputerKeyboard(std::unique_ptr<ComputerKeyboard> keyboard);
+    ComputerKeyboard* GetComputerKeyboard() const { return mKeyboard.get(); }
 
 private:
     class BaseComponent;
@@ -119,6 +124,7 @@ private:
     void DetachIdleTimer();
 
     std::unique_ptr<BaseComponent> mBase;
+    std::unique_ptr<ComputerKeyboard> mKeyboard;
     JucedViewComp* mRoot;
     std::function<void()> mIdle;
     std::function<std::int32_t()> mHostKind;

@@ -5,6 +5,7 @@
 
 #include "basictools/log/Log.h"
 #include "basictools/log/LogForms.h"
+#include "wrapperlib/src/GUI/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/JucedBaseView.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
 #include "wrapperlib/src/GUI/JucedViewComp.h"
@@ -40,6 +41,10 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString)
             const ViewRect size(0, 0, mViewComp->getWidth(), mViewComp->getHeight());
             created = new JucedBaseView(this, &size, mViewComp.get(), built, [this] { FlushHostCalls(); });
             created->SetHostQueries([] { return DetectHostType(); }, [this] { return IsVST2WrapperHost(); });
+            // In the maker's stand-alone host the letter rows play the instrument of slot 0.
+            created->SetComputerKeyboard(std::make_unique<ComputerKeyboard>(
+                IsStandaloneHost(), GetSlotInstrumentKind(0) != 0,
+                [this](int note, bool on) { PlayKeyboardNote(note, on); }));
             mPlugView = created;
             mViewComp->SetHostView(created);
             FitEditorToScreen();
