@@ -130,6 +130,11 @@ void ParamTooltipManager::ShowTooltip(IViewControlled* widget)
     const std::int32_t mode = manager->GetTextMode();
     const bool popups = manager->GetParamPopupsOn();
     widget->GetTooltipTexts(mTextLines);
+    if (mTextLines.empty()) {
+        // Nothing to read (a keyboard's keys): no empty line over the header.
+        manager->HideMessage();
+        return;
+    }
     std::string text = FormatLines(mTextLines, popups && mode == 0);
     if (mode == 2) {
         std::vector<std::string> names;

@@ -1,7 +1,8 @@
 // The playing strip in the hosted editor, with real X pointer events through the test host: KEYS
 // grows the editor by the strip; a held press on the on-screen keyboard's C4 plays middle C in
 // tune, a press at a key's top edge plays softer than one at its bottom, the pressed key lights;
-// a note the host sends while the editor is open lights its key; the ribbon bends a held note by
+// a note the host sends while the editor is open lights its key; a held key puts nothing in the
+// message line; the ribbon bends a held note by
 // the bend range and springs back; a joystick drag moves the mod wheel in one host gesture. The live output is recorded by
 // the host and measured here. The layout is tools/make-gui.py's at 100 %.
 
@@ -31,14 +32,17 @@ const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 constexpr double kMiddleC = 261.6255653005986;
 constexpr int kRate = 48000;
 
-// The keyboard: 1016 x 120 at (280, 872) once the strip shows, 36 white keys of 28.2 pixels from
-// C1; C4 is white key 21 (x 872 .. 899), E4 white key 23 (929 .. 955). Black keys end 74 pixels
+// The keyboard: 1008 x 120 at (280, 872) once the strip shows, 36 white keys of 28 pixels from
+// C1; C4 is white key 21 (x 868 .. 895), E4 white key 23 (924 .. 951). Black keys end 74 pixels
 // down.
 const std::pair<int, int> kC4Low{886, 972};
 const std::pair<int, int> kC4Top{886, 873};
 const std::pair<int, int> kC4Bottom{886, 991}; // y 119 of 120: velocity 125
 const std::pair<int, int> kE4Low{942, 972};
 const std::pair<int, int> kKeysButton{822, 28};
+// Inside the header's message line (20, 10, 350 x 36), left of the first tab: the header's ground
+// unless the line shows.
+const std::pair<int, int> kMessageLine{145, 40};
 
 std::filesystem::path KeysArtifacts()
 {
@@ -140,7 +144,7 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
                               + " --drag-param 'Mod Wheel' --drag " + At(kStickCentre) + ",250,0"
                               + " --shot " + Quote(shot)
                               + " --move 6,1008 --wait 1.2"; // the pointer off every widget: nothing is hovered
-    const std::string probes = " --probe " + At(kC4Low) + " --probe " + At(kE4Low);
+    const std::string probes = " --probe " + At(kC4Low) + " --probe " + At(kE4Low) + " --probe " + At(kMessageLine);
     const HostRun run = RunHost(work.Path(),
                                 "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
                                     + probes + steps + " --idle 3",
@@ -155,6 +159,8 @@ TEST(KeysStrip, TheOnScreenKeyboardRibbonAndJoystickPlay)
 
     // The pressed key lights while it is held and is out after the release; the host's E4 lights E4.
     EXPECT_TRUE(Lit(run, "wait1", kC4Low)) << PixelAt(run, "wait1", kC4Low);
+    // A held key under the pointer puts nothing in the message line: keys are notes, not values.
+    EXPECT_EQ(PixelAt(run, "wait1", kMessageLine), PixelAt(run, "open", kMessageLine));
     EXPECT_FALSE(Lit(run, "wait2", kC4Low)) << PixelAt(run, "wait2", kC4Low);
     EXPECT_TRUE(Lit(run, "midi1", kE4Low)) << PixelAt(run, "midi1", kE4Low);
     EXPECT_FALSE(Lit(run, "wait8", kE4Low)) << PixelAt(run, "wait8", kE4Low);

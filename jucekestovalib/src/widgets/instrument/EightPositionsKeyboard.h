@@ -42,6 +42,8 @@ public:
     void SetLeftWhiteDown(bool on) { mLeftWhiteDown = on; }
     void SetLeftBlackDown(bool on) { mLeftBlackDown = on; }
     bool HasImage() const { return mImage.isValid(); }
+    // A key is a note to play, not a value to read: hovering it shows nothing in the message line.
+    void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override { records.clear(); }
     const juce::Image& GetCurrentImage() const { return mImage; }
 
     void AddPositionPath(const std::string& path) { mPositionPaths.push_back(path); }

@@ -37,6 +37,8 @@ public:
     void SendVelocity(int velocity);
     void mouseDown(const juce::MouseEvent& e) override { SmartComponent::mouseDown(e); }
     void mouseUp(const juce::MouseEvent& e) override { SmartComponent::mouseUp(e); }
+    // A key is a note to play, not a value to read: hovering it shows nothing in the message line.
+    void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override { records.clear(); }
 
 private:
     int mNote;

@@ -215,6 +215,18 @@ void RangeSelector::mouseUp(const juce::MouseEvent& e)
     mDragging = false;
 }
 
+void RangeSelector::GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records)
+{
+    records.clear();
+    if (!mDragging || mDragged == kNoId)
+        return;
+    DeclarativeUI::TooltipRecord record;
+    record.mParamId = static_cast<std::int32_t>(mDragged);
+    IViewControlled::GetTitle(record.mTitle, record.mParamId);
+    IViewControlled::GetParamValueText(record.mText, record.mParamId);
+    records.push_back(std::move(record));
+}
+
 void RangeSelector::PaintDebugFrame(juce::Graphics& g)
 {
     SmartComponent::PaintDebugFrame(g);

@@ -54,6 +54,9 @@ public:
     void UpdateLayout() override;
     void PaintDebugFrame(juce::Graphics& g) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // Over a keyboard that is played, the zone's ends are read from its handles: the message line
+    // shows the dragged end's value while a handle is dragged, and nothing otherwise.
+    void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;

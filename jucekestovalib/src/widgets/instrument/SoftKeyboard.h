@@ -71,6 +71,8 @@ public:
     void UpdateLayout() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // The keys are notes to play, not a value to read: hovering it shows nothing in the message line.
+    void GetTooltipTexts(std::vector<DeclarativeUI::TooltipRecord>& records) override { records.clear(); }
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
