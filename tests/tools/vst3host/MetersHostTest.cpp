@@ -32,7 +32,7 @@ const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 // light from y 6 to 10. A level's row is 12 + 34 x (1 - position).
 constexpr int kMeterX = 154;
 const std::pair<int, int> kBaseZone{kMeterX, 41};  // position 0.15 (about -43 dBFS)
-const std::pair<int, int> kLowZone{kMeterX, 22};   // position 0.7 (-12 dBFS), in the -18 dB zone
+const std::pair<int, int> kLowZone{kMeterX, 24};   // position 0.65 (about -15 dBFS), in the -18 dB zone
 const std::pair<int, int> kClipLight{kMeterX, 8};
 // The voice lights: 10 wide at a pitch of 14 from x 216, y 530..538.
 std::pair<int, int> VoiceLight(int k)
