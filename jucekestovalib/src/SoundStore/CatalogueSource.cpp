@@ -54,8 +54,9 @@ namespace {
 // The sources of this module whose worker may run. When the module goes while one is left (a
 // host that unloads the plug-in without ending its instance), its worker is stopped and joined
 // first: no thread runs the module's code after it is gone, and nothing is posted for it. The
-// list itself is never freed, so that a source ending after the module's other objects (at the
-// process's exit) still finds it.
+// list lives in the module's own storage and is never destroyed, so that a source ending after
+// the module's other objects (at the process's exit) still finds it; it takes no memory of the
+// heap while it is empty, so an unload leaves nothing behind.
 struct LiveSources
 {
     std::mutex lock;
@@ -64,8 +65,13 @@ struct LiveSources
 
 LiveSources& Live()
 {
-    static LiveSources* const live = new LiveSources();
-    return *live;
+    union Holder {
+        Holder() : live() {}
+        ~Holder() {}
+        LiveSources live;
+    };
+    static Holder holder;
+    return holder.live;
 }
 
 struct StopLeftSources
