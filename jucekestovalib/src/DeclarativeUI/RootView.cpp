@@ -92,6 +92,12 @@ void ViewComp::AttachToRootView()
     DetachOpenGL();
     mVersionAccepted = false;
     mVersionAsked = false;
+#if defined(__SANITIZE_ADDRESS__)
+    // An instrumented build draws in software: JUCE's OpenGL context and Mesa's software driver
+    // leave one-time allocations behind when they unload, which the leak checker reports as ours.
+    KLOG_AT("gui", LOG_NOTICE, "Instrumented build: drawing without OpenGL");
+    return;
+#endif
     if (!DisplayOffersOpenGL(kColourBits, kAlphaBits, kDepthBits, kStencilBits)) {
         KLOG_AT("gui", LOG_WARNING, "The display offers no OpenGL (no libGL or no GLX): drawing without it");
         return;
