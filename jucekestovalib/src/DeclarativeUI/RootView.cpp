@@ -7,6 +7,7 @@
 #include "jucekestovalib/src/graphics/KLookAndFeel.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 
+#include <cstdlib>
 #include <algorithm>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
@@ -95,8 +96,11 @@ void ViewComp::AttachToRootView()
 #if defined(__SANITIZE_ADDRESS__)
     // An instrumented build draws in software: JUCE's OpenGL context and Mesa's software driver
     // leave one-time allocations behind when they unload, which the leak checker reports as ours.
-    KLOG_AT("gui", LOG_NOTICE, "Instrumented build: drawing without OpenGL");
-    return;
+    // (ZEPH_INSTRUMENTED_OPENGL set: the root view's own tests, which check the OpenGL path.)
+    if (std::getenv("ZEPH_INSTRUMENTED_OPENGL") == nullptr) {
+        KLOG_AT("gui", LOG_NOTICE, "Instrumented build: drawing without OpenGL");
+        return;
+    }
 #endif
     if (!DisplayOffersOpenGL(kColourBits, kAlphaBits, kDepthBits, kStencilBits)) {
         KLOG_AT("gui", LOG_WARNING, "The display offers no OpenGL (no libGL or no GLX): drawing without it");

@@ -28,6 +28,10 @@
 
 namespace {
 
+// These tests check the OpenGL path, which an instrumented build otherwise leaves out.
+[[maybe_unused]] const bool kOpenGLInInstrumentedBuild = ::setenv("ZEPH_INSTRUMENTED_OPENGL", "1", 1) == 0;
+
+
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
 using ZephGuiTest::PixelProbe;
 using ZephGuiTest::ProbePixels;

@@ -6,6 +6,7 @@
 #include "jucekestovalib/src/widgets/BlurableComponent.h"
 #include "support/gui/GuiTestSupport.h"
 
+#include <cstdlib>
 #include <juce_opengl/juce_opengl.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 #include <vector>
 
 namespace {
+
+// These tests check the OpenGL path, which an instrumented build otherwise leaves out.
+[[maybe_unused]] const bool kOpenGLInInstrumentedBuild = ::setenv("ZEPH_INSTRUMENTED_OPENGL", "1", 1) == 0;
+
 
 using Kestova::JuceKestovaLib::BlurableComponent;
 using namespace Kestova::JuceKestovaLib::DeclarativeUI;
