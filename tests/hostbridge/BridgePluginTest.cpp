@@ -173,14 +173,24 @@ TEST(BridgeWithPlugin, RendersAsJucesHostDoesAtTheSameBlocks)
     EXPECT_GT(bentPitch, plainPitch * 1.05) << "the bend at 1.0 did not raise the pitch";
 }
 
-// The bridge built for the VST 2 format hosts the same bundle through its VST 2 entry: the same
-// note sounds as through the VST 3 build, at the same pitch and level.
+// The bridge built for the VST 2 format hosts the same bundle through its VST 2 entry, which
+// selects program 0 (the first factory sound) when it opens: its note sounds, sample for sample,
+// as the VST 3 build plays it from a state holding program 0. The set-program call loads the
+// program before it returns, so the first block already plays it (a load still running when the
+// render starts cuts the note off part way through).
 TEST(BridgeWithPlugin, TheVst2BuildRendersThePluginAsTheVst3BuildDoes)
 {
     ZephTest::ScratchFolder work;
     const std::vector<Message> score = {{0.0, {0x90, 57, 110}}, {1.2, {0x80, 57, 64}}};
+    // The VST 3 build's state after a program change 0 (the host's timer hands it to the
+    // controller within the first blocks, in the render's own time).
+    const HostRun select = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " select.wav "
+                                                                            + std::to_string(kRate)
+                                                                            + " 256 0.5 --midi C0:00@0 --save-chunk program0.chunk");
+    ASSERT_EQ(select.status, 0) << select.output;
     const HostRun vst3 = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_MODULE) + " vst3.wav "
-                                                                          + std::to_string(kRate) + " 256 1.6" + BridgeMidiOptions(score));
+                                                                          + std::to_string(kRate) + " 256 1.6 --load-chunk program0.chunk"
+                                                                          + BridgeMidiOptions(score));
     ASSERT_EQ(vst3.status, 0) << vst3.output;
     const HostRun vst2 = RunBridgeHost(work.Path(), ZEPH_VST3_BUNDLE, "render " + Quote(ZEPH_HOSTBRIDGE_VST2_MODULE) + " vst2.wav "
                                                                           + std::to_string(kRate) + " 256 1.6" + BridgeMidiOptions(score));
@@ -192,10 +202,11 @@ TEST(BridgeWithPlugin, TheVst2BuildRendersThePluginAsTheVst3BuildDoes)
     const double levelDb = 20.0 * std::log10(ZephTest::Sound::Rms(b.left) / ZephTest::Sound::Rms(a.left));
     EXPECT_NEAR(levelDb, 0.0, 0.5);
     EXPECT_NEAR(PeakFrequency(b.left, 9600), PeakFrequency(a.left, 9600), 1.5);
-    // Sample for sample the same (the program 0 that the VST 2 build asks for when it opens shows
-    // in its editor, but has not changed the sound of a render without one).
     const double difference = MaxDifference(a, b);
     EXPECT_LT(20.0 * std::log10(std::max(difference, 1e-12)), -80.0) << "largest difference " << difference;
+    // The note lasts as long as it is held: no program load arrives while it plays.
+    const auto held = ZephTest::Sound::Signal(b.left.begin() + kRate, b.left.begin() + kRate + kRate / 10);
+    EXPECT_GT(ZephTest::Sound::Rms(held), 1e-3) << "the note stopped before its release";
 }
 
 // The editor through the bridge: the container shows the plug-in's own editor at its size, pixel

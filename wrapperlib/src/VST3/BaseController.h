@@ -427,6 +427,7 @@ public:
     // The container's index of a host index; -1 with `helper` set for a helper.
     Steinberg::int32 ContainerIndex(Steinberg::int32 hostIndex, MidiHelperParam*& helper) const;
     void PushParamDataToEngine(std::uint32_t paramId, const ParamValue& value);
+    bool IsProgramChangeParam(std::uint32_t paramId) const;
     bool HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter);
     // Loads program `program` of the current playlist bank, or else row `program` of the current
     // filtered preset list; posted to the message thread from any other thread.

@@ -385,8 +385,22 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             return HandleMidiHelperChange(id, static_cast<float>(value), channelFilter);
         }
 
-        if (HandleProgramChange(id, static_cast<float>(value), channelFilter))
-            return kResultOk;
+        if (IsProgramChangeParam(id)) {
+            // A host that sets the program from its own thread expects that program to be the
+            // one playing when the call returns (a VST 2 host's set-program works so): the load
+            // runs on the message thread while the host waits (what it throws comes back here),
+            // and what it makes the host do then reaches the host on its thread. A change the
+            // MIDI channel filter passes by is an ordinary value.
+            bool handled = false;
+            if (!IsOnMessageThread() && mMessageListener) {
+                OnMessageThread([&] { handled = HandleProgramChange(id, static_cast<float>(value), channelFilter); });
+                FlushHostCalls();
+            } else {
+                handled = HandleProgramChange(id, static_cast<float>(value), channelFilter);
+            }
+            if (handled)
+                return kResultOk;
+        }
 
         std::int32_t controller = -1;
         std::int32_t midiChannel = -1;
@@ -452,14 +466,19 @@ void BaseController::HandleMidiHelperFromProcess(std::uint32_t helperId, float v
                     offset / static_cast<std::int32_t>(kMidiCCHelperControllers));
 }
 
-bool BaseController::HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter)
+bool BaseController::IsProgramChangeParam(std::uint32_t paramId) const
 {
     const std::uint32_t first = mReservedVstParamIds[0][kReservedVstProgramChange];
     if (first == kNoParamId || IsInternalId(paramId))
         return false;
-    const ParamDescriptor& d = mParamDescProxy.GetDescriptor(paramId);
-    if ((d.mHostFlags & kHostIsProgramChange) == 0)
+    return (mParamDescProxy.GetDescriptor(paramId).mHostFlags & kHostIsProgramChange) != 0;
+}
+
+bool BaseController::HandleProgramChange(std::uint32_t paramId, float value, std::int32_t channelFilter)
+{
+    if (!IsProgramChangeParam(paramId))
         return false;
+    const std::uint32_t first = mReservedVstParamIds[0][kReservedVstProgramChange];
     const auto channel = static_cast<std::int32_t>(paramId - first);
     KLOG_WHEN_ENABLED("midi", LOG_NOTICE, "Program Change message catch to select a preset chan ", channel, " val ", value);
     if (channelFilter != 0 && channelFilter != channel + 1)
