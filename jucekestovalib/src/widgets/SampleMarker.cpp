@@ -532,8 +532,9 @@ void SampleMarker::RenderOpenGL()
 
 void SampleMarker::PaintContent(juce::Graphics& g)
 {
-    SmartComponent::PaintContent(g);
+    // Under OpenGL this layer lies over the render pass's picture: only the dragged value goes here.
     if (!IsDrawnWithOpenGL(*this)) {
+        SmartComponent::PaintContent(g);
         if (const std::shared_ptr<const SampleDrawList> picture = mPicture.load())
             DrawWithGraphics(g, *picture);
     }

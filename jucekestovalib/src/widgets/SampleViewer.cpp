@@ -160,6 +160,8 @@ void SampleViewer::ComputeOutline()
     auto out = std::make_shared<Outlines>();
     out->mWidth = static_cast<float>(getWidth());
     out->mHeight = static_cast<float>(getHeight());
+    const juce::Colour bg = GetBackgroundColour();
+    out->mBackground = bg.getARGB() == 0x00FFFFFFu ? 0u : bg.getARGB();
     const MultiSampleMemory::SampleDataPtr d = CurrentData();
     const auto n = static_cast<int>(mDrawWidth);
     const double frames = d != nullptr ? static_cast<double>(d->mFrames) : 0.0;
@@ -213,6 +215,17 @@ void SampleViewer::RenderOpenGL()
     if (o == nullptr || GetRootViewState() == nullptr)
         return;
     SetOrthographicProjection(0.0f, o->mWidth, 0.0f, o->mHeight);
+    // The component layer leaves this area open under OpenGL: its background is drawn here.
+    if (const juce::Colour bg(o->mBackground); bg.getAlpha() != 0) {
+        using namespace juce::gl;
+        OpenGLHelpers::SetColour(bg);
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(o->mWidth, 0.0f);
+        glVertex2f(o->mWidth, o->mHeight);
+        glVertex2f(0.0f, o->mHeight);
+        glEnd();
+    }
     for (const auto& outline : o->mChannels) {
         if (outline.empty())
             continue;
@@ -236,6 +249,8 @@ void SampleViewer::PaintContent(juce::Graphics& g)
 {
     const std::shared_ptr<const Outlines> o = mOutlines.load();
     const bool empty = o == nullptr || o->mChannels[0].empty();
+    if (o != nullptr && juce::Colour(o->mBackground).getAlpha() != 0 && !IsDrawnWithOpenGL(*this))
+        g.fillAll(juce::Colour(o->mBackground));
     if (empty)
         PaintText(g, false);
     if (empty || IsDrawnWithOpenGL(*this))

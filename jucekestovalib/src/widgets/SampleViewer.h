@@ -25,6 +25,7 @@ public:
         std::vector<juce::Point<float>> mChannels[2];
         float mWidth = 0.0f;
         float mHeight = 0.0f;
+        std::uint32_t mBackground = 0; // ARGB, 0: none
     };
 
     SampleViewer(const std::string& name, MultiSampleMemory* memory, std::int64_t slot, juce::Colour fill);

@@ -215,6 +215,8 @@ void SampleWaveformViewer::UpdateLayout()
 
 void SampleWaveformViewer::ComputeDisplayData()
 {
+    const juce::Colour bg = GetBackgroundColour();
+    mBackground.store(bg.getARGB() == 0x00FFFFFFu ? 0u : bg.getARGB());
     auto d = std::make_shared<DisplayData>();
     const int w = getWidth();
     d->mWidth = static_cast<float>(w);
@@ -299,6 +301,17 @@ void SampleWaveformViewer::RenderOpenGL()
     const float glow = 0.05f * a;
     const float lw = LineWidth();
     SetOrthographicProjection(0.0f, w - 1.0f, h, 0.0f);
+    // Under OpenGL the component layer leaves this area open: the background is drawn here, so
+    // both paths show it.
+    if (const juce::Colour bg(mBackground.load()); bg.getAlpha() != 0) {
+        OpenGLHelpers::SetColour(bg);
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(w, 0.0f);
+        glVertex2f(w, h);
+        glVertex2f(0.0f, h);
+        glEnd();
+    }
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(lw * 0.5f);
     OpenGLHelpers::SetColour(mCurve.withAlpha(static_cast<juce::uint8>(std::min(255, (mCurve.getAlpha() + 1) / 2))));
@@ -363,9 +376,10 @@ void SampleWaveformViewer::RenderOpenGL()
 
 void SampleWaveformViewer::PaintContent(juce::Graphics& g)
 {
-    SmartComponent::PaintContent(g);
+    // Under OpenGL this layer lies over the render pass's picture (background included): nothing here.
     if (IsDrawnWithOpenGL(*this))
         return;
+    SmartComponent::PaintContent(g);
     // The same picture without OpenGL.
     const std::shared_ptr<const DisplayData> d = mDisplay.load();
     if (d == nullptr || d->mWidth < 1.0f)

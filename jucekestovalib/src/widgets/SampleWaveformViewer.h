@@ -91,6 +91,7 @@ private:
     float mPhase = 1.0f;
     std::int64_t mGrowStartNs = 0;
     std::atomic<float> mAmplitude{1.0f};
+    std::atomic<std::uint32_t> mBackground{0u}; // ARGB, 0: none
     bool mZoomPending = true;
     juce::Colour mCurve{0u};
     juce::Colour mGlow{0u};

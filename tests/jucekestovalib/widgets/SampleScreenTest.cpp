@@ -31,7 +31,6 @@ constexpr std::uint32_t kPath = 0x80000002u, kStart = 0x80000005u, kEnd = 0x8000
 constexpr int kPanelX = 20, kPanelY = 44, kPanelW = 720, kPanelH = 220;
 const juce::Colour kWave(0xFF3FD0C8u);
 const juce::Colour kPanel(0xFF1E2026u);
-const juce::Colour kPage(0xFF141519u);
 const juce::Colour kLoopHovered(0xFFFFD796u); // the loop colour halfway to white
 
 void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
@@ -171,7 +170,7 @@ TEST_F(SamplePage, ABadFileIsLoggedAndLeavesBothViewsEmpty)
         ASSERT_TRUE(image.isValid());
         EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                              {{"no waveform", column, mid - 30, kPanel, 24},
-                                              {"no overview", column, 296 + 24, kPage, 24}},
+                                              {"no overview", column, 296 + 24, kPanel, 24}},
                                              std::string("sample-page-") + bad.name));
         EXPECT_GE(log.Count("Failed to read"), 2u) << log.All();
     }
