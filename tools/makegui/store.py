@@ -1,7 +1,6 @@
 """The sound store's page over the preset browser: the pack lists as tiles (latest, promotions,
 the collection, the user's library, the cart), the pack page with its preset list, and the
-buttons that switch its pages. STORE in the preset browser opens it; CLOSE or Escape closes it
-(Escape on the pack page goes back to the lists first)."""
+buttons that switch its pages. STORE in the preset browser opens it; CLOSE or Escape closes it."""
 
 from makegui.skin import H, HEADER_H, MARGIN, PANEL_TITLE_H, W
 

@@ -387,14 +387,20 @@ void PurchasablePacksFilter::ChoosePack(const std::string& name)
         mChosen(name);
 }
 
-int PurchasablePacksFilter::GetContentHeight() const
+int PurchasablePacksFilter::TilesPerRow() const
 {
     const float scale = const_cast<PurchasablePacksFilter*>(this)->GetScale();
-    const int gap = 12;
-    const int width = static_cast<int>(getWidth() / std::max(scale, 0.01f));
-    const int perRow = std::max(1, (width + gap) / (mTileWidth + gap));
-    const int rows = (static_cast<int>(mTiles.size()) + perRow - 1) / perRow;
-    return rows * (mTileHeight + gap);
+    const float s = scale > 0.0f ? scale : 1.0f;
+    const int gap = static_cast<int>(std::lround(12 * s));
+    return std::max(1, (getWidth() + gap) / (static_cast<int>(std::lround(mTileWidth * s)) + gap));
+}
+
+int PurchasablePacksFilter::VisibleRows() const
+{
+    const float scale = const_cast<PurchasablePacksFilter*>(this)->GetScale();
+    const float s = scale > 0.0f ? scale : 1.0f;
+    const int gap = static_cast<int>(std::lround(12 * s));
+    return std::max(1, (getHeight() + gap) / (static_cast<int>(std::lround(mTileHeight * s)) + gap));
 }
 
 void PurchasablePacksFilter::Layout()
@@ -403,11 +409,36 @@ void PurchasablePacksFilter::Layout()
     const int gap = static_cast<int>(std::lround(12 * scale));
     const int tw = static_cast<int>(std::lround(mTileWidth * scale));
     const int th = static_cast<int>(std::lround(mTileHeight * scale));
-    const int perRow = std::max(1, (getWidth() + gap) / (tw + gap));
+    const int perRow = TilesPerRow();
+    // One row of room: the tiles scroll sideways; more rows: they scroll a row at a time.
+    const bool sideways = VisibleRows() == 1;
+    const std::size_t room = static_cast<std::size_t>(sideways ? perRow : perRow * VisibleRows());
+    const std::size_t step = sideways ? 1 : static_cast<std::size_t>(perRow);
+    const std::size_t last = mTiles.size() > room ? mTiles.size() - room : 0;
+    mFirstTile = std::min(mFirstTile, (last + step - 1) / step * step);
     for (std::size_t i = 0; i < mTiles.size(); ++i) {
-        const int column = static_cast<int>(i) % perRow, row = static_cast<int>(i) / perRow;
+        if (i < mFirstTile || i >= mFirstTile + room) {
+            mTiles[i]->setVisible(false);
+            continue;
+        }
+        const int place = static_cast<int>(i - mFirstTile);
+        const int column = place % perRow, row = place / perRow;
         mTiles[i]->setBounds(column * (tw + gap), row * (th + gap), tw, th);
+        mTiles[i]->setVisible(true);
     }
+}
+
+void PurchasablePacksFilter::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+    if (delta == 0.0f)
+        return;
+    const std::size_t step = VisibleRows() == 1 ? 1 : static_cast<std::size_t>(TilesPerRow());
+    if (delta < 0.0f)
+        mFirstTile += step;
+    else
+        mFirstTile = mFirstTile > step ? mFirstTile - step : 0;
+    Layout();
 }
 
 void PurchasablePacksFilter::resized()
@@ -765,6 +796,7 @@ void SoundStoreView::Show(const std::string& text)
     mStore.SetStoreOpen(true);
     ShowPage(kHomePage);
     // A catalogue that arrives while the preset folders are still checked is listed once they are.
+    mEmptyChecks = 0;
     startTimer(500);
     if (isShowing())
         grabKeyboardFocus();
@@ -781,10 +813,7 @@ bool SoundStoreView::keyPressed(const juce::KeyPress& key)
 {
     if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
-    if (mPage == kPackPage)
-        ShowPage(kHomePage);
-    else
-        CloseStore();
+    CloseStore();
     return true;
 }
 
@@ -797,7 +826,8 @@ void SoundStoreView::timerCallback()
     bool empty = true;
     for (PurchasablePacksFilter* list : mLists)
         empty = empty && list->GetNames().empty();
-    if (empty)
+    // Asked again for half a minute at most: a store without a catalogue stays empty.
+    if (empty && ++mEmptyChecks <= 60)
         mStore.RefreshStoreLists();
     else
         stopTimer();

@@ -103,19 +103,24 @@ public:
     // A tile's body was clicked (the store view shows that pack's page).
     void SetPackChosenHandler(std::function<void(const std::string&)> handler) { mChosen = std::move(handler); }
     void ChoosePack(const std::string& name);
-    // The height the tiles need at the list's width (unscaled).
-    int GetContentHeight() const;
+    // The first tile shown (the wheel moves the tiles a row or a column at a time).
+    std::size_t GetFirstTile() const { return mFirstTile; }
 
     void resized() override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
     void Layout();
+    // Tiles a row and rows the list has room for.
+    int TilesPerRow() const;
+    int VisibleRows() const;
 
     SoundStoreController& mStore;
     std::int32_t mKind;
     StorePalette mPalette;
     int mTileWidth, mTileHeight;
     std::vector<std::unique_ptr<PackTile>> mTiles;
+    std::size_t mFirstTile = 0;
     std::function<void(const std::string&)> mChosen;
 };
 
@@ -221,6 +226,7 @@ private:
     SmartComponent* mCollectionTitle = nullptr;
     bool mFound = false;
     std::int32_t mPage = kHomePage;
+    int mEmptyChecks = 0;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mCartCountSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseStoreSignal;
 };
