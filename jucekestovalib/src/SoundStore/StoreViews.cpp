@@ -23,9 +23,6 @@ using JuceKestovaLib::DeclarativeUI::SmartComponent;
 
 namespace {
 
-constexpr std::uintmax_t kMaxPictureBytes = 4u << 20;
-constexpr int kMaxPictureSide = 2048;
-
 juce::Font StoreFont(float height, bool bold = false)
 {
     return juce::Font("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain);
@@ -106,37 +103,6 @@ void UpdatePicture(const fs::path& path, fs::path& current, juce::Image& picture
 }
 
 } // namespace
-
-juce::Image LoadPackPicture(const fs::path& path)
-{
-    static std::set<std::string> reported;
-    auto refuse = [&](const std::string& why) {
-        if (reported.insert(path.string()).second)
-            LogWarning("gui", "Store: the pack picture " + path.string() + " is not shown: " + why + "\n");
-        return juce::Image();
-    };
-    std::error_code code;
-    const std::uintmax_t size = fs::file_size(path, code);
-    if (code)
-        return refuse(code.message());
-    if (size == 0 || size > kMaxPictureBytes)
-        return refuse("its size is " + std::to_string(size) + " bytes");
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() != size)
-        return refuse("it could not be read");
-    juce::MemoryInputStream stream(bytes.data(), bytes.size(), false);
-    juce::ImageFileFormat* format = juce::ImageFileFormat::findImageFormatForStream(stream);
-    if (format == nullptr)
-        return refuse("it is no picture format known here");
-    stream.setPosition(0);
-    const juce::Image image = format->decodeImage(stream);
-    if (!image.isValid())
-        return refuse("it does not decode");
-    if (image.getWidth() > kMaxPictureSide || image.getHeight() > kMaxPictureSide)
-        return refuse("it is larger than " + std::to_string(kMaxPictureSide) + " pixels a side");
-    return image;
-}
 
 void DrawPackPlaceholder(juce::Graphics& g, juce::Rectangle<float> area, const std::string& name)
 {

@@ -30,9 +30,9 @@ struct StorePalette
         button{0xff33383fu}, buttonText{0xff101214u};
 };
 
-// A pack's picture from a file: at most 4 MB and 2048 pixels a side, decoded by JUCE's readers. A
-// file that is none of that logs one line (once per path) and gives a null image; the caller
-// draws its placeholder.
+// A pack's picture from a PNG file of at most 4 MB and 2048 pixels a side, checked whole before it
+// is decoded (PackPicture.cpp). A file that is not one logs one line (once per path) and gives a
+// null image; the caller draws its placeholder.
 juce::Image LoadPackPicture(const std::filesystem::path& path);
 // The picture drawn for a pack without one: a gradient of the name's own hue and its initials.
 void DrawPackPlaceholder(juce::Graphics& g, juce::Rectangle<float> area, const std::string& name);

@@ -47,12 +47,12 @@ Point InTile(int x, int y)
 // The tile's action button (its left edge, clear of the caption), the progress bar over its
 // picture, the installed mark's left edge, a point of its name.
 const Point kAction = InTile(104, 181);
-const Point kProgress = InTile(30, 84);
-const Point kInstalledMark = InTile(104, 12);
+const Point kProgress = InTile(30, 92);
+const Point kInstalledMark = InTile(120, 15);
 const Point kName = InTile(40, 110);
 // The first row of the pack page's preset list; the top left corner inside the browser's STORE tab.
 const Point kFirstRow{100, 403};
-const Point kStoreEdge{1163, 99};
+const Point kStoreEdge{1170, 104};
 const std::string kTeal = "3FD0C8";
 const std::string kButton = "252A31";
 

@@ -465,7 +465,8 @@ namespace {
 // rest, in the cart.
 TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
 {
-    SoundStoreController& s = MakeWithFake();
+    MakeWithFake();
+    SoundStoreController& s = *store;
     struct Pack
     {
         std::int32_t id;
@@ -567,8 +568,9 @@ TEST_F(StoreCatalogueTest, ThePresetListSortsByEachColumnAndPlaysOnlyAllowedRows
         {kColumnName, false, {"Gamma", "beta", "Alpha"}},
         {kColumnDesigner, true, {"beta", "Gamma", "Alpha"}},
         {kColumnDesigner, false, {"Alpha", "Gamma", "beta"}},
-        {kColumnType, true, {"Gamma", "beta", "Alpha"}},
-        {kColumnType, false, {"Alpha", "beta", "Gamma"}},
+        // "Lead" is filed as the type "Synth Lead".
+        {kColumnType, true, {"Gamma", "Alpha", "beta"}},
+        {kColumnType, false, {"beta", "Alpha", "Gamma"}},
         // One instrument: the name decides.
         {kColumnInstrument, true, {"Alpha", "beta", "Gamma"}},
         {kColumnName, true, {"Alpha", "beta", "Gamma"}},
@@ -583,7 +585,7 @@ TEST_F(StoreCatalogueTest, ThePresetListSortsByEachColumnAndPlaysOnlyAllowedRows
         EXPECT_EQ(row.instrument, Kestova::JuceKestovaLib::GetInstrumentName(51));
     }
     EXPECT_EQ(s.GetResults()[1].designer, "Amy");
-    EXPECT_EQ(s.GetResults()[1].type, "Lead");
+    EXPECT_EQ(s.GetResults()[1].type, "Synth Lead");
 }
 
 } // namespace

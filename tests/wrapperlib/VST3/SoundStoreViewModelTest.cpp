@@ -10,6 +10,8 @@
 #include "support/SoundStoreSupport.h"
 #include "support/TestSupport.h"
 
+#include "jucekestovalib/src/Preset/ZipFile.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -150,19 +152,75 @@ TEST(StoreViewModel, APackPictureComesOnlyFromInsideTheSharedFolder)
     }
 }
 
+// A PNG's chunks, each (type, content); the file again from them with right CRCs.
+std::vector<std::pair<std::string, std::string>> Chunks(const std::string& png)
+{
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = (static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[at])) << 24) |
+                                     (static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[at + 1])) << 16) |
+                                     (static_cast<std::uint32_t>(static_cast<std::uint8_t>(png[at + 2])) << 8) |
+                                     static_cast<std::uint8_t>(png[at + 3]);
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::string Png(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xff);
+    };
+    for (const auto& [type, content] : chunks) {
+        put32(static_cast<std::uint32_t>(content.size()));
+        out += type + content;
+        put32(Kestova::zip::Crc32(type + content));
+    }
+    return out;
+}
+
 TEST(StoreViewModel, APictureThatIsNoneIsLoggedOnceAndGivesNoImage)
 {
     ZephTest::ScratchFolder folder;
     WritePng(folder.Path() / "good.png", 16, 8);
+    const std::string good = SoundStoreTest::ReadFile(folder.Path() / "good.png");
+    const auto chunks = Chunks(good);
+    ASSERT_GE(chunks.size(), 3u);
+    ASSERT_EQ(Png(chunks), good) << "the chunks make the file again";
     SoundStoreTest::WriteFile(folder.Path() / "text.png", "this is no picture at all");
     // A PNG header followed by nothing it promises.
     SoundStoreTest::WriteFile(folder.Path() / "cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     WritePng(folder.Path() / "huge.png", 2049, 1);
+    // Chunks whose CRCs are right around what is wrong: image data that is not deflated data, one
+    // that inflates short, a header that says interlaced, a critical chunk no decoder knows.
+    auto variant = [&](const char* name, auto change) {
+        auto copy = chunks;
+        change(copy);
+        SoundStoreTest::WriteFile(folder.Path() / name, Png(copy));
+    };
+    variant("garbage-data.png", [](auto& c) {
+        for (auto& [type, content] : c)
+            if (type == "IDAT")
+                content = std::string(content.size(), '\x5a');
+    });
+    variant("short-data.png", [](auto& c) {
+        for (auto& [type, content] : c)
+            if (type == "IDAT")
+                content = content.substr(0, content.size() / 2);
+    });
+    variant("interlaced.png", [](auto& c) { c[0].second[12] = 1; });
+    variant("unknown-chunk.png", [](auto& c) { c.insert(c.begin() + 1, {"XXXX", "abc"}); });
     ZephTest::LogCapture log({"gui"});
-    const juce::Image good = LoadPackPicture(folder.Path() / "good.png");
-    ASSERT_TRUE(good.isValid());
-    EXPECT_EQ(good.getWidth(), 16);
-    for (const char* name : {"text.png", "cut.png", "huge.png", "absent.png"}) {
+    const juce::Image image = LoadPackPicture(folder.Path() / "good.png");
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 16);
+    EXPECT_EQ(image.getHeight(), 8);
+    EXPECT_EQ(image.getPixelAt(3, 3).getARGB(), juce::Colours::red.getARGB());
+    for (const char* name : {"text.png", "cut.png", "huge.png", "absent.png", "garbage-data.png", "short-data.png",
+                             "interlaced.png", "unknown-chunk.png"}) {
         EXPECT_FALSE(LoadPackPicture(folder.Path() / name).isValid()) << name;
         EXPECT_FALSE(LoadPackPicture(folder.Path() / name).isValid()) << name;
         EXPECT_EQ(log.Count((folder.Path() / name).string() + " is not shown"), 1u) << name << "\n" << log.All();
