@@ -169,7 +169,8 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
         " --level 100" + Click(kPresets) + Click(kStore) + " --wait 1 --shot " + Artifact("store-page.png") +
         Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 6) + " --shot " +
-        Artifact("store-installed.png") + Click(kName) + " --wait 1" + Click(kFirstRow) + " --wait 1 --level 100" +
+        Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
+        Click(kFirstRow) + " --wait 1 --level 100" +
         " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
     const HostRun run = RunHost(work.Path(), "editor " + Quote(copy.string()) + " --change-timeout 1" + probes + steps,
                                 "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
@@ -197,7 +198,7 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
                                    << " Hz after the store's row was clicked\n" << run.output;
     // Escape closed the store: the browser shows again where the store was (its STORE tab's edge).
     EXPECT_NE(PixelAt(run, "shot1", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "the store covers the browser";
-    EXPECT_EQ(PixelAt(run, "shot4", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    EXPECT_EQ(PixelAt(run, "shot5", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
     std::printf("[store page] centroid %.0f Hz before, %.0f Hz with the pack's preset\n", before, after);
 }
 
