@@ -83,14 +83,18 @@ StorePalette ReadPalette(XmlNode* element, JuceKestovaLib::DeclarativeUI::Builde
     return palette;
 }
 
-SoundStoreController& RequireStore(JuceKestovaLib::DeclarativeUI::WidgetRequest& r, const char* widget)
+// The preset manager's store; null (logged) when its browser is no store: the editor is still
+// built, the store's place holds a frame.
+SoundStoreController* FindStore(JuceKestovaLib::DeclarativeUI::WidgetRequest& r, const char* widget)
 {
     WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
-    auto* store = manager != nullptr ? dynamic_cast<SoundStoreController*>(manager->GetBrowserController()) : nullptr;
+    if (manager == nullptr || r.context.mSlotIndex != 0)
+        return nullptr;
+    auto* store = dynamic_cast<SoundStoreController*>(manager->GetBrowserController());
     if (store == nullptr)
-        throw CException(std::string("Can't use ") + widget + " if there's no SoundStoreController !",
-                         std::string("jucekestovalib/src/SoundStore/") + widget, __LINE__);
-    return *store;
+        LogWarning("gui", std::string("Can't use ") + widget + " if there's no SoundStoreController ! (" +
+                              r.componentName + " is an empty frame)\n");
+    return store;
 }
 
 // A picture kept with the path it came from; read again only when the path changes.
@@ -834,19 +838,35 @@ void SoundStoreView::OnCurrentPackChanged()
 
 // ---- Creators ------------------------------------------------------------------------------------
 
+namespace {
+
+// The store's frame in a builder without a preset manager (the screen viewer): it takes the
+// connections the screen makes to the store and does nothing with them.
+class SoundStoreFrame : public SmartComponent
+{
+public:
+    explicit SoundStoreFrame(const std::string& name) : SmartComponent(name)
+    {
+        for (const char* slot : {"Buy", "ShowHomePage", "ShowLibraryPage", "CloseStoreVoid"})
+            RegisterSlot<void()>(slot, [] {});
+        RegisterSlot<void(int)>("SoundStoreOpened", [](int) {});
+        RegisterSlot<void(const std::string&)>("FilterBanks", [](const std::string&) {});
+    }
+};
+
+} // namespace
+
 void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& factory)
 {
     using JuceKestovaLib::DeclarativeUI::WidgetRequest;
     // Without a preset manager (the screen viewer) each is the named frame of its place.
     factory.Register("soundstore", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        if (r.builder.GetPresetManager() == nullptr || r.context.mSlotIndex != 0)
-            return std::make_unique<SmartComponent>(r.componentName);
-        return std::make_unique<SoundStoreView>(r.componentName, RequireStore(r, "SoundStore"));
+        SoundStoreController* store = FindStore(r, "SoundStore");
+        if (store == nullptr)
+            return std::make_unique<SoundStoreFrame>(r.componentName);
+        return std::make_unique<SoundStoreView>(r.componentName, *store);
     });
     factory.Register("purchasablepacksfilter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        if (r.builder.GetPresetManager() == nullptr || r.context.mSlotIndex != 0)
-            return std::make_unique<SmartComponent>(r.componentName);
-        SoundStoreController& store = RequireStore(r, "PurchasablePacksFilter");
         const XmlAttribute* listAttribute = r.element->first_attribute("list");
         const std::int32_t kind = PurchasablePacksFilter::ParseListKind(
             listAttribute != nullptr ? std::string(listAttribute->value(), listAttribute->value_size()) : "");
@@ -857,22 +877,25 @@ void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& fa
                                                                         r.context.mConstants, 2000);
         const int tileH = JuceKestovaLib::DeclarativeUI::GetIntAttribute("tile-h", r.element, nullptr, 240,
                                                                         r.context.mConstants, 2000);
-        return std::make_unique<PurchasablePacksFilter>(r.componentName, store, kind, ReadPalette(r.element, r.context),
+        SoundStoreController* store = FindStore(r, "PurchasablePacksFilter");
+        if (store == nullptr)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return std::make_unique<PurchasablePacksFilter>(r.componentName, *store, kind, ReadPalette(r.element, r.context),
                                                         tileW, tileH);
     });
     factory.Register("pack-info-viewer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        if (r.builder.GetPresetManager() == nullptr || r.context.mSlotIndex != 0)
+        SoundStoreController* store = FindStore(r, "PackInfoViewer");
+        if (store == nullptr)
             return std::make_unique<SmartComponent>(r.componentName);
-        return std::make_unique<PackInfoViewer>(r.componentName, RequireStore(r, "PackInfoViewer"),
-                                                ReadPalette(r.element, r.context));
+        return std::make_unique<PackInfoViewer>(r.componentName, *store, ReadPalette(r.element, r.context));
     });
     factory.Register("storeresultlist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        if (r.builder.GetPresetManager() == nullptr || r.context.mSlotIndex != 0)
-            return std::make_unique<SmartComponent>(r.componentName);
         const int rowH = JuceKestovaLib::DeclarativeUI::GetIntAttribute("row-height", r.element, nullptr, 24,
                                                                        r.context.mConstants, 200);
-        return std::make_unique<StoreResultList>(r.componentName, RequireStore(r, "StoreResultList"),
-                                                 ReadPalette(r.element, r.context), rowH);
+        SoundStoreController* store = FindStore(r, "StoreResultList");
+        if (store == nullptr)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return std::make_unique<StoreResultList>(r.componentName, *store, ReadPalette(r.element, r.context), rowH);
     });
 }
 
