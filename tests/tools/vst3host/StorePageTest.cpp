@@ -1,7 +1,8 @@
 // The store's page as a musician meets it: the built bundle in JUCE's test host, its editor in a
 // window driven by real X pointer and key events, the user's store settings naming a catalogue
 // server on the loopback address. PRESETS, then STORE, show the served packs' tiles with their
-// names and prices; GET on the free pack shows the download's progress, then the pack installed;
+// names and prices; Add to Cart puts the paid pack in the cart and its cross takes it out; GET on
+// the free pack shows the download's progress, then the pack installed;
 // its page lists its preset, and a click on the row plays it; Escape closes the store. The layout
 // is tools/make-gui.py's at 100 %.
 
@@ -53,6 +54,11 @@ const Point kName = InTile(40, 110);
 // The first row of the pack page's preset list; the top left corner inside the browser's STORE tab.
 const Point kFirstRow{100, 403};
 const Point kStoreEdge{1170, 104};
+// The paid pack's action (the first tile's button, its top above the caption); a point of the
+// cart's first tile's ground and its remove cross.
+const Point kPaidAction{kTile.first - 192 + 116, kTile.second + 172};
+const Point kCartTile{1108, 380};
+const Point kCartRemove{1268, 232};
 const std::string kTeal = "3FD0C8";
 const std::string kButton = "252A31";
 
@@ -164,10 +170,12 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     ZephTest::ScopedEnv user("ZEPH_PROGRAMDATA", data.c_str());
 
     const std::string probes = Probe(kAction) + Probe(kProgress) + Probe(kInstalledMark) + Probe(kName) +
-                               Probe(kFirstRow) + Probe(kStoreEdge);
+                               Probe(kFirstRow) + Probe(kStoreEdge) +
+                               Probe(kPaidAction) + Probe(kCartTile);
     const std::string steps =
         " --level 100" + Click(kPresets) + Click(kStore) + " --wait 1 --shot " + Artifact("store-page.png") +
-        Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
+        Click(kPaidAction) + " --wait 1 --shot " + Artifact("store-cart.png") + Click(kCartRemove) + " --wait 1 --shot " +
+        Artifact("store-cart-emptied.png") + Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 6) + " --shot " +
         Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
         Click(kFirstRow) + " --wait 1 --level 100" +
@@ -179,12 +187,19 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     // The store shows both served packs; the free one offers GET (an enabled, teal button).
     EXPECT_EQ(PixelAt(run, "shot1", kAction), kTeal) << "store-page.png\n" << run.output;
     EXPECT_NE(PixelAt(run, "shot1", kProgress), kTeal) << "no progress before GET";
+    // The paid pack's Add to Cart puts it in the cart (its tile there, its action "In Cart"); the
+    // cart tile's cross takes it out again.
+    EXPECT_EQ(PixelAt(run, "shot1", kCartTile), "181B20") << "an empty cart";
+    EXPECT_EQ(PixelAt(run, "shot2", kCartTile), "20252B") << "store-cart.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot2", kPaidAction), kButton) << "In Cart is disabled";
+    EXPECT_EQ(PixelAt(run, "shot3", kCartTile), "181B20") << "store-cart-emptied.png";
+    EXPECT_EQ(PixelAt(run, "shot3", kPaidAction), kTeal) << "Add to Cart again";
     // Half the archive is in: the progress bar shows.
-    EXPECT_EQ(PixelAt(run, "shot2", kProgress), kTeal) << "store-downloading.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot4", kProgress), kTeal) << "store-downloading.png\n" << run.output;
     // Installed: the mark shows, the action is the disabled "Installed", the bar is gone.
-    EXPECT_EQ(PixelAt(run, "shot3", kInstalledMark), kTeal) << "store-installed.png\n" << run.output;
-    EXPECT_EQ(PixelAt(run, "shot3", kAction), kButton) << run.output;
-    EXPECT_NE(PixelAt(run, "shot3", kProgress), kTeal);
+    EXPECT_EQ(PixelAt(run, "shot5", kInstalledMark), kTeal) << "store-installed.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot5", kAction), kButton) << run.output;
+    EXPECT_NE(PixelAt(run, "shot5", kProgress), kTeal);
     const fs::path library = data / "Kestova" / "Presets";
     EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kPack / kPreset), preset);
     EXPECT_EQ(server.RequestCount("packs/loopback.zip"), 1);
@@ -198,7 +213,7 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
                                    << " Hz after the store's row was clicked\n" << run.output;
     // Escape closed the store: the browser shows again where the store was (its STORE tab's edge).
     EXPECT_NE(PixelAt(run, "shot1", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "the store covers the browser";
-    EXPECT_EQ(PixelAt(run, "shot5", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    EXPECT_EQ(PixelAt(run, "shot7", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
     std::printf("[store page] centroid %.0f Hz before, %.0f Hz with the pack's preset\n", before, after);
 }
 
