@@ -87,5 +87,6 @@ void RegisterSliderCreators(WidgetFactory& factory);           // widgets/slider
 void RegisterDialogCreators(WidgetFactory& factory);           // dialogs/
 void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
+void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI
