@@ -42,6 +42,7 @@ from makegui.pages import (
     preset_save_popup, spread, voices,
 )
 from makegui.keys import keys_actions, keys_strip
+from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -122,7 +123,7 @@ def build(description):
 {section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
-    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + "  </actions>\n")
+    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + PLAYLISTS_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
 
 
