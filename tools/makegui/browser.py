@@ -2,7 +2,7 @@
 characteristics editor, the search result dialog and the browser's actions."""
 
 from makegui.skin import BROWSER_BUTTON_W, BROWSER_BUTTON_X, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
-from makegui.playlists import PLAYLISTS_BUTTON_W, playlists_button, playlists_panel
+from makegui.playlists import PLAYLISTS_BUTTON_W, playlists_button, playlists_live, playlists_panel
 
 
 # ---- The preset browser --------------------------------------------------------------------------
@@ -92,6 +92,7 @@ def preset_browser(s):
     characteristics_panel(s, list_x, 100, list_w, h - 100 - 12)
     search_result_dialog(s, 12, 62)
     filter_hover_panel(s)
+    playlists_live(s, w, h)
     s.indent -= 1
     s.out("</presetbrowser>")
 

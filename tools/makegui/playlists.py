@@ -25,11 +25,10 @@ def playlists_panel(s, x, y, w, h):
     s.out(f'<smartcomponent title={s.title("Playlists Panel")} x="{x}" y="{y}" w="{w}" h="{h}" hide="1" '
           f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4">')
     s.indent += 1
-    s.caption("Playlists Caption", "SONGS", 10, 8, w - 160)
-    s.out(f'<button title={s.title("Playlists New")} predefined-style="tab" x="{w - 10 - 56 - 6 - 56}" y="4" '
-          f'w="56" h="22" text="NEW"/>')
-    s.out(f'<button title={s.title("Playlists Done")} predefined-style="tab" x="{w - 10 - 56}" y="4" w="56" h="22" '
-          f'text="DONE"/>')
+    s.caption("Playlists Caption", "SONGS", 10, 8, w - 180)
+    for n, (name, text) in enumerate((("Playlists Live", "LIVE"), ("Playlists New", "NEW"), ("Playlists Done", "DONE"))):
+        s.out(f'<button title={s.title(name)} predefined-style="tab" x="{w - 10 - (3 - n) * 52 + 4}" y="4" '
+              f'w="48" h="22" text="{text}"/>')
     list_y = 8 + LABEL_H + 12
     list_h = h - list_y - 8
     s.out(f'<zoomablecomponent title={s.title("Playlists Zoomable")} x="6" y="{list_y}" w="{w - 12}" h="{list_h}" '
@@ -44,7 +43,25 @@ def playlists_panel(s, x, y, w, h):
     s.out("</smartcomponent>")
 
 
+def playlists_live(s, w, h):
+    """The stage view over the whole browser: the songs at the left, the shown song's presets as
+    large buttons at the right, the current one lit; CLOSE goes back to the browser."""
+    s.out(f'<smartcomponent title={s.title("Playlist Live Frame")} x="0" y="0" w="{w}" h="{h}" hide="1" '
+          f'bg-color="COL_PANEL">')
+    s.indent += 1
+    s.caption("Playlist Live Caption", "LIVE", 12, 8, 200, style="caption")
+    s.out(f'<button title={s.title("Playlist Live Close")} predefined-style="tab" x="{w - 12 - 64}" y="6" w="64" '
+          f'h="24" text="CLOSE"/>')
+    s.out(f'<liveplaylistpanel title={s.title("Playlist Live Panel")} x="12" y="40" w="{w - 24}" h="{h - 52}" '
+          f'bg-color="COL_SUB" button-color="COL_BUTTON" lit-color="COL_TEAL" cued-color="COL_BTNON" '
+          f'text-color="COL_LABEL" text-color-active="COL_TEXT"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
 PLAYLISTS_ACTIONS = """    <connect title="songs panel opens" src="Playlists Open" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Playlists Panel"/>
     <connect title="songs panel closes" src="Playlists Done" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Playlists Panel"/>
+    <connect title="the stage view opens" src="Playlists Live" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Playlist Live Frame"/>
+    <connect title="the stage view closes" src="Playlist Live Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Playlist Live Frame"/>
     <connect title="a new song" src="Playlists New" signal="MouseDownVoid" slot="CreateNewPlaylist" dest="Playlists Filter"/>
 """

@@ -11,6 +11,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableSmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
@@ -123,6 +124,12 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
         if (manager == nullptr || r.context.mSlotIndex != 0)
             return std::make_unique<PlaylistFrame>(r.componentName);
         return PlaylistComponent::Create(r.element, r.componentName, r.context, manager);
+    });
+    factory.Register("liveplaylistpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
+        if (manager == nullptr || r.context.mSlotIndex != 0)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return PlaylistLivePanel::Create(r.element, r.componentName, r.context, manager);
     });
     factory.Register("editablebutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return EditableButton::Create(r.element, r.componentName, r.context);

@@ -2,8 +2,9 @@
 // through the test host on the built bundle: NEW makes a song whose name is typed in place, three
 // result rows dragged onto its header become its entries in the list's order (copies in the song's
 // folder), an entry dragged one item down moves, a second song is deleted after its question
-// (only its folder goes), and in a second run on the same data the songs are back and a click on
-// an entry plays its preset as the preset loaded from the result list plays. The layout is
+// (only its folder goes), and in a second run on the same data the songs are back, a click on an
+// entry plays its preset as the preset loaded from the result list plays, and the stage view
+// (LIVE) lights the preset clicked there and follows a program change. The layout is
 // tools/make-gui.py's at 100 %: the browser at (12, 60), the songs' rows 24 pixels high from
 // y 162 (a 10-pixel gap above every header but the first), the result rows 24 pixels high from
 // y 192.
@@ -40,6 +41,12 @@ const Point kSongsButton{1192, 108};
 const Point kNewSong{224, 143};
 const Point kPopupOk{788, 450};
 const Point kWarningOk{788, 486};
+// The songs panel's LIVE button, and the stage view's buttons of the shown song's second and
+// third presets (two columns of presets right of the songs' column).
+const Point kLiveButton{186, 143};
+const Point kLiveSecond{1082, 140};
+const Point kLiveThird{662, 212};
+const char* const kLit = "3FD0C8";
 
 // The result list's row r and the songs view's item i (items of the first song only, plus the
 // header after it).
@@ -144,9 +151,14 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     const std::string quiet = " --level 100";
     const Point entry3 = Item(3);
     // Bright Pluck from the result list, then Round Sub (its click scrolls the list), then the entry.
-    const HostRun play = Editor(" --probe " + At({290, entry3.second}) + open + " --click " + At(Row(2))
-                                + " --wait 0.8" + quiet + " --click " + At(Row(26)) + " --wait 0.8" + quiet
-                                + " --click " + At(entry3) + " --wait 0.8" + quiet);
+    // Then LIVE: a click on the stage view's Bright Pluck lights it, and a program change 1 moves
+    // the light to the song's second preset (Acid Line).
+    const std::string live = " --click " + At(kLiveButton) + " --wait 0.5 --click " + At(kLiveThird)
+                             + " --wait 0.5 --midi 0:C001 --wait 0.8";
+    const HostRun play = Editor(" --probe " + At({290, entry3.second}) + " --probe " + At(kLiveSecond) + " --probe "
+                                + At(kLiveThird) + open + " --click " + At(Row(2)) + " --wait 0.8" + quiet
+                                + " --click " + At(Row(26)) + " --wait 0.8" + quiet + " --click " + At(entry3)
+                                + " --wait 0.8" + quiet + live);
     ASSERT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(PixelAt(play, "wait5", {290, entry3.second}), "1F4A4A") << "the clicked entry is selected";
     const double rowLevel = Field(play, "level1", 3), subLevel = Field(play, "level2", 3),
@@ -157,6 +169,10 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     ASSERT_FALSE(std::isnan(entryLevel) || std::isnan(rowLevel)) << play.output;
     EXPECT_NEAR(entryLevel, rowLevel, 0.5) << play.output;
     EXPECT_NEAR(entryCentroid, rowCentroid, 0.05 * rowCentroid) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait7", kLiveThird), kLit) << play.output;
+    EXPECT_NE(PixelAt(play, "wait7", kLiveSecond), kLit) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait8", kLiveSecond), kLit) << "the program change moved the light";
+    EXPECT_NE(PixelAt(play, "wait8", kLiveThird), kLit) << play.output;
     EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.2 * rowCentroid)
         << "the measure tells the presets apart: " << subLevel << " dB\n"
         << play.output;

@@ -11,6 +11,7 @@
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
@@ -517,6 +518,38 @@ TEST_F(PlaylistEditor, DroppingOnAnEmptyViewMakesAnUntitledSongAndTheCopyWarning
     });
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line Acid Line"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
+{
+    ThreeSongs();
+    PlaylistLivePanel* live = nullptr;
+    OnMessageThread([&] { live = dynamic_cast<PlaylistLivePanel*>(Find("Playlist Live Panel")); });
+    ASSERT_NE(live, nullptr);
+    OnMessageThread([&] {
+        ASSERT_EQ(live->GetModel().GetSongButtons().size(), 3u);
+        EXPECT_EQ(live->GetModel().GetSongButtons()[1].mName, "B");
+        // A click on song B shows its two presets; one on its second loads it.
+        ZephGuiTest::MouseEventBuilder(*live).Click(static_cast<float>(live->SongButtonBounds(1).getCentreX()),
+                                                    static_cast<float>(live->SongButtonBounds(1).getCentreY()));
+    });
+    ASSERT_TRUE(Eventually([&] { return live->GetModel().GetDisplayedSong() == 1; }));
+    OnMessageThread([&] {
+        ASSERT_EQ(live->GetModel().GetEntryButtons().size(), 2u);
+        const juce::Point<int> centre = live->EntryButtonBounds(1).getCentre();
+        ZephGuiTest::MouseEventBuilder(*live).Click(static_cast<float>(centre.x), static_cast<float>(centre.y));
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetCurrentItemIndex() == 6; }));
+    OnMessageThread([&] {
+        EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone");
+        EXPECT_TRUE(live->GetModel().GetEntryButtons()[1].mLit);
+        EXPECT_FALSE(live->GetModel().GetEntryButtons()[0].mLit);
+        EXPECT_TRUE(live->EntryButtonBounds(2).isEmpty());
+    });
 }
 
 } // namespace
