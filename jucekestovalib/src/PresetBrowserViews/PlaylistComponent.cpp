@@ -166,7 +166,7 @@ PlaylistComponent::~PlaylistComponent()
     *mAlive = false;
     if (mRegistered)
         mPlaylists.RemoveView(this);
-    ClearItems();
+    // The items go with the base, without a selection signal to a half-destroyed editor.
 }
 
 void PlaylistComponent::ReadAttributes(XmlNode* element, BuilderContext& context)
