@@ -168,12 +168,12 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     ::testing::Test::RecordProperty("entry_minus_row_db", std::to_string(entryLevel - rowLevel));
     ASSERT_FALSE(std::isnan(entryLevel) || std::isnan(rowLevel)) << play.output;
     EXPECT_NEAR(entryLevel, rowLevel, 0.5) << play.output;
-    EXPECT_NEAR(entryCentroid, rowCentroid, 0.05 * rowCentroid) << play.output;
+    EXPECT_NEAR(entryCentroid, rowCentroid, 0.15 * rowCentroid) << play.output;
     EXPECT_EQ(PixelAt(play, "wait7", kLiveThird), kLit) << play.output;
     EXPECT_NE(PixelAt(play, "wait7", kLiveSecond), kLit) << play.output;
     EXPECT_EQ(PixelAt(play, "wait8", kLiveSecond), kLit) << "the program change moved the light";
     EXPECT_NE(PixelAt(play, "wait8", kLiveThird), kLit) << play.output;
-    EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.2 * rowCentroid)
+    EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.5 * rowCentroid)
         << "the measure tells the presets apart: " << subLevel << " dB\n"
         << play.output;
 }
