@@ -3,6 +3,7 @@ characteristics editor, the search result dialog and the browser's actions."""
 
 from makegui.store import store_button
 from makegui.skin import BROWSER_BUTTON_W, BROWSER_BUTTON_X, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
+from makegui.playlists import PLAYLISTS_BUTTON_W, playlists_button, playlists_live, playlists_panel
 
 
 # ---- The preset browser --------------------------------------------------------------------------
@@ -30,6 +31,11 @@ def message_popup(s):
           f'font="DejaVu Sans" fontsize="13" bold="1" intercept-mouse="0"/>')
     s.out(f'<label title={s.title("MessagePopup Message")} x="12" y="40" w="{w - 24}" h="64" text-color="COL_LABEL" '
           f'font="DejaVu Sans" fontsize="12"/>')
+    # The box a question may offer ("Do not warn me again"), hidden unless it does.
+    s.out(f'<button title={s.title("MessagePopup Checkbox")} predefined-style="toggle" x="12" y="{h - 33}" w="18" '
+          f'h="18" text="" hide="1"/>')
+    s.out(f'<label title={s.title("MessagePopup Checkbox Text")} x="36" y="{h - 31}" w="{w - 36 - 192}" h="{LABEL_H}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="11" hide="1"/>')
     s.out(f'<button title={s.title("MessagePopup Buttons 1")} predefined-style="tab" x="{w - 92}" y="{h - 36}" '
           f'w="80" h="24"/>')
     s.out(f'<button title={s.title("MessagePopup Buttons 2")} predefined-style="tab" x="{w - 180}" y="{h - 36}" '
@@ -63,6 +69,8 @@ def preset_browser(s):
     list_x = 12 + BROWSER_FILTERS_W + 12
     list_w = w - list_x - 12 - PRESET_INFO_W - 12
     browser_filters(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)
+    playlists_button(s, w - 12 - 64 - 8 - 64 - 8 - PLAYLISTS_BUTTON_W, 36)
+    playlists_panel(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)
     preset_info_viewer(s, list_x + list_w + 12, 68, PRESET_INFO_W, h - 68 - 12)
     active_filters(s, list_x, 68, list_w)
     s.out(f'<presetbrowserresultlistheader title={s.title("PRL Header")} x="{list_x}" y="100" w="{list_w}" h="28" '
@@ -86,6 +94,7 @@ def preset_browser(s):
     characteristics_panel(s, list_x, 100, list_w, h - 100 - 12)
     search_result_dialog(s, 12, 62)
     filter_hover_panel(s)
+    playlists_live(s, w, h)
     s.indent -= 1
     s.out("</presetbrowser>")
 
