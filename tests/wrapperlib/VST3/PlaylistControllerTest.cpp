@@ -423,6 +423,32 @@ TEST_F(Playlists, TheArrowKeysStepThePlaylistOnlyWhileAnEntryIsCurrent)
     });
 }
 
+// The playlist steps in place of the list only while an entry is current and the browser's
+// playlist view is shown; a view that goes counts as none.
+TEST_F(Playlists, ThePlaylistIsActiveOnlyWithACurrentEntryAndItsViewShown)
+{
+    TwoSongs();
+    Run([&] {
+        bool shown = true;
+        EXPECT_FALSE(Browser().HasPlaylistView());
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "no view, no entry";
+        Browser().SetPlaylistView([&shown] { return shown; });
+        EXPECT_TRUE(Browser().HasPlaylistView());
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "no current entry";
+        ASSERT_TRUE(P().SelectItemByProgramChange(0));
+        EXPECT_TRUE(Browser().IsPlaylistActive());
+        shown = false;
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "the view hidden";
+        EXPECT_TRUE(Browser().HandleKeyPress(juce::KeyPress::downKey)) << "the keys a playlist view passes on";
+        shown = true;
+        EXPECT_TRUE(Browser().IsPlaylistActive());
+        P().SelectItem(-1, true, true);
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "the entry no longer current";
+        Browser().SetPlaylistView({});
+        EXPECT_FALSE(Browser().HasPlaylistView());
+    });
+}
+
 TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
 {
     TwoSongs();

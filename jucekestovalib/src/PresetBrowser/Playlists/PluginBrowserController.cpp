@@ -325,6 +325,11 @@ bool PluginBrowserController::HandleKeyPress(int keyCode)
     return false;
 }
 
+bool PluginBrowserController::IsPlaylistActive() const
+{
+    return mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0 && mPlaylistViewShown && mPlaylistViewShown();
+}
+
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
 {
     ++mCalls.mSelectPrevious;

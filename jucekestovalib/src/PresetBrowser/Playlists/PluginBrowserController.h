@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -140,6 +141,12 @@ public:
     // The arrow keys in a playlist: Down the next entry, Up the previous one (true); any other
     // key, or no current playlist, false.
     bool HandleKeyPress(int keyCode);
+    // Whether the browser's playlist view is shown (the view's side answers, and answers false
+    // once the view is gone); none when the browser has no playlist view. The playlist steps in
+    // place of the list only while an entry is current and the view is shown.
+    void SetPlaylistView(std::function<bool()> shown) { mPlaylistViewShown = std::move(shown); }
+    bool HasPlaylistView() const { return static_cast<bool>(mPlaylistViewShown); }
+    bool IsPlaylistActive() const;
     std::int32_t SelectNextRow(bool wrap);
     void ClearFilters(bool notify);
     // Leaves the tree browsing (the display shows the current preset again); the display text
@@ -200,6 +207,7 @@ private:
     BrowserHardwareFlags mHardware;
     BrowserHardwareCalls mCalls;
     bool mViewBusy = false;
+    std::function<bool()> mPlaylistViewShown;
     bool mTimerRunning = false;
     // Last: stopped before anything it calls into goes.
     Timers mTimers{*this};
