@@ -5,7 +5,8 @@
 // host names itself the maker's stand-alone host, the zoom keys resize the host's window; the
 // editor opens at the size that fits a small screen; menus draw at the screen's text size; a right
 // click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it;
-// the save form takes a name, an author and a type and the saved preset is found by its name.
+// the save form takes a name, an author and a type and the saved preset is found by its name; a
+// genre's list and the explore panel filter the presets.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -209,6 +210,35 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
     EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+}
+
+// In the browser's filter column each characteristic kind has its list (STYLES, GENRES,
+// CHARACTERISTICS): a click on the genre "Synthwave" leaves its six presets (the row separators
+// end under the sixth row), a second click brings every row back. EXPLORE opens its panel over
+// the rows with the types again: "Pad" there closes the panel over the seven pads.
+TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
+{
+    const std::pair<int, int> underSixthRow{700, 335};
+    const std::pair<int, int> underSeventhRow{700, 359};
+    const std::pair<int, int> underEighthRow{700, 383};
+    const std::pair<int, int> emptyList{700, 600};
+    const std::string synthwave = " --click 159,578 --wait 1";
+    const HostRun run = Editor(Probe(underSixthRow) + Probe(underSeventhRow) + Probe(underEighthRow) + Probe(emptyList)
+                               + " --click 603,27" + synthwave + " --shot " + Shot("genre-chosen.png") + synthwave
+                               + " --click 1184,107 --click 606,212 --wait 1 --shot " + Shot("explore-pad.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto row = [&](const std::string& stage, std::pair<int, int> point) {
+        return PixelAt(run, stage, point) != PixelAt(run, stage, emptyList);
+    };
+    // click1 the browser opened, wait1 Synthwave chosen, wait2 taken back, click4 EXPLORE, wait3 Pad.
+    EXPECT_TRUE(row("click1", underEighthRow)) << "every preset at first: " << run.output;
+    EXPECT_TRUE(row("wait1", underSixthRow)) << "screenshot genre-chosen.png";
+    EXPECT_FALSE(row("wait1", underSeventhRow)) << "Synthwave's six presets alone: screenshot genre-chosen.png";
+    EXPECT_TRUE(row("wait2", underEighthRow)) << "every preset again";
+    EXPECT_NE(PixelAt(run, "click4", emptyList), PixelAt(run, "click1", emptyList)) << "the explore panel over the rows";
+    EXPECT_EQ(PixelAt(run, "wait3", emptyList), PixelAt(run, "click1", emptyList)) << "closed by the choice";
+    EXPECT_TRUE(row("wait3", underSeventhRow)) << "screenshot explore-pad.png";
+    EXPECT_FALSE(row("wait3", underEighthRow)) << "the seven pads alone: screenshot explore-pad.png";
 }
 
 // The header menu's "Save Preset As...", clicked as soon as the menu shows, opens the save form
