@@ -6,7 +6,7 @@
 // editor opens at the size that fits a small screen; menus draw at the screen's text size; a right
 // click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it;
 // the save form takes a name, an author and a type and the saved preset is found by its name; a
-// genre's list and the explore panel filter the presets.
+// genre's list, the explore panel and a bank of the user's own under MY BANKS filter the presets.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -239,6 +239,40 @@ TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
     EXPECT_EQ(PixelAt(run, "wait3", emptyList), PixelAt(run, "click1", emptyList)) << "closed by the choice";
     EXPECT_TRUE(row("wait3", underSeventhRow)) << "screenshot explore-pad.png";
     EXPECT_FALSE(row("wait3", underEighthRow)) << "the seven pads alone: screenshot explore-pad.png";
+}
+
+// A bank of the user's own ("Mine", one preset in the per-user preset root beside the bundle's
+// factory bank) has the list MY BANKS under BANKS: its click lists the bank's one preset and shows
+// the bank chosen in BANKS too (its chip lit).
+TEST_F(EditorInput, ABankOfTheUsersOwnIsListedUnderMyBanksAndItsClickChoosesIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path bank = work.Path() / "data" / "Kestova" / "Presets" / "Zeph V" / "User" / "Mine";
+    fs::create_directories(bank);
+    // A factory preset made the user's: its name and bank texts (length-prefixed) and its
+    // factory mark (the 1 before the favourite mark and the comment) changed.
+    std::string bytes = ZephTest::ReadFile(fs::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials/Acid Line");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {" 9 Acid Line 10 Essentials ", " 9 Acid Mine 4 Mine "}, {" 1 0 58 A squelchy", " 0 0 58 A squelchy"}}) {
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    }
+    ZephTest::WriteFile(bank / "Acid Mine", bytes);
+    const std::pair<int, int> underFirstRow{700, 215};
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::pair<int, int> emptyList{700, 600};
+    const std::pair<int, int> mineInBanks{122, 160};
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + Probe(emptyList) + Probe(mineInBanks)
+                               + " --click 603,27 --wait 0.5 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // wait1 the browser open, wait2 after the click on MY BANKS' "Mine".
+    EXPECT_NE(PixelAt(run, "wait1", underSecondRow), PixelAt(run, "wait1", emptyList)) << "every preset at first";
+    EXPECT_NE(PixelAt(run, "wait1", mineInBanks), kLit);
+    EXPECT_NE(PixelAt(run, "wait2", underFirstRow), PixelAt(run, "wait2", emptyList)) << "screenshot my-banks.png";
+    EXPECT_EQ(PixelAt(run, "wait2", underSecondRow), PixelAt(run, "wait2", emptyList))
+        << "the bank's one preset alone: screenshot my-banks.png";
+    EXPECT_EQ(PixelAt(run, "wait2", mineInBanks), kLit) << "chosen in BANKS too: " << run.output;
 }
 
 // The header menu's "Save Preset As...", clicked as soon as the menu shows, opens the save form
