@@ -97,6 +97,16 @@ protected:
         return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, screen,
                        XServer::kPrivate);
     }
+
+    // A first start of the editor over the run's own data folder: it makes the per-user preset
+    // root and indexes the presets into its database, so that the next start lists every row as it
+    // opens (a busy machine may take seconds over a first index).
+    void IndexPresets()
+    {
+        const HostRun first = Editor(" --wait 3");
+        ASSERT_EQ(first.status, 0) << first.output;
+        ASSERT_TRUE(std::filesystem::exists(work.Path() / "data" / "Kestova" / "Presets" / "db.db3")) << first.output;
+    }
 };
 
 // Velocity routed to the filter cutoff (the filter page's VELOCITY source, then a drag up the
@@ -223,6 +233,7 @@ TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
     const std::pair<int, int> underEighthRow{700, 383};
     const std::pair<int, int> emptyList{700, 600};
     const std::string synthwave = " --click 159,578 --wait 1";
+    IndexPresets();
     const HostRun run = Editor(Probe(underSixthRow) + Probe(underSeventhRow) + Probe(underEighthRow) + Probe(emptyList)
                                + " --click 603,27" + synthwave + " --shot " + Shot("genre-chosen.png") + synthwave
                                + " --click 1184,107 --click 606,212 --wait 1 --shot " + Shot("explore-pad.png"));
@@ -259,12 +270,13 @@ TEST_F(EditorInput, ABankOfTheUsersOwnIsListedUnderMyBanksAndItsClickChoosesIt)
         bytes.replace(at, from.size(), to);
     }
     ZephTest::WriteFile(bank / "Acid Mine", bytes);
+    IndexPresets();
     const std::pair<int, int> underFirstRow{700, 215};
     const std::pair<int, int> underSecondRow{700, 239};
     const std::pair<int, int> emptyList{700, 600};
     const std::pair<int, int> mineInBanks{122, 160};
     const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + Probe(emptyList) + Probe(mineInBanks)
-                               + " --click 603,27 --wait 0.5 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
+                               + " --click 603,27 --wait 1 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // wait1 the browser open, wait2 after the click on MY BANKS' "Mine".
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), PixelAt(run, "wait1", emptyList)) << "every preset at first";
