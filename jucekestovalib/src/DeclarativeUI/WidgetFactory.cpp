@@ -60,6 +60,21 @@ WidgetCreator WidgetFactory::FindFamily(const std::string& elementName) const
     return nullptr;
 }
 
+void WidgetFactory::RegisterShared(std::string_view elementName, SharedBindingCreator creator)
+{
+    if (creator != nullptr && FindShared(elementName) == nullptr)
+        mShared.emplace_back(std::string(elementName), creator);
+}
+
+SharedBindingCreator WidgetFactory::FindShared(std::string_view elementName) const
+{
+    for (const auto& [name, creator] : mShared) {
+        if (name == elementName)
+            return creator;
+    }
+    return nullptr;
+}
+
 WidgetCreator WidgetFactory::Find(std::uint64_t elementHash) const
 {
     const auto found = mCreators.find(elementHash);

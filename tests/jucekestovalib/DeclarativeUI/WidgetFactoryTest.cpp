@@ -53,7 +53,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 110u);
+    EXPECT_EQ(factory.Size(), 114u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
