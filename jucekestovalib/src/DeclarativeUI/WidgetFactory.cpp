@@ -18,6 +18,7 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterDialogCreators(factory);
         RegisterSectionPresetCreators(factory);
         RegisterPresetBrowserViewCreators(factory);
+        RegisterMidiViewCreators(factory);
         return factory;
     }();
     return standard;

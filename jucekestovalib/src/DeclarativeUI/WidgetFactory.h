@@ -78,5 +78,6 @@ void RegisterSliderCreators(WidgetFactory& factory);           // widgets/slider
 void RegisterDialogCreators(WidgetFactory& factory);           // dialogs/
 void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
+void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -46,6 +46,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"preset browser views", "presetbrowser"},
         {"preset browser views", "simple_browser_toolbar_preset"},
         {"preset browser views", "activefilterscomponent"},
+        {"MIDI views", "midiassignmentresultlist"},
+        {"MIDI views", "midiassignmentresultlistheader"},
+        {"MIDI views", "toolbar_midiconfig"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -53,7 +56,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 110u);
+    EXPECT_EQ(factory.Size(), 112u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
