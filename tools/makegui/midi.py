@@ -15,7 +15,7 @@ MIDI_HEADER_H = 22
 
 def midi_button(s, x, y):
     """The MIDI button: opens the MIDI learn panel."""
-    s.out(f'<button title={s.title("Midi Tab")} predefined-style="toggle" x="{x}" y="{y}" w="{MIDI_BUTTON_W}" h="20" '
+    s.out(f'<button title={s.title("Midi Tab")} predefined-style="tab" x="{x}" y="{y}" w="{MIDI_BUTTON_W}" h="20" '
           f'text="MIDI"/>')
 
 

@@ -172,6 +172,8 @@ void MidiAssigmentResultList::PlaceSlider(MidiMinMaxSlider& slider, int column, 
     slider.SetBackgroundColour(mStyle.mEmptyColour);
     slider.SetBorderColour(mStyle.mBorderColour);
     slider.SetTextColour(mStyle.mTextColour);
+    // The bar in the skin's fill colour (the slider's own is a plain cyan).
+    slider.mBarColour = mStyle.mFillColour;
     slider.SetBorderThickness(mStyle.mBorderThickness);
     const int rowHeight = std::max(1, GetRowHeight());
     slider.UpdateFontHeight(static_cast<float>(rowHeight) / 2.0f);
@@ -509,7 +511,9 @@ std::unique_ptr<MidiAssigmentResultListHeader> MidiAssigmentResultListHeader::Cr
                                                                                      BuilderContext& context)
 {
     ResultListAttributes attributes = ResultList::GetResultListAttribute(element, name, context);
+    // The titles take the grey text colour, as the preset list's header does.
     attributes.mDisplayTitle = false;
+    attributes.mHeaderColour = attributes.mSecondaryTextColour;
     return std::make_unique<MidiAssigmentResultListHeader>(name, attributes);
 }
 
