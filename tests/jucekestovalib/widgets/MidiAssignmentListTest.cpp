@@ -235,6 +235,17 @@ TEST(MidiAssignmentList, AWithdrawnRowIsKeptUntilHiddenAndHidingStopsLearn)
     EXPECT_FALSE(f.manager.learnOn);
     EXPECT_EQ(f.manager.target, -1);
     EXPECT_EQ(f.list->GetNumRows(), 0);
+
+    // A list that goes while it shows (the editor closed) ends learn; a hidden one leaves it.
+    f.list->ShowingChanged(true);
+    f.manager.SetLearnTarget(4);
+    f.list.reset();
+    EXPECT_FALSE(f.manager.learnOn);
+    EXPECT_EQ(f.manager.target, -1);
+    Fixture hidden;
+    hidden.manager.SetMIDILearn(true);
+    hidden.list.reset();
+    EXPECT_TRUE(hidden.manager.learnOn) << "a learn armed elsewhere";
 }
 
 TEST(MidiAssignmentList, ASmallRangeChangeLeavesTheSlidersAndALargeOneMovesThem)

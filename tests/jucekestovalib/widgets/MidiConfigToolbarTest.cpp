@@ -235,8 +235,13 @@ TEST(MidiConfigToolbar, TheMenuEnablesWhatTheStoredConfigurationsAllow)
         bool stored;
         bool modified;
         std::vector<std::string> items;
+        const char* current = "Desk";
     };
     const Case cases[] = {
+        {"a reserved name current", true, false,
+         {"Save Current Config As... ", "Save Current Config (off)", "Delete Current Config (off)", "Import Config",
+          "Export Current Config", "Desk", "Live"},
+         "Default"},
         {"nothing stored", false, false,
          {"Save Current Config As... ", "Save Current Config (off)", "Delete Current Config (off)", "Import Config",
           "Export Current Config (off)"}},
@@ -252,7 +257,7 @@ TEST(MidiConfigToolbar, TheMenuEnablesWhatTheStoredConfigurationsAllow)
         if (c.stored) {
             s.Store("Desk", {{1, 7, 0}});
             s.Store("Live", {{2, 74, 0}});
-            s.manager.LoadConfig("Desk");
+            s.manager.LoadConfig(c.current);
         }
         ASSERT_TRUE(s.Build());
         if (c.modified) {
@@ -261,7 +266,7 @@ TEST(MidiConfigToolbar, TheMenuEnablesWhatTheStoredConfigurationsAllow)
         s.Choose(0);
         EXPECT_EQ(s.items, c.items) << c.what;
         EXPECT_EQ(s.Find("Toolbar_MidiConfig_ConfigName").GetText(),
-                  std::string(c.stored ? "Desk" : "") + (c.modified ? "*" : "")) << c.what;
+                  std::string(c.stored ? c.current : "") + (c.modified ? "*" : "")) << c.what;
     }
 }
 

@@ -73,8 +73,15 @@ MidiAssigmentResultList::MidiAssigmentResultList(const std::string& name, const 
 
 MidiAssigmentResultList::~MidiAssigmentResultList()
 {
-    if (mMidi != nullptr)
+    if (mMidi != nullptr) {
         mMidi->RemoveListener(this);
+        // An editor closed with the list open takes learn with it: no controller is learned
+        // for a target nobody sees.
+        if (mShown) {
+            mMidi->SetLearnTarget(-1);
+            mMidi->SetMIDILearn(false);
+        }
+    }
     if (mAssignButton != nullptr)
         mAssignButton->RemoveListener(this);
 }
