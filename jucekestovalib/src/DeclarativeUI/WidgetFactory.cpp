@@ -19,6 +19,7 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterSectionPresetCreators(factory);
         RegisterPresetBrowserViewCreators(factory);
         RegisterMidiViewCreators(factory);
+        RegisterSoundStoreViewCreators(factory);
         return factory;
     }();
     return standard;
@@ -56,6 +57,21 @@ WidgetCreator WidgetFactory::FindFamily(const std::string& elementName) const
 {
     for (const auto& [match, creator] : mFamilies) {
         if (match(elementName))
+            return creator;
+    }
+    return nullptr;
+}
+
+void WidgetFactory::RegisterShared(std::string_view elementName, SharedBindingCreator creator)
+{
+    if (creator != nullptr && FindShared(elementName) == nullptr)
+        mShared.emplace_back(std::string(elementName), creator);
+}
+
+SharedBindingCreator WidgetFactory::FindShared(std::string_view elementName) const
+{
+    for (const auto& [name, creator] : mShared) {
+        if (name == elementName)
             return creator;
     }
     return nullptr;

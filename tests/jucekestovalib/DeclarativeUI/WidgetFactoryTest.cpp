@@ -46,6 +46,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"preset browser views", "presetbrowser"},
         {"preset browser views", "simple_browser_toolbar_preset"},
         {"preset browser views", "activefilterscomponent"},
+        {"sound store", "soundstore"},          {"sound store", "purchasablepacksfilter"},
+        {"sound store", "pack-info-viewer"},    {"sound store", "storeresultlist"},
         {"MIDI views", "midiassignmentresultlist"},
         {"MIDI views", "midiassignmentresultlistheader"},
         {"MIDI views", "toolbar_midiconfig"},
@@ -56,7 +58,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 112u);
+    EXPECT_EQ(factory.Size(), 120u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
