@@ -42,6 +42,7 @@ from makegui.pages import (
     preset_save_popup, spread, voices,
 )
 from makegui.keys import keys_actions, keys_strip
+from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.parts import (
@@ -65,6 +66,7 @@ def build(description):
     osc_top_h = PAGE_TOP_H - MOD_STRIP_ROOM
     oscillators(s, ox, 0, osc_w, osc_top_h)
     parts_button(s, ox + osc_w - 12 - PARTS_BUTTON_W, 4)
+    midi_button(s, ox + osc_w - 12 - PARTS_BUTTON_W - GAP - 64, 4)
     spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, osc_top_h)
     voices(s, ox, osc_top_h + GAP, inner, PAGE_BOTTOM_H)
     s.close_group()
@@ -93,11 +95,13 @@ def build(description):
     keys_strip(s)
     parts_overlays(s)
     history(s)
+    midi_panel(s)
     browser_button(s)
     preset_browser(s)
     sound_store(s)
     local_preset_save_popup(s)
     preset_save_popup(s)
+    midi_save_popup(s)
     message_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
@@ -120,7 +124,7 @@ def build(description):
 """
     tail = f"""  </components>
   <actions>
-""" + page_actions() + keys_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
+""" + page_actions() + keys_actions() + midi_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
 {section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>

@@ -321,6 +321,9 @@ def styles():
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
                       text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3"/>
+    <predefined-style title="midilist:history" slider-margin="6" slider-empty-color="COL_TRACK" slider-fill-color="FF2A7F7B"
+                      slider-border-color="COL_EDGE" slider-border-thickness="1" slider-text-color="COL_TEXT"
+                      slider-background-transparency="0"/>
     <predefined-style title="historybutton:tab" disable-color="B4181B20"/>
     <predefined-style title="pagetab:tab" bg-active-color="COL_BTNON" text-color-active="COL_TEAL"/>
     <predefined-style title="curve" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"

@@ -1,5 +1,5 @@
 // The element names the declarative UI core makes itself: plain and grouping smart components,
-// the about panel, the CPU meter, and the screens of this build's project and MIDI setup parts.
+// the about panel, the CPU meter, and the screens of this build's project parts.
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
@@ -42,7 +42,6 @@ void RegisterSmallComponentCreators(WidgetFactory& factory)
         }
         KESTOVA_THROW("[XML] Widget " + r.elementName + " (title = " + r.componentName + ") is not built yet");
     };
-    factory.Register("toolbar_midiconfig", notBuiltYet);
     factory.Register("project-save-popup", notBuiltYet);
     factory.Register("project-panel", notBuiltYet);
 }

@@ -164,8 +164,9 @@ std::uint32_t ParameterTable::FindId(const std::string& name) const
     return found == mIds.end() ? kNoParamId : found->second;
 }
 
-StandaloneUIBuilder::StandaloneUIBuilder(ParameterTable& parameters, SmartComponent* root, std::int32_t slotIndex)
-    : UIBuilder(nullptr, nullptr, root, slotIndex), mParameters(parameters)
+StandaloneUIBuilder::StandaloneUIBuilder(ParameterTable& parameters, SmartComponent* root, std::int32_t slotIndex,
+                                         IMidiAssignmentManager* midi)
+    : UIBuilder(nullptr, midi, root, slotIndex), mParameters(parameters)
 {
 }
 

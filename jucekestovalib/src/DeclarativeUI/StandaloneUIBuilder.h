@@ -65,7 +65,9 @@ private:
 class StandaloneUIBuilder : public UIBuilder
 {
 public:
-    StandaloneUIBuilder(ParameterTable& parameters, SmartComponent* root, std::int32_t slotIndex = 0);
+    // `midi`: the MIDI-learn manager the MIDI views work on (none by default).
+    StandaloneUIBuilder(ParameterTable& parameters, SmartComponent* root, std::int32_t slotIndex = 0,
+                        IMidiAssignmentManager* midi = nullptr);
 
     std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t paramId, SmartComponent* component,
                                                                     IViewControlled* binding) override;

@@ -87,6 +87,7 @@ void RegisterSliderCreators(WidgetFactory& factory);           // widgets/slider
 void RegisterDialogCreators(WidgetFactory& factory);           // dialogs/
 void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
+void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/
 void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

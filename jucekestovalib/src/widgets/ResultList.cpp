@@ -379,7 +379,11 @@ void ResultList::mouseExit(const juce::MouseEvent& e)
 void ResultList::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
-    const int r = std::clamp(GetRowAtY(e.y), 0, mRows.GetNumRows());
+    // Below the last row (and its blank rows) there is no row to click.
+    const int at = GetRowAtY(e.y);
+    if (at < 0)
+        return;
+    const int r = std::min(at, mRows.GetNumRows());
     const auto now = std::chrono::steady_clock::now();
     if (now - mLastClick < kDoubleClickWindow) {
         mDoubleClickPending = true;

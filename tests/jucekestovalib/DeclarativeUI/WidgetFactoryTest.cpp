@@ -50,6 +50,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"sound store", "pack-info-viewer"},    {"sound store", "storeresultlist"},
         {"preset browser views", "playlistcomponent"},
         {"preset browser views", "liveplaylistpanel"},
+        {"MIDI views", "midiassignmentresultlist"},
+        {"MIDI views", "midiassignmentresultlistheader"},
+        {"MIDI views", "toolbar_midiconfig"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -57,7 +60,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 120u);
+    EXPECT_EQ(factory.Size(), 122u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

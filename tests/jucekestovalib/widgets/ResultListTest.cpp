@@ -297,3 +297,17 @@ TEST(ResultListHeader, SortButtonsPickTheColumnAndFlipItsDirection)
     EXPECT_EQ(recorder.seen.back(), "choice 1 2");
     EXPECT_EQ(recorder.seen.size(), 4u);
 }
+
+// A press that ends below the last row (and the blank row) is no click on any row: it selected
+// the first row before.
+TEST(ResultList, AReleaseBelowTheRowsClicksNoRow)
+{
+    Rows rows;
+    List list(rows);
+    list.Click(2);
+    ASSERT_EQ(list.GetSelection(), std::vector<int>{2});
+    list.clicked.clear();
+    list.Click(7); // y = 145, below the 120 pixels of five rows and the blank one
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{2});
+    EXPECT_TRUE(list.clicked.empty());
+}

@@ -12,6 +12,8 @@ void IUncontrolledSlider::PaintContent(juce::Graphics& g)
     SmartComponent::PaintContent(g);
     g.setColour(mBarColour);
     g.fillRect(0, 0, static_cast<int>(GetValue() * static_cast<float>(getWidth())), getHeight());
+    // The value's text stays readable over the bar.
+    PaintText(g, false);
 }
 
 void IUncontrolledSlider::mouseDown(const juce::MouseEvent& e)

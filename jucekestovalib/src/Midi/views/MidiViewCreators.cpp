@@ -1,0 +1,25 @@
+// The element names of the MIDI-learn views.
+
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/Midi/views/KestovaToolbarMidiConfig.h"
+#include "jucekestovalib/src/Midi/views/MidiAssignmentResultList.h"
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+void RegisterMidiViewCreators(WidgetFactory& factory)
+{
+    factory.Register("midiassignmentresultlist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return MidiAssigmentResultList::Create(r.element, r.componentName, r.context, r.builder.GetPresetManager(),
+                                               r.builder.GetMidiAssignmentManager(), &r.builder);
+    });
+    factory.Register("toolbar_midiconfig", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return KestovaToolbarMidiConfig::Create(r.element, r.componentName, r.builder.GetMidiAssignmentManager(),
+                                                &r.builder);
+    });
+    factory.Register("midiassignmentresultlistheader", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return MidiAssigmentResultListHeader::Create(r.element, r.componentName, r.context);
+    });
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

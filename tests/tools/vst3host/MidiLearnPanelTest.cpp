@@ -1,0 +1,175 @@
+// The MIDI learn panel of the product's editor driven as a user drives it, in the test host's
+// window with real X pointer and key events: MIDI (in the oscillators panel) opens the panel and
+// learn with it; ASSIGN... offers every learnable parameter and "Filter Cutoff" chosen there waits
+// for a controller in the list; CC 74 sent while the editor is open takes it ("1 | 74 | Filter
+// Cutoff", with its range sliders); the toolbar's menu saves the working configuration under the
+// name typed into its form; CC 74 then opens and closes the filter of a held note (measured in the recorded
+// output's spectrum); a click on the row and Delete withdraw it, CLOSE ends learn, and CC 74 moves
+// the sound no more. The layout is tools/make-gui.py's at 100 %.
+
+#include "HostRunner.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+using namespace ZephTest::Sound;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+constexpr int kRate = 48000;
+
+// Window coordinates: the MIDI button, the panel's first row (its Control cell), the Max slider of
+// that row (left of its text), ASSIGN..., CLOSE and the toolbar's menu button. The parameter menu
+// opens at ASSIGN... in columns; "Filter Cutoff" stands in its first one. The configuration menu
+// opens under its button: a section title, then "Save Current Config As... ".
+const std::pair<int, int> kRowControl{600, 160};
+const std::pair<int, int> kRowMaxSlider{826, 163};
+const std::pair<int, int> kPanelGround{600, 300};
+const std::string kMidiButton = "688,78";
+const std::string kFilterTab = "286,28";
+const std::string kAssign = "448,428";
+const std::string kFilterCutoffItem = "510,530";
+const std::string kClose = "900,428";
+const std::string kConfigMenu = "920,108";
+const std::string kSaveAsItem = "997,157";
+const std::string kRow = "600,160";
+const std::string kNameEditor = "660,431"; // the save form's name, in the middle of the editor
+
+const std::string kSelected = "1F4A4A"; // a selected row's ground
+const std::string kSliderFill = "2A7F7B";
+
+std::filesystem::path ArtifactFolder()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string Shot(const std::string& name)
+{
+    return Quote((ArtifactFolder() / name).string());
+}
+
+std::string Probe(std::pair<int, int> point)
+{
+    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+std::size_t RecordedAt(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("recorded"))
+        if (record.size() == 3 && record[1] == stage)
+            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+    return 0;
+}
+
+// How bright the take sounds from 0.2 s after `from` ended to where `to` ended.
+Brightness Between(const StereoTake& take, const HostRun& run, const std::string& from, const std::string& to)
+{
+    const std::size_t start = RecordedAt(run, from) + kRate / 5;
+    const std::size_t end = std::min(RecordedAt(run, to), take.left.size());
+    if (end < start + 8192)
+        return {0.0, 0.0};
+    return MeasureBrightness(Signal(take.left.begin() + static_cast<std::ptrdiff_t>(start),
+                                    take.left.begin() + static_cast<std::ptrdiff_t>(end)),
+                             kRate);
+}
+
+std::string FindText(const std::filesystem::path& folder, const std::string& fileName)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.path().filename() == fileName) {
+            std::stringstream text;
+            text << std::ifstream(entry.path()).rdbuf();
+            return text.str();
+        }
+    return {};
+}
+
+TEST(MidiLearnPanel, AControllerLearnedFromTheListMovesTheSoundUntilItsRowIsDeleted)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path data = work.Path() / "data";
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.string().c_str());
+    const std::string wav = (work.Path() / "learn.wav").string();
+    const std::string steps =
+        " --automate 'Osc 2 Level=0'"
+        " --click " + kMidiButton + " --click " + kFilterTab + " --click " + kAssign + " --wait-window 3"
+        " --screen-shot " + Shot("midi-assign-menu.png") + " --click " + kFilterCutoffItem + " --wait 0.3"
+        " --midi 0.2:B04A40 --wait 0.3 --shot " + Shot("midi-learned.png")
+        // The toolbar: save the working configuration as "Stage".
+        + " --click " + kConfigMenu + " --wait-window 3 --screen-shot " + Shot("midi-config-menu.png")
+        + " --click " + kSaveAsItem + " --wait 0.7 --click " + kNameEditor
+        + " --key Control_L+a --type Stage --key Return --wait 0.3"
+        // A held A2; CC 74 closes the filter, then opens it.
+        " --midi 0.1:902D64 --midi 0.1:B04A00 --wait 0.8 --midi 0:B04A7F --wait 0.8"
+        // The row: a first click ends learn's wait on it, a second selects it; Delete withdraws it.
+        " --click " + kRow + " --wait 0.5 --click " + kRow + " --wait 0.3 --key Delete --wait 0.3"
+        " --shot " + Shot("midi-deleted.png") + " --click " + kClose
+        // Learn is off with the panel closed: CC 74 belongs to nothing now.
+        + " --midi 0.1:B04A00 --wait 0.8 --midi 0:802D40 --wait 0.2";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
+                                    + Probe(kRowControl) + Probe(kRowMaxSlider) + Probe(kPanelGround) + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.All("midi").size(), 6u) << run.output;
+
+    // click1 opens the panel: an empty list. click4 chose "Filter Cutoff": its row waits, selected,
+    // without sliders; midi1 (CC 74) gives it the controller and its sliders (Max at the top).
+    EXPECT_NE(PixelAt(run, "click1", kRowControl), kSelected) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait1", kRowControl), kSelected) << "screenshot midi-assign-menu.png";
+    EXPECT_EQ(PixelAt(run, "wait1", kRowMaxSlider), kSelected);
+    EXPECT_EQ(PixelAt(run, "wait2", kRowMaxSlider), kSliderFill) << "screenshot midi-learned.png";
+
+    // The configuration saved as "Stage" from the toolbar's form is in the file the plug-in keeps.
+    const std::string file = FindText(data, "plugin.prefmidi.xml");
+    EXPECT_NE(file.find("<midiconfig name=\"Stage\""), std::string::npos) << file;
+
+    // CC 74 at 0 then 127 (wait5 and wait6 end the windows): the filter follows it.
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << run.output;
+    const Brightness closed = Between(take, run, "midi3", "wait5");
+    const Brightness open = Between(take, run, "midi4", "wait6");
+    // After Delete and CLOSE, CC 74 at 0 leaves the filter open.
+    const Brightness after = Between(take, run, "midi5", "wait10");
+    ::testing::Test::RecordProperty("brightness_db", std::to_string(closed.db) + " " + std::to_string(open.db) + " "
+                                                         + std::to_string(after.db));
+    ASSERT_GT(open.bandEnergy, 0.0) << run.output;
+    EXPECT_GT(open.db, closed.db + 10.0) << closed.db << " dB closed, " << open.db << " dB open";
+    EXPECT_NEAR(after.db, open.db, 3.0) << "CC 74 after the row was deleted: " << after.db << " dB";
+
+    // Delete (key3) took the row away, sliders and all.
+    EXPECT_EQ(PixelAt(run, "wait8", kRowControl), kSelected) << "the second click selected the row";
+    EXPECT_NE(PixelAt(run, "wait9", kRowControl), kSelected) << "screenshot midi-deleted.png";
+    EXPECT_NE(PixelAt(run, "wait9", kRowMaxSlider), kSliderFill);
+}
+
+} // namespace
