@@ -34,7 +34,8 @@ public:
     // the table itself (as long as `names`, in the caller's own storage, not on the heap: the
     // module that holds it may be unloaded with the library left open).
     explicit LazyLibrary(const char* soname, std::span<const char* const> names = {}, std::span<void*> functions = {})
-        : mSoname(soname), mFunctionNames(names), mFunctions(functions.first(names.size()))
+        : mSoname(soname), mFunctionNames(names),
+          mFunctions(functions.first(names.size() < functions.size() ? names.size() : functions.size()))
     {
     }
     LazyLibrary(const LazyLibrary&) = delete;
