@@ -50,7 +50,11 @@ if(ZEPH_SANITIZE)
   # passes over the UndefinedBehaviorSanitizer's checks double a source's compile time, and -O1
   # takes a quarter off the whole sanitizer build while the suite runs about as fast.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1 -O1)
-  add_link_options(-fsanitize=address,undefined)
+  # Debian's compiler links --as-needed by default, but not with -fsanitize (its runtimes go in
+  # with --no-as-needed of their own): without this every instrumented program would name each
+  # library it is given, libGL among them, which the plain programs name only when they call it
+  # (the test host would carry libGL whether or not the plug-in opens it).
+  add_link_options(-fsanitize=address,undefined LINKER:--as-needed)
 endif()
 if(ZEPH_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

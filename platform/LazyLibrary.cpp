@@ -31,11 +31,28 @@ void LazyLibrary::Open()
         mError = std::string(mSoname) + ": not opened, " + kUnavailable + " lists it";
     else if (!mLibrary.Open(mSoname))
         mError = mLibrary.LastError();
+    if (!mLibrary.IsOpen())
+        return;
+    // The whole table now, under the open lock: no later call asks the loader for anything.
+    for (std::size_t i = 0; i < mFunctions.size(); ++i) {
+        mFunctions[i] = mLibrary.Symbol(mFunctionNames[i]);
+        if (mFunctions[i] == nullptr)
+            mError = std::string(mSoname) + ": " + mLibrary.LastError();
+    }
+}
+
+void* LazyLibrary::Function(std::size_t index)
+{
+    EnsureOpen();
+    return index < mFunctions.size() ? mFunctions[index] : nullptr;
 }
 
 void* LazyLibrary::Symbol(const char* name)
 {
-    std::call_once(mOpened, [this] { Open(); });
+    EnsureOpen();
+    for (std::size_t i = 0; i < mFunctions.size(); ++i)
+        if (std::string_view(mFunctionNames[i]) == name)
+            return mFunctions[i];
     const std::lock_guard<std::mutex> lock(mLock);
     if (!mLibrary.IsOpen())
         return nullptr;
@@ -53,8 +70,14 @@ bool LazyLibrary::IsOpen() const
 
 bool LazyLibrary::ClaimOpenFailureReport()
 {
-    std::call_once(mOpened, [this] { Open(); });
+    EnsureOpen();
     return !IsOpen() && !mOpenFailureReported.exchange(true);
+}
+
+bool LazyLibrary::ClaimTableReport()
+{
+    EnsureOpen();
+    return !mTableReported.exchange(true);
 }
 
 std::string LazyLibrary::Error() const

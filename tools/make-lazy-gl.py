@@ -2,7 +2,8 @@
 """Writes platform/lazy/LazyGl.cpp: the plug-in module's stand-ins for the GL and GLX functions it calls.
 
 Each stand-in has the library's own name and the prototype the system header declares; it forwards to
-the real function, found in libGL the first time it is called, or answers as a failed call would
+the real function, read from one table that is filled (every name looked up) when the first call opens
+libGL, or answers as a failed call would
 (a null pointer, zero, False, nothing) when libGL or the function is missing.
 
 The names come from platform/lazy/GlFunctions.txt, one a line. --add-from merges in the gl*/glX*
@@ -89,20 +90,22 @@ HEAD = """\
 //
 // The GL and GLX functions the plug-in module calls (JUCE's OpenGL context and the components
 // that draw with it), standing in for libGL, which is opened with the first of those calls instead
-// of with the module. Each one forwards to the real function or, when libGL or the function is
-// missing (logged once), answers as a failed call would: null, zero, False, or nothing.
+// of with the module. Each one forwards to the real function, which the open looked up with all
+// the others, or, when libGL or the function is missing (logged once), answers as a failed call
+// would: null, zero, False, or nothing.
 #include "platform/lazy/LazyCall.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
 
 namespace {
-constexpr char kSoname[] = "libGL.so.1";
-
-Kestova::Platform::LazyLibrary& Gl()
+// The functions the stand-ins below forward to, all looked up when libGL opens.
+struct GlTable
 {
-    return Kestova::Platform::Lazy::Library<kSoname>();
-}
+    static constexpr char kSoname[] = "libGL.so.1";
+    static constexpr const char* kNames[] = {
+%(names)s};
+};
 
 template <typename Result>
 Result Failed()
@@ -114,7 +117,7 @@ Result Failed()
 #define ZEPH_LAZY_GL(Result, name, parameters, arguments)                                           \\
     extern "C" Result name parameters                                                               \\
     {                                                                                               \\
-        ZEPH_LAZY_REAL(Gl(), name);                                                                 \\
+        ZEPH_LAZY_REAL(GlTable, name);                                                              \\
         return real != nullptr ? real arguments : Failed<Result>();                                 \\
     }
 
@@ -125,7 +128,16 @@ def render(names, found):
     missing = [name for name in names if name not in found]
     if missing:
         sys.exit("no declaration in %s for: %s" % (", ".join(HEADERS), " ".join(missing)))
-    lines = [HEAD]
+    listed = []
+    line = "       "
+    for name in names:
+        item = ' "%s",' % name
+        if len(line) + len(item) > 110:
+            listed.append(line)
+            line = "       "
+        line += item
+    listed.append(line.rstrip(","))
+    lines = [HEAD.replace("%(names)s", "\n".join(listed))]
     aliases = []
     for name in names:
         result, params = found[name]

@@ -8,19 +8,22 @@
 #include FT_FREETYPE_H
 
 namespace {
-constexpr char kFreeTypeSoname[] = "libfreetype.so.6";
-
-Kestova::Platform::LazyLibrary& FreeType()
+// The functions the stand-ins below forward to, all looked up when the library opens.
+struct FreeTypeTable
 {
-    return Kestova::Platform::Lazy::Library<kFreeTypeSoname>();
-}
+    static constexpr char kSoname[] = "libfreetype.so.6";
+    static constexpr const char* kNames[] = {
+        "FT_Init_FreeType", "FT_Done_FreeType", "FT_New_Face", "FT_New_Memory_Face", "FT_Done_Face",
+        "FT_Select_Charmap", "FT_Set_Charmap", "FT_Get_Char_Index", "FT_Get_First_Char", "FT_Get_Next_Char",
+        "FT_Get_Kerning", "FT_Load_Glyph"};
+};
 } // namespace
 
 extern "C" {
 
 FT_Error FT_Init_FreeType(FT_Library* library)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Init_FreeType);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Init_FreeType);
     if (real != nullptr)
         return real(library);
     if (library != nullptr)
@@ -30,13 +33,13 @@ FT_Error FT_Init_FreeType(FT_Library* library)
 
 FT_Error FT_Done_FreeType(FT_Library library)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Done_FreeType);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Done_FreeType);
     return real != nullptr ? real(library) : FT_Err_Invalid_Library_Handle;
 }
 
 FT_Error FT_New_Face(FT_Library library, const char* path, FT_Long index, FT_Face* face)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_New_Face);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_New_Face);
     if (real != nullptr)
         return real(library, path, index, face);
     if (face != nullptr)
@@ -46,7 +49,7 @@ FT_Error FT_New_Face(FT_Library library, const char* path, FT_Long index, FT_Fac
 
 FT_Error FT_New_Memory_Face(FT_Library library, const FT_Byte* data, FT_Long size, FT_Long index, FT_Face* face)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_New_Memory_Face);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_New_Memory_Face);
     if (real != nullptr)
         return real(library, data, size, index, face);
     if (face != nullptr)
@@ -56,31 +59,31 @@ FT_Error FT_New_Memory_Face(FT_Library library, const FT_Byte* data, FT_Long siz
 
 FT_Error FT_Done_Face(FT_Face face)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Done_Face);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Done_Face);
     return real != nullptr ? real(face) : FT_Err_Invalid_Face_Handle;
 }
 
 FT_Error FT_Select_Charmap(FT_Face face, FT_Encoding encoding)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Select_Charmap);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Select_Charmap);
     return real != nullptr ? real(face, encoding) : FT_Err_Invalid_Face_Handle;
 }
 
 FT_Error FT_Set_Charmap(FT_Face face, FT_CharMap charmap)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Set_Charmap);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Set_Charmap);
     return real != nullptr ? real(face, charmap) : FT_Err_Invalid_Face_Handle;
 }
 
 FT_UInt FT_Get_Char_Index(FT_Face face, FT_ULong code)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Get_Char_Index);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Get_Char_Index);
     return real != nullptr ? real(face, code) : 0;
 }
 
 FT_ULong FT_Get_First_Char(FT_Face face, FT_UInt* glyph)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Get_First_Char);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Get_First_Char);
     if (real != nullptr)
         return real(face, glyph);
     if (glyph != nullptr)
@@ -90,7 +93,7 @@ FT_ULong FT_Get_First_Char(FT_Face face, FT_UInt* glyph)
 
 FT_ULong FT_Get_Next_Char(FT_Face face, FT_ULong code, FT_UInt* glyph)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Get_Next_Char);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Get_Next_Char);
     if (real != nullptr)
         return real(face, code, glyph);
     if (glyph != nullptr)
@@ -100,7 +103,7 @@ FT_ULong FT_Get_Next_Char(FT_Face face, FT_ULong code, FT_UInt* glyph)
 
 FT_Error FT_Get_Kerning(FT_Face face, FT_UInt left, FT_UInt right, FT_UInt mode, FT_Vector* kerning)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Get_Kerning);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Get_Kerning);
     if (real != nullptr)
         return real(face, left, right, mode, kerning);
     if (kerning != nullptr)
@@ -110,7 +113,7 @@ FT_Error FT_Get_Kerning(FT_Face face, FT_UInt left, FT_UInt right, FT_UInt mode,
 
 FT_Error FT_Load_Glyph(FT_Face face, FT_UInt glyph, FT_Int32 flags)
 {
-    ZEPH_LAZY_REAL(FreeType(), FT_Load_Glyph);
+    ZEPH_LAZY_REAL(FreeTypeTable, FT_Load_Glyph);
     return real != nullptr ? real(face, glyph, flags) : FT_Err_Invalid_Face_Handle;
 }
 

@@ -5,19 +5,20 @@
 #include <gif_lib.h>
 
 namespace {
-constexpr char kGifSoname[] = "libgif.so.7";
-
-Kestova::Platform::LazyLibrary& Gif()
+// The functions the stand-ins below forward to, all looked up when the library opens.
+struct GifTable
 {
-    return Kestova::Platform::Lazy::Library<kGifSoname>();
-}
+    static constexpr char kSoname[] = "libgif.so.7";
+    static constexpr const char* kNames[] = {
+        "DGifOpen", "DGifSlurp", "DGifSavedExtensionToGCB", "DGifCloseFile"};
+};
 } // namespace
 
 extern "C" {
 
 GifFileType* DGifOpen(void* user, InputFunc read, int* error)
 {
-    ZEPH_LAZY_REAL(Gif(), DGifOpen);
+    ZEPH_LAZY_REAL(GifTable, DGifOpen);
     if (real != nullptr)
         return real(user, read, error);
     if (error != nullptr)
@@ -27,19 +28,19 @@ GifFileType* DGifOpen(void* user, InputFunc read, int* error)
 
 int DGifSlurp(GifFileType* file)
 {
-    ZEPH_LAZY_REAL(Gif(), DGifSlurp);
+    ZEPH_LAZY_REAL(GifTable, DGifSlurp);
     return real != nullptr ? real(file) : GIF_ERROR;
 }
 
 int DGifSavedExtensionToGCB(GifFileType* file, int image, GraphicsControlBlock* control)
 {
-    ZEPH_LAZY_REAL(Gif(), DGifSavedExtensionToGCB);
+    ZEPH_LAZY_REAL(GifTable, DGifSavedExtensionToGCB);
     return real != nullptr ? real(file, image, control) : GIF_ERROR;
 }
 
 int DGifCloseFile(GifFileType* file, int* error)
 {
-    ZEPH_LAZY_REAL(Gif(), DGifCloseFile);
+    ZEPH_LAZY_REAL(GifTable, DGifCloseFile);
     if (real != nullptr)
         return real(file, error);
     if (error != nullptr)

@@ -16,12 +16,17 @@
 #include <jpeglib.h>
 
 namespace {
-constexpr char kJpegSoname[] = "libjpeg.so.62";
-
-Kestova::Platform::LazyLibrary& Jpeg()
+// The functions the stand-ins below forward to, all looked up when the library opens.
+struct JpegTable
 {
-    return Kestova::Platform::Lazy::Library<kJpegSoname>();
-}
+    static constexpr char kSoname[] = "libjpeg.so.62";
+    static constexpr const char* kNames[] = {
+        "jpeg_std_error", "jpeg_CreateDecompress", "jpeg_CreateCompress", "jpeg_destroy_decompress",
+        "jpeg_destroy_compress", "jpeg_mem_src", "jpeg_read_header", "jpeg_calc_output_dimensions",
+        "jpeg_start_decompress", "jpeg_read_scanlines", "jpeg_finish_decompress", "jpeg_resync_to_restart",
+        "jpeg_set_defaults", "jpeg_set_quality", "jpeg_start_compress", "jpeg_write_scanlines",
+        "jpeg_finish_compress"};
+};
 
 // The memory manager of an object made without the library: a few small blocks, freed with it.
 struct FailedMemory
@@ -110,7 +115,7 @@ extern "C" {
 
 struct jpeg_error_mgr* jpeg_std_error(struct jpeg_error_mgr* err)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_std_error);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_std_error);
     if (real != nullptr)
         return real(err);
     std::memset(err, 0, sizeof(*err));
@@ -124,7 +129,7 @@ struct jpeg_error_mgr* jpeg_std_error(struct jpeg_error_mgr* err)
 
 void jpeg_CreateDecompress(j_decompress_ptr cinfo, int version, size_t structsize)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_CreateDecompress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_CreateDecompress);
     if (real != nullptr)
         return real(cinfo, version, structsize);
     MakeWithoutLibrary(cinfo, structsize);
@@ -132,7 +137,7 @@ void jpeg_CreateDecompress(j_decompress_ptr cinfo, int version, size_t structsiz
 
 void jpeg_CreateCompress(j_compress_ptr cinfo, int version, size_t structsize)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_CreateCompress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_CreateCompress);
     if (real != nullptr)
         return real(cinfo, version, structsize);
     MakeWithoutLibrary(cinfo, structsize);
@@ -140,7 +145,7 @@ void jpeg_CreateCompress(j_compress_ptr cinfo, int version, size_t structsize)
 
 void jpeg_destroy_decompress(j_decompress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_destroy_decompress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_destroy_decompress);
     if (real != nullptr)
         return real(cinfo);
     DestroyWithoutLibrary(cinfo);
@@ -148,7 +153,7 @@ void jpeg_destroy_decompress(j_decompress_ptr cinfo)
 
 void jpeg_destroy_compress(j_compress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_destroy_compress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_destroy_compress);
     if (real != nullptr)
         return real(cinfo);
     DestroyWithoutLibrary(cinfo);
@@ -156,7 +161,7 @@ void jpeg_destroy_compress(j_compress_ptr cinfo)
 
 void jpeg_mem_src(j_decompress_ptr cinfo, const unsigned char* inbuffer, unsigned long insize)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_mem_src);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_mem_src);
     if (real != nullptr)
         return real(cinfo, inbuffer, insize);
     DecodingFailed(cinfo);
@@ -164,7 +169,7 @@ void jpeg_mem_src(j_decompress_ptr cinfo, const unsigned char* inbuffer, unsigne
 
 int jpeg_read_header(j_decompress_ptr cinfo, boolean require_image)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_read_header);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_read_header);
     if (real != nullptr)
         return real(cinfo, require_image);
     DecodingFailed(cinfo);
@@ -173,7 +178,7 @@ int jpeg_read_header(j_decompress_ptr cinfo, boolean require_image)
 
 void jpeg_calc_output_dimensions(j_decompress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_calc_output_dimensions);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_calc_output_dimensions);
     if (real != nullptr)
         return real(cinfo);
     DecodingFailed(cinfo);
@@ -181,7 +186,7 @@ void jpeg_calc_output_dimensions(j_decompress_ptr cinfo)
 
 boolean jpeg_start_decompress(j_decompress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_start_decompress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_start_decompress);
     if (real != nullptr)
         return real(cinfo);
     DecodingFailed(cinfo);
@@ -190,7 +195,7 @@ boolean jpeg_start_decompress(j_decompress_ptr cinfo)
 
 JDIMENSION jpeg_read_scanlines(j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION max_lines)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_read_scanlines);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_read_scanlines);
     if (real != nullptr)
         return real(cinfo, scanlines, max_lines);
     DecodingFailed(cinfo);
@@ -199,7 +204,7 @@ JDIMENSION jpeg_read_scanlines(j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDI
 
 boolean jpeg_finish_decompress(j_decompress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_finish_decompress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_finish_decompress);
     if (real != nullptr)
         return real(cinfo);
     DecodingFailed(cinfo);
@@ -208,7 +213,7 @@ boolean jpeg_finish_decompress(j_decompress_ptr cinfo)
 
 boolean jpeg_resync_to_restart(j_decompress_ptr cinfo, int desired)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_resync_to_restart);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_resync_to_restart);
     if (real != nullptr)
         return real(cinfo, desired);
     DecodingFailed(cinfo);
@@ -217,34 +222,34 @@ boolean jpeg_resync_to_restart(j_decompress_ptr cinfo, int desired)
 
 void jpeg_set_defaults(j_compress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_set_defaults);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_set_defaults);
     if (real != nullptr)
         real(cinfo);
 }
 
 void jpeg_set_quality(j_compress_ptr cinfo, int quality, boolean force_baseline)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_set_quality);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_set_quality);
     if (real != nullptr)
         real(cinfo, quality, force_baseline);
 }
 
 void jpeg_start_compress(j_compress_ptr cinfo, boolean write_all_tables)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_start_compress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_start_compress);
     if (real != nullptr)
         real(cinfo, write_all_tables);
 }
 
 JDIMENSION jpeg_write_scanlines(j_compress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION num_lines)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_write_scanlines);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_write_scanlines);
     return real != nullptr ? real(cinfo, scanlines, num_lines) : 0;
 }
 
 void jpeg_finish_compress(j_compress_ptr cinfo)
 {
-    ZEPH_LAZY_REAL(Jpeg(), jpeg_finish_compress);
+    ZEPH_LAZY_REAL(JpegTable, jpeg_finish_compress);
     if (real != nullptr)
         real(cinfo);
 }

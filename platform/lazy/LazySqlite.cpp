@@ -7,20 +7,25 @@
 #include <sqlite3.h>
 
 namespace {
-constexpr char kSqliteSoname[] = "libsqlite3.so.0";
-constexpr const char* kMissing = "the SQLite library could not be loaded";
-
-Kestova::Platform::LazyLibrary& Sqlite()
+// The functions the stand-ins below forward to, all looked up when the library opens.
+struct SqliteTable
 {
-    return Kestova::Platform::Lazy::Library<kSqliteSoname>();
-}
+    static constexpr char kSoname[] = "libsqlite3.so.0";
+    static constexpr const char* kNames[] = {
+        "sqlite3_open_v2", "sqlite3_close_v2", "sqlite3_errmsg", "sqlite3_errstr", "sqlite3_busy_timeout",
+        "sqlite3_get_autocommit", "sqlite3_wal_checkpoint_v2", "sqlite3_prepare_v2",
+        "sqlite3_bind_parameter_count", "sqlite3_bind_int64", "sqlite3_bind_null", "sqlite3_bind_text",
+        "sqlite3_step", "sqlite3_column_count", "sqlite3_column_name", "sqlite3_column_text", "sqlite3_reset",
+        "sqlite3_finalize"};
+};
+constexpr const char* kMissing = "the SQLite library could not be loaded";
 } // namespace
 
 extern "C" {
 
 int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* vfs)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_open_v2);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_open_v2);
     if (real != nullptr)
         return real(filename, db, flags, vfs);
     if (db != nullptr)
@@ -30,43 +35,43 @@ int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* v
 
 int sqlite3_close_v2(sqlite3* db)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_close_v2);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_close_v2);
     return real != nullptr ? real(db) : SQLITE_OK;
 }
 
 const char* sqlite3_errmsg(sqlite3* db)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_errmsg);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_errmsg);
     return real != nullptr ? real(db) : kMissing;
 }
 
 const char* sqlite3_errstr(int code)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_errstr);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_errstr);
     return real != nullptr ? real(code) : kMissing;
 }
 
 int sqlite3_busy_timeout(sqlite3* db, int milliseconds)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_busy_timeout);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_busy_timeout);
     return real != nullptr ? real(db, milliseconds) : SQLITE_MISUSE;
 }
 
 int sqlite3_get_autocommit(sqlite3* db)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_get_autocommit);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_get_autocommit);
     return real != nullptr ? real(db) : 1;
 }
 
 int sqlite3_wal_checkpoint_v2(sqlite3* db, const char* schema, int mode, int* logFrames, int* checkpointed)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_wal_checkpoint_v2);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_wal_checkpoint_v2);
     return real != nullptr ? real(db, schema, mode, logFrames, checkpointed) : SQLITE_MISUSE;
 }
 
 int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** statement, const char** tail)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_prepare_v2);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_prepare_v2);
     if (real != nullptr)
         return real(db, sql, bytes, statement, tail);
     if (statement != nullptr)
@@ -76,61 +81,61 @@ int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** s
 
 int sqlite3_bind_parameter_count(sqlite3_stmt* statement)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_bind_parameter_count);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_bind_parameter_count);
     return real != nullptr ? real(statement) : 0;
 }
 
 int sqlite3_bind_int64(sqlite3_stmt* statement, int index, sqlite3_int64 value)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_bind_int64);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_bind_int64);
     return real != nullptr ? real(statement, index, value) : SQLITE_MISUSE;
 }
 
 int sqlite3_bind_null(sqlite3_stmt* statement, int index)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_bind_null);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_bind_null);
     return real != nullptr ? real(statement, index) : SQLITE_MISUSE;
 }
 
 int sqlite3_bind_text(sqlite3_stmt* statement, int index, const char* text, int bytes, void (*release)(void*))
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_bind_text);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_bind_text);
     return real != nullptr ? real(statement, index, text, bytes, release) : SQLITE_MISUSE;
 }
 
 int sqlite3_step(sqlite3_stmt* statement)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_step);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_step);
     return real != nullptr ? real(statement) : SQLITE_MISUSE;
 }
 
 int sqlite3_column_count(sqlite3_stmt* statement)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_column_count);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_column_count);
     return real != nullptr ? real(statement) : 0;
 }
 
 const char* sqlite3_column_name(sqlite3_stmt* statement, int column)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_column_name);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_column_name);
     return real != nullptr ? real(statement, column) : nullptr;
 }
 
 const unsigned char* sqlite3_column_text(sqlite3_stmt* statement, int column)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_column_text);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_column_text);
     return real != nullptr ? real(statement, column) : nullptr;
 }
 
 int sqlite3_reset(sqlite3_stmt* statement)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_reset);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_reset);
     return real != nullptr ? real(statement) : SQLITE_MISUSE;
 }
 
 int sqlite3_finalize(sqlite3_stmt* statement)
 {
-    ZEPH_LAZY_REAL(Sqlite(), sqlite3_finalize);
+    ZEPH_LAZY_REAL(SqliteTable, sqlite3_finalize);
     return real != nullptr ? real(statement) : SQLITE_OK;
 }
 

@@ -7,12 +7,14 @@
 #include <zlib.h>
 
 namespace {
-constexpr char kZlibSoname[] = "libz.so.1";
-
-Kestova::Platform::LazyLibrary& Zlib()
+// The functions the stand-ins below forward to, all looked up when the library opens.
+struct ZlibTable
 {
-    return Kestova::Platform::Lazy::Library<kZlibSoname>();
-}
+    static constexpr char kSoname[] = "libz.so.1";
+    static constexpr const char* kNames[] = {
+        "deflateInit2_", "deflate", "deflateParams", "deflateEnd", "inflateInit2_", "inflate", "inflateEnd",
+        "crc32"};
+};
 } // namespace
 
 extern "C" {
@@ -20,50 +22,50 @@ extern "C" {
 int deflateInit2_(z_streamp strm, int level, int method, int windowBits, int memLevel, int strategy,
                   const char* version, int stream_size)
 {
-    ZEPH_LAZY_REAL(Zlib(), deflateInit2_);
+    ZEPH_LAZY_REAL(ZlibTable, deflateInit2_);
     return real != nullptr ? real(strm, level, method, windowBits, memLevel, strategy, version, stream_size)
                            : Z_VERSION_ERROR;
 }
 
 int deflate(z_streamp strm, int flush)
 {
-    ZEPH_LAZY_REAL(Zlib(), deflate);
+    ZEPH_LAZY_REAL(ZlibTable, deflate);
     return real != nullptr ? real(strm, flush) : Z_STREAM_ERROR;
 }
 
 int deflateParams(z_streamp strm, int level, int strategy)
 {
-    ZEPH_LAZY_REAL(Zlib(), deflateParams);
+    ZEPH_LAZY_REAL(ZlibTable, deflateParams);
     return real != nullptr ? real(strm, level, strategy) : Z_STREAM_ERROR;
 }
 
 int deflateEnd(z_streamp strm)
 {
-    ZEPH_LAZY_REAL(Zlib(), deflateEnd);
+    ZEPH_LAZY_REAL(ZlibTable, deflateEnd);
     return real != nullptr ? real(strm) : Z_STREAM_ERROR;
 }
 
 int inflateInit2_(z_streamp strm, int windowBits, const char* version, int stream_size)
 {
-    ZEPH_LAZY_REAL(Zlib(), inflateInit2_);
+    ZEPH_LAZY_REAL(ZlibTable, inflateInit2_);
     return real != nullptr ? real(strm, windowBits, version, stream_size) : Z_VERSION_ERROR;
 }
 
 int inflate(z_streamp strm, int flush)
 {
-    ZEPH_LAZY_REAL(Zlib(), inflate);
+    ZEPH_LAZY_REAL(ZlibTable, inflate);
     return real != nullptr ? real(strm, flush) : Z_STREAM_ERROR;
 }
 
 int inflateEnd(z_streamp strm)
 {
-    ZEPH_LAZY_REAL(Zlib(), inflateEnd);
+    ZEPH_LAZY_REAL(ZlibTable, inflateEnd);
     return real != nullptr ? real(strm) : Z_STREAM_ERROR;
 }
 
 uLong crc32(uLong crc, const Bytef* buf, uInt len)
 {
-    ZEPH_LAZY_REAL(Zlib(), crc32);
+    ZEPH_LAZY_REAL(ZlibTable, crc32);
     return real != nullptr ? real(crc, buf, len) : 0;
 }
 

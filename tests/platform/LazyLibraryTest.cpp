@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,4 +102,35 @@ TEST(LazyLibrary, ALibraryListedAsUnavailableIsNotOpened)
     EXPECT_FALSE(listed.IsOpen());
     EXPECT_NE(listed.Error().find("ZEPH_UNAVAILABLE_LIBRARIES"), std::string::npos) << listed.Error();
     EXPECT_EQ(listed.Symbol("cos"), nullptr) << "decided once, when first asked";
+}
+
+TEST(LazyLibrary, ATableIsFilledWhenTheLibraryOpensAndAnswersFromThen)
+{
+    static constexpr const char* kNames[] = {"cos", "no_such_function_here", "sin"};
+    static void* table[std::size(kNames)] = {};
+    LazyLibrary libm("libm.so.6", kNames, table);
+    EXPECT_FALSE(libm.IsOpen());
+    EXPECT_EQ(table[0], nullptr) << "nothing looked up before the first call";
+
+    using Math = double (*)(double);
+    ASSERT_NE(libm.Function(2), nullptr) << libm.Error();
+    EXPECT_TRUE(libm.IsOpen());
+    EXPECT_NE(table[0], nullptr) << "the whole table, not only the function asked for";
+    EXPECT_EQ(table[1], nullptr);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<Math>(libm.Function(0))(0.0), 1.0);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<Math>(libm.Function(2))(0.0), 0.0);
+    EXPECT_EQ(libm.Function(1), nullptr);
+    EXPECT_EQ(libm.Function(3), nullptr) << "outside the table";
+    EXPECT_NE(libm.Error().find("no_such_function_here"), std::string::npos) << libm.Error();
+    EXPECT_EQ(libm.Symbol("cos"), libm.Function(0)) << "a table name is answered from the table";
+    EXPECT_TRUE(libm.ClaimTableReport());
+    EXPECT_FALSE(libm.ClaimTableReport()) << "claimed once";
+
+    setenv("ZEPH_UNAVAILABLE_LIBRARIES", "libm.so.6", 1);
+    static void* unavailableTable[std::size(kNames)] = {};
+    LazyLibrary unavailable("libm.so.6", kNames, unavailableTable);
+    EXPECT_EQ(unavailable.Function(0), nullptr);
+    unsetenv("ZEPH_UNAVAILABLE_LIBRARIES");
+    EXPECT_EQ(unavailable.Function(0), nullptr) << "decided once, when first asked";
+    EXPECT_FALSE(unavailable.IsOpen());
 }

@@ -11,7 +11,13 @@
 #include <png.h>
 #include <sqlite3.h>
 
+#include <GL/gl.h>
+#include <GL/glx.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +25,17 @@
 #ifndef ZEPH_TEST_FONT
 #error "ZEPH_TEST_FONT must name a TrueType font file"
 #endif
+
+// This program is linked with --wrap=dlsym: every lookup the stand-ins' libraries make is counted.
+namespace {
+std::atomic<int> gLookups{0};
+}
+extern "C" void* __real_dlsym(void* handle, const char* name);
+extern "C" void* __wrap_dlsym(void* handle, const char* name)
+{
+    gLookups.fetch_add(1);
+    return __real_dlsym(handle, name);
+}
 
 namespace {
 bool Loaded(const char* soname)
@@ -71,6 +88,59 @@ TEST(LazyCall, AMissingLibraryGivesNoFunctionAndKeepsGivingNone)
     EXPECT_FALSE(library.IsOpen());
     EXPECT_NE(library.Error().find(kMissing), std::string::npos) << library.Error();
     EXPECT_EQ(&Kestova::Platform::Lazy::Library<kMissing>(), &library) << "one library object per name";
+}
+
+// Each death test re-runs this program for itself alone: the libraries are opened afresh.
+class LazyTableProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// A thread of the module may call a library's function for the first time while the module is
+// being unloaded, when the loader holds its lock until the module's threads are joined: the first
+// call of any stand-in looks up the whole table, and no later call asks the loader again.
+TEST_F(LazyTableProcess, TheFirstCallLooksUpEveryFunctionOfItsLibraryAndNoLaterCallAsksTheLoader)
+{
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            const auto check = [&failures](bool held, const std::string& what) {
+                if (!held) {
+                    std::fprintf(stderr, "failed: %s\n", what.c_str());
+                    ++failures;
+                }
+            };
+            int before = gLookups.load();
+            sqlite3* db = nullptr;
+            check(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK,
+                  "SQLite opens");
+            const int sqliteLookups = gLookups.load() - before;
+            check(sqliteLookups >= 18, "the open looked up every SQLite function: " + std::to_string(sqliteLookups));
+            before = gLookups.load();
+            check(Rows(db, "SELECT 7") == std::vector<std::string>{"7"}, "a query through the stand-ins");
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            check(sqlite3_get_autocommit(db) == 1, "autocommit");
+            check(sqlite3_close_v2(db) == SQLITE_OK, "SQLite closes");
+            check(gLookups.load() == before, "later SQLite calls asked the loader " +
+                                                 std::to_string(gLookups.load() - before) + " times");
+
+            before = gLookups.load();
+            check(glXGetCurrentContext() == nullptr, "no GL context");
+            const int glLookups = gLookups.load() - before;
+            check(glLookups >= 300, "the first GL call looked up every GL function: " + std::to_string(glLookups));
+            before = gLookups.load();
+            glGetString(GL_VERSION);
+            glGetError();
+            glIsEnabled(GL_BLEND);
+            check(glXGetProcAddress(reinterpret_cast<const GLubyte*>("glGenVertexArrays")) != nullptr,
+                  "libGL's own lookup answers");
+            check(gLookups.load() == before, "later GL calls asked the loader " +
+                                                 std::to_string(gLookups.load() - before) + " times");
+            std::fprintf(stderr, "%d failures\n", failures);
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "0 failures");
 }
 
 TEST(LazySqlite, OpenedByTheFirstCallAndUsedThroughTheStandIns)

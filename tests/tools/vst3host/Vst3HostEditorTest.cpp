@@ -507,10 +507,7 @@ TEST_F(HostedEditor, ClosingAndReopeningTwentyTimesShowsTheEditorEachTimeWithout
         const HostRun run = Editor("--reopen 20");
         ASSERT_EQ(run.status, 0) << run.output;
         ASSERT_EQ(run.All("drawing").size(), 1u) << run.output;
-#if !defined(__SANITIZE_ADDRESS__)
-        // (An instrumented module links libGL itself.)
         EXPECT_EQ(run.All("drawing")[0][1], *unavailable == 0 ? "1" : "0") << "libGL loaded";
-#endif
         EXPECT_EQ(run.All("reopen").size(), 20u) << run.output;
         ASSERT_EQ(run.All("rss_kb").size(), 1u) << run.output;
         const Record rss = run.All("rss_kb")[0];
