@@ -160,8 +160,8 @@ void MidiInbox::Drain(juce::MidiBuffer& into)
 PluginPlayer::PluginPlayer(juce::AudioPluginInstance& instance, double rate, int block)
     : mInstance(instance), mRate(rate), mPreparedRate(rate), mPreparedBlock(block)
 {
-    // Room for two full inboxes (each event takes its time, its size and up to three bytes).
-    mMidi.ensureSize(2 * kMidiInboxCapacity * 16);
+    // Room for three full inboxes (each event takes its time, its size and up to three bytes).
+    mMidi.ensureSize(3 * kMidiInboxCapacity * 16);
 }
 
 void PluginPlayer::KeepTake(double seconds, double rate)
@@ -206,6 +206,7 @@ void PluginPlayer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
     mMidi.clear();
     mMidiInbox.Drain(mMidi);
     mDeviceMidiInbox.Drain(mMidi);
+    mHostMidiInbox.Drain(mMidi);
     juce::AudioBuffer<float> block(mBuffer.getArrayOfWritePointers(), mBuffer.getNumChannels(), frames);
     block.clear();
     mInstance.processBlock(block, mMidi);
@@ -253,6 +254,12 @@ std::string PluginPlayer::TakeDeviceError()
 void PluginPlayer::DeviceMidi(const std::uint8_t* bytes, int size)
 {
     if (mDeviceMidiEnabled.load() && !mDeviceMidiInbox.Push(bytes, size))
+        ++mDroppedMidi;
+}
+
+void PluginPlayer::HostMidi(const std::uint8_t* bytes, int size)
+{
+    if (!mHostMidiInbox.Push(bytes, size))
         ++mDroppedMidi;
 }
 

@@ -9,7 +9,8 @@
 // Threads: the device's audio thread calls the callback; MIDI arrives on JUCE's MIDI input thread
 // and crosses to the audio thread through the fixed-capacity ring "midiInbox" (one writer: JUCE's
 // ALSA inputs share one thread); a socket card's own MIDI port writes from the device's thread into
-// the ring "deviceMidiInbox"; everything else is the message thread's. A device that reports an
+// the ring "deviceMidiInbox"; MIDI the plug-in asks the host to play (its stand-alone host
+// interface, the message thread) goes through "hostMidiInbox"; everything else is the message thread's. A device that reports an
 // error (its thread) leaves the reason in a fixed buffer for the message thread to show.
 
 #include "SocketDevice.h"
@@ -87,6 +88,8 @@ public:
     void audioDeviceError(const juce::String& errorMessage) override;
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
     void DeviceMidi(const std::uint8_t* bytes, int size) override;
+    // MIDI the plug-in asked the host to play (message thread).
+    void HostMidi(const std::uint8_t* bytes, int size);
 
 private:
     juce::AudioPluginInstance& mInstance;
@@ -94,6 +97,7 @@ private:
     juce::MidiBuffer mMidi;
     MidiInbox mMidiInbox;
     MidiInbox mDeviceMidiInbox;
+    MidiInbox mHostMidiInbox;
     std::array<std::vector<float>, 2> mTake;
     std::atomic<std::size_t> mKeptFrames{0};
     std::atomic<std::int64_t> mPlayed{0};

@@ -19,6 +19,7 @@
 
 #include "AudioOutput.h"
 #include "EditorFocus.h"
+#include "HostInterface.h"
 #include "PluginRender.h"
 #include "SettingsDialog.h"
 #include "SocketDevice.h"
@@ -619,6 +620,29 @@ int Run(const Options& options)
         std::fflush(stdout);
     };
 
+    // The plug-in's stand-alone host interface: it may ask for the settings, say which MIDI device
+    // its hardware controller uses, and send MIDI to play.
+    HostRequests requests;
+    requests.openSettings = [&] { juce::MessageManager::callAsync([&] { openSettings(); }); };
+    requests.midiDevice = [](const std::string& name) {
+        std::printf("midi-device\t%s\n", name.c_str());
+        std::fflush(stdout);
+    };
+    requests.playMidi = [&player](const std::uint8_t* bytes, int size) { player.HostMidi(bytes, size); };
+    struct Vst3Component : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    } vst3;
+    instance->getExtensions(vst3);
+    std::unique_ptr<HostInterface> hostInterface = RegisterWithPlugin(vst3.component, std::move(requests));
+    if (hostInterface != nullptr) {
+        std::printf("host-interface\tregistered\n");
+    } else {
+        std::printf("notice\tthe plug-in has no stand-alone host interface\n");
+    }
+    std::fflush(stdout);
+
     auto mainContent = std::make_unique<MainContent>(std::unique_ptr<juce::AudioProcessorEditor>(instance->createEditorIfNeeded()),
                                                      notice, openSettings);
     content = mainContent.get();
@@ -659,6 +683,7 @@ int Run(const Options& options)
     if (player.DroppedMidi() > 0)
         std::printf("notice\t%d MIDI messages dropped (the inbox was full)\n", player.DroppedMidi());
     window.reset();
+    hostInterface.reset();
     instance->releaseResources();
     if (!options.renderPath.empty()) {
         std::string error;

@@ -225,6 +225,10 @@ double LoudestDb(const StereoTake& take, double from, double to)
     return ZephTest::Sound::Db(loudest);
 }
 
+// Down-key presses from the main menu's top to "Audio Midi Settings" in a fresh program: Save
+// Preset, Save Preset As..., Import..., Export, Resize Window, then it (the separators skipped).
+constexpr int kMenuStepsToAudioSettings = 6;
+
 // C2 on the playing strip (white key 7 from C1, below the black keys) once KEYS shows it: A after
 // one Z.
 const std::pair<int, int> kC2{491, 972};
@@ -467,6 +471,22 @@ TEST_F(StandaloneHost, WithoutASoundCardItShowsItsEditorAndANotice)
 }
 
 
+// Pixels (0xAARRGGBB rows) kept among the test's artifacts as a PNG named `name`.
+void KeepPng(const std::string& name, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * width + x)]));
+    const char* artifacts = std::getenv("ZEPH_TEST_ARTIFACTS");
+    const juce::File folder(artifacts != nullptr && *artifacts != 0 ? artifacts : ZEPH_TEST_ARTIFACTS_DEFAULT);
+    folder.createDirectory();
+    const juce::File shot = folder.getChildFile(juce::String::fromUTF8(name.c_str()));
+    shot.deleteFile();
+    juce::FileOutputStream png(shot);
+    juce::PNGImageFormat().writeImageToStream(image, png);
+}
+
 // The strongest note of the stretch of a mono take between two frames.
 int NoteBetween(const std::vector<float>& left, double rate, std::size_t from, std::size_t to)
 {
@@ -554,17 +574,7 @@ TEST_F(StandaloneHost, TheSettingsWindowChoosesTheSocketCardItsRateAndBlockAndAS
             int height = 0;
             std::vector<std::uint32_t> pixels;
             ASSERT_TRUE(XWindow::Capture(dialog, width, height, pixels));
-            juce::Image image(juce::Image::RGB, width, height, false);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * width + x)]));
-            const char* artifacts = std::getenv("ZEPH_TEST_ARTIFACTS");
-            const juce::File folder(artifacts != nullptr && *artifacts != 0 ? artifacts : ZEPH_TEST_ARTIFACTS_DEFAULT);
-            folder.createDirectory();
-            const juce::File shot = folder.getChildFile("standalone-settings-window.png");
-            shot.deleteFile();
-            juce::FileOutputStream png(shot);
-            juce::PNGImageFormat().writeImageToStream(image, png);
+            KeepPng("standalone-settings-window.png", width, height, pixels);
         }
         ASSERT_TRUE(XWindow::Key("Escape", XWindow::KeyAction::kTap, pump, error)) << error;
         EXPECT_TRUE(program.WaitFor("settings-closed").size() >= 1) << program.output;
@@ -709,6 +719,45 @@ TEST_F(StandaloneHost, ASocketCardThatBreaksTheWireOrIsUnsafeIsClosedWithItsReas
     ASSERT_GE(ready.size(), 10u) << program.output;
     EXPECT_EQ(ready[5], "No audio device") << program.output;
     EXPECT_NE(program.output.find("the card runs as another user (uid 65534): refused"), std::string::npos) << program.output;
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+}
+
+
+// The editor's main menu (the button right of the preset's name) offers "Audio Midi Settings"
+// because the host registered through the plug-in's stand-alone host interface; choosing it with
+// the keys opens the host's settings window.
+TEST_F(StandaloneHost, TheEditorsMainMenuOpensTheHostsSettingsThroughItsInterface)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    EXPECT_NE(program.output.find("host-interface\tregistered"), std::string::npos) << program.output;
+    const unsigned long window = std::stoul(ready[2]);
+    ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
+    ASSERT_TRUE(XWindow::Open());
+    const auto pump = [] { Sleep(15); };
+    Sleep(1500);
+    // The menu button at (985, 27) of the editor, which lies below the host's strip.
+    ASSERT_TRUE(XWindow::Press(window, 1, 985, 27 + 28, 0, 0, pump));
+    Sleep(800);
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    if (XWindow::CaptureScreen(width, height, pixels))
+        KeepPng("standalone-main-menu.png", width, height, pixels);
+    std::string error;
+    for (int step = 0; step < kMenuStepsToAudioSettings; ++step)
+        ASSERT_TRUE(XWindow::Key("Down", XWindow::KeyAction::kTap, pump, error)) << error;
+    Sleep(200);
+    if (XWindow::CaptureScreen(width, height, pixels))
+        KeepPng("standalone-main-menu-chosen.png", width, height, pixels);
+    ASSERT_TRUE(XWindow::Key("Return", XWindow::KeyAction::kTap, pump, error)) << error;
+    const Record open = program.WaitFor("settings-open");
+    EXPECT_GE(open.size(), 2u) << program.output;
+    XWindow::Close();
     kill(std::stoi(ready[1]), SIGTERM);
     EXPECT_EQ(program.Finish(), 0) << program.output;
 }
