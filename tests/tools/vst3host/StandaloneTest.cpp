@@ -40,6 +40,9 @@
 #ifndef ZEPH_STANDALONE
 #error "ZEPH_STANDALONE must name the built zeph-standalone"
 #endif
+#ifndef ZEPH_CONSOLE
+#error "ZEPH_CONSOLE must name the built zeph-console"
+#endif
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
 #endif
@@ -105,7 +108,7 @@ public:
     {
         // The user's own settings and socket cards stay out of it.
         const std::string own = "XDG_CONFIG_HOME=" + Quote((folder / "config").string()) + " ZEPH_AUDIO_SOCKETS="
-                                + Quote((folder / "no-cards").string()) + " ";
+                                + Quote((folder / "no-cards").string()) + " XDG_RUNTIME_DIR=" + Quote((folder / "run").string()) + " ";
         const std::string command = "cd " + Quote(folder.string()) + " && " + own + environment + " DISPLAY=" + display + " ZEPH_PROGRAMDATA="
                                     + Quote((folder / "data").string()) + " exec " + Quote(ZEPH_STANDALONE) + " "
                                     + arguments + " 2>&1";
@@ -760,6 +763,54 @@ TEST_F(StandaloneHost, TheEditorsMainMenuOpensTheHostsSettingsThroughItsInterfac
     XWindow::Close();
     kill(std::stoi(ready[1]), SIGTERM);
     EXPECT_EQ(program.Finish(), 0) << program.output;
+}
+
+
+// The console as a user meets it: zeph-standalone runs (its plug-in opened the console when the
+// host announced itself), zeph-console sets and reads the filter's cutoff and plays C3 through the
+// host; the take holds 261.6 Hz from the note-on, and an unknown command answers an error.
+TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    std::filesystem::create_directories(work.Path() / "run");
+    chmod((work.Path() / "run").c_str(), 0700);
+    const std::string wav = (work.Path() / "live.wav").string();
+    Standalone program(server.Display(), work.Path(),
+                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    const auto console = [&](const std::string& line, std::string& output) {
+        const std::string command = "XDG_RUNTIME_DIR=" + Quote((work.Path() / "run").string()) + " " + Quote(ZEPH_CONSOLE) + " "
+                                    + Quote(line) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        output.clear();
+        char buffer[512];
+        while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    Sleep(1000);
+    std::string output;
+    EXPECT_EQ(console("set \"Filter Cutoff\" 0.25n", output), 0) << output;
+    EXPECT_EQ(output, "\"Filter Cutoff\" -> 0.250000n\n");
+    EXPECT_EQ(console("get \"Filter Cutoff\"", output), 0) << output;
+    EXPECT_NE(output.find("(0.250000)"), std::string::npos) << output;
+    EXPECT_EQ(console("play", output), 1) << output;
+    EXPECT_EQ(output, "Error: command 'play' not found. Type 'help' for a list of commands.\n");
+    const double before = static_cast<double>(std::stoll(ready[3])); // the rate
+    EXPECT_EQ(console("note on 0 C3 100", output), 0) << output;
+    Sleep(1500);
+    EXPECT_EQ(console("note off 0 all", output), 0) << output;
+    Sleep(500);
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << program.output;
+    const std::vector<Played> notes = NotesOf(take);
+    ASSERT_FALSE(notes.empty()) << "nothing played (" << ZephTest::Sound::Peak(take.left) << " peak at " << before << " Hz)";
+    EXPECT_EQ(notes[0].note, 60) << "C3: 261.6 Hz";
 }
 
 } // namespace

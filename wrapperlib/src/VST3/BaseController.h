@@ -65,6 +65,7 @@ namespace Kestova::WrapperLib {
 class SamplesManager;
 
 class BaseControllerMessageListener;
+class ControllerConsole;
 class JucedGuiParamControllerFactory;
 class JucedUIBuilder;
 class JucedViewComp;
@@ -611,6 +612,7 @@ public:
     void NotifyStandaloneHost(Steinberg::int32 kind, const void* data);
     bool HasStandaloneHost() const { return mStandaloneHost != nullptr; }
     bool StandaloneHostAnnounced() const { return mStandaloneHostAnnounced; }
+    ControllerConsole* GetConsole() const { return mConsole.get(); }
     // Joins the built tree's widgets that offer the audio settings ("OpenAudioSettings" signal,
     // "SetAudioSettingsEnabled" slot) to the root, and tells them whether a host offers them.
     void ConnectAudioSettings();
@@ -807,6 +809,8 @@ protected:
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     IStandaloneHostListener* mStandaloneHost = nullptr;
     bool mStandaloneHostAnnounced = false;
+    // The command console, from a stand-alone host's announcement on (ControllerConsole.h).
+    std::unique_ptr<ControllerConsole> mConsole;
     // What the hardware display reads from the controller, and the display (made on first use).
     class DisplayHost;
     std::unique_ptr<DisplayHost> mDisplayHost;

@@ -7,6 +7,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/Midi/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/VST3/IStandaloneHost.h"
 
 #include <string>
@@ -49,6 +50,10 @@ tresult PLUGIN_API BaseController::onStandaloneHostEvent(int32 kind, const char*
         } else if (kind == kStandaloneHostAnnounce) {
             mStandaloneHostAnnounced = true;
             CLog::LogMessage("init", LOG_NOTICE, "[Controller] stand-alone host announced");
+            // One console per controller. The one before goes first: two servers of one name
+            // cannot listen at once.
+            mConsole.reset();
+            mConsole = std::make_unique<ControllerConsole>(*this);
             result = kResultOk;
         }
     });
