@@ -797,6 +797,34 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
     EXPECT_EQ(output, "\"Filter Cutoff\" -> 0.250000n\n");
     EXPECT_EQ(console("get \"Filter Cutoff\"", output), 0) << output;
     EXPECT_NE(output.find("(0.250000)"), std::string::npos) << output;
+    // Values checked against the parameter before they are set: a continuous one (Filter_Freq,
+    // shown as "Filter Cutoff", 0 to 100) and a discrete one of two values ("Effects Routing").
+    struct Case
+    {
+        const char* line;
+        int status;
+        const char* output;
+    };
+    const std::vector<Case> cases = {
+        {"set \"Filter Cutoff\" 1.5n", 1, "Error: bad normalized value for param Filter Cutoff: 1.5n\n"},
+        {"set \"Filter Cutoff\" 1e30", 1,
+         "Error: bad mapped value for param Filter Cutoff: 1e30.\nShould be between 0.000000 and 100.000000.\n"},
+        {"set \"Filter Cutoff\" -inf", 1,
+         "Error: bad mapped value for param Filter Cutoff: -inf.\nShould be between 0.000000 and 100.000000.\n"},
+        {"set \"Filter Cutoff\" inf", 1, "Error: incorrect value for param Filter Cutoff: inf\n"},
+        {"set \"Filter Cutoff\" x", 1, "Error: incorrect value for param Filter Cutoff: x\n"},
+        {"set Nothing 1", 1, "Error: invalid parameter name: Nothing\n"},
+        {"set \"Effects Routing\" 2", 1, "Error: bad discrete value for param Effects Routing: 2.\nParam has 2 values.\n"},
+        {"set \"Effects Routing\" 1e30", 1, "Error: bad discrete value for param Effects Routing: 1e30.\nParam has 2 values.\n"},
+        {"set \"Effects Routing\" -inf", 1, "Error: bad discrete value for param Effects Routing: -inf.\nParam has 2 values.\n"},
+        {"set \"Effects Routing\" 1.9", 0, "\"Effects Routing\" -> 1.900000 (1.000000n)\n"},
+        {"get \"Effects Routing\"", 0, "Effects Routing: 1.000000(1.000000)\n"},
+        {"get Filter_Freq", 0, "Filter_Freq: 25.000000(0.250000)\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(console(c.line, output), c.status) << c.line << ": " << output;
+        EXPECT_EQ(output, c.output) << c.line;
+    }
     EXPECT_EQ(console("play", output), 1) << output;
     EXPECT_EQ(output, "Error: command 'play' not found. Type 'help' for a list of commands.\n");
     const double before = static_cast<double>(std::stoll(ready[3])); // the rate

@@ -132,10 +132,11 @@ std::string ControllerConsole::SetParam(int slot, const std::string& name, const
 {
     if (name.empty() || value.empty())
         return "Error: empty argument.\n";
-    // Read and checked as a double, before any conversion to an integer or a float.
+    // Read and checked as a double, before any conversion to an integer or a float (-inf and 1e30
+    // meet the range checks below).
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || std::isnan(number) || std::isinf(number))
+    if (end == value.c_str() || std::isnan(number) || (std::isinf(number) && number > 0.0))
         return "Error: incorrect value for param " + name + ": " + value + "\n";
     const bool normalised = value.back() == 'n';
     if (normalised && (number < 0.0 || number > 1.0))
