@@ -43,6 +43,7 @@ from makegui.pages import (
 )
 from makegui.keys import keys_actions, keys_strip
 from makegui.store import STORE_ACTIONS, sound_store
+from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -124,7 +125,7 @@ def build(description):
 {section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
-    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + "  </actions>\n")
+    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + PLAYLISTS_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
 
 

@@ -3,6 +3,7 @@ characteristics editor, the search result dialog and the browser's actions."""
 
 from makegui.store import store_button
 from makegui.skin import BROWSER_BUTTON_W, BROWSER_BUTTON_X, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
+from makegui.playlists import PLAYLISTS_BUTTON_W, playlists_button, playlists_live, playlists_panel
 
 
 # ---- The preset browser --------------------------------------------------------------------------
@@ -30,6 +31,11 @@ def message_popup(s):
           f'font="DejaVu Sans" fontsize="13" bold="1" intercept-mouse="0"/>')
     s.out(f'<label title={s.title("MessagePopup Message")} x="12" y="40" w="{w - 24}" h="64" text-color="COL_LABEL" '
           f'font="DejaVu Sans" fontsize="12"/>')
+    # The box a question may offer ("Do not warn me again"), hidden unless it does.
+    s.out(f'<button title={s.title("MessagePopup Checkbox")} predefined-style="toggle" x="12" y="{h - 33}" w="18" '
+          f'h="18" text="" hide="1"/>')
+    s.out(f'<label title={s.title("MessagePopup Checkbox Text")} x="36" y="{h - 31}" w="{w - 36 - 192}" h="{LABEL_H}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="11" hide="1"/>')
     s.out(f'<button title={s.title("MessagePopup Buttons 1")} predefined-style="tab" x="{w - 92}" y="{h - 36}" '
           f'w="80" h="24"/>')
     s.out(f'<button title={s.title("MessagePopup Buttons 2")} predefined-style="tab" x="{w - 180}" y="{h - 36}" '
@@ -60,9 +66,13 @@ def preset_browser(s):
     s.out(f'<button title={s.title("Preset Browser Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" '
           f'h="24" text="CLOSE"/>')
     store_button(s, w - 12 - 64 - 8 - 64, 36)
+    s.out(f'<button title={s.title("Explore Button")} predefined-style="tab" x="{w - 12 - 64 - 8 - 64 - 8 - 64 - 8 - 80}" y="36" w="80" '
+          f'h="24" text="EXPLORE"/>')
     list_x = 12 + BROWSER_FILTERS_W + 12
     list_w = w - list_x - 12 - PRESET_INFO_W - 12
     browser_filters(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)
+    playlists_button(s, w - 12 - 64 - 8 - 64 - 8 - PLAYLISTS_BUTTON_W, 36)
+    playlists_panel(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)
     preset_info_viewer(s, list_x + list_w + 12, 68, PRESET_INFO_W, h - 68 - 12)
     active_filters(s, list_x, 68, list_w)
     s.out(f'<presetbrowserresultlistheader title={s.title("PRL Header")} x="{list_x}" y="100" w="{list_w}" h="28" '
@@ -84,8 +94,10 @@ def preset_browser(s):
     s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="{list_x}" y="132" w="{list_w}" h="{h - 144}" '
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
     characteristics_panel(s, list_x, 100, list_w, h - 100 - 12)
+    explore_panel(s, list_x, 68, list_w, h - 68 - 12)
     search_result_dialog(s, 12, 62)
     filter_hover_panel(s)
+    playlists_live(s, w, h)
     s.indent -= 1
     s.out("</presetbrowser>")
 
@@ -95,8 +107,12 @@ def preset_browser(s):
 # The browser stacks them at run time (each list under the one before, as high as its values
 # need); the last one ends at the column's bottom.
 BROWSER_FILTERS_W = 300
-BROWSER_FILTERS = (("BANKS", "Packs Filter", 60), ("TYPES", "Types Filter", 90), ("DESIGNERS", "Designers Filter", 60),
-                   ("CHARACTERISTICS", "Characteristics Filter", 250))
+# The user's own banks come under the banks (the browser hides a list, and its caption, while it
+# has no value); the characteristics follow in one list per kind.
+BROWSER_FILTERS = (("BANKS", "Packs Filter", 60), ("MY BANKS", "My Banks Filter", 40), ("TYPES", "Types Filter", 90),
+                   ("DESIGNERS", "Designers Filter", 60), ("STYLES", "Characteristics Styles Filter", 80),
+                   ("GENRES", "Characteristics Genres Filter", 80),
+                   ("CHARACTERISTICS", "Characteristics Characteristics Filter", 120))
 # A filter list's value chips: the dark buttons of the browser, the chosen ones in the active
 # colour, the values that lead to no preset under the other filters dimmed (not-matching
 # "obscure").
@@ -254,6 +270,33 @@ def characteristics_panel(s, x, y, w, h):
     s.out("</smartcomponent>")
 
 
+# The explore panel's lists: the same filters as the column's, in larger chips, each a way into
+# the presets.
+EXPLORE_LISTS = (("TYPES", "Explore Panel Types Filter", 3), ("SOUND DESIGNERS", "Explore Panel Designers Filter", 2),
+                 ("BANKS", "Explore Panel Banks Filter", 2))
+EXPLORE_LIST_LOOK = FILTER_LIST_LOOK.replace('item-h="22"', 'item-h="30"').replace('fontsize="11"', 'fontsize="13"')
+
+
+def explore_panel(s, x, y, w, h):
+    """EXPLORE's panel over the result list: every type, sound designer and bank in large chips.
+    A click on one filters the rows by it and closes the panel (the column's lists show the
+    choice); CLOSE closes it without a choice."""
+    s.out(f'<smartcomponent title={s.title("Explore Panel")} x="{x}" y="{y}" w="{w}" h="{h}" hide="1" '
+          f'bg-color="COL_HEAD" border="1" border-color="COL_EDGE" border-thickness="1">')
+    s.indent += 1
+    s.caption("Explore Panel Caption", "EXPLORE", 16, 12, w - 120, style="caption")
+    s.out(f'<button title={s.title("Explore Panel Close")} predefined-style="tab" x="{w - 16 - 72}" y="10" '
+          f'w="72" h="22" text="CLOSE"/>')
+    cy = 48
+    for caption, name, rows in EXPLORE_LISTS:
+        s.caption(name + " Caption", caption, 16, cy, w - 32)
+        s.out(f'<smartfilledcomponent title={s.title(name)} x="16" y="{cy + LABEL_H + 8}" w="{w - 32}" '
+              f'{EXPLORE_LIST_LOOK}/>')
+        cy += LABEL_H + 8 + rows * 34 + 14
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
 # The typeahead popup's zones, in display order, with their captions.
 SEARCH_ZONES = (("Instrument", "INSTRUMENT"), ("Type", "TYPE"), ("Subtype", "SUBTYPE"), ("Style", "STYLE"),
                 ("Banks", "BANK"), ("SoundStore", "STORE"), ("Designer", "DESIGNER"))
@@ -288,6 +331,8 @@ def search_result_dialog(s, x, y):
 
 BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="Presets Tab" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Preset Browser"/>
     <connect title="browser closes" src="Preset Browser Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Preset Browser"/>
+    <connect title="explore opens its panel" src="Explore Button" signal="MouseDownVoid" slot="OpenComponentVoid" dest="Explore Panel"/>
+    <connect title="explore panel closes" src="Explore Panel Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="Explore Panel"/>
     <connect title="search reaches the browser" src="searchbar" signal="SearchChanged" slot="UpdateSearchBar" dest="Preset Browser"/>
     <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
     <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>

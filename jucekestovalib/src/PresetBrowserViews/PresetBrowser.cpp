@@ -270,10 +270,15 @@ void PresetBrowser::BindFilterLists()
 {
     if (!mFilterLists.empty())
         return;
-    const auto bind = [this](const char* name, SmartFilledController& controller) -> SmartFilledComponent* {
+    // `stacked`: a list of the filter column, placed under the one before it; the explore
+    // panels' lists (second views of the same filters) stay where the GUI puts them.
+    const auto bind = [this](const std::string& name, SmartFilledController& controller, const std::string& kind = {},
+                             bool stacked = true) -> SmartFilledComponent* {
         auto* list = dynamic_cast<SmartFilledComponent*>(GetChild(name, true));
         if (list == nullptr)
             return nullptr;
+        if (!kind.empty())
+            list->SetCharacteristicKind(kind);
         list->SetController(&controller);
         list->SetAfterToggle([this] { ShowFilteredRows(); });
         list->SetHoverHandler([this](SmartFilledController& c, EditableButton& item, int offset) {
@@ -284,16 +289,44 @@ void PresetBrowser::BindFilterLists()
                                  it != descriptions.end() ? it->second : std::string(), {});
         });
         list->AddListener(this);
-        mFilterLists.push_back(list);
+        (stacked ? mFilterLists : mExploreLists).push_back(list);
         return list;
     };
     ActiveFilterList::Sources sources;
     sources.mBanks = bind("Packs Filter", mController.GetPacks());
+    // The user's own banks: a click there chooses the bank in the banks' filter.
+    if (SmartFilledComponent* myBanks = bind("My Banks Filter", mController.GetUserBanks())) {
+        mController.SetUserBanksOnly(true);
+        myBanks->SetAfterToggle([this] {
+            mController.GetPacks().SetSelection(mController.GetUserBanks().GetSelectedItems(), true);
+            ShowFilteredRows();
+        });
+    }
     sources.mTypes = bind("Types Filter", mController.GetTypes());
-    // In the column's order: the long characteristics list comes last.
+    // In the column's order: the long characteristics lists come last.
     sources.mDesigners = bind("Designers Filter", mController.GetDesigners());
     if (SmartFilledComponent* list = bind("Characteristics Filter", mController.GetCharacteristics()))
         sources.mCharacteristics.push_back(list);
+    for (const char* kind : {"Styles", "Genres", "Characteristics"})
+        if (SmartFilledComponent* list = bind(std::string("Characteristics ") + kind + " Filter",
+                                              mController.GetCharacteristics(), kind))
+            sources.mCharacteristics.push_back(list);
+    // The explore panels show the same filters again, each value a way into the presets.
+    bind("Explore Panel Instruments Filter", mController.GetVariations(), {}, false);
+    bind("Explore Panel Types Filter", mController.GetTypes(), {}, false);
+    bind("Explore Panel Designers Filter", mController.GetDesigners(), {}, false);
+    bind("Explore Panel Banks Filter", mController.GetPacks(), {}, false);
+    // A choice there shows its presets: the panel closes over them.
+    for (SmartFilledComponent* list : mExploreLists)
+        list->SetAfterToggle([this] {
+            if (SmartComponent* panel = GetChild("Explore Panel", true))
+                panel->setVisible(false);
+            ShowFilteredRows();
+        });
+    if (SmartComponent* playlists = GetChild("Playlists Filter", true))
+        mController.SetPlaylistView([view = juce::Component::SafePointer<juce::Component>(playlists)] {
+            return view != nullptr && view->isVisible();
+        });
     mActiveFiltersView = dynamic_cast<ActiveFiltersComponent*>(GetChild("Active Filters", true));
     mActiveFilters.Bind(&mController, sources, mActiveFiltersView);
     mActiveFilters.SetAfterRemoval([this] { ShowFilteredRows(); });
@@ -304,7 +337,8 @@ void PresetBrowser::BindFilterLists()
     for (SmartFilledController* controller : {static_cast<SmartFilledController*>(&mController.GetPacks()),
                                               static_cast<SmartFilledController*>(&mController.GetTypes()),
                                               static_cast<SmartFilledController*>(&mController.GetCharacteristics()),
-                                              static_cast<SmartFilledController*>(&mController.GetDesigners())}) {
+                                              static_cast<SmartFilledController*>(&mController.GetDesigners()),
+                                              static_cast<SmartFilledController*>(&mController.GetUserBanks())}) {
         controller->AddView(&mActiveFiltersFollower);
         mFollowedControllers.push_back(controller);
     }
@@ -315,12 +349,34 @@ void PresetBrowser::UnbindFilterLists()
     for (SmartFilledController* controller : mFollowedControllers)
         controller->RemoveView(&mActiveFiltersFollower);
     mFollowedControllers.clear();
-    for (SmartFilledComponent* list : mFilterLists) {
-        list->RemoveListener(this);
-        list->SetController(nullptr);
+    for (std::vector<SmartFilledComponent*>* lists : {&mFilterLists, &mExploreLists}) {
+        for (SmartFilledComponent* list : *lists) {
+            list->RemoveListener(this);
+            list->SetController(nullptr);
+        }
+        lists->clear();
     }
-    mFilterLists.clear();
+    mController.SetPlaylistView({});
     mActiveFilters.Bind(nullptr, {}, nullptr);
+}
+
+void PresetBrowser::FollowBanks(SmartFilledController& changed)
+{
+    // The user banks' list shows the chosen bank chosen too (when it lists it), whichever list
+    // chose it. Only a change of the banks' choice counts: the banks' list is told of every filter
+    // run, and one that a click on the user's list started runs before that click reaches the
+    // banks' list.
+    if (&changed != &mController.GetPacks() || changed.GetSelection() == mFollowedBanks)
+        return;
+    mFollowedBanks = changed.GetSelection();
+    const TextList& mine = mController.GetUserBanks().GetValues();
+    std::vector<std::string> chosen;
+    for (const std::string& bank : mController.GetPacks().GetSelection())
+        if (std::find(mine.begin(), mine.end(), bank) != mine.end())
+            chosen.push_back(bank);
+    const std::set<std::string> wanted(chosen.begin(), chosen.end());
+    if (wanted != mController.GetUserBanks().GetSelection())
+        mController.GetUserBanks().SetSelection(chosen, false);
 }
 
 void PresetBrowser::StackFilterLists()
@@ -334,6 +390,19 @@ void PresetBrowser::StackFilterLists()
         y = caption->getY();
     for (SmartFilledComponent* list : mFilterLists) {
         SmartComponent* caption = GetChild(list->getName().toStdString() + " Caption", true);
+        // A list with nothing to offer (no bank of the user's yet) takes no room, nor does its
+        // caption.
+        const bool empty = list->GetController() != nullptr && list->GetNames().empty();
+        if (empty && list->isVisible()) {
+            list->setVisible(false);
+            mHiddenWhileEmpty.insert(list);
+        } else if (!empty && mHiddenWhileEmpty.erase(list) != 0) {
+            list->setVisible(true);
+        }
+        if (caption != nullptr)
+            caption->setVisible(list->isVisible());
+        if (!list->isVisible())
+            continue;
         if (caption != nullptr) {
             caption->setTopLeftPosition(caption->getX(), y);
             y += caption->getHeight() + static_cast<int>(6 * s);
@@ -396,6 +465,13 @@ void PresetBrowser::visibilityChanged()
         mSearchBar->GetResultDialog()->Hide();
 }
 
+bool PresetBrowser::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown() || !mController.IsPlaylistActive())
+        return SmartComponent::keyPressed(key);
+    return mController.HandleKeyPress(key.getKeyCode()) || SmartComponent::keyPressed(key);
+}
+
 void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     if (component != nullptr && component == static_cast<SmartComponent*>(mClearButton) && mSearchBar != nullptr) {
@@ -414,6 +490,9 @@ void PresetBrowser::onSmartComponentResized(SmartComponent* component)
 void PresetBrowser::onSmartComponentDeleted(SmartComponent* component)
 {
     mFilterLists.erase(std::remove(mFilterLists.begin(), mFilterLists.end(), component), mFilterLists.end());
+    mExploreLists.erase(std::remove(mExploreLists.begin(), mExploreLists.end(), component), mExploreLists.end());
+    for (auto it = mHiddenWhileEmpty.begin(); it != mHiddenWhileEmpty.end();)
+        it = static_cast<SmartComponent*>(*it) == component ? mHiddenWhileEmpty.erase(it) : std::next(it);
     if (component == static_cast<SmartComponent*>(mClearButton))
         mClearButton = nullptr;
     if (component == static_cast<SmartComponent*>(mMessageButton))

@@ -18,6 +18,7 @@
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace Kestova::JuceKestovaLib {
@@ -73,6 +74,9 @@ public:
     void InitAfterAllGUILoaded() override;
     // Opening the browser shows the database as it is now (the folder pass may have run since).
     void visibilityChanged() override;
+    // Keys no child took: while a playlist entry is current and the playlist view shows, the
+    // arrow keys step through the playlist.
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // ---- The result list and header ------------------------------------------------------------
     void OnRowClicked(int row, bool singleClick) override;
@@ -104,14 +108,17 @@ private:
     void ShowFilteredRows();
     // Each filter list under the one before it, with its caption, as high as its values need.
     void StackFilterLists();
+    // The user banks' selection follows the banks' one.
+    void FollowBanks(SmartFilledController& changed);
     void FitFilterColumn(int bottom);
 
     // Refreshes the active filters after the lists have taken a controller's change.
     struct ActiveFiltersFollower : SmartFilledController::IView
     {
         ActiveFiltersFollower(PresetBrowser& browser, ActiveFilterList& list) : mBrowser(browser), mList(list) {}
-        void OnFilterChanged(SmartFilledController&) override
+        void OnFilterChanged(SmartFilledController& controller) override
         {
+            mBrowser.FollowBanks(controller);
             mList.Refresh();
             mBrowser.StackFilterLists();
         }
@@ -136,6 +143,12 @@ private:
     SmartFilledController* mHoveredFilter = nullptr;
     bool mChildrenFound = false;
     std::vector<SmartFilledComponent*> mFilterLists;
+    // The explore panels' lists: second views of the filters, outside the filter column.
+    std::vector<SmartFilledComponent*> mExploreLists;
+    // Lists of the column hidden only because they had no value; shown again once they have.
+    std::set<SmartFilledComponent*> mHiddenWhileEmpty;
+    // The banks' choice the user banks' list last followed.
+    std::set<std::string> mFollowedBanks;
     // The scrolling view of the filter column, when the GUI shows the column in one.
     ZoomableComponent* mFilterView = nullptr;
     bool mStacking = false;

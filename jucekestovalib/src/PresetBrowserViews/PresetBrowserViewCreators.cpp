@@ -10,6 +10,8 @@
 #include "jucekestovalib/src/PresetBrowserViews/DropPresetComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableButton.h"
 #include "jucekestovalib/src/PresetBrowserViews/EditableSmartFilledComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
@@ -35,6 +37,19 @@ public:
     explicit PresetToolbarFrame(const std::string& name) : SmartComponent(name)
     {
         RegisterSlot<void(const std::string&)>("ExportPack", [](const std::string&) {});
+    }
+};
+
+// The songs view's frame in a builder without a preset manager: it takes the connections the
+// screen makes to the view.
+class PlaylistFrame : public SmartComponent
+{
+public:
+    explicit PlaylistFrame(const std::string& name) : SmartComponent(name)
+    {
+        RegisterSlot<void()>("CreateNewPlaylist", [] {});
+        RegisterSlot<void()>("DeleteCurrent", [] {});
+        RegisterSlot<void(const std::string&)>("SetSelectedPlaylistNotes", [](const std::string&) {});
     }
 };
 
@@ -103,6 +118,18 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory)
     });
     factory.Register("droppresetcomponent", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return DropPresetComponent::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("playlistcomponent", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
+        if (manager == nullptr || r.context.mSlotIndex != 0)
+            return std::make_unique<PlaylistFrame>(r.componentName);
+        return PlaylistComponent::Create(r.element, r.componentName, r.context, manager);
+    });
+    factory.Register("liveplaylistpanel", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
+        if (manager == nullptr || r.context.mSlotIndex != 0)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return PlaylistLivePanel::Create(r.element, r.componentName, r.context, manager);
     });
     factory.Register("editablebutton", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return EditableButton::Create(r.element, r.componentName, r.context);

@@ -48,6 +48,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"preset browser views", "activefilterscomponent"},
         {"sound store", "soundstore"},          {"sound store", "purchasablepacksfilter"},
         {"sound store", "pack-info-viewer"},    {"sound store", "storeresultlist"},
+        {"preset browser views", "playlistcomponent"},
+        {"preset browser views", "liveplaylistpanel"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -55,7 +57,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 118u);
+    EXPECT_EQ(factory.Size(), 120u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

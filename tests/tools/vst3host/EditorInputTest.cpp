@@ -5,7 +5,8 @@
 // host names itself the maker's stand-alone host, the zoom keys resize the host's window; the
 // editor opens at the size that fits a small screen; menus draw at the screen's text size; a right
 // click on a knob learns it from a MIDI controller sent while the editor is open, and forgets it;
-// the save form takes a name, an author and a type and the saved preset is found by its name.
+// the save form takes a name, an author and a type and the saved preset is found by its name; a
+// genre's list, the explore panel and a bank of the user's own under MY BANKS filter the presets.
 // The layout is tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
@@ -95,6 +96,16 @@ protected:
         ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
         return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, screen,
                        XServer::kPrivate);
+    }
+
+    // A first start of the editor over the run's own data folder: it makes the per-user preset
+    // root and indexes the presets into its database, so that the next start lists every row as it
+    // opens (a busy machine may take seconds over a first index).
+    void IndexPresets()
+    {
+        const HostRun first = Editor(" --wait 3");
+        ASSERT_EQ(first.status, 0) << first.output;
+        ASSERT_TRUE(std::filesystem::exists(work.Path() / "data" / "Kestova" / "Presets" / "db.db3")) << first.output;
     }
 };
 
@@ -209,6 +220,71 @@ TEST_F(EditorInput, TextTypedIntoTheSearchBarFiltersThePresets)
     EXPECT_EQ(PixelAt(run, "click1", underSecondRow), separator) << "the whole list first";
     EXPECT_EQ(PixelAt(run, "wait1", underFirstRow), separator) << run.output;
     EXPECT_NE(PixelAt(run, "wait1", underSecondRow), separator) << "only the typed name's row";
+}
+
+// In the browser's filter column each characteristic kind has its list (STYLES, GENRES,
+// CHARACTERISTICS): a click on the genre "Synthwave" leaves its six presets (the row separators
+// end under the sixth row), a second click brings every row back. EXPLORE opens its panel over
+// the rows with the types again: "Pad" there closes the panel over the seven pads.
+TEST_F(EditorInput, AGenresClickAndATypeChosenInTheExplorePanelFilterThePresets)
+{
+    const std::pair<int, int> underSixthRow{700, 335};
+    const std::pair<int, int> underSeventhRow{700, 359};
+    const std::pair<int, int> underEighthRow{700, 383};
+    const std::pair<int, int> emptyList{700, 600};
+    const std::string synthwave = " --click 159,578 --wait 1";
+    IndexPresets();
+    const HostRun run = Editor(Probe(underSixthRow) + Probe(underSeventhRow) + Probe(underEighthRow) + Probe(emptyList)
+                               + " --click 603,27" + synthwave + " --shot " + Shot("genre-chosen.png") + synthwave
+                               + " --click 1040,107 --click 606,212 --wait 1 --shot " + Shot("explore-pad.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto row = [&](const std::string& stage, std::pair<int, int> point) {
+        return PixelAt(run, stage, point) != PixelAt(run, stage, emptyList);
+    };
+    // click1 the browser opened, wait1 Synthwave chosen, wait2 taken back, click4 EXPLORE, wait3 Pad.
+    EXPECT_TRUE(row("click1", underEighthRow)) << "every preset at first: " << run.output;
+    EXPECT_TRUE(row("wait1", underSixthRow)) << "screenshot genre-chosen.png";
+    EXPECT_FALSE(row("wait1", underSeventhRow)) << "Synthwave's six presets alone: screenshot genre-chosen.png";
+    EXPECT_TRUE(row("wait2", underEighthRow)) << "every preset again";
+    EXPECT_NE(PixelAt(run, "click4", emptyList), PixelAt(run, "click1", emptyList)) << "the explore panel over the rows";
+    EXPECT_EQ(PixelAt(run, "wait3", emptyList), PixelAt(run, "click1", emptyList)) << "closed by the choice";
+    EXPECT_TRUE(row("wait3", underSeventhRow)) << "screenshot explore-pad.png";
+    EXPECT_FALSE(row("wait3", underEighthRow)) << "the seven pads alone: screenshot explore-pad.png";
+}
+
+// A bank of the user's own ("Mine", one preset in the per-user preset root beside the bundle's
+// factory bank) has the list MY BANKS under BANKS: its click lists the bank's one preset and shows
+// the bank chosen in BANKS too (its chip lit).
+TEST_F(EditorInput, ABankOfTheUsersOwnIsListedUnderMyBanksAndItsClickChoosesIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path bank = work.Path() / "data" / "Kestova" / "Presets" / "Zeph V" / "User" / "Mine";
+    fs::create_directories(bank);
+    // A factory preset made the user's: its name and bank texts (length-prefixed) and its
+    // factory mark (the 1 before the favourite mark and the comment) changed.
+    std::string bytes = ZephTest::ReadFile(fs::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials/Acid Line");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {" 9 Acid Line 10 Essentials ", " 9 Acid Mine 4 Mine "}, {" 1 0 58 A squelchy", " 0 0 58 A squelchy"}}) {
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    }
+    ZephTest::WriteFile(bank / "Acid Mine", bytes);
+    IndexPresets();
+    const std::pair<int, int> underFirstRow{700, 215};
+    const std::pair<int, int> underSecondRow{700, 239};
+    const std::pair<int, int> emptyList{700, 600};
+    const std::pair<int, int> mineInBanks{122, 160};
+    const HostRun run = Editor(Probe(underFirstRow) + Probe(underSecondRow) + Probe(emptyList) + Probe(mineInBanks)
+                               + " --click 603,27 --wait 1 --click 55,230 --wait 1 --shot " + Shot("my-banks.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // wait1 the browser open, wait2 after the click on MY BANKS' "Mine".
+    EXPECT_NE(PixelAt(run, "wait1", underSecondRow), PixelAt(run, "wait1", emptyList)) << "every preset at first";
+    EXPECT_NE(PixelAt(run, "wait1", mineInBanks), kLit);
+    EXPECT_NE(PixelAt(run, "wait2", underFirstRow), PixelAt(run, "wait2", emptyList)) << "screenshot my-banks.png";
+    EXPECT_EQ(PixelAt(run, "wait2", underSecondRow), PixelAt(run, "wait2", emptyList))
+        << "the bank's one preset alone: screenshot my-banks.png";
+    EXPECT_EQ(PixelAt(run, "wait2", mineInBanks), kLit) << "chosen in BANKS too: " << run.output;
 }
 
 // The header menu's "Save Preset As...", clicked as soon as the menu shows, opens the save form

@@ -423,6 +423,90 @@ TEST_F(Playlists, TheArrowKeysStepThePlaylistOnlyWhileAnEntryIsCurrent)
     });
 }
 
+// The playlist steps in place of the list only while an entry is current and the browser's
+// playlist view is shown; a view that goes counts as none.
+TEST_F(Playlists, ThePlaylistIsActiveOnlyWithACurrentEntryAndItsViewShown)
+{
+    TwoSongs();
+    Run([&] {
+        bool shown = true;
+        EXPECT_FALSE(Browser().HasPlaylistView());
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "no view, no entry";
+        Browser().SetPlaylistView([&shown] { return shown; });
+        EXPECT_TRUE(Browser().HasPlaylistView());
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "no current entry";
+        ASSERT_TRUE(P().SelectItemByProgramChange(0));
+        EXPECT_TRUE(Browser().IsPlaylistActive());
+        shown = false;
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "the view hidden";
+        EXPECT_TRUE(Browser().HandleKeyPress(juce::KeyPress::downKey)) << "the keys a playlist view passes on";
+        shown = true;
+        EXPECT_TRUE(Browser().IsPlaylistActive());
+        P().SelectItem(-1, true, true);
+        EXPECT_FALSE(Browser().IsPlaylistActive()) << "the entry no longer current";
+        Browser().SetPlaylistView({});
+        EXPECT_FALSE(Browser().HasPlaylistView());
+    });
+}
+
+// While the playlist is active the keyboard's browsing goes through it: the preset encoder cues
+// the next or previous entry over the song headers without loading it, validating plays the cued
+// one; the filter encoder steps song by song, each loaded at its first entry; the display shows
+// the current entry under its song. With the playlist view hidden the same encoder browses the
+// filter tree again.
+TEST_F(Playlists, TheKeyboardBrowsesTheActivePlaylistEntryBySongAndCuesBeforeLoading)
+{
+    TwoSongs();
+    Run([&] {
+        bool shown = true;
+        Browser().SetPlaylistView([&shown] { return shown; });
+        ASSERT_TRUE(P().SelectItemByProgramChange(0));
+        ASSERT_EQ(P().GetCurrentItem().mName, "Bass");
+        PresetDisplayInfo info = Browser().GetCurrentFilterEntry();
+        EXPECT_EQ(info.mHeading, "Verse");
+        EXPECT_NE(info.mName.find(" - Bass"), std::string::npos) << info.mName;
+
+        struct Step
+        {
+            int browse;      // the preset encoder's step, 0 for none
+            bool validate;   // then the validate button
+            const char* cued;
+            const char* current;
+        };
+        const Step steps[] = {{1, false, "Pad", "Bass"}, {1, false, "Lead", "Bass"}, {1, false, "Lead", "Bass"},
+                              {-1, false, "Pad", "Bass"}, {0, true, "Pad", "Pad"}, {-1, true, "Bass", "Bass"}};
+        for (const Step& step : steps) {
+            if (step.browse != 0) {
+                const PresetIdentity cued = Browser().BrowsePresets(step.browse);
+                EXPECT_NE(cued.mName.find(std::string(" - ") + step.cued), std::string::npos) << cued.mName;
+                EXPECT_FALSE(cued.mBank.empty()) << "the cued entry's song";
+            }
+            if (step.validate)
+                Browser().LoadSelectedPreset();
+            EXPECT_EQ(P().GetCurrentItem().mName, step.current) << step.cued;
+            EXPECT_EQ(controller->mPresetManager->GetEditedPreset().mId.mName, step.current) << "the sound follows";
+        }
+
+        info = Browser().BrowseFilters(1);
+        EXPECT_EQ(P().GetCurrentItem().mName, "Lead") << "the next song at its first entry";
+        EXPECT_EQ(info.mHeading, "Chorus");
+        EXPECT_NE(info.mName.find(" - Lead"), std::string::npos) << info.mName;
+        Browser().BrowseFilters(1);
+        EXPECT_EQ(P().GetCurrentItem().mName, "Lead") << "no song after the last";
+        info = Browser().BrowseFilters(-1);
+        EXPECT_EQ(P().GetCurrentItem().mName, "Bass");
+        EXPECT_EQ(info.mHeading, "Verse");
+        EXPECT_EQ(Browser().ValidateFilter(true).mHeading, "Verse");
+        EXPECT_EQ(Browser().ActivateFilterCategory().mHeading, "Verse") << "no filter tree in the playlist";
+        EXPECT_EQ(Browser().ActivateFilterPreset(), (std::pair<std::string, std::string>{"Verse", "Bass"}));
+
+        shown = false;
+        EXPECT_EQ(Browser().BrowseFilters(1).mHeading, "Types") << "the view hidden: the filter tree";
+        EXPECT_EQ(P().GetCurrentItem().mName, "Bass");
+        Browser().SetPlaylistView({});
+    });
+}
+
 TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
 {
     TwoSongs();

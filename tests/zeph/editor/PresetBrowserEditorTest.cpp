@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SmartFilledComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/SmartSearchBar.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/ZoomableComponent.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -780,6 +781,65 @@ TEST_F(PresetBrowserEditor, TheBarsKeysWithThePopupOpenAndThePopupClosesWithTheB
     });
 }
 
+// While a playlist entry is the current sound and the browser's playlist view shows, the arrow
+// keys that reach the browser step through the playlist's entries (each loaded: the editor's
+// preset follows); with the view hidden they are left to the browser's other keys, and the list's
+// own arrow keys still step its rows.
+TEST_F(PresetBrowserEditor, WhileAPlaylistPlaysTheArrowKeysThatReachTheBrowserStepIt)
+{
+    OpenBrowser();
+    const std::vector<std::string> names = Names();
+    ASSERT_GE(names.size(), 3u);
+    juce::Component playlistView;
+    std::vector<std::string> paths;
+    OnMessageThread([&] {
+        Kestova::WrapperLib::PlaylistController* playlists = browser->GetPlaylistController();
+        ASSERT_NE(playlists, nullptr);
+        for (int row = 0; row < 3; ++row)
+            paths.push_back(browser->GetModel().mResults[static_cast<std::size_t>(row)].mFilePath);
+        ASSERT_TRUE(playlists->CreatePlaylist("Set", -1, false));
+        playlists->DropInConcert(paths, static_cast<std::int32_t>(playlists->GetPlaylists().size()) - 1, -1);
+        ASSERT_TRUE(playlists->SelectItemByProgramChange(0));
+        // The product's screen has no playlist view yet: one of the test's own, where the browser
+        // finds its view.
+        playlistView.setName("Playlists Filter");
+        view_->addAndMakeVisible(playlistView);
+        browser->SetPlaylistView([&playlistView] { return playlistView.isVisible(); });
+    });
+    const auto press = [&](int key) {
+        bool consumed = false;
+        OnMessageThread([&] { consumed = view_->keyPressed(juce::KeyPress(key)); });
+        return consumed;
+    };
+    const auto loaded = [&] {
+        std::string name;
+        OnMessageThread([&] { name = controller->Presets().GetCurrentPresetId().mName; });
+        return name;
+    };
+    const auto entry = [&] {
+        std::string name;
+        OnMessageThread([&] { name = browser->GetPlaylistController()->GetCurrentItem().mName; });
+        return name;
+    };
+    EXPECT_EQ(loaded(), names[0]) << "the first entry plays";
+    EXPECT_TRUE(press(juce::KeyPress::downKey));
+    EXPECT_EQ(entry(), names[1]);
+    EXPECT_EQ(loaded(), names[1]) << "Down loads the next entry";
+    EXPECT_TRUE(press(juce::KeyPress::downKey));
+    EXPECT_EQ(loaded(), names[2]);
+    EXPECT_TRUE(press(juce::KeyPress::upKey));
+    EXPECT_EQ(loaded(), names[1]) << "Up the one before";
+    EXPECT_FALSE(press(juce::KeyPress::leftKey)) << "other keys are not the playlist's";
+    EXPECT_EQ(loaded(), names[1]);
+    OnMessageThread([&] { playlistView.setVisible(false); });
+    EXPECT_FALSE(press(juce::KeyPress::downKey)) << "the playlist hidden: not its key";
+    EXPECT_EQ(loaded(), names[1]);
+    OnMessageThread([&] {
+        browser->SetPlaylistView({});
+        view_->removeChildComponent(&playlistView);
+    });
+}
+
 // ---- The filter lists and the active filters ----------------------------------------------------
 
 // The same bank with three of its pads moved into a second factory bank, "Night Pads" (the bank's
@@ -996,8 +1056,18 @@ TEST_F(PresetBrowserFilters, ATypeChosenInTheSearchPopupShowsItsChipAndBothStayS
 TEST_F(PresetBrowserFilters, WhenTheColumnGrowsEachListStillStartsBelowTheOneBefore)
 {
     OpenBrowser();
-    const std::vector<std::string> names = {"Packs Filter", "Types Filter", "Designers Filter",
-                                            "Characteristics Filter"};
+    // "My Banks Filter" lists no bank of the user's yet: it and its caption take no room.
+    const std::vector<std::string> names = {"Packs Filter",
+                                            "Types Filter",
+                                            "Designers Filter",
+                                            "Characteristics Styles Filter",
+                                            "Characteristics Genres Filter",
+                                            "Characteristics Characteristics Filter"};
+    OnMessageThread([&] {
+        ASSERT_NE(Find("My Banks Filter"), nullptr);
+        EXPECT_FALSE(Find("My Banks Filter")->isVisible());
+        EXPECT_FALSE(Find("My Banks Filter Caption")->isVisible());
+    });
     const auto check = [&](const char* when) {
         OnMessageThread([&] {
             int bottom = 0;
@@ -1006,6 +1076,7 @@ TEST_F(PresetBrowserFilters, WhenTheColumnGrowsEachListStillStartsBelowTheOneBef
                 DeclarativeUI::SmartComponent* list = Find(name);
                 ASSERT_NE(caption, nullptr);
                 ASSERT_NE(list, nullptr);
+                EXPECT_TRUE(list->isVisible() && caption->isVisible()) << name << " " << when;
                 EXPECT_GE(caption->getY(), bottom) << name << " " << when;
                 EXPECT_GE(list->getY(), caption->getBottom()) << name << " " << when;
                 bottom = list->getBottom();
@@ -1061,6 +1132,224 @@ TEST_F(PresetBrowserFilters, TheLastChipClearsEveryFilterAndShowsOnlyWhileOneIsA
         EXPECT_TRUE(browser->GetTypes().GetSelection().empty());
         EXPECT_FALSE(pad->GetToggleState());
     });
+}
+
+// One list per characteristic kind: each shows its kind's names and nothing else, in the
+// column's order STYLES, GENRES, CHARACTERISTICS; a genre's click keeps the presets of that genre
+// (as the database has them), shows its chip, and dims the styles no such preset has.
+TEST_F(PresetBrowserFilters, EachCharacteristicKindHasItsListAndAGenresClickFiltersTheRows)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    const std::vector<std::string> kinds = {"Styles", "Genres", "Characteristics"};
+    std::string genre;
+    OnMessageThread([&] {
+        FilterCharacteristicsController& characteristics = browser->GetCharacteristics();
+        std::size_t shown = 0;
+        for (const std::string& kind : kinds) {
+            SmartFilledComponent* kindList = List("Characteristics " + kind + " Filter");
+            ASSERT_NE(kindList, nullptr) << kind;
+            EXPECT_EQ(kindList->GetController(), &characteristics) << kind;
+            EXPECT_EQ(characteristics.GetKindView(kind), kindList) << kind;
+            const TextList expected = characteristics.GetKindValues(kind);
+            EXPECT_FALSE(expected.empty()) << "the factory bank has " << kind;
+            EXPECT_EQ(kindList->GetNames(), expected) << kind;
+            for (const std::string& name : expected)
+                EXPECT_NE(Item(*kindList, name), nullptr) << kind << ": " << name;
+            shown += expected.size();
+        }
+        EXPECT_EQ(shown, characteristics.GetValues().size()) << "every characteristic in one list";
+        genre = characteristics.GetKindValues("Genres").front();
+    });
+    std::string counted;
+    OnMessageThread([&] {
+        browser->GetModel().GetDatabase().execute(
+            "SELECT COUNT(DISTINCT pc.preset_key) FROM Preset_Characteristics pc JOIN Characteristics c ON "
+            "c.key_id = pc.characteristic_key WHERE c.name = ?",
+            {genre}, counted);
+    });
+    ASSERT_GT(std::atoi(counted.c_str()), 0);
+    ASSERT_LT(static_cast<std::size_t>(std::atoi(counted.c_str())), all) << "a genre of some presets only";
+
+    EditableButton* item = nullptr;
+    OnMessageThread([&] { item = Item(*List("Characteristics Genres Filter"), genre); });
+    Click(item);
+    EXPECT_EQ(Names().size(), static_cast<std::size_t>(std::atoi(counted.c_str()))) << genre;
+    EXPECT_EQ(Chips(), std::vector<std::string>{genre});
+    OnMessageThread([&] {
+        EXPECT_TRUE(item->GetToggleState());
+        // The styles of the genre's presets stay offered, the others are dimmed.
+        SmartFilledComponent* styles = List("Characteristics Styles Filter");
+        int offered = 0, dimmed = 0;
+        for (const std::string& style : browser->GetCharacteristics().GetKindValues("Styles")) {
+            EditableButton* chip = Item(*styles, style);
+            ASSERT_NE(chip, nullptr) << style;
+            (chip->isEnabled() ? offered : dimmed) += 1;
+            EXPECT_EQ(chip->isEnabled(), browser->GetCharacteristics().IsAvailable(style)) << style;
+        }
+        EXPECT_GT(dimmed, 0) << "some style no preset of the genre has";
+    });
+    Click(item);
+    EXPECT_EQ(Names().size(), all) << "a second click takes the genre back";
+    EXPECT_TRUE(Chips().empty());
+}
+
+// The user's banks have a list of their own under the banks, shown once there is one: a bank
+// saved into by the user appears there (the factory banks do not), and its click lists the bank's
+// presets and shows it chosen in the banks' list too; a click there on another bank takes the
+// choice from the user's list.
+TEST_F(PresetBrowserFilters, MyBanksListsTheUsersBanksAndItsClickChoosesTheBank)
+{
+    OpenBrowser();
+    SmartFilledComponent* mine = List("My Banks Filter");
+    ASSERT_NE(mine, nullptr);
+    OnMessageThread([&] {
+        EXPECT_EQ(mine->GetController(), &browser->GetUserBanks());
+        EXPECT_TRUE(mine->GetNames().empty());
+        EXPECT_FALSE(mine->isVisible()) << "no bank of the user's yet";
+        ASSERT_TRUE(browser->LoadResultRow(0));
+        PresetDataId kept = controller->Presets().GetCurrentPresetId();
+        kept.mName = "Kept";
+        kept.mPackName = "Mine";
+        kept.mIsFactory = false;
+        ASSERT_TRUE(controller->Presets().SaveCurrentPresetAs(kept, 0, false));
+    });
+    OnMessageThread([&] {
+        EXPECT_EQ(mine->GetNames(), std::vector<std::string>{"Mine"}) << "the user's bank alone";
+        EXPECT_TRUE(mine->isVisible());
+        EXPECT_TRUE(Find("My Banks Filter Caption")->isVisible());
+        EXPECT_GE(mine->getY(), Find("My Banks Filter Caption")->getBottom());
+        EXPECT_GE(Find("Types Filter Caption")->getY(), mine->getBottom()) << "the lists below make room";
+        EXPECT_NE(Item(*List("Packs Filter"), "Mine"), nullptr) << "and among every bank";
+    });
+    EditableButton* item = nullptr;
+    OnMessageThread([&] { item = Item(*mine, "Mine"); });
+    ASSERT_NE(item, nullptr);
+    Click(item);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+    OnMessageThread([&] {
+        EXPECT_EQ(browser->GetPacks().GetSelectedItems(), std::vector<std::string>{"Mine"});
+        EXPECT_TRUE(item->GetToggleState());
+        EditableButton* bank = Item(*List("Packs Filter"), "Mine");
+        ASSERT_NE(bank, nullptr);
+        EXPECT_TRUE(bank->GetToggleState()) << "chosen in the banks' list too";
+    });
+    EXPECT_EQ(Chips(), std::vector<std::string>{"Mine"});
+    EditableButton* essentials = nullptr;
+    OnMessageThread([&] { essentials = Item(*List("Packs Filter"), "Essentials"); });
+    Click(essentials);
+    OnMessageThread([&] {
+        EXPECT_EQ(browser->GetPacks().GetSelectedItems(), std::vector<std::string>{"Essentials"});
+        EXPECT_TRUE(browser->GetUserBanks().GetSelection().empty());
+        EXPECT_FALSE(item->GetToggleState()) << "the user's list follows the banks' choice";
+    });
+}
+
+// The controller keyboard's encoder browsing the types marks the type it is on in the column's
+// types list and scrolls the column (a view too low for its lists, scrolled to its end) so that
+// the type is wholly in sight; the next step marks the next type.
+TEST_F(PresetBrowserFilters, TheEncodersTypeIsMarkedInTheColumnAndScrolledIntoSight)
+{
+    OpenBrowser();
+    ZoomableComponent* filterView = nullptr;
+    SmartFilledComponent* types = nullptr;
+    OnMessageThread([&] {
+        filterView = dynamic_cast<ZoomableComponent*>(Find("Browser Filters View"));
+        types = List("Types Filter");
+        ASSERT_NE(filterView, nullptr);
+        ASSERT_NE(types, nullptr);
+        filterView->setSize(filterView->getWidth(), 60);
+    });
+    ASSERT_NE(filterView, nullptr);
+    ASSERT_NE(types, nullptr);
+    const auto inSight = [&](std::size_t index) {
+        bool seen = false;
+        OnMessageThread([&] {
+            juce::Viewport& viewport = filterView->GetViewport();
+            juce::Component* content = viewport.getViewedComponent();
+            ASSERT_NE(content, nullptr);
+            ASSERT_LT(index, types->GetActiveCount());
+            EditableButton* item = types->GetItems()[index];
+            seen = viewport.getViewArea().contains(content->getLocalArea(item, item->getLocalBounds()));
+        });
+        return seen;
+    };
+    OnMessageThread([&] { filterView->GetViewport().setViewPosition(0, 100000); });
+    ASSERT_FALSE(inSight(0)) << "the column scrolled past the types";
+    std::vector<std::string> shown;
+    OnMessageThread([&] {
+        shown = types->GetNames();
+        const auto info = browser->BrowseFilters(1);
+        EXPECT_EQ(info.mHeading, "Types");
+        EXPECT_EQ(info.mName, shown.front());
+        EXPECT_EQ(browser->GetTypes().GetCurrentIndex(), 0);
+    });
+    EXPECT_TRUE(inSight(0)) << "scrolled to the encoder's type";
+    OnMessageThread([&] {
+        const juce::Colour marked = types->GetItemBackground(0, false);
+        EXPECT_NE(marked, types->GetItemBackground(1, false)) << "the encoder's type is marked";
+        browser->BrowseFilters(1);
+        EXPECT_EQ(browser->GetTypes().GetCurrentIndex(), 1);
+        EXPECT_EQ(types->GetItemBackground(1, false), marked) << "the mark moves with the encoder";
+        EXPECT_NE(types->GetItemBackground(0, false), marked);
+        filterView->GetViewport().setViewPosition(0, 100000);
+        browser->BrowseFilters(1);
+    });
+    EXPECT_TRUE(inSight(2));
+}
+
+// EXPLORE opens its panel over the rows: the types, sound designers and banks again (second views
+// of the column's filters, with the same values); a type's click there filters the rows by it,
+// closes the panel and shows the choice in the column and as a chip; CLOSE closes it untouched.
+TEST_F(PresetBrowserFilters, TheExplorePanelShowsTheFiltersAgainAndAChoiceThereFiltersTheRows)
+{
+    OpenBrowser();
+    const std::size_t all = Names().size();
+    DeclarativeUI::SmartComponent* panel = nullptr;
+    OnMessageThread([&] {
+        panel = Find("Explore Panel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(panel->isVisible());
+    });
+    ASSERT_NE(panel, nullptr);
+    Click(Find("Explore Button"));
+    EditableButton* pad = nullptr;
+    OnMessageThread([&] {
+        EXPECT_TRUE(panel->isVisible()) << "EXPLORE opens the panel";
+        const std::vector<std::pair<std::string, std::string>> pairs = {
+            {"Explore Panel Types Filter", "Types Filter"},
+            {"Explore Panel Designers Filter", "Designers Filter"},
+            {"Explore Panel Banks Filter", "Packs Filter"}};
+        for (const auto& [second, first] : pairs) {
+            SmartFilledComponent* explore = List(second);
+            ASSERT_NE(explore, nullptr) << second;
+            EXPECT_EQ(explore->GetController(), List(first)->GetController()) << second;
+            EXPECT_FALSE(explore->GetNames().empty()) << second;
+            EXPECT_EQ(explore->GetNames(), List(first)->GetNames()) << second;
+        }
+        pad = Item(*List("Explore Panel Types Filter"), "Pad");
+    });
+    ASSERT_NE(pad, nullptr);
+    Click(pad);
+    std::size_t pads = 0;
+    OnMessageThread([&] {
+        EXPECT_FALSE(panel->isVisible()) << "the choice closes the panel";
+        EXPECT_EQ(browser->GetTypes().GetSelectedItems(), std::vector<std::string>{"Pad"});
+        EditableButton* inColumn = Item(*List("Types Filter"), "Pad");
+        ASSERT_NE(inColumn, nullptr);
+        EXPECT_TRUE(inColumn->GetToggleState()) << "shown chosen in the column";
+        for (const PresetResultRow& row : browser->GetModel().mResults)
+            pads += row.mIdentity.mType == "Pad" ? 1 : 0;
+    });
+    const std::size_t shown = Names().size();
+    EXPECT_GT(shown, 0u);
+    EXPECT_LT(shown, all);
+    EXPECT_EQ(pads, shown) << "the pads alone";
+    EXPECT_EQ(Chips(), std::vector<std::string>{"Pad"});
+    Click(Find("Explore Button"));
+    Click(Find("Explore Panel Close"));
+    OnMessageThread([&] { EXPECT_FALSE(panel->isVisible()); });
+    EXPECT_EQ(Names().size(), shown) << "closed without a choice: the rows stay";
 }
 
 } // namespace

@@ -706,7 +706,7 @@ TEST_F(PresetInfoViewerEditor, AFilterColumnShorterThanItsListsScrollsOverExactl
     OnMessageThread([&] {
         view = dynamic_cast<ZoomableComponent*>(Find("Browser Filters View"));
         column = Find("Browser Filters");
-        last = Find("Characteristics Filter");
+        last = Find("Characteristics Characteristics Filter");
     });
     ASSERT_NE(view, nullptr) << "the column lies in a scrolling view";
     ASSERT_NE(column, nullptr);

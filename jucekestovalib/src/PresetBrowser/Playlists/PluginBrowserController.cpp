@@ -200,9 +200,48 @@ bool PluginBrowserController::SelectProgram(std::int32_t program)
     return LoadResultRow(program);
 }
 
+PresetDisplayInfo PluginBrowserController::PlaylistDisplay() const
+{
+    PresetDisplayInfo info;
+    if (!mPlaylist)
+        return info;
+    const std::int32_t current = mPlaylist->GetCurrentItemIndex();
+    const auto& items = mPlaylist->GetItems();
+    const std::int32_t song = mPlaylist->GetSongIndexOfItem(current);
+    if (song >= 0 && static_cast<std::size_t>(song) < mPlaylist->GetPlaylists().size())
+        info.mHeading = mPlaylist->GetPlaylists()[static_cast<std::size_t>(song)].mName;
+    if (current >= 0 && static_cast<std::size_t>(current) < items.size() &&
+        !items[static_cast<std::size_t>(current)].mIsSongHeader) {
+        const auto& entry = items[static_cast<std::size_t>(current)].mEntry;
+        info.mName = std::to_string(entry.mPosition) + " - " + entry.mName;
+    }
+    return info;
+}
+
+std::int32_t PluginBrowserController::PlaylistEntryFrom(std::int32_t step) const
+{
+    const auto& items = mPlaylist->GetItems();
+    const auto count = static_cast<std::int32_t>(items.size());
+    std::int32_t at = mPlaylist->GetCuedItemIndex() >= 0 ? mPlaylist->GetCuedItemIndex() : mPlaylist->GetCurrentItemIndex();
+    if (step == 0 || at < 0 || at >= count)
+        return at;
+    const std::int32_t direction = step > 0 ? 1 : -1;
+    for (std::int32_t i = at + direction; i >= 0 && i < count; i += direction)
+        if (!items[static_cast<std::size_t>(i)].mIsSongHeader)
+            return i;
+    return -1;
+}
+
 PresetIdentity PluginBrowserController::BrowsePresets(std::int32_t step)
 {
     ++mCalls.mBrowsePresets;
+    if (IsPlaylistActive()) {
+        // The entry is cued, not loaded: the views mark it, LoadSelectedPreset plays it.
+        const std::int32_t entry = PlaylistEntryFrom(step);
+        if (entry >= 0)
+            mPlaylist->CueItem(entry);
+        return {mPlaylist->GetCuedItemLabel(), mPlaylist->GetCuedSongName()};
+    }
     TakeUpDatabaseChanges();
     JuceKestovaLib::PresetBrowserModel& model = GetModel();
     const auto count = static_cast<std::int32_t>(model.mResults.size());
@@ -274,6 +313,13 @@ void PluginBrowserController::OnCurrentPresetFavorite(bool favorite)
 void PluginBrowserController::LoadSelectedPreset()
 {
     ++mCalls.mLoadSelectedPreset;
+    if (IsPlaylistActive()) {
+        if (mPlaylist->GetCuedItemIndex() >= 0)
+            mPlaylist->LoadCuedItem();
+        else
+            mPlaylist->SelectItem(mPlaylist->GetCurrentItemIndex(), false, false);
+        return;
+    }
     JuceKestovaLib::PresetBrowserModel& model = GetModel();
     const std::int32_t row = model.mHighlightedRow >= 0 ? model.mHighlightedRow : model.mSelectedRow;
     model.mHighlightedRow = -1;
@@ -283,6 +329,17 @@ void PluginBrowserController::LoadSelectedPreset()
 PresetDisplayInfo PluginBrowserController::BrowseFilters(std::int32_t step)
 {
     ++mCalls.mBrowseFilters;
+    if (IsPlaylistActive()) {
+        // Song by song, each played at its first entry.
+        mPlaylist->CueItem(mPlaylist->GetCurrentItemIndex());
+        if (step > 0)
+            mPlaylist->CueNextSong();
+        else if (step < 0)
+            mPlaylist->CuePreviousSong();
+        if (mPlaylist->GetCuedItemIndex() != mPlaylist->GetCurrentItemIndex())
+            mPlaylist->LoadCuedItem();
+        return PlaylistDisplay();
+    }
     TakeUpDatabaseChanges();
     return StepPreset(step);
 }
@@ -290,11 +347,19 @@ PresetDisplayInfo PluginBrowserController::BrowseFilters(std::int32_t step)
 PresetDisplayInfo PluginBrowserController::ValidateFilter(bool validate)
 {
     ++mCalls.mValidateFilter;
+    if (IsPlaylistActive()) {
+        const std::int32_t current = mPlaylist->GetCurrentItemIndex();
+        if (validate && current >= 0 && !mPlaylist->GetItems()[static_cast<std::size_t>(current)].mIsSongHeader)
+            mPlaylist->SelectItem(current, false, false);
+        return PlaylistDisplay();
+    }
     return validate ? EnterSelectedNode() : GetHardwareBrowsingInfo();
 }
 
 PresetDisplayInfo PluginBrowserController::GetCurrentFilterEntry() const
 {
+    if (IsPlaylistActive())
+        return PlaylistDisplay();
     return GetHardwareBrowsingInfo();
 }
 
@@ -323,6 +388,11 @@ bool PluginBrowserController::HandleKeyPress(int keyCode)
         return true;
     }
     return false;
+}
+
+bool PluginBrowserController::IsPlaylistActive() const
+{
+    return mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0 && mPlaylistViewShown && mPlaylistViewShown();
 }
 
 std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
@@ -377,12 +447,18 @@ void PluginBrowserController::ClearFilters(bool notify)
 
 std::pair<std::string, std::string> PluginBrowserController::ActivateFilterPreset()
 {
+    if (IsPlaylistActive()) {
+        mPlaylist->CueItem(-1);
+        return mPlaylist->GetCurrentItemNames();
+    }
     LeaveHardwareBrowsing();
     return {};
 }
 
 PresetDisplayInfo PluginBrowserController::ActivateFilterCategory()
 {
+    if (IsPlaylistActive())
+        return PlaylistDisplay();
     return GoBack();
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,7 +116,11 @@ public:
     // false when the list has no such row.
     bool SelectProgram(std::int32_t program);
 
-    // Hardware browsing. Without a database every position is empty.
+    // Hardware browsing. Without a database every position is empty. While the playlist is
+    // active (IsPlaylistActive) the keyboard browses the playlist instead: the encoder steps songs
+    // (each loaded at its first entry), BrowsePresets cues the next or previous entry without
+    // loading it, LoadSelectedPreset loads the cued entry, validating reloads the current one, and
+    // the display shows the current entry under its song.
     bool IsViewBusy() const { return mViewBusy; }
     void SetViewBusy(bool busy) { mViewBusy = busy; }
     PresetIdentity BrowsePresets(std::int32_t step);
@@ -140,10 +145,17 @@ public:
     // The arrow keys in a playlist: Down the next entry, Up the previous one (true); any other
     // key, or no current playlist, false.
     bool HandleKeyPress(int keyCode);
+    // Whether the browser's playlist view is shown (the view's side answers, and answers false
+    // once the view is gone); none when the browser has no playlist view. The playlist steps in
+    // place of the list only while an entry is current and the view is shown.
+    void SetPlaylistView(std::function<bool()> shown) { mPlaylistViewShown = std::move(shown); }
+    bool HasPlaylistView() const { return static_cast<bool>(mPlaylistViewShown); }
+    bool IsPlaylistActive() const;
     std::int32_t SelectNextRow(bool wrap);
     void ClearFilters(bool notify);
     // Leaves the tree browsing (the display shows the current preset again); the display text
-    // is sent from here, so the answer's name is empty.
+    // is sent from here, so the answer's name is empty. In the playlist: the current entry's song
+    // and name, for the display.
     std::pair<std::string, std::string> ActivateFilterPreset();
     // Starts the tree browsing (the back button): the display shows the tree's position.
     PresetDisplayInfo ActivateFilterCategory();
@@ -188,6 +200,12 @@ private:
     };
 
     PresetIdentity RowIdentity(std::int32_t row) const;
+    // What the keyboard's display shows of the playlist: the current entry as "<number> - <name>"
+    // under its song's name.
+    PresetDisplayInfo PlaylistDisplay() const;
+    // The entry `step` presets after (before, for a negative step) the cued one (else the
+    // current one), over the song headers; -1 when there is none.
+    std::int32_t PlaylistEntryFrom(std::int32_t step) const;
 
     std::string mDatabasePath;
     IPresetManager& mPresetManager;
@@ -200,6 +218,7 @@ private:
     BrowserHardwareFlags mHardware;
     BrowserHardwareCalls mCalls;
     bool mViewBusy = false;
+    std::function<bool()> mPlaylistViewShown;
     bool mTimerRunning = false;
     // Last: stopped before anything it calls into goes.
     Timers mTimers{*this};

@@ -1,0 +1,168 @@
+// The stage view of the songs: the live panel model drawn as two columns of large buttons.
+
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
+
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+
+#include <stdexcept>
+
+namespace Kestova::JuceKestovaLib {
+
+using namespace DeclarativeUI;
+using WrapperLib::PlaylistLivePanelModel;
+
+namespace {
+
+constexpr int kGap = 8;
+constexpr int kSongButtonHeight = 44;
+constexpr int kEntryButtonHeight = 64;
+constexpr int kEntryColumns = 2;
+
+} // namespace
+
+std::unique_ptr<SmartComponent> PlaylistLivePanel::Create(XmlNode* element, const std::string& name,
+                                                          BuilderContext& context,
+                                                          WrapperLib::IPresetManager* presetManager)
+{
+    if (presetManager == nullptr || presetManager->GetBrowserController() == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    auto panel = std::make_unique<PlaylistLivePanel>(name, *presetManager);
+    SmartComponent::GetSmartComponentAttribute(element, *panel, context);
+    const XmlNode* style =
+        GetStyleNode(FindAttribute("predefined-style", element, nullptr), context.mStyles, context.mStringConstants);
+    auto colour = [&](const char* attribute, juce::Colour& target) {
+        if (const XmlAttribute* a = FindAttribute(attribute, element, style))
+            target = KColour::GetColourFromAttribute(a, context);
+    };
+    colour("button-color", panel->mButton);
+    colour("lit-color", panel->mLit);
+    colour("cued-color", panel->mCued);
+    colour("text-color", panel->mText);
+    colour("text-color-active", panel->mLitText);
+    return panel;
+}
+
+PlaylistLivePanel::PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager)
+    : SmartComponent(name)
+{
+    mModel = std::make_unique<PlaylistLivePanelModel>(presetManager);
+    mPlaylists = presetManager.GetBrowserController()->GetPlaylistController();
+    // Told after the model (which registered first), and again once its posted song switch ran.
+    if (mPlaylists != nullptr)
+        mPlaylists->AddView(this);
+    setWantsKeyboardFocus(true);
+    mModel->OnPlaylistsChanged();
+}
+
+PlaylistLivePanel::~PlaylistLivePanel()
+{
+    *mAlive = false;
+    if (mPlaylists != nullptr)
+        mPlaylists->RemoveView(this);
+}
+
+void PlaylistLivePanel::SetColours(juce::Colour button, juce::Colour lit, juce::Colour cued, juce::Colour text,
+                                   juce::Colour litText)
+{
+    mButton = button;
+    mLit = lit;
+    mCued = cued;
+    mText = text;
+    mLitText = litText;
+    repaint();
+}
+
+void PlaylistLivePanel::Refresh()
+{
+    repaint();
+    std::weak_ptr<bool> alive = mAlive;
+    juce::MessageManager::callAsync([this, alive] {
+        if (auto held = alive.lock(); held && *held)
+            repaint();
+    });
+}
+
+juce::Rectangle<int> PlaylistLivePanel::SongButtonBounds(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= mModel->GetSongButtons().size())
+        return {};
+    const int width = getWidth() / 3 - kGap;
+    return {kGap, kGap + index * (kSongButtonHeight + kGap), width, kSongButtonHeight};
+}
+
+juce::Rectangle<int> PlaylistLivePanel::EntryButtonBounds(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= mModel->GetEntryButtons().size())
+        return {};
+    const int left = getWidth() / 3 + kGap;
+    const int width = (getWidth() - left - kGap * kEntryColumns) / kEntryColumns;
+    const int column = index % kEntryColumns, row = index / kEntryColumns;
+    return {left + column * (width + kGap), kGap + row * (kEntryButtonHeight + kGap), width, kEntryButtonHeight};
+}
+
+void PlaylistLivePanel::PaintContent(juce::Graphics& g)
+{
+    SmartComponent::PaintContent(g);
+    const auto& songs = mModel->GetSongButtons();
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        const juce::Rectangle<int> r = SongButtonBounds(static_cast<int>(i));
+        g.setColour(songs[i].mLit ? mLit : mButton);
+        g.fillRoundedRectangle(r.toFloat(), 4.0f);
+        g.setColour(songs[i].mLit ? mLitText : mText);
+        g.setFont(juce::Font(18.0f));
+        g.drawFittedText(juce::String::fromUTF8(songs[i].mName.c_str()), r.reduced(10, 0), juce::Justification::centredLeft,
+                         1);
+    }
+    const auto& entries = mModel->GetEntryButtons();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const juce::Rectangle<int> r = EntryButtonBounds(static_cast<int>(i));
+        using Background = PlaylistLivePanelModel::Background;
+        const Background b = entries[i].mBackground;
+        g.setColour(b == Background::Lit || b == Background::CuedLit ? mLit
+                    : b == Background::CuedUnlit                     ? mCued
+                                                                     : mButton);
+        g.fillRoundedRectangle(r.toFloat(), 6.0f);
+        g.setColour(entries[i].mLit ? mLitText : mText);
+        g.setFont(juce::Font(22.0f));
+        g.drawFittedText(juce::String::fromUTF8(entries[i].mName.c_str()), r.reduced(12, 0),
+                         juce::Justification::centred, 2);
+    }
+}
+
+void PlaylistLivePanel::mouseDown(const juce::MouseEvent& e)
+{
+    SmartComponent::mouseDown(e);
+    const juce::Point<int> p = e.getPosition();
+    for (int i = 0; i < static_cast<int>(mModel->GetSongButtons().size()); ++i)
+        if (SongButtonBounds(i).contains(p)) {
+            mModel->ClickSong(i);
+            Refresh();
+            return;
+        }
+    for (int i = 0; i < static_cast<int>(mModel->GetEntryButtons().size()); ++i)
+        if (EntryButtonBounds(i).contains(p)) {
+            mModel->ClickEntry(i);
+            Refresh();
+            return;
+        }
+}
+
+bool PlaylistLivePanel::keyPressed(const juce::KeyPress& key)
+{
+    using Key = PlaylistLivePanelModel::Key;
+    const Key k = key.getKeyCode() == juce::KeyPress::upKey     ? Key::Up
+                  : key.getKeyCode() == juce::KeyPress::downKey ? Key::Down
+                                                                : Key::Other;
+    const juce::ModifierKeys m = key.getModifiers();
+    const bool used = mModel->KeyPressed(k, m.isShiftDown(), m.isCtrlDown() || m.isCommandDown(), m.isAltDown());
+    if (used)
+        Refresh();
+    return used;
+}
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,57 @@
+#pragma once
+
+// The stage view of the songs ("liveplaylistpanel"): a column of large song buttons at the left
+// and the displayed song's presets as large buttons at the right, the current preset lit and the
+// cued one marked. A click on a song shows its presets; a click on a preset loads it; Up and Down
+// step through the presets. What it shows and does is the live panel model's; this component
+// draws the model and hands it the clicks and keys. Message thread only.
+
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistLivePanelModel.h"
+
+#include <memory>
+#include <string>
+
+namespace Kestova::WrapperLib {
+class IPresetManager;
+}
+
+namespace Kestova::JuceKestovaLib {
+
+class PlaylistLivePanel : public DeclarativeUI::SmartComponent, public WrapperLib::PlaylistController::IView
+{
+public:
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(XmlNode* element, const std::string& name,
+                                                                 DeclarativeUI::BuilderContext& context,
+                                                                 WrapperLib::IPresetManager* presetManager);
+
+    PlaylistLivePanel(const std::string& name, WrapperLib::IPresetManager& presetManager);
+    ~PlaylistLivePanel() override;
+
+    WrapperLib::PlaylistLivePanelModel& GetModel() { return *mModel; }
+    // Where the song button `index` and the preset button `index` are drawn (empty when none).
+    juce::Rectangle<int> SongButtonBounds(int index) const;
+    juce::Rectangle<int> EntryButtonBounds(int index) const;
+    void SetColours(juce::Colour button, juce::Colour lit, juce::Colour cued, juce::Colour text, juce::Colour litText);
+
+    void PaintContent(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // ---- PlaylistController::IView: the model has changed (or will once its posted work ran) ----
+    void OnPlaylistsChanged() override { Refresh(); }
+    void OnCurrentItemChanged(std::int32_t) override { Refresh(); }
+    void ShowItem(std::int32_t) override { Refresh(); }
+    void OnItemCued(std::int32_t) override { Refresh(); }
+
+private:
+    void Refresh();
+
+    WrapperLib::PlaylistController* mPlaylists = nullptr;
+    std::unique_ptr<WrapperLib::PlaylistLivePanelModel> mModel;
+    juce::Colour mButton{0xFF20252Bu}, mLit{0xFF1F8A80u}, mCued{0xFF2C3A40u}, mText{0xFFB8C0C8u},
+        mLitText{0xFFFFFFFFu};
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+} // namespace Kestova::JuceKestovaLib

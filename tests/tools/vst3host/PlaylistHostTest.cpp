@@ -1,0 +1,181 @@
+// The songs panel of the preset browser in the hosted editor, with real X pointer and key events
+// through the test host on the built bundle: NEW makes a song whose name is typed in place, three
+// result rows dragged onto its header become its entries in the list's order (copies in the song's
+// folder), an entry dragged one item down moves, a second song is deleted after its question
+// (only its folder goes), and in a second run on the same data the songs are back, a click on an
+// entry plays its preset as the preset loaded from the result list plays, and the stage view
+// (LIVE) lights the preset clicked there and follows a program change. The layout is
+// tools/make-gui.py's at 100 %: the browser at (12, 60), the songs' rows 24 pixels high from
+// y 162 (a 10-pixel gap above every header but the first), the result rows 24 pixels high from
+// y 192.
+
+#include "HostRunner.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace playlist_host_test {
+
+using namespace ZephTest::Host;
+namespace fs = std::filesystem;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+
+using Point = std::pair<int, int>;
+const Point kPresetsTab{604, 28};
+const Point kSongsButton{1120, 108};
+const Point kNewSong{224, 143};
+const Point kPopupOk{788, 450};
+const Point kWarningOk{788, 486};
+// The songs panel's LIVE button, and the stage view's buttons of the shown song's second and
+// third presets (two columns of presets right of the songs' column).
+const Point kLiveButton{186, 143};
+const Point kLiveSecond{1082, 140};
+const Point kLiveThird{662, 212};
+const char* const kLit = "3FD0C8";
+
+// The result list's row r and the songs view's item i (items of the first song only, plus the
+// header after it).
+Point Row(int r)
+{
+    return {436, 204 + 24 * r};
+}
+Point Item(int i)
+{
+    return {100, 174 + 24 * i};
+}
+
+std::string At(Point point)
+{
+    return std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, Point point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+double Field(const HostRun& run, const std::string& stage, std::size_t field)
+{
+    for (const Record& record : run.All("level"))
+        if (record.size() > field && record[1] == stage)
+            return std::atof(record[field].c_str());
+    return std::nan("");
+}
+
+// The songs of the playlist file: "Song: entry, entry".
+std::vector<std::string> Songs(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    std::vector<std::string> songs;
+    const std::regex tag("<(playlist|preset) name=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] == "playlist")
+            songs.push_back((*it)[2].str() + ":");
+        else if (!songs.empty())
+            songs.back() += " " + (*it)[2].str();
+    }
+    return songs;
+}
+
+class PlaylistHost : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder work;
+
+    HostRun Editor(const std::string& options)
+    {
+        const std::string data = (work.Path() / "data").string();
+        ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
+                       XServer::kPrivate);
+    }
+    fs::path Playlists() const { return work.Path() / "data" / "Kestova" / "zeph_vst3" / "User" / "Playlist"; }
+};
+
+TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPresets)
+{
+    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    // The result rows 0, 1, 2 are Acid Line, Bell Tone and Bright Pluck (the list sorts by name).
+    const std::string select = " --key Control_L:down --click " + At(Row(0)) + " --wait 0.6 --click " + At(Row(1))
+                               + " --wait 0.6 --click " + At(Row(2)) + " --wait 0.6 --key Control_L:up";
+    // Pressed on a selected row, carried left onto the lower half of the song's header.
+    const std::string dragRows = " --press " + At(Row(0)) + " --move 436,190 --move 300,182 --move 120,180 --lift 100,180";
+    // The first entry pressed and carried onto the lower half of the second.
+    const std::string dragEntry = " --press " + At(Item(1)) + " --move 100,206 --move 100,216 --lift 100,228";
+    // The second song's header lies below the first song's header and three entries, and a gap.
+    const Point secondHeader{100, 162 + 4 * 24 + 10 + 12};
+    const HostRun edits =
+        Editor(open + " --click " + At(kNewSong) + " --wait 0.5 --type Verse --key Return --wait 0.3" + select + dragRows
+               + " --wait 0.5 --click " + At(kWarningOk) + " --wait 0.3" + dragEntry + " --wait 0.5 --click "
+               + At(kNewSong) + " --wait 0.5 --type Encore --key Return --wait 0.5 --click " + At(secondHeader)
+               + " --wait 0.3 --key Delete --wait 0.5 --click " + At(kPopupOk) + " --wait 0.5");
+    ASSERT_EQ(edits.status, 0) << edits.output;
+    EXPECT_EQ(Songs(Playlists() / "plugin.concert.xml"),
+              (std::vector<std::string>{"Verse: Bell Tone Acid Line Bright Pluck"}))
+        << edits.output;
+    EXPECT_TRUE(fs::is_directory(Playlists() / "Verse"));
+    EXPECT_FALSE(fs::exists(Playlists() / "Encore")) << "the deleted song's folder goes";
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Playlists() / "Verse"))
+        copies += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(copies, 3u) << "one copy per entry in the song's folder";
+    for (const auto& entry : fs::directory_iterator(Playlists()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // A second run on the same data: the song is back; its third entry (Bright Pluck) plays as
+    // the preset loaded from the result list does (Round Sub, the list's row 26, played between them).
+    // (No automation of the second oscillator here: the host would send it once, and a preset
+    // load in between sets it back without the host knowing.)
+    const std::string quiet = " --level 100";
+    const Point entry3 = Item(3);
+    // Bright Pluck from the result list, then Round Sub (its click scrolls the list), then the entry.
+    // Then LIVE: a click on the stage view's Bright Pluck lights it, and a program change 1 moves
+    // the light to the song's second preset (Acid Line).
+    const std::string live = " --click " + At(kLiveButton) + " --wait 0.5 --click " + At(kLiveThird)
+                             + " --wait 0.5 --midi 0:C001 --wait 0.8";
+    const HostRun play = Editor(" --probe " + At({290, entry3.second}) + " --probe " + At(kLiveSecond) + " --probe "
+                                + At(kLiveThird) + open + " --click " + At(Row(2)) + " --wait 0.8" + quiet
+                                + " --click " + At(Row(26)) + " --wait 0.8" + quiet + " --click " + At(entry3)
+                                + " --wait 0.8" + quiet + live);
+    ASSERT_EQ(play.status, 0) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait5", {290, entry3.second}), "1F4A4A") << "the clicked entry is selected";
+    const double rowLevel = Field(play, "level1", 3), subLevel = Field(play, "level2", 3),
+                 entryLevel = Field(play, "level3", 3);
+    const double rowCentroid = Field(play, "level1", 4), subCentroid = Field(play, "level2", 4),
+                 entryCentroid = Field(play, "level3", 4);
+    ::testing::Test::RecordProperty("entry_minus_row_db", std::to_string(entryLevel - rowLevel));
+    ASSERT_FALSE(std::isnan(entryLevel) || std::isnan(rowLevel)) << play.output;
+    EXPECT_NEAR(entryLevel, rowLevel, 0.5) << play.output;
+    EXPECT_NEAR(entryCentroid, rowCentroid, 0.15 * rowCentroid) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait7", kLiveThird), kLit) << play.output;
+    EXPECT_NE(PixelAt(play, "wait7", kLiveSecond), kLit) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait8", kLiveSecond), kLit) << "the program change moved the light";
+    EXPECT_NE(PixelAt(play, "wait8", kLiveThird), kLit) << play.output;
+    EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.5 * rowCentroid)
+        << "the measure tells the presets apart: " << subLevel << " dB\n"
+        << play.output;
+}
+
+} // namespace playlist_host_test

@@ -1,0 +1,555 @@
+// The songs view of the preset browser in the product's editor, on the product controller
+// initialised on the built bundle, over a preset root and a playlist folder of the test's own:
+// the songs with their numbered entries, a click on an entry loading its preset, the drop rules
+// (a song's 128 entries, moves onto themselves, songs before, inside and after others), result
+// rows dropped onto a song header becoming copies in order, moves, paste and duplication, the
+// rename through the item's editor, the delete question, and the names, sources and presets
+// that are refused.
+
+#include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistComponent.h"
+#include "jucekestovalib/src/PresetBrowserViews/PlaylistLivePanel.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Kestova::JuceKestovaLib;
+using Kestova::WrapperLib::PlaylistController;
+using ZephTest::BundleController;
+using ZephTest::EchoingHandler;
+namespace fs = std::filesystem;
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
+}
+
+// Waits (boundedly) for what the message thread runs later: posted edits, popups.
+bool Eventually(const std::function<bool()>& holds)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool now = false;
+    while (std::chrono::steady_clock::now() < limit) {
+        OnMessageThread([&] { now = holds(); });
+        if (now)
+            return true;
+    }
+    return false;
+}
+
+TEST(PlaylistItems, EntryNumbersArePaddedToFiveCharactersBeforeTheName)
+{
+    struct Case
+    {
+        std::int32_t position;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "1    Bass"}, Case{8, "9    Bass"}, Case{9, "10   Bass"}, Case{98, "99   Bass"},
+                          Case{99, "100  Bass"}, Case{127, "128  Bass"}})
+        EXPECT_EQ(PresetsDetailComponent::NumberedName(c.position, "Bass"), c.text) << c.position;
+}
+
+TEST(PlaylistItems, NamesAreRefusedWhenTooLongEmptyOrWithForbiddenCharacters)
+{
+    struct Case
+    {
+        std::string name;
+        std::size_t limit;
+        bool allowed;
+    };
+    for (const Case& c : {Case{std::string(30, 'a'), 30, true}, Case{std::string(31, 'a'), 30, false},
+                          Case{std::string(32, 'b'), 32, true}, Case{std::string(33, 'b'), 32, false},
+                          Case{"", 30, false}, Case{"Verse/2", 30, false}, Case{"Verse:2", 30, false},
+                          Case{"Ver\xc3\xa9", 30, false}, Case{"Verse (live) [2] {x} & 'y'", 30, true}})
+        EXPECT_EQ(PlaylistComponent::IsAllowedName(c.name, c.limit), c.allowed) << c.name;
+}
+
+class PlaylistEditor : public ::testing::Test
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 512;
+
+    void SetUp() override
+    {
+        const fs::path bank = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset" / "Zeph V";
+        fs::copy(bank, root.Path() / "Zeph V", fs::copy_options::recursive);
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            controller->Presets().SetPresetRootFolder(root.Path().string());
+            controller->CreateBrowserController((root.Path() / "db.db3").string(), {"Zeph V"}, false);
+            browser = controller->Presets().GetBrowserController();
+            if (browser != nullptr) {
+                browser->CreatePlaylistController(PlaylistFolder().string());
+                browser->TakeUpDatabaseChanges();
+                // The copy warning is its own test; the others drop without it.
+                controller->Presets().SetPreferenceValue(PlaylistComponent::kWarnAboutDuplication, 0.0f, false);
+            }
+        });
+        ASSERT_NE(browser, nullptr);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        OnMessageThread([&] {
+            auto* top = controller->GetViewComp();
+            ASSERT_NE(top, nullptr);
+            content = dynamic_cast<DeclarativeUI::SmartComponent*>(top->GetContent());
+            browserView = dynamic_cast<PresetBrowser*>(Find("Preset Browser"));
+            songs = dynamic_cast<PlaylistComponent*>(Find("Playlists Filter"));
+        });
+        ASSERT_NE(browserView, nullptr);
+        ASSERT_NE(songs, nullptr) << "the browser holds the songs view";
+        list = browserView->GetResultList();
+        ASSERT_NE(list, nullptr);
+        Click(Find("Presets Tab"));
+        Click(Find("Playlists Open"));
+        OnMessageThread([&] { ASSERT_TRUE(Find("Playlists Panel")->isVisible()); });
+    }
+    void TearDown() override
+    {
+        if (view != nullptr)
+            view->release();
+        controller->setActive(false);
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->terminate();
+        controller->release();
+    }
+
+    fs::path PlaylistFolder() const { return root.Path() / "User" / "Playlist"; }
+    PlaylistController& P() { return *browser->GetPlaylistController(); }
+
+    DeclarativeUI::SmartComponent* Find(const std::string& name)
+    {
+        return content != nullptr ? content->GetChild(name, true) : nullptr;
+    }
+
+    void Click(DeclarativeUI::SmartComponent* component, juce::ModifierKeys modifiers = {})
+    {
+        ASSERT_NE(component, nullptr);
+        OnMessageThread([&] {
+            component->SetForcedHighlight(true);
+            ZephGuiTest::MouseEventBuilder(*component).Modifiers(modifiers).Click(6, 6);
+            component->SetForcedHighlight(false);
+        });
+    }
+
+    // Factory presets of the shipped bank, by name.
+    std::string Factory(const std::string& name) const
+    {
+        return (root.Path() / "Zeph V" / "Factory" / "Essentials" / name).string();
+    }
+
+    // Song names with their entry names, as the controller lists them.
+    std::vector<std::string> Listing()
+    {
+        std::vector<std::string> lines;
+        OnMessageThread([&] {
+            for (const auto& song : P().GetPlaylists()) {
+                std::string line = song.mName + ":";
+                for (const auto& entry : song.mEntries)
+                    line += " " + entry.mName;
+                lines.push_back(line);
+            }
+        });
+        return lines;
+    }
+
+    // The view's item texts, headers marked with "#".
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> texts;
+        OnMessageThread([&] {
+            for (int i = 0; i < songs->GetItemCount(); ++i)
+                texts.push_back((songs->IsHeader(i) ? "#" : "") + songs->GetItem(i)->GetText());
+        });
+        return texts;
+    }
+
+    // A: Acid Line, Bell Tone, Glass Air; B: Acid Line, Bell Tone; C: empty.
+    void ThreeSongs()
+    {
+        OnMessageThread([&] {
+            ASSERT_TRUE(P().CreatePlaylist("A", -1, false));
+            ASSERT_TRUE(P().CreatePlaylist("B", -1, false));
+            ASSERT_TRUE(P().CreatePlaylist("C", -1, false));
+            P().DropInConcert({Factory("Acid Line"), Factory("Bell Tone"), Factory("Glass Air")}, 0, -1);
+            P().DropInConcert({Factory("Acid Line"), Factory("Bell Tone")}, 1, -1);
+        });
+        ASSERT_EQ(Listing(), (std::vector<std::string>{"A: Acid Line Bell Tone Glass Air", "B: Acid Line Bell Tone", "C:"}));
+    }
+
+    // A point in the upper (quarter 1) or lower (quarter 3) half of an item.
+    juce::Point<int> At(int item, int quarter)
+    {
+        juce::Point<int> point;
+        OnMessageThread([&] {
+            const juce::Rectangle<int> b = songs->GetItem(item)->getBounds();
+            point = {b.getX() + 10, b.getY() + b.getHeight() * quarter / 4};
+        });
+        return point;
+    }
+
+    int DropIndex(int item, int quarter, const std::set<int>& set, bool copy)
+    {
+        const juce::Point<int> point = At(item, quarter);
+        int index = -3;
+        OnMessageThread([&] { index = songs->GetDropIndex(point, set, copy); });
+        return index;
+    }
+
+    int RowOf(const std::string& name)
+    {
+        int row = -1;
+        OnMessageThread([&] {
+            const auto& results = browser->GetModel().mResults;
+            for (std::size_t i = 0; i < results.size(); ++i)
+                if (results[i].mIdentity.mName == name && row < 0)
+                    row = static_cast<int>(i);
+        });
+        return row;
+    }
+
+    MessagePopup* Popup() { return dynamic_cast<MessagePopup*>(Find("MessagePopup")); }
+
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    EchoingHandler handler;
+    BundleController* controller = nullptr;
+    IPlugView* view = nullptr;
+    Kestova::WrapperLib::PluginBrowserController* browser = nullptr;
+    DeclarativeUI::SmartComponent* content = nullptr;
+    PresetBrowser* browserView = nullptr;
+    PresetBrowserResultList* list = nullptr;
+    PlaylistComponent* songs = nullptr;
+};
+
+TEST_F(PlaylistEditor, SongsShowTheirNumberedEntriesAndAClickOnAnEntryLoadsIt)
+{
+    ThreeSongs();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"#A", "1    Acid Line", "2    Bell Tone", "3    Glass Air", "#B",
+                                                 "1    Acid Line", "2    Bell Tone", "#C"}));
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetGroupSizes(), (std::vector<std::int64_t>{3, 2, 0}));
+        EXPECT_EQ(songs->GetItem(5)->getName(), "Playlists Filter_Item_5");
+        // Rows one under the other, a gap above every header but the first.
+        EXPECT_EQ(songs->GetItem(1)->getY(), songs->GetItem(0)->getBottom());
+        EXPECT_GT(songs->GetItem(4)->getY(), songs->GetItem(3)->getBottom());
+    });
+    Click(dynamic_cast<DeclarativeUI::SmartComponent*>([&] {
+        Button* item = nullptr;
+        OnMessageThread([&] { item = songs->GetItem(6); });
+        return item;
+    }()));
+    OnMessageThread([&] {
+        EXPECT_EQ(P().GetCurrentItemIndex(), 6);
+        EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone");
+        EXPECT_EQ(songs->GetSelection(), (std::set<int>{6}));
+        // The current entry and its song's header are drawn in the active colour.
+        EXPECT_EQ(songs->GetItem(6)->GetTextColour(), songs->GetActiveTextColour());
+        EXPECT_EQ(songs->GetItem(4)->GetTextColour(), songs->GetActiveTextColour());
+        EXPECT_NE(songs->GetItem(0)->GetTextColour(), songs->GetActiveTextColour());
+    });
+}
+
+TEST_F(PlaylistEditor, DropTargetsFollowTheSongsAndTheirLimit)
+{
+    ThreeSongs();
+    // Items: 0 #A, 1-3 its entries, 4 #B, 5-6 its entries, 7 #C.
+    struct Case
+    {
+        int item, quarter;
+        std::set<int> set;
+        bool copy;
+        int expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, 3, {2}, false, -2, "an entry onto its own lower half"},
+        {1, 3, {2}, false, -2, "an entry onto the lower half of the item above it"},
+        {3, 3, {2}, false, 3, "an entry one item further down"},
+        {0, 1, {2}, false, -2, "entries onto the first header's upper half"},
+        {0, 1, {2}, true, -2, "copied entries onto the first header's upper half"},
+        {0, 1, {4}, false, -1, "a song onto the first header's upper half goes to the top"},
+        {5, 3, {4}, false, -2, "a song anywhere in its own block"},
+        {1, 3, {7}, false, -1, "a later song above the middle of the first song's block goes first"},
+        {3, 3, {7}, false, 3, "a later song below the middle goes second"},
+        {5, 3, {1, 2}, false, 5, "two entries into another song"},
+        {2, 1, {1, 2}, false, -2, "two consecutive entries onto themselves"},
+        {5, 3, {1, 2}, true, 5, "copies into another song"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DropIndex(c.item, c.quarter, c.set, c.copy), c.expected) << c.what;
+
+    // Song C filled to 125 entries takes three copies; at 126 it refuses them; at 128 it takes no
+    // entry from elsewhere, while its own entries still move inside it.
+    OnMessageThread([&] {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(Factory("Glass Air"), preset, false, false));
+        P().AddPresetsToPlaylist(std::vector<PresetData>(125, preset), 2, -1);
+    });
+    ASSERT_EQ(P().GetPlaylist(2).mEntries.size(), 125u);
+    EXPECT_EQ(DropIndex(7, 3, {1, 2, 3}, true), 7) << "3 copies into 125";
+    OnMessageThread([&] { P().DropInConcert({Factory("Glass Air")}, 2, -1); });
+    EXPECT_EQ(DropIndex(7, 3, {1, 2, 3}, true), -2) << "3 copies into 126";
+    OnMessageThread([&] { P().DropInConcert({Factory("Glass Air"), Factory("Glass Air")}, 2, -1); });
+    ASSERT_EQ(P().GetPlaylist(2).mEntries.size(), 128u);
+    EXPECT_EQ(DropIndex(7, 3, {1}, true), -2) << "a copy into 128";
+    EXPECT_EQ(DropIndex(7, 3, {1}, false), -2) << "a move into 128";
+    EXPECT_EQ(DropIndex(8, 3, {10}, false), 8) << "a move inside the full song";
+    int shownIndex = -3;
+    OnMessageThread([&] {
+        songs->ShowExternalDropTarget(At(7, 3), 1);
+        shownIndex = songs->GetDropTargetHeader();
+    });
+    EXPECT_EQ(shownIndex, -1) << "no drop target in a full song";
+}
+
+TEST_F(PlaylistEditor, ResultRowsDroppedOnASongHeaderBecomeCopiesInOrderAndForeignSourcesAreRefused)
+{
+    ThreeSongs();
+    const int glass = RowOf("Glass Air"), acid = RowOf("Acid Line"), bell = RowOf("Bell Tone");
+    ASSERT_GE(glass, 0);
+    OnMessageThread([&] {
+        list->SetDraggedRows({glass, acid, bell});
+        juce::DragAndDropTarget::SourceDetails details(juce::var(IPresetDragSource::kRowDrag), list, At(4, 3));
+        EXPECT_TRUE(songs->isInterestedInDragSource(details));
+        songs->itemDragMove(details);
+        EXPECT_EQ(songs->GetDropTargetHeader(), 4);
+        EXPECT_TRUE(songs->GetDraggingLine().isVisible());
+        songs->itemDropped(details);
+        EXPECT_EQ(songs->GetDropTargetHeader(), -1);
+        EXPECT_FALSE(songs->GetDraggingLine().isVisible());
+    });
+    // The three rows, in the list's order, at the top of song B; the library is untouched.
+    const auto& order = [&] {
+        std::vector<int> rows{glass, acid, bell};
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> names;
+        for (const int row : rows)
+            names.push_back(browser->GetModel().mResults[static_cast<std::size_t>(row)].mIdentity.mName);
+        return names;
+    }();
+    EXPECT_EQ(Listing()[1], "B: " + order[0] + " " + order[1] + " " + order[2] + " Acid Line Bell Tone");
+    for (const auto& entry : P().GetPlaylist(1).mEntries)
+        EXPECT_EQ(fs::path(entry.mFilePath).lexically_relative(PlaylistFolder() / "B").begin()->string().size(), 10u)
+            << entry.mFilePath;
+    EXPECT_TRUE(fs::exists(Factory("Glass Air")));
+
+    // A drag from another playlist view is not taken; nor are presets of another instrument.
+    std::vector<std::string> before = Listing();
+    OnMessageThread([&] {
+        juce::DragAndDropTarget::SourceDetails other(juce::var(IPresetDragSource::kPlaylistDrag), list, At(4, 3));
+        EXPECT_FALSE(songs->isInterestedInDragSource(other));
+        struct Foreign : juce::Component, IPresetDragSource
+        {
+            std::vector<PresetData> GetDraggedPresets() override { return {preset}; }
+            int GetDraggedPresetCount() override { return 1; }
+            PresetData preset;
+        } foreign;
+        ASSERT_TRUE(PresetData::ReadPresetFile(Factory("Acid Line"), foreign.preset, false, false));
+        foreign.preset.mId.mInstrumentId = 7;
+        songs->DropExternalPresets(At(4, 3), foreign);
+    });
+    EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(PlaylistEditor, EntriesAndSongsMoveAndPastesAndDuplicatesCopyTheirSources)
+{
+    ThreeSongs();
+    // "Acid Line" of A dragged one item down: after "Bell Tone".
+    OnMessageThread([&] { songs->PasteItems(DropIndex(2, 3, {1}, false), {1}, false, false); });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(0).mEntries.front().mName == "Bell Tone"; }));
+    EXPECT_EQ(Listing()[0], "A: Bell Tone Acid Line Glass Air");
+    // Song C to the top.
+    OnMessageThread([&] { songs->PasteItems(-1, {7}, false, false); });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(0).mName == "C"; }));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"C:", "A: Bell Tone Acid Line Glass Air", "B: Acid Line Bell Tone"}));
+
+    // Items: 0 #C, 1 #A, 2-4 its entries, 5 #B, 6-7. Copy "Glass Air" of A, paste it twice after
+    // B's first entry: two copies of the same source.
+    OnMessageThread([&] {
+        songs->OnItemCued(4);
+        songs->CopySelection();
+        songs->PasteItems(6, songs->GetClipboard(), true, true);
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(2).mEntries.size() == 3; }));
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetClipboard(), (std::set<int>{4})) << "the clipboard holds the source again";
+        songs->PasteItems(6, songs->GetClipboard(), true, true);
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(2).mEntries.size() == 4; }));
+    EXPECT_EQ(Listing()[2], "B: Acid Line Glass Air Glass Air Bell Tone");
+
+    // Duplicating an entry puts the copy before it; duplicating a song appends it, renamed.
+    OnMessageThread([&] {
+        songs->OnItemCued(3);
+        songs->DuplicateSelection();
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(1).mEntries.size() == 4; }));
+    EXPECT_EQ(Listing()[1], "A: Bell Tone Acid Line Acid Line Glass Air");
+    OnMessageThread([&] {
+        songs->OnItemCued(1);
+        songs->DuplicateSelection();
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylists().size() == 4; }));
+    EXPECT_EQ(P().GetPlaylist(3).mEntries.size(), 4u);
+    EXPECT_NE(P().GetPlaylist(3).mName, "A");
+}
+
+TEST_F(PlaylistEditor, RenamesGoThroughTheItemsEditorAndDeletionAsksFirst)
+{
+    ThreeSongs();
+    // A double click opens the header's editor on the song's name; Return renames the song and
+    // its folder.
+    Button* header = nullptr;
+    OnMessageThread([&] { header = songs->GetItem(4); });
+    OnMessageThread([&] { songs->StartRenaming(header); });
+    auto* item = dynamic_cast<PlaylistDetailComponent*>(header);
+    ASSERT_NE(item, nullptr);
+    OnMessageThread([&] {
+        ASSERT_NE(item->GetEditor(), nullptr);
+        juce::TextEditor& editor = item->GetEditor()->GetEditor();
+        EXPECT_EQ(editor.getText(), "B");
+        editor.keyPressed(juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 'a'));
+        for (const char c : std::string("Chorus/:2"))
+            editor.keyPressed(juce::KeyPress(c, juce::ModifierKeys(), static_cast<juce::juce_wchar>(c)));
+        EXPECT_EQ(editor.getText(), "Chorus2") << "'/' and ':' cannot be typed";
+        editor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylist(1).mName == "Chorus2"; }));
+    EXPECT_TRUE(fs::is_directory(PlaylistFolder() / "Chorus2"));
+    EXPECT_FALSE(fs::exists(PlaylistFolder() / "B"));
+    EXPECT_NE(ZephTest::ReadFile(PlaylistFolder() / "plugin.concert.xml").find("name=\"Chorus2\""), std::string::npos);
+
+    // Refused names: the song keeps its name and the popup says why.
+    const std::vector<std::string> before = Listing();
+    for (const std::string& name : {std::string(31, 'x'), std::string("A"), std::string("Bad/Name")}) {
+        OnMessageThread([&] {
+            Popup()->setVisible(false);
+            songs->PlaylistButtonTextValidated(1, name);
+        });
+        ASSERT_TRUE(Eventually([&] { return Popup()->isVisible(); })) << name;
+        EXPECT_EQ(Listing(), before) << name;
+    }
+    OnMessageThread([&] {
+        Popup()->setVisible(false);
+        songs->PresetButtonTextValidated(0, 0, std::string(33, 'y'));
+        EXPECT_TRUE(Popup()->isVisible());
+    });
+    EXPECT_EQ(Listing(), before);
+
+    // Song A with one of its own entries and one entry of Chorus2: one song and one preset.
+    Button* entryOfA = nullptr;
+    Button* entryOfChorus = nullptr;
+    OnMessageThread([&] {
+        Popup()->setVisible(false);
+        songs->OnItemCued(0);
+        entryOfA = songs->GetItem(2);
+        entryOfChorus = songs->GetItem(5);
+    });
+    Click(entryOfA, juce::ModifierKeys::ctrlModifier);
+    Click(entryOfChorus, juce::ModifierKeys::ctrlModifier);
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetSelection(), (std::set<int>{0, 2, 5}));
+        songs->DeleteCurrentSelection();
+        EXPECT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Find("MessagePopup Message")->GetText(), "Are you sure you want to delete 1 Song and 1 Preset ?");
+    });
+    EXPECT_EQ(Listing(), before) << "nothing goes before the answer";
+    Click(Find("MessagePopup Buttons 1"));
+    ASSERT_TRUE(Eventually([&] { return P().GetPlaylists().size() == 2; }));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Chorus2: Bell Tone", "C:"}));
+    EXPECT_FALSE(fs::exists(PlaylistFolder() / "A"));
+    EXPECT_TRUE(fs::is_directory(PlaylistFolder() / "Chorus2"));
+    EXPECT_TRUE(fs::exists(Factory("Acid Line"))) << "the library keeps its presets";
+}
+
+TEST_F(PlaylistEditor, DroppingOnAnEmptyViewMakesAnUntitledSongAndTheCopyWarningCanBeSwitchedOff)
+{
+    OnMessageThread([&] { controller->Presets().SetPreferenceValue(PlaylistComponent::kWarnAboutDuplication, 1.0f, false); });
+    const int acid = RowOf("Acid Line");
+    ASSERT_GE(acid, 0);
+    OnMessageThread([&] {
+        EXPECT_EQ(songs->GetItemCount(), 0);
+        list->SetDraggedRows({acid});
+        songs->DropExternalPresets({20, 5}, *list);
+        EXPECT_TRUE(Popup()->isVisible());
+        EXPECT_EQ(Find("MessagePopup Message")->GetText(),
+                  "Adding a preset to a playlists will make a copy.\nAny change you make in the playlists won't affect "
+                  "the original preset.");
+    });
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line"}));
+    // Ticking "Do not warn me again" and closing with Ok stores 0; the next drop shows nothing.
+    Click(Find("MessagePopup Checkbox"));
+    Click(Find("MessagePopup Buttons 1"));
+    float value = -1.0f;
+    OnMessageThread([&] {
+        EXPECT_TRUE(controller->Presets().GetPreferenceValue(PlaylistComponent::kWarnAboutDuplication, value));
+        EXPECT_FALSE(Popup()->isVisible());
+        songs->DropExternalPresets(At(0, 3), *list);
+        EXPECT_FALSE(Popup()->isVisible());
+    });
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line Acid Line"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaylistEditor, TheStageViewShowsTheSongsAndAPresetButtonLoadsItsPreset)
+{
+    ThreeSongs();
+    PlaylistLivePanel* live = nullptr;
+    OnMessageThread([&] { live = dynamic_cast<PlaylistLivePanel*>(Find("Playlist Live Panel")); });
+    ASSERT_NE(live, nullptr);
+    OnMessageThread([&] {
+        ASSERT_EQ(live->GetModel().GetSongButtons().size(), 3u);
+        EXPECT_EQ(live->GetModel().GetSongButtons()[1].mName, "B");
+        // A click on song B shows its two presets; one on its second loads it.
+        ZephGuiTest::MouseEventBuilder(*live).Click(static_cast<float>(live->SongButtonBounds(1).getCentreX()),
+                                                    static_cast<float>(live->SongButtonBounds(1).getCentreY()));
+    });
+    ASSERT_TRUE(Eventually([&] { return live->GetModel().GetDisplayedSong() == 1; }));
+    OnMessageThread([&] {
+        ASSERT_EQ(live->GetModel().GetEntryButtons().size(), 2u);
+        const juce::Point<int> centre = live->EntryButtonBounds(1).getCentre();
+        ZephGuiTest::MouseEventBuilder(*live).Click(static_cast<float>(centre.x), static_cast<float>(centre.y));
+    });
+    ASSERT_TRUE(Eventually([&] { return P().GetCurrentItemIndex() == 6; }));
+    OnMessageThread([&] {
+        EXPECT_EQ(controller->Presets().GetCurrentPresetId().mName, "Bell Tone");
+        EXPECT_TRUE(live->GetModel().GetEntryButtons()[1].mLit);
+        EXPECT_FALSE(live->GetModel().GetEntryButtons()[0].mLit);
+        EXPECT_TRUE(live->EntryButtonBounds(2).isEmpty());
+    });
+}
+
+} // namespace
