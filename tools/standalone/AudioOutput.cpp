@@ -125,10 +125,43 @@ std::unique_ptr<juce::AudioIODeviceType> CreateNullDeviceType()
     return std::make_unique<NullDeviceType>();
 }
 
-PluginPlayer::PluginPlayer(juce::AudioPluginInstance& instance) : mInstance(instance)
+bool MidiInbox::Push(const std::uint8_t* bytes, int size)
 {
-    // Room for a full inbox (each event takes its time, its size and up to three bytes).
-    mMidi.ensureSize(kMidiInboxCapacity * 16);
+    if (size < 1 || size > 3)
+        return false;
+    int start1 = 0;
+    int size1 = 0;
+    int start2 = 0;
+    int size2 = 0;
+    mFifo.prepareToWrite(1, start1, size1, start2, size2);
+    if (size1 + size2 < 1)
+        return false;
+    Message& slot = mMessages[static_cast<std::size_t>(size1 > 0 ? start1 : start2)];
+    slot.size = size;
+    std::copy_n(bytes, size, slot.bytes.begin());
+    mFifo.finishedWrite(1);
+    return true;
+}
+
+void MidiInbox::Drain(juce::MidiBuffer& into)
+{
+    int start1 = 0;
+    int size1 = 0;
+    int start2 = 0;
+    int size2 = 0;
+    mFifo.prepareToRead(mFifo.getNumReady(), start1, size1, start2, size2);
+    for (int k = 0; k < size1 + size2; ++k) {
+        const Message& message = mMessages[static_cast<std::size_t>(k < size1 ? start1 + k : start2 + k - size1)];
+        into.addEvent(message.bytes.data(), message.size, 0);
+    }
+    mFifo.finishedRead(size1 + size2);
+}
+
+PluginPlayer::PluginPlayer(juce::AudioPluginInstance& instance, double rate, int block)
+    : mInstance(instance), mRate(rate), mPreparedRate(rate), mPreparedBlock(block)
+{
+    // Room for three full inboxes (each event takes its time, its size and up to three bytes).
+    mMidi.ensureSize(3 * kMidiInboxCapacity * 16);
 }
 
 void PluginPlayer::KeepTake(double seconds, double rate)
@@ -149,7 +182,18 @@ bool PluginPlayer::WriteTake(const std::string& path, int rate, std::string& err
 
 void PluginPlayer::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
-    // Sized once here, before the first block: the callback itself allocates nothing.
+    // Sized once here, before the first block: the callback itself allocates nothing. A device
+    // opened at another rate or block (the settings) gets the plug-in prepared for it first.
+    const double rate = device->getCurrentSampleRate();
+    const int block = std::max(1, device->getCurrentBufferSizeSamples());
+    if (rate > 0.0 && (rate != mPreparedRate || block != mPreparedBlock)) {
+        mInstance.releaseResources();
+        mInstance.setRateAndBufferSizeDetails(rate, block);
+        mInstance.prepareToPlay(rate, block);
+        mPreparedRate = rate;
+        mPreparedBlock = block;
+    }
+    mRate = rate > 0.0 ? rate : mRate;
     const int channels = std::max(2, std::max(mInstance.getTotalNumInputChannels(), mInstance.getTotalNumOutputChannels()));
     mBuffer.setSize(channels, std::max(1, device->getCurrentBufferSizeSamples()));
 }
@@ -160,16 +204,9 @@ void PluginPlayer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
     // A device may ask for more than it announced: it gets silence past the prepared size.
     const int frames = std::min(numSamples, mBuffer.getNumSamples());
     mMidi.clear();
-    int start1 = 0;
-    int size1 = 0;
-    int start2 = 0;
-    int size2 = 0;
-    mInboxFifo.prepareToRead(mInboxFifo.getNumReady(), start1, size1, start2, size2);
-    for (int k = 0; k < size1 + size2; ++k) {
-        const Message& message = mMidiInbox[static_cast<std::size_t>(k < size1 ? start1 + k : start2 + k - size1)];
-        mMidi.addEvent(message.bytes.data(), message.size, 0);
-    }
-    mInboxFifo.finishedRead(size1 + size2);
+    mMidiInbox.Drain(mMidi);
+    mDeviceMidiInbox.Drain(mMidi);
+    mHostMidiInbox.Drain(mMidi);
     juce::AudioBuffer<float> block(mBuffer.getArrayOfWritePointers(), mBuffer.getNumChannels(), frames);
     block.clear();
     mInstance.processBlock(block, mMidi);
@@ -189,6 +226,41 @@ void PluginPlayer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
     }
     mKeptFrames = at + keep;
     mPlayed += frames;
+    if (mRate > 0.0)
+        mPlayedSeconds = mPlayedSeconds.load() + frames / mRate;
+}
+
+void PluginPlayer::audioDeviceError(const juce::String& errorMessage)
+{
+    if (mDeviceErrorSet.load())
+        return;
+    const char* text = errorMessage.toRawUTF8();
+    std::size_t k = 0;
+    for (; k + 1 < mDeviceError.size() && text[k] != 0; ++k)
+        mDeviceError[k] = text[k];
+    mDeviceError[k] = 0;
+    mDeviceErrorSet = true;
+}
+
+std::string PluginPlayer::TakeDeviceError()
+{
+    if (!mDeviceErrorSet.load())
+        return {};
+    std::string text(mDeviceError.data());
+    mDeviceErrorSet = false;
+    return text;
+}
+
+void PluginPlayer::DeviceMidi(const std::uint8_t* bytes, int size)
+{
+    if (mDeviceMidiEnabled.load() && !mDeviceMidiInbox.Push(bytes, size))
+        ++mDroppedMidi;
+}
+
+void PluginPlayer::HostMidi(const std::uint8_t* bytes, int size)
+{
+    if (!mHostMidiInbox.Push(bytes, size))
+        ++mDroppedMidi;
 }
 
 void PluginPlayer::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
@@ -196,19 +268,8 @@ void PluginPlayer::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiM
     // Channel messages only (system exclusive and clock stay out of the fixed-size ring).
     if (message.getRawDataSize() > 3 || message.isSysEx() || message.getRawDataSize() < 1)
         return;
-    int start1 = 0;
-    int size1 = 0;
-    int start2 = 0;
-    int size2 = 0;
-    mInboxFifo.prepareToWrite(1, start1, size1, start2, size2);
-    if (size1 + size2 < 1) {
+    if (!mMidiInbox.Push(message.getRawData(), message.getRawDataSize()))
         ++mDroppedMidi;
-        return;
-    }
-    Message& slot = mMidiInbox[static_cast<std::size_t>(size1 > 0 ? start1 : start2)];
-    slot.size = message.getRawDataSize();
-    std::copy_n(message.getRawData(), slot.size, slot.bytes.begin());
-    mInboxFifo.finishedWrite(1);
 }
 
 } // namespace Zeph::Standalone

@@ -6,14 +6,23 @@
 //   zeph-standalone [--bundle PATH] [--no-audio] [--settings FILE] [--render FILE] [--seconds S]
 //                   [--shot FILE] [--plugin NAME]
 //
+// The strip above the editor opens the audio and MIDI settings (device type, device, rate, block,
+// MIDI inputs); what is chosen there plays at once and is kept in the settings file.
+//
 // It prints tab-separated records on standard output: "ready" once the editor shows and the sound
-// runs (pid, editor window, rate, block, device type, device), "notice" for what the window's notice
-// says, "rendered" when the take is written, "error" for what ended it. SIGTERM or SIGINT end it
-// as the window's close button does: the take is written first.
+// runs (pid, editor window, rate, block, device type, device, program name, and the window point
+// of the settings button), "notice" for what the window's notice says, "settings-open" (its
+// window) and "settings-closed" for the settings window, "device" (type, device, rate, block) after
+// each change of device, "settings-saved" (file) or "settings-error" (why), "rendered" when the
+// take is written, "error" for what ended it. SIGTERM or SIGINT end it as the window's close
+// button does: the take is written first.
 
 #include "AudioOutput.h"
 #include "EditorFocus.h"
+#include "HostInterface.h"
 #include "PluginRender.h"
+#include "SettingsDialog.h"
+#include "SocketDevice.h"
 #include "XWindowAccess.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -23,6 +32,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +44,8 @@ namespace {
 using namespace Zeph::Standalone;
 
 constexpr const char* kHostName = "Standalone Kestova";
-constexpr int kNoticeHeight = 28;
+constexpr int kStripHeight = 28;
+constexpr int kSettingsButtonWidth = 170;
 constexpr int kQuitCheckMs = 20;
 constexpr int kFocusRetryMs = 100;
 constexpr int kFocusTries = 50;
@@ -51,6 +62,7 @@ struct Options
     std::string bundle;
     std::string plugin;
     std::string settingsPath;
+    bool settingsGiven = false; // else the user's settings file, which need not exist yet
     std::string renderPath;
     std::string shotPath;
     double seconds = 0.0;
@@ -65,9 +77,11 @@ int Usage()
                  "  --bundle PATH    the VST 3 bundle (default: ~/.vst3/zeph_vst3.vst3, then\n"
                  "                   /usr/lib/vst3/zeph_vst3.vst3)\n"
                  "  --no-audio       play on no device (keeps a device's clock, makes no sound)\n"
-                 "  --settings FILE  the audio device's settings: a DEVICESETUP element as JUCE's device\n"
-                 "                   manager writes it (deviceType, audioOutputDeviceName, sampleRate,\n"
-                 "                   bufferSize)\n"
+                 "  --settings FILE  the audio and MIDI settings: a DEVICESETUP element as JUCE's device\n"
+                 "                   manager writes it (deviceType, audioOutputDeviceName, audioDeviceRate\n"
+                 "                   or sampleRate, audioDeviceBufferSize or bufferSize, MIDIINPUT\n"
+                 "                   children), kept there when changed in the settings window (default:\n"
+                 "                   $XDG_CONFIG_HOME/zeph/standalone-settings.xml)\n"
                  "  --render FILE    what was played, written as a stereo WAV file at the end (needs\n"
                  "                   --seconds: the longest take kept)\n"
                  "  --seconds S      end after S seconds of sound (0.1 to 3600)\n"
@@ -94,8 +108,10 @@ bool Parse(int argc, char** argv, Options& options)
             options.bundle = argv[++i];
         else if (arg == "--plugin" && hasValue)
             options.plugin = argv[++i];
-        else if (arg == "--settings" && hasValue)
+        else if (arg == "--settings" && hasValue) {
             options.settingsPath = argv[++i];
+            options.settingsGiven = true;
+        }
         else if (arg == "--render" && hasValue)
             options.renderPath = argv[++i];
         else if (arg == "--shot" && hasValue)
@@ -142,11 +158,29 @@ std::string DefaultBundle()
     return "/usr/lib/vst3/zeph_vst3.vst3";
 }
 
-// The settings file's device setup; false (error printed) when it cannot be used.
-bool ReadSettings(const std::string& path, std::unique_ptr<juce::XmlElement>& setup)
+juce::File SettingsFile(const std::string& path)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+}
+
+std::string DefaultSettingsPath()
+{
+    juce::File folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/')
+        folder = juce::File(juce::String::fromUTF8(config));
+    else
+        folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".config");
+    return folder.getChildFile("zeph/standalone-settings.xml").getFullPathName().toStdString();
+}
+
+// The settings file's device setup, its rate and block under JUCE's names; false (error printed)
+// when it cannot be used. A default file that is not there yet is no setup and no error.
+bool ReadSettings(const std::string& path, bool given, std::unique_ptr<juce::XmlElement>& setup)
+{
+    const juce::File file = SettingsFile(path);
     if (!file.existsAsFile()) {
+        if (!given)
+            return true;
         Error("settings " + path + ": no such file");
         return false;
     }
@@ -160,24 +194,158 @@ bool ReadSettings(const std::string& path, std::unique_ptr<juce::XmlElement>& se
         Error("settings " + path + ": the root element is <" + setup->getTagName().toStdString() + ">, not <DEVICESETUP>");
         return false;
     }
-    const double rate = setup->getDoubleAttribute("sampleRate", 48000.0);
-    const int block = setup->getIntAttribute("bufferSize", 256);
+    // JUCE's device manager reads (and writes) audioDeviceRate and audioDeviceBufferSize; the
+    // shorter names are read as well.
+    const double rate = setup->getDoubleAttribute("audioDeviceRate", setup->getDoubleAttribute("sampleRate", 48000.0));
+    const int block = setup->getIntAttribute("audioDeviceBufferSize", setup->getIntAttribute("bufferSize", 256));
     if (!(rate >= 8000.0 && rate <= 384000.0) || block < 16 || block > 8192) {
         Error("settings " + path + ": sampleRate lies in 8000-384000 Hz and bufferSize in 16-8192 frames");
+        return false;
+    }
+    setup->setAttribute("audioDeviceRate", rate);
+    setup->setAttribute("audioDeviceBufferSize", block);
+    return true;
+}
+
+// What the settings window chose, as JUCE's device manager reads it back; false with `error` set.
+// Written to a file beside the old one and renamed over it.
+bool WriteSettings(const std::string& path, const juce::AudioDeviceManager& devices, const juce::StringArray& midiInputs,
+                   bool deviceMidi, std::string& error)
+{
+    const juce::AudioDeviceManager::AudioDeviceSetup setup = devices.getAudioDeviceSetup();
+    juce::XmlElement xml("DEVICESETUP");
+    xml.setAttribute("deviceType", devices.getCurrentAudioDeviceType());
+    xml.setAttribute("audioOutputDeviceName", setup.outputDeviceName);
+    xml.setAttribute("audioDeviceRate", setup.sampleRate);
+    xml.setAttribute("audioDeviceBufferSize", setup.bufferSize);
+    xml.setAttribute("midiInputsChosen", 1);
+    xml.setAttribute("deviceMidiInput", deviceMidi ? 1 : 0);
+    for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices()) {
+        if (!midiInputs.contains(info.identifier))
+            continue;
+        auto* input = xml.createNewChildElement("MIDIINPUT");
+        input->setAttribute("name", info.name);
+        input->setAttribute("identifier", info.identifier);
+    }
+    const juce::File file = SettingsFile(path);
+    if (!file.getParentDirectory().createDirectory()) {
+        error = "cannot make the folder " + file.getParentDirectory().getFullPathName().toStdString();
+        return false;
+    }
+    const juce::File part = file.getSiblingFile(file.getFileName() + ".part");
+    if (!xml.writeTo(part)) {
+        part.deleteFile();
+        error = "cannot write " + part.getFullPathName().toStdString();
+        return false;
+    }
+    if (!part.moveFileTo(file)) {
+        part.deleteFile();
+        error = "cannot rename " + part.getFullPathName().toStdString() + " to " + file.getFileName().toStdString();
         return false;
     }
     return true;
 }
 
-// The editor under a notice line (shown only when there is something to say).
+// The device manager with this program's own device types after JUCE's (ALSA): socket cards and
+// no device at all. The socket cards' MIDI reaches the player once there is one.
+class DeviceMidiRelay : public DeviceMidiSink
+{
+public:
+    void DeviceMidi(const std::uint8_t* bytes, int size) override
+    {
+        if (DeviceMidiSink* to = mTo.load())
+            to->DeviceMidi(bytes, size);
+    }
+    std::atomic<DeviceMidiSink*> mTo{nullptr};
+};
+
+class Devices : public juce::AudioDeviceManager
+{
+public:
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        juce::AudioDeviceManager::createAudioDeviceTypes(types);
+        types.add(CreateSocketDeviceType(&relay).release());
+        types.add(CreateNullDeviceType().release());
+    }
+    DeviceMidiRelay relay;
+};
+
+// The MIDI inputs as the settings window lists them: the machine's (JUCE's device manager opens
+// them) and a socket card's own input port while one plays.
+class HostMidiPorts : public MidiPorts
+{
+public:
+    HostMidiPorts(juce::AudioDeviceManager& devices, PluginPlayer& player) : mDevices(devices), mPlayer(player) {}
+
+    std::vector<std::string> Names() override
+    {
+        std::vector<std::string> names;
+        if (const std::string own = DevicePort(); !own.empty())
+            names.push_back(own);
+        for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
+            names.push_back(info.name.toStdString());
+        return names;
+    }
+    bool IsEnabled(const std::string& name) override
+    {
+        if (name == DevicePort())
+            return mPlayer.DeviceMidiEnabled();
+        const juce::String id = Identifier(name);
+        return id.isNotEmpty() && mDevices.isMidiInputDeviceEnabled(id);
+    }
+    void SetEnabled(const std::string& name, bool enabled) override
+    {
+        if (name == DevicePort()) {
+            mPlayer.SetDeviceMidiEnabled(enabled);
+            return;
+        }
+        if (const juce::String id = Identifier(name); id.isNotEmpty())
+            mDevices.setMidiInputDeviceEnabled(id, enabled);
+    }
+    juce::StringArray EnabledInputs()
+    {
+        juce::StringArray ids;
+        for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
+            if (mDevices.isMidiInputDeviceEnabled(info.identifier))
+                ids.add(info.identifier);
+        return ids;
+    }
+
+private:
+    std::string DevicePort() const
+    {
+        juce::AudioIODevice* device = mDevices.getCurrentAudioDevice();
+        if (device == nullptr || device->getTypeName() != kSocketDeviceType)
+            return {};
+        return device->getName().toStdString() + " (the socket card's input)";
+    }
+    static juce::String Identifier(const std::string& name)
+    {
+        for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
+            if (info.name.toStdString() == name)
+                return info.identifier;
+        return {};
+    }
+
+    juce::AudioDeviceManager& mDevices;
+    PluginPlayer& mPlayer;
+};
+
+// The editor under a strip with the notice (when there is something to say) and the settings
+// button.
 class MainContent : public juce::Component
 {
 public:
-    MainContent(std::unique_ptr<juce::AudioProcessorEditor> editor, juce::String notice)
+    MainContent(std::unique_ptr<juce::AudioProcessorEditor> editor, juce::String notice, std::function<void()> openSettings)
         : mEditor(std::move(editor)), mNotice(std::move(notice))
     {
         if (mEditor != nullptr)
             addAndMakeVisible(*mEditor);
+        mSettings.setButtonText("Audio/MIDI settings...");
+        mSettings.setWantsKeyboardFocus(false);
+        mSettings.onClick = std::move(openSettings);
+        addAndMakeVisible(mSettings);
         Fit();
     }
     ~MainContent() override { mEditor.reset(); }
@@ -189,25 +357,36 @@ public:
             return;
         g.setColour(juce::Colour(0xFFE0B040u));
         g.setFont(15.0f);
-        g.drawFittedText(mNotice, getLocalBounds().removeFromTop(kNoticeHeight).reduced(8, 2),
+        g.drawFittedText(mNotice, getLocalBounds().removeFromTop(kStripHeight).reduced(8, 2).withTrimmedRight(kSettingsButtonWidth + 8),
                          juce::Justification::centredLeft, 1);
     }
-    void childBoundsChanged(juce::Component*) override { Fit(); }
+    void childBoundsChanged(juce::Component* child) override
+    {
+        if (child != &mSettings)
+            Fit();
+    }
     juce::AudioProcessorEditor* GetEditor() const { return mEditor.get(); }
+    void SetNotice(const juce::String& notice)
+    {
+        mNotice = notice;
+        repaint();
+    }
+    juce::Point<int> SettingsButtonCentre() const { return mSettings.getBounds().getCentre(); }
 
 private:
     void Fit()
     {
-        const int top = mNotice.isEmpty() ? 0 : kNoticeHeight;
         const int width = mEditor != nullptr ? mEditor->getWidth() : 640;
         const int height = mEditor != nullptr ? mEditor->getHeight() : 200;
         if (mEditor != nullptr)
-            mEditor->setTopLeftPosition(0, top);
-        setSize(std::max(width, 320), height + top);
+            mEditor->setTopLeftPosition(0, kStripHeight);
+        setSize(std::max(width, 420), height + kStripHeight);
+        mSettings.setBounds(getWidth() - kSettingsButtonWidth - 4, 3, kSettingsButtonWidth, kStripHeight - 6);
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> mEditor;
     juce::String mNotice;
+    juce::TextButton mSettings;
 };
 
 class MainWindow : public juce::DocumentWindow, private juce::Timer
@@ -279,17 +458,20 @@ bool WriteShot(unsigned long window, const std::string& path)
 }
 
 // Ends the message loop once asked to (the close button, a signal), when the take is full or when
-// the asked seconds of sound have played.
+// the asked seconds of sound have played; shows why a device stopped by itself.
 class QuitWatch : public juce::Timer
 {
 public:
-    QuitWatch(PluginPlayer& player, double rate, double seconds) : mPlayer(player), mRate(rate), mSeconds(seconds)
+    QuitWatch(PluginPlayer& player, double seconds, std::function<void(const std::string&)> deviceStopped)
+        : mPlayer(player), mSeconds(seconds), mDeviceStopped(std::move(deviceStopped))
     {
         startTimer(kQuitCheckMs);
     }
     void timerCallback() override
     {
-        const bool played = mSeconds > 0.0 && static_cast<double>(mPlayer.PlayedFrames()) >= mSeconds * mRate;
+        if (const std::string error = mPlayer.TakeDeviceError(); !error.empty())
+            mDeviceStopped(error);
+        const bool played = mSeconds > 0.0 && mPlayer.PlayedSeconds() >= mSeconds;
         if (gQuitAsked || played || mPlayer.TakeFull()) {
             stopTimer();
             juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -298,9 +480,20 @@ public:
 
 private:
     PluginPlayer& mPlayer;
-    double mRate;
     double mSeconds;
+    std::function<void(const std::string&)> mDeviceStopped;
 };
+
+void PrintDevice(juce::AudioDeviceManager& devices)
+{
+    juce::AudioIODevice* device = devices.getCurrentAudioDevice();
+    if (device == nullptr)
+        std::printf("device\t%s\t\t0\t0\n", devices.getCurrentAudioDeviceType().toRawUTF8());
+    else
+        std::printf("device\t%s\t%s\t%.0f\t%d\n", devices.getCurrentAudioDeviceType().toRawUTF8(), device->getName().toRawUTF8(),
+                    device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
+    std::fflush(stdout);
+}
 
 int Run(const Options& options)
 {
@@ -310,7 +503,8 @@ int Run(const Options& options)
         return 1;
     }
     std::unique_ptr<juce::XmlElement> setup;
-    if (!options.settingsPath.empty() && !ReadSettings(options.settingsPath, setup))
+    const std::string settingsPath = options.settingsGiven ? options.settingsPath : DefaultSettingsPath();
+    if (!ReadSettings(settingsPath, options.settingsGiven, setup))
         return 1;
     if (!Zeph::HostTool::XWindow::Open()) {
         Error("no X display");
@@ -318,25 +512,31 @@ int Run(const Options& options)
     }
 
     // The sound: the asked device, else no device (with a notice saying why).
-    juce::AudioDeviceManager devices;
+    Devices devices;
     juce::String notice;
     juce::String failure;
+    const bool nullChosen = setup != nullptr && setup->getStringAttribute("deviceType") == kNullDeviceType;
     if (!options.noAudio) {
-        // JUCE's own device types only (ALSA here): the null device is no sound card.
         failure = devices.initialise(0, 2, setup.get(), true);
-        if (failure.isEmpty() && devices.getCurrentAudioDevice() == nullptr)
+        // With no sound card and no socket card the first type with a device is no device: that is
+        // no sound card unless the settings chose it.
+        const bool none = devices.getCurrentAudioDevice() == nullptr || devices.getCurrentAudioDeviceType() == kNullDeviceType;
+        if (failure.isEmpty() && none && !nullChosen)
             failure = "no sound card found";
+        else if (failure.isEmpty() && setup != nullptr && setup->getStringAttribute("deviceType").isNotEmpty()
+                 && devices.getCurrentAudioDeviceType() != setup->getStringAttribute("deviceType"))
+            notice = "The settings' audio device (" + setup->getStringAttribute("deviceType") + ") could not be opened.";
     }
-    if (options.noAudio || failure.isNotEmpty()) {
+    if (options.noAudio || failure.isNotEmpty() || devices.getCurrentAudioDevice() == nullptr) {
         if (failure.isNotEmpty())
             notice = "No audio device (" + failure + "): the editor works, nothing is heard.";
         devices.closeAudioDevice();
-        devices.addAudioDeviceType(CreateNullDeviceType());
+        devices.getAvailableDeviceTypes(); // creates the types when nothing was opened yet
         devices.setCurrentAudioDeviceType(kNullDeviceType, false);
         juce::AudioDeviceManager::AudioDeviceSetup null;
         null.outputDeviceName = kNullDeviceType;
-        null.sampleRate = setup != nullptr ? setup->getDoubleAttribute("sampleRate", 48000.0) : 48000.0;
-        null.bufferSize = setup != nullptr ? setup->getIntAttribute("bufferSize", 256) : 256;
+        null.sampleRate = setup != nullptr ? setup->getDoubleAttribute("audioDeviceRate", 48000.0) : 48000.0;
+        null.bufferSize = setup != nullptr ? setup->getIntAttribute("audioDeviceBufferSize", 256) : 256;
         null.useDefaultOutputChannels = true;
         null.useDefaultInputChannels = false;
         const juce::String nullFailure = devices.setAudioDeviceSetup(null, true);
@@ -370,34 +570,106 @@ int Run(const Options& options)
         return 1;
     }
 
-    PluginPlayer player(*instance);
+    PluginPlayer player(*instance, rate, block);
     if (!options.renderPath.empty())
         player.KeepTake(options.seconds, rate);
-    // The machine's MIDI inputs, each into the player's inbox.
-    std::vector<std::unique_ptr<juce::MidiInput>> inputs;
+    devices.relay.mTo = &player;
+    if (setup != nullptr)
+        player.SetDeviceMidiEnabled(setup->getIntAttribute("deviceMidiInput", 1) != 0);
+    // The machine's MIDI inputs into the player's inbox: those the settings chose, else all.
+    devices.addMidiInputDeviceCallback({}, &player);
+    const bool midiChosen = setup != nullptr && setup->getIntAttribute("midiInputsChosen", 0) != 0;
     for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices()) {
-        if (auto input = juce::MidiInput::openDevice(info.identifier, &player)) {
-            input->start();
+        if (!midiChosen)
+            devices.setMidiInputDeviceEnabled(info.identifier, true);
+        if (devices.isMidiInputDeviceEnabled(info.identifier))
             std::printf("midi-input\t%s\n", info.name.toRawUTF8());
-            inputs.push_back(std::move(input));
-        }
     }
+    HostMidiPorts ports(devices, player);
 
-    auto window = std::make_unique<MainWindow>(
-        std::make_unique<MainContent>(std::unique_ptr<juce::AudioProcessorEditor>(instance->createEditorIfNeeded()), notice));
-    devices.addAudioCallback(&player);
-    const auto windowId = reinterpret_cast<unsigned long>(window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr);
-    std::printf("ready\t%d\t%lu\t%.0f\t%d\t%s\t%s\t%s\n", static_cast<int>(getpid()), windowId, rate, block,
-                devices.getCurrentAudioDeviceType().toRawUTF8(), device->getName().toRawUTF8(),
-                juce::File::getSpecialLocation(juce::File::currentApplicationFile).getFileNameWithoutExtension().toRawUTF8());
+    // The settings window, opened from the strip's button (once: again brings it to the front).
+    std::unique_ptr<SettingsWindow> settings;
+    MainContent* content = nullptr;
+    const auto settingsChanged = [&](const juce::String& error) {
+        PrintDevice(devices);
+        if (error.isNotEmpty())
+            std::printf("notice\t%s\n", error.toRawUTF8());
+        std::string writeError;
+        if (WriteSettings(settingsPath, devices, ports.EnabledInputs(), player.DeviceMidiEnabled(), writeError))
+            std::printf("settings-saved\t%s\n", settingsPath.c_str());
+        else
+            std::printf("settings-error\t%s\n", writeError.c_str());
+        std::fflush(stdout);
+        if (content != nullptr)
+            content->SetNotice(devices.getCurrentAudioDevice() == nullptr ? "No audio device plays: choose one in the settings." : "");
+    };
+    const auto openSettings = [&] {
+        if (settings == nullptr) {
+            settings = std::make_unique<SettingsWindow>(devices, ports, settingsChanged, [&] {
+                std::printf("settings-closed\n");
+                std::fflush(stdout);
+                juce::MessageManager::callAsync([&settings] { settings.reset(); });
+            });
+            settings->setTopLeftPosition(80, 80);
+        }
+        settings->Panel().Refresh();
+        settings->setVisible(true);
+        settings->toFront(true);
+        if (settings->getPeer() != nullptr)
+            std::printf("settings-open\t%lu\n", reinterpret_cast<unsigned long>(settings->getPeer()->getNativeHandle()));
+        std::fflush(stdout);
+    };
+
+    // The plug-in's stand-alone host interface: it may ask for the settings, say which MIDI device
+    // its hardware controller uses, and send MIDI to play.
+    HostRequests requests;
+    requests.openSettings = [&] { juce::MessageManager::callAsync([&] { openSettings(); }); };
+    requests.midiDevice = [](const std::string& name) {
+        std::printf("midi-device\t%s\n", name.c_str());
+        std::fflush(stdout);
+    };
+    requests.playMidi = [&player](const std::uint8_t* bytes, int size) { player.HostMidi(bytes, size); };
+    struct Vst3Component : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    } vst3;
+    instance->getExtensions(vst3);
+    std::unique_ptr<HostInterface> hostInterface = RegisterWithPlugin(vst3.component, std::move(requests));
+    if (hostInterface != nullptr) {
+        std::printf("host-interface\tregistered\n");
+    } else {
+        std::printf("notice\tthe plug-in has no stand-alone host interface\n");
+    }
     std::fflush(stdout);
 
+    auto mainContent = std::make_unique<MainContent>(std::unique_ptr<juce::AudioProcessorEditor>(instance->createEditorIfNeeded()),
+                                                     notice, openSettings);
+    content = mainContent.get();
+    auto window = std::make_unique<MainWindow>(std::move(mainContent));
+    devices.addAudioCallback(&player);
+    const auto windowId = reinterpret_cast<unsigned long>(window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr);
+    // Asked to end from here on, it writes its take first (a signal right after "ready" included).
     std::signal(SIGTERM, AskToQuit);
     std::signal(SIGINT, AskToQuit);
+    const juce::Point<int> button = content->SettingsButtonCentre();
+    std::printf("ready\t%d\t%lu\t%.0f\t%d\t%s\t%s\t%s\t%d\t%d\n", static_cast<int>(getpid()), windowId, rate, block,
+                devices.getCurrentAudioDeviceType().toRawUTF8(), device->getName().toRawUTF8(),
+                juce::File::getSpecialLocation(juce::File::currentApplicationFile).getFileNameWithoutExtension().toRawUTF8(),
+                button.x, button.y);
+    std::fflush(stdout);
+
     {
-        QuitWatch watch(player, rate, options.seconds);
+        QuitWatch watch(player, options.seconds, [&](const std::string& error) {
+            std::printf("notice\tThe audio device stopped: %s\n", error.c_str());
+            std::fflush(stdout);
+            content->SetNotice("The audio device stopped (" + juce::String::fromUTF8(error.c_str()) + "): choose one in the settings.");
+            if (settings != nullptr)
+                settings->Panel().Refresh();
+        });
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
+    settings.reset();
 
     int result = 0;
     if (!options.shotPath.empty() && !WriteShot(windowId, options.shotPath)) {
@@ -405,21 +677,22 @@ int Run(const Options& options)
         result = 1;
     }
     devices.removeAudioCallback(&player);
+    devices.removeMidiInputDeviceCallback({}, &player);
     devices.closeAudioDevice();
-    for (auto& input : inputs)
-        input->stop();
-    inputs.clear();
+    devices.relay.mTo = nullptr;
     if (player.DroppedMidi() > 0)
         std::printf("notice\t%d MIDI messages dropped (the inbox was full)\n", player.DroppedMidi());
     window.reset();
+    hostInterface.reset();
     instance->releaseResources();
     if (!options.renderPath.empty()) {
         std::string error;
-        if (!player.WriteTake(options.renderPath, static_cast<int>(rate), error)) {
+        const int takeRate = static_cast<int>(player.PreparedRate());
+        if (!player.WriteTake(options.renderPath, takeRate, error)) {
             Error("the take could not be written: " + error);
             result = 1;
         } else {
-            std::printf("rendered\t%s\t%zu\t%.0f\n", options.renderPath.c_str(), player.KeptFrames(), rate);
+            std::printf("rendered\t%s\t%zu\t%d\n", options.renderPath.c_str(), player.KeptFrames(), takeRate);
         }
     }
     instance.reset();

@@ -9,18 +9,24 @@
 
 #include "HostRunner.h"
 #include "KeyboardMap.h"
+#include "SocketCardPeer.h"
 #include "XWindowAccess.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,9 @@
 
 #ifndef ZEPH_STANDALONE
 #error "ZEPH_STANDALONE must name the built zeph-standalone"
+#endif
+#ifndef ZEPH_CONSOLE
+#error "ZEPH_CONSOLE must name the built zeph-console"
 #endif
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
@@ -97,7 +106,10 @@ public:
     Standalone(const std::string& display, const std::filesystem::path& folder, const std::string& arguments,
                const std::string& environment = "")
     {
-        const std::string command = "cd " + Quote(folder.string()) + " && " + environment + " DISPLAY=" + display + " ZEPH_PROGRAMDATA="
+        // The user's own settings and socket cards stay out of it.
+        const std::string own = "XDG_CONFIG_HOME=" + Quote((folder / "config").string()) + " ZEPH_AUDIO_SOCKETS="
+                                + Quote((folder / "no-cards").string()) + " XDG_RUNTIME_DIR=" + Quote((folder / "run").string()) + " ";
+        const std::string command = "cd " + Quote(folder.string()) + " && " + own + environment + " DISPLAY=" + display + " ZEPH_PROGRAMDATA="
                                     + Quote((folder / "data").string()) + " exec " + Quote(ZEPH_STANDALONE) + " "
                                     + arguments + " 2>&1";
         mPipe = popen(command.c_str(), "r");
@@ -215,6 +227,10 @@ double LoudestDb(const StereoTake& take, double from, double to)
         loudest = std::max(loudest, ZephTest::Sound::Rms(take.left, at, kStretch));
     return ZephTest::Sound::Db(loudest);
 }
+
+// Down-key presses from the main menu's top to "Audio Midi Settings" in a fresh program: Save
+// Preset, Save Preset As..., Import..., Export, Resize Window, then it (the separators skipped).
+constexpr int kMenuStepsToAudioSettings = 6;
 
 // C2 on the playing strip (white key 7 from C1, below the black keys) once KEYS shows it: A after
 // one Z.
@@ -455,6 +471,374 @@ TEST_F(StandaloneHost, WithoutASoundCardItShowsItsEditorAndANotice)
     EXPECT_EQ(ready[5], "No audio device") << program.output;
     EXPECT_NE(program.output.find("notice\tNo audio device"), std::string::npos) << program.output;
     EXPECT_TRUE(std::filesystem::exists(shot)) << program.output;
+}
+
+
+// Pixels (0xAARRGGBB rows) kept among the test's artifacts as a PNG named `name`.
+void KeepPng(const std::string& name, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * width + x)]));
+    const char* artifacts = std::getenv("ZEPH_TEST_ARTIFACTS");
+    const juce::File folder(artifacts != nullptr && *artifacts != 0 ? artifacts : ZEPH_TEST_ARTIFACTS_DEFAULT);
+    folder.createDirectory();
+    const juce::File shot = folder.getChildFile(juce::String::fromUTF8(name.c_str()));
+    shot.deleteFile();
+    juce::FileOutputStream png(shot);
+    juce::PNGImageFormat().writeImageToStream(image, png);
+}
+
+// The strongest note of the stretch of a mono take between two frames.
+int NoteBetween(const std::vector<float>& left, double rate, std::size_t from, std::size_t to)
+{
+    if (to <= from || to > left.size())
+        return -1;
+    const ZephTest::Sound::Signal x(left.begin(), left.end());
+    return StrongestNote(x, rate, from, to - from);
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The settings window as a user meets it: the strip's button opens it, the device type, rate and
+// block are chosen in its lists with the pointer and the keys (XTEST), each choice plays at once
+// (the socket card is opened again at the new rate and block, and the plug-in, prepared for them,
+// plays the card's MIDI at its pitch), the choice is kept in the settings file and a new run starts
+// with it.
+TEST_F(StandaloneHost, TheSettingsWindowChoosesTheSocketCardItsRateAndBlockAndAStartKeepsThem)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path cards = work.Path() / "cards";
+    ZephTest::Host::SocketCardPeer card(cards, "Test card", {44100, 48000}, {128, 256, 512});
+    ASSERT_TRUE(card.Listening());
+    const std::filesystem::path settingsFile = work.Path() / "settings.xml";
+    std::ofstream(settingsFile) << "<DEVICESETUP deviceType=\"No audio device\"/>";
+    const std::string environment = "ZEPH_AUDIO_SOCKETS=" + Quote(cards.string());
+    const std::string arguments = "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --settings settings.xml --seconds 120";
+    std::string block;
+    {
+        Standalone program(server.Display(), work.Path(), arguments, environment);
+        const Record ready = program.WaitFor("ready");
+        ASSERT_GE(ready.size(), 10u) << program.output;
+        EXPECT_EQ(ready[5], "No audio device");
+        EXPECT_EQ(program.output.find("notice"), std::string::npos) << "the settings chose no device: no notice\n" << program.output;
+        const unsigned long window = std::stoul(ready[2]);
+        const pid_t pid = std::stoi(ready[1]);
+        ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
+        ASSERT_TRUE(XWindow::Open());
+        const auto pump = [] { Sleep(15); };
+        Sleep(1000);
+        ASSERT_TRUE(XWindow::Press(window, 1, std::stoi(ready[8]), std::stoi(ready[9]), 0, 0, pump));
+        const Record open = program.WaitFor("settings-open");
+        ASSERT_GE(open.size(), 2u) << program.output;
+        const unsigned long dialog = std::stoul(open[1]);
+        Sleep(700);
+        std::string error;
+        // A list (its centre: the rows lie 34 pixels apart below the first at 25) opened with a
+        // click; the item above or below the chosen one picked with the keys.
+        const auto choose = [&](int row, const char* key) {
+            ASSERT_TRUE(XWindow::Press(dialog, 1, 305, 25 + 34 * row, 0, 0, pump));
+            Sleep(500);
+            ASSERT_TRUE(XWindow::Key(key, XWindow::KeyAction::kTap, pump, error)) << error;
+            Sleep(100);
+            ASSERT_TRUE(XWindow::Key("Return", XWindow::KeyAction::kTap, pump, error)) << error;
+        };
+        choose(0, "Up"); // No audio device -> Socket card
+        Record device = program.WaitFor("device");
+        ASSERT_GE(device.size(), 5u) << program.output;
+        EXPECT_EQ(device[1], "Socket card") << program.output;
+        EXPECT_EQ(device[2], "Test card");
+        EXPECT_EQ(device[3], "48000") << "the card opens at the rate played before";
+        Sleep(300);
+        choose(2, "Up"); // 48000 -> 44100 Hz
+        device = program.WaitFor("device");
+        ASSERT_GE(device.size(), 5u) << program.output;
+        EXPECT_EQ(device[3], "44100") << program.output;
+        Sleep(300);
+        const std::string blockBefore = device[4];
+        choose(3, blockBefore == "128" ? "Down" : "Up");
+        device = program.WaitFor("device");
+        ASSERT_GE(device.size(), 5u) << program.output;
+        EXPECT_NE(device[4], blockBefore) << program.output;
+        block = device[4];
+        EXPECT_TRUE(program.WaitFor("settings-saved").size() >= 2) << program.output;
+        Sleep(500);
+        // The window as it shows, kept among the test's artifacts for a look.
+        {
+            int width = 0;
+            int height = 0;
+            std::vector<std::uint32_t> pixels;
+            ASSERT_TRUE(XWindow::Capture(dialog, width, height, pixels));
+            KeepPng("standalone-settings-window.png", width, height, pixels);
+        }
+        ASSERT_TRUE(XWindow::Key("Escape", XWindow::KeyAction::kTap, pump, error)) << error;
+        EXPECT_TRUE(program.WaitFor("settings-closed").size() >= 1) << program.output;
+
+        // The card's MIDI port plays: A4 for about a second, at the new rate.
+        ASSERT_TRUE(card.WaitFrames(44100 / 2, 10.0));
+        card.SendMidi({0x90, 69, 100});
+        ASSERT_TRUE(card.WaitFrames(44100, 10.0));
+        card.SendMidi({0x80, 69, 0});
+        ASSERT_TRUE(card.WaitFrames(44100 / 2, 10.0));
+        XWindow::Close();
+        kill(pid, SIGTERM);
+        EXPECT_EQ(program.Finish(), 0) << program.output;
+
+        const ZephTest::Host::SocketCardPeer::State state = card.Now();
+        EXPECT_EQ(state.rate, 44100u);
+        EXPECT_EQ(std::to_string(state.block), block);
+        EXPECT_EQ(state.badData, 0);
+        ASSERT_EQ(state.sentAt.size(), 2u);
+        const std::vector<float> left = card.Left();
+        // 440 Hz at 44.1 kHz: a plug-in still prepared for 48 kHz would sound 479 Hz (note 70-71).
+        const std::size_t from = state.sentAt[0] + 4410;
+        EXPECT_EQ(NoteBetween(left, 44100.0, from, from + 16384), 69) << program.output;
+        EXPECT_LT(ZephTest::Sound::Peak(ZephTest::Sound::Signal(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(state.sentAt[0]))), 1e-4f)
+            << "silent before the note";
+        const std::string kept = ReadText(settingsFile);
+        for (const std::string& attribute : {std::string("deviceType=\"Socket card\""), std::string("audioOutputDeviceName=\"Test card\""),
+                                             std::string("audioDeviceRate=\"44100") , "audioDeviceBufferSize=\"" + block + "\""})
+            EXPECT_NE(kept.find(attribute), std::string::npos) << attribute << " in " << kept;
+    }
+    // A new start plays the kept choice.
+    Standalone again(server.Display(), work.Path(), arguments, environment);
+    const Record ready = again.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << again.output;
+    EXPECT_EQ(ready[5], "Socket card") << again.output;
+    EXPECT_EQ(ready[6], "Test card");
+    EXPECT_EQ(ready[3], "44100");
+    EXPECT_EQ(ready[4], block);
+    EXPECT_TRUE(card.WaitFrames(44100 / 4, 10.0));
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(again.Finish(), 0) << again.output;
+}
+
+// A card that breaks the wire is closed with the reason in a notice, and the program plays on
+// (no device) until closed; a folder others may enter is not looked in; a card that runs as
+// another user is refused by its peer credentials.
+TEST_F(StandaloneHost, ASocketCardThatBreaksTheWireOrIsUnsafeIsClosedWithItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> message;
+        const char* reason;
+    };
+    std::vector<std::uint8_t> huge(70 * 1024, 0);
+    std::memcpy(huge.data(), "MIDI", 4);
+    const std::vector<Case> cases = {
+        {"an unknown kind", {'J', 'U', 'N', 'K'}, "malformed message (4 bytes, kind \"JUNK\")"},
+        {"a data byte of 0x80", {'M', 'I', 'D', 'I', 0x90, 0x80, 0x10}, "malformed message (7 bytes"},
+        {"a system message", {'M', 'I', 'D', 'I', 0xF8}, "malformed message (5 bytes"},
+        {"a message longer than the wire allows", huge, "at most 65536"},
+    };
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::string arguments = "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --settings settings.xml --seconds 60";
+    std::ofstream(work.Path() / "settings.xml") << "<DEVICESETUP deviceType=\"Socket card\" audioOutputDeviceName=\"Card\" "
+                                                   "audioDeviceRate=\"48000\" audioDeviceBufferSize=\"256\"/>";
+    for (const Case& c : cases) {
+        const std::filesystem::path cards = work.Path() / "cards";
+        ZephTest::Host::SocketCardPeer card(cards, "Card", {48000}, {256});
+        ASSERT_TRUE(card.Listening());
+        Standalone program(server.Display(), work.Path(), arguments, "ZEPH_AUDIO_SOCKETS=" + Quote(cards.string()));
+        const Record ready = program.WaitFor("ready");
+        ASSERT_GE(ready.size(), 10u) << c.name << "\n" << program.output;
+        EXPECT_EQ(ready[5], "Socket card") << c.name;
+        ASSERT_TRUE(card.WaitFrames(4800, 10.0)) << c.name;
+        card.Send(c.message);
+        const Record notice = program.WaitFor("notice");
+        ASSERT_GE(notice.size(), 2u) << c.name << "\n" << program.output;
+        EXPECT_NE(notice[1].find("The audio device stopped"), std::string::npos) << c.name << ": " << notice[1];
+        EXPECT_NE(notice[1].find(c.reason), std::string::npos) << c.name << ": " << notice[1];
+        Sleep(300);
+        kill(std::stoi(ready[1]), SIGTERM);
+        EXPECT_EQ(program.Finish(), 0) << c.name << "\n" << program.output;
+    }
+
+    // A folder that others may enter: its cards are not looked at, the program plays on no device.
+    {
+        const std::filesystem::path open = work.Path() / "open-cards";
+        ZephTest::Host::SocketCardPeer card(open, "Card", {48000}, {256});
+        chmod(open.c_str(), 0755);
+        Standalone program(server.Display(), work.Path(), arguments, "ZEPH_AUDIO_SOCKETS=" + Quote(open.string()));
+        const Record ready = program.WaitFor("ready");
+        ASSERT_GE(ready.size(), 10u) << program.output;
+        EXPECT_EQ(ready[5], "No audio device") << program.output;
+        EXPECT_NE(program.output.find("may be entered by other users (mode 755, needs 700): refused"), std::string::npos)
+            << program.output;
+        EXPECT_EQ(card.Now().opens, 0);
+        kill(std::stoi(ready[1]), SIGTERM);
+        EXPECT_EQ(program.Finish(), 0) << program.output;
+    }
+
+    // A card listening as another user (its socket is this user's: only the credentials tell).
+    if (geteuid() != 0) {
+        std::printf("[ SKIPPED ] the other user's card needs root to listen as another user\n");
+        return;
+    }
+    const std::filesystem::path cards = work.Path() / "other-cards";
+    std::filesystem::create_directories(cards);
+    chmod(cards.c_str(), 0700);
+    const std::string path = (cards / "Card").string();
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Listening as uid 65534 gives the connections that user's credentials; it answers INFO
+        // as a card does, so only the credential check can refuse it.
+        if (setgid(65534) != 0 || setuid(65534) != 0 || listen(fd, 4) != 0)
+            _exit(1);
+        for (;;) {
+            const int peer = accept(fd, nullptr, nullptr);
+            if (peer < 0)
+                _exit(0);
+            std::uint8_t buffer[64];
+            if (recv(peer, buffer, sizeof(buffer), 0) >= 4) {
+                std::vector<std::uint8_t> caps = Zeph::Standalone::SocketCard::Message("CAPS");
+                for (const std::uint32_t word : {1u, 48000u, 1u, 256u})
+                    Zeph::Standalone::SocketCard::PutWord(caps, word);
+                send(peer, caps.data(), caps.size(), MSG_NOSIGNAL);
+            }
+            close(peer);
+        }
+    }
+    close(fd);
+    Standalone program(server.Display(), work.Path(), arguments, "ZEPH_AUDIO_SOCKETS=" + Quote(cards.string()));
+    const Record ready = program.WaitFor("ready");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    EXPECT_EQ(ready[5], "No audio device") << program.output;
+    EXPECT_NE(program.output.find("the card runs as another user (uid 65534): refused"), std::string::npos) << program.output;
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+}
+
+
+// The editor's main menu (the button right of the preset's name) offers "Audio Midi Settings"
+// because the host registered through the plug-in's stand-alone host interface; choosing it with
+// the keys opens the host's settings window.
+TEST_F(StandaloneHost, TheEditorsMainMenuOpensTheHostsSettingsThroughItsInterface)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    EXPECT_NE(program.output.find("host-interface\tregistered"), std::string::npos) << program.output;
+    const unsigned long window = std::stoul(ready[2]);
+    ZephTest::ScopedEnv display("DISPLAY", server.Display().c_str());
+    ASSERT_TRUE(XWindow::Open());
+    const auto pump = [] { Sleep(15); };
+    Sleep(1500);
+    // The menu button at (985, 27) of the editor, which lies below the host's strip.
+    ASSERT_TRUE(XWindow::Press(window, 1, 985, 27 + 28, 0, 0, pump));
+    Sleep(800);
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    if (XWindow::CaptureScreen(width, height, pixels))
+        KeepPng("standalone-main-menu.png", width, height, pixels);
+    std::string error;
+    for (int step = 0; step < kMenuStepsToAudioSettings; ++step)
+        ASSERT_TRUE(XWindow::Key("Down", XWindow::KeyAction::kTap, pump, error)) << error;
+    Sleep(200);
+    if (XWindow::CaptureScreen(width, height, pixels))
+        KeepPng("standalone-main-menu-chosen.png", width, height, pixels);
+    ASSERT_TRUE(XWindow::Key("Return", XWindow::KeyAction::kTap, pump, error)) << error;
+    const Record open = program.WaitFor("settings-open");
+    EXPECT_GE(open.size(), 2u) << program.output;
+    XWindow::Close();
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+}
+
+
+// The console as a user meets it: zeph-standalone runs (its plug-in opened the console when the
+// host announced itself), zeph-console sets and reads the filter's cutoff and plays C3 through the
+// host; the take holds 261.6 Hz from the note-on, and an unknown command answers an error.
+TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    std::filesystem::create_directories(work.Path() / "run");
+    chmod((work.Path() / "run").c_str(), 0700);
+    const std::string wav = (work.Path() / "live.wav").string();
+    Standalone program(server.Display(), work.Path(),
+                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    const auto console = [&](const std::string& line, std::string& output) {
+        const std::string command = "XDG_RUNTIME_DIR=" + Quote((work.Path() / "run").string()) + " " + Quote(ZEPH_CONSOLE) + " "
+                                    + Quote(line) + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        output.clear();
+        char buffer[512];
+        while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    Sleep(1000);
+    std::string output;
+    EXPECT_EQ(console("set \"Filter Cutoff\" 0.25n", output), 0) << output;
+    EXPECT_EQ(output, "\"Filter Cutoff\" -> 0.250000n\n");
+    EXPECT_EQ(console("get \"Filter Cutoff\"", output), 0) << output;
+    EXPECT_NE(output.find("(0.250000)"), std::string::npos) << output;
+    // Values checked against the parameter before they are set: a continuous one (Filter_Freq,
+    // shown as "Filter Cutoff", 0 to 100) and a discrete one of two values ("Effects Routing").
+    struct Case
+    {
+        const char* line;
+        int status;
+        const char* output;
+    };
+    const std::vector<Case> cases = {
+        {"set \"Filter Cutoff\" 1.5n", 1, "Error: bad normalized value for param Filter Cutoff: 1.5n\n"},
+        {"set \"Filter Cutoff\" 1e30", 1,
+         "Error: bad mapped value for param Filter Cutoff: 1e30.\nShould be between 0.000000 and 100.000000.\n"},
+        {"set \"Filter Cutoff\" -inf", 1,
+         "Error: bad mapped value for param Filter Cutoff: -inf.\nShould be between 0.000000 and 100.000000.\n"},
+        {"set \"Filter Cutoff\" inf", 1, "Error: incorrect value for param Filter Cutoff: inf\n"},
+        {"set \"Filter Cutoff\" x", 1, "Error: incorrect value for param Filter Cutoff: x\n"},
+        {"set Nothing 1", 1, "Error: invalid parameter name: Nothing\n"},
+        {"set \"Effects Routing\" 2", 1, "Error: bad discrete value for param Effects Routing: 2.\nParam has 2 values.\n"},
+        {"set \"Effects Routing\" 1e30", 1, "Error: bad discrete value for param Effects Routing: 1e30.\nParam has 2 values.\n"},
+        {"set \"Effects Routing\" -inf", 1, "Error: bad discrete value for param Effects Routing: -inf.\nParam has 2 values.\n"},
+        {"set \"Effects Routing\" 1.9", 0, "\"Effects Routing\" -> 1.900000 (1.000000n)\n"},
+        {"get \"Effects Routing\"", 0, "Effects Routing: 1.000000(1.000000)\n"},
+        {"get Filter_Freq", 0, "Filter_Freq: 25.000000(0.250000)\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(console(c.line, output), c.status) << c.line << ": " << output;
+        EXPECT_EQ(output, c.output) << c.line;
+    }
+    EXPECT_EQ(console("play", output), 1) << output;
+    EXPECT_EQ(output, "Error: command 'play' not found. Type 'help' for a list of commands.\n");
+    const double before = static_cast<double>(std::stoll(ready[3])); // the rate
+    EXPECT_EQ(console("note on 0 C3 100", output), 0) << output;
+    Sleep(1500);
+    EXPECT_EQ(console("note off 0 all", output), 0) << output;
+    Sleep(500);
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << program.output;
+    const std::vector<Played> notes = NotesOf(take);
+    ASSERT_FALSE(notes.empty()) << "nothing played (" << ZephTest::Sound::Peak(take.left) << " peak at " << before << " Hz)";
+    EXPECT_EQ(notes[0].note, 60) << "C3: 261.6 Hz";
 }
 
 } // namespace

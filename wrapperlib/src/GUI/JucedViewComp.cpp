@@ -10,6 +10,11 @@ JucedViewComp::JucedViewComp() : ViewComp(kComponentName)
     RegisterSignal<void()>("CurrentGuiBuildInvalid", &mGuiBuildInvalid);
     RegisterSignal<void(int)>("CurrentSlotEdited", &mSlotEdited);
     RegisterSignal<void()>("GuiLoaded", &mGuiLoaded);
+    RegisterSignal<void(int)>("SetAudioSettingsEnabled", &mAudioSettingsEnabled);
+    RegisterSlot<void()>("OpenAudioSettings", [this] {
+        if (mOpenAudioSettings)
+            mOpenAudioSettings();
+    });
 }
 
 void JucedViewComp::SetGuiVariation(const std::string& name)

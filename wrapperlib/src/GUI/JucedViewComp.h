@@ -6,8 +6,9 @@
 // asks the host to resize its window. It carries the editor-wide signals through which the
 // controller tells the tree what it does: "CurrentGuiVariation" (text: the splash image of the
 // instrument whose part view is being built, empty when done), "CurrentGuiBuildInvalid" (a part
-// view failed to build), "CurrentSlotEdited" (int: the part slot being edited) and "GuiLoaded"
-// (after every build of the tree).
+// view failed to build), "CurrentSlotEdited" (int: the part slot being edited), "GuiLoaded"
+// (after every build of the tree) and "SetAudioSettingsEnabled" (int: 1 while a stand-alone host
+// offers its audio settings). Its slot "OpenAudioSettings" asks that host to open them.
 //
 // It is the library's root view: each host view is its base view while it shows it, and once the
 // host window holds it the root draws the editor through an OpenGL context where the display
@@ -62,6 +63,9 @@ public:
     void EmitGuiBuildInvalid() { mGuiBuildInvalid(); }
     void EmitSlotEdited(std::int32_t slot) { mSlotEdited(static_cast<int>(slot)); }
     void EmitGuiLoaded() { mGuiLoaded(); }
+    void EmitAudioSettingsEnabled(bool enabled) { mAudioSettingsEnabled(enabled ? 1 : 0); }
+    // What the slot "OpenAudioSettings" runs (the controller's request to its stand-alone host).
+    void SetOpenAudioSettings(std::function<void()> open) { mOpenAudioSettings = std::move(open); }
 
     // What the editor does with a key no widget used (shortcuts): answers whether it used it. The
     // host view asks it for every key that reaches the editor's top window unused.
@@ -81,6 +85,8 @@ private:
     JuceKestovaLib::DeclarativeUI::Signal<void()> mGuiBuildInvalid;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mSlotEdited;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mGuiLoaded;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mAudioSettingsEnabled;
+    std::function<void()> mOpenAudioSettings;
 };
 
 } // namespace Kestova::WrapperLib

@@ -33,6 +33,7 @@
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/ISoundStoreControl.h"
+#include "wrapperlib/src/VST3/IStandaloneHost.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "wrapperlib/src/VST3/SlotTransferTable.h"
 #include "wrapperlib/src/VST3/SingleComponentEffect.h"
@@ -64,6 +65,7 @@ namespace Kestova::WrapperLib {
 class SamplesManager;
 
 class BaseControllerMessageListener;
+class ControllerConsole;
 class JucedGuiParamControllerFactory;
 class JucedUIBuilder;
 class JucedViewComp;
@@ -144,6 +146,7 @@ class BaseController : public SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public IMidiLearnControl,
                        public ISoundStoreControl,
+                       public IStandaloneHost,
                        public IProcessingOwner,
                        public IParamActionController,
                        public IParamListener,
@@ -602,6 +605,17 @@ public:
     Steinberg::tresult PLUGIN_API armMidiLearn(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API getMidiLearnAssignment(Steinberg::Vst::ParamID id, Steinberg::int32& controller,
                                                          Steinberg::int32& channel) override;
+    // IStandaloneHost (BaseControllerStandaloneHost.cpp): a stand-alone host's listener and events.
+    Steinberg::tresult PLUGIN_API setStandaloneHost(IStandaloneHostListener* host) override;
+    Steinberg::tresult PLUGIN_API onStandaloneHostEvent(Steinberg::int32 kind, const char* text) override;
+    // Asks the registered stand-alone host (nothing without one); message thread.
+    void NotifyStandaloneHost(Steinberg::int32 kind, const void* data);
+    bool HasStandaloneHost() const { return mStandaloneHost != nullptr; }
+    bool StandaloneHostAnnounced() const { return mStandaloneHostAnnounced; }
+    ControllerConsole* GetConsole() const { return mConsole.get(); }
+    // Joins the built tree's widgets that offer the audio settings ("OpenAudioSettings" signal,
+    // "SetAudioSettingsEnabled" slot) to the root, and tells them whether a host offers them.
+    void ConnectAudioSettings();
     // ISoundStoreControl (BaseControllerStoreControl.cpp): the store without its page.
     Steinberg::tresult PLUGIN_API getStorePackState(const char* name, Steinberg::int32& state, double& progress) override;
     Steinberg::tresult PLUGIN_API pressStorePackAction(const char* name) override;
@@ -793,6 +807,10 @@ protected:
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    IStandaloneHostListener* mStandaloneHost = nullptr;
+    bool mStandaloneHostAnnounced = false;
+    // The command console, from a stand-alone host's announcement on (ControllerConsole.h).
+    std::unique_ptr<ControllerConsole> mConsole;
     // What the hardware display reads from the controller, and the display (made on first use).
     class DisplayHost;
     std::unique_ptr<DisplayHost> mDisplayHost;

@@ -119,6 +119,8 @@ bool BaseController::BuildGUI(bool)
     if (!mGuiBuilt)
         LogError("gui", "the editor's tree was not built\n");
     mViewComp->EmitGuiLoaded();
+    if (mGuiBuilt)
+        ConnectAudioSettings();
     // A part shown before the build is shown again in the new tree.
     if (mGuiBuilt && mPresetManager)
         if (const std::int32_t shown = mPresetManager->GetEditedPart(); shown == 1 || shown == 2)

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
@@ -143,6 +144,8 @@ BaseController::~BaseController()
     if (mPlugView != nullptr)
         LogAssertion("internal", "mPlugView == 0", "PlugView should have been reset in terminate");
     mPlugView = nullptr;
+    // The console's clients reach the controller: it goes first.
+    mConsole.reset();
 
     ReleaseBeforeDestruction();
     mProcessing.reset();

@@ -1,0 +1,83 @@
+#pragma once
+
+// The message server on a Unix-domain SOCK_SEQPACKET socket (message boundaries kept: one frame
+// per message). The socket lives in the user's socket folder (SocketFolder.h) under the server's
+// name, mode 0600. Every client is checked when it connects: its peer credentials must carry this
+// process's effective uid, or it is logged and closed. At most 64 sessions; a frame is at most
+// 64 KiB (a longer one closes its session). A stale socket (nobody listening) is replaced; when
+// another server of the name runs, Start logs and refuses.
+//
+// Threads: one loop thread does all socket work and calls the handler; it waits in poll for at
+// most 50 ms, woken at once by an eventfd when Send, Post or Stop is called (from any thread).
+
+#include "ipc/src/MessageServer.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Kestova::IPC {
+
+class SeqPacketSession;
+
+class SeqPacketServer : public IMessageServer
+{
+public:
+    static constexpr std::size_t kMaxSessions = 64;
+    static constexpr std::size_t kMaxFrame = 64 * 1024;
+    static constexpr int kLoopWaitMs = 50;
+
+    // `folder` empty: the default socket folder.
+    explicit SeqPacketServer(std::string name, std::string folder = {});
+    ~SeqPacketServer() override;
+
+    bool Start(Handler handler) override;
+    bool IsRunning() const override;
+    void Stop() override;
+    void Send(std::weak_ptr<Session> session, const std::string& text) override;
+    bool HasPendingSends() const override;
+    bool IsListening() const override;
+    void Post(const std::string& source, const std::string& text) override;
+
+    const std::string& SocketFilePath() const { return mPath; }
+    std::size_t SessionCount() const { return mSessionCount.load(); }
+    // The uid a connected client's socket reports (tests stand in another user); default: its
+    // SO_PEERCRED uid, (uid_t)-1 when unreadable.
+    void SetPeerUidReader(std::function<uid_t(int fd)> reader) { mPeerUid = std::move(reader); }
+
+private:
+    void Run();
+    void Accept();
+    void Serve(const std::shared_ptr<SeqPacketSession>& session);
+    void DeliverSends();
+    void DeliverPosts();
+    void Wake();
+    void CloseAll();
+
+    std::string mFolder;
+    std::string mPath;
+    Handler mHandler;
+    int mListen = -1;
+    int mWake = -1;
+    std::vector<std::shared_ptr<SeqPacketSession>> mSessions;
+    std::atomic<std::size_t> mSessionCount{0};
+    std::list<std::pair<std::weak_ptr<Session>, std::string>> mSendQueue;
+    mutable std::mutex mSendMutex;
+    std::deque<std::pair<std::string, std::string>> mPostQueue;
+    std::mutex mPostMutex;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mRunning{false};
+    std::thread mLoop;
+    std::uint64_t mSessionCounter = 0;
+    std::vector<char> mBuffer;
+    std::function<uid_t(int)> mPeerUid;
+};
+
+} // namespace Kestova::IPC

@@ -1,0 +1,358 @@
+// The console's message library: frames parsed as the server and the client read them, and a
+// server and clients on a real socket in a folder of the test's own: request and reply (also from
+// another process), notifications only after a first reply, a frame larger than a page reaching
+// the handler once, the 64-session cap, a client of another user refused by the peer-credential
+// check itself, frames over 64 KiB, a stale socket, a second server, Stop's return, the client's
+// time-out against a server that never answers, and the Busy and NoPendingRequest results.
+
+#include "ipc/src/Frame.h"
+#include "ipc/src/SeqPacketClient.h"
+#include "ipc/src/SeqPacketServer.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Kestova::IPC;
+
+TEST(IpcFrames, HeadersAndPayloadsParseAsBothSidesReadThem)
+{
+    struct Case
+    {
+        std::string frame;
+        bool accepted;
+        std::string name;
+        bool reply;
+        bool notification;
+        std::string payload;
+    };
+    const std::vector<Case> cases = {
+        {"source:abc\nreply:1\nmessage:help", true, "abc", true, false, "help"},
+        {"source:abc\nmessage:x", true, "abc", false, false, "x"},
+        {"source?abc\nmessage:x", true, "abc", false, false, "x"},
+        {"source\nmessage:x", false, "", false, false, ""},
+        {"sourc:abc\nmessage:x", false, "", false, false, ""},
+        {"source:abc\nreply:2\nmessage:x", false, "abc", false, false, ""},
+        {"source:abc\nreply:1\nnotif:n", true, "abc", true, true, "n"},
+        {"source:abc\nreply:0\nmessage:x", true, "abc", false, false, "x"},
+        {"source:abc\nmessage:a\n\nb", true, "abc", false, false, "a\n\nb"},
+        {"source:abc\nmessage:a\n", true, "abc", false, false, "a"},
+        {"source:abc\nmessage:\nb", true, "abc", false, false, "b"},
+        {"source:abc\nother:x", false, "abc", false, false, ""},
+        {"source:srv\nnotif:hello", true, "srv", false, true, "hello"},
+        {"", false, "", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.frame);
+        std::string name;
+        bool reply = true;
+        bool notification = true;
+        const bool accepted = ParseFrameHeader(in, name, reply, notification);
+        EXPECT_EQ(accepted, c.accepted) << c.frame;
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(name, c.name) << c.frame;
+        EXPECT_EQ(reply, c.reply) << c.frame;
+        EXPECT_EQ(notification, c.notification) << c.frame;
+        EXPECT_EQ(ReadPayload(in), c.payload) << c.frame;
+    }
+    // What the writers build reads back.
+    std::istringstream request(RequestFrame("me", true, "set \"Filter Cutoff\" 0.5\nsecond"));
+    std::string name;
+    bool reply = false;
+    bool notification = true;
+    ASSERT_TRUE(ParseFrameHeader(request, name, reply, notification));
+    EXPECT_EQ(name, "me");
+    EXPECT_TRUE(reply);
+    EXPECT_FALSE(notification);
+    EXPECT_EQ(ReadPayload(request), "set \"Filter Cutoff\" 0.5\nsecond");
+}
+
+// A server in a socket folder of the test's own that echoes what it gets ("echo: " + payload),
+// keeping the sessions and payloads it saw.
+class IpcServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = (work.Path() / "sockets").string();
+        server = std::make_unique<SeqPacketServer>("Zeph V.control", folder);
+    }
+    bool StartEcho()
+    {
+        return server->Start([this](std::shared_ptr<IMessageServer::Session> session, const std::string& text, bool replyWanted) {
+            {
+                std::lock_guard lock(mutex);
+                seen.push_back(text);
+                sessions.push_back(session);
+                replies.push_back(session->Reply("echo: " + text));
+                wanted.push_back(replyWanted);
+            }
+            changed.notify_all();
+        });
+    }
+    std::unique_ptr<SeqPacketClient> Client(const std::string& name = "test", SeqPacketClient::NotificationHandler handler = {},
+                                            int timeoutMs = SeqPacketClient::kDefaultTimeoutMs)
+    {
+        return std::make_unique<SeqPacketClient>(name, "Zeph V.control", std::move(handler), timeoutMs, folder);
+    }
+    bool WaitSeen(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return seen.size() >= count; });
+    }
+
+    ZephTest::ScratchFolder work;
+    std::string folder;
+    std::unique_ptr<SeqPacketServer> server;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> seen;
+    std::vector<std::shared_ptr<IMessageServer::Session>> sessions;
+    std::vector<bool> replies;
+    std::vector<bool> wanted;
+};
+
+TEST_F(IpcServer, ARequestGetsItsReplyAlsoFromAnotherProcessAndTheSocketIsTheUsersAlone)
+{
+    ASSERT_TRUE(StartEcho());
+    struct stat info{};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(server->SocketFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const auto client = Client();
+    ASSERT_TRUE(client->Request("help").Ok());
+    std::string reply;
+    ASSERT_TRUE(client->GetReply(reply).Ok());
+    EXPECT_EQ(reply, "echo: help");
+    // A message without a reply wanted: the handler hears so, and its Reply sends nothing.
+    ASSERT_TRUE(client->Send("quiet").Ok());
+    ASSERT_TRUE(WaitSeen(2));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(wanted[1]);
+        EXPECT_FALSE(replies[1]) << "Reply to a message that wanted none";
+        EXPECT_EQ(sessions[1]->GetSource(), "test");
+        EXPECT_EQ(sessions[0]->GetId(), sessions[1]->GetId());
+    }
+
+    // Another process.
+    const pid_t child = fork();
+    if (child == 0) {
+        SeqPacketClient other("child", "Zeph V.control", {}, 2000, folder);
+        std::string answer;
+        const bool ok = other.Request("from a child").Ok() && other.GetReply(answer).Ok() && answer == "echo: from a child";
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process got no reply";
+}
+
+TEST_F(IpcServer, NotificationsGoOnlyAfterAFirstReplyAndALargeFrameArrivesOnce)
+{
+    ASSERT_TRUE(StartEcho());
+    std::vector<std::string> notes;
+    const auto client = Client("test", [&](const std::string& text) { notes.push_back(text); });
+    ASSERT_TRUE(client->Send("hello").Ok());
+    ASSERT_TRUE(WaitSeen(1));
+    std::shared_ptr<IMessageServer::Session> session;
+    {
+        std::lock_guard lock(mutex);
+        session = sessions[0];
+    }
+    // No reply written yet on this session: the notification waits.
+    server->Send(session, "early");
+    client->Poll(200);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(server->HasPendingSends());
+    // A 3 KB request: one handler call with the whole payload, then the waiting notification.
+    const std::string big(3000, 'x');
+    ASSERT_TRUE(client->Request(big).Ok());
+    std::string reply;
+    ASSERT_TRUE(client->GetReply(reply).Ok());
+    EXPECT_EQ(reply, "echo: " + big);
+    client->Poll(500);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "early");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), big), 1);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(IpcServer, SixtyFourSessionsAtMostAndTheNextIsServedWhenOneCloses)
+{
+    ASSERT_TRUE(StartEcho());
+    std::vector<std::unique_ptr<SeqPacketClient>> clients;
+    for (int k = 0; k < 64; ++k) {
+        clients.push_back(Client("c" + std::to_string(k)));
+        std::string reply;
+        ASSERT_TRUE(clients.back()->Request("n").Ok()) << k;
+        ASSERT_TRUE(clients.back()->GetReply(reply).Ok()) << k;
+    }
+    EXPECT_EQ(server->SessionCount(), 64u);
+    EXPECT_FALSE(server->IsListening());
+    const auto late = Client("late", {}, 300);
+    ASSERT_TRUE(late->Request("waiting").Ok());
+    std::string reply;
+    EXPECT_EQ(late->GetReply(reply).mCode, IPCErrorCode::Timeout) << "a 65th session was served";
+    clients.pop_back();
+    const auto next = Client("next");
+    ASSERT_TRUE(next->Request("served").Ok());
+    EXPECT_TRUE(next->GetReply(reply).Ok());
+    EXPECT_EQ(reply, "echo: served");
+}
+
+TEST_F(IpcServer, AClientOfAnotherUserIsRefusedByThePeerCredentialCheck)
+{
+    ZephTest::LogCapture log({"ipc"});
+    // The socket reached as it is; the credentials read as another user's.
+    server->SetPeerUidReader([](int) { return static_cast<uid_t>(65534); });
+    ASSERT_TRUE(StartEcho());
+    const auto client = Client("stranger", {}, 1000);
+    ASSERT_TRUE(client->Request("set \"Filter Cutoff\" 1").Ok());
+    std::string reply;
+    EXPECT_EQ(client->GetReply(reply).mCode, IPCErrorCode::IOError);
+    EXPECT_TRUE(seen.empty());
+    const std::vector<std::string> warnings = log.Messages("ipc", "warning");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find("refused a client of uid 65534"), std::string::npos) << warnings[0];
+}
+
+TEST_F(IpcServer, BadFramesCloseOnlyTheirOwnSession)
+{
+    ASSERT_TRUE(StartEcho());
+    const auto good = Client("good");
+    std::string reply;
+    ASSERT_TRUE(good->Request("first").Ok());
+    ASSERT_TRUE(good->GetReply(reply).Ok());
+    struct Case
+    {
+        const char* name;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"longer than 64 KiB", RequestFrame("big", true, std::string(70 * 1024, 'y'))},
+        {"a malformed header", "nonsense"},
+        {"a bad reply flag", "source:x\nreply:yes\nmessage:m"},
+    };
+    for (const Case& c : cases) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, server->SocketFilePath().c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << c.name;
+        ASSERT_EQ(send(fd, c.frame.data(), c.frame.size(), 0), static_cast<ssize_t>(c.frame.size())) << c.name;
+        char byte = 0;
+        timeval wait{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << c.name << ": the session stays open";
+        close(fd);
+    }
+    ASSERT_TRUE(good->Request("still here").Ok());
+    ASSERT_TRUE(good->GetReply(reply).Ok());
+    EXPECT_EQ(reply, "echo: still here");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen.size(), 2u) << "a bad frame reached the handler";
+}
+
+TEST_F(IpcServer, AStaleSocketIsReplacedASecondServerRefusedAndStopReturnsAtOnce)
+{
+    // A socket left by a server that ended without removing it.
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    const std::string path = folder + "/Zeph V.control";
+    const int stale = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    close(stale);
+    ASSERT_TRUE(StartEcho()) << "the stale socket was not replaced";
+    {
+        ZephTest::LogCapture log({"ipc"});
+        SeqPacketServer second("Zeph V.control", folder);
+        EXPECT_FALSE(second.Start([](auto, const std::string&, bool) {}));
+        EXPECT_NE(log.LevelOf("another server of this name runs"), "");
+    }
+    // The first still serves.
+    const auto client = Client();
+    std::string reply;
+    ASSERT_TRUE(client->Request("ping").Ok());
+    ASSERT_TRUE(client->GetReply(reply).Ok());
+    const auto start = std::chrono::steady_clock::now();
+    server->Stop();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 100) << "Stop took " << took << " ms";
+    EXPECT_FALSE(server->IsRunning());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the socket stays after Stop";
+    server->Post("local", "after stop");
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(IpcServer, AFolderOthersMayEnterIsRefused)
+{
+    ZephTest::LogCapture log({"ipc"});
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0755);
+    EXPECT_FALSE(StartEcho());
+    EXPECT_NE(log.LevelOf("may be entered by other users"), "");
+    const std::string link = (work.Path() / "link").string();
+    chmod(folder.c_str(), 0700);
+    ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+    SeqPacketServer linked("Zeph V.control", link);
+    EXPECT_FALSE(linked.Start([](auto, const std::string&, bool) {}));
+    EXPECT_NE(log.LevelOf("is a symbolic link"), "");
+}
+
+TEST(IpcClient, ASilentServerTimesOutAfterTwoSecondsAndTheOrderOfCallsIsChecked)
+{
+    ZephTest::ScratchFolder work;
+    const std::string folder = (work.Path() / "sockets").string();
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    // Accepts (the kernel does, from the listen queue) and never answers.
+    const int silent = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (folder + "/Silent").c_str());
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    SeqPacketClient client("test", "Silent", {}, SeqPacketClient::kDefaultTimeoutMs, folder);
+    std::string reply;
+    EXPECT_EQ(client.GetReply(reply).mCode, IPCErrorCode::NoPendingRequest);
+    ASSERT_TRUE(client.Request("anyone?").Ok());
+    EXPECT_EQ(client.Request("again").mCode, IPCErrorCode::Busy);
+    EXPECT_EQ(client.Send("again").mCode, IPCErrorCode::Busy);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.GetReply(reply).mCode, IPCErrorCode::Timeout);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 1900);
+    EXPECT_LT(took, 3000);
+    EXPECT_FALSE(client.Connected()) << "a timed-out connection stays open";
+    EXPECT_EQ(client.GetReply(reply).mCode, IPCErrorCode::NoPendingRequest);
+    close(silent);
+}
+
+} // namespace
