@@ -129,6 +129,14 @@ void OpenGLSlider::TakeSnapshot()
     }
     mHighlight.store(highlight.getARGB());
     mOutline.store(outline);
+    // The component layer leaves the knob's whole area open: the frame paints what is behind it.
+    std::uint32_t backdrop = 0u;
+    for (juce::Component* parent = getParentComponent(); parent != nullptr && backdrop == 0u;
+         parent = parent->getParentComponent())
+        if (const auto* drawable = dynamic_cast<const KDrawable*>(parent))
+            if (drawable->GetBackgroundColour().getAlpha() == 255)
+                backdrop = drawable->GetBackgroundColour().getARGB();
+    mBackdrop.store(backdrop);
 }
 
 OpenGLSlider::Snapshot OpenGLSlider::ReadSnapshot() const
@@ -141,6 +149,7 @@ OpenGLSlider::Snapshot OpenGLSlider::ReadSnapshot() const
     s.highlight = juce::Colour(mHighlight.load());
     s.bipolar = mBipolar;
     s.outline = mOutline.load();
+    s.backdrop = juce::Colour(mBackdrop.load());
     return s;
 }
 
@@ -162,6 +171,21 @@ void OpenGLSlider::RenderOpenGL()
 {
     using namespace juce::gl;
     const Snapshot s = ReadSnapshot();
+    if (!(s.width > 0.0f) || !(s.height > 0.0f))
+        return;
+    // The knob's frame is its own pixels, the first row at the top: the viewport is the
+    // component's, the projection is left as identity by the tree walk. The geometry's y then runs
+    // down the screen, which puts the range's gap and end dots at the bottom.
+    glOrtho(0.0, static_cast<double>(s.width), static_cast<double>(s.height), 0.0, -10.0, 10.0);
+    if (s.backdrop.getAlpha() != 0) {
+        OpenGLHelpers::SetColour(s.backdrop);
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.0f, s.height);
+        glVertex2f(s.width, s.height);
+        glVertex2f(s.width, 0.0f);
+        glEnd();
+    }
     for (const RingPiece& p : Pieces(s))
         OpenGLHelpers::DrawGradientQuads(p.segments, {p.cx, p.cy}, p.radiusA, p.colourA, p.radiusB, p.colourB, p.start,
                                          p.end);

@@ -22,7 +22,8 @@ namespace Kestova {
 class OpenGLSlider : public JuceKestovaLib::Slider
 {
 public:
-    // One band between two concentric arcs (angles in radians from +x toward +y, y upward).
+    // One band between two concentric arcs (angles in radians from +x toward +y; on the screen y
+    // runs down, so angles grow clockwise).
     struct RingPiece
     {
         int segments = 0;
@@ -41,6 +42,9 @@ public:
         float height = 0.0f;
         juce::Colour disc;
         juce::Colour highlight{0x00FFFFFFu};
+        // What shows behind the knob: the nearest opaque background of its parents (none: the
+        // frame's own black).
+        juce::Colour backdrop{0u};
         bool bipolar = false;
         bool outline = false;
     };
@@ -75,6 +79,7 @@ private:
     std::atomic<float> mWidth{0.0f};
     std::atomic<float> mHeight{0.0f};
     std::atomic<std::uint32_t> mHighlight{0x00FFFFFFu};
+    std::atomic<std::uint32_t> mBackdrop{0u};
     std::atomic<bool> mOutline{false};
 };
 
