@@ -6,12 +6,14 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/OpenGLHelpers.h"
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestova {
@@ -160,11 +162,58 @@ void OpenGLSlider::UpdateViewFromModel(std::int32_t paramId)
     repaint();
 }
 
+void OpenGLSlider::PaintPieces(juce::Graphics& g, const Snapshot& s)
+{
+    for (const RingPiece& p : Pieces(s)) {
+        // The band between the two arcs, as the frame's quads make it (y runs down here too).
+        juce::Path band;
+        const float step = (p.end - p.start) / static_cast<float>(std::max(p.segments, 1));
+        for (int i = 0; i <= p.segments; ++i) {
+            const float angle = p.start + step * static_cast<float>(i);
+            const juce::Point<float> at(p.cx + p.radiusB * std::cos(angle), p.cy + p.radiusB * std::sin(angle));
+            i == 0 ? band.startNewSubPath(at) : band.lineTo(at);
+        }
+        for (int i = p.segments; i >= 0; --i) {
+            const float angle = p.start + step * static_cast<float>(i);
+            band.lineTo(p.cx + p.radiusA * std::cos(angle), p.cy + p.radiusA * std::sin(angle));
+        }
+        band.closeSubPath();
+        const float outer = std::max(p.radiusA, p.radiusB);
+        if (p.colourA == p.colourB || !(outer > 0.0f)) {
+            g.setColour(p.colourA);
+        } else {
+            juce::ColourGradient gradient(p.colourA, p.cx, p.cy, p.colourB, p.cx + outer, p.cy, true);
+            const float inner = std::min(p.radiusA, p.radiusB) / outer;
+            const bool aInside = p.radiusA < p.radiusB;
+            gradient.clearColours();
+            gradient.addColour(0.0, aInside ? p.colourA : p.colourB);
+            gradient.addColour(inner, aInside ? p.colourA : p.colourB);
+            gradient.addColour(1.0, aInside ? p.colourB : p.colourA);
+            g.setGradientFill(gradient);
+        }
+        g.fillPath(band);
+    }
+    if (s.outline) {
+        g.setColour(juce::Colours::black);
+        g.drawRect(juce::Rectangle<float>(0.0f, 0.0f, s.width, s.height), 2.0f);
+    }
+}
+
 void OpenGLSlider::PaintContent(juce::Graphics& g)
 {
     // Painting runs on the message thread: the learn state seen here is what the next frame shows.
     TakeSnapshot();
     Slider::PaintContent(g);
+    // Without an OpenGL context (a machine or build without OpenGL, a snapshot) the same knob is
+    // painted here, over the parents' own background.
+    const RootViewState* root = GetRootViewState();
+    if (root == nullptr || root->mOpenGLContext == nullptr) {
+        Snapshot s = ReadSnapshot();
+        s.width = static_cast<float>(getWidth());
+        s.height = static_cast<float>(getHeight());
+        if (s.width > 0.0f && s.height > 0.0f)
+            PaintPieces(g, s);
+    }
 }
 
 void OpenGLSlider::RenderOpenGL()

@@ -4,7 +4,8 @@
 // lighter gap at the bottom, two end dots, a value arc in the "disc" colour (from the start of the
 // range, or from the middle when bipolar) and a short pointer at the value; while its parameter is
 // in a MIDI-learn mode its colours lean toward the learn colour and a black frame surrounds it.
-// Values, mouse handling and the Slider's own painting are the Slider's.
+// Values, mouse handling and the Slider's own painting are the Slider's. Without an OpenGL
+// context the knob paints the same pieces in software.
 //
 // The render thread reads only a snapshot of atomics (position and colours) that the message
 // thread writes on every value change and paint.
@@ -65,6 +66,9 @@ public:
     void RenderOpenGL() override;
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PaintContent(juce::Graphics& g) override;
+
+    // The same pieces painted in software, where no OpenGL context draws the knob.
+    static void PaintPieces(juce::Graphics& g, const Snapshot& snapshot);
 
     Snapshot ReadSnapshot() const;
     // Writes the snapshot from the widget's state (message thread).
