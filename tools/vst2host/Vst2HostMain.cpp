@@ -14,6 +14,7 @@
 
 #include "render/WavFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -203,7 +204,16 @@ int Editor(Effect& effect, const Arguments& args)
             int width = 0;
             int height = 0;
             std::vector<std::uint32_t> pixels;
-            if (!window.Capture(width, height, pixels) || !WritePng(pixels, width, height, args.screenshot)) {
+            // A reopened editor may not have drawn its first frame yet on a busy machine: the
+            // window shows one colour until it has (at most 5 s more).
+            bool captured = window.Capture(width, height, pixels);
+            for (int wait = 0; wait < 50 && captured && !pixels.empty()
+                               && std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels[0]; });
+                 ++wait) {
+                window.Idle(0.1);
+                captured = window.Capture(width, height, pixels);
+            }
+            if (!captured || !WritePng(pixels, width, height, args.screenshot)) {
                 std::fprintf(stderr, "no screenshot\n");
                 return 1;
             }

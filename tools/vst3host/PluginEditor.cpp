@@ -336,23 +336,33 @@ public:
     }
     bool Running() const { return mThread.joinable(); }
 
-    // False when the ring is full or the message is longer than three bytes.
-    bool Send(const std::vector<unsigned char>& bytes)
+    // The messages laid one after another in `bytes` (each of `sizes` bytes, one to three) reach
+    // one block together. False when the ring has no room for them all.
+    bool Send(const std::vector<unsigned char>& bytes, const std::vector<std::size_t>& sizes)
     {
-        if (bytes.empty() || bytes.size() > 3)
+        const auto count = static_cast<int>(sizes.size());
+        if (count == 0 || mFifo.getFreeSpace() < count)
             return false;
         int start1 = 0;
         int size1 = 0;
         int start2 = 0;
         int size2 = 0;
-        mFifo.prepareToWrite(1, start1, size1, start2, size2);
-        if (size1 == 0)
+        mFifo.prepareToWrite(count, start1, size1, start2, size2);
+        if (size1 + size2 != count)
             return false;
-        Message& message = mRing[static_cast<std::size_t>(start1)];
-        message.size = static_cast<int>(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), message.bytes);
-        mFifo.finishedWrite(1);
-        ++mSent;
+        std::size_t at = 0;
+        for (int k = 0; k < count; ++k) {
+            const std::size_t size = sizes[static_cast<std::size_t>(k)];
+            if (size == 0 || size > 3 || at + size > bytes.size())
+                return false;
+            Message& message = mRing[static_cast<std::size_t>(k < size1 ? start1 + k : start2 + k - size1)];
+            message.size = static_cast<int>(size);
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size),
+                      message.bytes);
+            at += size;
+        }
+        mFifo.finishedWrite(count);
+        mSent += count;
         return true;
     }
     // Every message sent has reached a processed block.
@@ -601,7 +611,7 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             stage = "midi" + ordinal;
             if (step.delay > 0.0)
                 Pump(static_cast<int>(step.delay * 1000.0));
-            if (!live.Send(step.bytes)) {
+            if (!live.Send(step.bytes, step.messageSizes)) {
                 error = "cannot send MIDI " + Hex(step.bytes);
                 break;
             }

@@ -69,7 +69,7 @@ struct EditorOptions
             kDrag,       // the left button pressed at (x, y), moved by (dx, dy), released
             kKey,        // keys by keysym name through XTEST
             kType,       // text typed through XTEST
-            kMidi,       // a MIDI message into the plug-in's next audio block, `delay` s after the step before
+            kMidi,       // MIDI messages into one audio block of the plug-in, `delay` s after the step before
             kAutomate,   // host automation of `text` (a parameter title) to `value`
             kWait,       // the message loop runs `delay` seconds
             kIdle,       // the same, measured: the process's CPU and the drawing the window gets
@@ -91,7 +91,8 @@ struct EditorOptions
         float value = 0.0f;
         int velocity = 0;
         double delay = 0.0;
-        std::vector<unsigned char> bytes; // the MIDI message
+        std::vector<unsigned char> bytes; // the MIDI message, or several one after another
+        std::vector<std::size_t> messageSizes; // the length of each message in `bytes`
         std::string shotPath;             // the window's pixels after this step ("": none)
     };
     std::vector<Step> steps;

@@ -158,7 +158,7 @@ int Usage()
                  "                          KP_Add, Return, 50+38); pressed and\n"
                  "                          released, or only pressed, or only released\n"
                  "  --type TEXT             the text typed key by key\n"
-                 "  --midi SECONDS:HEX      a MIDI message (B0074F) into the plug-in SECONDS after the step\n"
+                 "  --midi SECONDS:HEX      a MIDI message (B0074F; several joined by +, in one block) into the plug-in SECONDS after the step\n"
                  "                          before (the plug-in then plays in real time until the last step);\n"
                  "                          its probes read the window 150 ms after the message\n"
                  "  --automate TITLE=X      host automation of a parameter to normalized X (the last one is\n"
@@ -378,7 +378,8 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.text = value;
             options.steps.push_back(step);
         } else if (arg == "--midi") {
-            // SECONDS:HEX, the hex bytes optionally separated by spaces or commas.
+            // SECONDS:HEX, the hex bytes optionally separated by spaces or commas; several
+            // messages joined by '+' reach one block together (a chord struck at once).
             EditorOptions::Step step;
             step.kind = EditorOptions::Step::Kind::kMidi;
             const auto colon = value.find(':');
@@ -388,18 +389,26 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.delay = std::strtod(value.c_str(), &end);
             if (end != value.c_str() + colon || !(step.delay >= 0.0 && step.delay <= 600.0))
                 return false;
-            std::string digits;
-            for (char c : value.substr(colon + 1))
-                if (c != ' ' && c != ',')
-                    digits += c;
-            if (digits.empty() || digits.size() % 2 != 0 || digits.size() > 6
-                || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                return false;
-            for (std::size_t k = 0; k < digits.size(); k += 2)
-                step.bytes.push_back(static_cast<unsigned char>(std::stoi(digits.substr(k, 2), nullptr, 16)));
-            // A status byte first, data bytes under 0x80 after it.
-            if (step.bytes[0] < 0x80
-                || std::any_of(step.bytes.begin() + 1, step.bytes.end(), [](unsigned char b) { return b >= 0x80; }))
+            std::string rest = value.substr(colon + 1) + "+";
+            for (std::size_t plus; (plus = rest.find('+')) != std::string::npos; rest.erase(0, plus + 1)) {
+                std::string digits;
+                for (char c : rest.substr(0, plus))
+                    if (c != ' ' && c != ',')
+                        digits += c;
+                if (digits.empty() || digits.size() % 2 != 0 || digits.size() > 6
+                    || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                    return false;
+                std::vector<unsigned char> message;
+                for (std::size_t k = 0; k < digits.size(); k += 2)
+                    message.push_back(static_cast<unsigned char>(std::stoi(digits.substr(k, 2), nullptr, 16)));
+                // A status byte first, data bytes under 0x80 after it.
+                if (message[0] < 0x80
+                    || std::any_of(message.begin() + 1, message.end(), [](unsigned char b) { return b >= 0x80; }))
+                    return false;
+                step.bytes.insert(step.bytes.end(), message.begin(), message.end());
+                step.messageSizes.push_back(message.size());
+            }
+            if (step.messageSizes.size() > 16)
                 return false;
             options.steps.push_back(step);
         } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step") {

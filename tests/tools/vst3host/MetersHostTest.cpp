@@ -112,12 +112,13 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     std::string probes = Probe(kBaseZone) + Probe(kLowZone) + Probe(kClipLight);
     for (int k = 0; k < 8; ++k)
         probes += Probe(VoiceLight(k));
-    const std::string chord = " --midi 0:903C7F --midi 0:90407F --midi 0:90437F --midi 0:90487F";
-    const std::string release = " --midi 0:803C00 --midi 0:804000 --midi 0:804300 --midi 0:804800";
+    // The chord's four notes (and their releases) reach one block together.
+    const std::string chord = " --midi 0:903C7F+90407F+90437F+90487F";
+    const std::string release = " --midi 0:803C00+804000+804300+804800";
     // Stages: midi1 quiet C4; shot1 after 0.4 s; midi2 its release; the chord at the default volume
-    // (midi3..midi6), probed at once (wait3), 0.2 s on (wait4) and 0.7 s on (wait5); its
-    // release (midi7..10); the loud chord (midi11..14, shot2); its release (midi15..18), then
-    // 0.6 s (wait8) and 1.6 s more (wait9).
+    // (midi3), probed at once (wait3), 0.2 s on (wait4) and 0.7 s on (wait5); its release
+    // (midi4); the loud chord (midi5, shot2); its release (midi6), then 0.6 s (wait8) and 1.6 s
+    // more (wait9).
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + probes +
@@ -171,7 +172,7 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
         return 20.0 * std::log10(std::max(peak, 1e-9f));
     };
     const double quiet = peakOf(0, FramesAt(run, "midi2"));
-    const double loud = peakOf(FramesAt(run, "automated"), FramesAt(run, "midi15"));
+    const double loud = peakOf(FramesAt(run, "automated"), FramesAt(run, "midi6"));
     EXPECT_LT(quiet, -18.0) << "the quiet note";
     EXPECT_GT(quiet, -45.0) << "the quiet note";
     EXPECT_GE(loud, -0.01) << "the loud chord";

@@ -182,7 +182,8 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     const auto lowOnRing = RingPoint(0.05, scale);
     const auto highOnRing = RingPoint(0.95, scale);
     const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + GetParam().name + ".png");
-    // Stage k clicks the tab of page k (1..4), then the first page's again.
+    // Stage k clicks the tab of page k (1..4), then the first page's again; it is read 0.3 s after
+    // the click, with its screenshot.
     std::vector<std::string> stages = {"open"};
     std::vector<std::filesystem::path> shots = {shot};
     std::vector<std::size_t> shown = {0};
@@ -191,8 +192,11 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
         const std::size_t page = k % kPages.size();
         const auto tab = At(kPages[page].tabX, kTabY, scale);
         shots.push_back(ArtifactFolder() / (std::string("editor-") + kPages[page].name + "-" + GetParam().name + ".png"));
-        clicks += " --click " + std::to_string(tab.first) + "," + std::to_string(tab.second) + "," + shots.back().string();
-        stages.push_back("click" + std::to_string(k));
+        // What the click shows is read a moment later: on a busy machine the tab's hover repaint
+        // can come a frame before the page switch.
+        clicks += " --click " + std::to_string(tab.first) + "," + std::to_string(tab.second) + " --wait 0.3 --shot "
+                  + Quote(shots.back().string());
+        stages.push_back("shot" + std::to_string(k));
         shown.push_back(page);
     }
     const HostRun run = Editor("--screenshot " + Quote(shot.string()) + " --scale " + std::to_string(scale) + probes
@@ -220,8 +224,8 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
         EXPECT_TRUE(std::filesystem::exists(shots[stage])) << shots[stage];
     }
     EXPECT_EQ(PixelAt(run, "open", header), kHeader) << "screenshot: " << shot;
-    EXPECT_EQ(PixelAt(run, "click1", lowOnRing), kTeal) << "screenshot: " << shots[1];
-    EXPECT_EQ(PixelAt(run, "click1", highOnRing), kTrack) << "screenshot: " << shots[1];
+    EXPECT_EQ(PixelAt(run, "shot1", lowOnRing), kTeal) << "screenshot: " << shots[1];
+    EXPECT_EQ(PixelAt(run, "shot1", highOnRing), kTrack) << "screenshot: " << shots[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,

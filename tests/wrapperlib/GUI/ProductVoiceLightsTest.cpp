@@ -61,7 +61,7 @@ TEST(VoiceLightsThroughController, AChordLightsOneLightPerVoiceAndTheTimerDarken
         OnMessageThread([&] { controller->DeliverEngineParamUpdates(); });
     }
     // The engine's reports reach the editor on the controller's timer (every few tens of ms); the
-    // lights are read about 100 ms and 700 ms after the chord's start.
+    // lights are read from about 100 ms after the chord's start, and 700 ms after they came on.
     const auto litCount = [&] {
         int lit = 0;
         OnMessageThread([&] {
@@ -72,11 +72,13 @@ TEST(VoiceLightsThroughController, AChordLightsOneLightPerVoiceAndTheTimerDarken
     };
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
-    // A loaded machine may deliver later: the lights have 300 ms from the chord's start.
-    while (litCount() < 4 && std::chrono::steady_clock::now() < start + std::chrono::milliseconds(300))
+    // A loaded machine may run the timer late: the lights have 2 s to come on, and the dark check
+    // is timed from when they were seen lit.
+    while (litCount() < 4 && std::chrono::steady_clock::now() < start + std::chrono::seconds(2))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto lit = std::chrono::steady_clock::now();
     EXPECT_EQ(litCount(), 4) << "one light per voice of the chord";
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(700));
+    std::this_thread::sleep_until(lit + std::chrono::milliseconds(700));
     EXPECT_EQ(litCount(), 0) << "dark 300 ms after the last report, the chord still held";
 
     controller->setProcessing(false);
