@@ -64,6 +64,9 @@ public:
     static float ValueAngle(float position);
 
     void RenderOpenGL() override;
+    // The knob changes only with its value, learn state or size, each of which repaints it, and
+    // a repaint renders a frame: it asks for no frames of its own (an idle editor draws nothing).
+    bool NeedsOpenGLRendering() const override { return false; }
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PaintContent(juce::Graphics& g) override;
 
