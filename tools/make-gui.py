@@ -42,6 +42,7 @@ from makegui.pages import (
     preset_save_popup, spread, voices,
 )
 from makegui.keys import keys_actions, keys_strip
+from makegui.store import STORE_ACTIONS, sound_store
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -93,6 +94,7 @@ def build(description):
     history(s)
     browser_button(s)
     preset_browser(s)
+    sound_store(s)
     local_preset_save_popup(s)
     preset_save_popup(s)
     message_popup(s)
@@ -122,7 +124,7 @@ def build(description):
 {section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
-    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + "  </actions>\n")
+    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
 
 

@@ -162,6 +162,12 @@ void LoopbackHttpServer::Serve(int socket)
         break;
     case Behaviour::NotFound:
         break;
+    case Behaviour::Paced:
+        SendAll(socket, "HTTP/1.0 200 OK\r\n" + length + "\r\n" + body.substr(0, body.size() / 2));
+        for (int waited = 0; waited < kPacedPauseMs && !mStopping.load(); waited += 10)
+            ::poll(nullptr, 0, 10);
+        SendAll(socket, body.substr(body.size() / 2));
+        break;
     }
 }
 

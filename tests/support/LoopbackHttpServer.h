@@ -25,7 +25,9 @@ public:
         Truncate,    // announces the whole length, sends half and closes
         ExtraBytes,  // announces nothing and sends the file and 4 KiB more
         NotFound,
+        Paced,       // headers and half the body, then the rest after a pause of kPacedPauseMs
     };
+    static constexpr int kPacedPauseMs = 6000;
 
     explicit LoopbackHttpServer(std::filesystem::path root);
     ~LoopbackHttpServer();

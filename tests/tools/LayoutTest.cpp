@@ -80,7 +80,11 @@ std::vector<IncludeBreach> Breaches(const IncludeRule& rule, int& scanned)
 TEST(Layout, NoLibraryIncludesALibraryAboveIt)
 {
     const IncludeRule rules[] = {
-        {"the editor library includes nothing of the plug-in framework", "jucekestovalib", "wrapperlib/"},
+        // Except the two headers the editor's sample widgets are built on: the samples manager's
+        // interface and the sample file reader (standard types only).
+        {"the editor library includes nothing of the plug-in framework", "jucekestovalib", "wrapperlib/",
+         {"wrapperlib/src/actions/SamplesManager/ISamplesManager.h",
+          "wrapperlib/src/actions/SamplesManager/SampleFile.h"}},
         // Widgets register with the builder's factory; the builder owns only the message line and
         // wires every parameter widget's tooltip.
         {"the builder includes no widget", "jucekestovalib/src/DeclarativeUI", "jucekestovalib/src/widgets/",

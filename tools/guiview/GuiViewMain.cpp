@@ -14,6 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -34,7 +35,10 @@ constexpr const char* kUsage =
     "  --slot N              build as the editor of slot N (default 0)\n"
     "  --strict              an unknown parameter name is an error, as in the plug-in\n"
     "  --list                print every built component with its bounds\n"
-    "  --log-conf FILE       a log.conf whose categories the run logs to the console\n";
+    "  --log-conf FILE       a log.conf whose categories the run logs to the console\n"
+    "  --set NAME=VALUE      after the build, sets a parameter as the host would (a normalised number, or the\n"
+    "                        text of a data parameter, such as a sample path); repeatable. The screen is\n"
+    "                        then left to settle (loads, animations) before it is drawn\n";
 
 struct Options
 {
@@ -48,6 +52,7 @@ struct Options
     bool strict = false;
     bool list = false;
     std::string logConf;
+    std::vector<std::string> sets;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -86,6 +91,11 @@ bool ParseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--log-conf") {
             if (!value(options.logConf))
                 return false;
+        } else if (arg == "--set") {
+            std::string set;
+            if (!value(set) || set.find('=') == std::string::npos)
+                return false;
+            options.sets.push_back(set);
         } else if (arg == "--list") {
             options.list = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -112,6 +122,15 @@ bool LoadParameters(const std::string& path, ParameterTable& table)
         return false;
     const auto add = [&](std::uint32_t id) {
         const WrapperLib::ParamDescriptor& descriptor = set->GetDescriptor(id);
+        if (descriptor.mDefaultValue.HoldsData()) {
+            ParameterTable::Parameter data{descriptor.mName, {}, 0.0f, 0.0f};
+            const std::uint8_t* bytes = descriptor.mDefaultValue.GetDataBytes();
+            data.mData.assign(bytes, bytes + descriptor.mDefaultValue.GetByteCount());
+            data.mDataSize = data.mData.size();
+            data.mVariableData = data.mData.empty();
+            table.Add(id, std::move(data));
+            return;
+        }
         const float value = descriptor.mDefaultValue.GetFloat();
         table.Add(id, {descriptor.mName, descriptor.GetItemTexts(), value, value});
     };
@@ -193,6 +212,24 @@ int Run(const Options& options)
     } else {
         std::cout << "built\t" << builder.GetContext().mComponents.size() << " components\n";
     }
+
+    for (const std::string& set : options.sets) {
+        const std::string name = set.substr(0, set.find('='));
+        const std::string text = set.substr(set.find('=') + 1);
+        const std::uint32_t id = parameters.FindId(name);
+        const ParameterTable::Parameter* p = parameters.Find(id);
+        if (p == nullptr) {
+            std::cout << "error\tno parameter " << name << "\n";
+            return 1;
+        }
+        if (p->IsData())
+            parameters.SetDataFromOutside(id, text);
+        else
+            parameters.SetFromOutside(id, static_cast<float>(std::atof(text.c_str())));
+    }
+    // Widgets read files and animate on the message loop's timers.
+    if (!options.sets.empty())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
 
     const std::vector<Resolution> rows = builder.GetResolutions();
     std::string out = options.out;

@@ -1,6 +1,7 @@
 """The preset browser: its result list, filter lists, the preset information viewer, the
 characteristics editor, the search result dialog and the browser's actions."""
 
+from makegui.store import store_button
 from makegui.skin import BROWSER_BUTTON_W, BROWSER_BUTTON_X, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
 
 
@@ -58,6 +59,7 @@ def preset_browser(s):
           f'text-justify="33"/>')
     s.out(f'<button title={s.title("Preset Browser Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" '
           f'h="24" text="CLOSE"/>')
+    store_button(s, w - 12 - 64 - 8 - 64, 36)
     list_x = 12 + BROWSER_FILTERS_W + 12
     list_w = w - list_x - 12 - PRESET_INFO_W - 12
     browser_filters(s, 12, 68, BROWSER_FILTERS_W, h - 68 - 12)

@@ -13,8 +13,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
+class ISamplesManager;
 class ParamTooltipManager;
 class MessageManager;
 } // namespace Kestova::JuceKestovaLib
@@ -25,6 +27,7 @@ class SmartComponent;
 class TextTooltipManager;
 class ISmartComponentListener;
 class IParameterControllerGenerator;
+class IViewControlled;
 
 // (owner name, parameter name, internal flag in and out) -> parameter identifier, or kNoParamId.
 using ParamIdLookup = std::function<std::uint32_t(const std::string&, const std::string&, bool&)>;
@@ -53,6 +56,10 @@ struct BuilderContext : ConstantTables
     bool mBoundsCheck = true;
     MessageManager* mMessagePanel = nullptr;
     TextTooltipManager* mTextTooltipManager = nullptr;
+    // The slot's samples manager (none when its instrument uses no samples); not owned.
+    ISamplesManager* mSamplesManager = nullptr;
+    // The parameter-bound shared components ("multi_sample_memory"), owned by the builder.
+    std::vector<IViewControlled*> mSharedBindings;
 };
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -13,7 +13,11 @@ public:
     TableController(ParameterTable& table, std::uint32_t id, IViewControlled* binding)
         : mTable(table), mId(id), mBinding(binding)
     {
+        mTable.Watch(this, &mId, mBinding);
     }
+    ~TableController() override { mTable.Unwatch(this); }
+    TableController(const TableController&) = delete;
+    TableController& operator=(const TableController&) = delete;
 
     std::uint32_t GetParamId() const override { return mId; }
     float GetValue() const override
@@ -34,6 +38,32 @@ public:
         p->mValue = std::clamp(value, 0.0f, 1.0f);
         if (notify && mBinding != nullptr)
             mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
+    }
+    void SetData(const std::vector<std::uint8_t>& bytes, bool notify) override
+    {
+        ParameterTable::Parameter* p = mTable.Find(mId);
+        if (p == nullptr || !p->IsData())
+            return;
+        p->mData = bytes;
+        if (p->mDataSize > 0)
+            p->mData.resize(p->mDataSize, 0);
+        if (notify && mBinding != nullptr)
+            mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
+    }
+    bool IsData() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr && p->IsData();
+    }
+    std::size_t GetDataSize() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mData.size() : 0;
+    }
+    std::vector<std::uint8_t> GetData() const override
+    {
+        const ParameterTable::Parameter* p = mTable.Find(mId);
+        return p != nullptr ? p->mData : std::vector<std::uint8_t>{};
     }
     bool SelectForMidiAssignment(bool, bool) override { return false; }
     std::int32_t GetNbValues() const override
@@ -91,6 +121,41 @@ const ParameterTable::Parameter* ParameterTable::Find(std::uint32_t id) const
 {
     const auto found = mParameters.find(id);
     return found == mParameters.end() ? nullptr : &found->second;
+}
+
+bool ParameterTable::SetFromOutside(std::uint32_t id, float value)
+{
+    Parameter* p = Find(id);
+    if (p == nullptr || !std::isfinite(value))
+        return false;
+    p->mValue = std::clamp(value, 0.0f, 1.0f);
+    NotifyBindings(id);
+    return true;
+}
+
+bool ParameterTable::SetDataFromOutside(std::uint32_t id, const std::string& text)
+{
+    Parameter* p = Find(id);
+    if (p == nullptr)
+        return false;
+    p->mData.assign(text.begin(), text.end());
+    if (p->mDataSize > 0)
+        p->mData.resize(p->mDataSize, 0);
+    NotifyBindings(id);
+    return true;
+}
+
+void ParameterTable::NotifyBindings(std::uint32_t id)
+{
+    // A copy: a binding told may make or drop controllers.
+    std::vector<IViewControlled*> bindings;
+    for (const auto& [key, watcher] : mWatches) {
+        if (*watcher.mId == id && watcher.mBinding != nullptr &&
+            std::find(bindings.begin(), bindings.end(), watcher.mBinding) == bindings.end())
+            bindings.push_back(watcher.mBinding);
+    }
+    for (IViewControlled* binding : bindings)
+        binding->UpdateViewFromModel(static_cast<std::int32_t>(id));
 }
 
 std::uint32_t ParameterTable::FindId(const std::string& name) const

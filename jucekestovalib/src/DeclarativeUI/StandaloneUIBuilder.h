@@ -23,6 +23,11 @@ public:
         std::vector<std::string> mItems; // empty: a continuous parameter
         float mValue = 0.0f;             // normalised
         float mDefault = 0.0f;
+        // Above 0 (or with bytes given): a data parameter of that many bytes (a path, a record).
+        std::size_t mDataSize = 0;
+        std::vector<std::uint8_t> mData = {};
+        bool mVariableData = false; // a data parameter whose size follows what is written
+        bool IsData() const { return mDataSize > 0 || mVariableData; }
     };
 
     // A parameter under an identifier of its own (bit 31 set for internal ones); answers it.
@@ -34,9 +39,26 @@ public:
     std::uint32_t FindId(const std::string& name) const;
     std::size_t Size() const { return mParameters.size(); }
 
+    // Sets the value (or, for a data parameter, the bytes of `text`, zero-padded or cut to its
+    // size) and tells every binding of the parameter, as a change from the host does. False when
+    // no parameter has that id.
+    bool SetFromOutside(std::uint32_t id, float value);
+    bool SetDataFromOutside(std::uint32_t id, const std::string& text);
+
+    // The controllers register the binding they serve, so that outside changes reach it.
+    void Watch(const void* key, const std::uint32_t* id, IViewControlled* binding) { mWatches[key] = {id, binding}; }
+    void Unwatch(const void* key) { mWatches.erase(key); }
+
 private:
     std::map<std::uint32_t, Parameter> mParameters;
     std::map<std::string, std::uint32_t> mIds;
+    struct Watcher
+    {
+        const std::uint32_t* mId;
+        IViewControlled* mBinding;
+    };
+    std::map<const void*, Watcher> mWatches;
+    void NotifyBindings(std::uint32_t id);
     std::uint32_t mNextId = 0;
 };
 

@@ -309,6 +309,8 @@ void UIBuilder::ClearSharedObjects()
     mContext.mTextTooltipManager = nullptr;
     mContext.mParamTooltipManager = nullptr;
     mContext.mMessagePanel = nullptr;
+    mContext.mSharedBindings.clear();
+    mSharedBindings.clear();
 }
 
 // ---- Resolutions ----------------------------------------------------------------------------------

@@ -254,6 +254,9 @@ private:
     XmlNode* mMessageManagerNode = nullptr;
     void AttachMessageManager();
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    // "multi_sample_memory" and the like: parameter bindings without a view, kept for the
+    // builder's lifetime (their listeners are told when they go).
+    std::vector<std::unique_ptr<IViewControlled>> mSharedBindings;
     std::unique_ptr<ColorSelector> mColorSelector;
     std::unique_ptr<IParameterController> mSizeController;
     std::unique_ptr<IViewControlled> mSizeWatcher;

@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderFiles.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/DeclarativeUI/XmlTemplating.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 
@@ -520,6 +521,16 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* node)
             AddPredefinedStyle(child);
         } else if (element == "dialog_midi_assign") {
             // Nothing: the MIDI-assignment dialog is made by its own widget.
+        } else if (SharedBindingCreator shared = WidgetFactory::Standard().FindShared(element)) {
+            bool unused = false;
+            const std::string title = child->first_attribute("title") != nullptr
+                                          ? std::string(child->first_attribute("title")->value(),
+                                                        child->first_attribute("title")->value_size())
+                                          : std::string();
+            WidgetRequest request{child, element, title, *this, mContext, unused};
+            std::unique_ptr<IViewControlled> binding = shared(request);
+            mContext.mSharedBindings.push_back(binding.get());
+            mSharedBindings.push_back(std::move(binding));
         } else if (element == "multi_sample_memory") {
             KESTOVA_THROW("sharedcomponent multi_sample_memory is not built yet");
         } else if (!BuildCustomSharedComponent(child)) {

@@ -18,6 +18,7 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterDialogCreators(factory);
         RegisterSectionPresetCreators(factory);
         RegisterPresetBrowserViewCreators(factory);
+        RegisterSoundStoreViewCreators(factory);
         return factory;
     }();
     return standard;
@@ -55,6 +56,21 @@ WidgetCreator WidgetFactory::FindFamily(const std::string& elementName) const
 {
     for (const auto& [match, creator] : mFamilies) {
         if (match(elementName))
+            return creator;
+    }
+    return nullptr;
+}
+
+void WidgetFactory::RegisterShared(std::string_view elementName, SharedBindingCreator creator)
+{
+    if (creator != nullptr && FindShared(elementName) == nullptr)
+        mShared.emplace_back(std::string(elementName), creator);
+}
+
+SharedBindingCreator WidgetFactory::FindShared(std::string_view elementName) const
+{
+    for (const auto& [name, creator] : mShared) {
+        if (name == elementName)
             return creator;
     }
     return nullptr;

@@ -37,6 +37,10 @@ struct WidgetRequest
 // reports the element as not existing).
 using WidgetCreator = std::unique_ptr<SmartComponent> (*)(WidgetRequest& request);
 
+class IViewControlled;
+// A shared component of the "sharedcomponents" section that binds parameters without a view.
+using SharedBindingCreator = std::unique_ptr<IViewControlled> (*)(WidgetRequest& request);
+
 // A family of element names recognised by a test rather than listed (the slider views).
 using WidgetFamilyMatch = bool (*)(const std::string& elementName);
 
@@ -63,9 +67,14 @@ public:
     WidgetCreator FindFamily(const std::string& elementName) const;
     std::size_t Size() const { return mCreators.size(); }
 
+    // Shared components by element name (kept apart from the widgets).
+    void RegisterShared(std::string_view elementName, SharedBindingCreator creator);
+    SharedBindingCreator FindShared(std::string_view elementName) const;
+
 private:
     std::unordered_map<std::uint64_t, WidgetCreator> mCreators;
     std::vector<std::pair<WidgetFamilyMatch, WidgetCreator>> mFamilies;
+    std::vector<std::pair<std::string, SharedBindingCreator>> mShared;
 };
 
 // The standard widget set, one function per library, each defined in its library.
@@ -78,5 +87,6 @@ void RegisterSliderCreators(WidgetFactory& factory);           // widgets/slider
 void RegisterDialogCreators(WidgetFactory& factory);           // dialogs/
 void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
+void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

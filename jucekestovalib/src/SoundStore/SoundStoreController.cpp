@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <random>
 #include <system_error>
 
@@ -95,19 +96,28 @@ StoreFolders FoldersFor(const std::string& databasePath, const StoreSettings& se
 struct ResultRows
 {
     std::vector<StoreResultRow>* rows = nullptr;
+    std::vector<std::int32_t> loadable;
 };
 
 int CollectResultRows(void* target, int columns, char** texts, char**)
 {
-    if (columns < 5)
+    if (columns < 8)
         return 0;
+    auto text = [&](int i) { return texts[i] != nullptr ? std::string(texts[i]) : std::string(); };
+    auto* rows = static_cast<ResultRows*>(target);
     StoreResultRow row;
-    row.name = texts[0] != nullptr ? texts[0] : "";
-    row.pack = texts[1] != nullptr ? texts[1] : "";
-    row.filePath = texts[2] != nullptr ? texts[2] : "";
+    row.name = text(0);
+    row.pack = text(1);
+    row.filePath = text(2);
     row.key = texts[3] != nullptr ? std::atoll(texts[3]) : 0;
-    row.hiddenInBrowser = texts[4] != nullptr && std::string(texts[4]) == "1";
-    static_cast<ResultRows*>(target)->rows->push_back(std::move(row));
+    row.hiddenInBrowser = text(4) == "1";
+    row.type = text(5);
+    row.designer = text(6);
+    const std::int32_t instrument = DecimalOrZero(text(7));
+    if (instrument > 0 && instrument < 62)
+        row.instrument = JuceKestovaLib::GetInstrumentName(static_cast<unsigned>(instrument));
+    row.allowed = std::find(rows->loadable.begin(), rows->loadable.end(), instrument) != rows->loadable.end();
+    rows->rows->push_back(std::move(row));
     return 0;
 }
 
@@ -234,6 +244,8 @@ void SoundStoreController::RefreshStoreLists()
     mLibrary = mCatalogue.QueryPackNames(kListOwned, mSearchText);
     mCart = mCatalogue.QueryPackNames(kListInCart, "");
     UpdateResults();
+    if (mView != nullptr)
+        mView->OnStoreListsChanged();
 }
 
 void SoundStoreController::SelectPack(const std::string& name)
@@ -281,8 +293,11 @@ std::string SoundStoreController::StoreVisibilityPrefix() const
 void SoundStoreController::UpdateResults()
 {
     mResults.clear();
-    if (GetState().mBackgroundCheckRunning.load() || mCurrentPack.productId == 0)
+    if (GetState().mBackgroundCheckRunning.load() || mCurrentPack.productId == 0) {
+        if (mView != nullptr)
+            mView->OnCurrentPackChanged();
         return;
+    }
     // Presets registered from the temporary directory are hidden in the plain browser; in the
     // store they can be played. The prefix is compared exactly (no LIKE pattern).
     const std::string prefix = StoreVisibilityPrefix();
@@ -293,11 +308,43 @@ void SoundStoreController::UpdateResults()
         values.push_back(static_cast<std::int64_t>(prefix.size()));
         values.push_back(prefix);
     }
-    ResultRows rows{&mResults};
-    GetModel().GetDatabase().execute("SELECT pi.name, k.name, pi.file_path, pi.key_id, pi.hide_in_browser FROM "
-                                     "Preset_Id pi JOIN Packs k ON k.key_id = pi.pack WHERE k.name = ? AND " +
-                                         visibility + " ORDER BY pi.name ASC",
-                                     values, CollectResultRows, &rows);
+    ResultRows rows{&mResults, {GetInstrumentIndex()}};
+    for (const std::string& name : GetInstrumentNames())
+        rows.loadable.push_back(JuceKestovaLib::GetInstrumentIndexFromName(name));
+    // The order is one of four fixed expressions: nothing from outside reaches the statement's text.
+    static const char* const kOrder[] = {"LOWER(pi.name)", "LOWER(COALESCE(sd.name, ''))", "LOWER(COALESCE(ins.name, ''))",
+                                         "LOWER(COALESCE(t.name, ''))"};
+    const std::int32_t column = mOrderColumn >= kColumnName && mOrderColumn <= kColumnType ? mOrderColumn : kColumnName;
+    const std::string direction = mOrderAscending ? " ASC" : " DESC";
+    GetModel().GetDatabase().execute(
+        "SELECT pi.name, k.name, pi.file_path, pi.key_id, pi.hide_in_browser, COALESCE(t.name, ''), "
+        "COALESCE(sd.name, ''), pi.instrument_key FROM Preset_Id pi JOIN Packs k ON k.key_id = pi.pack "
+        "LEFT OUTER JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT OUTER JOIN Sound_Designers sd ON sd.key_id = "
+        "pi.sound_designer LEFT OUTER JOIN Instruments ins ON ins.key_id = pi.instrument_key WHERE k.name = ? AND " +
+            visibility + " ORDER BY " + kOrder[column] + direction + ", LOWER(pi.name) ASC, pi.key_id ASC",
+        values, CollectResultRows, &rows);
+    if (mView != nullptr)
+        mView->OnCurrentPackChanged();
+}
+
+void SoundStoreController::SetResultsOrder(std::int32_t column, bool ascending)
+{
+    mOrderColumn = column >= kColumnName && column <= kColumnType ? column : kColumnName;
+    mOrderAscending = ascending;
+    UpdateResults();
+}
+
+bool SoundStoreController::PlayResult(std::size_t row)
+{
+    if (row >= mResults.size() || !mResults[row].allowed || mResults[row].filePath.empty())
+        return false;
+    // The row's file is loaded only when the database still lists it under the row's key.
+    std::string path;
+    GetModel().GetDatabase().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?",
+                                     JuceKestovaLib::SqlValues{JuceKestovaLib::SqlValue(mResults[row].key)}, path);
+    if (path != mResults[row].filePath)
+        return false;
+    return LoadPresetFile(0, path, true);
 }
 
 void SoundStoreController::SetStoreOpen(bool open)

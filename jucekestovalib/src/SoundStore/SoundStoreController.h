@@ -67,6 +67,35 @@ struct StoreResultRow
     std::string filePath;
     std::int64_t key = 0;
     bool hiddenInBrowser = false;
+    std::string type;
+    std::string designer;
+    // The display name of the preset's instrument (empty for an index the table does not know).
+    std::string instrument;
+    // The preset is one of an instrument this plug-in loads: it may be played.
+    bool allowed = false;
+};
+
+// Columns of the store's preset list, in their display order.
+enum StoreResultColumn : std::int32_t
+{
+    kColumnName = 0,
+    kColumnDesigner = 1,
+    kColumnInstrument = 2,
+    kColumnType = 3,
+};
+
+// What the store's page shows of the controller, told after each change on the message thread.
+// A view reads the controller's getters from these calls and never changes the store from them.
+class IStoreView
+{
+public:
+    virtual ~IStoreView() = default;
+    // The pack lists (promotions, latest, all, library, cart) were read again.
+    virtual void OnStoreListsChanged() = 0;
+    virtual void OnPackStateChanged(std::int32_t productId, std::int32_t state) = 0;
+    virtual void OnDownloadProgress(std::int32_t productId, double fraction) = 0;
+    // The pack shown on the pack page, its page state or the preset list changed.
+    virtual void OnCurrentPackChanged() = 0;
 };
 
 struct StoreSettings
@@ -117,6 +146,18 @@ public:
     const std::vector<StoreResultRow>& GetResults() const { return mResults; }
     bool IsStoreOpen() const { return mStoreOpen; }
     void SetStoreOpen(bool open);
+    // The preset list's order (a StoreResultColumn) and direction; the rows are read again.
+    void SetResultsOrder(std::int32_t column, bool ascending);
+    std::int32_t GetResultsOrderColumn() const { return mOrderColumn; }
+    bool IsResultsOrderAscending() const { return mOrderAscending; }
+    // Plays the preset of one row of the store's preset list; false for a row outside the list or
+    // one that may not be played.
+    bool PlayResult(std::size_t row);
+
+    // ---- The store's page ----------------------------------------------------------------------
+    // The view told of every change (null: none); not owned, cleared by the view as it goes.
+    void SetStoreView(IStoreView* view) { mView = view; }
+    IStoreView* GetStoreView() const { return mView; }
 
     // ---- Cart ----------------------------------------------------------------------------------
     void AddToCart(std::int32_t productId);
@@ -193,6 +234,9 @@ private:
     std::set<std::int32_t> mPendingProducts;
     std::map<std::int32_t, std::int32_t> mPackStates;
     std::map<std::int32_t, double> mProgress;
+    IStoreView* mView = nullptr;
+    std::int32_t mOrderColumn = kColumnName;
+    bool mOrderAscending = true;
 };
 
 } // namespace Kestova::SoundStore

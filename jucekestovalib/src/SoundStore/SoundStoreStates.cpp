@@ -92,6 +92,8 @@ void SoundStoreController::SetPackState(std::int32_t productId, std::int32_t sta
     mPackStates[productId] = state;
     if (IsCurrent(productId) && state != old)
         mCurrentPack.state = state;
+    if (mView != nullptr)
+        mView->OnPackStateChanged(productId, state);
 }
 
 void SoundStoreController::ChangePageState(std::int32_t state)
@@ -100,6 +102,8 @@ void SoundStoreController::ChangePageState(std::int32_t state)
         return;
     mPageState = state;
     PublishCurrentPackState();
+    if (mView != nullptr)
+        mView->OnCurrentPackChanged();
 }
 
 void SoundStoreController::SetCurrentPackPageState(std::int32_t state)
@@ -110,6 +114,8 @@ void SoundStoreController::SetCurrentPackPageState(std::int32_t state)
         mPageState = state;
         mCurrentPack = PackRecord();
         mLastSelectedPackName.clear();
+        if (mView != nullptr)
+            mView->OnCurrentPackChanged();
         return;
     }
     ChangePageState(state);
@@ -244,7 +250,12 @@ void SoundStoreController::StartDownload(std::int32_t productId, const std::stri
 
 void SoundStoreController::SetDownloadProgress(std::int32_t productId, double fraction)
 {
-    mProgress[productId] = fraction;
+    // A source's figure outside 0..1 (or not a number) is held to the range.
+    if (!(fraction >= 0.0))
+        fraction = 0.0;
+    mProgress[productId] = fraction > 1.0 ? 1.0 : fraction;
+    if (mView != nullptr)
+        mView->OnDownloadProgress(productId, mProgress[productId]);
 }
 
 void SoundStoreController::ResetDownloadProgress(std::int32_t productId, bool active)

@@ -27,8 +27,11 @@
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
+void RegisterSampleWidgetCreators(WidgetFactory& factory); // SampleWidgetCreators.cpp
+
 void RegisterWidgetSetCreators(WidgetFactory& factory)
 {
+    RegisterSampleWidgetCreators(factory);
     const WidgetCreator button = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Button::Create(r.element, r.componentName, r.context);
     };

@@ -46,6 +46,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"preset browser views", "presetbrowser"},
         {"preset browser views", "simple_browser_toolbar_preset"},
         {"preset browser views", "activefilterscomponent"},
+        {"sound store", "soundstore"},          {"sound store", "purchasablepacksfilter"},
+        {"sound store", "pack-info-viewer"},    {"sound store", "storeresultlist"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -53,7 +55,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 110u);
+    EXPECT_EQ(factory.Size(), 118u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

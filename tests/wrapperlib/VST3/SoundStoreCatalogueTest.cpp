@@ -8,6 +8,7 @@
 
 #include "support/LogCapture.h"
 
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/RowCollectors.h"
 
 namespace {
@@ -454,6 +455,137 @@ TEST_F(StoreCatalogueTest, PendingProductsAreConfirmedFiveTimesTwoSecondsApartAn
     EXPECT_FALSE(timers->IsRunning(kTimerInstallQueue));
     EXPECT_EQ(s.GetPackState(1), kPackInstalled);
     EXPECT_EQ(s.GetPackState(2), kPackInstalled);
+}
+
+} // namespace
+
+namespace {
+
+// The lists' mode bits over one catalogue: owned or not, on offer or not, newest five or the
+// rest, in the cart.
+TEST_F(StoreCatalogueTest, ModeBitsChooseTheListsPacks)
+{
+    MakeWithFake();
+    SoundStoreController& s = *store;
+    struct Pack
+    {
+        std::int32_t id;
+        const char* name;
+        bool owned;
+        const char* price;
+        const char* basePrice;
+        const char* discount;
+        bool currentlyFree;
+        bool inCart;
+    };
+    const Pack packs[] = {
+        {1, "A", true, "9", "9", "", false, false},  {2, "B", false, "9", "9", "10%", false, false},
+        {3, "C", false, "9", "9", "", true, false},  {4, "D", false, "5", "9", "", false, false},
+        {5, "E", true, "9", "9", "", false, true},   {6, "F", false, "9", "9", "", false, true},
+        {7, "G", false, "9", "9", "", false, false},
+    };
+    for (const Pack& p : packs) {
+        PackRecord record = Record(p.id, p.name);
+        record.owned = p.owned;
+        record.price = p.price;
+        record.basePrice = p.basePrice;
+        record.discount = p.discount;
+        record.isCurrentlyFree = p.currentlyFree;
+        s.InsertOrUpdatePurchasablePack(record);
+        if (p.inCart)
+            s.Catalogue().AddToCart(p.id);
+    }
+    using Names = std::vector<std::string>;
+    const std::pair<std::int32_t, Names> cases[] = {
+        {0x00, {"G", "F", "E", "D", "C", "B", "A"}},
+        {0x01, {"E", "A"}},
+        {0x04, {"G", "F", "D", "C", "B"}},
+        {0x08, {"G", "F", "E", "D", "C"}},
+        {0x10, {"B", "A"}},
+        {0x20, {"D", "C", "B"}},
+        {0x40, {"G", "F", "E", "A"}},
+        {0x80, {"E", "F"}},
+        {0x01 | 0x04, {"E", "A"}},
+        {0x20 | 0x40, {"D", "C", "B"}},
+        {0x08 | 0x10, {"G", "F", "E", "D", "C"}},
+        {0x01 | 0x20, {}},
+        {0x04 | 0x20, {"D", "C", "B"}},
+        {0x04 | 0x08, {"G", "F", "D", "C", "B"}},
+        {0x40 | 0x10, {}},
+        {0x04 | 0x80, {"F"}},
+        {0x01 | 0x40 | 0x80, {"E"}},
+    };
+    for (const auto& [mode, expected] : cases)
+        EXPECT_EQ(s.Catalogue().QueryPackNames(mode, ""), expected) << "mode 0x" << std::hex << mode;
+    // The store's own lists use them so.
+    s.RefreshStoreLists();
+    EXPECT_EQ(s.GetLibraryList(), (Names{"E", "A"}));
+    EXPECT_EQ(s.GetLatestList(), (Names{"G", "F", "E", "D", "C"}));
+    EXPECT_EQ(s.GetAllPacksList(), (Names{"B", "A"}));
+    EXPECT_EQ(s.GetPromosList(), (Names{"D", "C", "B"}));
+    EXPECT_EQ(s.GetCartList(), (Names{"E", "F"}));
+}
+
+// The store's preset list: its rows sorted by each column both ways, each row with its designer,
+// type and instrument, allowed as an instrument this plug-in loads.
+TEST_F(StoreCatalogueTest, ThePresetListSortsByEachColumnAndPlaysOnlyAllowedRows)
+{
+    SoundStoreController& s = Make();
+    WriteFile(Shared() / "Test Pack" / "properties.json", R"({"description": "try it"})");
+    struct Preset
+    {
+        const char* name;
+        const char* designer;
+        const char* type;
+        std::int32_t instrument;
+    };
+    const Preset presets[] = {{"Alpha", "Zed", "Pad", 51}, {"beta", "Amy", "Lead", 51}, {"Gamma", "Moe", "Bass", 51}};
+    for (const Preset& p : presets) {
+        Kestova::JuceKestovaLib::PresetData preset;
+        preset.mId.mName = p.name;
+        preset.mId.mPackName = "Test Pack";
+        preset.mId.mInstrumentId = p.instrument;
+        preset.mId.mSoundDesigner = p.designer;
+        preset.mId.mType = p.type;
+        preset.mId.mIsFactory = false;
+        const fs::path path = Shared() / "Test Pack" / "Presets" / "Zeph V" / "User" / "Test Pack" / p.name;
+        fs::create_directories(path.parent_path());
+        Kestova::JuceKestovaLib::PresetData::WritePresetFile(path, preset);
+    }
+    s.LoadTestPack();
+    s.SetStoreOpen(true);
+    s.SelectPack("Test Pack");
+    ASSERT_EQ(s.GetResults().size(), 3u);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const StoreResultRow& row : s.GetResults())
+            out.push_back(row.name);
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"Alpha", "beta", "Gamma"})) << "by name, ignoring case";
+    const std::tuple<std::int32_t, bool, Names> orders[] = {
+        {kColumnName, false, {"Gamma", "beta", "Alpha"}},
+        {kColumnDesigner, true, {"beta", "Gamma", "Alpha"}},
+        {kColumnDesigner, false, {"Alpha", "Gamma", "beta"}},
+        // "Lead" is filed as the type "Synth Lead".
+        {kColumnType, true, {"Gamma", "Alpha", "beta"}},
+        {kColumnType, false, {"beta", "Alpha", "Gamma"}},
+        // One instrument: the name decides.
+        {kColumnInstrument, true, {"Alpha", "beta", "Gamma"}},
+        {kColumnName, true, {"Alpha", "beta", "Gamma"}},
+    };
+    for (const auto& [column, ascending, expected] : orders) {
+        s.SetResultsOrder(column, ascending);
+        EXPECT_EQ(names(), expected) << column << (ascending ? " up" : " down");
+    }
+    for (const StoreResultRow& row : s.GetResults()) {
+        EXPECT_TRUE(row.allowed) << row.name;
+        EXPECT_EQ(row.pack, "Test Pack");
+        EXPECT_EQ(row.instrument, Kestova::JuceKestovaLib::GetInstrumentName(51));
+    }
+    EXPECT_EQ(s.GetResults()[1].designer, "Amy");
+    EXPECT_EQ(s.GetResults()[1].type, "Synth Lead");
 }
 
 } // namespace

@@ -1,0 +1,911 @@
+#include "jucekestovalib/src/SoundStore/StoreViews.h"
+
+#include "basictools/Exception.h"
+#include "basictools/log/Log.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/SoundStore/StoreViewModel.h"
+#include "jucekestovalib/src/graphics/KColour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace Kestova::SoundStore {
+
+namespace fs = std::filesystem;
+using JuceKestovaLib::DeclarativeUI::SmartComponent;
+
+namespace {
+
+juce::Font StoreFont(float height, bool bold = false)
+{
+    return juce::Font("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+// The shared folder the store's pictures must lie in: beside the preset library.
+fs::path SharedFolder(SoundStoreController& store)
+{
+    return store.Installer().Folders().shared;
+}
+
+PackStanding StandingOf(SoundStoreController& store, std::int32_t productId, std::int32_t state)
+{
+    PackStanding standing;
+    standing.installed = state == kPackInstalled || store.IsPackInstalled(productId);
+    standing.owned = store.IsPackOwned(productId);
+    standing.pending = state == kPackPending || state == kPackConfirmFailed;
+    return standing;
+}
+
+void DrawButton(juce::Graphics& g, juce::Rectangle<int> area, const std::string& caption, bool enabled,
+                const StorePalette& palette, float fontHeight)
+{
+    g.setColour(enabled ? palette.accent : palette.button);
+    g.fillRoundedRectangle(area.toFloat(), 4.0f);
+    g.setColour(enabled ? palette.buttonText : palette.dim);
+    g.setFont(StoreFont(fontHeight, true));
+    g.drawText(caption, area, juce::Justification::centred, true);
+}
+
+void DrawProgress(juce::Graphics& g, juce::Rectangle<int> area, double fraction, const StorePalette& palette)
+{
+    g.setColour(palette.button);
+    g.fillRoundedRectangle(area.toFloat(), 2.0f);
+    g.setColour(palette.accent);
+    const int filled = static_cast<int>(std::lround(area.getWidth() * std::clamp(fraction, 0.0, 1.0)));
+    g.fillRoundedRectangle(area.withWidth(std::max(filled, 2)).toFloat(), 2.0f);
+}
+
+juce::Colour AttributeColour(XmlNode* element, const char* name, JuceKestovaLib::DeclarativeUI::BuilderContext& context,
+                             juce::Colour fallback)
+{
+    const XmlAttribute* attribute = element != nullptr ? element->first_attribute(name) : nullptr;
+    if (attribute == nullptr)
+        return fallback;
+    return JuceKestovaLib::KColour::ResolveColour(context, std::string(attribute->value(), attribute->value_size()));
+}
+
+StorePalette ReadPalette(XmlNode* element, JuceKestovaLib::DeclarativeUI::BuilderContext& context)
+{
+    StorePalette palette;
+    palette.tile = AttributeColour(element, "tile-color", context, palette.tile);
+    palette.text = AttributeColour(element, "text-color", context, palette.text);
+    palette.dim = AttributeColour(element, "dim-color", context, palette.dim);
+    palette.accent = AttributeColour(element, "accent-color", context, palette.accent);
+    palette.button = AttributeColour(element, "button-color", context, palette.button);
+    palette.buttonText = AttributeColour(element, "button-text-color", context, palette.buttonText);
+    return palette;
+}
+
+// The preset manager's store; null (logged) when its browser is no store: the editor is still
+// built, the store's place holds a frame.
+SoundStoreController* FindStore(JuceKestovaLib::DeclarativeUI::WidgetRequest& r, const char* widget)
+{
+    WrapperLib::IPresetManager* manager = r.builder.GetPresetManager();
+    if (manager == nullptr || r.context.mSlotIndex != 0)
+        return nullptr;
+    auto* store = dynamic_cast<SoundStoreController*>(manager->GetBrowserController());
+    if (store == nullptr)
+        LogWarning("gui", std::string("Can't use ") + widget + " if there's no SoundStoreController ! (" +
+                              r.componentName + " is an empty frame)\n");
+    return store;
+}
+
+// A picture kept with the path it came from; read again only when the path changes.
+void UpdatePicture(const fs::path& path, fs::path& current, juce::Image& picture)
+{
+    if (path == current)
+        return;
+    current = path;
+    picture = path.empty() ? juce::Image() : LoadPackPicture(path);
+}
+
+} // namespace
+
+void DrawPackPlaceholder(juce::Graphics& g, juce::Rectangle<float> area, const std::string& name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    const float hue = static_cast<float>(hash % 360u) / 360.0f;
+    g.setGradientFill(juce::ColourGradient(juce::Colour::fromHSV(hue, 0.55f, 0.55f, 1.0f), area.getTopLeft(),
+                                           juce::Colour::fromHSV(std::fmod(hue + 0.12f, 1.0f), 0.6f, 0.25f, 1.0f),
+                                           area.getBottomRight(), false));
+    g.fillRoundedRectangle(area, 4.0f);
+    std::string initials;
+    bool start = true;
+    for (const char c : name) {
+        if (c == ' ') {
+            start = true;
+        } else if (start) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0 && initials.size() < 2)
+                initials += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            start = false;
+        }
+    }
+    g.setColour(juce::Colours::white.withAlpha(0.85f));
+    g.setFont(StoreFont(area.getHeight() * 0.38f, true));
+    g.drawText(initials, area, juce::Justification::centred, false);
+}
+
+// ---- Tiles ---------------------------------------------------------------------------------------
+
+PackTile::PackTile(PurchasablePacksFilter& list, std::string name) : mList(list), mName(std::move(name))
+{
+    setName(mName);
+    Update();
+}
+
+void PackTile::Update()
+{
+    SoundStoreController& store = mList.Store();
+    mRecord = store.GetPackInfo(mName);
+    mState = store.GetPackState(mRecord.productId);
+    mDownloading = store.IsDownloadActive(mRecord.productId);
+    mProgress = store.GetDownloadProgress(mRecord.productId);
+    mInstalled = store.IsPackInstalled(mRecord.productId);
+    UpdatePicture(PackIconPath(mRecord, SharedFolder(store)), mPicturePath, mPicture);
+    repaint();
+}
+
+juce::Rectangle<int> PackTile::ActionBounds() const
+{
+    const int w = getWidth(), h = getHeight();
+    const int bw = std::max(40, w * 2 / 5), bh = std::max(16, h / 9);
+    return {w - bw - 8, h - bh - 8, bw, bh};
+}
+
+juce::Rectangle<int> PackTile::DeleteBounds() const
+{
+    const int side = std::max(14, getHeight() / 10);
+    return {getWidth() - side - 6, 6, side, side};
+}
+
+void PackTile::paint(juce::Graphics& g)
+{
+    const StorePalette& palette = mList.Palette();
+    const float h = static_cast<float>(getHeight());
+    g.setColour(mHover ? palette.tile.brighter(0.12f) : palette.tile);
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 6.0f);
+    // The picture fills the tile's upper half.
+    const auto picture = juce::Rectangle<int>(8, 8, getWidth() - 16, getHeight() / 2 - 8);
+    if (mPicture.isValid())
+        g.drawImage(mPicture, picture.toFloat(), juce::RectanglePlacement::centred);
+    else
+        DrawPackPlaceholder(g, picture.toFloat(), mName);
+    if (mDownloading || (mProgress > 0.0 && mProgress < 1.0))
+        DrawProgress(g, {picture.getX() + 8, picture.getBottom() - 10, picture.getWidth() - 16, 5}, mProgress, palette);
+    if (mInstalled) {
+        const auto mark = juce::Rectangle<int>(picture.getRight() - 70, picture.getY() + 6, 64, 16);
+        g.setColour(palette.accent);
+        g.fillRoundedRectangle(mark.toFloat(), 3.0f);
+        g.setColour(palette.buttonText);
+        g.setFont(StoreFont(10.0f, true));
+        g.drawText("INSTALLED", mark, juce::Justification::centred, false);
+    }
+    int y = picture.getBottom() + 6;
+    const int textW = getWidth() - 16;
+    g.setColour(palette.text);
+    g.setFont(StoreFont(std::max(11.0f, h * 0.075f), true));
+    g.drawText(mName, 8, y, textW, static_cast<int>(h * 0.09f), juce::Justification::centredLeft, true);
+    y += static_cast<int>(h * 0.09f) + 2;
+    g.setColour(palette.dim);
+    g.setFont(StoreFont(std::max(10.0f, h * 0.06f)));
+    g.drawText(mRecord.baseline, 8, y, textW, static_cast<int>(h * 0.07f), juce::Justification::centredLeft, true);
+    y += static_cast<int>(h * 0.07f) + 2;
+    g.drawText(TileCountText(mRecord.presetCount), 8, y, textW, static_cast<int>(h * 0.07f),
+               juce::Justification::centredLeft, true);
+    // Prices at the bottom left, the action at the bottom right.
+    const juce::Rectangle<int> action = ActionBounds();
+    const PriceTexts prices = TilePrices(mRecord, StandingOf(mList.Store(), mRecord.productId, mState));
+    const juce::Font priceFont = StoreFont(std::max(11.0f, h * 0.07f), true);
+    g.setFont(priceFont);
+    int px = 8;
+    if (!prices.regular.empty()) {
+        g.setColour(prices.struck ? palette.dim : palette.text);
+        const int width = priceFont.getStringWidth(prices.regular) + 2;
+        g.drawText(prices.regular, px, action.getY(), width, action.getHeight(), juce::Justification::centredLeft, false);
+        if (prices.struck)
+            g.drawLine(static_cast<float>(px), static_cast<float>(action.getCentreY()), static_cast<float>(px + width),
+                       static_cast<float>(action.getCentreY()), 1.0f);
+        px += width + 8;
+    }
+    if (!prices.current.empty()) {
+        g.setColour(palette.accent);
+        g.drawText(prices.current, px, action.getY(), action.getX() - px, action.getHeight(),
+                   juce::Justification::centredLeft, true);
+    }
+    const ActionLook look = TileAction(mState);
+    if (look.busy) {
+        g.setColour(palette.accent);
+        g.drawEllipse(action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(2.0f),
+                      2.0f);
+    } else if (look.visible) {
+        DrawButton(g, action, look.caption, look.enabled, palette, std::max(10.0f, h * 0.06f));
+    }
+    if (mList.GetKind() == PurchasablePacksFilter::kCart) {
+        const auto cross = DeleteBounds().toFloat().reduced(3.0f);
+        g.setColour(palette.dim);
+        g.drawLine(cross.getX(), cross.getY(), cross.getRight(), cross.getBottom(), 2.0f);
+        g.drawLine(cross.getRight(), cross.getY(), cross.getX(), cross.getBottom(), 2.0f);
+    }
+}
+
+void PackTile::mouseUp(const juce::MouseEvent& e)
+{
+    if (!e.mouseWasClicked() || !e.mods.isLeftButtonDown())
+        return;
+    SoundStoreController& store = mList.Store();
+    if (mList.GetKind() == PurchasablePacksFilter::kCart && DeleteBounds().contains(e.getPosition())) {
+        if (mRecord.productId != 0)
+            store.RemoveFromCart({mRecord.productId});
+        return;
+    }
+    if (ActionBounds().contains(e.getPosition())) {
+        const ActionLook look = TileAction(mState);
+        if (look.visible && look.enabled) {
+            // The controller may rebuild the list (and this tile) while it acts: the name is kept first.
+            const std::string name = mName;
+            store.OnPackAction(name);
+        }
+        return;
+    }
+    mList.ChoosePack(mName);
+}
+
+void PackTile::mouseEnter(const juce::MouseEvent&)
+{
+    mHover = true;
+    repaint();
+}
+
+void PackTile::mouseExit(const juce::MouseEvent&)
+{
+    mHover = false;
+    repaint();
+}
+
+// ---- Pack lists ----------------------------------------------------------------------------------
+
+std::int32_t PurchasablePacksFilter::ParseListKind(const std::string& text)
+{
+    static const char* const kNames[] = {"promos", "latest", "all", "library", "cart"};
+    for (std::int32_t kind = 0; kind < 5; ++kind)
+        if (text == kNames[kind])
+            return kind;
+    return -1;
+}
+
+PurchasablePacksFilter::PurchasablePacksFilter(const std::string& name, SoundStoreController& store, std::int32_t kind,
+                                               const StorePalette& palette, int tileWidth, int tileHeight)
+    : SmartComponent(name), mStore(store), mKind(kind), mPalette(palette), mTileWidth(std::max(40, tileWidth)),
+      mTileHeight(std::max(40, tileHeight))
+{
+}
+
+void PurchasablePacksFilter::Refresh()
+{
+    const std::vector<std::string>* names = nullptr;
+    switch (mKind) {
+    case kPromos:
+        names = &mStore.GetPromosList();
+        break;
+    case kLatest:
+        names = &mStore.GetLatestList();
+        break;
+    case kAll:
+        names = &mStore.GetAllPacksList();
+        break;
+    case kLibrary:
+        names = &mStore.GetLibraryList();
+        break;
+    default:
+        names = &mStore.GetCartList();
+        break;
+    }
+    // A copy: the controller reads its lists again while tiles act.
+    const std::vector<std::string> wanted = *names;
+    std::vector<std::unique_ptr<PackTile>> tiles;
+    for (const std::string& name : wanted) {
+        auto found = std::find_if(mTiles.begin(), mTiles.end(),
+                                  [&](const std::unique_ptr<PackTile>& tile) { return tile && tile->GetPackName() == name; });
+        if (found != mTiles.end()) {
+            tiles.push_back(std::move(*found));
+            tiles.back()->Update();
+        } else {
+            tiles.push_back(std::make_unique<PackTile>(*this, name));
+            addAndMakeVisible(*tiles.back());
+        }
+    }
+    mTiles = std::move(tiles);
+    Layout();
+    repaint();
+}
+
+void PurchasablePacksFilter::UpdatePack(std::int32_t productId)
+{
+    for (const auto& tile : mTiles)
+        if (tile->GetProductId() == productId)
+            tile->Update();
+}
+
+PackTile* PurchasablePacksFilter::FindTile(const std::string& name) const
+{
+    for (const auto& tile : mTiles)
+        if (tile->GetPackName() == name)
+            return tile.get();
+    return nullptr;
+}
+
+std::vector<std::string> PurchasablePacksFilter::GetNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& tile : mTiles)
+        names.push_back(tile->GetPackName());
+    return names;
+}
+
+void PurchasablePacksFilter::ChoosePack(const std::string& name)
+{
+    if (mChosen)
+        mChosen(name);
+}
+
+int PurchasablePacksFilter::TilesPerRow() const
+{
+    const float scale = const_cast<PurchasablePacksFilter*>(this)->GetScale();
+    const float s = scale > 0.0f ? scale : 1.0f;
+    const int gap = static_cast<int>(std::lround(12 * s));
+    return std::max(1, (getWidth() + gap) / (static_cast<int>(std::lround(mTileWidth * s)) + gap));
+}
+
+int PurchasablePacksFilter::VisibleRows() const
+{
+    const float scale = const_cast<PurchasablePacksFilter*>(this)->GetScale();
+    const float s = scale > 0.0f ? scale : 1.0f;
+    const int gap = static_cast<int>(std::lround(12 * s));
+    return std::max(1, (getHeight() + gap) / (static_cast<int>(std::lround(mTileHeight * s)) + gap));
+}
+
+void PurchasablePacksFilter::Layout()
+{
+    const float scale = GetScale() > 0.0f ? GetScale() : 1.0f;
+    const int gap = static_cast<int>(std::lround(12 * scale));
+    const int tw = static_cast<int>(std::lround(mTileWidth * scale));
+    const int th = static_cast<int>(std::lround(mTileHeight * scale));
+    const int perRow = TilesPerRow();
+    // One row of room: the tiles scroll sideways; more rows: they scroll a row at a time.
+    const bool sideways = VisibleRows() == 1;
+    const std::size_t room = static_cast<std::size_t>(sideways ? perRow : perRow * VisibleRows());
+    const std::size_t step = sideways ? 1 : static_cast<std::size_t>(perRow);
+    const std::size_t last = mTiles.size() > room ? mTiles.size() - room : 0;
+    mFirstTile = std::min(mFirstTile, (last + step - 1) / step * step);
+    for (std::size_t i = 0; i < mTiles.size(); ++i) {
+        if (i < mFirstTile || i >= mFirstTile + room) {
+            mTiles[i]->setVisible(false);
+            continue;
+        }
+        const int place = static_cast<int>(i - mFirstTile);
+        const int column = place % perRow, row = place / perRow;
+        mTiles[i]->setBounds(column * (tw + gap), row * (th + gap), tw, th);
+        mTiles[i]->setVisible(true);
+    }
+}
+
+void PurchasablePacksFilter::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const float delta = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+    if (delta == 0.0f)
+        return;
+    const std::size_t step = VisibleRows() == 1 ? 1 : static_cast<std::size_t>(TilesPerRow());
+    if (delta < 0.0f)
+        mFirstTile += step;
+    else
+        mFirstTile = mFirstTile > step ? mFirstTile - step : 0;
+    Layout();
+}
+
+void PurchasablePacksFilter::resized()
+{
+    SmartComponent::resized();
+    Layout();
+}
+
+// ---- The pack page -------------------------------------------------------------------------------
+
+PackInfoViewer::PackInfoViewer(const std::string& name, SoundStoreController& store, const StorePalette& palette)
+    : SmartComponent(name), mStore(store), mPalette(palette)
+{
+    RegisterSlot<void(int)>("UpdatePackInfo", [this](int) { Refresh(); });
+    RegisterSlot<void()>("PackStateChanged", [this] { Refresh(); });
+}
+
+void PackInfoViewer::Refresh()
+{
+    mPack = mStore.GetCurrentPack();
+    const std::int32_t state = mStore.GetPackState(mPack.productId);
+    const ActionLook look = PageAction(state);
+    if (!look.keepCaption)
+        mCaption = look.caption;
+    mActionVisible = look.visible && mPack.productId != 0;
+    mActionEnabled = look.enabled;
+    mBusy = look.busy;
+    mProgress = mStore.GetDownloadProgress(mPack.productId);
+    UpdatePicture(PackIconPath(mPack, SharedFolder(mStore)), mPicturePath, mPicture);
+    repaint();
+}
+
+void PackInfoViewer::SetProgress(double fraction)
+{
+    mProgress = fraction;
+    repaint();
+}
+
+juce::Rectangle<int> PackInfoViewer::ActionBounds() const
+{
+    const float scale = const_cast<PackInfoViewer*>(this)->GetScale();
+    const int side = static_cast<int>(std::lround(200 * scale));
+    return {static_cast<int>(12 * scale) + side + static_cast<int>(16 * scale),
+            static_cast<int>(12 * scale) + side - static_cast<int>(30 * scale), static_cast<int>(120 * scale),
+            static_cast<int>(30 * scale)};
+}
+
+void PackInfoViewer::paint(juce::Graphics& g)
+{
+    SmartComponent::paint(g);
+    if (mPack.productId == 0)
+        return;
+    const float scale = GetScale();
+    auto s = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
+    const juce::Rectangle<int> picture(s(12), s(12), s(200), s(200));
+    if (mPicture.isValid())
+        g.drawImage(mPicture, picture.toFloat(), juce::RectanglePlacement::centred);
+    else
+        DrawPackPlaceholder(g, picture.toFloat(), mPack.name);
+    const int x = picture.getRight() + s(16), w = getWidth() - x - s(12);
+    g.setColour(mPalette.text);
+    g.setFont(StoreFont(22.0f * scale, true));
+    g.drawText(mPack.name, x, s(12), w, s(30), juce::Justification::centredLeft, true);
+    g.setColour(mPalette.dim);
+    g.setFont(StoreFont(13.0f * scale));
+    g.drawText(mPack.baseline, x, s(44), w, s(20), juce::Justification::centredLeft, true);
+    std::string instruments;
+    for (const auto& [id, name] : mPack.parents)
+        instruments += (instruments.empty() ? "" : ", ") + name;
+    g.drawText(instruments, x, s(64), w, s(18), juce::Justification::centredLeft, true);
+    const std::int32_t state = mStore.GetPackState(mPack.productId);
+    const std::string price = PagePriceText(mPack, StandingOf(mStore, mPack.productId, state));
+    g.setColour(mPalette.accent);
+    g.setFont(StoreFont(14.0f * scale, true));
+    g.drawText(price + (price.empty() ? "" : "  ") + PageCountText(mPack.presetCount, !price.empty()), x, s(86), w,
+               s(20), juce::Justification::centredLeft, true);
+    g.setColour(mPalette.text);
+    g.setFont(StoreFont(12.0f * scale));
+    g.drawFittedText(mPack.description, juce::Rectangle<int>(x, s(112), w, s(60)), juce::Justification::topLeft, 4);
+    const juce::Rectangle<int> action = ActionBounds();
+    if (mBusy)
+        g.drawEllipse(action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f), 2.0f);
+    else if (mActionVisible)
+        DrawButton(g, action, mCaption, mActionEnabled, mPalette, 13.0f * scale);
+    if (mStore.IsDownloadActive(mPack.productId) || (mProgress > 0.0 && mProgress < 1.0))
+        DrawProgress(g, {action.getRight() + s(12), action.getCentreY() - s(3), s(160), s(6)}, mProgress, mPalette);
+}
+
+void PackInfoViewer::mouseUp(const juce::MouseEvent& e)
+{
+    if (!e.mouseWasClicked() || mPack.productId == 0 || !mActionVisible || !mActionEnabled ||
+        !ActionBounds().contains(e.getPosition()))
+        return;
+    if (mStore.GetPackState(mPack.productId) == kPackOwned)
+        mStore.InstallCurrentPack();
+    else
+        mStore.OnPackAction(mPack.name);
+}
+
+// ---- The store's preset list ---------------------------------------------------------------------
+
+StoreResultList::StoreResultList(const std::string& name, SoundStoreController& store, const StorePalette& palette,
+                                 int rowHeight)
+    : SmartComponent(name), mStore(store), mPalette(palette), mRowHeight(std::max(12, rowHeight))
+{
+}
+
+int StoreResultList::RowHeight() const
+{
+    return std::max(8, static_cast<int>(std::lround(mRowHeight * const_cast<StoreResultList*>(this)->GetScale())));
+}
+
+void StoreResultList::RowsChanged()
+{
+    mSelected = -1;
+    mFirstRow = 0;
+    repaint();
+}
+
+std::int64_t StoreResultList::RowAt(juce::Point<int> point) const
+{
+    const int h = RowHeight();
+    if (point.y < h || point.x < 0 || point.x >= getWidth())
+        return -1;
+    const std::int64_t row = mFirstRow + (point.y - h) / h;
+    return row < static_cast<std::int64_t>(mStore.GetResults().size()) ? row : -1;
+}
+
+std::int32_t StoreResultList::ColumnAt(juce::Point<int> point) const
+{
+    if (point.y < 0 || point.y >= RowHeight() || point.x < 0)
+        return -1;
+    float left = 0.0f;
+    for (std::int32_t column = 0; column < 4; ++column) {
+        left += ResultColumnWidth(column) * static_cast<float>(getWidth());
+        if (static_cast<float>(point.x) < left)
+            return column;
+    }
+    return -1;
+}
+
+void StoreResultList::ClickColumn(std::int32_t column)
+{
+    if (column < 0 || column > 3)
+        return;
+    const bool ascending = column != mStore.GetResultsOrderColumn() || !mStore.IsResultsOrderAscending();
+    mStore.SetResultsOrder(column, ascending);
+}
+
+bool StoreResultList::ClickRow(std::int64_t row)
+{
+    const auto& rows = mStore.GetResults();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size() || !rows[static_cast<std::size_t>(row)].allowed ||
+        rows[static_cast<std::size_t>(row)].name.empty())
+        return false;
+    mSelected = row;
+    repaint();
+    return mStore.PlayResult(static_cast<std::size_t>(row));
+}
+
+void StoreResultList::paint(juce::Graphics& g)
+{
+    SmartComponent::paint(g);
+    const int h = RowHeight();
+    const float fontHeight = static_cast<float>(h) * 0.5f;
+    float x = 0.0f;
+    g.setFont(StoreFont(fontHeight, true));
+    for (std::int32_t column = 0; column < 4; ++column) {
+        const float w = ResultColumnWidth(column) * static_cast<float>(getWidth());
+        g.setColour(column == mStore.GetResultsOrderColumn() ? mPalette.accent : mPalette.dim);
+        std::string title = ResultColumnTitle(column);
+        if (column == mStore.GetResultsOrderColumn())
+            title += mStore.IsResultsOrderAscending() ? " \xe2\x96\xb4" : " \xe2\x96\xbe";
+        g.drawText(title, static_cast<int>(x + (column == 0 ? 0.005f * getWidth() : 0.0f)), 0, static_cast<int>(w), h,
+                   juce::Justification::centredLeft, true);
+        x += w;
+    }
+    g.setColour(mPalette.button);
+    g.drawHorizontalLine(h - 1, 0.0f, static_cast<float>(getWidth()));
+    const auto& rows = mStore.GetResults();
+    g.setFont(StoreFont(fontHeight));
+    for (std::int64_t row = mFirstRow, y = h; row < static_cast<std::int64_t>(rows.size()) && y < getHeight();
+         ++row, y += h) {
+        const bool allowed = rows[static_cast<std::size_t>(row)].allowed;
+        if (row == mSelected) {
+            g.setColour(mPalette.button);
+            g.fillRect(0, static_cast<int>(y), getWidth(), h);
+        }
+        g.setColour(!allowed ? mPalette.dim.withAlpha(0.5f) : row == mSelected ? mPalette.accent : mPalette.text);
+        float cx = 0.0f;
+        for (std::int32_t column = 0; column < 4; ++column) {
+            const float w = ResultColumnWidth(column) * static_cast<float>(getWidth());
+            g.drawText(ResultCellText(rows, row, column), static_cast<int>(cx + (column == 0 ? 0.005f * getWidth() : 0.0f)),
+                       static_cast<int>(y), static_cast<int>(w) - 4, h, juce::Justification::centredLeft, true);
+            cx += w;
+        }
+    }
+}
+
+void StoreResultList::mouseDown(const juce::MouseEvent& e)
+{
+    if (!e.mods.isLeftButtonDown())
+        return;
+    if (const std::int32_t column = ColumnAt(e.getPosition()); column >= 0) {
+        ClickColumn(column);
+        return;
+    }
+    ClickRow(RowAt(e.getPosition()));
+}
+
+void StoreResultList::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    if (ColumnAt(e.getPosition()) < 0)
+        ClickRow(RowAt(e.getPosition()));
+}
+
+void StoreResultList::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const int visible = std::max(1, getHeight() / RowHeight() - 1);
+    const int last = std::max(0, static_cast<int>(mStore.GetResults().size()) - visible);
+    mFirstRow = std::clamp(mFirstRow + (wheel.deltaY < 0 ? 1 : -1), 0, last);
+    repaint();
+}
+
+// ---- The store view ------------------------------------------------------------------------------
+
+SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& store) : SmartComponent(name), mStore(store)
+{
+    setWantsKeyboardFocus(true);
+    RegisterSignal("CartCount", &mCartCountSignal);
+    RegisterSignal("CloseStore", &mCloseStoreSignal);
+    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { mStore.SetStoreOpen(open != 0); });
+    RegisterSlot<void()>("Buy", [this] {
+        if (mStore.GetCartProductIds().empty())
+            return;
+        const std::string answer = mStore.Checkout();
+        LogNotice("store", "Checkout: " + answer + "\n");
+    });
+    RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
+        mStore.SetSearchText(text);
+        mStore.RefreshStoreLists();
+    });
+    RegisterSlot<void()>("ShowHomePage", [this] { ShowPage(kHomePage); });
+    RegisterSlot<void()>("ShowLibraryPage", [this] { ShowPage(kLibraryPage); });
+    RegisterSlot<void()>("CloseStoreVoid", [this] { CloseStore(); });
+}
+
+SoundStoreView::~SoundStoreView()
+{
+    stopTimer();
+    if (mStore.GetStoreView() == this)
+        mStore.SetStoreView(nullptr);
+}
+
+void SoundStoreView::FindChildren()
+{
+    if (mFound)
+        return;
+    mFound = true;
+    std::vector<std::pair<SmartComponent*, int>> pending{{this, 0}};
+    // The store's own subtree, searched breadth first (the lists lie a few levels down).
+    while (!pending.empty()) {
+        auto [component, depth] = pending.back();
+        pending.pop_back();
+        for (const auto& entry : component->GetChildEntries()) {
+            SmartComponent* child = entry.mChild.get();
+            if (auto* list = dynamic_cast<PurchasablePacksFilter*>(child)) {
+                mLists.push_back(list);
+                list->SetPackChosenHandler([this](const std::string& name) {
+                    mStore.SelectPack(name);
+                    ShowPage(kPackPage);
+                });
+            } else if (auto* page = dynamic_cast<PackInfoViewer*>(child)) {
+                mPackPage = page;
+            } else if (auto* results = dynamic_cast<StoreResultList*>(child)) {
+                mResults = results;
+            }
+            if (entry.mName == "Store Home Page")
+                mHomePage = child;
+            else if (entry.mName == "Store Library Page")
+                mLibraryPage = child;
+            else if (entry.mName == "Store Cart Nb Banks")
+                mCartCount = child;
+            else if (entry.mName == "Store Cart Total")
+                mCartTotal = child;
+            else if (entry.mName == "Store Collection Title")
+                mCollectionTitle = child;
+            if (depth < 32)
+                pending.emplace_back(child, depth + 1);
+        }
+    }
+    mStore.SetStoreView(this);
+}
+
+void SoundStoreView::InitAfterAllGUILoaded()
+{
+    FindChildren();
+    OnStoreListsChanged();
+    ShowPage(kHomePage);
+}
+
+void SoundStoreView::ShowPage(std::int32_t page)
+{
+    mPage = page;
+    if (mHomePage != nullptr)
+        mHomePage->setVisible(page == kHomePage);
+    if (mLibraryPage != nullptr)
+        mLibraryPage->setVisible(page == kLibraryPage);
+    if (mPackPage != nullptr) {
+        mPackPage->setVisible(page == kPackPage);
+        if (page == kPackPage)
+            mPackPage->Refresh();
+    }
+    if (mResults != nullptr) {
+        mResults->setVisible(page == kPackPage);
+        mResults->RowsChanged();
+    }
+    if (page != kPackPage)
+        mStore.SelectPack({});
+    repaint();
+}
+
+void SoundStoreView::ShowCartTotals()
+{
+    const std::size_t count = mStore.GetCartList().size();
+    if (mCartCount != nullptr) {
+        mCartCount->SetText(CartCountText(count));
+        mCartCount->repaint();
+    }
+    mCartCountSignal(static_cast<int>(count));
+    if (mCartTotal != nullptr) {
+        // The prices are texts of the catalogue: the total names the packs' prices one after another.
+        std::string total;
+        for (const std::string& name : mStore.GetCartList()) {
+            const PackRecord pack = mStore.GetPackInfo(name);
+            total += (total.empty() ? "" : " + ") + pack.price;
+        }
+        mCartTotal->SetText(total);
+        mCartTotal->repaint();
+    }
+}
+
+void SoundStoreView::CloseStore()
+{
+    SmartComponent::Hide({});
+    stopTimer();
+    mStore.SetStoreOpen(false);
+    mCloseStoreSignal();
+}
+
+void SoundStoreView::Show(const std::string& text)
+{
+    SmartComponent::Show(text);
+    FindChildren();
+    mStore.SetStoreOpen(true);
+    ShowPage(kHomePage);
+    // A catalogue that arrives while the preset folders are still checked is listed once they are.
+    mEmptyChecks = 0;
+    startTimer(500);
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void SoundStoreView::Hide(const std::string& text)
+{
+    SmartComponent::Hide(text);
+    stopTimer();
+    mStore.SetStoreOpen(false);
+}
+
+bool SoundStoreView::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    CloseStore();
+    return true;
+}
+
+void SoundStoreView::timerCallback()
+{
+    if (!isShowing()) {
+        stopTimer();
+        return;
+    }
+    bool empty = true;
+    for (PurchasablePacksFilter* list : mLists)
+        empty = empty && list->GetNames().empty();
+    // Asked again for half a minute at most: a store without a catalogue stays empty.
+    if (empty && ++mEmptyChecks <= 60)
+        mStore.RefreshStoreLists();
+    else
+        stopTimer();
+}
+
+void SoundStoreView::OnStoreListsChanged()
+{
+    for (PurchasablePacksFilter* list : mLists)
+        list->Refresh();
+    ShowCartTotals();
+    if (mCollectionTitle != nullptr)
+        mCollectionTitle->SetText("COLLECTION");
+}
+
+void SoundStoreView::OnPackStateChanged(std::int32_t productId, std::int32_t)
+{
+    for (PurchasablePacksFilter* list : mLists)
+        list->UpdatePack(productId);
+    if (mPackPage != nullptr && mStore.GetCurrentPack().productId == productId)
+        mPackPage->Refresh();
+}
+
+void SoundStoreView::OnDownloadProgress(std::int32_t productId, double)
+{
+    for (PurchasablePacksFilter* list : mLists)
+        list->UpdatePack(productId);
+    if (mPackPage != nullptr && mStore.GetCurrentPack().productId == productId)
+        mPackPage->Refresh();
+}
+
+void SoundStoreView::OnCurrentPackChanged()
+{
+    if (mPackPage != nullptr)
+        mPackPage->Refresh();
+    if (mResults != nullptr)
+        mResults->RowsChanged();
+}
+
+// ---- Creators ------------------------------------------------------------------------------------
+
+namespace {
+
+// The store's frame in a builder without a preset manager (the screen viewer): it takes the
+// connections the screen makes to the store and does nothing with them.
+class SoundStoreFrame : public SmartComponent
+{
+public:
+    explicit SoundStoreFrame(const std::string& name) : SmartComponent(name)
+    {
+        for (const char* slot : {"Buy", "ShowHomePage", "ShowLibraryPage", "CloseStoreVoid"})
+            RegisterSlot<void()>(slot, [] {});
+        RegisterSlot<void(int)>("SoundStoreOpened", [](int) {});
+        RegisterSlot<void(const std::string&)>("FilterBanks", [](const std::string&) {});
+    }
+};
+
+} // namespace
+
+void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& factory)
+{
+    using JuceKestovaLib::DeclarativeUI::WidgetRequest;
+    // Without a preset manager (the screen viewer) each is the named frame of its place.
+    factory.Register("soundstore", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        SoundStoreController* store = FindStore(r, "SoundStore");
+        if (store == nullptr)
+            return std::make_unique<SoundStoreFrame>(r.componentName);
+        return std::make_unique<SoundStoreView>(r.componentName, *store);
+    });
+    factory.Register("purchasablepacksfilter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        const XmlAttribute* listAttribute = r.element->first_attribute("list");
+        const std::int32_t kind = PurchasablePacksFilter::ParseListKind(
+            listAttribute != nullptr ? std::string(listAttribute->value(), listAttribute->value_size()) : "");
+        if (kind < 0)
+            KESTOVA_THROW("purchasablepacksfilter " + r.componentName +
+                          ": attribute list must be promos, latest, all, library or cart");
+        const int tileW = JuceKestovaLib::DeclarativeUI::GetIntAttribute("tile-w", r.element, nullptr, 200,
+                                                                        r.context.mConstants, 2000);
+        const int tileH = JuceKestovaLib::DeclarativeUI::GetIntAttribute("tile-h", r.element, nullptr, 240,
+                                                                        r.context.mConstants, 2000);
+        SoundStoreController* store = FindStore(r, "PurchasablePacksFilter");
+        if (store == nullptr)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return std::make_unique<PurchasablePacksFilter>(r.componentName, *store, kind, ReadPalette(r.element, r.context),
+                                                        tileW, tileH);
+    });
+    factory.Register("pack-info-viewer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        SoundStoreController* store = FindStore(r, "PackInfoViewer");
+        if (store == nullptr)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return std::make_unique<PackInfoViewer>(r.componentName, *store, ReadPalette(r.element, r.context));
+    });
+    factory.Register("storeresultlist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        const int rowH = JuceKestovaLib::DeclarativeUI::GetIntAttribute("row-height", r.element, nullptr, 24,
+                                                                       r.context.mConstants, 200);
+        SoundStoreController* store = FindStore(r, "StoreResultList");
+        if (store == nullptr)
+            return std::make_unique<SmartComponent>(r.componentName);
+        return std::make_unique<StoreResultList>(r.componentName, *store, ReadPalette(r.element, r.context), rowH);
+    });
+}
+
+} // namespace Kestova::SoundStore
+
+namespace Kestova::JuceKestovaLib::DeclarativeUI {
+
+void RegisterSoundStoreViewCreators(WidgetFactory& factory)
+{
+    SoundStore::RegisterSoundStoreCreators(factory);
+}
+
+} // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -1,0 +1,220 @@
+// The store's page as a musician meets it: the built bundle in JUCE's test host, its editor in a
+// window driven by real X pointer and key events, the user's store settings naming a catalogue
+// server on the loopback address. PRESETS, then STORE, show the served packs' tiles with their
+// names and prices; Add to Cart puts the paid pack in the cart and its cross takes it out; GET on
+// the free pack shows the download's progress, then the pack installed;
+// its page lists its preset, and a click on the row plays it; Escape closes the store. The layout
+// is tools/make-gui.py's at 100 %.
+
+#include "HostRunner.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/SoundStoreSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+namespace fs = std::filesystem;
+
+const char* const kPack = "Loopback Bank";
+const char* const kPreset = "Dark Store";
+
+using Point = std::pair<int, int>;
+// The header's PRESETS, the browser's STORE.
+const Point kPresets{604, 28};
+const Point kStore{1192, 108};
+// The latest packs' second tile (the free pack: the paid one is newer and comes first).
+const Point kTile{216, 148};
+Point InTile(int x, int y)
+{
+    return {kTile.first + x, kTile.second + y};
+}
+// The tile's action button (its left edge, clear of the caption), the progress bar over its
+// picture, the installed mark's left edge, a point of its name.
+const Point kAction = InTile(104, 181);
+const Point kProgress = InTile(30, 92);
+const Point kInstalledMark = InTile(120, 15);
+const Point kName = InTile(40, 110);
+// The first row of the pack page's preset list; the top left corner inside the browser's STORE tab.
+const Point kFirstRow{100, 403};
+const Point kStoreEdge{1170, 104};
+// The paid pack's action (the first tile's button, its top above the caption); a point of the
+// cart's first tile's ground and its remove cross.
+const Point kPaidAction{kTile.first - 192 + 116, kTile.second + 172};
+const Point kCartTile{1108, 380};
+const Point kCartRemove{1268, 232};
+const std::string kTeal = "3FD0C8";
+const std::string kButton = "252A31";
+
+std::string Probe(Point point)
+{
+    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::string Click(Point point, const std::string& shot = "")
+{
+    return " --click " + std::to_string(point.first) + "," + std::to_string(point.second) +
+           (shot.empty() ? std::string() : "," + shot);
+}
+
+std::string Artifact(const std::string& name)
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    fs::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    fs::create_directories(path);
+    return Quote((path / name).string());
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, Point point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first) &&
+            record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+double LevelField(const HostRun& run, const std::string& stage, std::size_t field)
+{
+    for (const Record& record : run.All("level"))
+        if (record.size() > field && record[1] == stage)
+            return std::atof(record[field].c_str());
+    return std::nan("");
+}
+
+// A host's saved state (the plug-in's defaults made dark and quiet) made the pack's preset file.
+void MakeDarkPreset(const fs::path& work, std::string& bytes)
+{
+    const fs::path state = work / "dark.state";
+    const fs::path empty = work / "empty";
+    fs::create_directories(empty / "Kestova" / "Presets");
+    ZephTest::ScopedEnv noPresets("ZEPH_PROGRAMDATA", empty.c_str());
+    const HostRun made = RunHost(work, "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote((work / "x.wav").string()) +
+                                           " 48000 512 0.05 --param-norm 'Filter Cutoff=0.05'"
+                                           " --param-norm 'Master Volume=0.3' --save-state " +
+                                           Quote(state.string()));
+    ASSERT_EQ(made.status, 0) << made.output;
+    juce::MemoryBlock saved;
+    ASSERT_TRUE(juce::File(state.string()).loadFileAsData(saved));
+    ASSERT_GT(saved.getSize(), 8u);
+    const auto xml = juce::parseXML(juce::String::fromUTF8(static_cast<const char*>(saved.getData()) + 8,
+                                                           static_cast<int>(saved.getSize() - 8)));
+    ASSERT_NE(xml, nullptr);
+    const juce::XmlElement* component = xml->getChildByName("IComponent");
+    ASSERT_NE(component, nullptr);
+    juce::MemoryBlock block;
+    ASSERT_TRUE(block.fromBase64Encoding(component->getAllSubText()));
+    Kestova::JuceKestovaLib::PresetData record;
+    std::istringstream in(std::string(static_cast<const char*>(block.getData()), block.getSize()));
+    std::string error;
+    ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
+    record.mId.mName = kPreset;
+    record.mId.mPackName = kPack;
+    record.mId.mInstrumentId = 51;
+    record.mId.mType = "Pad";
+    record.mId.mSoundDesigner = "Store";
+    record.mId.mIsFactory = false;
+    record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
+    std::ostringstream out;
+    record.SaveToStream(out);
+    bytes = out.str();
+}
+
+TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFromThePackPage)
+{
+    ZephTest::ScratchFolder work;
+    std::string preset;
+    ASSERT_NO_FATAL_FAILURE(MakeDarkPreset(work.Path(), preset));
+
+    // The served catalogue: the free pack (paced: half its archive, then a pause) and a paid one.
+    const fs::path served = work.Path() / "served";
+    const std::string archive = SoundStoreTest::WriteZip(
+        {{std::string("Presets/") + kPack + ".json", "{}"},
+         {std::string("Presets/Zeph V/User/") + kPack + "/" + kPreset, preset},
+         // Filler, so that half the archive is a visible share of it.
+         {std::string("Shared/") + kPack + "/about.txt", std::string(64 * 1024, 'a')}});
+    SoundStoreTest::WriteFile(served / "packs" / "loopback.zip", archive);
+    SoundStoreTest::WriteFile(
+        served / "catalogue.json",
+        "{\"packs\": [" +
+            SoundStoreTest::CataloguePackJson(4242, kPack, true, "packs/loopback.zip", archive.size(),
+                                              SoundStoreTest::Sha256(archive)) +
+            ", " +
+            SoundStoreTest::CataloguePackJson(4243, "Paid Bank", false, "packs/paid.zip", 10, std::string(64, 'c')) +
+            "]}");
+    ZephTest::LoopbackHttpServer server(served);
+    server.SetBehaviour("packs/loopback.zip", ZephTest::LoopbackHttpServer::Behaviour::Paced);
+
+    const fs::path data = work.Path() / "user";
+    SoundStoreTest::WriteFile(data / "Kestova" / "zeph_vst3" / "tmp" / "SoundStore.json",
+                              "{\"catalogue_url\": \"" + server.Url("catalogue.json") + "\"}");
+    const fs::path copy = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, copy);
+    fs::remove_all(copy / "Contents" / "preset" / "Zeph V" / "Factory");
+    ZephTest::ScopedEnv user("ZEPH_PROGRAMDATA", data.c_str());
+
+    const std::string probes = Probe(kAction) + Probe(kProgress) + Probe(kInstalledMark) + Probe(kName) +
+                               Probe(kFirstRow) + Probe(kStoreEdge) +
+                               Probe(kPaidAction) + Probe(kCartTile);
+    const std::string steps =
+        " --level 100" + Click(kPresets) + Click(kStore) + " --wait 1 --shot " + Artifact("store-page.png") +
+        Click(kPaidAction) + " --wait 1 --shot " + Artifact("store-cart.png") + Click(kCartRemove) + " --wait 1 --shot " +
+        Artifact("store-cart-emptied.png") + Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
+        std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 6) + " --shot " +
+        Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
+        Click(kFirstRow) + " --wait 1 --level 100" +
+        " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
+    const HostRun run = RunHost(work.Path(), "editor " + Quote(copy.string()) + " --change-timeout 1" + probes + steps,
+                                "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The store shows both served packs; the free one offers GET (an enabled, teal button).
+    EXPECT_EQ(PixelAt(run, "shot1", kAction), kTeal) << "store-page.png\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot1", kProgress), kTeal) << "no progress before GET";
+    // The paid pack's Add to Cart puts it in the cart (its tile there, its action "In Cart"); the
+    // cart tile's cross takes it out again.
+    EXPECT_EQ(PixelAt(run, "shot1", kCartTile), "181B20") << "an empty cart";
+    EXPECT_EQ(PixelAt(run, "shot2", kCartTile), "20252B") << "store-cart.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot2", kPaidAction), kButton) << "In Cart is disabled";
+    EXPECT_EQ(PixelAt(run, "shot3", kCartTile), "181B20") << "store-cart-emptied.png";
+    EXPECT_EQ(PixelAt(run, "shot3", kPaidAction), kTeal) << "Add to Cart again";
+    // Half the archive is in: the progress bar shows.
+    EXPECT_EQ(PixelAt(run, "shot4", kProgress), kTeal) << "store-downloading.png\n" << run.output;
+    // Installed: the mark shows, the action is the disabled "Installed", the bar is gone.
+    EXPECT_EQ(PixelAt(run, "shot5", kInstalledMark), kTeal) << "store-installed.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot5", kAction), kButton) << run.output;
+    EXPECT_NE(PixelAt(run, "shot5", kProgress), kTeal);
+    const fs::path library = data / "Kestova" / "Presets";
+    EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kPack / kPreset), preset);
+    EXPECT_EQ(server.RequestCount("packs/loopback.zip"), 1);
+    EXPECT_EQ(server.RequestCount("packs/paid.zip"), 0);
+
+    // The row's click played the pack's preset: the dark filter pulls the note's brightness down.
+    const double before = LevelField(run, "level1", 4);
+    const double after = LevelField(run, "level2", 4);
+    ASSERT_GT(before, 0.0) << run.output;
+    EXPECT_LT(after, 0.6 * before) << "the centroid " << before << " Hz of the plug-in's own sound, " << after
+                                   << " Hz after the store's row was clicked\n" << run.output;
+    // Escape closed the store: the browser shows again where the store was (its STORE tab's edge).
+    EXPECT_NE(PixelAt(run, "shot1", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "the store covers the browser";
+    EXPECT_EQ(PixelAt(run, "shot7", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    std::printf("[store page] centroid %.0f Hz before, %.0f Hz with the pack's preset\n", before, after);
+}
+
+} // namespace
