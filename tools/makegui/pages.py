@@ -39,14 +39,25 @@ def header(s):
     page_tabs(s)
     output_meters(s, OUTPUT_METERS_X, 10)
     x = MASTER_X
-    for param, text in (("MasterTune", "Tune"), ("Master_Volume", "Volume")):
-        s.knob(param, text, x, 4, size=32, cell=MASTER_CELL)
+    for param, text, bipolar in (("MasterTune", "Tune", True), ("Master_Volume", "Volume", False)):
+        master_knob(s, param, text, x, 4, bipolar)
         x += MASTER_CELL
     ab_buttons(s, AB_X, 16)
     keys_button(s, KEYS_BUTTON_X, 16)
     preset_toolbar(s, TOOLBAR_X, 16)
     s.undo_buttons(UNDO_X, 16)
     s.close_group()
+
+
+def master_knob(s, param, text, x, y, bipolar, size=32):
+    """A master knob drawn by OpenGL: its value arc in the accent from the start of the range, or
+    from the middle for tune (up and down from in tune), its label under it."""
+    s.d.check(param)
+    kx = x + (MASTER_CELL - size) // 2
+    extra = ' bipolar="1"' if bipolar else ""
+    s.out(f'<opengl_knob title={s.title(param)} param="{param}" x="{kx}" y="{y}" w="{size}" h="{size}" '
+          f'disc_color="COL_TEAL"{extra} unbounded-drag="0" use-wheel="1"/>')
+    s.label_for(param, text, x, y + size + 2, MASTER_CELL)
 
 
 def ab_buttons(s, x, y):
@@ -69,11 +80,15 @@ def ab_buttons(s, x, y):
 def preset_toolbar(s, x, y, h=24):
     """The loaded preset's name between previous and next: a click on the name opens the presets
     by type, on the arrows steps through the browser's list (quick steps load only the last one),
-    and the menu button opens the main menu (save, save as, import, export, resize, help)."""
+    and the menu button opens the main menu (save, save as, import, export, resize, help, and how
+    the meters' peaks reset)."""
     w = TOOLBAR_W
     step_w, menu_w = 20, 22
     name_w = w - 2 * step_w - menu_w - 3 * 2
-    s.out(f'<browser_toolbar_preset title={s.title("Preset Toolbar")} x="{x}" y="{y}" w="{w}" h="{h}">')
+    # The main menu also sets how the header's peak readout and clip lights reset.
+    reset = s.d.check("Meter Peak Reset")
+    s.out(f'<browser_toolbar_preset title={s.title("Preset Toolbar")} x="{x}" y="{y}" w="{w}" h="{h}" '
+          f'menu-param="{reset}">')
     s.indent += 1
     s.out(f'<button title={s.title("Toolbar_Preset_Previous")} predefined-style="toggle" x="0" y="0" w="{step_w}" '
           f'h="{h}" text="&lt;" tooltip="Previous preset"/>')

@@ -322,6 +322,50 @@ void BrowserToolbarPreset::RunMainMenuItem(int id, const MainMenuInputs& inputs)
     }
 }
 
+// ---- The settings of the menu's parameter -------------------------------------------------------
+
+juce::PopupMenu BrowserToolbarPreset::BuildSettingsMenu(int firstId, const std::vector<std::string>& items, int current)
+{
+    juce::PopupMenu settings;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        settings.addItem(firstId + static_cast<int>(i), items[i], true, static_cast<int>(i) == current);
+    return settings;
+}
+
+float BrowserToolbarPreset::SettingValue(int item, int count)
+{
+    if (count <= 1 || item <= 0)
+        return 0.0f;
+    return item >= count - 1 ? 1.0f : static_cast<float>(item) / static_cast<float>(count - 1);
+}
+
+void BrowserToolbarPreset::AddCustomMenuItems(int firstId, juce::PopupMenu& menu)
+{
+    if (mMenuParameter == nullptr)
+        return;
+    const std::vector<std::string> items = mMenuParameter->GetTextArray();
+    if (items.empty())
+        return;
+    AddSeparator(menu);
+    menu.addSubMenu(mMenuParameter->GetDisplayName(),
+                    BuildSettingsMenu(firstId, items, mMenuParameter->GetDiscreteValue()));
+}
+
+void BrowserToolbarPreset::OnCustomMenuItem(int firstId, int chosenId)
+{
+    if (mMenuParameter == nullptr)
+        return;
+    const int count = static_cast<int>(mMenuParameter->GetTextArray().size());
+    const int item = chosenId - firstId;
+    if (item < 0 || item >= count)
+        return;
+    const float value = SettingValue(item, count);
+    CLog::LogMessage("preset", LOG_NOTICE, "main menu: ", mMenuParameter->GetName(), " set to item ", item);
+    mMenuParameter->BeginGesture();
+    mMenuParameter->SetValue(value, true);
+    mMenuParameter->EndGesture();
+}
+
 // ---- The preset menu and the preset list menu ------------------------------------------------------
 
 void BrowserToolbarPreset::ShowPresetMenu()

@@ -6,6 +6,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
@@ -69,6 +70,15 @@ std::unique_ptr<SmartComponent> BrowserToolbarPreset::Create(XmlNode* element, c
     if (const XmlAttribute* a = FindAttribute("instruments-img-path", element, style))
         toolbar->SetInstrumentsImagePath(
             ReplaceAliases(std::string(a->value(), a->value_size()), context.mStringConstants));
+    if (const XmlAttribute* a = element->first_attribute("menu-param")) {
+        const ParametersAttributes menuParam = GetParamIdFromNode(element, name, a, context);
+        if (context.mGenerator != nullptr && menuParam.mId != kNoParamId)
+            toolbar->mMenuParameter = context.mGenerator->CreateParameterController(menuParam.mId, nullptr, nullptr);
+        if (toolbar->mMenuParameter != nullptr && !toolbar->mMenuParameter->HasItemList()) {
+            CLog::LogMessage("preset", LOG_ERROR, "the toolbar's menu parameter has no settings to offer: ", menuParam.mName);
+            toolbar->mMenuParameter.reset();
+        }
+    }
     return toolbar;
 }
 

@@ -9,6 +9,7 @@
 // only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetPopupMenu.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetSavePopup.h"
@@ -144,8 +145,16 @@ public:
     void InitAfterAllGUILoaded() override;
 
     // ---- What a derived toolbar may change ----------------------------------------------------
-    virtual void AddCustomMenuItems(int /*firstId*/, juce::PopupMenu& /*menu*/) {}
-    virtual void OnCustomMenuItem(int /*firstId*/, int /*chosenId*/) {}
+    // By default the custom items are the settings of the parameter the element names in
+    // "menu-param" (a parameter with a list of items): a sub-menu under the parameter's name with
+    // one item per setting, the current one ticked; choosing one sets the parameter as one undo
+    // step. Without that attribute the main menu has no custom items.
+    virtual void AddCustomMenuItems(int firstId, juce::PopupMenu& menu);
+    virtual void OnCustomMenuItem(int firstId, int chosenId);
+    // The sub-menu of a list parameter's settings, items numbered from `firstId`.
+    static juce::PopupMenu BuildSettingsMenu(int firstId, const std::vector<std::string>& items, int current);
+    // The normalised value of setting `item` of `count` (0 for a single one).
+    static float SettingValue(int item, int count);
     virtual void ShowPresetListMenu();
     // A load the browser prepared: 0 prepared, 1 not found, 2 unreadable or too new.
     virtual void OnPresetLoadResult(int result);
@@ -262,6 +271,8 @@ protected:
     std::string mPresetFileFilter;
     std::unique_ptr<PresetPopupMenu> mPresetListMenu;
     DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    // The parameter whose settings the main menu offers ("menu-param"), when named.
+    std::unique_ptr<DeclarativeUI::IParameterController> mMenuParameter;
     bool mShowPlaylistIo = true;
     bool mStandalone = false;
     bool mHandlesLoadResults = false;

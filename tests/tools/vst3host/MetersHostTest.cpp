@@ -76,6 +76,33 @@ std::filesystem::path ArtifactFolder()
     return path;
 }
 
+// Within `tolerance` on each channel of the colour `expected` ("RRGGBB"): edges are smoothed.
+bool Near(const std::string& pixel, const std::string& expected, int tolerance = 40)
+{
+    if (pixel.size() != 6 || expected.size() != 6)
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        const int a = std::stoi(pixel.substr(static_cast<std::size_t>(2 * c), 2), nullptr, 16);
+        const int b = std::stoi(expected.substr(static_cast<std::size_t>(2 * c), 2), nullptr, 16);
+        if (std::abs(a - b) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// The header's volume knob at the default level (stage `before`) and at full volume (`after`):
+// the value arc (the accent) at 9 o'clock only, then at 3 o'clock too; its corner shows the
+// header's own colour.
+void ExpectVolumeKnob(const HostRun& run, const std::string& before, const std::string& after,
+                      std::pair<int, int> left, std::pair<int, int> right, std::pair<int, int> corner)
+{
+    const std::string teal = "3FD0C8";
+    EXPECT_TRUE(Near(PixelAt(run, before, left), teal)) << PixelAt(run, before, left);
+    EXPECT_FALSE(Near(PixelAt(run, before, right), teal)) << PixelAt(run, before, right);
+    EXPECT_TRUE(Near(PixelAt(run, after, right), teal)) << PixelAt(run, after, right);
+    EXPECT_EQ(PixelAt(run, before, corner), "181B20") << "the header behind the knob";
+}
+
 TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightPerNote)
 {
     ZephTest::ScratchFolder work;
@@ -149,6 +176,98 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     EXPECT_LT(quiet, -18.0) << "the quiet note";
     EXPECT_GT(quiet, -45.0) << "the quiet note";
     EXPECT_GE(loud, -0.01) << "the loud chord";
+}
+
+// The EFFECTS page (slot 1 a compressor driven far over its threshold): the gain-reduction bar
+// lights while a chord plays and is back at rest a second after its release. The MOD page: the
+// first function's clock stays put while nothing moves it, turns while a note plays with the
+// function on. The header's OpenGL knobs: the volume arc over the backdrop of the header, growing
+// when the volume is turned up.
+TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPlays)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path effectsShot = ArtifactFolder() / "meters-compressor.png";
+    const std::filesystem::path clockShot = ArtifactFolder() / "meters-clock.png";
+    // The compressor's bar (tools/make-gui.py, EFFECTS page): x 152..358, y 646..652.
+    const std::pair<int, int> barStart{160, 649}, barMiddle{250, 649};
+    // The volume knob (x 1072..1104, y 4..36): the arc's 9 o'clock and 3 o'clock points, a corner.
+    const std::pair<int, int> volumeLeft{1077, 21}, volumeRight{1098, 21}, volumeCorner{1073, 5};
+    // The first function's clock (MOD page): centre 883,109, radius 9; probes on a ring of 7.
+    std::vector<std::pair<int, int>> ring;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265358979 / 4.0;
+        ring.push_back({static_cast<int>(std::lround(883 + 7 * std::sin(a))),
+                        static_cast<int>(std::lround(109 - 7 * std::cos(a)))});
+    }
+    std::string probes = Probe(barStart) + Probe(barMiddle) + Probe(volumeLeft) + Probe(volumeRight) + Probe(volumeCorner);
+    for (const auto& point : ring)
+        probes += Probe(point);
+    const std::string chord = " --midi 0:903C7F --midi 0:90407F --midi 0:90437F --midi 0:90487F";
+    const std::string release = " --midi 0:803C00 --midi 0:804000 --midi 0:804300 --midi 0:804800";
+    // Stages: click1 EFFECTS; the compressor set up; wait1; the chord (midi1..4), wait2 0.6 s on
+    // (shot1); its release (midi5..8), wait3 1.2 s on; click2 MOD; wait4 (the clock before the
+    // note); the function on; wait5; midi9 the note, wait6 0.5 s on, wait7 2 s on, wait8 2.5 s on
+    // (shot2); midi10 its release; the function off and the volume up ("automated"); wait9
+    // 2.5 s on; the idle measure.
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + probes +
+            " --click 514,28 --automate 'FX 1 Type=0.7778' --automate 'FX 1 Comp Input=1'"
+            " --automate 'FX 1 Comp Threshold=0' --wait 0.3" + chord + " --wait 0.6 --shot " +
+            Quote(effectsShot.string()) + release + " --wait 1.2 --click 362,28 --wait 0.3"
+            " --automate 'Function 1=1' --automate 'Function 1 Amount=1' --automate 'Function 1 Point 2 Level=1'"
+            " --wait 0.3 --midi 0:903C60 --wait 0.5 --wait 1.5 --wait 0.5 --shot " + Quote(clockShot.string()) +
+            " --midi 0:803C00 --automate 'Function 1=0' --automate 'Master Volume=1' --wait 2.5 --idle-step 1",
+        kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The compressor: at rest before the chord, lit while it plays, at rest after it.
+    const std::string amber = "FF9F43";
+    for (const auto& point : {barStart, barMiddle}) {
+        EXPECT_EQ(PixelAt(run, "wait1", point), kTrack) << "before the chord";
+        EXPECT_EQ(PixelAt(run, "wait2", point), amber) << "screenshot: " << effectsShot;
+        EXPECT_EQ(PixelAt(run, "wait3", point), kTrack) << "after the chord";
+    }
+
+    // The clock: what the ring shows at a stage.
+    const auto ringAt = [&](const std::string& stage) {
+        std::string seen;
+        for (const auto& point : ring)
+            seen += PixelAt(run, stage, point) + " ";
+        return seen;
+    };
+    EXPECT_EQ(ringAt("wait4"), ringAt("wait5")) << "the function off: the clock stays put";
+    EXPECT_EQ(ringAt("wait4").find("missing"), std::string::npos) << run.output;
+    EXPECT_NE(ringAt("wait8"), ringAt("wait4")) << "the clock turns while the note plays; screenshot: " << clockShot;
+
+    // What the window drew in the second after the function went off and the note ended is
+    // recorded, not asserted: the engine goes on reporting a function that ran once.
+    const std::vector<Record> idle = run.All("idle-step");
+    ASSERT_EQ(idle.size(), 1u) << run.output;
+    ASSERT_GE(idle[0].size(), 5u) << run.output;
+    RecordProperty("idle_damage_reports_after_the_note", idle[0][4]);
+
+    // The volume knob, painted in software here: the default level's arc reaches 9 o'clock, not
+    // 3 o'clock; full volume reaches both.
+    ExpectVolumeKnob(run, "wait1", "wait9", volumeLeft, volumeRight, volumeCorner);
+}
+
+// The same knobs drawn through OpenGL (the display offers it; no library counts as missing).
+TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
+{
+    ZephTest::ScratchFolder work;
+    const std::pair<int, int> volumeLeft{1077, 21}, volumeRight{1098, 21}, volumeCorner{1073, 5};
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05" + Probe(volumeLeft) +
+                                    Probe(volumeRight) + Probe(volumeCorner) +
+                                    " --wait 0.3 --automate 'Master Volume=1' --wait 0.3",
+                                kScreen, XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> drawing = run.All("drawing");
+    ASSERT_FALSE(drawing.empty()) << run.output;
+    if (drawing[0].size() < 2 || drawing[0][1] != "1")
+        GTEST_SKIP() << "no OpenGL on this display: " << run.output;
+    ExpectVolumeKnob(run, "wait1", "wait2", volumeLeft, volumeRight, volumeCorner);
 }
 
 } // namespace

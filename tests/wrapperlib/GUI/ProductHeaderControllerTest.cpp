@@ -6,6 +6,8 @@
 
 #include "ScreenTestSupport.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
@@ -34,7 +36,9 @@ namespace {
 
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::BrowserToolbarPreset;
 using Kestova::JuceKestovaLib::MessageManager;
+using Kestova::JuceKestovaLib::VuMeterClip;
 using Kestova::JuceKestovaLib::SoftVuMeter;
 using Kestova::JuceKestovaLib::VuMeterPeakDisplay;
 using Kestova::JuceKestovaLib::DeclarativeUI::IViewControlled;
@@ -180,6 +184,101 @@ TEST(OutputMetersThroughController, TheHeadersMetersLightWhileANotePlaysAndFallI
         controller->SetGUIVisible(false);
         screen.reset();
     });
+    controller->terminate();
+    controller->release();
+}
+
+// The main menu's "Meter Peak Reset" sub-menu (the settings button clicked, the menu answered
+// through the toolbar's menu seam): its four settings in mode order with the current one ticked;
+// each one chosen sets the header's clip lights and peak readout to its reset (Hold: none).
+TEST(MeterPeakResetThroughMainMenu, EachSettingChosenInTheMainMenuSetsTheClipLightsAndReadoutReset)
+{
+    ZephTest::Vst3::HostContext host;
+    auto* controller = new ZephTest::BundleController();
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    std::unique_ptr<Kestova::Zeph::ZephEditorScreen> screen;
+    BrowserToolbarPreset* toolbar = nullptr;
+    VuMeterClip* clips[2] = {};
+    VuMeterPeakDisplay* readout = nullptr;
+    bool built = false;
+    OnMessageThread([&] {
+        screen = std::make_unique<Kestova::Zeph::ZephEditorScreen>();
+        built = screen->Build(*controller, [&](const std::string& name) { return controller->ResolveParamName(name); },
+                              &controller->Presets(), controller->GetGuiPath(), 0);
+        if (!built)
+            return;
+        toolbar = dynamic_cast<BrowserToolbarPreset*>(screen->GetBuilder()->FindComponent("Preset Toolbar"));
+        clips[0] = dynamic_cast<VuMeterClip*>(screen->GetBuilder()->FindComponent("Output L Clip"));
+        clips[1] = dynamic_cast<VuMeterClip*>(screen->GetBuilder()->FindComponent("Output R Clip"));
+        readout = dynamic_cast<VuMeterPeakDisplay*>(screen->GetBuilder()->FindComponent("Output Peak"));
+    });
+    ASSERT_TRUE(built) << screen->GetError();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(toolbar->GetSettingsButton(), nullptr);
+    ASSERT_NE(clips[0], nullptr);
+    ASSERT_NE(clips[1], nullptr);
+    ASSERT_NE(readout, nullptr);
+
+    struct Setting
+    {
+        const char* text;
+        bool automatic;
+        int clipMs;
+        int readoutMs;
+    };
+    // From the default (1.5 s) to each other setting and back; Hold leaves the readout's time.
+    const Setting settings[] = {
+        {"3 s", true, 3000, 3000}, {"200 ms", true, 200, 0},  {"Hold", false, 0, 0},
+        {"1.5 s", true, 1500, 1500}, {"Hold", false, 0, 1500}, {"3 s", true, 3000, 3000},
+    };
+    std::string current = "1.5 s";
+    for (const Setting& setting : settings) {
+        std::vector<std::string> offered;
+        std::string ticked;
+        BrowserToolbarPreset::SetMenuRunner([&](juce::PopupMenu& menu, BrowserToolbarPreset&,
+                                                BrowserToolbarPreset::MenuKind kind) {
+            if (kind != BrowserToolbarPreset::MenuKind::kMain)
+                return 0;
+            int chosen = 0;
+            for (juce::PopupMenu::MenuItemIterator top(menu); top.next();) {
+                const juce::PopupMenu::Item& item = top.getItem();
+                if (item.text != "Meter Peak Reset" || item.subMenu == nullptr)
+                    continue;
+                for (juce::PopupMenu::MenuItemIterator sub(*item.subMenu); sub.next();) {
+                    offered.push_back(sub.getItem().text.toStdString());
+                    if (sub.getItem().isTicked)
+                        ticked += sub.getItem().text.toStdString();
+                    if (sub.getItem().text == setting.text)
+                        chosen = sub.getItem().itemID;
+                }
+            }
+            return chosen;
+        });
+        OnMessageThread([&] {
+            Kestova::JuceKestovaLib::Button& button = *toolbar->GetSettingsButton();
+            button.SetForcedHighlight(true);
+            ZephGuiTest::MouseEventBuilder(button).Click(4, 4);
+            button.SetForcedHighlight(false);
+        });
+        EXPECT_EQ(offered, (std::vector<std::string>{"200 ms", "Hold", "1.5 s", "3 s"})) << setting.text;
+        EXPECT_EQ(ticked, current) << "the setting in force is ticked";
+        OnMessageThread([&] {
+            for (VuMeterClip* clip : clips) {
+                EXPECT_EQ(clip->IsAutomaticReset(), setting.automatic) << setting.text;
+                EXPECT_EQ(clip->GetResetTime(), setting.clipMs) << setting.text;
+            }
+            EXPECT_EQ(readout->IsAutomaticReset(), setting.automatic && setting.readoutMs != 0) << setting.text;
+            EXPECT_EQ(readout->GetResetTime(), setting.readoutMs) << setting.text;
+        });
+        current = setting.text;
+    }
+    BrowserToolbarPreset::SetMenuRunner({});
+    EXPECT_EQ(BrowserToolbarPreset::SettingValue(0, 4), 0.0f);
+    EXPECT_FLOAT_EQ(BrowserToolbarPreset::SettingValue(2, 4), 2.0f / 3.0f);
+    EXPECT_EQ(BrowserToolbarPreset::SettingValue(3, 4), 1.0f);
+    EXPECT_EQ(BrowserToolbarPreset::SettingValue(0, 1), 0.0f);
+
+    OnMessageThread([&] { screen.reset(); });
     controller->terminate();
     controller->release();
 }

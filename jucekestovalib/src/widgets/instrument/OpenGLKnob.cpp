@@ -6,12 +6,14 @@
 #include "basictools/expr/ArithmeticExpression.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/RootViewState.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 #include "jucekestovalib/src/graphics/OpenGLHelpers.h"
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestova {
@@ -129,6 +131,14 @@ void OpenGLSlider::TakeSnapshot()
     }
     mHighlight.store(highlight.getARGB());
     mOutline.store(outline);
+    // The component layer leaves the knob's whole area open: the frame paints what is behind it.
+    std::uint32_t backdrop = 0u;
+    for (juce::Component* parent = getParentComponent(); parent != nullptr && backdrop == 0u;
+         parent = parent->getParentComponent())
+        if (const auto* drawable = dynamic_cast<const KDrawable*>(parent))
+            if (drawable->GetBackgroundColour().getAlpha() == 255)
+                backdrop = drawable->GetBackgroundColour().getARGB();
+    mBackdrop.store(backdrop);
 }
 
 OpenGLSlider::Snapshot OpenGLSlider::ReadSnapshot() const
@@ -141,6 +151,7 @@ OpenGLSlider::Snapshot OpenGLSlider::ReadSnapshot() const
     s.highlight = juce::Colour(mHighlight.load());
     s.bipolar = mBipolar;
     s.outline = mOutline.load();
+    s.backdrop = juce::Colour(mBackdrop.load());
     return s;
 }
 
@@ -151,17 +162,79 @@ void OpenGLSlider::UpdateViewFromModel(std::int32_t paramId)
     repaint();
 }
 
+void OpenGLSlider::PaintPieces(juce::Graphics& g, const Snapshot& s)
+{
+    for (const RingPiece& p : Pieces(s)) {
+        // The band between the two arcs, as the frame's quads make it (y runs down here too).
+        juce::Path band;
+        const float step = (p.end - p.start) / static_cast<float>(std::max(p.segments, 1));
+        for (int i = 0; i <= p.segments; ++i) {
+            const float angle = p.start + step * static_cast<float>(i);
+            const juce::Point<float> at(p.cx + p.radiusB * std::cos(angle), p.cy + p.radiusB * std::sin(angle));
+            i == 0 ? band.startNewSubPath(at) : band.lineTo(at);
+        }
+        for (int i = p.segments; i >= 0; --i) {
+            const float angle = p.start + step * static_cast<float>(i);
+            band.lineTo(p.cx + p.radiusA * std::cos(angle), p.cy + p.radiusA * std::sin(angle));
+        }
+        band.closeSubPath();
+        const float outer = std::max(p.radiusA, p.radiusB);
+        if (p.colourA == p.colourB || !(outer > 0.0f)) {
+            g.setColour(p.colourA);
+        } else {
+            juce::ColourGradient gradient(p.colourA, p.cx, p.cy, p.colourB, p.cx + outer, p.cy, true);
+            const float inner = std::min(p.radiusA, p.radiusB) / outer;
+            const bool aInside = p.radiusA < p.radiusB;
+            gradient.clearColours();
+            gradient.addColour(0.0, aInside ? p.colourA : p.colourB);
+            gradient.addColour(inner, aInside ? p.colourA : p.colourB);
+            gradient.addColour(1.0, aInside ? p.colourB : p.colourA);
+            g.setGradientFill(gradient);
+        }
+        g.fillPath(band);
+    }
+    if (s.outline) {
+        g.setColour(juce::Colours::black);
+        g.drawRect(juce::Rectangle<float>(0.0f, 0.0f, s.width, s.height), 2.0f);
+    }
+}
+
 void OpenGLSlider::PaintContent(juce::Graphics& g)
 {
     // Painting runs on the message thread: the learn state seen here is what the next frame shows.
     TakeSnapshot();
     Slider::PaintContent(g);
+    // Without an OpenGL context (a machine or build without OpenGL, a snapshot) the same knob is
+    // painted here, over the parents' own background.
+    const RootViewState* root = GetRootViewState();
+    if (root == nullptr || root->mOpenGLContext == nullptr) {
+        Snapshot s = ReadSnapshot();
+        s.width = static_cast<float>(getWidth());
+        s.height = static_cast<float>(getHeight());
+        if (s.width > 0.0f && s.height > 0.0f)
+            PaintPieces(g, s);
+    }
 }
 
 void OpenGLSlider::RenderOpenGL()
 {
     using namespace juce::gl;
     const Snapshot s = ReadSnapshot();
+    if (!(s.width > 0.0f) || !(s.height > 0.0f))
+        return;
+    // The knob's frame is its own pixels, the first row at the top: the viewport is the
+    // component's, the projection is left as identity by the tree walk. The geometry's y then runs
+    // down the screen, which puts the range's gap and end dots at the bottom.
+    glOrtho(0.0, static_cast<double>(s.width), static_cast<double>(s.height), 0.0, -10.0, 10.0);
+    if (s.backdrop.getAlpha() != 0) {
+        OpenGLHelpers::SetColour(s.backdrop);
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.0f, s.height);
+        glVertex2f(s.width, s.height);
+        glVertex2f(s.width, 0.0f);
+        glEnd();
+    }
     for (const RingPiece& p : Pieces(s))
         OpenGLHelpers::DrawGradientQuads(p.segments, {p.cx, p.cy}, p.radiusA, p.colourA, p.radiusB, p.colourB, p.start,
                                          p.end);

@@ -4,7 +4,8 @@
 // lighter gap at the bottom, two end dots, a value arc in the "disc" colour (from the start of the
 // range, or from the middle when bipolar) and a short pointer at the value; while its parameter is
 // in a MIDI-learn mode its colours lean toward the learn colour and a black frame surrounds it.
-// Values, mouse handling and the Slider's own painting are the Slider's.
+// Values, mouse handling and the Slider's own painting are the Slider's. Without an OpenGL
+// context the knob paints the same pieces in software.
 //
 // The render thread reads only a snapshot of atomics (position and colours) that the message
 // thread writes on every value change and paint.
@@ -22,7 +23,8 @@ namespace Kestova {
 class OpenGLSlider : public JuceKestovaLib::Slider
 {
 public:
-    // One band between two concentric arcs (angles in radians from +x toward +y, y upward).
+    // One band between two concentric arcs (angles in radians from +x toward +y; on the screen y
+    // runs down, so angles grow clockwise).
     struct RingPiece
     {
         int segments = 0;
@@ -41,6 +43,9 @@ public:
         float height = 0.0f;
         juce::Colour disc;
         juce::Colour highlight{0x00FFFFFFu};
+        // What shows behind the knob: the nearest opaque background of its parents (none: the
+        // frame's own black).
+        juce::Colour backdrop{0u};
         bool bipolar = false;
         bool outline = false;
     };
@@ -59,8 +64,14 @@ public:
     static float ValueAngle(float position);
 
     void RenderOpenGL() override;
+    // The knob changes only with its value, learn state or size, each of which repaints it, and
+    // a repaint renders a frame: it asks for no frames of its own (an idle editor draws nothing).
+    bool NeedsOpenGLRendering() const override { return false; }
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PaintContent(juce::Graphics& g) override;
+
+    // The same pieces painted in software, where no OpenGL context draws the knob.
+    static void PaintPieces(juce::Graphics& g, const Snapshot& snapshot);
 
     Snapshot ReadSnapshot() const;
     // Writes the snapshot from the widget's state (message thread).
@@ -75,6 +86,7 @@ private:
     std::atomic<float> mWidth{0.0f};
     std::atomic<float> mHeight{0.0f};
     std::atomic<std::uint32_t> mHighlight{0x00FFFFFFu};
+    std::atomic<std::uint32_t> mBackdrop{0u};
     std::atomic<bool> mOutline{false};
 };
 
