@@ -67,6 +67,7 @@ struct Options
     std::string shotPath;
     double seconds = 0.0;
     bool noAudio = false;
+    std::vector<std::pair<std::string, float>> values; // --set: parameter titles and normalised values
 };
 
 int Usage()
@@ -86,7 +87,8 @@ int Usage()
                  "                   --seconds: the longest take kept)\n"
                  "  --seconds S      end after S seconds of sound (0.1 to 3600)\n"
                  "  --shot FILE      the window's pixels at the end, as PNG\n"
-                 "  --plugin NAME    the plug-in class in the bundle (default: the first)\n");
+                 "  --plugin NAME    the plug-in class in the bundle (default: the first)\n"
+                 "  --set 'TITLE=X'  the parameter of that title set to X (0 to 1) before it plays\n");
     return 2;
 }
 
@@ -123,6 +125,16 @@ bool Parse(int argc, char** argv, Options& options)
                 Error("--seconds takes 0.1 to 3600");
                 return false;
             }
+        } else if (arg == "--set" && hasValue) {
+            const std::string value = argv[++i];
+            const std::size_t equals = value.rfind('=');
+            char* end = nullptr;
+            const float x = equals == std::string::npos ? -1.0f : std::strtof(value.c_str() + equals + 1, &end);
+            if (equals == std::string::npos || equals == 0 || end == nullptr || *end != 0 || !(x >= 0.0f && x <= 1.0f)) {
+                Error("--set takes TITLE=X, X from 0 to 1");
+                return false;
+            }
+            options.values.emplace_back(value.substr(0, equals), x);
         } else {
             return false;
         }
@@ -642,6 +654,18 @@ int Run(const Options& options)
         std::printf("notice\tthe plug-in has no stand-alone host interface\n");
     }
     std::fflush(stdout);
+
+    for (const auto& [title, x] : options.values) {
+        juce::AudioProcessorParameter* parameter = nullptr;
+        for (auto* candidate : instance->getParameters())
+            if (candidate->getName(1024).toStdString() == title)
+                parameter = candidate;
+        if (parameter == nullptr) {
+            Error("no parameter \"" + title + "\"");
+            return 1;
+        }
+        parameter->setValueNotifyingHost(x);
+    }
 
     auto mainContent = std::make_unique<MainContent>(std::unique_ptr<juce::AudioProcessorEditor>(instance->createEditorIfNeeded()),
                                                      notice, openSettings);

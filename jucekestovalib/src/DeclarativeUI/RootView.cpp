@@ -7,8 +7,9 @@
 #include "jucekestovalib/src/graphics/KLookAndFeel.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -196,14 +197,25 @@ void ViewComp::renderOpenGL()
     if (mBaseView != nullptr && !mBaseView->ShouldRenderOpenGLFrame())
         return;
     using namespace juce::gl;
-    mState.mRenderScale = static_cast<float>(mContext->getRenderingScale());
+    // The context's rendering scale is the display's alone; a host's content scale is a transform
+    // on this view inside the base view the context draws into, so the tree (in this view's
+    // units) takes both, and its y axis flips about the base view's height in those units.
+    GLint frame[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, frame);
+    const float content = std::sqrt(std::abs(getTransform().getDeterminant()));
+    const float contentScale = content > 0.0f && std::isfinite(content) ? content : 1.0f;
+    mState.mRenderScale = static_cast<float>(mContext->getRenderingScale()) * contentScale;
+    mState.mFrame = {frame[0], frame[1], frame[2], frame[3]};
+    const int targetHeight = static_cast<int>(std::lround(static_cast<float>(mBaseView->getHeight()) / contentScale));
+    mState.mTargetHeight = targetHeight;
     // A frame starts from opaque black: the component layer drawn over it may be translucent.
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const int targetHeight = mBaseView->getHeight();
     mState.PushClip({getX(), targetHeight - getY() - getHeight(), getWidth(), getHeight()});
     RenderOpenGLTree(getX(), getY());
     mState.PopClip();
+    mState.mTargetHeight = 0;
+    mState.mFrame = {};
     // The component layer is drawn next, with the whole viewport.
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(0);

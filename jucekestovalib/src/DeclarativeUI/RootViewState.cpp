@@ -49,8 +49,9 @@ void RootViewState::PopClip()
     mClipStack.pop_back();
     mViewportStack.pop_back();
     if (mClipStack.empty()) {
-        const juce::Rectangle<int> whole =
-            mOpenGLTarget != nullptr ? ScaledBounds(mOpenGLTarget->getBounds(), mRenderScale) : juce::Rectangle<int>();
+        const juce::Rectangle<int> whole = !mFrame.isEmpty()         ? mFrame
+                                           : mOpenGLTarget != nullptr ? ScaledBounds(mOpenGLTarget->getBounds(), mRenderScale)
+                                                                      : juce::Rectangle<int>();
         ApplyClip(whole, whole);
     } else {
         ApplyClip(mClipStack.back(), mViewportStack.back());

@@ -54,6 +54,11 @@ struct RootViewState
     bool mOpenGLNeeded = false; // some component of the tree draws with OpenGL (only grows)
     bool mSnapshotsUsed = false; // some component of the tree has drawn from a snapshot (only grows)
     juce::Component* mOpenGLTarget = nullptr; // its height flips the OpenGL y axis
+    // While a frame renders: the target's height in the tree's units (the target's own height
+    // divided by the content scale a host puts on the tree; 0: the target's height) and the
+    // whole frame in pixels (empty: the target's bounds scaled).
+    int mTargetHeight = 0;
+    juce::Rectangle<int> mFrame;
     juce::OpenGLContext* mOpenGLContext = nullptr; // set while a context is attached
     juce::Image mReadBackImage;
     std::vector<std::uint8_t> mReadBackPixels;

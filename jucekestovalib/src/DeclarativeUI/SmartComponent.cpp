@@ -308,7 +308,7 @@ void SmartComponent::RenderOpenGLTree(int offsetX, int offsetY)
         }
         return;
     }
-    const int targetHeight = root.mOpenGLTarget->getHeight();
+    const int targetHeight = root.mTargetHeight > 0 ? root.mTargetHeight : root.mOpenGLTarget->getHeight();
     for (int i = 0; i < getNumChildComponents(); ++i) {
         auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
         if (child == nullptr || !child->isVisible())

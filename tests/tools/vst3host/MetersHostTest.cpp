@@ -255,19 +255,49 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
 // The same knobs drawn through OpenGL (the display offers it; no library counts as missing).
 TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
 {
-    ZephTest::ScratchFolder work;
-    const std::pair<int, int> volumeLeft{1077, 21}, volumeRight{1098, 21}, volumeCorner{1073, 5};
-    const HostRun run = RunHost(work.Path(),
-                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05" + Probe(volumeLeft) +
-                                    Probe(volumeRight) + Probe(volumeCorner) +
-                                    " --wait 0.3 --automate 'Master Volume=1' --wait 0.3",
-                                kScreen, XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::vector<Record> drawing = run.All("drawing");
-    ASSERT_FALSE(drawing.empty()) << run.output;
-    if (drawing[0].size() < 2 || drawing[0][1] != "1")
-        GTEST_SKIP() << "no OpenGL on this display: " << run.output;
-    ExpectVolumeKnob(run, "wait1", "wait2", volumeLeft, volumeRight, volumeCorner);
+    // At the editor's own size, and at a host's content scale of 200 % (the knob's area there is
+    // painted by the component layer: the frame had left it black). At 200 % each probe is the
+    // four pixels of the editor's one, any of which may carry the arc's full colour.
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        ZephTest::ScratchFolder work;
+        const auto pixels = [scale](std::pair<int, int> p) {
+            std::vector<std::pair<int, int>> all;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    all.emplace_back(p.first * scale + dx, p.second * scale + dy);
+            return all;
+        };
+        const std::pair<int, int> volumeLeft{1077, 21}, volumeRight{1098, 21}, volumeCorner{1073, 5};
+        std::string probes;
+        for (const auto& p : {volumeLeft, volumeRight, volumeCorner})
+            for (const auto& q : pixels(p))
+                probes += Probe(q);
+        const HostRun run = RunHost(work.Path(),
+                                    "editor " + Quote(ZEPH_VST3_BUNDLE) + " --scale " + std::to_string(scale)
+                                        + " --change-timeout 0.05" + probes
+                                        + " --wait 0.3 --automate 'Master Volume=1' --wait 0.3",
+                                    "-screen 0 2800x2000x24 +extension GLX", XServer::kPrivate, "env ZEPH_UNAVAILABLE_LIBRARIES= ");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<Record> drawing = run.All("drawing");
+        ASSERT_FALSE(drawing.empty()) << run.output;
+        if (drawing[0].size() < 2 || drawing[0][1] != "1")
+            GTEST_SKIP() << "no OpenGL on this display: " << run.output;
+        const auto teal = [&](const std::string& stage, std::pair<int, int> p) {
+            std::string seen;
+            for (const auto& q : pixels(p)) {
+                seen += PixelAt(run, stage, q) + " ";
+                if (Near(PixelAt(run, stage, q), "3FD0C8"))
+                    return testing::AssertionSuccess() << seen;
+            }
+            return testing::AssertionFailure() << seen;
+        };
+        EXPECT_TRUE(teal("wait1", volumeLeft)) << "the arc at the default level";
+        EXPECT_FALSE(teal("wait1", volumeRight)) << "no arc past the default level";
+        EXPECT_TRUE(teal("wait2", volumeRight)) << "the arc at full volume";
+        for (const auto& q : pixels(volumeCorner))
+            EXPECT_EQ(PixelAt(run, "wait1", q), "181B20") << "the header behind the knob";
+    }
 }
 
 } // namespace

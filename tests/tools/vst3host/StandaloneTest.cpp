@@ -278,7 +278,8 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     ASSERT_TRUE(MapLetters(server.Display(), {{24, 'a'}, {25, 'z'}, {38, 'q'}, {52, 'w'}}));
     const std::string wav = (work.Path() / "take.wav").string();
     Standalone program(server.Display(), work.Path(),
-                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 90");
+                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --set 'Osc 2 Level=0' --render " + Quote(wav)
+                           + " --seconds 90");
     const Record ready = program.WaitFor("ready");
     ASSERT_GE(ready.size(), 7u) << program.output;
     EXPECT_EQ(ready[5], "No audio device");
@@ -336,7 +337,9 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
     expected.insert(expected.end(), {12, 86, 48});
     EXPECT_EQ(heard, expected) << "heard: " << shown << "(peak " << ZephTest::Sound::Peak(take.left) << " in "
                                << take.left.size() << " frames)";
-    // The notes of the two octaves from C3 all struck alike: within a few dB of each other.
+    // The notes of the two octaves from C3 all struck alike: within a few dB of each other (the
+    // second oscillator is silent in both takes: the default patch's two saws run free, and where
+    // their phases meet moves a note's level by several dB).
     if (notes.size() >= 15) {
         double low = 0.0;
         double high = -200.0;
@@ -355,7 +358,8 @@ TEST_F(StandaloneHost, TheLetterRowsPlayTheirNotesByPositionAndTheOctaveKeysShif
             score += " --note " + std::to_string(48 + k % 15) + (k < 15 ? ":100:" : ":127:") + std::to_string(start) + ":"
                      + std::to_string(start + 0.45);
         }
-        const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(reference) + " 48000 256 22" + score);
+        const HostRun run = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(reference)
+                                                     + " 48000 256 22 --param-norm 'Osc 2 Level=0'" + score);
         ASSERT_EQ(run.status, 0) << run.output;
         const StereoTake played = ReadWav(reference);
         ASSERT_TRUE(played.ok) << run.output;

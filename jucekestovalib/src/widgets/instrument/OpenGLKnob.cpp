@@ -203,24 +203,30 @@ void OpenGLSlider::PaintContent(juce::Graphics& g)
 {
     // Painting runs on the message thread: the learn state seen here is what the next frame shows.
     TakeSnapshot();
-    Slider::PaintContent(g);
     // Without an OpenGL context (a machine or build without OpenGL, a snapshot) the same knob is
-    // painted here, over the parents' own background.
+    // painted here, over the parents' own background. So it is too while the editor is shown at
+    // another scale than its own (a host's content scale), where the frame left the knob's area
+    // black: this layer then paints it whole, from the backdrop up.
     const RootViewState* root = GetRootViewState();
-    if (root == nullptr || root->mOpenGLContext == nullptr) {
-        Snapshot s = ReadSnapshot();
-        s.width = static_cast<float>(getWidth());
-        s.height = static_cast<float>(getHeight());
-        if (s.width > 0.0f && s.height > 0.0f)
-            PaintPieces(g, s);
-    }
+    const bool withFrame = root != nullptr && root->mOpenGLContext != nullptr;
+    const bool scaled = std::abs(juce::Component::getApproximateScaleFactorForComponent(this) - 1.0f) > 0.001f;
+    const bool here = !withFrame || scaled;
+    mPaintedHere.store(here);
+    Snapshot s = ReadSnapshot();
+    if (withFrame && here && s.backdrop.getAlpha() != 0)
+        g.fillAll(s.backdrop);
+    Slider::PaintContent(g);
+    s.width = static_cast<float>(getWidth());
+    s.height = static_cast<float>(getHeight());
+    if (here && s.width > 0.0f && s.height > 0.0f)
+        PaintPieces(g, s);
 }
 
 void OpenGLSlider::RenderOpenGL()
 {
     using namespace juce::gl;
     const Snapshot s = ReadSnapshot();
-    if (!(s.width > 0.0f) || !(s.height > 0.0f))
+    if (!(s.width > 0.0f) || !(s.height > 0.0f) || mPaintedHere.load())
         return;
     // The knob's frame is its own pixels, the first row at the top: the viewport is the
     // component's, the projection is left as identity by the tree walk. The geometry's y then runs

@@ -88,6 +88,7 @@ private:
     std::atomic<std::uint32_t> mHighlight{0x00FFFFFFu};
     std::atomic<std::uint32_t> mBackdrop{0u};
     std::atomic<bool> mOutline{false};
+    std::atomic<bool> mPaintedHere{true}; // the component layer paints the knob (the frame leaves it)
 };
 
 } // namespace Kestova
