@@ -103,8 +103,12 @@ KestovaToolbarMidiConfig::~KestovaToolbarMidiConfig()
     for (Button* button : {mMenuButton, mDiscard, mCancel, mOk})
         if (button != nullptr)
             button->RemoveListener(this);
-    if (mNameEditor != nullptr)
+    // The name field lives in the save popup, elsewhere in the tree: it may outlive this toolbar,
+    // and must not tell a deleted listener of its own end.
+    if (mNameEditor != nullptr) {
         mNameEditor->GetEditor().removeListener(this);
+        mNameEditor->RemoveListener(this);
+    }
 }
 
 std::unique_ptr<KestovaToolbarMidiConfig> KestovaToolbarMidiConfig::Create(XmlNode* element, const std::string& name,
