@@ -152,6 +152,7 @@ public:
     std::vector<PresetData> GetDraggedPresets() override;
 
     // ---- PlaylistController::IView ------------------------------------------------------------
+    void OnControllerGone() override { mRegistered = false; }
     void OnPlaylistsChanged() override;
     void OnCurrentItemChanged(std::int32_t item) override;
     void ShowItem(std::int32_t item) override;

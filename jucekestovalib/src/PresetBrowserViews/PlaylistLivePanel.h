@@ -39,6 +39,7 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
 
     // ---- PlaylistController::IView: the model has changed (or will once its posted work ran) ----
+    void OnControllerGone() override { mPlaylists = nullptr; }
     void OnPlaylistsChanged() override { Refresh(); }
     void OnCurrentItemChanged(std::int32_t) override { Refresh(); }
     void ShowItem(std::int32_t) override { Refresh(); }

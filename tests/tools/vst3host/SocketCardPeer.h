@@ -129,10 +129,13 @@ private:
                 if (fd >= 0)
                     mConnections.push_back({fd});
             }
-            for (std::size_t k = 0; k < mConnections.size();) {
+            // `w` walks the polled descriptors, `k` the connections (a closed one is erased, one
+            // accepted above was not polled yet).
+            for (std::size_t k = 0, w = 1; k < mConnections.size() && w < waits.size(); ++w) {
                 Connection& c = mConnections[k];
-                if ((waits[k + 1].revents & (POLLIN | POLLHUP)) == 0) {
-                    ++k;
+                if (c.fd != waits[w].fd || (waits[w].revents & (POLLIN | POLLHUP)) == 0) {
+                    if (c.fd == waits[w].fd)
+                        ++k;
                     continue;
                 }
                 const ssize_t got = recv(c.fd, buffer.data(), buffer.size(), 0);

@@ -80,6 +80,9 @@ PlaylistController::PlaylistController(const std::string& databasePath, IPresetM
 PlaylistController::~PlaylistController()
 {
     WaitForDeletionTask();
+    for (IView* view : std::vector<IView*>(mViews))
+        view->OnControllerGone();
+    mViews.clear();
 }
 
 void PlaylistController::WaitForDeletionTask()

@@ -76,6 +76,8 @@ public:
         virtual void OnCurrentItemChanged(std::int32_t item) = 0;
         virtual void ShowItem(std::int32_t item) = 0;
         virtual void OnItemCued(std::int32_t item) = 0;
+        // The controller is going (the browser made a new one): the view must not reach it again.
+        virtual void OnControllerGone() {}
 
     protected:
         ~IView() = default;

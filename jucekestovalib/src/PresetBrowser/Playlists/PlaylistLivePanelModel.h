@@ -66,6 +66,7 @@ public:
     ~PlaylistLivePanelModel() override;
 
     // ---- PlaylistController::IView -------------------------------------------------------------
+    void OnControllerGone() override { mPlaylists = nullptr; }
     void OnPlaylistsChanged() override;
     void OnCurrentItemChanged(std::int32_t item) override;
     void ShowItem(std::int32_t item) override;
