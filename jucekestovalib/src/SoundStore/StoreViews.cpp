@@ -526,6 +526,7 @@ void StoreResultList::RowsChanged()
 {
     mSelected = -1;
     mFirstRow = 0;
+    mHovered = -1;
     repaint();
 }
 
@@ -567,7 +568,30 @@ bool StoreResultList::ClickRow(std::int64_t row)
         return false;
     mSelected = row;
     repaint();
-    return mStore.PlayResult(static_cast<std::size_t>(row));
+    const bool played = mStore.PlayResult(static_cast<std::size_t>(row));
+    if (mRowListener)
+        mRowListener(row, true);
+    return played;
+}
+
+void StoreResultList::SetHovered(std::int64_t row)
+{
+    if (row == mHovered)
+        return;
+    mHovered = row;
+    if (mRowListener)
+        mRowListener(row, false);
+}
+
+void StoreResultList::mouseMove(const juce::MouseEvent& e)
+{
+    const std::int64_t row = RowAt(e.getPosition());
+    SetHovered(row >= 0 && static_cast<std::size_t>(row) < mStore.GetResults().size() ? row : -1);
+}
+
+void StoreResultList::mouseExit(const juce::MouseEvent&)
+{
+    SetHovered(-1);
 }
 
 void StoreResultList::paint(juce::Graphics& g)
@@ -702,6 +726,7 @@ void SoundStoreView::FindChildren()
                 mPackPage = page;
             } else if (auto* results = dynamic_cast<StoreResultList*>(child)) {
                 mResults = results;
+                results->SetRowListener([this](std::int64_t row, bool clicked) { OnResultRow(row, clicked); });
             }
             if (entry.mName == "Store Home Page")
                 mHomePage = child;
@@ -719,6 +744,10 @@ void SoundStoreView::FindChildren()
                 mSearchCaption = child;
             else if (entry.mName == "SearchBar SoundStore")
                 mSearchBar = child;
+            else if (entry.mName == "Sound Store Preset Comments")
+                mCommentText = child;
+            else if (entry.mName == "Sound Store Comments Container")
+                mCommentContainer = child;
             if (entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List" ||
                 entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ||
                 entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List")
@@ -796,6 +825,31 @@ void SoundStoreView::ShowCollection(bool show, bool searching)
         mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
 }
 
+void SoundStoreView::ShowPresetComment(const std::string& comment)
+{
+    if (mCommentText == nullptr)
+        return;
+    mCommentText->SetText(comment);
+    mCommentText->repaint();
+    if (mCommentContainer != nullptr)
+        mCommentContainer->setVisible(!comment.empty() && mPage == kPackPage);
+}
+
+void SoundStoreView::OnResultRow(std::int64_t row, bool)
+{
+    if (mCommentText == nullptr || mResults == nullptr)
+        return;
+    const auto& rows = mStore.GetResults();
+    // Off the rows: the selected row's comment, or none.
+    if (row < 0)
+        row = mResults->GetSelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) {
+        ShowPresetComment({});
+        return;
+    }
+    ShowPresetComment(mStore.GetPresetComment(rows[static_cast<std::size_t>(row)].filePath));
+}
+
 void SoundStoreView::ClearSearch()
 {
     if (mStore.GetSearchText().empty())
@@ -829,8 +883,10 @@ void SoundStoreView::ShowPage(std::int32_t page)
         mResults->setVisible(page == kPackPage);
         mResults->RowsChanged();
     }
-    if (page != kPackPage)
+    if (page != kPackPage) {
         mStore.SelectPack({});
+        ShowPresetComment({});
+    }
     repaint();
 }
 
@@ -942,6 +998,7 @@ void SoundStoreView::OnCurrentPackChanged()
         mPackPage->Refresh();
     if (mResults != nullptr)
         mResults->RowsChanged();
+    ShowPresetComment({});
 }
 
 // ---- Creators ------------------------------------------------------------------------------------
