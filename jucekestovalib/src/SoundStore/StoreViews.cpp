@@ -439,7 +439,42 @@ void PackInfoViewer::Refresh()
     mBusy = look.busy;
     mProgress = mStore.GetDownloadProgress(mPack.productId);
     UpdatePicture(PackIconPath(mPack, SharedFolder(mStore)), mPicturePath, mPicture);
+    const std::vector<fs::path> icons = InstrumentIconPaths(mPack, SharedFolder(mStore));
+    if (icons != mInstrumentIconPaths) {
+        mInstrumentIconPaths = icons;
+        mInstrumentIcons.clear();
+        for (const fs::path& icon : icons)
+            mInstrumentIcons.push_back(icon.empty() ? juce::Image() : LoadPackPicture(icon));
+    }
+    UpdateSpinner();
     repaint();
+}
+
+void PackInfoViewer::UpdateSpinner()
+{
+    // The ring turns only while it is seen: an idle page asks for no frame.
+    if (mBusy && mActionVisible && isShowing()) {
+        if (!isTimerRunning())
+            startTimerHz(25);
+    } else {
+        stopTimer();
+    }
+}
+
+void PackInfoViewer::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    UpdateSpinner();
+}
+
+void PackInfoViewer::timerCallback()
+{
+    if (!mBusy || !isShowing()) {
+        stopTimer();
+        return;
+    }
+    mSpinAngle = std::fmod(mSpinAngle + 0.3f, juce::MathConstants<float>::twoPi);
+    repaint(ActionBounds());
 }
 
 void PackInfoViewer::SetProgress(double fraction)
@@ -476,10 +511,19 @@ void PackInfoViewer::paint(juce::Graphics& g)
     g.setColour(mPalette.dim);
     g.setFont(StoreFont(13.0f * scale));
     g.drawText(mPack.baseline, x, s(44), w, s(20), juce::Justification::centredLeft, true);
-    std::string instruments;
-    for (const auto& [id, name] : mPack.parents)
-        instruments += (instruments.empty() ? "" : ", ") + name;
-    g.drawText(instruments, x, s(64), w, s(18), juce::Justification::centredLeft, true);
+    // The instruments, each after its icon when the pack brings one.
+    int ix = x;
+    for (std::size_t i = 0; i < mPack.parents.size() && ix < x + w; ++i) {
+        if (i < mInstrumentIcons.size() && mInstrumentIcons[i].isValid()) {
+            g.drawImage(mInstrumentIcons[i], juce::Rectangle<float>(ix, s(64), s(18), s(18)),
+                        juce::RectanglePlacement::centred);
+            ix += s(22);
+        }
+        const std::string text = mPack.parents[i].second + (i + 1 < mPack.parents.size() ? "," : "");
+        const int tw = std::min(x + w - ix, g.getCurrentFont().getStringWidth(text) + s(8));
+        g.drawText(text, ix, s(64), tw, s(18), juce::Justification::centredLeft, true);
+        ix += tw;
+    }
     const std::int32_t state = mStore.GetPackState(mPack.productId);
     const std::string price = PagePriceText(mPack, StandingOf(mStore, mPack.productId, state));
     g.setColour(mPalette.accent);
@@ -490,8 +534,16 @@ void PackInfoViewer::paint(juce::Graphics& g)
     g.setFont(StoreFont(12.0f * scale));
     g.drawFittedText(mPack.description, juce::Rectangle<int>(x, s(112), w, s(60)), juce::Justification::topLeft, 4);
     const juce::Rectangle<int> action = ActionBounds();
-    if (mBusy)
-        g.drawEllipse(action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f), 2.0f);
+    if (mBusy) {
+        // Three quarters of a ring, turning while the pack is busy.
+        const juce::Rectangle<float> ring =
+            action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f);
+        juce::Path arc;
+        arc.addCentredArc(ring.getCentreX(), ring.getCentreY(), ring.getWidth() * 0.5f, ring.getHeight() * 0.5f,
+                          mSpinAngle, 0.0f, juce::MathConstants<float>::pi * 1.5f, true);
+        g.setColour(mPalette.accent);
+        g.strokePath(arc, juce::PathStrokeType(2.0f * scale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
     else if (mActionVisible)
         DrawButton(g, action, mCaption, mActionEnabled, mPalette, 13.0f * scale);
     if (mStore.IsDownloadActive(mPack.productId) || (mProgress > 0.0 && mProgress < 1.0))

@@ -125,7 +125,7 @@ private:
 };
 
 // The pack page: the current pack of the store in full, with its action button and progress.
-class PackInfoViewer : public JuceKestovaLib::DeclarativeUI::SmartComponent
+class PackInfoViewer : public JuceKestovaLib::DeclarativeUI::SmartComponent, private juce::Timer
 {
 public:
     PackInfoViewer(const std::string& name, SoundStoreController& store, const StorePalette& palette);
@@ -137,11 +137,20 @@ public:
 
     void paint(juce::Graphics& g) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    // Whether the busy ring turns (only while the page shows a busy pack).
+    bool IsSpinning() const { return isTimerRunning(); }
 
 private:
+    void timerCallback() override;
+    void UpdateSpinner();
     SoundStoreController& mStore;
     StorePalette mPalette;
     PackRecord mPack;
+    // The instruments' icons, one per instrument of the pack (invalid where it has none).
+    std::vector<juce::Image> mInstrumentIcons;
+    std::vector<std::filesystem::path> mInstrumentIconPaths;
+    float mSpinAngle = 0.0f;
     std::string mCaption;
     bool mActionVisible = false, mActionEnabled = false, mBusy = false;
     double mProgress = 0.0;
