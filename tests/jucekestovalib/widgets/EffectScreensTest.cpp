@@ -83,7 +83,7 @@ TEST(DistortionScreen, DriveTableAndCurve)
     juce::Graphics g(image);
     screen.PaintContent(g);
     const int y = static_cast<int>(DistortionScreen::CurveY(20.0f, 100.0f, 60.0f, 2.6f, 3.0f));
-    EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{20, y, 0xFFFF9F43u}, {10, 5, 0xFF14171Bu}, {50, 31, 0xFFFF9F43u}},
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"curve", 20, y, juce::Colour(0xFFFF9F43u)}, {"quadrant", 10, 5, juce::Colour(0xFF14171Bu)}, {"centre", 50, 31, juce::Colour(0xFFFF9F43u)}},
                                          "drive-curve"));
     // Nothing wide: no curve, no failure.
     DistortionScreen none("None", &values, 1);

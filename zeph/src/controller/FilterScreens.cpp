@@ -124,10 +124,10 @@ void IFilterScreen::Rebuild()
     mPoints.resize(db.size());
     for (std::size_t i = 0; i < db.size(); ++i)
         mPoints[i] = {static_cast<float>(i), LevelToY(db[i], h)};
-    mLineColour = GetForegroundColour();
-    mZeroColour = BackgroundOf(*this);
     const float scale = GetRootViewState() != nullptr ? GetScale() : 1.0f;
     const juce::SpinLock::ScopedLockType lock(mCurveLock);
+    mLineColour = GetForegroundColour();
+    mZeroColour = BackgroundOf(*this);
     mPublished = mPoints;
     mPublishedHeight = h;
     mPublishedScale = scale;
@@ -148,10 +148,45 @@ float IFilterScreen::CurveYAtColumn(int x) const
 
 void IFilterScreen::PaintContent(juce::Graphics& g)
 {
-    // With a context the frame draws the screen; the component layer leaves its place.
+    // Painting runs on the message thread: the colours seen here are what the next frame uses.
+    // With a context the frame draws the screen over the parents' background, unless the editor
+    // is shown at another scale than its own (a host's content scale), where this layer paints it.
     const RootViewState* root = GetRootViewState();
-    if (root != nullptr && root->mOpenGLContext != nullptr)
+    const bool withFrame = root != nullptr && root->mOpenGLContext != nullptr;
+    const bool scaled = std::abs(juce::Component::getApproximateScaleFactorForComponent(this) - 1.0f) > 0.001f;
+    // A sibling under the screen that this layer paints would cover the frame's drawing.
+    bool covered = false;
+    if (const juce::Component* parent = getParentComponent())
+        for (int i = 0; i < parent->getNumChildComponents() && parent->getChildComponent(i) != this; ++i) {
+            const juce::Component* below = parent->getChildComponent(i);
+            const auto* smart = dynamic_cast<const SmartComponent*>(below);
+            if (below->isVisible() && below->getBounds().intersects(getBounds()) &&
+                (smart == nullptr || !smart->DrawsItsAreaWithOpenGL()))
+                covered = true;
+        }
+    const bool here = !withFrame || scaled || covered;
+    juce::Colour backdrop(0u);
+    for (juce::Component* parent = getParentComponent(); parent != nullptr && backdrop.getAlpha() == 0;
+         parent = parent->getParentComponent())
+        if (const auto* drawable = dynamic_cast<const JuceKestovaLib::KDrawable*>(parent))
+            if (drawable->GetBackgroundColour().getAlpha() == 255)
+                backdrop = drawable->GetBackgroundColour();
+    bool handedToFrame = false;
+    {
+        const juce::SpinLock::ScopedLockType lock(mCurveLock);
+        mLineColour = GetForegroundColour();
+        mZeroColour = BackgroundOf(*this);
+        mBackdrop = backdrop;
+        handedToFrame = mPaintedHere && !here;
+        mPaintedHere = here;
+    }
+    // The frame that came before this paint left the screen to this layer: one more draws it.
+    if (handedToFrame)
+        root->mOpenGLContext->triggerRepaint();
+    if (!here)
         return;
+    if (withFrame && !covered && backdrop.getAlpha() != 0)
+        g.fillAll(backdrop);
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
     if (mPoints.empty() || w <= 0.0f || h <= 0.0f)
@@ -201,11 +236,19 @@ void IFilterScreen::RenderOpenGL()
     std::vector<juce::Point<float>> points;
     float h = 0.0f;
     float scale = 1.0f;
+    juce::Colour line;
+    juce::Colour zero;
+    juce::Colour backdrop;
     {
         const juce::SpinLock::ScopedLockType lock(mCurveLock);
+        if (mPaintedHere)
+            return;
+        backdrop = mBackdrop;
         points = mPublished;
         h = mPublishedHeight;
         scale = mPublishedScale;
+        line = mLineColour;
+        zero = mZeroColour;
     }
     if (points.size() < 2 || !(h > 0.0f))
         return;
@@ -214,9 +257,17 @@ void IFilterScreen::RenderOpenGL()
     const auto w = static_cast<float>(points.size()); // the curve's space: 2 x the width
     // y runs up from the bottom of the component, x over twice its width.
     glOrtho(0.0, static_cast<double>(w), 0.0, static_cast<double>(h), -1.0, 1.0);
-    const juce::Colour line = mLineColour;
+    if (backdrop.getAlpha() != 0) {
+        GL::SetColour(backdrop);
+        glBegin(GL_QUADS);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(w, 0.0f);
+        glVertex2f(w, h);
+        glVertex2f(0.0f, h);
+        glEnd();
+    }
     const float y0 = LevelToY(0.0f, h);
-    GL::SetColour(mZeroColour);
+    GL::SetColour(zero);
     glBegin(GL_QUADS);
     glVertex2f(0.0f, y0 - 1.0f);
     glVertex2f(w, y0 - 1.0f);

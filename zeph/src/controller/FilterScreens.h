@@ -101,6 +101,8 @@ private:
     float mPublishedScale = 1.0f;
     juce::Colour mLineColour;
     juce::Colour mZeroColour;
+    juce::Colour mBackdrop;
+    bool mPaintedHere = true; // the component layer paints the screen (the frame leaves it)
     int mLastX = 0, mLastY = 0;
     bool mLockH = false, mLockV = false;
     juce::Point<int> mPressScreen;

@@ -132,8 +132,7 @@ void VocalFilterComponentXY::UpdateViewFromModel(std::int32_t)
 
 void VocalFilterComponentXY::PaintContent(juce::Graphics& g)
 {
-    // The component's own background (colour, corners) under the point.
-    SmartComponent::PaintContent(g);
+    // The pad's ground in its background colour, corners rounded by a twentieth of its side.
     const int w = getWidth();
     const int h = getHeight();
     // A pad loaded at height 0 draws at its own scale.
@@ -145,6 +144,10 @@ void VocalFilterComponentXY::PaintContent(juce::Graphics& g)
     const float fx = (static_cast<float>(w) - e) * mX;
     const float fy = (static_cast<float>(h) - e) * mY;
     const float r = std::hypot(fx + e / 2.0f - cx, fy + e / 2.0f - cy);
+    if (GetBackgroundColour().getAlpha() != 0) {
+        g.setColour(GetBackgroundColour());
+        g.fillRoundedRectangle(getLocalBounds().toFloat(), 0.05f * static_cast<float>(std::min(w, h)));
+    }
     const juce::Colour fg = GetForegroundColour();
     g.setColour(fg.withAlpha(static_cast<std::uint8_t>(0x33)));
     g.fillEllipse(cx - r, cy - r, 2.0f * r, 2.0f * r);
