@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +36,9 @@ constexpr const char* kUsage =
     "  --slot N              build as the editor of slot N (default 0)\n"
     "  --strict              an unknown parameter name is an error, as in the plug-in\n"
     "  --list                print every built component with its bounds\n"
+    "  --bindings            print the description's host parameters, then every parameter each built widget\n"
+    "                        binds with the widget's label (the text of the label named after it, else its\n"
+    "                        own text), after the --set changes\n"
     "  --log-conf FILE       a log.conf whose categories the run logs to the console\n"
     "  --set NAME=VALUE      after the build, sets a parameter as the host would (a normalised number, or the\n"
     "                        text of a data parameter, such as a sample path); repeatable. The screen is\n"
@@ -51,6 +55,7 @@ struct Options
     int slot = 0;
     bool strict = false;
     bool list = false;
+    bool bindings = false;
     std::string logConf;
     std::vector<std::string> sets;
 };
@@ -98,6 +103,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.sets.push_back(set);
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--bindings") {
+            options.bindings = true;
         } else if (arg == "--help" || arg == "-h") {
             return false;
         } else if (!arg.empty() && arg[0] != '-' && options.gui.empty()) {
@@ -110,8 +117,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return !options.gui.empty();
 }
 
-// Every parameter of the description, by name, with its items and default value.
-bool LoadParameters(const std::string& path, ParameterTable& table)
+// The host's parameters of a description, in its order: name and display name.
+using HostParameters = std::vector<std::pair<std::string, std::string>>;
+
+// Every parameter of the description, by name, with its items and default value; the host's
+// ones also into `hosts`.
+bool LoadParameters(const std::string& path, ParameterTable& table, HostParameters& hosts)
 {
     WrapperLib::ContentLoader loader(0, {}, false);
     if (loader.Load(path, nullptr) != 1)
@@ -134,8 +145,10 @@ bool LoadParameters(const std::string& path, ParameterTable& table)
         const float value = descriptor.mDefaultValue.GetFloat();
         table.Add(id, {descriptor.mName, descriptor.GetItemTexts(), value, value});
     };
-    for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
+    for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i) {
         add(i);
+        hosts.emplace_back(set->GetDescriptor(i).mName, set->GetDescriptor(i).mDisplayName);
+    }
     for (std::uint32_t i = 0; i < set->GetInternalParamCount(); ++i)
         add(0x80000000u | i);
     return true;
@@ -169,6 +182,38 @@ void ListComponents(const UIBuilder& builder)
     }
 }
 
+// One line per host parameter of the description ("host", name, display name), then one per
+// parameter a widget binds ("binding"): the widget, the entry's index (0: the parameter the widget
+// shows; others: those it draws beside it), the parameter's name and display name, the widget's
+// label, and "shown" or "hidden" (the widget and every parent visible, or not).
+void ListBindings(const UIBuilder& builder, const HostParameters& hosts)
+{
+    for (const auto& [name, title] : hosts)
+        std::cout << "host\t" << name << "\t" << title << "\n";
+    const auto& components = builder.GetContext().mComponents;
+    for (const auto& [name, component] : components) {
+        auto* view = dynamic_cast<IViewControlled*>(component);
+        if (component == nullptr || view == nullptr)
+            continue;
+        std::string label = component->GetText();
+        const auto labelled = components.find(name + " Label");
+        if (labelled != components.end() && labelled->second != nullptr)
+            label = labelled->second->GetText();
+        bool showing = true;
+        for (const juce::Component* c = component; c != nullptr; c = c->getParentComponent())
+            showing = showing && c->isVisible();
+        const std::vector<ViewControlledEntry>& entries = view->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const ViewControlledEntry& entry = entries[i];
+            if (entry.mController == nullptr)
+                continue;
+            std::cout << "binding\t" << name << "\t" << i << "\t" << entry.mController->GetName() << "\t"
+                      << entry.mController->GetDisplayName() << "\t" << label << "\t" << (showing ? "shown" : "hidden")
+                      << "\n";
+        }
+    }
+}
+
 bool WritePicture(SmartComponent& root, const std::string& path)
 {
     const juce::Image image = root.createComponentSnapshot(root.getLocalBounds(), true, 1.0f);
@@ -189,8 +234,9 @@ int Run(const Options& options)
     if (!options.logConf.empty())
         CLog::GetInstance()->Init(options.logConf, "");
     ParameterTable parameters;
+    HostParameters hosts;
     if (!options.params.empty()) {
-        if (!LoadParameters(options.params, parameters)) {
+        if (!LoadParameters(options.params, parameters, hosts)) {
             std::cerr << "zeph-gui-view: cannot read the parameters of " << options.params << "\n";
             return 2;
         }
@@ -230,6 +276,9 @@ int Run(const Options& options)
     // Widgets read files and animate on the message loop's timers.
     if (!options.sets.empty())
         juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
+
+    if (options.bindings)
+        ListBindings(builder, hosts);
 
     const std::vector<Resolution> rows = builder.GetResolutions();
     std::string out = options.out;

@@ -379,7 +379,7 @@ Mark MarkOf(const std::string& pixel)
 // cutoff's name and value in the header's message line ("Filter Cutoff 100 %").
 TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
 {
-    const std::pair<int, int> messageLine{300, 13}; // the header's ground, the message line's when shown
+    const std::pair<int, int> messageLine{990, 48}; // the header's ground, the message line's when shown
     const std::pair<int, int> cutoffFace{224, 176};
     const std::pair<int, int> resonanceFace{124, 313};
     const std::pair<int, int> ringHigh{261, 217}; // the ring where 0.95 sits
