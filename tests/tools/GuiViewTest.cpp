@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -171,9 +172,9 @@ const std::set<std::string> kNotOnTheScreen = {
     "__Macro1", "__Macro2", "__Macro3", "__Macro4", "__Macro5", "__Macro6", "__Macro7", "__Macro8",
 };
 
-// Each host parameter of the description has a control on some page of the product's screen (one
-// of the built widgets binds it as the parameter it shows, with each section panel showing each of
-// its instances in turn), and the control's label is the host's title or a listed short form.
+// Each host parameter of the description has a control on some page of the product's screen (a
+// built widget binds it, with each section panel showing each of its instances in turn), and the
+// label of a widget that shows one parameter is the host's title or a listed short form.
 TEST(GuiView, EveryHostParameterHasAControlLabelledWithItsTitle)
 {
     ZephTest::ScratchFolder scratch;
@@ -183,8 +184,13 @@ TEST(GuiView, EveryHostParameterHasAControlLabelledWithItsTitle)
     const std::set<std::pair<std::string, std::string>> shortForms = ShortForms();
     std::vector<std::pair<std::string, std::string>> hosts;
     std::map<std::string, std::set<std::string>> controls;
-    // Parameter, then what is wrong with its label.
-    std::vector<std::pair<std::string, std::string>> labels;
+    struct Label
+    {
+        std::string param;
+        std::string text;
+        std::string widget;
+    };
+    std::vector<Label> labels;
     for (const char* selection : selections) {
         const RunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
                                         " --strict --bindings --resources '" + kBundleResources + "'" + selection +
@@ -192,31 +198,44 @@ TEST(GuiView, EveryHostParameterHasAControlLabelledWithItsTitle)
         ASSERT_EQ(run.status, 0) << run.output;
         std::stringstream lines(run.output);
         std::string line;
-        const bool first = hosts.empty();
         while (std::getline(lines, line)) {
             const std::vector<std::string> f = Fields(line);
-            if (first && f.size() == 3 && f[0] == "host")
-                hosts.emplace_back(f[1], f[2]);
-            if (f.size() != 7 || f[0] != "binding" || f[2] != "0")
+            if (f.size() != 7 || f[0] != "binding")
                 continue;
             controls[f[3]].insert(f[1]);
-            if (!f[5].empty() && !LabelNames(f[5], f[4]) && shortForms.count({f[3], f[5]}) == 0)
-                labels.emplace_back(f[3], "(\"" + f[4] + "\") is labelled \"" + f[5] + "\" on " + f[1]);
+            // The label names the parameter the widget shows (not those it draws beside it: a
+            // knob's modulation amount, a curve's points after the first).
+            if (f[2] == "0" && !f[5].empty())
+                labels.push_back({f[3], f[5], f[1]});
         }
     }
+    // The host's parameters: the description's "vst" section, in its order.
+    const std::string description = ZephTest::ReadFile(kSource + "/resources/zeph_vst3.xml");
+    const std::size_t begin = description.find("<vst>");
+    const std::size_t end = description.find("</vst>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string section = description.substr(begin, end - begin);
+    static const std::regex param(R"re(<param name="([^"]+)" display_name="([^"]+)")re");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), param); it != std::sregex_iterator(); ++it)
+        hosts.emplace_back((*it)[1], (*it)[2]);
     ASSERT_GT(hosts.size(), 500u);
     std::vector<std::string> missing;
-    std::set<std::string> hostNames;
+    std::map<std::string, std::string> titles;
     for (const auto& [name, title] : hosts) {
-        hostNames.insert(name);
+        titles[name] = title;
         if (controls.count(name) == 0 && kNotOnTheScreen.count(name) == 0)
             missing.push_back(name + " (\"" + title + "\")");
     }
     // Only the host's parameters have a title to show (the screen's own ones are its tabs).
     std::vector<std::string> misnamed;
-    for (const auto& [name, problem] : labels)
-        if (hostNames.count(name) != 0)
-            misnamed.push_back(name + " " + problem);
+    for (const Label& label : labels) {
+        const auto title = titles.find(label.param);
+        if (title != titles.end() && !LabelNames(label.text, title->second)
+            && shortForms.count({label.param, label.text}) == 0)
+            misnamed.push_back(label.param + " (\"" + title->second + "\") is labelled \"" + label.text + "\" on "
+                               + label.widget);
+    }
     std::sort(misnamed.begin(), misnamed.end());
     misnamed.erase(std::unique(misnamed.begin(), misnamed.end()), misnamed.end());
     std::string missingText, misnamedText;

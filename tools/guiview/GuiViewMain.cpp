@@ -8,6 +8,7 @@
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -36,9 +36,8 @@ constexpr const char* kUsage =
     "  --slot N              build as the editor of slot N (default 0)\n"
     "  --strict              an unknown parameter name is an error, as in the plug-in\n"
     "  --list                print every built component with its bounds\n"
-    "  --bindings            print the description's host parameters, then every parameter each built widget\n"
-    "                        binds with the widget's label (the text of the label named after it, else its\n"
-    "                        own text), after the --set changes\n"
+    "  --bindings            print every parameter each built widget binds, with the widget's label (the text\n"
+    "                        of the label named after it, else its own text), after the --set changes\n"
     "  --log-conf FILE       a log.conf whose categories the run logs to the console\n"
     "  --set NAME=VALUE      after the build, sets a parameter as the host would (a normalised number, or the\n"
     "                        text of a data parameter, such as a sample path); repeatable. The screen is\n"
@@ -117,12 +116,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return !options.gui.empty();
 }
 
-// The host's parameters of a description, in its order: name and display name.
-using HostParameters = std::vector<std::pair<std::string, std::string>>;
-
-// Every parameter of the description, by name, with its items and default value; the host's
-// ones also into `hosts`.
-bool LoadParameters(const std::string& path, ParameterTable& table, HostParameters& hosts)
+// Every parameter of the description, by name, with its items and default value.
+bool LoadParameters(const std::string& path, ParameterTable& table)
 {
     WrapperLib::ContentLoader loader(0, {}, false);
     if (loader.Load(path, nullptr) != 1)
@@ -145,10 +140,8 @@ bool LoadParameters(const std::string& path, ParameterTable& table, HostParamete
         const float value = descriptor.mDefaultValue.GetFloat();
         table.Add(id, {descriptor.mName, descriptor.GetItemTexts(), value, value});
     };
-    for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i) {
+    for (std::uint32_t i = 0; i < set->GetVstParamCount(); ++i)
         add(i);
-        hosts.emplace_back(set->GetDescriptor(i).mName, set->GetDescriptor(i).mDisplayName);
-    }
     for (std::uint32_t i = 0; i < set->GetInternalParamCount(); ++i)
         add(0x80000000u | i);
     return true;
@@ -182,20 +175,19 @@ void ListComponents(const UIBuilder& builder)
     }
 }
 
-// One line per host parameter of the description ("host", name, display name), then one per
-// parameter a widget binds ("binding"): the widget, the entry's index (0: the parameter the widget
+// One line per parameter a widget binds ("binding"): the widget, the entry's index (0: the parameter the widget
 // shows; others: those it draws beside it), the parameter's name and display name, the widget's
-// label, and "shown" or "hidden" (the widget and every parent visible, or not).
-void ListBindings(const UIBuilder& builder, const HostParameters& hosts)
+// label (the label named after it, or a switch's caption), and "shown" or "hidden" (the widget and
+// every parent visible, or not).
+void ListBindings(const UIBuilder& builder)
 {
-    for (const auto& [name, title] : hosts)
-        std::cout << "host\t" << name << "\t" << title << "\n";
     const auto& components = builder.GetContext().mComponents;
     for (const auto& [name, component] : components) {
         auto* view = dynamic_cast<IViewControlled*>(component);
         if (component == nullptr || view == nullptr)
             continue;
-        std::string label = component->GetText();
+        // A switch carries its caption; other widgets' own text is their value.
+        std::string label = dynamic_cast<JuceKestovaLib::Button*>(component) != nullptr ? component->GetText() : "";
         const auto labelled = components.find(name + " Label");
         if (labelled != components.end() && labelled->second != nullptr)
             label = labelled->second->GetText();
@@ -234,9 +226,8 @@ int Run(const Options& options)
     if (!options.logConf.empty())
         CLog::GetInstance()->Init(options.logConf, "");
     ParameterTable parameters;
-    HostParameters hosts;
     if (!options.params.empty()) {
-        if (!LoadParameters(options.params, parameters, hosts)) {
+        if (!LoadParameters(options.params, parameters)) {
             std::cerr << "zeph-gui-view: cannot read the parameters of " << options.params << "\n";
             return 2;
         }
@@ -278,7 +269,7 @@ int Run(const Options& options)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
 
     if (options.bindings)
-        ListBindings(builder, hosts);
+        ListBindings(builder);
 
     const std::vector<Resolution> rows = builder.GetResolutions();
     std::string out = options.out;

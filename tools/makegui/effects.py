@@ -52,31 +52,33 @@ FX_TYPES = [
 FX_KNOB = 56
 FX_CELL = 120
 FX_VALUE_W = 104
-FX_PAGE_H = 140
 # Where a page's cells start under its caption row.
 FX_CELLS_Y = 44
 
 
-def effect_type_pages(s, x, y, w, first_slot_param):
-    """The pages of the slot's types, all at (x, y) inside the slot's panel, of which the type
-    parameter's item shows one ("Off" shows a page that says the slot is empty). Returns the
-    names of the tabbed groups that the slot's block selector must move with the slot: the
-    pages' own and each page's sync switch's."""
+def effect_type_pages(s, x, y, w, h, first_slot_param):
+    """The pages of the slot's types, all at (x, y) inside the slot's panel and `h` high (what the
+    effect draws has the room under its cells), of which the type parameter's item shows one
+    ("Off" shows a page that says the slot is empty). Returns the names of the tabbed groups that
+    the slot's block selector must move with the slot: the pages' own and each page's sync
+    switch's."""
     type_param = s.d.check(first_slot_param)
     items = s.d.lists[s.d.params[type_param].find("item_list").get("name")]
     if len(items) != len(FX_TYPES) + 1:
         raise SystemExit(f"make-gui: {len(items)} effect types in the description, {len(FX_TYPES)} pages and Off")
     groups = []
     pages = ["Effect Off Page"]
-    s.open_group("Effect Off Page", x, y, w, FX_PAGE_H)
+    s.open_group("Effect Off Page", x, y, w, h)
+    s.out(f'<smartcomponent title={s.title("Effect Off Rule")} x="0" y="0" w="{w}" h="{h}" bg-color="COL_PANEL" '
+          f'rounded-corners="1" rounded-corners-size="4" intercept-mouse="0"/>')
     s.out(f'<label title={s.title("Effect Off Text")} predefined-style="label" x="16" y="{FX_CELLS_Y}" w="{w - 32}" '
           f'h="{LABEL_H + 6}" text="This slot is empty: choose its effect in Type." text-justify="33"/>')
     s.close_group()
     for name, cells, buttons in FX_TYPES:
         page = f"Effect {name} Page"
         pages.append(page)
-        s.open_group(page, x, y, w, FX_PAGE_H)
-        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="0" y="0" w="{w}" h="{FX_PAGE_H}" '
+        s.open_group(page, x, y, w, h)
+        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="0" y="0" w="{w}" h="{h}" '
               f'bg-color="COL_PANEL" rounded-corners="1" rounded-corners-size="4" intercept-mouse="0"/>')
         s.caption(f"Effect {name} Caption", name.upper(), 16, 12, 120)
         bx = w - 16

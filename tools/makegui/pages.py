@@ -269,10 +269,46 @@ def voices(s, x, y, w, h):
         else:
             s.value("PitchBendRange", "Bend Range", 16, vy, 120)
             s.button("BendOsc2Only", "OSC 2 ONLY", 152, by - 2, 120, 24)
+            # How an MPE controller's notes play: its panel opens over the page.
+            s.out(f'<button title={s.title("MPE Button")} predefined-style="toggle" x="{gw - 16 - 56}" y="8" w="56" '
+                  f'h="20" text="MPE"/>')
         s.close_group()
     vx = 12 + 2 * (gw + GAP)
     velocity_curve(s, vx, top, w - vx - 12, 2 * gh + GAP)
     s.close_group()
+
+
+MPE_PANEL_W, MPE_PANEL_H = 560, 132
+
+
+def mpe_panel(s):
+    """MPE over the voices panel, opened by the pitch bend group's MPE button: MPE on, each note's
+    pitch range, how the slide (the vertical move) reads, the zone's global channel, its note
+    channels and the slide's controller."""
+    x = MARGIN + 12 + 316 + GAP
+    y = HEADER_H + GAP + PAGE_TOP_H + GAP + PANEL_TITLE_H + 8
+    s.open_group("MPE Panel", x, y, MPE_PANEL_W, MPE_PANEL_H, "panel", extra=' hide="1"')
+    s.out(f'<label title={s.title("MPE Panel Caption")} predefined-style="caption" x="12" y="0" w="200" '
+          f'h="{PANEL_TITLE_H}" text="MPE"/>')
+    s.out(f'<smartcomponent title={s.title("MPE Panel Rule")} x="12" y="{PANEL_TITLE_H - 2}" w="28" h="2" '
+          f'bg-color="COL_TEAL"/>')
+    s.out(f'<button title={s.title("MPE Close")} predefined-style="tab" x="{MPE_PANEL_W - 12 - 64}" y="4" w="64" '
+          f'h="20" text="CLOSE"/>')
+    ky = PANEL_TITLE_H + 16
+    s.button("MPE_Enabled", "MPE", 16, ky + 10, 64, 24)
+    live = ("MPE_Enabled", [1], "COL_PANEL")
+    s.knob("MPE_PitchRange", "Pitch Range", 88, ky, cell=88, dim=live)
+    s.value("MPE_SlideMode", "Slide Mode", 184, ky + 4, 96, dim=live)
+    s.value("MPE_GlobalChannel", "Global Channel", 288, ky + 4, 96, dim=live)
+    s.knob("MPE_NoteChannelsNb", "Note Channels", 384, ky, cell=88, dim=live)
+    s.knob("MPE_SlideCC", "Slide Controller", 472, ky, cell=88, dim=live)
+    s.close_group()
+    SECTION_ACTIONS.extend([
+        '<connect title="mpe panel shows" src="MPE Button" signal="MouseDownVoid" slot="OpenComponentVoid" '
+        'dest="MPE Panel"/>',
+        '<connect title="mpe panel hides" src="MPE Close" signal="MouseDownVoid" slot="CloseComponentVoid" '
+        'dest="MPE Panel"/>',
+    ])
 
 
 VOICE_LIGHT_W, VOICE_LIGHT_GAP, VOICE_LIGHT_COUNT = 10, 4, 8

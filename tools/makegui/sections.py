@@ -350,8 +350,9 @@ def effect_section_panel(s, x, y, w, h):
     section_button(s, "Effect Bypass", "FX1_Bypass", "BYPASS", 176, 6 + LABEL_H + 2, 64)
     s.knob("FX1_Dry_Wet", "Mix", 252, 2, style="knobfx", name="Effect Mix")
     # Under them the page of the slot's type alone; what the effect draws (its response, its
-    # space) has the room below the page.
-    moved = effect_type_pages(s, 8, 6 + ROW_H + 4, gw - 16, "FX1_ModuleType")
+    # space) has the room below the page's cells.
+    py = 6 + ROW_H + 4
+    moved = effect_type_pages(s, 8, py, gw - 16, h - gy - 10 - py - 8, "FX1_ModuleType")
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
     actions = "".join(f'<action title="{a}"/>' for a in moved)

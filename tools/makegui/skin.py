@@ -357,7 +357,7 @@ def styles():
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
                       text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3"/>
-    <predefined-style title="midilist:history" slider-margin="6" slider-empty-color="COL_TRACK" slider-fill-color="FF2A7F7B"
+    <predefined-style title="midilist:history" slider-margin="6" slider-empty-color="COL_TRACK" slider-fill-color="FF246B67"
                       slider-border-color="COL_EDGE" slider-border-thickness="1" slider-text-color="COL_TEXT"
                       slider-background-transparency="0"/>
     <predefined-style title="historybutton:tab" disable-color="50181B20"/>
