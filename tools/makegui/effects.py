@@ -3,7 +3,7 @@
 effect's SYNC switch says applies (the free one or the tempo's)."""
 from xml.sax.saxutils import quoteattr
 
-from makegui.skin import LABEL_H, SECTION_ACTIONS
+from makegui.skin import LABEL_H, SECTION_ACTIONS, bubble_beside
 
 
 # Each type's cells, left to right: ("knob", parameter, label), ("value", parameter, label) for a
@@ -108,7 +108,7 @@ def effect_type_pages(s, x, y, w, h, first_slot_param):
 def fx_switch(s, name, param, text, x, y, w, h=20):
     s.d.check(param)
     s.out(f'<buttoncontrolled title={s.title(name)} param="{param}" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}{bubble_beside(w, h)}/>')
 
 
 def fx_cell(s, page, cell, x, y, stacked=None):

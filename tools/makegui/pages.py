@@ -3,7 +3,7 @@ oscillators, voices, velocity curve, filter, envelopes, spread, LFO, functions, 
 arpeggiator and effects."""
 
 from makegui.skin import (
-    AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W,
+    AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
     TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X,
 )
@@ -169,11 +169,12 @@ def output_meters(s, x, y, h=36):
 
 def message_line():
     """The message manager. Beside the widget under the mouse or being dragged, a bubble shows its
-    value with the description's unit; the header's line under the tabs (clear of the logo, the
-    tabs and the toolbar's buttons) names the widget and carries the short notices (undo, redo)."""
+    value; the header's line under the tabs (clear of the logo, the tabs and the toolbar's buttons)
+    shows "name: value" (the description's unit with it) and carries the short notices (undo,
+    redo)."""
     return (f'  <sharedcomponents>\n'
             f'    <messagemanager x="{TAB_X}" y="{HEADER_H - 15}" w="{TOOLBAR_X + TOOLBAR_W - TAB_X}" h="14" hide="1" '
-            f'popup-active="1" popup-bg-color="COL_BTNON" popup-text-color="COL_TEXT" bg-color="COL_BTNON" '
+            f'popup-active="1" show-description="1" popup-bg-color="COL_BTNON" popup-text-color="COL_TEXT" bg-color="COL_BTNON" '
             f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" text-justify="33"/>\n'
             f'  </sharedcomponents>\n')
 
@@ -278,15 +279,15 @@ def voices(s, x, y, w, h):
     s.close_group()
 
 
-MPE_PANEL_W, MPE_PANEL_H = 560, 132
+MPE_PANEL_W, MPE_PANEL_H = 652, 132
 
 
 def mpe_panel(s):
-    """MPE over the voices panel, opened by the pitch bend group's MPE button: MPE on, each note's
-    pitch range, how the slide (the vertical move) reads, the zone's global channel, its note
-    channels and the slide's controller."""
+    """MPE over the voices panel's upper groups, opened by the pitch bend group's MPE button: MPE
+    on, each note's pitch range, how the slide (the vertical move) reads, the zone's global
+    channel, its note channels and the slide's controller."""
     x = MARGIN + 12 + 316 + GAP
-    y = HEADER_H + GAP + PAGE_TOP_H + GAP + PANEL_TITLE_H + 8
+    y = HEADER_H + GAP + PAGE_TOP_H - MOD_STRIP_ROOM + GAP + PANEL_TITLE_H + 8
     s.open_group("MPE Panel", x, y, MPE_PANEL_W, MPE_PANEL_H, "panel", extra=' hide="1"')
     s.out(f'<label title={s.title("MPE Panel Caption")} predefined-style="caption" x="12" y="0" w="200" '
           f'h="{PANEL_TITLE_H}" text="MPE"/>')
@@ -295,13 +296,14 @@ def mpe_panel(s):
     s.out(f'<button title={s.title("MPE Close")} predefined-style="tab" x="{MPE_PANEL_W - 12 - 64}" y="4" w="64" '
           f'h="20" text="CLOSE"/>')
     ky = PANEL_TITLE_H + 16
+    cell = 104
     s.button("MPE_Enabled", "MPE", 16, ky + 10, 64, 24)
     live = ("MPE_Enabled", [1], "COL_PANEL")
-    s.knob("MPE_PitchRange", "Pitch Range", 88, ky, cell=88, dim=live)
-    s.value("MPE_SlideMode", "Slide Mode", 184, ky + 4, 96, dim=live)
-    s.value("MPE_GlobalChannel", "Global Channel", 288, ky + 4, 96, dim=live)
-    s.knob("MPE_NoteChannelsNb", "Note Channels", 384, ky, cell=88, dim=live)
-    s.knob("MPE_SlideCC", "Slide Controller", 472, ky, cell=88, dim=live)
+    s.knob("MPE_PitchRange", "Pitch Range", 96, ky, cell=cell, dim=live)
+    s.value("MPE_SlideMode", "Slide Mode", 96 + cell + 8, ky + 4, cell - 16, dim=live)
+    s.value("MPE_GlobalChannel", "Global Channel", 96 + 2 * cell + 8, ky + 4, cell - 16, dim=live)
+    s.knob("MPE_NoteChannelsNb", "Note Channels", 96 + 3 * cell, ky, cell=cell, dim=live)
+    s.knob("MPE_SlideCC", "Slide Controller", 96 + 4 * cell, ky, cell=cell, dim=live)
     s.close_group()
     SECTION_ACTIONS.extend([
         '<connect title="mpe panel shows" src="MPE Button" signal="MouseDownVoid" slot="OpenComponentVoid" '

@@ -2,7 +2,7 @@
 bound through a block selector, with its tabs, copy and paste, section presets and copy icons."""
 from xml.sax.saxutils import quoteattr
 
-from makegui.skin import CELL_W, DIM_ACTIONS, H, LABEL_H, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, W
+from makegui.skin import CELL_W, DIM_ACTIONS, H, LABEL_H, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, W, bubble_beside
 from makegui.effects import effect_type_pages
 
 
@@ -289,7 +289,7 @@ def section_button(s, name, param, text, x, y, w, h=20):
     """A switch of a section panel, named for the panel rather than the instance it starts on."""
     s.d.check(param)
     s.out(f'<buttoncontrolled title={s.title(name)} param="{param}" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}{bubble_beside(w, h)}/>')
 
 
 def effect_copy_icons(s, count, x, y, w):

@@ -121,7 +121,7 @@ class Screen:
         kind, amount = mod_destination(self, param, name)
         veil = f' disable-color="{dim_veil(dim[2])}"' if dim else ""
         self.out(f'<softknob title={self.title(name)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
-                 f'w="{size}" h="{size}"{veil}{kind}{amount}')
+                 f'w="{size}" h="{size}"{veil}{bubble_beside(size, size)}{kind}{amount}')
         self.label_for(name, text, x, y + size + 2, cell)
         if dim:
             dim_unless(self, (name, name + " Label"), dim[0], dim[1])
@@ -132,14 +132,14 @@ class Screen:
         bx = x + (cell - w) // 2
         kind, amount = mod_destination(self, param, param, "softbar")
         self.out(f'<softbar title={self.title(param)} param="{param}" predefined-style="bar" x="{bx}" y="{y}" '
-                 f'w="{w}" h="{h}"{kind}{amount}')
+                 f'w="{w}" h="{h}"{bubble_beside(w, h)}{kind}{amount}')
         self.label_for(param, text, x, y + h + 4, cell)
 
     def button(self, param, text, x, y, w=56, h=20, style="toggle"):
         """A switch: on shows the accent."""
         self.d.check(param)
         self.out(f'<buttoncontrolled title={self.title(param)} param="{param}" predefined-style="{style}" x="{x}" '
-                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}{bubble_beside(w, h)}/>')
 
     def value(self, param, text, x, y, w=CELL_W * 2 - 8, label=True, name=None, dim=None):
         """A value shown as text (a list's item): drag or type to change it. `dim` as for knob()."""
@@ -150,7 +150,7 @@ class Screen:
             y += LABEL_H + 2
         veil = f' disable-color="{dim_veil(dim[2])}"' if dim else ""
         self.out(f'<textslider title={self.title(name)} param="{param}" predefined-style="value" x="{x}" y="{y}" '
-                 f'w="{w}" h="20"{veil}/>')
+                 f'w="{w}" h="20"{veil}{bubble_beside(w, 20)}/>')
         if dim:
             dim_unless(self, (name, name + " Label") if label else (name,), dim[0], dim[1])
 
@@ -178,6 +178,17 @@ class Screen:
         self.indent -= 1
         self.out("</undosystemdisplay>")
         return w
+
+
+# ---- The value bubble ------------------------------------------------------------------------------
+
+# The bubble that shows a widget's value while the mouse is on it or drags it stands right of the
+# widget, level with its middle (it is 16 pixels high at 100 %), clear of what it describes.
+BUBBLE_H = 16
+
+
+def bubble_beside(w, h):
+    return f' popup-position="{w + 2},{h // 2 - BUBBLE_H // 2}"'
 
 
 # ---- Controls that have no effect in the current settings -----------------------------------------

@@ -451,12 +451,13 @@ TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
     EXPECT_NE(PixelAt(run, "dragged", arcPoint), "FF9F43") << run.output;
 }
 
-// A knob under the mouse, also after a drag that ends on it, shows its value in a bubble at its
-// ring (the cutoff knob's top left), and its name in the header's message line under the tabs; the
-// tabs stay as they are (an unlit tab keeps the header's ground): the line no longer lies over them.
+// A knob under the mouse, also after a drag that ends on it, shows its value in a bubble beside it
+// (right of the cutoff knob, level with its middle: its fill just right of its arrow), and its name
+// in the header's message line under the tabs; the tabs stay as they are (an unlit tab keeps the
+// header's ground): the line no longer lies over them.
 TEST_F(HostedEditor, TheValueShowsBesideTheDraggedKnobAndTheMessageLineLeavesTheTabsClear)
 {
-    const std::pair<int, int> bubble{170, 126};
+    const std::pair<int, int> bubble{293, 176};
     const std::pair<int, int> lineEnd{990, 48};
     const std::pair<int, int> unlitTab{kPages[2].tabX - kTabCorner, 20};
     // The bubble comes a moment after the pointer stops.
