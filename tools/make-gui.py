@@ -39,7 +39,7 @@ from makegui.browser import (
 from makegui.pages import (
     OSC_PANEL_W, PAGE_BOTTOM_H, PAGE_TOP_H, arp_random, arp_user_scale, arpeggiator, effects, envelopes,
     filter_panel, functions, header, history, lfo, message_line, modulation, oscillators, page_actions,
-    preset_save_popup, spread, voices,
+    mpe_panel, preset_save_popup, spread, voices,
 )
 from makegui.keys import keys_actions, keys_strip
 from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
@@ -94,6 +94,7 @@ def build(description):
     mod_source_footer(s)
     keys_strip(s)
     parts_overlays(s)
+    mpe_panel(s)
     history(s)
     midi_panel(s)
     browser_button(s)

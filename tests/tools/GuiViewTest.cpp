@@ -10,11 +10,18 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef ZEPH_GUI_VIEW_PROGRAM
 #error "ZEPH_GUI_VIEW_PROGRAM must name the built zeph-gui-view"
@@ -89,6 +96,158 @@ TEST(GuiView, TheProductScreenBuildsStrictlyAtEverySize)
         EXPECT_EQ(image.getWidth(), size.width) << size.name;
         EXPECT_EQ(image.getHeight(), size.height) << size.name;
     }
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t'))
+        fields.push_back(field);
+    return fields;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A label names its parameter when it is the host's title, or the title's last words (the
+// section the panel already names left off: "Decay" for "FX 1 Reverb Decay"), case aside; or
+// one of the short forms below.
+bool LabelNames(const std::string& label, const std::string& title)
+{
+    const std::string l = Lower(label);
+    const std::string t = Lower(title);
+    if (l == t)
+        return true;
+    for (std::size_t space = t.find(' '); space != std::string::npos; space = t.find(' ', space + 1))
+        if (t.compare(space + 1, std::string::npos, l) == 0)
+            return true;
+    return false;
+}
+
+// The labels that say it shorter than the host's title, by parameter: where the panel or the
+// row names what the title adds ("Osc" in the stereo spread panel, the LFO's "Pitch 1"), or a
+// switch's caption says what its state does.
+std::set<std::pair<std::string, std::string>> ShortForms()
+{
+    std::set<std::pair<std::string, std::string>> forms = {
+        {"Osc_Fenv", "Pitch Env"},
+        {"Spread_Mode", "ON"},
+        {"Osc_Spread_Global_Amount", "Osc"},
+        {"Filter_Spread_Global_Amount", "Filter"},
+        {"Polyphony", "Voices"},
+        {"LFO_KeyRetrig", "RETRIG"},
+        {"VolumeMod", "TO VOL"},
+        {"Frequency_Depth", "Pitch Amt"},
+        {"Osc1_FreqMod", "Pitch 1"},
+        {"Osc2_FreqMod", "Pitch 2"},
+        {"Osc1_PWMod", "PW 1"},
+        {"Osc2_PWMod", "PW 2"},
+        {"ArpSeq_On", "ARP ON"},
+        {"ArpSeq_RepeatedKeys", "Repeats"},
+        {"ArpSeq_PolyRhythm", "POLY"},
+        {"FX_Enable", "EFFECTS ON"},
+    };
+    for (int k = 1; k <= 4; ++k) {
+        forms.insert({"Func" + std::to_string(k) + "_Enable", "ON"});
+        forms.insert({"Func" + std::to_string(k) + "_KeyTrig", "KEY"});
+    }
+    // The random lanes by what each one moves, the user scale's weights by their notes.
+    const char* const lanes[] = {"Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide"};
+    for (int n = 1; n <= 6; ++n)
+        forms.insert({"ArpSeq_Random" + std::to_string(n) + "_Amount", lanes[n - 1]});
+    const char* const notes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    for (int n = 1; n <= 12; ++n)
+        forms.insert({"ArpSeq_UserScaleWeight" + std::to_string(n), notes[n - 1]});
+    return forms;
+}
+
+// Host parameters that no page of the product's screen plays, and why: the eight macros belong
+// to the macro panel, which assigns and plays them.
+const std::set<std::string> kNotOnTheScreen = {
+    "__Macro1", "__Macro2", "__Macro3", "__Macro4", "__Macro5", "__Macro6", "__Macro7", "__Macro8",
+};
+
+// Each host parameter of the description has a control on some page of the product's screen (a
+// built widget binds it, with each section panel showing each of its instances in turn), and the
+// label of a widget that shows one parameter is the host's title or a listed short form.
+TEST(GuiView, EveryHostParameterHasAControlLabelledWithItsTitle)
+{
+    ZephTest::ScratchFolder scratch;
+    // The section panels' selections: each effect slot and each function shown once.
+    const char* const selections[] = {"", " --set FX_Selected=0.5 --set Func_Selected=0.333333",
+                                      " --set FX_Selected=1 --set Func_Selected=0.666667", " --set Func_Selected=1"};
+    const std::set<std::pair<std::string, std::string>> shortForms = ShortForms();
+    std::vector<std::pair<std::string, std::string>> hosts;
+    std::map<std::string, std::set<std::string>> controls;
+    struct Label
+    {
+        std::string param;
+        std::string text;
+        std::string widget;
+    };
+    std::vector<Label> labels;
+    for (const char* selection : selections) {
+        const RunResult run = RunViewer("'" + kSource + "/resources/zeph_vst3_gui.xml' --params " + kDescription +
+                                        " --strict --bindings --resources '" + kBundleResources + "'" + selection +
+                                        " --out '" + (scratch / "screen.png") + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::stringstream lines(run.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::vector<std::string> f = Fields(line);
+            if (f.size() != 7 || f[0] != "binding")
+                continue;
+            controls[f[3]].insert(f[1]);
+            // The label names the parameter the widget shows (not those it draws beside it: a
+            // knob's modulation amount, a curve's points after the first).
+            if (f[2] == "0" && !f[5].empty())
+                labels.push_back({f[3], f[5], f[1]});
+        }
+    }
+    // The host's parameters: the description's "vst" section, in its order.
+    const std::string description = ZephTest::ReadFile(kSource + "/resources/zeph_vst3.xml");
+    const std::size_t begin = description.find("<vst>");
+    const std::size_t end = description.find("</vst>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string section = description.substr(begin, end - begin);
+    static const std::regex param(R"re(<param name="([^"]+)" display_name="([^"]+)")re");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), param); it != std::sregex_iterator(); ++it)
+        hosts.emplace_back((*it)[1], (*it)[2]);
+    ASSERT_GT(hosts.size(), 500u);
+    std::vector<std::string> missing;
+    std::map<std::string, std::string> titles;
+    for (const auto& [name, title] : hosts) {
+        titles[name] = title;
+        if (controls.count(name) == 0 && kNotOnTheScreen.count(name) == 0)
+            missing.push_back(name + " (\"" + title + "\")");
+    }
+    // Only the host's parameters have a title to show (the screen's own ones are its tabs).
+    std::vector<std::string> misnamed;
+    for (const Label& label : labels) {
+        const auto title = titles.find(label.param);
+        if (title != titles.end() && !LabelNames(label.text, title->second)
+            && shortForms.count({label.param, label.text}) == 0)
+            misnamed.push_back(label.param + " (\"" + title->second + "\") is labelled \"" + label.text + "\" on "
+                               + label.widget);
+    }
+    std::sort(misnamed.begin(), misnamed.end());
+    misnamed.erase(std::unique(misnamed.begin(), misnamed.end()), misnamed.end());
+    std::string missingText, misnamedText;
+    for (const std::string& m : missing)
+        missingText += "\n  " + m;
+    for (const std::string& m : misnamed)
+        misnamedText += "\n  " + m;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " host parameters without a control:" << missingText;
+    EXPECT_TRUE(misnamed.empty()) << misnamed.size() << " labels that are not the title:" << misnamedText;
+    // A listed exception that has a control after all is listed no longer.
+    for (const std::string& name : kNotOnTheScreen)
+        EXPECT_EQ(controls.count(name), 0u) << name << " has a control: take it off the list";
 }
 
 TEST(GuiView, ABrokenFileIsReportedWithTheBuildersError)

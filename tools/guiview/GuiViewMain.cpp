@@ -8,6 +8,7 @@
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
+#include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "  --slot N              build as the editor of slot N (default 0)\n"
     "  --strict              an unknown parameter name is an error, as in the plug-in\n"
     "  --list                print every built component with its bounds\n"
+    "  --bindings            print every parameter each built widget binds, with the widget's label (the text\n"
+    "                        of the label named after it, else its own text), after the --set changes\n"
     "  --log-conf FILE       a log.conf whose categories the run logs to the console\n"
     "  --set NAME=VALUE      after the build, sets a parameter as the host would (a normalised number, or the\n"
     "                        text of a data parameter, such as a sample path); repeatable. The screen is\n"
@@ -51,6 +54,7 @@ struct Options
     int slot = 0;
     bool strict = false;
     bool list = false;
+    bool bindings = false;
     std::string logConf;
     std::vector<std::string> sets;
 };
@@ -98,6 +102,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.sets.push_back(set);
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--bindings") {
+            options.bindings = true;
         } else if (arg == "--help" || arg == "-h") {
             return false;
         } else if (!arg.empty() && arg[0] != '-' && options.gui.empty()) {
@@ -169,6 +175,37 @@ void ListComponents(const UIBuilder& builder)
     }
 }
 
+// One line per parameter a widget binds ("binding"): the widget, the entry's index (0: the parameter the widget
+// shows; others: those it draws beside it), the parameter's name and display name, the widget's
+// label (the label named after it, or a switch's caption), and "shown" or "hidden" (the widget and
+// every parent visible, or not).
+void ListBindings(const UIBuilder& builder)
+{
+    const auto& components = builder.GetContext().mComponents;
+    for (const auto& [name, component] : components) {
+        auto* view = dynamic_cast<IViewControlled*>(component);
+        if (component == nullptr || view == nullptr)
+            continue;
+        // A switch carries its caption; other widgets' own text is their value.
+        std::string label = dynamic_cast<JuceKestovaLib::Button*>(component) != nullptr ? component->GetText() : "";
+        const auto labelled = components.find(name + " Label");
+        if (labelled != components.end() && labelled->second != nullptr)
+            label = labelled->second->GetText();
+        bool showing = true;
+        for (const juce::Component* c = component; c != nullptr; c = c->getParentComponent())
+            showing = showing && c->isVisible();
+        const std::vector<ViewControlledEntry>& entries = view->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const ViewControlledEntry& entry = entries[i];
+            if (entry.mController == nullptr)
+                continue;
+            std::cout << "binding\t" << name << "\t" << i << "\t" << entry.mController->GetName() << "\t"
+                      << entry.mController->GetDisplayName() << "\t" << label << "\t" << (showing ? "shown" : "hidden")
+                      << "\n";
+        }
+    }
+}
+
 bool WritePicture(SmartComponent& root, const std::string& path)
 {
     const juce::Image image = root.createComponentSnapshot(root.getLocalBounds(), true, 1.0f);
@@ -230,6 +267,9 @@ int Run(const Options& options)
     // Widgets read files and animate on the message loop's timers.
     if (!options.sets.empty())
         juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
+
+    if (options.bindings)
+        ListBindings(builder);
 
     const std::vector<Resolution> rows = builder.GetResolutions();
     std::string out = options.out;

@@ -71,6 +71,9 @@ def effect_screens(s, name, x, y, w, h, spare=None):
         return 0
     if h == 0:
         return 0
+    if name == "Reverb":
+        effect_reverb_screen(s, x, y, h, h)
+        return h
     if name == "Filter":
         pad = h
         effect_filter_screen(s, x, y, w - pad - 8, h)

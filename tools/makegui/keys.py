@@ -49,6 +49,9 @@ def keys_strip(s):
     # The ribbon on its track: the press point is the centre, the release springs back.
     s.d.check("VST3_PitchBend")
     rx, ry, rw, rh = 124, 54, 128, 36
+    # The sustain pedal, held down while lit.
+    s.out(f'<buttoncontrolled title={s.title("Sustain Pedal")} param="{s.d.check("VST3_CtrlSustainOnOff")}" '
+          f'predefined-style="toggle" x="{rx}" y="8" w="{rw}" h="20" text="SUSTAIN PEDAL" text-active="SUSTAIN PEDAL"/>')
     s.caption("Ribbon Caption", "PITCH BEND", rx, ry - 18, rw)
     s.out(f'<smartcomponent title={s.title("Ribbon Track")} predefined-style="subpanel" x="{rx}" y="{ry}" w="{rw}" '
           f'h="{rh}" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"/>')

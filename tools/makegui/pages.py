@@ -3,7 +3,7 @@ oscillators, voices, velocity curve, filter, envelopes, spread, LFO, functions, 
 arpeggiator and effects."""
 
 from makegui.skin import (
-    AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W,
+    AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
     TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X,
 )
@@ -169,11 +169,14 @@ def output_meters(s, x, y, h=36):
 
 
 def message_line():
-    """The message manager: its line, over the header's logo and tabs while a parameter widget is
-    under the mouse or dragged, shows "name: value". The manager itself only places the line."""
+    """The message manager. Beside the widget under the mouse or being dragged, a bubble shows its
+    value; the header's line under the tabs (clear of the logo, the tabs and the toolbar's buttons)
+    shows "name: value" (the description's unit with it) and carries the short notices (undo,
+    redo)."""
     return (f'  <sharedcomponents>\n'
-            f'    <messagemanager x="20" y="10" w="350" h="36" hide="1" popup-active="0" bg-color="COL_BTNON" '
-            f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="14" bold="1" text-justify="36"/>\n'
+            f'    <messagemanager x="{TAB_X}" y="{HEADER_H - 15}" w="{TOOLBAR_X + TOOLBAR_W - TAB_X}" h="14" hide="1" '
+            f'popup-active="1" show-description="1" popup-bg-color="COL_BTNON" popup-text-color="COL_TEXT" bg-color="COL_BTNON" '
+            f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" text-justify="33"/>\n'
             f'  </sharedcomponents>\n')
 
 
@@ -229,7 +232,7 @@ def oscillators(s, x, y, w, h):
     subpanel(s, "Osc Shape Group", "SHAPE & NOISE", sx, top, sw, 2 * sub_h + GAP)
     cell = (sw - 16) // 2
     grid = [("Osc_PW", "Pulse Width"), ("Osc_Xmod", "Cross Mod"), ("Osc_Fenv", "Pitch Env"),
-            ("Osc_NoiseLevel", "Noise")]
+            ("Osc_NoiseLevel", "Noise Level")]
     for i, (param, text) in enumerate(grid):
         ky = (i // 2) * (sub_h + GAP) + (sub_h - MID_KNOB - LABEL_H) // 2 + 6
         s.knob(param, text, 8 + (i % 2) * cell, ky, size=MID_KNOB, cell=cell,
@@ -256,22 +259,59 @@ def voices(s, x, y, w, h):
         ky = by + 10 - KNOB // 2
         if group == "Polyphony":
             s.value("Polyphony", "Voices", 16, vy, 120)
-            s.value("Legato_Modulations_Mode", "Legato Mod", 152, vy, 120)
+            s.value("Legato_Modulations_Mode", "Legato Modulation", 152, vy, 120)
             voice_lights(s, gw - 16 - VOICE_LIGHTS_W, 14)
         elif group == "Unison":
             s.button("UnisonOn", "UNISON", 16, by - 2, 104, 24)
-            s.value("UnisonNb", "Unison Voices", 128, vy, 104)
-            s.knob("Osc_UnisonSpread", "Detune", 236, ky, cell=72)
+            s.value("UnisonNb", "Unison Voices", 128, vy, 104, dim=("UnisonOn", [1], "COL_SUB"))
+            s.knob("Osc_UnisonSpread", "Detune", 236, ky, cell=72, dim=("UnisonOn", [1], "COL_SUB"))
         elif group == "Glide":
-            s.knob("Portamento", "Glide", 16, ky, cell=120)
+            s.knob("Portamento", "Time", 16, ky, cell=120)
             s.button("Portamento_Quantized", "QUANTIZE", 152, by - 2, 120, 24)
         else:
             s.value("PitchBendRange", "Bend Range", 16, vy, 120)
             s.button("BendOsc2Only", "OSC 2 ONLY", 152, by - 2, 120, 24)
+            # How an MPE controller's notes play: its panel opens over the page.
+            s.out(f'<button title={s.title("MPE Button")} predefined-style="toggle" x="{gw - 16 - 56}" y="8" w="56" '
+                  f'h="20" text="MPE"/>')
         s.close_group()
     vx = 12 + 2 * (gw + GAP)
     velocity_curve(s, vx, top, w - vx - 12, 2 * gh + GAP)
     s.close_group()
+
+
+MPE_PANEL_W, MPE_PANEL_H = 652, 132
+
+
+def mpe_panel(s):
+    """MPE over the voices panel's upper groups, opened by the pitch bend group's MPE button: MPE
+    on, each note's pitch range, how the slide (the vertical move) reads, the zone's global
+    channel, its note channels and the slide's controller."""
+    x = MARGIN + 12 + 316 + GAP
+    y = HEADER_H + GAP + PAGE_TOP_H - MOD_STRIP_ROOM + GAP + PANEL_TITLE_H + 8
+    s.open_group("MPE Panel", x, y, MPE_PANEL_W, MPE_PANEL_H, "panel", extra=' hide="1"')
+    s.out(f'<label title={s.title("MPE Panel Caption")} predefined-style="caption" x="12" y="0" w="200" '
+          f'h="{PANEL_TITLE_H}" text="MPE"/>')
+    s.out(f'<smartcomponent title={s.title("MPE Panel Rule")} x="12" y="{PANEL_TITLE_H - 2}" w="28" h="2" '
+          f'bg-color="COL_TEAL"/>')
+    s.out(f'<button title={s.title("MPE Close")} predefined-style="tab" x="{MPE_PANEL_W - 12 - 64}" y="4" w="64" '
+          f'h="20" text="CLOSE"/>')
+    ky = PANEL_TITLE_H + 16
+    cell = 104
+    s.button("MPE_Enabled", "MPE", 16, ky + 10, 64, 24)
+    live = ("MPE_Enabled", [1], "COL_PANEL")
+    s.knob("MPE_PitchRange", "Pitch Range", 96, ky, cell=cell, dim=live)
+    s.value("MPE_SlideMode", "Slide Mode", 96 + cell + 8, ky + 4, cell - 16, dim=live)
+    s.value("MPE_GlobalChannel", "Global Channel", 96 + 2 * cell + 8, ky + 4, cell - 16, dim=live)
+    s.knob("MPE_NoteChannelsNb", "Note Channels", 96 + 3 * cell, ky, cell=cell, dim=live)
+    s.knob("MPE_SlideCC", "Slide Controller", 96 + 4 * cell, ky, cell=cell, dim=live)
+    s.close_group()
+    SECTION_ACTIONS.extend([
+        '<connect title="mpe panel shows" src="MPE Button" signal="MouseDownVoid" slot="OpenComponentVoid" '
+        'dest="MPE Panel"/>',
+        '<connect title="mpe panel hides" src="MPE Close" signal="MouseDownVoid" slot="CloseComponentVoid" '
+        'dest="MPE Panel"/>',
+    ])
 
 
 VOICE_LIGHT_W, VOICE_LIGHT_GAP, VOICE_LIGHT_COUNT = 10, 4, 8
@@ -356,7 +396,8 @@ def filter_panel(s, x, y, w, h):
     ky = top + 16 + BIG_KNOB + LABEL_H + 32
     cell = (w - 24) // 2
     s.knob("Filter_Res", "Resonance", 12, ky, size=MID_KNOB, cell=cell)
-    s.knob("Filter_SpreadAmount1", "Spread", 12 + cell, ky, size=MID_KNOB, cell=cell)
+    s.knob("Filter_SpreadAmount1", "Spread Offset", 12 + cell, ky, size=MID_KNOB, cell=cell,
+           dim=("Spread_Mode", [1], "COL_PANEL"))
     by = ky + MID_KNOB + LABEL_H + 32
     s.value("Filter_4PoleMode", "Slope", 12 + (cell - 120) // 2, by, 120)
     s.button("Filter_KeyTrack", "KEY TRACK", 12 + cell + (cell - 120) // 2, by + LABEL_H + 2, 120, 20)
@@ -369,10 +410,10 @@ def filter_panel(s, x, y, w, h):
     my += screen_h - 8
     subpanel(s, "Filter Mod Group", "MODULATION", 12, my, w - 24, h - my - 12)
     mky = (h - my - 12 - MID_KNOB - LABEL_H) // 2 + 8
-    s.knob("Filter_FreqMod", "LFO Amount", 0, mky, size=MID_KNOB, cell=(w - 24) // 2, style="knobmod",
+    s.knob("Filter_FreqMod", "LFO to Filter", 0, mky, size=MID_KNOB, cell=(w - 24) // 2, style="knobmod",
            name="Filter LFO Amount")
-    s.knob("Filter_Spread_Global_Amount", "Stereo Spread", (w - 24) // 2, mky, size=MID_KNOB, cell=(w - 24) // 2,
-           style="knobmod", name="Filter Stereo Spread")
+    s.knob("Filter_Spread_Global_Amount", "Filter Spread", (w - 24) // 2, mky, size=MID_KNOB, cell=(w - 24) // 2,
+           style="knobmod", name="Filter Stereo Spread", dim=("Spread_Mode", [1], "COL_SUB"))
     s.close_group()
     s.close_group()
 
@@ -435,7 +476,8 @@ def spread(s, x, y, w, h):
     cell = (w - 24) // 3
     for i, (param, text) in enumerate((("Spread_Global_Amount", "Amount"), ("Osc_Spread_Global_Amount", "Osc"),
                                        ("Filter_Spread_Global_Amount", "Filter"))):
-        s.knob(param, text, 12 + i * cell, h - knob_row, size=MID_KNOB, cell=cell, style="knobmod")
+        s.knob(param, text, 12 + i * cell, h - knob_row, size=MID_KNOB, cell=cell, style="knobmod",
+               dim=("Spread_Mode", [1], "COL_PANEL"))
     s.close_group()
 
 
@@ -443,7 +485,7 @@ def lfo(s, x, y, w, h):
     s.panel("LFO", "LFO & VIBRATO", x, y, w, h)
     top = PANEL_TITLE_H + 6
     s.value("LFO_Waveform", "Shape", 12, top, 112)
-    s.value("LFO_RateSynced", "Synced Rate", 132, top, 88)
+    s.value("LFO_RateSynced", "Synced Rate", 132, top, 88, dim=("LFO_MidiSync", [1], "COL_PANEL"))
     s.button("LFO_MidiSync", "SYNC", 228, top + 16, 48)
     s.button("LFO_KeyRetrig", "RETRIG", 284, top + 16, 56)
     s.button("VolumeMod", "TO VOL", 348, top + 16, 56)
@@ -452,7 +494,8 @@ def lfo(s, x, y, w, h):
                                        ("Modulation_Depth", "Depth"), ("Frequency_Depth", "Pitch Amt"),
                                        ("Osc1_FreqMod", "Pitch 1"), ("Osc2_FreqMod", "Pitch 2"),
                                        ("Filter_FreqMod", "Filter"))):
-        s.knob(param, text, 8 + i * CELL_W, ry, style="knob" if i < 4 else "knobmod")
+        s.knob(param, text, 8 + i * CELL_W, ry, style="knob" if i < 4 else "knobmod",
+               dim=("LFO_MidiSync", [0], "COL_PANEL") if param == "LFO_RateUnSynced" else None)
     ry += ROW_H
     s.knob("Osc1_PWMod", "PW 1", 8, ry, style="knobmod")
     s.knob("Osc2_PWMod", "PW 2", 8 + CELL_W, ry, style="knobmod")
@@ -537,9 +580,11 @@ def arpeggiator(s, x, y, w, h):
     top = PANEL_TITLE_H + 8
     gh = 96
     subpanel(s, "Arp Play Group", "PLAY", 12, top, 344, gh)
-    s.button("ArpSeq_On", "ARP ON", 16, 44, 96, 24)
-    s.button("ArpSeq_Hold", "HOLD", 124, 44, 96, 24)
-    s.button("ArpSeq_MidiSync", "SYNC", 232, 44, 96, 24)
+    s.button("ArpSeq_On", "ARP ON", 16, 44, 72, 24)
+    s.button("ArpSeq_Hold", "HOLD", 96, 44, 72, 24)
+    s.button("ArpSeq_MidiSync", "SYNC", 176, 44, 72, 24)
+    # How the synced rate counts: straight, dotted or triplets.
+    s.value("ArpSeq_RateSyncedType", "Sync Type", 256, 30, 80, dim=("ArpSeq_MidiSync", [1], "COL_SUB"))
     s.close_group()
     subpanel(s, "Arp Pattern Group", "PATTERN", 12 + 344 + GAP, top, w - 24 - 344 - GAP, gh)
     vx = 16
@@ -547,19 +592,37 @@ def arpeggiator(s, x, y, w, h):
                             ("ArpSeq_OctaveRepeat", "Octaves", 80), ("ArpSeq_RetriggerMode", "Retrigger", 104),
                             ("ArpSeq_PitchScale", "Scale", 120), ("ArpSeq_Realign", "Realign", 80),
                             ("ArpSeq_RepeatedKeys", "Repeats", 88)):
-        s.value(param, text, vx, 30, vw)
+        s.value(param, text, vx, 30, vw, dim=("ArpSeq_MidiSync", [1], "COL_SUB") if param == "ArpSeq_RateSynced" else None)
         vx += vw + 12
     s.button("ArpSeq_PolyRhythm", "POLY", vx, 30 + LABEL_H + 2, 80, 20)
     s.close_group()
     ky = top + gh + GAP
     subpanel(s, "Arp Step Group", "STEP", 12, ky, w - 24, h - ky - 12)
     knobs = (("ArpSeq_RateUnSynced", "Free Rate"), ("ArpSeq_GateLength1", "Gate"), ("ArpSeq_Swing", "Swing"),
-             ("ArpSeq_VelocityAmount", "Velocity"), ("ArpSeq_PitchScaleTranspose", "Transpose"),
+             ("ArpSeq_VelocityAmount", "Velocity Amount"), ("ArpSeq_PitchScaleTranspose", "Transpose"),
              ("ArpSeq_Slide1", "Slide"), ("ArpSeq_TrigProba1", "Probability"))
     cell = (w - 24 - 32) // len(knobs)
     for i, (param, text) in enumerate(knobs):
-        s.knob(param, text, 16 + i * cell, (h - ky - 12 - MID_KNOB - LABEL_H) // 2 + 6, size=MID_KNOB + 8,
-               cell=cell)
+        s.knob(param, text, 16 + i * cell, 30, size=MID_KNOB, cell=cell,
+               dim=("ArpSeq_MidiSync", [0], "COL_SUB") if param == "ArpSeq_RateUnSynced" else None)
+    # The step's note and how far each of its values may stray (the deviations), in a row of
+    # smaller cells under the main ones.
+    row = (("value", "ArpSeq_Pitch1", "Pitch"), ("knob", "ArpSeq_PitchDev1", "Pitch Deviation"),
+           ("knob", "ArpSeq_Octave1", "Octave"), ("knob", "ArpSeq_OctaveDev1", "Octave Deviation"),
+           ("value", "ArpSeq_Velocity1", "Velocity"), ("knob", "ArpSeq_VelocityDev1", "Velocity Deviation"),
+           ("knob", "ArpSeq_GateLengthDev1", "Gate Deviation"), ("knob", "ArpSeq_TrigProbaDev1", "Trigger Deviation"),
+           ("knob", "ArpSeq_SlideDev1", "Slide Deviation"), ("button", "ArpSeq_ColumnLocked1", "COLUMN LOCK"))
+    cell2 = (w - 24 - 32) // len(row)
+    ry = 30 + MID_KNOB + LABEL_H + 14
+    for i, (kind, param, text) in enumerate(row):
+        cx = 16 + i * cell2
+        if kind == "knob":
+            s.knob(param, text, cx, ry, cell=cell2, style="knobbi" if param.endswith("Dev1") or param == "ArpSeq_Octave1"
+                   else "knob")
+        elif kind == "value":
+            s.value(param, text, cx + 8, ry + 2, cell2 - 16, name=f"Arp Step {text}")
+        else:
+            s.button(param, text, cx + 8, ry + 12, cell2 - 16, 20)
     s.close_group()
     s.close_group()
 
@@ -569,14 +632,19 @@ def arp_random(s, x, y, w, h):
     top = PANEL_TITLE_H + 8
     s.button("ArpSeq_Randomize", "RANDOMIZE", 12, top + 4, 120, 24)
     s.value("ArpSeq_RandomizeRate", "", 140, top + 6, 104, label=False)
+    s.button("ArpSeq_Apply", "APPLY RANDOM", 252, top + 4, 120, 24)
     texts = ("Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide")
     cell = (w - 24) // 3
     gy = top + 40
     pitch = (h - gy - 12) // 2
+    # Each lane: how much it strays, beside how many steps it holds each value (its clock
+    # divider).
     for n, text in enumerate(texts, start=1):
-        s.knob(f"ArpSeq_Random{n}_Amount", text, 12 + ((n - 1) % 3) * cell,
-               gy + ((n - 1) // 3) * pitch + (pitch - MID_KNOB - LABEL_H) // 2, size=MID_KNOB, cell=cell,
-               style="knobmod")
+        cx = 12 + ((n - 1) % 3) * cell
+        ky = gy + ((n - 1) // 3) * pitch + (pitch - MID_KNOB - LABEL_H) // 2
+        s.knob(f"ArpSeq_Random{n}_Amount", text, cx, ky, size=MID_KNOB, cell=cell // 2 + 16, style="knobmod")
+        s.value(f"ArpSeq_ClockDivider{n}", "Divider", cx + cell // 2 + 16, ky + (MID_KNOB - 36) // 2,
+                cell // 2 - 28)
     s.close_group()
 
 
@@ -584,6 +652,10 @@ def arp_user_scale(s, x, y, w, h):
     """The weight of each note of the user scale (the arpeggiator's "User" scale), C to B."""
     s.panel("Arp User Scale", "USER SCALE", x, y, w, h, accent="COL_VIOLET")
     top = PANEL_TITLE_H + 8
+    # The notes the scale holds, as the number of their twelve bits (C the lowest).
+    s.label_for("ArpSeq_UserScale", "User Scale", w - 12 - 96 - 8 - 72, 7, 72)
+    s.out(f'<textslider title={s.title("ArpSeq_UserScale")} param="{s.d.check("ArpSeq_UserScale")}" '
+          f'predefined-style="value" x="{w - 12 - 96}" y="4" w="96" h="20"/>')
     notes = ("C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B")
     cell = (w - 24) // len(notes)
     for n, text in enumerate(notes, start=1):

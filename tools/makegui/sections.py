@@ -2,8 +2,8 @@
 bound through a block selector, with its tabs, copy and paste, section presets and copy icons."""
 from xml.sax.saxutils import quoteattr
 
-from makegui.skin import CELL_W, H, LABEL_H, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, W
-from makegui.fxscreens import effect_screens
+from makegui.skin import CELL_W, DIM_ACTIONS, H, LABEL_H, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, W, bubble_beside
+from makegui.effects import effect_type_pages
 
 
 # ---- Section panels: one panel per repeated section --------------------------------------------
@@ -202,13 +202,18 @@ def function_section_panel(s, x, y, w, h):
     knobs = (("Func1_RateUnSynced", "Rate", "knob"), ("Func1_Amount", "Amount", "knobbi"),
              ("Func1_Smooth", "Smooth", "knob"), ("Func1_Swing", "Swing", "knob"),
              ("Func1_PhaseInit", "Phase", "knob"))
+    first_dim = len(SECTION_ACTIONS)
+    # The free rate applies while SYNC is off, the synced rate and its type while it is on.
+    free, synced = ("Func1_MidiSync", [0], "COL_SUB"), ("Func1_MidiSync", [1], "COL_SUB")
     for i, (param, text, style) in enumerate(knobs):
-        s.knob(param, text, 64 + i * CELL_W, 6, style=style, name=f"Function {text}")
+        s.knob(param, text, 64 + i * CELL_W, 6, style=style, name=f"Function {text}", dim=free if i == 0 else None)
     # Under the knobs the values, and under them the switches in one row: the curve takes the
     # rest of the width.
     vy = 8 + ROW_H
-    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 128, name="Function Synced Rate")
-    s.value("Func1_RateSyncedType", "Sync Type", 144, vy, 112, name="Function Sync Type")
+    s.value("Func1_RateSynced", "Synced Rate", 8, vy, 128, name="Function Synced Rate", dim=synced)
+    s.value("Func1_RateSyncedType", "Sync Type", 144, vy, 112, name="Function Sync Type", dim=synced)
+    dims = SECTION_ACTIONS[first_dim:]
+    del SECTION_ACTIONS[first_dim:]
     s.value("Func1_LastActivePointIndex", "Points", 264, vy, 120, name="Function Points")
     by = vy + LABEL_H + 2 + 20 + 14
     for i, (param, text) in enumerate((("Func1_MidiSync", "SYNC"), ("Func1_Loop", "LOOP"),
@@ -219,9 +224,13 @@ def function_section_panel(s, x, y, w, h):
     function_curve(s, "Func1_", cx, 8, pw - cx - 8, h - py - 10 - 16)
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS + FUNCTION_CURVE_BLOCKS)
+    # The dimming follows the shown function's SYNC: the selector moves its converters too (they
+    # come first, the builder finds them by name).
+    moved = "".join(f'<action title="{title}"/>' for switch, title in DIM_ACTIONS if switch == "Func1_MidiSync")
     SECTION_ACTIONS.insert(0, f'<param_block_selector title="Function Selector" param="Func_Selected" {starts} '
-                              f'max-block="4"><smartcomponent title="Function" include-children="1"/>'
+                              f'max-block="4"><smartcomponent title="Function" include-children="1"/>{moved}'
                               f'</param_block_selector>')
+    SECTION_ACTIONS[0:0] = dims
     s.close_group()
 
 
@@ -280,7 +289,7 @@ def section_button(s, name, param, text, x, y, w, h=20):
     """A switch of a section panel, named for the panel rather than the instance it starts on."""
     s.d.check(param)
     s.out(f'<buttoncontrolled title={s.title(name)} param="{param}" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+          f'w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}{bubble_beside(w, h)}/>')
 
 
 def effect_copy_icons(s, count, x, y, w):
@@ -340,67 +349,18 @@ def effect_section_panel(s, x, y, w, h):
     s.combobox("FX1_ModuleType", "Type", 12, 6, 156, name="Effect Type")
     section_button(s, "Effect Bypass", "FX1_Bypass", "BYPASS", 176, 6 + LABEL_H + 2, 64)
     s.knob("FX1_Dry_Wet", "Mix", 252, 2, style="knobfx", name="Effect Mix")
-    # One box per effect type, three across; each box's knobs four to a row so that every label
-    # has room. The boxes are drawn behind the widgets, not around them: the slot's block
-    # selector rebinds the widgets of "Effect" itself.
-    cols = 3
-    col_w = (gw - 16) // cols
-    per_row = 4
-    cell = (col_w - 16 - 16) // per_row
-    fx_knob = 40
-    first = 6 + ROW_H + 4
-    rows = (len(FX_TYPES) + cols - 1) // cols
-    row_h = (h - gy - 10 - first - 8) // rows
-    knob_pitch = fx_knob + LABEL_H + 16
-    for i, (name, knobs, buttons) in enumerate(FX_TYPES):
-        cx = 8 + (i % cols) * col_w
-        ry = first + (i // cols) * row_h
-        s.out(f'<smartcomponent title={s.title(f"Effect {name} Rule")} x="{cx + 4}" y="{ry - 4}" w="{col_w - 8}" '
-              f'h="{row_h - 8}" bg-color="COL_PANEL" rounded-corners="1" rounded-corners-size="4" '
-              f'intercept-mouse="0"/>')
-        s.caption(f"Effect {name} Caption", name.upper(), cx + 16, ry + 6, 120)
-        bx = cx + col_w - 16
-        for param, text in reversed(buttons):
-            bw = 16 + 8 * len(text)
-            bx -= bw
-            section_button(s, f"Effect {name} {text.title()}", "FX1_" + param, text, bx, ry + 4, bw, 18)
-            bx -= 4
-        effect_meter(s, name, cx + 16 + 104, bx - 8, ry + 4)
-        lines = (len(knobs) + per_row - 1) // per_row
-        # The type's screens (fxscreens.py) above its knobs, or in its first free knob cell.
-        free = row_h - 8 - 28 - lines * knob_pitch - 8
-        spare = None
-        if len(knobs) % per_row:
-            j = len(knobs)
-            spare = (cx + 12 + (j % per_row) * cell, first + (i // cols) * row_h + 28 + (row_h - 8 - 28 - lines * knob_pitch) // 2
-                     + (j // per_row) * knob_pitch, cell, fx_knob + LABEL_H)
-        used = effect_screens(s, name, cx + 16, ry + 28, col_w - 32, free, spare)
-        ky = ry + 28 + used + (row_h - 8 - 28 - used - lines * knob_pitch) // 2
-        for j, (param, text) in enumerate(knobs):
-            s.knob("FX1_" + param, text, cx + 12 + (j % per_row) * cell, ky + (j // per_row) * knob_pitch,
-                   size=fx_knob, cell=cell, style="knobfx", name=f"Effect {name} {text}")
+    # Under them the page of the slot's type alone; what the effect draws (its response, its
+    # space) has the room below the page's cells.
+    py = 6 + ROW_H + 4
+    moved = effect_type_pages(s, 8, py, gw - 16, h - gy - 10 - py - 8, "FX1_ModuleType")
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FX_BLOCKS)
-    SECTION_ACTIONS.insert(0, f'<param_block_selector title="Effect Selector" param="FX_Selected" {starts} '
-                              f'max-block="3"><smartcomponent title="Effect" include-children="1"/>'
+    actions = "".join(f'<action title="{a}"/>' for a in moved)
+    # After the tabbed groups it moves (the builder finds them by name).
+    SECTION_ACTIONS.insert(len(moved), f'<param_block_selector title="Effect Selector" param="FX_Selected" {starts} '
+                              f'max-block="3"><smartcomponent title="Effect" include-children="1"/>{actions}'
                               f'</param_block_selector>')
     s.close_group()
-
-
-def effect_meter(s, name, x0, x1, y):
-    """What an effect reports on its caption row: the compressor's gain reduction as an amber bar
-    growing from the left (its parameter's own range), the drive's clipping as a red light. The
-    slot's block selector rebinds them with the other widgets."""
-    if name == "Compressor":
-        param = s.d.check("FX1_Compressor_OutGainReduction")
-        s.out(f'<softvumeter title={s.title("Effect Compressor Reduction")} param="{param}" x="{x0}" y="{y + 6}" '
-              f'w="{x1 - x0}" h="6" horizontal="1" vu-mapping="param" release-time="400" peak-hold-time="0" '
-              f'bg-color="COL_TRACK" fg-color="COL_AMBER" intercept-mouse="0" param-tooltip="0"/>')
-    elif name == "Drive":
-        param = s.d.check("FX1_TS808_ClippingLED")
-        s.out(f'<vumeterclip title={s.title("Effect Drive Clip")} param="{param}" x="{x1 - 12}" y="{y + 4}" w="12" '
-              f'h="12" bg-color="COL_TRACK" bg-active-color="FFFF3B3B" rounded-corners="1" rounded-corners-size="6" '
-              f'follow-level="1" intercept-mouse="0" param-tooltip="0"/>')
 
 
 def section_actions():
@@ -408,29 +368,3 @@ def section_actions():
     text = "".join(f"    {a}\n" for a in SECTION_ACTIONS)
     SECTION_ACTIONS.clear()
     return text
-
-
-
-
-FX_TYPES = [
-    ("Reverb", [("Dattorro_Decay", "Decay"), ("Dattorro_Predelay", "Predelay"), ("Dattorro_Damping", "Damping"),
-                ("Dattorro_E_Size", "Size"), ("Dattorro_LPBandWith", "High Cut"), ("Dattorro_HPBandWith", "Low Cut"),
-                ("Dattorro_Wet", "Wet")], [("Dattorro_Freeze", "FREEZE")]),
-    ("Delay", [("Delay_DelayTimeMs", "Time"), ("Delay_Feedback", "Feedback"), ("Delay_Wet", "Wet"),
-               ("Delay_HPFreq", "Low Cut"), ("Delay_LPFreq", "High Cut")],
-     [("Delay_MidiSync", "SYNC"), ("Delay_StereoMode", "PING-PONG")]),
-    ("Chorus", [("Chorus_DryWet", "Mix"), ("Chorus_Delay", "Delay"), ("Chorus_Depth", "Depth"),
-                ("Chorus_Freq", "Rate"), ("Chorus_Feedback", "Feedback")], []),
-    ("Flanger", [("Flanger_Chorus_DryWet", "Mix"), ("Flanger_MinDelay", "Delay"), ("Flanger_DepthFlanger", "Depth"),
-                 ("Flanger_Chorus_Freq", "Rate"), ("Flanger_Chorus_Feedback", "Feedback")], []),
-    ("Phaser", [("Phaser_Freq", "Freq"), ("Phaser_Feedback", "Feedback"), ("Phaser_LFOAmount", "Depth"),
-                ("Phaser_LFO_RateUnSynced", "Rate"), ("Phaser_Gain", "Mix")], [("Phaser_LFO_MidiSync", "SYNC")]),
-    ("Drive", [("TS808_Drive", "Drive"), ("TS808_Tone", "Tone"), ("TS808_Level", "Level"), ("TS808_DryWet", "Mix")],
-     []),
-    ("Compressor", [("Compressor_Threshold", "Threshold"), ("Compressor_Ratio", "Ratio"),
-                    ("Compressor_Attack", "Attack"), ("Compressor_Release", "Release"),
-                    ("Compressor_KneeWidth", "Knee"), ("Compressor_Wet", "Mix")], [("Compressor_Makeup", "MAKEUP")]),
-    ("Crusher", [("BitCrusher_Bitdepth", "Bits"), ("BitCrusher_Downsample", "Reduce"),
-                 ("BitCrusher_Wet", "Mix")], []),
-    ("Filter", [("MultiModeFilter_Freq", "Cutoff"), ("MultiModeFilter_Q", "Q"), ("MultiModeFilter_Wet", "Mix")], []),
-]

@@ -25,7 +25,8 @@ C = {
     "COL_SUB": "FF20252B",
     "COL_TITLE": "FF9AA5B1",
     "COL_LABEL": "FFB9C2CC",
-    "COL_DIM": "FF6C7682",
+    "COL_DIM": "FF8C97A3",
+    "COL_OFF": "FF6C7682",
     "COL_TRACK": "FF2E343C",
     "COL_TEAL": "FF3FD0C8",
     "COL_VIOLET": "FFB38CFF",
@@ -111,15 +112,19 @@ class Screen:
         self.out(f'<label title={self.title(param + " Label")} predefined-style="label" x="{x}" y="{y}" w="{w}" '
                  f'h="{LABEL_H}" text={quoteattr(text)}/>')
 
-    def knob(self, param, text, x, y, size=KNOB, style="knob", cell=CELL_W, name=None):
-        """A knob centred in a cell `cell` wide, its label under it."""
+    def knob(self, param, text, x, y, size=KNOB, style="knob", cell=CELL_W, name=None, dim=None):
+        """A knob centred in a cell `cell` wide, its label under it. `dim`: (switch, live items,
+        ground) dims both while the switch stands on another item (see dim_unless)."""
         self.d.check(param)
         name = name or param
         kx = x + (cell - size) // 2
         kind, amount = mod_destination(self, param, name)
+        veil = f' disable-color="{dim_veil(dim[2])}"' if dim else ""
         self.out(f'<softknob title={self.title(name)} param="{param}" predefined-style="{style}" x="{kx}" y="{y}" '
-                 f'w="{size}" h="{size}"{kind}{amount}')
+                 f'w="{size}" h="{size}"{veil}{bubble_beside(size, size)}{kind}{amount}')
         self.label_for(name, text, x, y + size + 2, cell)
+        if dim:
+            dim_unless(self, (name, name + " Label"), dim[0], dim[1])
 
     def bar(self, param, text, x, y, h, w=14, cell=CELL_W // 2 + 8):
         """A vertical bar, its label under it."""
@@ -127,24 +132,27 @@ class Screen:
         bx = x + (cell - w) // 2
         kind, amount = mod_destination(self, param, param, "softbar")
         self.out(f'<softbar title={self.title(param)} param="{param}" predefined-style="bar" x="{bx}" y="{y}" '
-                 f'w="{w}" h="{h}"{kind}{amount}')
+                 f'w="{w}" h="{h}"{bubble_beside(w, h)}{kind}{amount}')
         self.label_for(param, text, x, y + h + 4, cell)
 
     def button(self, param, text, x, y, w=56, h=20, style="toggle"):
         """A switch: on shows the accent."""
         self.d.check(param)
         self.out(f'<buttoncontrolled title={self.title(param)} param="{param}" predefined-style="{style}" x="{x}" '
-                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}/>')
+                 f'y="{y}" w="{w}" h="{h}" text={quoteattr(text)} text-active={quoteattr(text)}{bubble_beside(w, h)}/>')
 
-    def value(self, param, text, x, y, w=CELL_W * 2 - 8, label=True, name=None):
-        """A value shown as text (a list's item): drag or type to change it."""
+    def value(self, param, text, x, y, w=CELL_W * 2 - 8, label=True, name=None, dim=None):
+        """A value shown as text (a list's item): drag or type to change it. `dim` as for knob()."""
         self.d.check(param)
         name = name or param
         if label:
             self.label_for(name, text, x, y, w)
             y += LABEL_H + 2
+        veil = f' disable-color="{dim_veil(dim[2])}"' if dim else ""
         self.out(f'<textslider title={self.title(name)} param="{param}" predefined-style="value" x="{x}" y="{y}" '
-                 f'w="{w}" h="20"/>')
+                 f'w="{w}" h="20"{veil}{bubble_beside(w, 20)}/>')
+        if dim:
+            dim_unless(self, (name, name + " Label") if label else (name,), dim[0], dim[1])
 
     def combobox(self, param, text, x, y, w, name=None):
         """A list's item chosen from a menu of all its items; the arrow glyph comes from the
@@ -170,6 +178,45 @@ class Screen:
         self.indent -= 1
         self.out("</undosystemdisplay>")
         return w
+
+
+# ---- The value bubble ------------------------------------------------------------------------------
+
+# The bubble that shows a widget's value while the mouse is on it or drags it stands right of the
+# widget, level with its middle (it is 16 pixels high at 100 %), clear of what it describes.
+BUBBLE_H = 16
+
+
+def bubble_beside(w, h):
+    return f' popup-position="{w + 2},{h // 2 - BUBBLE_H // 2}"'
+
+
+# ---- Controls that have no effect in the current settings -----------------------------------------
+
+# A dimmed control is veiled in its ground's colour (the knob's ring and value, a value box's text
+# fade into the panel) and its label drawn in COL_OFF; it takes no mouse until what it depends on
+# is switched on.
+DIM_VEIL_ALPHA = "A6"
+# The dimmed actions made so far: the section panels' block selectors move those of their own
+# switches (by switch name).
+DIM_ACTIONS = []
+
+
+def dim_veil(ground):
+    return DIM_VEIL_ALPHA + C[ground][2:]
+
+
+def dim_unless(s, widgets, switch, live):
+    """Each of `widgets` is dimmed while the stepped parameter `switch` stands on an item that is
+    not in `live` (item indexes): a converter per widget writes its enabled state."""
+    items = s.d.params[s.d.check(switch)]
+    count = len(items.findall("item")) or len(s.d.lists[items.find("item_list").get("name")])
+    states = "".join(f'<child int="{1 if i in live else 0}"/>' for i in range(count))
+    for widget in widgets:
+        title = f"{widget} Live"
+        DIM_ACTIONS.append((switch, title))
+        SECTION_ACTIONS.append(f'<discrete_param_converter title="{title}" param="{switch}" type="int" '
+                               f'dest="{widget}" slot="SetEnabled">{states}</discrete_param_converter>')
 
 
 # ---- The screen --------------------------------------------------------------------------------
@@ -293,7 +340,7 @@ def styles():
     <predefined-style title="subpanel" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4"/>
     <predefined-style title="caption" text-color="COL_TITLE" font="DejaVu Sans" fontsize="12" bold="1" text-justify="33"/>
     <predefined-style title="subcaption" text-color="COL_DIM" font="DejaVu Sans" fontsize="11" bold="1" text-justify="33"/>
-    <predefined-style title="label" text-color="COL_LABEL" font="DejaVu Sans" fontsize="11" text-justify="36" intercept-mouse="0"/>
+    <predefined-style title="label" text-color="COL_LABEL" text-disable-color="COL_OFF" font="DejaVu Sans" fontsize="11" text-justify="36" intercept-mouse="0"/>
     <predefined-style title="knob" bg-color="COL_TRACK" fg-color="COL_TEAL" ring-thickness="0.16" center-color="COL_KNOB"
                       center-size="0.7" hover-center-size="0.74" center-shadow="1" center-value-color="COL_TEXT"
                       center-value-thickness="0.14" center-value-width="0.55"
@@ -321,11 +368,11 @@ def styles():
     <predefined-style title="tab" bg-color="COL_HEAD" text-color="COL_DIM" text-color-hover="COL_TEXT" font="DejaVu Sans" fontsize="12" bold="1"
                       text-justify="36" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3"/>
-    <predefined-style title="midilist:history" slider-margin="6" slider-empty-color="COL_TRACK" slider-fill-color="FF2A7F7B"
+    <predefined-style title="midilist:history" slider-margin="6" slider-empty-color="COL_TRACK" slider-fill-color="FF246B67"
                       slider-border-color="COL_EDGE" slider-border-thickness="1" slider-text-color="COL_TEXT"
                       slider-background-transparency="0"/>
-    <predefined-style title="historybutton:tab" disable-color="B4181B20"/>
-    <predefined-style title="pagetab:tab" bg-active-color="COL_BTNON" text-color-active="COL_TEAL"/>
+    <predefined-style title="historybutton:tab" disable-color="50181B20"/>
+    <predefined-style title="pagetab:tab" bg-active-color="COL_BTNON" text-color-active="COL_TEAL" fontsize="11"/>
     <predefined-style title="curve" bg-color="COL_VALUE" border="1" border-color="COL_EDGE" border-thickness="1"
                       rounded-corners="1" rounded-corners-size="3" segment-color="COL_VIOLET" pt-color="COL_TEXT"
                       pt-fill-color="COL_VIOLET" display-pt-shadow="1"/>

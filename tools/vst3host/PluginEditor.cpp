@@ -645,6 +645,22 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             }
             break;
         }
+        case Step::Kind::kReport: {
+            auto* parameter = FindParameter(instance, step.text);
+            if (parameter == nullptr) {
+                error = "no parameter " + step.text;
+                break;
+            }
+            probe = false;
+            float value = 0.0f;
+            std::string text;
+            RunOnMessageThread([parameter, &value, &text] {
+                value = parameter->getValue();
+                text = parameter->getCurrentValueAsText().toStdString();
+            });
+            std::printf("report\t%d\t%s\t%.4f\t%s\n", number, step.text.c_str(), value, text.c_str());
+            break;
+        }
         case Step::Kind::kWaitWindow: {
             stage = "wait-window" + ordinal;
             const auto start = Clock::now();

@@ -163,6 +163,8 @@ int Usage()
                  "                          its probes read the window 150 ms after the message\n"
                  "  --automate TITLE=X      host automation of a parameter to normalized X (the last one is\n"
                  "                          reported)\n"
+                 "  --report TITLE          print the parameter's value now (\"report\", n, title, normalized,\n"
+                 "                          text)\n"
                  "  --wait S                the message loop runs S seconds\n"
                  "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
                  "                          window got meanwhile (\"idle-step\" record)\n"
@@ -344,6 +346,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.kind = EditorOptions::Step::Kind::kAutomate;
             step.text = value.substr(0, equals);
             step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
+            options.steps.push_back(step);
+        } else if (arg == "--report") {
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kReport;
+            step.text = value;
             options.steps.push_back(step);
         } else if (arg == "--drag") {
             // X,Y,DX,DY, or X,Y,DY for a vertical drag.

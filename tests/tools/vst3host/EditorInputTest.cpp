@@ -379,7 +379,7 @@ Mark MarkOf(const std::string& pixel)
 // cutoff's name and value in the header's message line ("Filter Cutoff 100 %").
 TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
 {
-    const std::pair<int, int> messageLine{300, 13}; // the header's ground, the message line's when shown
+    const std::pair<int, int> messageLine{990, 48}; // the header's ground, the message line's when shown
     const std::pair<int, int> cutoffFace{224, 176};
     const std::pair<int, int> resonanceFace{124, 313};
     const std::pair<int, int> ringHigh{261, 217}; // the ring where 0.95 sits
@@ -421,30 +421,35 @@ TEST_F(EditorInput, ARightClickLearnsAKnobFromAControllerAndForgetsIt)
 
 // The effect panel's preset menu (a header, the 20 factory effect presets, Save and Save As) opens
 // under its combobox with rows at the screen's text size: the whole menu lies on the screen and
-// ends above the editor's lower panels. Its lowest preset, "Plate Small Room", and one in the
-// middle, "Delay Slapback", load through the screen: the reverb's decay, then the delay's time,
-// fall from where the default slot has them (their knobs' rings go dark at one o'clock).
+// ends above the bottom of the slot's page. Its lowest preset, "Plate Small Room", and one in the
+// middle, "Delay Slapback", load through the screen: the empty slot shows the page of the preset's
+// type, the reverb's, then the delay's, with its first knob (the reverb's decay, the delay's time)
+// below where the default slot has it (the knob's ring dark at twelve o'clock).
 TEST_F(EditorInput, TheEffectPresetMenuLiesOnTheScreenAndItsEntriesLoad)
 {
     const std::pair<int, int> byLowestPreset{1190, 505}; // screen pixels: the window stands at (20, 20)
     const std::pair<int, int> belowMenu{1190, 565};
-    const std::pair<int, int> reverbDecayRing{91, 287};
-    const std::pair<int, int> delayTimeRing{509, 287};
-    const std::string amber = "FF9F43";
+    // The page's first cell: its knob's ring at twelve o'clock, and left of the knob the page's
+    // ground (a value box there would be the type's first cell).
+    const std::pair<int, int> firstRing{96, 296};
+    const std::pair<int, int> lastRing{936, 296};
     const std::string track = "2E343C";
+    const std::string ground = "1A1E23";
     const std::string openMenu = " --click 1080,152";
-    const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(reverbDecayRing) + Probe(delayTimeRing)
+    const HostRun run = Editor(Probe(byLowestPreset) + Probe(belowMenu) + Probe(firstRing) + Probe(lastRing)
                                + " --click 514,28 --wait 0.5" + openMenu + " --screen-shot " + Shot("effect-preset-menu.png")
                                + " --click 1067,485 --wait 0.5" + openMenu + " --click 1067,340 --wait 0.5");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "screen1", byLowestPreset), "20252B") << "the menu's ground";
     EXPECT_NE(PixelAt(run, "screen1", belowMenu), "20252B") << "the menu ends above: screenshot effect-preset-menu.png";
-    // Read after a pause: the effects page fills its slots' panels after the tab's own repaint,
+    // Read after a pause: the effects page fills its slot's page after the tab's own repaint,
     // which on a slow (instrumented, two-core) run comes after the click's step has settled.
-    EXPECT_EQ(PixelAt(run, "wait1", reverbDecayRing), amber) << run.output;
-    EXPECT_EQ(PixelAt(run, "wait1", delayTimeRing), amber);
-    EXPECT_EQ(PixelAt(run, "wait2", reverbDecayRing), track) << "Plate Small Room loaded";
-    EXPECT_EQ(PixelAt(run, "wait3", delayTimeRing), track) << "Delay Slapback loaded";
+    EXPECT_EQ(PixelAt(run, "wait1", firstRing), ground) << "the empty slot has no knobs: " << run.output;
+    // The reverb's page has eight knobs, the delay's five.
+    EXPECT_EQ(PixelAt(run, "wait2", firstRing), track) << "Plate Small Room loaded";
+    EXPECT_NE(PixelAt(run, "wait2", lastRing), ground) << "the reverb's page";
+    EXPECT_EQ(PixelAt(run, "wait3", firstRing), track) << "Delay Slapback loaded";
+    EXPECT_EQ(PixelAt(run, "wait3", lastRing), ground) << "the delay's page";
 }
 
 // A note played into the plug-in while the editor is open (the host's audio thread carries it)

@@ -32,15 +32,15 @@ namespace R = Kestova::dsp::FilterResponse;
 
 const char* const kScreen = "-screen 0 2700x1800x24 +extension GLX";
 
-// Slot 1's filter screen in the EFFECTS page's Filter box (tools/makegui/fxscreens.py), its pad to
+// Slot 1's filter screen under the Filter page's cells (tools/makegui/fxscreens.py), its pad to
 // the right; the voice filter's screen on the FILTER page with its pin area (the whole cutoff
 // range's share of the axis).
 struct Box
 {
     int x, y, w, h;
 };
-constexpr Box kEffectScreen{884, 664, 299, 79};
-constexpr Box kEffectPad{1191, 664, 79, 79};
+constexpr Box kEffectScreen{48, 380, 456, 176};
+constexpr Box kEffectPad{512, 380, 176, 176};
 constexpr Box kVoiceScreen{24, 444, 400, 150};
 constexpr int kPinAreaX = kVoiceScreen.x + 23;
 constexpr int kPinAreaW = 223;
@@ -48,7 +48,7 @@ constexpr int kPin = 14;
 const std::string kEffectsTab = " --click 514,28";
 const std::string kFilterTab = " --click 286,28";
 // The column the tests read: about 8 kHz on the effect screen, 3.6 kHz on the voice screen.
-constexpr int kEffectColumn = 1143;
+constexpr int kEffectColumn = 443;
 constexpr int kVoiceColumn = kVoiceScreen.x + 300;
 
 std::string ColumnProbes(int x, int top, int bottom)
@@ -149,7 +149,7 @@ TEST_F(HostedFilterScreens, DraggingTheEffectFilterScreenMovesItsCutoffTheSoundA
         // A drag as a hand makes it, in steps: the cutoff rises and the note brightens.
         + " --drag " + At(x, y) + ",115,0"
         // The pad: the pointer's place is the value (left to right).
-        + " --drag " + At(kEffectPad.x + 39, kEffectPad.y + 39) + ",25,0"
+        + " --drag " + At(kEffectPad.x + kEffectPad.w / 2, kEffectPad.y + kEffectPad.h / 2) + ",25,0"
         + " --final-shot " + Shot("effect-filter-screen.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const double automated = Number(run, "value", "automated");
@@ -169,22 +169,22 @@ TEST_F(HostedFilterScreens, DraggingTheEffectFilterScreenMovesItsCutoffTheSoundA
     const double atDrag = LineRow(run, "dragged", kEffectColumn, amber);
     EXPECT_NEAR(atDrag, EffectLineRow(dragged, kEffectColumn), 1.5) << run.output;
     EXPECT_LT(atDrag, atAutomation - 5.0) << "the line rises with the cutoff";
-    // The pad's point at x = 64 of 79.
-    EXPECT_NEAR(Number(run, "value", "dragged2"), 64.0 / 79.0, 2e-3) << run.output;
+    // The pad's point 25 pixels right of its middle.
+    EXPECT_NEAR(Number(run, "value", "dragged2"), (kEffectPad.w / 2 + 25.0) / kEffectPad.w, 2e-3) << run.output;
 }
 
 TEST_F(HostedFilterScreens, AVerticalDragMovesQAndThePadWritesItsSecondParameter)
 {
     const int x = kEffectScreen.x + 150;
     const int y = kEffectScreen.y + 70;
-    const HostRun run = Editor(kEffectsTab + " --automate 'FX 1 Filter Q=0.2' --drag-param 'FX 1 Filter Q'"
+    const HostRun run = Editor(kEffectsTab + " --automate 'FX 1 Type=1.0' --automate 'FX 1 Filter Q=0.2' --drag-param 'FX 1 Filter Q'"
                                + " --press " + At(x, y) + " --move " + At(x, y - 16) + " --move " + At(x, y - 66)
                                + " --lift " + At(x, y - 66)
-                               + " --drag " + At(kEffectPad.x + 39, kEffectPad.y + 39) + ",0,-30");
+                               + " --drag " + At(kEffectPad.x + kEffectPad.w / 2, kEffectPad.y + kEffectPad.h / 2) + ",0,-30");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.2 + 50.0 / 750.0, 2e-3) << "upward raises Q: " << run.output;
-    // The pad's point at y = 9 of 79: bottom to top.
-    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 9.0 / 79.0, 2e-3) << run.output;
+    // The pad's point 30 pixels above its middle: bottom to top.
+    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - (kEffectPad.h / 2 - 30.0) / kEffectPad.h, 2e-3) << run.output;
 }
 
 TEST_F(HostedFilterScreens, OnTheFilterPageThePinAndTheScreenMoveTheCutoff)
@@ -216,12 +216,13 @@ TEST_F(HostedFilterScreens, OnTheFilterPageThePinAndTheScreenMoveTheCutoff)
 
 TEST_F(HostedFilterScreens, TheScreensAtTwoHundredPercent)
 {
-    const HostRun run = Editor("--scale 2 --click 1028,56," + Shot("effects-page-200.png")
+    // The slot shows its type's page alone: the filter's.
+    const HostRun run = Editor("--scale 2 --automate 'FX 1 Type=1.0' --click 1028,56 --wait 0.5 --shot " + Shot("effects-page-200.png")
                                + ColumnProbes(2 * kEffectColumn, 2 * kEffectScreen.y, 2 * (kEffectScreen.y + kEffectScreen.h) - 1)
                                + " --click 572,56," + Shot("filter-page-200.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // At the default cutoff, twice the 100 % place.
-    const double row = LineRow(run, "click1", 2 * kEffectColumn, "FF9F43");
+    const double row = LineRow(run, "shot1", 2 * kEffectColumn, "FF9F43");
     const Kestova::MappingTools::MappedRange range{
         20.0f, 20000.0f, Kestova::MappingTools::GetPotardMapping(Kestova::MappingTools::kMappingExponential, 6.0f), false};
     const double defaultCutoff = range.ValueToNormalized(2000.0f);

@@ -188,8 +188,9 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     ZephTest::ScratchFolder work;
     const std::filesystem::path effectsShot = ArtifactFolder() / "meters-compressor.png";
     const std::filesystem::path clockShot = ArtifactFolder() / "meters-clock.png";
-    // The compressor's bar (tools/make-gui.py, EFFECTS page): x 152..358, y 646..652.
-    const std::pair<int, int> barStart{160, 649}, barMiddle{250, 649};
+    // The compressor's bar on its page's caption row (tools/make-gui.py, EFFECTS page): x 160..1196,
+    // y 266..272.
+    const std::pair<int, int> barStart{168, 269}, barMiddle{600, 269};
     // The volume knob (x 1072..1104, y 4..36): the arc's 9 o'clock and 3 o'clock points, a corner.
     const std::pair<int, int> volumeLeft{1077, 21}, volumeRight{1098, 21}, volumeCorner{1073, 5};
     // The first function's clock (MOD page): centre 883,109, radius 9; probes on a ring of 7.

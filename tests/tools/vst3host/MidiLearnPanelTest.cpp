@@ -52,7 +52,7 @@ const std::string kRow = "600,160";
 const std::string kNameEditor = "660,431"; // the save form's name, in the middle of the editor
 
 const std::string kSelected = "1F4A4A"; // a selected row's ground
-const std::string kSliderFill = "2A7F7B";
+const std::string kSliderFill = "246B67";
 
 std::filesystem::path ArtifactFolder()
 {

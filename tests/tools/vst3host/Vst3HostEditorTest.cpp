@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -450,16 +451,26 @@ TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
     EXPECT_NE(PixelAt(run, "dragged", arcPoint), "FF9F43") << run.output;
 }
 
-// A widget under the mouse shows its parameter's name and value in the header's message line, over
-// the logo and the tabs, also after a drag that ends on it (the line's fill at its right end).
-TEST_F(HostedEditor, TheMessageLineShowsTheValueOfTheWidgetUnderTheMouse)
+// A knob under the mouse, also after a drag that ends on it, shows its value in a bubble beside it
+// (right of the cutoff knob, level with its middle: its fill just right of its arrow), and its name
+// in the header's message line under the tabs; the tabs stay as they are (an unlit tab keeps the
+// header's ground): the line no longer lies over them.
+TEST_F(HostedEditor, TheValueShowsBesideTheDraggedKnobAndTheMessageLineLeavesTheTabsClear)
 {
-    const std::pair<int, int> lineEnd{365, 14};
-    const HostRun run = Editor(FilterTab() + " --drag 224,176,10 --drag-param 'Filter Cutoff'" + Probe(lineEnd) + " --final-shot "
+    const std::pair<int, int> bubble{293, 176};
+    const std::pair<int, int> lineEnd{990, 48};
+    const std::pair<int, int> unlitTab{kPages[2].tabX - kTabCorner, 20};
+    // The bubble comes a moment after the pointer stops.
+    const HostRun run = Editor(FilterTab() + " --drag 224,176,10 --drag-param 'Filter Cutoff' --wait 0.6" + Probe(bubble)
+                               + Probe(lineEnd) + Probe(unlitTab) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-message-line.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(PixelAt(run, "open", lineEnd), kHeader) << "no line before the mouse comes";
-    EXPECT_EQ(PixelAt(run, "dragged", lineEnd), "1F4A4A") << run.output;
+    EXPECT_EQ(PixelAt(run, "click1", lineEnd), kHeader) << "no line before the mouse comes";
+    EXPECT_EQ(PixelAt(run, "click1", bubble), "1A1E23") << "no bubble before the mouse comes";
+    EXPECT_EQ(PixelAt(run, "wait1", lineEnd), kLitTab) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait1", bubble), kLitTab) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait1", unlitTab), kHeader) << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", unlitTab), kHeader) << run.output;
 }
 
 // Opening the editor changes nothing the plug-in plays: the default chord (C major, velocity 100,
@@ -577,4 +588,133 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     EXPECT_GT(rgb & 0xFF, 0xC0) << line;
     EXPECT_GT(rgb & 0xFF, (rgb >> 8) & 0xFF) << line;
     EXPECT_EQ(PixelAt(run, "dragged", {940, 200}), "14171B") << run.output;
+}
+
+// ---- The effect page -----------------------------------------------------------------------------
+// The shown slot's type page stands at (32, 250); its cells are 120 pixels wide from x = 36: a
+// knob's centre at (96 + 120 k, 322) (56 pixels wide), a value box from x = 44 + 120 k, y 320 to
+// 340 (the upper and lower of two stacked boxes at y 302 to 322 and 342 to 362).
+int CellX(int k)
+{
+    return 96 + 120 * k;
+}
+constexpr int kFxKnobY = 322;
+constexpr int kFxValueY = 330;
+const std::string kFxPanel = "1A1E23";
+const std::string kValueBox = "14171B";
+constexpr int kEffectsTabX = 514;
+
+// The normalized value of item `item` of the ten effect types (Off first).
+std::string TypeValue(int item)
+{
+    return std::to_string(item / 9.0);
+}
+
+// Each type chosen by host automation shows its own page alone: a knob where it has a knob (its
+// ring's top, where the page's ground would be without one), a value box where it has a list, the
+// page's ground in the cells it has not; "Off" shows a page without cells.
+TEST_F(HostedEditor, TheEffectSlotShowsThePageOfItsTypeAlone)
+{
+    // By type item: each cell 'K' knob, 'V' value box, '-' none.
+    const std::vector<std::pair<const char*, std::string>> types = {
+        {"off", "--------"},    {"reverb", "KKKKKKKK"}, {"delay", "KKKKK---"},  {"chorus", "KKKKKV--"},
+        {"flanger", "KKKKK---"}, {"phaser", "KKKKKVV-"}, {"drive", "KKKK----"}, {"compressor", "KKKKKKKK"},
+        {"crusher", "KKK-----"}, {"filter", "VKKVK---"},
+    };
+    std::string probes;
+    for (int k = 0; k < 8; ++k)
+        probes += Probe({CellX(k), kFxKnobY - 26}) + Probe({CellX(k) - 46, kFxValueY});
+    std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY) + " --wait 0.3";
+    // Every type in turn, then back to Off.
+    for (std::size_t item = 1; item <= types.size(); ++item)
+        steps += " --automate 'FX 1 Type=" + TypeValue(static_cast<int>(item % types.size())) + "' --wait 0.6";
+    const std::filesystem::path shot = ArtifactFolder() / "editor-effect-type.png";
+    const HostRun run = Editor("--screenshot " + Quote(shot.string()) + probes + steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (std::size_t item = 1; item <= types.size(); ++item) {
+        const auto& [name, cells] = types[item % types.size()];
+        const std::string stage = "wait" + std::to_string(item + 1);
+        const std::string& ground = kFxPanel;
+        for (int k = 0; k < 8; ++k) {
+            const std::string ring = PixelAt(run, stage, {CellX(k), kFxKnobY - 26});
+            const std::string box = PixelAt(run, stage, {CellX(k) - 46, kFxValueY});
+            const char kind = cells[static_cast<std::size_t>(k)];
+            EXPECT_EQ(ring != ground, kind == 'K') << name << " cell " << k << " ring: " << ring << "\n" << run.output;
+            EXPECT_EQ(box, kind == 'V' ? kValueBox : ground) << name << " cell " << k << " box\n" << run.output;
+        }
+    }
+}
+
+// The settings of the effects that had no control: each dragged with the pointer on its type's page
+// moves its parameter in the host, and a render with the value the drag left differs from one
+// without it (renders are the same sample for sample every time, so any difference is the setting's).
+TEST_F(HostedEditor, EveryEffectSettingMovesByADragAndChangesTheSound)
+{
+    struct Setting
+    {
+        const char* title;
+        int type;          // the effect type's item
+        const char* sync;  // the sync switch turned on first, or null
+        int x;
+        int y;
+        int dy;
+    };
+    // A list moves by its items over the value box's drag travel: 120 pixels take one of few items on.
+    const Setting settings[] = {
+        {"FX 1 Reverb Gain", 1, nullptr, CellX(7), kFxKnobY, -60},
+        {"FX 1 Delay Synced Time", 2, "FX 1 Delay Sync", CellX(0), kFxValueY, -120},
+        {"FX 1 Chorus Voices", 3, nullptr, CellX(5), kFxValueY, -120},
+        {"FX 1 Phaser Synced Rate", 5, "FX 1 Phaser Sync", CellX(3), 312, -120},
+        {"FX 1 Phaser Sync Type", 5, "FX 1 Phaser Sync", CellX(3), 352, -120},
+        {"FX 1 Phaser Stages", 5, nullptr, CellX(5), kFxValueY, -120},
+        {"FX 1 Phaser Shape", 5, nullptr, CellX(6), kFxValueY, -120},
+        {"FX 1 Comp Input", 7, nullptr, CellX(0), kFxKnobY, -60},
+        {"FX 1 Comp Output", 7, nullptr, CellX(6), kFxKnobY, -60},
+        {"FX 1 Filter Mode", 9, nullptr, CellX(0), kFxValueY, -120},
+        {"FX 1 Filter Slope", 9, nullptr, CellX(3), kFxValueY, -120},
+    };
+    std::string steps = " --click " + std::to_string(kEffectsTabX) + "," + std::to_string(kTabY) + " --wait 0.3";
+    for (const Setting& s : settings) {
+        steps += " --automate 'FX 1 Type=" + TypeValue(s.type) + "'";
+        if (s.sync != nullptr)
+            steps += std::string(" --automate '") + s.sync + "=1'";
+        steps += " --wait 0.6";
+        steps += std::string(" --report '") + s.title + "' --drag " + std::to_string(s.x) + "," + std::to_string(s.y)
+                 + "," + std::to_string(s.dy) + " --report '" + s.title + "'";
+    }
+    const HostRun run = Editor("--screenshot " + Quote((ArtifactFolder() / "editor-effect-settings.png").string()) + steps);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> reports = run.All("report");
+    ASSERT_EQ(reports.size(), 2 * std::size(settings)) << run.output;
+
+    const auto render = [&](const std::string& name, const std::string& params) {
+        const std::string wav = (work.Path() / (name + ".wav")).string();
+        const HostRun r = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav)
+                                                   + " 48000 512 1.0 --note 57:100:0:0.8" + params);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return ReadWav(wav);
+    };
+    for (std::size_t i = 0; i < std::size(settings); ++i) {
+        const Setting& s = settings[i];
+        const Record& before = reports[2 * i];
+        const Record& after = reports[2 * i + 1];
+        // "report", its number, the title, the normalized value, its text.
+        ASSERT_EQ(before.size(), 5u) << run.output;
+        ASSERT_EQ(after.size(), 5u) << run.output;
+        EXPECT_EQ(after[2], s.title);
+        const double moved = std::atof(after[3].c_str()) - std::atof(before[3].c_str());
+        EXPECT_GT(std::fabs(moved), 1e-3) << s.title << " stayed at " << before[4] << "\n" << run.output;
+
+        std::string base = " --param-norm 'FX 1 Type=" + TypeValue(s.type) + "'";
+        if (s.sync != nullptr)
+            base += std::string(" --param-norm '") + s.sync + "=1'";
+        const StereoTake plain = render("plain" + std::to_string(i), base);
+        const StereoTake set = render("set" + std::to_string(i), base + " --param-norm '" + s.title + "=" + after[3] + "'");
+        ASSERT_TRUE(plain.ok && set.ok) << s.title;
+        ASSERT_EQ(plain.left.size(), set.left.size());
+        double difference = 0.0;
+        for (std::size_t n = 0; n < plain.left.size(); ++n)
+            difference = std::max(difference, static_cast<double>(std::fabs(plain.left[n] - set.left[n])));
+        EXPECT_GT(difference, 1e-4) << s.title << " at " << after[4] << " plays as at " << before[4];
+    }
 }

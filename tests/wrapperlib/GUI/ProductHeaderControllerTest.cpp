@@ -369,7 +369,8 @@ TEST(MessageLineThroughController, TheWidgetUnderThePointerOrDraggedShowsItsName
         OnMessageThread([&] { dynamic_cast<IViewControlled*>(knob)->GetParamValueText(text, -1); });
         return text;
     };
-    const juce::Point<int> lineEnd{365, 14};
+    // The line's right end, under the header's toolbar.
+    const juce::Point<int> lineEnd{990, 48};
 
     const Seen before = look();
     EXPECT_FALSE(before.visible);
