@@ -174,11 +174,11 @@ void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener
     // The author is whoever saved last (the user, not the maker of the sound they started from);
     // a sound without a type takes the type saved last.
     std::string lastAuthor, lastSubtype, lastType;
-    const bool hasLastAuthor = mPresetManager->GetPreferenceText(kLastAuthorPreference, lastAuthor) && !IsBlank(lastAuthor);
+    const bool hasLastAuthor = mPresetManager->GetStringPreference(kLastAuthorPreference, lastAuthor) && !IsBlank(lastAuthor);
     const bool hasLastType = identity.mSubtype.empty() &&
-                             mPresetManager->GetPreferenceText(kLastSubtypePreference, lastSubtype) && !IsBlank(lastSubtype);
+                             mPresetManager->GetStringPreference(kLastSubtypePreference, lastSubtype) && !IsBlank(lastSubtype);
     if (hasLastType)
-        mPresetManager->GetPreferenceText(kLastTypePreference, lastType);
+        mPresetManager->GetStringPreference(kLastTypePreference, lastType);
     SetTextOf(mAuthorNameEditor, hasLastAuthor ? lastAuthor : identity.mSoundDesigner);
 
     const TextList banks = browser.GetPackNames(soundDesign ? 2 : 1);
@@ -377,9 +377,9 @@ void PresetSavePopup::RememberAuthorAndType(const PresetDataId& data)
 {
     if (mPresetManager == nullptr)
         return;
-    mPresetManager->SetPreferenceText(kLastAuthorPreference, data.mSoundDesigner);
-    mPresetManager->SetPreferenceText(kLastSubtypePreference, data.mSubtype);
-    mPresetManager->SetPreferenceText(kLastTypePreference, data.mType);
+    mPresetManager->SetStringPreference(kLastAuthorPreference, data.mSoundDesigner, false);
+    mPresetManager->SetStringPreference(kLastSubtypePreference, data.mSubtype, false);
+    mPresetManager->SetStringPreference(kLastTypePreference, data.mType, true);
 }
 
 void PresetSavePopup::AskOverwrite(const std::string& title, const std::string& message)

@@ -204,21 +204,21 @@ void PresetManager::SetPreferenceValue(const std::string& name, float value, boo
         preferences.Save();
 }
 
-bool PresetManager::GetPreferenceText(const std::string& name, std::string& text) const
+bool PresetManager::GetStringPreference(const std::string& name, std::string& value) const
 {
     const auto& texts = mController.GetSlot(0).mPreferences.GetGuiStringPrefs();
     const auto found = texts.find(name);
     if (found == texts.end())
         return false;
-    text = found->second;
+    value = found->second;
     return true;
 }
 
-void PresetManager::SetPreferenceText(const std::string& name, const std::string& text)
+void PresetManager::SetStringPreference(const std::string& name, const std::string& value, bool save)
 {
     Preferences& preferences = mController.GetSlot(0).mPreferences;
-    preferences.SetGuiStringPref(name, text);
-    if (!preferences.GetFilePath().empty())
+    preferences.SetGuiStringPref(name, value);
+    if (save && !preferences.GetFilePath().empty())
         preferences.Save();
 }
 
