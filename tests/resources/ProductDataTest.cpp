@@ -187,9 +187,8 @@ TEST_F(Description, ActionsFileLoadsAndRoutesTheModulationGrid)
     });
     ParamActionList actions;
     ASSERT_NO_THROW(reader.CreateAndAddAllParamActions(0, CommittedFile("zeph_vst3_actions.xml"), actions)) << log.All();
-    EXPECT_EQ(actions.size(), 1u + 1u + 8u + 1u + 1u + 1u)
-        << "the matrix manager and its initializer, one reset per grid row, the pan link, the unison/polyphony "
-           "constraint, the velocity table";
+    EXPECT_EQ(actions.size(), 1u + 1u + 1u + 1u + 1u)
+        << "the matrix manager and its initializer, the pan link, the unison/polyphony constraint, the velocity table";
 
     // Row 1 takes "Velocity" (item 5 of 11), column 1 "Filter Cutoff" (item 9 of 51), the cell
     // +0.5: the engine's velocity-to-cutoff amount becomes (0.5 + 1) / 2.
@@ -197,10 +196,13 @@ TEST_F(Description, ActionsFileLoadsAndRoutesTheModulationGrid)
     params.Change("ModMatrix_Destination1", 9.0f / 50.0f);
     params.Change("ModMatrix_Amount1_1", 0.75f);
     EXPECT_FLOAT_EQ(params.Float("Modulations_Dst9_Src5_Amount"), 0.75f);
-    // Another source for the row starts it again from no modulation.
+    // Another source for the row shows that source's (neutral) amount; velocity's routing stays
+    // and takes the first free row.
     params.Change("ModMatrix_Source1", 6.0f / 10.0f);
     EXPECT_FLOAT_EQ(params.Float("ModMatrix_Amount1_1"), 0.5f);
-    EXPECT_FLOAT_EQ(params.Float("Modulations_Dst9_Src5_Amount"), 0.5f);
+    EXPECT_FLOAT_EQ(params.Float("Modulations_Dst9_Src5_Amount"), 0.75f);
+    EXPECT_FLOAT_EQ(params.Float("ModMatrix_Source2"), 5.0f / 10.0f);
+    EXPECT_FLOAT_EQ(params.Float("ModMatrix_Amount2_1"), 0.75f);
 
     // With the link on, the voice pans follow the first one.
     params.Change("Pan_Link", 1.0f);

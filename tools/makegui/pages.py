@@ -542,25 +542,36 @@ def modulation(s, x, y, w, h):
     cols = 8
     cell_w = (w - 24 - src_w - 8) // cols
     row_h = (h - top - 12) // 9
-    # The matrix's rows are its sources, its columns the destinations each amount reaches.
+    # The matrix's rows are its sources, its columns the destinations each amount reaches; both are
+    # chosen from a menu of the list's items. The grid shows every routing (those made on a knob's
+    # ring included, in a free row or column), each cell its amount as a bar and a number.
     s.caption("Matrix Source Caption", "FROM \u2193   TO \u2192", 12, top + 3, src_w + 8)
     for c in range(1, cols + 1):
-        s.value(f"ModMatrix_Destination{c}", "", 12 + src_w + 8 + (c - 1) * cell_w, top, cell_w - 4,
-                label=False)
+        matrix_chooser(s, f"ModMatrix_Destination{c}", 12 + src_w + 8 + (c - 1) * cell_w, top, cell_w - 4)
     for r in range(1, 9):
         ry = top + r * row_h
         s.out(f'<smartcomponent title={s.title(f"Matrix Row {r}")} x="8" y="{ry - (row_h - 28) // 2}" w="{w - 16}" '
               f'h="{row_h - 8}" '
               f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="3" intercept-mouse="0"/>')
         matrix_row_mark(s, r, 8, ry - (row_h - 28) // 2, w - 16, row_h - 8)
-        s.value(f"ModMatrix_Source{r}", "", 12, ry, src_w, label=False)
+        matrix_chooser(s, f"ModMatrix_Source{r}", 12, ry, src_w)
         for c in range(1, cols + 1):
             param = f"ModMatrix_Amount{r}_{c}"
             s.d.check(param)
             cx = 12 + src_w + 8 + (c - 1) * cell_w
-            s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 2}" '
-                  f'w="{cell_w - 4}" h="16"/>')
+            s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 1}" '
+                  f'w="{cell_w - 4}" h="18"/>')
+            s.out(f'<textslider title={s.title(param + " Value")} param="{param}" predefined-style="value" '
+                  f'x="{cx}" y="{ry + 1}" w="{cell_w - 4}" h="18" bg-color="00000000" intercept-mouse="0" '
+                  f'mapping="linear" mapping-min="-1" mapping-max="1" mapping-precision="2"/>')
     s.close_group()
+
+
+def matrix_chooser(s, param, x, y, w):
+    """A row's source or a column's destination, chosen from the menu of its list's items."""
+    s.d.check(param)
+    s.out(f'<combobox title={s.title(param)} param="{param}" predefined-style="combo" x="{x}" y="{y}" w="{w}" '
+          f'h="20" display-drop-down="1" drop-down-color="COL_AMBER"/>')
 
 
 def matrix_row_mark(s, r, x, y, w, h):

@@ -305,10 +305,14 @@ def modulation_manager_action(d):
     dests = "".join(f'\n      <dest title={quoteattr(MOD_WIDGETS[i])}/>' if i in MOD_WIDGETS else '\n      <dest/>'
                     for i in range(len(destinations)))
     MOD_WIDGETS.clear()
+    # A page other than MOD shown lets go of the chosen source: a drag there edits the control's
+    # own value, not a routing of a source chosen earlier for the grid.
+    unselect = "".join(f'    <connect title="{page} Tab Unselects Source" src="Page {page} Tab" signal="MouseDownVoid" '
+                       f'slot="UnselectModSrc" dest="Modulation Routing"/>\n' for page, _ in PAGES if page != "Modulation")
     return (f'    <modulationmanager title="Modulation Routing">\n'
             f'      <multiple_params param="{d.check(MOD_AMOUNT_PREFIX + "_Dst1_Src1_Amount")}" title="first-amount"/>\n'
             f'      <multiple_params param="ModSrc_Selected" title="current-mod-src"/>{srcs}{dests}\n'
-            f'    </modulationmanager>\n')
+            f'    </modulationmanager>\n{unselect}')
 
 
 # The undo history panel; its list's text stands 8 pixels in from its edges, and lists read

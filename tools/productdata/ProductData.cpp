@@ -625,15 +625,8 @@ private:
                 << "    <first_gui_dest" << Attribute("param", gui + "_Destination1") << "/>\n"
                 << "    <first_gui_amount" << Attribute("param", gui + "_Amount1_1") << "/>\n"
                 << "  </modmatrixinitializer>\n";
-        // A row that takes another source starts again from no modulation.
-        for (int r = 1; r <= rows; ++r) {
-            actions << "  <param_reseter" << Attribute("src", gui + "_Source" + std::to_string(r)) << ">\n";
-            for (const std::string& item : sourceItems)
-                actions << "    <child" << Attribute("name", item) << "/>\n";
-            actions << "    <all><param" << Attribute("first", gui + "_Amount" + std::to_string(r) + "_1")
-                    << Attribute("nb", std::to_string(columns)) << Attribute("defaultvalmapped", "0") << "/></all>\n"
-                    << "  </param_reseter>\n";
-        }
+        // A row that takes another source shows that source's amounts (the matrix manager fills it):
+        // no reset of its cells, which would remove routings made on the knobs' rings.
     }
 
     void Link(const Line& link, std::ostringstream& actions) const

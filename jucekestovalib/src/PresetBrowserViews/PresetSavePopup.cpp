@@ -20,6 +20,8 @@
 #include <chrono>
 #include <locale>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -169,7 +171,15 @@ void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener
     mListener = listener;
     mPresetId = identity;
     mPresetId.mPlaylistPreset = 0;
-    SetTextOf(mAuthorNameEditor, identity.mSoundDesigner);
+    // The author is whoever saved last (the user, not the maker of the sound they started from);
+    // a sound without a type takes the type saved last.
+    std::string lastAuthor, lastSubtype, lastType;
+    const bool hasLastAuthor = mPresetManager->GetStringPreference(kLastAuthorPreference, lastAuthor) && !IsBlank(lastAuthor);
+    const bool hasLastType = identity.mSubtype.empty() &&
+                             mPresetManager->GetStringPreference(kLastSubtypePreference, lastSubtype) && !IsBlank(lastSubtype);
+    if (hasLastType)
+        mPresetManager->GetStringPreference(kLastTypePreference, lastType);
+    SetTextOf(mAuthorNameEditor, hasLastAuthor ? lastAuthor : identity.mSoundDesigner);
 
     const TextList banks = browser.GetPackNames(soundDesign ? 2 : 1);
     const bool listed = std::find(banks.begin(), banks.end(), identity.mPackName) != banks.end();
@@ -187,11 +197,11 @@ void PresetSavePopup::ShowSaveAs(const PresetDataId& identity, SavePopupListener
         mTitle->SetText(title);
         mTitle->repaint();
     }
-    SetTextOf(mTypeSelector, identity.mSubtype);
+    SetTextOf(mTypeSelector, hasLastType ? lastSubtype : identity.mSubtype);
     // The type chooser's type is the shown subtype's until a choice or a new subtype changes it
     // (and not the one a form opened before left behind).
     if (mTypeSelector != nullptr)
-        mTypeSelector->SetParentType(identity.mType);
+        mTypeSelector->SetParentType(hasLastType ? lastType : identity.mType);
     SetTextOf(mCommentEditor, identity.mComment);
     SetTextOf(mPresetNameEditor, identity.mName);
     StartNameEditing();
@@ -301,15 +311,14 @@ void PresetSavePopup::TrySave()
     const std::string author = TextOf(mAuthorNameEditor);
     const std::string bank = TextOf(mPackSelector);
     const std::string subtype = TextOf(mTypeSelector);
-    const std::string missing = "'s name is mandatory.";
-    if (IsBlank(name))
-        return ShowMessage("Preset Name", "Missing information", missing);
-    if (IsBlank(author))
-        return ShowMessage("Author", "Missing information", missing);
-    if (IsBlank(bank))
-        return ShowMessage("Bank", "Missing information", missing);
-    if (IsBlank(subtype))
-        return ShowMessage("Type", "Missing information", missing);
+    // Every empty field is named in one message; the form stays open under it.
+    std::vector<std::string> missing;
+    for (const auto& [text, field] : {std::pair{&name, "Preset Name"}, std::pair{&author, "Author"},
+                                      std::pair{&bank, "Bank"}, std::pair{&subtype, "Type"}})
+        if (IsBlank(*text))
+            missing.push_back(field);
+    if (!missing.empty())
+        return ShowMessage("", "Missing information", MissingFieldsText(missing));
     const bool soundDesign = mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
     if (!soundDesign && LowerCaseText(bank) == "factory")
         return ShowMessage("", "Reserved bank name", bank + " is a reserved bank name");
@@ -346,11 +355,31 @@ void PresetSavePopup::TrySave()
                                                              ". Are you sure you want to overwrite it ? This operation "
                                                              "can not be reverted.");
     }
+    RememberAuthorAndType(data);
     juce::Component::SafePointer<PresetSavePopup> self(this);
     if (mListener != nullptr)
         mListener->PopupSaveOk(data);
     if (self != nullptr)
         Hide("");
+}
+
+std::string PresetSavePopup::MissingFieldsText(const std::vector<std::string>& fields)
+{
+    if (fields.size() == 1)
+        return fields[0] + "'s name is mandatory.";
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == fields.size() ? " and " : ", ") + fields[i];
+    return text + " are mandatory: fill them in to save.";
+}
+
+void PresetSavePopup::RememberAuthorAndType(const PresetDataId& data)
+{
+    if (mPresetManager == nullptr)
+        return;
+    mPresetManager->SetStringPreference(kLastAuthorPreference, data.mSoundDesigner, false);
+    mPresetManager->SetStringPreference(kLastSubtypePreference, data.mSubtype, false);
+    mPresetManager->SetStringPreference(kLastTypePreference, data.mType, true);
 }
 
 void PresetSavePopup::AskOverwrite(const std::string& title, const std::string& message)
@@ -377,6 +406,7 @@ void PresetSavePopup::AskOverwrite(const std::string& title, const std::string& 
 void PresetSavePopup::OnOverwriteConfirmed()
 {
     const PresetDataId data = GetPresetDataFromFields();
+    RememberAuthorAndType(data);
     if (mListener != nullptr)
         mListener->PopupSaveOk(data);
 }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -81,6 +82,12 @@ public:
     Button* GetOkButton() const { return mOkButton; }
     Button* GetCancelButton() const { return mCancelButton; }
     const std::string& GetTitleText() const;
+    // "Author's name is mandatory." for one empty field; "Author and Type are mandatory: ..." for several.
+    static std::string MissingFieldsText(const std::vector<std::string>& fields);
+    // The editor preferences that keep the last author and type a save used.
+    static constexpr const char* kLastAuthorPreference = "Last Save Author";
+    static constexpr const char* kLastSubtypePreference = "Last Save Subtype";
+    static constexpr const char* kLastTypePreference = "Last Save Type";
     const PresetDataId& GetPresetId() const { return mPresetId; }
     void SetEditableCharacteristics(bool on) { mEditableCharacteristics = on; }
 
@@ -91,6 +98,7 @@ private:
     void AskOverwrite(const std::string& title, const std::string& message);
     void OnOverwriteConfirmed();
     void OnOverwriteCanceled();
+    void RememberAuthorAndType(const PresetDataId& data);
 
     WrapperLib::IPresetManager* mPresetManager;
     SavePopupListener* mListener = nullptr;

@@ -36,17 +36,12 @@ protected:
 TEST_F(Matrix, EngineAmountsFollowTheGrid)
 {
     Read(kMatrix);
+    controller->Change("Src0", 2.0f / 3.0f); // item 2: engine source 1
+    controller->Change("Src1", 2.0f / 3.0f);
+    controller->Change("Dst0", 0.5f); // item 1: engine destination 0
     SetCell("Cell0", 0.3f); // row 0, column 0
     SetCell("Cell2", 0.4f); // row 1, column 0
-    controller->Change("Src0", 0.5f); // selection 2: engine source 1
-    controller->Change("Src1", 0.5f);
-    controller->Change("Dst0", 0.34f); // selection 1: engine destination 0
-    EXPECT_FLOAT_EQ(controller->Float("Amt1"), 0.85f);
-
-    controller->Change("Src1", 0.0f); // row 1 to none: row 0 alone
-    EXPECT_FLOAT_EQ(controller->Float("Amt1"), 0.65f);
-    controller->Change("Src0", 0.0f); // nothing routes the pair any more
-    EXPECT_FLOAT_EQ(controller->Float("Amt1"), 0.5f);
+    EXPECT_FLOAT_EQ(controller->Float("Amt1"), 0.85f) << "the sum of the pair's cells";
 
     controller->Change("Src0", 1.0f); // the last engine source
     controller->Change("Src1", 1.0f);
@@ -57,6 +52,80 @@ TEST_F(Matrix, EngineAmountsFollowTheGrid)
     controller->calls.clear();
     SetCell("Cell1", 0.2f); // column 1 selects none
     EXPECT_TRUE(controller->CallsOf("set").empty());
+}
+
+// An amount set on the engine's side (a knob's ring) shows in the grid: in the cell of its pair
+// when one shows it (the first cell takes what the others leave), else in the first free row and
+// column, which take its source and destination; a neutral amount takes no row. A grid that is
+// full leaves the routing alone.
+TEST_F(Matrix, AnAmountSetOnTheEngineShowsInTheGrid)
+{
+    Read(kMatrix);
+    controller->Change("Amt4", 0.75f); // engine source 1, destination 1
+    EXPECT_FLOAT_EQ(controller->Float("Src0"), 2.0f / 3.0f) << "the first free row takes the source";
+    EXPECT_FLOAT_EQ(controller->Float("Dst0"), 1.0f) << "the first free column the destination";
+    EXPECT_NEAR(controller->Float("Cell0"), 0.75f, 1e-6f) << "the cell shows +0.5";
+    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f) << "the engine keeps what was set";
+
+    controller->Change("Amt4", 0.25f); // moved again: the same cell follows
+    EXPECT_NEAR(controller->Float("Cell0"), 0.25f, 1e-6f);
+    EXPECT_FLOAT_EQ(controller->Float("Src1"), 0.0f) << "no second row for the same source";
+
+    controller->Change("Amt0", 0.5f); // neutral: nothing to show
+    EXPECT_FLOAT_EQ(controller->Float("Src1"), 0.0f);
+    EXPECT_FLOAT_EQ(controller->Float("Dst1"), 0.0f);
+
+    controller->Change("Amt3", 0.9f); // engine source 0, destination 1: the second row
+    EXPECT_FLOAT_EQ(controller->Float("Src1"), 1.0f / 3.0f);
+    EXPECT_NEAR(controller->Float("Cell2"), 0.9f, 1e-6f);
+    EXPECT_NEAR(controller->Float("Cell0"), 0.25f, 1e-6f) << "the first row keeps its own amount";
+
+    controller->Change("Amt5", 0.6f); // a third source: no free row left
+    EXPECT_FLOAT_EQ(controller->Float("Amt5"), 0.6f) << "the routing stays on the engine";
+    EXPECT_FLOAT_EQ(controller->Float("Src0"), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(controller->Float("Src1"), 1.0f / 3.0f);
+}
+
+// A row that takes another source shows that source's amounts and keeps the routings of the one
+// it showed: they stay on the engine, and show again in a row that becomes free (never in the
+// row just let go). A column's destination likewise; two columns of one destination hold the
+// pair's amount once.
+TEST_F(Matrix, ChangingARowsSourceKeepsItsRoutings)
+{
+    Read(kMatrix);
+    controller->Change("Amt4", 0.75f); // source 1 > destination 1: row 0, column 0
+    controller->Change("Amt0", 0.3f);  // source 0 > destination 0: row 1, column 1
+    ASSERT_FLOAT_EQ(controller->Float("Src1"), 1.0f / 3.0f);
+    ASSERT_FLOAT_EQ(controller->Float("Dst1"), 0.5f);
+    ASSERT_NEAR(controller->Float("Cell3"), 0.3f, 1e-6f);
+
+    controller->Change("Src1", 1.0f); // row 1 to engine source 2
+    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f) << "source 0's routing is kept";
+    EXPECT_NEAR(controller->Float("Cell3"), 0.5f, 1e-6f) << "row 1 shows source 2's (neutral) amount";
+    EXPECT_FLOAT_EQ(controller->Float("Amt2"), 0.5f) << "and gives it none";
+
+    controller->Change("Src0", 0.0f); // row 0 to none
+    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f) << "source 1's routing stays on the engine";
+    EXPECT_NEAR(controller->Float("Cell0"), 0.5f, 1e-6f) << "the row let go shows nothing";
+    EXPECT_FLOAT_EQ(controller->Float("Src0"), 0.0f) << "and takes no hidden routing";
+
+    controller->Change("Src1", 0.0f); // row 1 to none: row 0 is free for the first hidden routing
+    EXPECT_FLOAT_EQ(controller->Float("Src0"), 1.0f / 3.0f);
+    EXPECT_NEAR(controller->Float("Cell1"), 0.3f, 1e-6f);
+    EXPECT_FLOAT_EQ(controller->Float("Src1"), 0.0f);
+    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f);
+    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f);
+
+    controller->Change("Dst1", 1.0f); // column 1 to destination 1, which column 0 shows already
+    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f) << "destination 0's routing is kept";
+    EXPECT_NEAR(controller->Float("Cell1"), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(controller->Float("Src1"), 2.0f / 3.0f) << "the free row 1 shows source 1 again";
+    EXPECT_NEAR(controller->Float("Cell2"), 0.75f, 1e-6f) << "in the first column of its destination";
+    EXPECT_NEAR(controller->Float("Cell3"), 0.5f, 1e-6f) << "the second holds nothing";
+    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f);
+
+    SetCell("Cell2", 0.0f); // an amount set to zero is the one way to remove a routing
+    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.5f);
 }
 
 TEST_F(Matrix, DocumentsThatCannotWork)

@@ -1,8 +1,9 @@
 // The matrix initializer on the product controller: a preset whose grid routes sources to
 // destinations loads with the engine amounts it was saved with, also when the engine's own amounts
-// were changed in between, and a routing set on a knob's arc (an engine amount no grid cell
-// addresses) comes back with the preset instead of being reset; whenever a preset becomes current
-// the grid's cells that are not neutral rewrite their engine amounts, the later cell winning.
+// were changed in between, and a routing set on a knob's arc comes back with the preset (and with
+// the grid's cell that shows it) instead of being reset; whenever a preset becomes current the
+// grid's cells that are not neutral rewrite their engine amounts, the later cell winning, and the
+// grid follows.
 
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/TestSupport.h"
@@ -137,35 +138,44 @@ TEST_F(ZephModMatrixInitializer, APresetWithRoutingsLoadsWithTheEngineAmountsItW
     EXPECT_FLOAT_EQ(loaded.at(Amount(10, 1)), 0.6f) << "the arc's routing is not reset by the load";
 }
 
-TEST_F(ZephModMatrixInitializer, EveryCurrentPresetChangeRewritesTheAmountsTheGridAddresses)
+// The grid follows the engine's amounts (a ring moved on a routed pair, a pair no cell showed),
+// and a current-preset change keeps what both agree on; two cells of one pair: the initializer's
+// later cell wins and the grid's first cell makes up the rest.
+TEST_F(ZephModMatrixInitializer, ACurrentPresetChangeKeepsWhatTheGridAndTheRingsAgreeOn)
 {
     Route(3, 4, 10, 50, 0.7f);  // the last source to the last destination (selectors at 1.0)
-    Route(4, 5, 1, 12, 0.5f);   // a neutral cell writes nothing
-    Route(5, 6, 2, 13, 0.65f);  // two cells on one pair: the later row wins
+    Route(4, 5, 1, 12, 0.5f);   // a neutral cell
+    Route(5, 6, 2, 13, 0.65f);  // two cells on one pair: their sum routes it
     Route(6, 6, 2, 13, 0.45f);
-    Set(Amount(50, 10), 0.2f);
+    Set(Amount(50, 10), 0.2f);  // a ring moves a routed pair: its cell follows
     Set(Amount(12, 1), 0.35f);
-    Set(Amount(13, 2), 0.5f);
-    Set(Amount(30, 7), 0.9f);   // no cell addresses it
+    Set(Amount(30, 7), 0.9f);   // a pair no cell showed takes a free row and column
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Amount3_4"), 0.2f);
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Amount4_5"), 0.35f);
+    EXPECT_NEAR(Value(Amount(13, 2)), 0.6f, 1e-6f) << "+0.3 and -0.1";
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Source2"), 0.7f) << "the first free row shows source 7";
     OnMessageThread([&] { controller->Presets().NotifyCurrentPresetChanged(); });
-    EXPECT_FLOAT_EQ(Value(Amount(50, 10)), 0.7f);
+    EXPECT_FLOAT_EQ(Value(Amount(50, 10)), 0.2f);
     EXPECT_FLOAT_EQ(Value(Amount(12, 1)), 0.35f);
-    EXPECT_FLOAT_EQ(Value(Amount(13, 2)), 0.45f);
     EXPECT_FLOAT_EQ(Value(Amount(30, 7)), 0.9f);
+    EXPECT_FLOAT_EQ(Value(Amount(13, 2)), 0.45f) << "the later cell";
+    EXPECT_NEAR(Value("ModMatrix_Amount5_6"), 0.5f, 1e-6f) << "the first cell leaves the pair to it";
 }
 
-// The grid of the sound before addresses the pair that the preset routes on an arc: clearing that
-// grid row while the preset loads must not reset the amount the preset brings.
-TEST_F(ZephModMatrixInitializer, ALoadThatClearsAGridRowKeepsTheArcRoutingThePresetStored)
+// A routing set on a knob's ring is in the grid when the preset is saved, and comes back with its
+// cell when the preset loads after the ring took it away; the grid then edits the pair again.
+TEST_F(ZephModMatrixInitializer, ARingRoutingComesBackWithThePresetAndItsCell)
 {
-    Set(Amount(9, 5), 0.7f);
+    Set(Amount(9, 5), 0.7f); // velocity to the cutoff: row 1 (velocity) and the first free column
+    ASSERT_FLOAT_EQ(Value("ModMatrix_Destination2"), 9.0f / 50.0f);
+    ASSERT_FLOAT_EQ(Value("ModMatrix_Amount1_2"), 0.7f);
     Save("Arc");
-    Route(2, 2, 5, 9, 0.5f);
-    ASSERT_FLOAT_EQ(Value(Amount(9, 5)), 0.5f) << "the grid's neutral cell rewrote the pair";
+    Set(Amount(9, 5), 0.5f);
+    ASSERT_FLOAT_EQ(Value("ModMatrix_Amount1_2"), 0.5f) << "the cell follows the ring";
     Load("Arc");
     EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.7f);
-    // After the load the grid edits its pairs again.
-    Route(3, 3, 5, 9, 0.9f);
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Amount1_2"), 0.7f);
+    Set("ModMatrix_Amount1_2", 0.9f);
     EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.9f);
 }
 

@@ -468,6 +468,10 @@ TEST_F(PresetToolbarEditor, TheSavePopupRefusesThe33rdCharacterAndAsksBeforeOver
         {"N", "", "B", "Pad", "Missing information", "Author's name is mandatory."},
         {"N", "A", " ", "Pad", "Missing information", "Bank's name is mandatory."},
         {"N", "A", "B", "", "Missing information", "Type's name is mandatory."},
+        // Every empty field at once, in one message.
+        {"N", "", "B", "", "Missing information", "Author and Type are mandatory: fill them in to save."},
+        {"", " ", "", "", "Missing information",
+         "Preset Name, Author, Bank and Type are mandatory: fill them in to save."},
         {"N", "A", "FACTORY", "Pad", "Reserved bank name", "FACTORY is a reserved bank name"},
         {"N ", "A", "B", "Pad", "Action canceled", "This preset name is not allowed"},
     };

@@ -79,7 +79,8 @@ ModMatrixManager::ModMatrixManager(IParamActionController& controller, const Lay
     , mRowSources(layout.rows, -1)
     , mColumnDestinations(layout.columns, -1)
 {
-    mRegistrations.reserve(layout.rows + layout.columns + layout.rows * layout.columns);
+    mRegistrations.reserve(layout.rows + layout.columns + layout.rows * layout.columns
+                           + layout.engineSources * layout.engineDestinations);
     for (std::uint32_t r = 0; r < layout.rows; ++r) {
         const std::uint32_t id = layout.firstGuiSourceId + r;
         mRegistrations.emplace_back(controller, id, this);
@@ -92,6 +93,8 @@ ModMatrixManager::ModMatrixManager(IParamActionController& controller, const Lay
     }
     for (std::uint32_t cell = 0; cell < layout.rows * layout.columns; ++cell)
         mRegistrations.emplace_back(controller, layout.firstGuiAmountId + cell, this);
+    for (std::uint32_t pair = 0; pair < layout.engineSources * layout.engineDestinations; ++pair)
+        mRegistrations.emplace_back(controller, layout.firstAmountId + pair, this);
     mReady = true;
 }
 
@@ -108,6 +111,10 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
     // the rows and columns select (the matrix initializer writes the routed cells afterwards).
     // A view being made (or shown anew) tells of the values as they are: no engine amount is
     // written from the grid then, so a routing set on a knob's ring stays.
+    const std::uint32_t pair = paramId - mLayout.firstAmountId;
+    const bool engineAmount = pair < mLayout.engineSources * mLayout.engineDestinations;
+    if (engineAmount && (mWriting > 0 || mController.IsPresetLoading() || IsAnyGuiBeingBuilt()))
+        return;
     if (mController.IsPresetLoading() || IsAnyGuiBeingBuilt()) {
         if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
             mRowSources[paramId - mLayout.firstGuiSourceId] = DecodeSelection(FloatOf(value), mLayout.engineSources) - 1;
@@ -120,6 +127,9 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
         OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value));
     else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
         OnColumnDestinationChanged(paramId - mLayout.firstGuiDestinationId, FloatOf(value));
+    else if (engineAmount)
+        ShowEngineAmount(static_cast<std::int32_t>(pair % mLayout.engineSources),
+                         static_cast<std::int32_t>(pair / mLayout.engineSources));
     else
         UpdateEngineAmount(paramId);
 }
@@ -137,6 +147,28 @@ void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)
     const std::int32_t newSource = DecodeSelection(value, mLayout.engineSources) - 1;
     const std::int32_t oldSource = mRowSources[row];
     mRowSources[row] = newSource;
+    if (mReady) {
+        // The row shows the new source's amounts (zero where another row already shows that
+        // pair); the old source's routings stay in the engine and move to a free row.
+        for (std::uint32_t c = 0; c < mLayout.columns; ++c) {
+            const std::int32_t destination = mColumnDestinations[c];
+            if (destination < 0)
+                continue;
+            // The pair's amount goes into its first cell; another row showing the source
+            // already holds it.
+            bool shownElsewhere = false;
+            for (std::uint32_t k = 0; k < mLayout.rows; ++k)
+                shownElsewhere = shownElsewhere || (k != row && mRowSources[k] == newSource);
+            for (std::uint32_t k = 0; k < c; ++k)
+                shownElsewhere = shownElsewhere || mColumnDestinations[k] == destination;
+            ++mWriting;
+            SetCellShown(CellId(row, c), newSource < 0 || shownElsewhere ? 0.0 : EngineAmountShown(newSource, destination));
+            --mWriting;
+        }
+        if (oldSource >= 0)
+            ShowHiddenRoutings(static_cast<std::int64_t>(row), -1);
+        return;
+    }
     const auto others = std::count(mRowSources.begin(), mRowSources.end(), oldSource);
     for (std::uint32_t c = 0; c < mLayout.columns; ++c) {
         const std::int32_t destination = Selection(mLayout.firstGuiDestinationId + c, mLayout.engineDestinations);
@@ -160,6 +192,25 @@ void ModMatrixManager::OnColumnDestinationChanged(std::uint32_t column, float va
     const std::int32_t newDestination = DecodeSelection(value, mLayout.engineDestinations) - 1;
     const std::int32_t oldDestination = mColumnDestinations[column];
     mColumnDestinations[column] = newDestination;
+    if (mReady) {
+        for (std::uint32_t r = 0; r < mLayout.rows; ++r) {
+            const std::int32_t source = mRowSources[r];
+            if (source < 0)
+                continue;
+            bool shownElsewhere = false;
+            for (std::uint32_t k = 0; k < mLayout.columns; ++k)
+                shownElsewhere = shownElsewhere || (k != column && mColumnDestinations[k] == newDestination);
+            for (std::uint32_t k = 0; k < r; ++k)
+                shownElsewhere = shownElsewhere || mRowSources[k] == source;
+            ++mWriting;
+            SetCellShown(CellId(r, column),
+                         newDestination < 0 || shownElsewhere ? 0.0 : EngineAmountShown(source, newDestination));
+            --mWriting;
+        }
+        if (oldDestination >= 0)
+            ShowHiddenRoutings(-1, static_cast<std::int64_t>(column));
+        return;
+    }
     const auto others = std::count(mColumnDestinations.begin(), mColumnDestinations.end(), oldDestination);
     for (std::uint32_t r = 0; r < mLayout.rows; ++r) {
         const std::int32_t source = Selection(mLayout.firstGuiSourceId + r, mLayout.engineSources);
@@ -202,7 +253,102 @@ void ModMatrixManager::UpdateEngineAmount(std::uint32_t guiAmountId)
         }
     }
     const float t = std::clamp(static_cast<float>((sum + 1.0) * 0.5), 0.0f, 1.0f);
+    ++mWriting;
     mController.SetParamValue(kOriginAction, GetAmountParamId(h - 1, o - 1), ParamValue(t));
+    --mWriting;
+}
+
+double ModMatrixManager::EngineAmountShown(std::int32_t source, std::int32_t destination)
+{
+    return 2.0 * FloatOf(mController.GetParam(GetAmountParamId(source, destination)).GetValue()) - 1.0;
+}
+
+double ModMatrixManager::CellShown(std::uint32_t cellId)
+{
+    const ParamDescriptor& descriptor = mController.GetParamDescProxy().GetDescriptor(cellId);
+    return descriptor.mValueMapping.NormalizedToValue(FloatOf(mController.GetParam(cellId).GetValue()));
+}
+
+void ModMatrixManager::SetCellShown(std::uint32_t cellId, double shown)
+{
+    const ParamDescriptor& descriptor = mController.GetParamDescProxy().GetDescriptor(cellId);
+    const float normalized = descriptor.mValueMapping.ValueToNormalized(static_cast<float>(std::clamp(shown, -1.0, 1.0)));
+    if (std::abs(normalized - FloatOf(mController.GetParam(cellId).GetValue())) > 1e-6f)
+        mController.SetParamValue(kOriginAction, cellId, ParamValue(normalized));
+}
+
+void ModMatrixManager::SetSelector(std::uint32_t paramId, std::int32_t index, std::uint32_t count)
+{
+    // Item j of a list of count + 1 items is stored as j / count.
+    mController.SetParamValue(kOriginAction, paramId,
+                              ParamValue(static_cast<float>(index + 1) / static_cast<float>(count)));
+}
+
+void ModMatrixManager::ShowHiddenRoutings(std::int64_t keptRow, std::int64_t keptColumn)
+{
+    // Rows and columns this pass gives away run their own change without a pass of their own.
+    if (mShowingHidden)
+        return;
+    mShowingHidden = true;
+    for (std::uint32_t pair = 0; pair < mLayout.engineSources * mLayout.engineDestinations; ++pair)
+        ShowEngineAmount(static_cast<std::int32_t>(pair % mLayout.engineSources),
+                         static_cast<std::int32_t>(pair / mLayout.engineSources), keptRow, keptColumn);
+    mShowingHidden = false;
+}
+
+void ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destination, std::int64_t keptRow,
+                                        std::int64_t keptColumn)
+{
+    if (source < 0 || destination < 0)
+        return;
+    const double target = EngineAmountShown(source, destination);
+    std::int64_t first = -1;
+    double others = 0.0;
+    for (std::uint32_t i = 0; i < mLayout.rows; ++i) {
+        if (mRowSources[i] != source)
+            continue;
+        for (std::uint32_t j = 0; j < mLayout.columns; ++j) {
+            if (mColumnDestinations[j] != destination)
+                continue;
+            if (first < 0)
+                first = CellId(i, j);
+            else
+                others += CellShown(CellId(i, j));
+        }
+    }
+    if (first >= 0) {
+        // The first cell of the pair takes what the others leave of the engine's amount.
+        ++mWriting;
+        SetCellShown(static_cast<std::uint32_t>(first), target - others);
+        --mWriting;
+        return;
+    }
+    if (std::abs(target) < 1e-4)
+        return;
+    // A row that shows the source, else the first free one; a column likewise.
+    auto pick = [](const std::vector<std::int32_t>& selected, std::int32_t wanted, std::int64_t kept) -> std::int64_t {
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (selected[i] == wanted)
+                return static_cast<std::int64_t>(i);
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if (selected[i] < 0 && static_cast<std::int64_t>(i) != kept)
+                return static_cast<std::int64_t>(i);
+        return -1;
+    };
+    const std::int64_t row = pick(mRowSources, source, keptRow);
+    const std::int64_t column = pick(mColumnDestinations, destination, keptColumn);
+    if (row < 0 || column < 0)
+        return; // the grid is full: the routing stays, on its knob's ring alone
+    if (mRowSources[static_cast<std::size_t>(row)] != source)
+        SetSelector(mLayout.firstGuiSourceId + static_cast<std::uint32_t>(row), source, mLayout.engineSources);
+    if (mColumnDestinations[static_cast<std::size_t>(column)] != destination)
+        SetSelector(mLayout.firstGuiDestinationId + static_cast<std::uint32_t>(column), destination,
+                    mLayout.engineDestinations);
+    if (mRowSources[static_cast<std::size_t>(row)] == source && mColumnDestinations[static_cast<std::size_t>(column)] == destination) {
+        ++mWriting;
+        SetCellShown(CellId(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)), target);
+        --mWriting;
+    }
 }
 
 std::uint32_t ModMatrixManager::GetAmountParamId(std::int32_t source, std::int32_t destination) const

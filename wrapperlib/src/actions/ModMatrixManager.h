@@ -8,9 +8,16 @@
 
 namespace Kestova::WrapperLib {
 
-// Keeps the engine's modulation amounts (one per engine source and destination) equal to what
-// the editor's small grid says: the amount of a pair is the sum of the grid cells whose row
-// selects that source and whose column selects that destination ("modmatrixmanager").
+// Keeps the engine's modulation amounts (one per engine source and destination) and the editor's
+// small grid in step ("modmatrixmanager"): the amount of a pair is the sum of the grid cells whose
+// row selects that source and whose column selects that destination, and an amount set elsewhere
+// (on a knob's modulation ring) shows in the grid: in the cell of its pair, or in the first free
+// row and column, which take its source and destination.
+//
+// The grid is a view of the engine's routings: a row that takes another source shows that
+// source's amounts, and the routings of the source it showed before stay (in another row when
+// one is free, else on their knobs' rings alone); the same for a column's destination. Nothing
+// but an amount set to zero removes a routing.
 class ModMatrixManager : public IParamAction
 {
 public:
@@ -36,6 +43,18 @@ private:
     void OnRowSourceChanged(std::uint32_t row, float value);
     void OnColumnDestinationChanged(std::uint32_t column, float value);
     void UpdateEngineAmount(std::uint32_t guiAmountId);
+    // The grid made to show engine pair (source, destination) as the engine has it; a row or a
+    // column other than `keptRow` / `keptColumn` may be taken for it.
+    void ShowEngineAmount(std::int32_t source, std::int32_t destination, std::int64_t keptRow = -1,
+                          std::int64_t keptColumn = -1);
+    // Engine amount in the cells' units (-1..1).
+    // Every routing of the engine that no cell shows, shown where a row and a column are free
+    // (after a row or a column let one go).
+    void ShowHiddenRoutings(std::int64_t keptRow, std::int64_t keptColumn);
+    double EngineAmountShown(std::int32_t source, std::int32_t destination);
+    double CellShown(std::uint32_t cellId);
+    void SetCellShown(std::uint32_t cellId, double shown);
+    void SetSelector(std::uint32_t paramId, std::int32_t index, std::uint32_t count);
     std::uint32_t CellId(std::uint32_t row, std::uint32_t column) const
     {
         return mLayout.firstGuiAmountId + row * mLayout.columns + column;
@@ -46,6 +65,10 @@ private:
     std::vector<std::int32_t> mRowSources;
     std::vector<std::int32_t> mColumnDestinations;
     bool mReady = false;
+    // While the manager writes the grid or an engine amount itself: the engine notifications of
+    // its own writes are not routings made elsewhere.
+    int mWriting = 0;
+    bool mShowingHidden = false;
     std::vector<ParamRegistration> mRegistrations;
 };
 
