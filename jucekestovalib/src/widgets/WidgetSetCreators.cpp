@@ -17,6 +17,7 @@
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
+#include "jucekestovalib/src/widgets/ModuleManager.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
 #include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/Slider.h"
@@ -45,6 +46,9 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("stackable_cableoutput", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return StackableCableOutput::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("modulemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ModuleManager::Create(r.element, r.componentName, r.context);
     });
     factory.Register("cablemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         WrapperLib::IPresetManager* presets = r.builder.GetPresetManager();

@@ -127,9 +127,10 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     ASSERT_GT(before, 0.0) << run.output;
     EXPECT_GT(std::abs(20.0 * std::log10(after / before)), 1.0) << before << " -> " << after;
     // At rest the patch view repaints nothing.
-    for (const Record& record : run.All("idle-step"))
-        if (record.size() >= 5)
-            EXPECT_EQ(record[4], "0") << "damage reports while idle: " << run.output;
+    for (const Record& record : run.All("idle-step")) {
+        ASSERT_GE(record.size(), 5u);
+        EXPECT_EQ(record[4], "0") << "damage reports while idle: " << run.output;
+    }
     // "Remove Connection", the menu's last item, clears the row; the editor's UNDO puts it back.
     EXPECT_EQ(ParamText(run, "shot2", "Mod Source 3"), "None") << run.output;
     EXPECT_LT(Green(run, "shot2", kSagMiddle), 60) << PixelAt(run, "shot2", kSagMiddle);
