@@ -61,7 +61,8 @@ std::unique_ptr<CableManager> CableManager::Create(XmlNode* element, const std::
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     std::vector<std::uint32_t> ids;
     std::vector<std::string> titles;
-    if (parameters.mId != kNoParamId) {
+    // The main attribute, when written, comes first; the record repeats the list's first id there otherwise.
+    if (element->first_attribute("param") != nullptr && parameters.mId != kNoParamId) {
         ids.push_back(parameters.mId);
         titles.push_back(parameters.mName);
     }

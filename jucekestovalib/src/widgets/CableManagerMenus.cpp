@@ -147,7 +147,9 @@ std::vector<CableMenuEntry> CableManager::BuildInputMenu(std::size_t k)
     std::vector<CableMenuEntry> menu;
     const std::int32_t current = GetValueIndex(k);
     menu.push_back({CableMenuEntry::Kind::kHeader, InputName(k), 0, true, false, {}});
-    const std::vector<std::string> names = OutputNames();
+    // The jack's own parameter names the values (all inputs share the list in a well-made bay).
+    IParameterController* own = k < mInputIds.size() ? ControllerOf(static_cast<std::int32_t>(mInputIds[k])) : nullptr;
+    const std::vector<std::string> names = own != nullptr ? own->GetTextArray() : OutputNames();
     for (const CableSubMenu& sub : mOutputSubMenus) {
         CableMenuEntry entry{CableMenuEntry::Kind::kSubMenu, sub.title, 0, sub.enabled, false, {}};
         for (const CableSubMenuItem& item : sub.items) {

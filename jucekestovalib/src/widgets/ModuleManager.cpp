@@ -37,7 +37,7 @@ std::unique_ptr<ModuleManager> ModuleManager::Create(XmlNode* element, const std
         empty = std::atoi(std::string(a->value(), a->value_size()).c_str());
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     std::vector<std::uint32_t> ids;
-    if (parameters.mId != kNoParamId)
+    if (element->first_attribute("param") != nullptr && parameters.mId != kNoParamId)
         ids.push_back(parameters.mId);
     for (const std::uint32_t id : parameters.mIds)
         if (id != kNoParamId)

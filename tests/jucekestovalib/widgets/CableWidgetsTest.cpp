@@ -29,8 +29,9 @@ using ZephGuiTest::MouseEventBuilder;
 double MidSag(const CableRope& rope)
 {
     const auto& p = rope.GetPoints();
-    const double chord = (p.front().y + p.back().y) / 2.0;
-    return p[CableRope::kPoints / 2].y - chord;
+    constexpr int mid = CableRope::kPoints / 2;
+    const double chord = p.front().y + (p.back().y - p.front().y) * mid / (CableRope::kPoints - 1);
+    return p[mid].y - chord;
 }
 
 // Runs the rope for `ms` in 25 ms ticks from `start`; answers the clock at the end.
@@ -45,12 +46,14 @@ std::int64_t RunRope(CableRope& rope, std::int64_t start, int ms)
 }
 
 // With the default physics every point of a rope at rest satisfies k (prev - 2p + next) = -m g: a
-// parabola whose middle hangs (m g / k) (n - 1)^2 / 8 = 63.4 pixels below the chord, whatever the span.
+// parabola whose middle hangs (m g / k) (n - 1)^2 / 8 = 63.4 pixels below the chord, whatever the
+// span (the springs have no rest length).
 TEST(CableRopeMotion, RopesSettleToTheirSagAndKeepTheirLength)
 {
     CablePhysics physics;
     physics.fingerX = -1e6; // far away: no push
-    const double expected = physics.mass * physics.gravity / physics.springStrength * 39.0 * 39.0 / 8.0;
+    // (At point 20 of 0..39: (m g / k) 20 19 / 2 = 63.3.)
+    const double expected = physics.mass * physics.gravity / physics.springStrength * 20.0 * 19.0 / 2.0;
     struct Case
     {
         const char* name;
@@ -110,7 +113,7 @@ TEST(CableRopeMotion, AMassOfTenToTheMinus25NeverMovesAndTheFingerPushes)
         for (int i = 0; i < CableRope::kPoints; ++i)
             EXPECT_EQ(rope.GetPoints()[static_cast<std::size_t>(i)].y, 0.0) << "mass " << mass << " point " << i;
     }
-    // A finger just above the middle of a hanging rope pushes it further down.
+    // A finger just above where the rope would hang holds the falling rope up, above itself.
     CablePhysics physics;
     physics.fingerX = -1e6;
     CableRope free("Rope", 0, 0, 390, 0, &physics);
@@ -120,7 +123,7 @@ TEST(CableRopeMotion, AMassOfTenToTheMinus25NeverMovesAndTheFingerPushes)
     pushed.fingerY = free.GetPoints()[20].y - 10;
     CableRope rope("Rope", 0, 0, 390, 0, &pushed);
     RunRope(rope, 0, 4000);
-    EXPECT_GT(rope.GetPoints()[20].y, free.GetPoints()[20].y + 3.0);
+    EXPECT_LT(rope.GetPoints()[20].y, pushed.fingerY - 3.0) << "free rope at " << free.GetPoints()[20].y;
 }
 
 // With the finger off a cable rests at 80 % opacity and fades to 20 % once the pointer stayed
@@ -389,8 +392,8 @@ TEST_F(CableBay, DragsConnectMoveAndRemoveInOneHistoryStepEach)
     EXPECT_TRUE(m.GetCable(0).GetView().isVisible());
     EXPECT_EQ(m.GetDragState(), CableManager::kNone);
     EXPECT_FALSE(m.GetDragCable().GetView().isVisible());
-    // From the free input 2 to output 3: one transaction.
-    Drag(m, *m.GetInputJack(1), {30, 130});
+    // From the free input 2 to output 4 (value 3): one transaction.
+    Drag(m, *m.GetInputJack(1), {30, 170});
     EXPECT_EQ(Value(model, 2), 3);
     EXPECT_EQ(undo.begins, 1);
     EXPECT_EQ(undo.ends, 1);
@@ -420,12 +423,15 @@ TEST_F(CableBay, CablesFollowTheParametersAndRestWithoutRepainting)
 {
     auto bay = Make();
     CableManager& m = *bay;
+    // On the display: the timer simulates only cables that show.
+    m.addToDesktop(0);
+    m.setVisible(true);
     model[1].value = 2.0f / 3.0f;
     model.Notify(1);
     CableRope& cable = m.GetCable(0);
     ASSERT_TRUE(cable.GetView().isVisible());
     EXPECT_EQ(cable.GetPoints().front().x, 310.0) << "from the centre of input 1";
-    EXPECT_EQ(cable.GetPoints().back().y, 90.0) << "to the centre of output 2";
+    EXPECT_EQ(cable.GetPoints().back().y, 130.0) << "to the centre of value 2's jack";
     // A value beyond the outputs table draws no cable (and says so in the log).
     model[2].items = 6;
     model[2].value = 1.0f;
@@ -453,21 +459,19 @@ TEST_F(CableBay, CablesFollowTheParametersAndRestWithoutRepainting)
     EXPECT_GT(m.GetSimulatedTicks(), simulated);
     // Hiding output 2 while the bay shows unplugs input 1, except while a preset loads; a bay
     // that does not show keeps its connections whatever hides.
-    m.onSmartComponentShowingChanged(m.GetOutputJack(2), false);
-    EXPECT_EQ(Value(model, 1), 2) << "not on the screen";
-    m.addToDesktop(0);
-    m.setVisible(true);
-    if (m.isShowing()) {
+    ASSERT_TRUE(m.isShowing());
+    {
         model[3].value = 1.0f;
         m.onSmartComponentShowingChanged(m.GetOutputJack(2), false);
         EXPECT_EQ(Value(model, 1), 2) << "a preset loading keeps the connections";
         model[3].value = 0.0f;
         m.onSmartComponentShowingChanged(m.GetOutputJack(2), false);
         EXPECT_EQ(Value(model, 1), 0);
-    } else {
-        ADD_FAILURE() << "the bay did not show on the display";
     }
     m.removeFromDesktop();
+    model[1].value = 2.0f / 3.0f;
+    m.onSmartComponentShowingChanged(m.GetOutputJack(2), false);
+    EXPECT_EQ(Value(model, 1), 2) << "a bay that is not on the screen keeps its connections";
 }
 
 TEST_F(CableBay, MenusPerJackStateAndTheirSlots)
