@@ -36,7 +36,7 @@ std::int32_t IntegerOr(const XmlNode* element, const XmlNode* style, const char*
 
 } // namespace
 
-CableInput::CableInput(const std::string& name, std::int32_t paramId, std::int32_t noneIndex, std::int32_t bypassIndex)
+CableInput::CableInput(const std::string& name, std::uint32_t paramId, std::int32_t noneIndex, std::int32_t bypassIndex)
     : SmartComponent(name), mParamId(paramId), mNoneIndex(noneIndex), mBypassIndex(bypassIndex)
 {
 }
@@ -47,9 +47,9 @@ CableInput::Fields CableInput::ReadFields(XmlNode* element, const std::string& n
     const ParametersAttributes parameters = GetParametersAttributes(element, name, context, "param");
     Fields fields;
     if (parameters.mId != kNoParamId)
-        fields.paramId = static_cast<std::int32_t>(parameters.mId);
+        fields.paramId = parameters.mId;
     else if (!parameters.mIds.empty() && parameters.mIds.front() != kNoParamId)
-        fields.paramId = static_cast<std::int32_t>(parameters.mIds.front());
+        fields.paramId = parameters.mIds.front();
     fields.noneIndex = IntegerOr(element, style, "none-index", -1);
     fields.bypassIndex = IntegerOr(element, style, "bypass-index", -1);
     return fields;
@@ -107,7 +107,7 @@ std::unique_ptr<StackableCableInput> StackableCableInput::Create(XmlNode* elemen
                                                                  BuilderContext& context)
 {
     const Fields f = ReadFields(element, name, context);
-    if (f.paramId < 0)
+    if (f.paramId == kNoParamId)
         throw CException("Stackable cable input " + name + " binds no parameter", kSourceFile, __LINE__);
     return std::make_unique<StackableCableInput>(name, f.paramId, f.noneIndex, f.bypassIndex);
 }

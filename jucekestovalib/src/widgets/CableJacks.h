@@ -21,28 +21,30 @@ struct BuilderContext;
 class CableInput : public DeclarativeUI::SmartComponent
 {
 public:
-    CableInput(const std::string& name, std::int32_t paramId, std::int32_t noneIndex, std::int32_t bypassIndex);
+    // `paramId`: all bits set when the element binds no parameter (identifiers use all 32 bits).
+    CableInput(const std::string& name, std::uint32_t paramId, std::int32_t noneIndex, std::int32_t bypassIndex);
 
     // Factory entry of "cableinput": the parameter binding (its first id), "none-index" and
     // "bypass-index" (element or style, read as atoi does; -1 when absent).
     static std::unique_ptr<CableInput> Create(XmlNode* element, const std::string& name,
                                               DeclarativeUI::BuilderContext& context);
 
-    std::int32_t GetParamId() const { return mParamId; }
+    std::uint32_t GetParamId() const { return mParamId; }
+    bool HasParam() const { return mParamId != 0xFFFFFFFFu; }
     std::int32_t GetNoneIndex() const { return mNoneIndex; }
     std::int32_t GetBypassIndex() const { return mBypassIndex; }
 
 protected:
     struct Fields
     {
-        std::int32_t paramId = -1;
+        std::uint32_t paramId = 0xFFFFFFFFu;
         std::int32_t noneIndex = -1;
         std::int32_t bypassIndex = -1;
     };
     static Fields ReadFields(XmlNode* element, const std::string& name, DeclarativeUI::BuilderContext& context);
 
 private:
-    std::int32_t mParamId;
+    std::uint32_t mParamId;
     std::int32_t mNoneIndex;
     std::int32_t mBypassIndex;
 };

@@ -223,8 +223,8 @@ void CableManager::UpdateAfterChildrenLoading()
         auto* jack = dynamic_cast<CableInput*>(GetChild(jackName, true));
         if (jack == nullptr)
             throw CException("Cable Manager - Cable input not found: " + jackName, kSourceFile, 435);
-        const auto at = std::find(mInputIds.begin(), mInputIds.end(), static_cast<std::uint32_t>(jack->GetParamId()));
-        if (jack->GetParamId() < 0 || at == mInputIds.end())
+        const auto at = std::find(mInputIds.begin(), mInputIds.end(), jack->GetParamId());
+        if (!jack->HasParam() || at == mInputIds.end())
             throw CException("Cable Manager - Param id for cable input: " + jackName +
                                  " not found in the cable manager param list",
                              kSourceFile, 442);
@@ -376,6 +376,9 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* component, const ju
         mDragCable->GetView().SetCableColour(mOutputs[static_cast<std::size_t>(v)]->GetCableColour());
         mDragCable->Reset(start.x, start.y, pointer.x, pointer.y);
         mDragCable->UpdatePath();
+        // A drag from a source is one step of the history too: what the connection changes
+        // besides the input's parameter (a row's amounts the matrix resets) is undone with it.
+        OpenUndoGroup();
     } else if (const std::int32_t k = InputPosition(component); k >= 0) {
         const std::int32_t value = GetValueIndex(static_cast<std::size_t>(k));
         mRememberedOutput = value;
@@ -393,16 +396,21 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* component, const ju
             HighlightAll(false, true, true);
         }
         // The disconnection now and the connection at the release are one step of the history.
-        if (!mUndoGroup && mUndo != nullptr && !mUndo->IsInTransaction()) {
-            mUndo->BeginTransaction("", true);
-            mUndoGroup = true;
-        }
+        OpenUndoGroup();
         mDragCable->UpdatePath();
         WriteConnection(static_cast<std::size_t>(k), mInputs[static_cast<std::size_t>(k)]->GetNoneIndex());
     } else {
         return;
     }
     mDragCable->GetView().setVisible(true);
+}
+
+void CableManager::OpenUndoGroup()
+{
+    if (!mUndoGroup && mUndo != nullptr && !mUndo->IsInTransaction()) {
+        mUndo->BeginTransaction("", true);
+        mUndoGroup = true;
+    }
 }
 
 void CableManager::CloseUndoGroup()

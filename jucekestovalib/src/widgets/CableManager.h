@@ -141,6 +141,7 @@ private:
     std::int32_t ItemCount(std::int32_t paramId);
     std::vector<std::string> OutputNames();
     std::string InputName(std::size_t k);
+    void OpenUndoGroup();
     void CloseUndoGroup();
 
     std::vector<std::uint32_t> mInputIds;

@@ -216,12 +216,15 @@ void CableManager::onSmartComponentClicked(SmartComponent* component, const juce
         id = menu.showMenu(juce::PopupMenu::Options().withTargetComponent(component));
 #endif
     }
-    if (self == nullptr)
+    if (self == nullptr || id == 0)
         return;
+    // One step of the history per choice, with whatever the connection changes besides.
+    OpenUndoGroup();
     if (k >= 0)
         ApplyInputMenuResult(static_cast<std::size_t>(k), id);
     else
         ApplyOutputMenuResult(static_cast<std::size_t>(j), id);
+    CloseUndoGroup();
 }
 
 void CableManager::SetInputMenuItemEnabled(int index, int enabled) { SetItemEnabled(mInputSubMenus, index, enabled); }

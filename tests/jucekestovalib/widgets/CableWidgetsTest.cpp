@@ -261,7 +261,7 @@ TEST(CableJackWidgets, StackCountersAndAttributes)
     }
     ActionTest::Xml in(R"(<cableinput param="S1" none-index="x" bypass-index="2"/>)");
     const auto jack = CableInput::Create(in.Root(), "In", context);
-    EXPECT_EQ(jack->GetParamId(), 1);
+    EXPECT_EQ(jack->GetParamId(), 1u);
     EXPECT_EQ(jack->GetNoneIndex(), 0) << "a none index that is no number reads 0";
     EXPECT_EQ(jack->GetBypassIndex(), 2);
     ActionTest::Xml bare(R"(<cableinput param="S1"/>)");
@@ -388,21 +388,22 @@ TEST_F(CableBay, DragsConnectMoveAndRemoveInOneHistoryStepEach)
     // From output 2 ("S1 2") to input 1: one write, no history step of its own.
     Drag(m, *m.GetOutputJack(2), {310, 70});
     EXPECT_EQ(Value(model, 1), 2);
-    EXPECT_EQ(undo.begins, 0) << "a drag from an output opens no transaction";
+    EXPECT_EQ(undo.begins, 1) << "a drag from an output is one transaction too";
+    EXPECT_EQ(undo.ends, 1);
     EXPECT_TRUE(m.GetCable(0).GetView().isVisible());
     EXPECT_EQ(m.GetDragState(), CableManager::kNone);
     EXPECT_FALSE(m.GetDragCable().GetView().isVisible());
     // From the free input 2 to output 4 (value 3): one transaction.
     Drag(m, *m.GetInputJack(1), {30, 170});
     EXPECT_EQ(Value(model, 2), 3);
-    EXPECT_EQ(undo.begins, 1);
-    EXPECT_EQ(undo.ends, 1);
+    EXPECT_EQ(undo.begins, 2);
+    EXPECT_EQ(undo.ends, 2);
     // Picking up input 1's cable and dropping it on input 2 moves it there.
     Drag(m, *m.GetInputJack(0), {310, 130});
     EXPECT_EQ(Value(model, 1), 0);
     EXPECT_EQ(Value(model, 2), 2);
-    EXPECT_EQ(undo.begins, 2);
-    EXPECT_EQ(undo.ends, 2);
+    EXPECT_EQ(undo.begins, 3);
+    EXPECT_EQ(undo.ends, 3);
     // Picking up input 2's cable and dropping it on empty space removes it.
     Drag(m, *m.GetInputJack(1), {200, 250});
     EXPECT_EQ(Value(model, 2), 0);
@@ -531,6 +532,8 @@ TEST_F(CableBay, MenusPerJackStateAndTheirSlots)
     right.Modifiers(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)).At(5, 5);
     m.onSmartComponentClicked(m.GetInputJack(0), right.Build());
     EXPECT_EQ(Value(model, 1), 3);
+    EXPECT_EQ(undo.begins, 1) << "a menu's choice is one transaction";
+    EXPECT_EQ(undo.ends, 1);
     MouseEventBuilder left(*m.GetInputJack(0));
     left.Modifiers(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)).At(5, 5);
     m.mShowMenu = [](const std::vector<CableMenuEntry>&, juce::Component&) { return 2; };
