@@ -77,9 +77,9 @@ def mod_patch_view(s, x, y, w, h, title_y):
     s.indent -= 1
     s.out("</cablemanager>")
     bx = x + w - 2 * 64 - 4
-    s.out(f'<button title={s.title("Mod Grid Button")} predefined-style="toggle" x="{bx}" y="{title_y}" w="60" '
+    s.out(f'<button title={s.title("Mod Grid Button")} predefined-style="historybutton" x="{bx}" y="{title_y}" w="60" '
           f'h="20" text="GRID"/>')
-    s.out(f'<button title={s.title("Mod Patch Button")} predefined-style="toggle" x="{bx + 64}" y="{title_y}" '
+    s.out(f'<button title={s.title("Mod Patch Button")} predefined-style="historybutton" x="{bx + 64}" y="{title_y}" '
           f'w="60" h="20" text="PATCH"/>')
     SECTION_ACTIONS.extend([
         f'<connect title="patch view shows" src="Mod Patch Button" signal="MouseDownVoid" slot="OpenComponentVoid" '

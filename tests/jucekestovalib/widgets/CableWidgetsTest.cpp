@@ -76,6 +76,8 @@ TEST(CableRopeMotion, RopesSettleToTheirSagAndKeepTheirLength)
         now = RunRope(rope, now, 1000);
         for (const CablePoint& p : rope.GetPoints())
             ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << c.name;
+        RecordProperty(std::string(c.name) + " sag", std::to_string(sag));
+        RecordProperty(std::string(c.name) + " length", std::to_string(length) + " then " + std::to_string(rope.Length()));
         EXPECT_NEAR(sag, expected, 1.0) << c.name << ": sag " << sag;
         EXPECT_NEAR(rope.Length(), length, length * 1e-3) << c.name << ": the settled rope keeps its length";
         EXPECT_TRUE(rope.IsAtRest()) << c.name << ": speed " << rope.GetLastMaxSpeed();
