@@ -42,6 +42,7 @@ from makegui.pages import (
     mpe_panel, preset_save_popup, spread, voices,
 )
 from makegui.keys import keys_actions, keys_strip
+from makegui.cables import mod_patch_view
 from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
@@ -83,6 +84,10 @@ def build(description):
     lfo(s, ox, 0, lfo_w, row_b)
     functions(s, ox + lfo_w + GAP, 0, inner - lfo_w - GAP, row_b)
     modulation(s, ox, row_b + GAP, inner, page_h - row_b - GAP - MOD_STRIP_ROOM)
+    # The patch view lies over the matrix panel below its title line (its own block: the grid is
+    # the matrix panel's).
+    matrix_h = page_h - row_b - GAP - MOD_STRIP_ROOM
+    mod_patch_view(s, ox + 1, row_b + GAP + 30, inner - 2, matrix_h - 31, row_b + GAP + 4)
     s.close_group()
     s.open_group("Page Arpeggiator", 0, y0, W, H - y0)
     arpeggiator(s, ox, 0, inner, PAGE_TOP_H - 120)

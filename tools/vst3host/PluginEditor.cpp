@@ -503,6 +503,18 @@ IdleMeasure MeasureIdle(unsigned long window, double seconds)
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
 // (automation) run on the message thread. Answers the program's exit status.
+void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const EditorOptions& options)
+{
+    for (const std::string& title : options.watchTitles) {
+        juce::AudioProcessorParameter* parameter = FindParameter(instance, title);
+        if (parameter == nullptr)
+            std::printf("param\t%s\t%s\tmissing\n", stage, title.c_str());
+        else
+            std::printf("param\t%s\t%s\t%.4f\t%s\n", stage, title.c_str(), parameter->getValue(),
+                        parameter->getCurrentValueAsText().toRawUTF8());
+    }
+}
+
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
              LiveAudio& live)
 {
@@ -737,6 +749,8 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
         if (probe)
             PrintProbes(frame, stage.c_str(), options);
+        if (!stage.empty())
+            PrintWatched(instance, stage.c_str(), options);
         if (!options.recordPath.empty() && !stage.empty())
             std::printf("recorded\t%s\t%zu\n", stage.c_str(), live.RecordedFrames());
         if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
@@ -796,6 +810,7 @@ int RunEditor(const EditorOptions& options)
     // many windows the editor's window holds.
     std::printf("drawing\t%d\t%d\n", LibraryLoaded("libGL.so") ? 1 : 0, XWindow::CountDescendants(WindowOf(*editor)));
     PrintProbes(frame, "open", options);
+    PrintWatched(*instance, "open", options);
     if (!options.screenshotPath.empty() && !WritePng(frame, options.screenshotPath)) {
         std::printf("error\tcannot write %s\n", options.screenshotPath.c_str());
         return 1;

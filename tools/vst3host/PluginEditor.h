@@ -98,6 +98,9 @@ struct EditorOptions
     };
     std::vector<Step> steps;
     std::string dragTitle; // the parameter the drags should move (for the records)
+    // Parameters whose value (normalized and as text) is printed after the editor opens and after
+    // every step ("param" records).
+    std::vector<std::string> watchTitles;
     // The live audio thread plays from the first step to the last and its output (at most a
     // minute) is written here as a stereo WAV file at the end.
     std::string recordPath;

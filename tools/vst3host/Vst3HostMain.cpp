@@ -180,6 +180,8 @@ int Usage()
                  "  --record FILE           play live from the first step to the last; its output as WAV\n"
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
+                 "  --watch-param TITLE     print the parameter's value after the editor opens and after each\n"
+                 "                          step (\"param\" records; repeatable)\n"
                  "  --reopen N              close and reopen the editor N times\n"
                  "  --reference window      time an empty host window's first frame too\n"
                  "  --release open          at the end release the plug-in with its editor still open (the\n"
@@ -445,6 +447,8 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                 return false;
         } else if (arg == "--drag-param") {
             options.dragTitle = value;
+        } else if (arg == "--watch-param") {
+            options.watchTitles.push_back(value);
         } else if (arg == "--reopen") {
             options.reopen = std::atoi(value.c_str());
         } else if (arg == "--reference" && value == "window") {

@@ -7,6 +7,8 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/BlurableComponent.h"
 #include "jucekestovalib/src/widgets/Button.h"
+#include "jucekestovalib/src/widgets/CableJacks.h"
+#include "jucekestovalib/src/widgets/CableManager.h"
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/widgets/Combobox.h"
 #include "jucekestovalib/src/widgets/ComboboxCustom.h"
@@ -15,6 +17,7 @@
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
+#include "jucekestovalib/src/widgets/ModuleManager.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
 #include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/Slider.h"
@@ -32,6 +35,26 @@ void RegisterSampleWidgetCreators(WidgetFactory& factory); // SampleWidgetCreato
 void RegisterWidgetSetCreators(WidgetFactory& factory)
 {
     RegisterSampleWidgetCreators(factory);
+    factory.Register("cableinput", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CableInput::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("cableoutput", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CableOutput::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("stackable_cableinput", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return StackableCableInput::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("stackable_cableoutput", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return StackableCableOutput::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("modulemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ModuleManager::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("cablemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        WrapperLib::IPresetManager* presets = r.builder.GetPresetManager();
+        return CableManager::Create(r.element, r.componentName, r.context,
+                                    presets != nullptr ? presets->GetUndoSystem() : nullptr);
+    });
     const WidgetCreator button = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Button::Create(r.element, r.componentName, r.context);
     };

@@ -30,6 +30,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"declarative UI", "cpumeter"},        {"declarative UI", "project-panel"},
         {"graphics", "logger_output"},         {"graphics", "opengl-smartcomponent"},
         {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
+        {"widget set", "cablemanager"},        {"widget set", "stackable_cableoutput"},
+        {"widget set", "modulemanager"},
         {"widget set", "knob"},                {"widget set", "double_fader"},
         {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
@@ -64,7 +66,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 126u);
+    EXPECT_EQ(factory.Size(), 132u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -1,0 +1,148 @@
+// The MOD page's patch view in the test host with the built bundle, driven by real X pointer and
+// key events (XTEST): a drag from the "Function 2" jack to matrix row 3's jack sets row 3's source
+// to Function 2 (read back from the host's parameters) and the render follows; the cable hangs
+// between the two jacks (pixels along the rope); the row jack's menu removes the connection; one
+// undo brings it back; an idle patch view repaints nothing.
+
+#include "HostRunner.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+// Window pixels at 100 %: the MOD tab, the PATCH switch, the centres of the "Function 2" jack
+// and of row 3's jack, and the editor's UNDO button.
+const std::pair<int, int> kModTab{362, 28};
+const std::pair<int, int> kPatch{1269, 348};
+const std::pair<int, int> kGrid{1204, 348};
+const std::pair<int, int> kFunction2{223, 446};
+const std::pair<int, int> kRow3{1097, 492};
+const std::pair<int, int> kUndo{1158, 28};
+// Halfway along the rope: the chord's middle and, 63 pixels lower, where the settled rope hangs.
+const std::pair<int, int> kChordMiddle{660, 469};
+const std::pair<int, int> kSagMiddle{660, 532};
+
+std::string At(std::pair<int, int> p)
+{
+    return std::to_string(p.first) + "," + std::to_string(p.second);
+}
+
+std::filesystem::path ArtifactFolder()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string Shot(const std::string& name)
+{
+    return Quote((ArtifactFolder() / name).string());
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+// A probe in the teal of the function cables: green high, red low (the performance cables are
+// orange, the panel behind them grey-black).
+bool Teal(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    const std::string pixel = PixelAt(run, stage, point);
+    if (pixel.size() != 6)
+        return false;
+    const long red = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
+    const long green = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
+    const long blue = std::strtol(pixel.substr(4, 2).c_str(), nullptr, 16);
+    return green > 120 && blue > 120 && green > red + 30;
+}
+
+double Field(const HostRun& run, const std::string& key, const std::string& stage, std::size_t field)
+{
+    for (const Record& record : run.All(key))
+        if (record.size() > field && record[1] == stage)
+            return std::atof(record[field].c_str());
+    return std::nan("");
+}
+
+class HostedPatchCables : public ::testing::Test
+{
+protected:
+    ZephTest::ScratchFolder work;
+
+    HostRun Editor(const std::string& options)
+    {
+        const std::string data = (work.Path() / "data").string();
+        ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+        return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
+                       XServer::kPrivate);
+    }
+};
+
+// The matrix's source and amount parameters are the controller's own (the host lists none of
+// them): the routing is read back from the render and from the cable the view draws for the
+// parameter's value.
+TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUndoBringsItBack)
+{
+    const std::string probes = " --probe " + At(kChordMiddle) + " --probe " + At(kSagMiddle);
+    // Function 2 on at full amount with its curve raised (its first and last points dragged to
+    // the top), the second oscillator silenced so that levels compare notes, not the saws' phases.
+    const std::string setup = " --automate 'Osc 2 Level=0' --automate 'Function 2=1' --automate 'Function 2 Amount=1'"
+                              " --click " + At(kModTab) + " --click 636,108 --drag 916,271,0,-110"
+                              " --drag 1271,271,0,-110";
+    const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
+                             + std::to_string(kRow3.second - kFunction2.second);
+    // Then row 3's amount into column 1 (Amp Env Level) on the grid, and back to the patch view.
+    const std::string amount = " --click " + At(kGrid) + " --drag 214,509,-70,0 --wait 1 --click " + At(kPatch);
+    const HostRun run = Editor(probes + setup + " --level 100 --click " + At(kPatch) + " --shot "
+                               + Shot("patch-view.png") + drag + " --wait 2 --shot " + Shot("patch-cable.png") + amount
+                               + " --wait 4 --idle-step 2 --level 100 --right-click " + At(kRow3)
+                               + " --wait-window 3 --screen-shot " + Shot("patch-cable-menu.png")
+                               + " --key Up --key Return --wait 1 --shot " + Shot("patch-cable-removed.png")
+                               + " --level 100 --click " + At(kUndo) + " --wait 2 --shot "
+                               + Shot("patch-cable-undone.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The cable hangs: teal well below the chord's middle once it settled, none on the chord.
+    EXPECT_FALSE(Teal(run, "shot1", kSagMiddle)) << "no cable before the drag: " << PixelAt(run, "shot1", kSagMiddle);
+    EXPECT_TRUE(Teal(run, "shot2", kSagMiddle)) << PixelAt(run, "shot2", kSagMiddle);
+    EXPECT_FALSE(Teal(run, "shot2", kChordMiddle)) << "a straight cable would cross here: " << PixelAt(run, "shot2", kChordMiddle);
+    // Function 2 now moves column 1's destination: the note's level changes, and comes back when
+    // the menu removes the routing. (UNDO brings the source back; the matrix then resets the row's
+    // amounts, as it does for every change of a row's source, so the sound after it is not compared.)
+    const double unrouted = Field(run, "level", "level1", 3);
+    const double routed = Field(run, "level", "level2", 3);
+    const double removed = Field(run, "level", "level3", 3);
+    ASSERT_TRUE(std::isfinite(unrouted) && std::isfinite(routed)) << run.output;
+    EXPECT_GT(std::abs(routed - unrouted), 0.5) << unrouted << " dB -> " << routed << " dB";
+    EXPECT_NEAR(removed, unrouted, 0.2) << "removed: " << removed << " dB";
+    // At rest the patch view repaints nothing (the pointer rests on row 3's jack).
+    const std::vector<Record> idle = run.All("idle-step");
+    ASSERT_EQ(idle.size(), 1u) << run.output;
+    ASSERT_GE(idle[0].size(), 5u);
+    EXPECT_EQ(idle[0][4], "0") << "damage reports while idle: " << run.output;
+    // "Remove Connection", the menu's last item, takes the cable away; UNDO puts it back.
+    EXPECT_FALSE(Teal(run, "shot3", kSagMiddle)) << PixelAt(run, "shot3", kSagMiddle);
+    EXPECT_TRUE(Teal(run, "shot4", kSagMiddle)) << PixelAt(run, "shot4", kSagMiddle);
+}
+
+} // namespace
