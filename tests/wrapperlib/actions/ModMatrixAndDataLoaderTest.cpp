@@ -88,8 +88,8 @@ TEST_F(Matrix, AnAmountSetOnTheEngineShowsInTheGrid)
 
 // A row that takes another source shows that source's amounts and keeps the routings of the one
 // it showed: they stay on the engine, and show again in a row that becomes free (never in the
-// row just let go). A column's destination likewise; two columns of one destination hold the
-// pair's amount once.
+// row just let go); a row set to None ends the routings it showed. A column's destination
+// likewise; two columns of one destination hold the pair's amount once.
 TEST_F(Matrix, ChangingARowsSourceKeepsItsRoutings)
 {
     Read(kMatrix);
@@ -104,28 +104,26 @@ TEST_F(Matrix, ChangingARowsSourceKeepsItsRoutings)
     EXPECT_NEAR(controller->Float("Cell3"), 0.5f, 1e-6f) << "row 1 shows source 2's (neutral) amount";
     EXPECT_FLOAT_EQ(controller->Float("Amt2"), 0.5f) << "and gives it none";
 
-    controller->Change("Src0", 0.0f); // row 0 to none
-    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f) << "source 1's routing stays on the engine";
+    controller->Change("Src0", 0.0f); // row 0 to none: the routings it showed end
+    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.5f) << "a row let go of ends what it showed";
     EXPECT_NEAR(controller->Float("Cell0"), 0.5f, 1e-6f) << "the row let go shows nothing";
     EXPECT_FLOAT_EQ(controller->Float("Src0"), 0.0f) << "and takes no hidden routing";
+    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f) << "a routing it did not show stays";
 
-    controller->Change("Src1", 0.0f); // row 1 to none: row 0 is free for the first hidden routing
+    controller->Change("Src1", 0.0f); // row 1 to none: row 0 is free for the hidden routing
     EXPECT_FLOAT_EQ(controller->Float("Src0"), 1.0f / 3.0f);
     EXPECT_NEAR(controller->Float("Cell1"), 0.3f, 1e-6f);
     EXPECT_FLOAT_EQ(controller->Float("Src1"), 0.0f);
-    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f);
-    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f);
+    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f) << "row 1 showed none of it";
 
     controller->Change("Dst1", 1.0f); // column 1 to destination 1, which column 0 shows already
     EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.3f) << "destination 0's routing is kept";
-    EXPECT_NEAR(controller->Float("Cell1"), 0.5f, 1e-6f);
-    EXPECT_FLOAT_EQ(controller->Float("Src1"), 2.0f / 3.0f) << "the free row 1 shows source 1 again";
-    EXPECT_NEAR(controller->Float("Cell2"), 0.75f, 1e-6f) << "in the first column of its destination";
-    EXPECT_NEAR(controller->Float("Cell3"), 0.5f, 1e-6f) << "the second holds nothing";
-    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.75f);
+    EXPECT_NEAR(controller->Float("Cell1"), 0.5f, 1e-6f) << "source 0 gives destination 1 nothing";
+    controller->Change("Dst1", 0.5f); // back to destination 0: the kept routing shows again
+    EXPECT_NEAR(controller->Float("Cell1"), 0.3f, 1e-6f);
 
-    SetCell("Cell2", 0.0f); // an amount set to zero is the one way to remove a routing
-    EXPECT_FLOAT_EQ(controller->Float("Amt4"), 0.5f);
+    SetCell("Cell1", 0.0f); // an amount set to zero removes a routing
+    EXPECT_FLOAT_EQ(controller->Float("Amt0"), 0.5f);
 }
 
 TEST_F(Matrix, DocumentsThatCannotWork)

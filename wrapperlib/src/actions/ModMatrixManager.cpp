@@ -148,6 +148,17 @@ void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)
     const std::int32_t oldSource = mRowSources[row];
     mRowSources[row] = newSource;
     if (mReady) {
+        // A row set to None (its patch cable removed, None chosen) lets go of the routings it
+        // showed: they end, unless another row still shows its source. A row that takes another
+        // source keeps them (below).
+        if (newSource < 0 && oldSource >= 0 && std::count(mRowSources.begin(), mRowSources.end(), oldSource) == 0)
+            for (std::uint32_t c = 0; c < mLayout.columns; ++c)
+                if (const std::int32_t destination = mColumnDestinations[c];
+                    destination >= 0 && CellShown(CellId(row, c)) != 0.0) {
+                    ++mWriting;
+                    mController.SetParamValue(kOriginAction, GetAmountParamId(oldSource, destination), ParamValue(0.5f));
+                    --mWriting;
+                }
         // The row shows the new source's amounts (zero where another row already shows that
         // pair); the old source's routings stay in the engine and move to a free row.
         for (std::uint32_t c = 0; c < mLayout.columns; ++c) {
