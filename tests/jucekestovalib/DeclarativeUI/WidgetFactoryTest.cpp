@@ -53,14 +53,16 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"MIDI views", "midiassignmentresultlist"},
         {"MIDI views", "midiassignmentresultlistheader"},
         {"MIDI views", "toolbar_midiconfig"},
+        {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
+        {"sample browser", "samplelist"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
-    // creator each, no more.
-    EXPECT_EQ(factory.Size(), 122u);
+    // creator each, no more; the sample browser and its two lists.
+    EXPECT_EQ(factory.Size(), 125u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

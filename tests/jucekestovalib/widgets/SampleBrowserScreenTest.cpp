@@ -66,6 +66,15 @@ protected:
         Pump(200);
         ASSERT_NE(root.getPeer(), nullptr);
         window = reinterpret_cast<unsigned long>(root.getPeer()->getNativeHandle());
+        // On a busy display the window shows some time after it was asked to: the pointer waits
+        // until the screen shows the page (the close button's face), or a click would go elsewhere.
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            const juce::Image image = Screen();
+            shown = image.isValid() && image.getWidth() > 600 && image.getHeight() > 270 &&
+                    image.getPixelAt(596, 264).getARGB() == kEdge.getARGB();
+        }
+        ASSERT_TRUE(shown) << "the page never showed";
     }
     void TearDown() override
     {
