@@ -391,7 +391,7 @@ def effect_meter(s, name, x0, x1, y):
         param = s.d.check("FX1_TS808_ClippingLED")
         s.out(f'<vumeterclip title={s.title("Effect Drive Clip")} param="{param}" x="{x1 - 12}" y="{y + 4}" w="12" '
               f'h="12" bg-color="COL_TRACK" bg-active-color="FFFF3B3B" rounded-corners="1" rounded-corners-size="6" '
-              f'reset-time="200" param-tooltip="0"/>')
+              f'follow-level="1" intercept-mouse="0" param-tooltip="0"/>')
 
 
 def section_actions():
