@@ -47,8 +47,13 @@ public:
         p->mData = bytes;
         if (p->mDataSize > 0)
             p->mData.resize(p->mDataSize, 0);
-        if (notify && mBinding != nullptr)
+        if (!notify)
+            return;
+        // The writing view first, then the other views of the parameter, as a host's controller
+        // tells every view of an edited data parameter.
+        if (mBinding != nullptr)
             mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
+        mTable.NotifyBindings(mId, mBinding);
     }
     bool IsData() const override
     {
@@ -145,12 +150,12 @@ bool ParameterTable::SetDataFromOutside(std::uint32_t id, const std::string& tex
     return true;
 }
 
-void ParameterTable::NotifyBindings(std::uint32_t id)
+void ParameterTable::NotifyBindings(std::uint32_t id, const IViewControlled* skip)
 {
     // A copy: a binding told may make or drop controllers.
     std::vector<IViewControlled*> bindings;
     for (const auto& [key, watcher] : mWatches) {
-        if (*watcher.mId == id && watcher.mBinding != nullptr &&
+        if (*watcher.mId == id && watcher.mBinding != nullptr && watcher.mBinding != skip &&
             std::find(bindings.begin(), bindings.end(), watcher.mBinding) == bindings.end())
             bindings.push_back(watcher.mBinding);
     }

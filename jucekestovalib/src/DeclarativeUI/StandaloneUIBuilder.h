@@ -48,6 +48,8 @@ public:
     // The controllers register the binding they serve, so that outside changes reach it.
     void Watch(const void* key, const std::uint32_t* id, IViewControlled* binding) { mWatches[key] = {id, binding}; }
     void Unwatch(const void* key) { mWatches.erase(key); }
+    // Tells every binding of the parameter but `skip` (may be null) that it changed.
+    void NotifyBindings(std::uint32_t id, const IViewControlled* skip = nullptr);
 
 private:
     std::map<std::uint32_t, Parameter> mParameters;
@@ -58,7 +60,6 @@ private:
         IViewControlled* mBinding;
     };
     std::map<const void*, Watcher> mWatches;
-    void NotifyBindings(std::uint32_t id);
     std::uint32_t mNextId = 0;
 };
 

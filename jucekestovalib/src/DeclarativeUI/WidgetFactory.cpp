@@ -20,6 +20,7 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterPresetBrowserViewCreators(factory);
         RegisterMidiViewCreators(factory);
         RegisterSoundStoreViewCreators(factory);
+        RegisterSampleBrowserCreators(factory);
         return factory;
     }();
     return standard;

@@ -89,5 +89,6 @@ void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
 void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/
 void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
+void RegisterSampleBrowserCreators(WidgetFactory& factory);    // SampleBrowser/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -282,7 +282,15 @@ void SampleLoader::ClearIfMatch(const std::string& path, bool folder, std::uint3
         const std::size_t slash = current.find_last_of('/');
         current = slash == std::string::npos ? std::string() : current.substr(0, slash);
     }
-    if (Generic(path).find(current) != std::string::npos)
+    // The deleted path names the sample (or its folder) when it ends with it at a path element's
+    // start: a sample kept relative to an indexed folder still matches its full path, and a
+    // deleted sibling whose name only begins the same ("Bank A(1)" beside "Bank A") does not.
+    const std::string deleted = Generic(path);
+    const bool matches = current.empty() || deleted == current ||
+                         (deleted.size() > current.size() &&
+                          deleted.compare(deleted.size() - current.size(), current.size(), current) == 0 &&
+                          (current.front() == '/' || deleted[deleted.size() - current.size() - 1] == '/'));
+    if (matches)
         LoadSampleIntoParam("", paramId);
 }
 

@@ -59,14 +59,16 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "reverb-screen"},
         {"instrument", "vocalfilter"},
         {"instrument", "xyparameterpin"},
+        {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
+        {"sample browser", "samplelist"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
-    // creator each, no more.
-    EXPECT_EQ(factory.Size(), 132u);
+    // creator each, no more; the sample browser and its two lists.
+    EXPECT_EQ(factory.Size(), 135u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

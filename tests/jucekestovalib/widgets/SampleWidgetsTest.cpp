@@ -776,9 +776,18 @@ TEST_F(Loader, LoadsWriteTheShortNameAndDeletionsEmptyTheParameter)
     loader->LoadSample("C:/Samples/User/Bank A/kick.wav");
     EXPECT_EQ(ShortName(), std::string("kick") + std::string(12, '\0'));
     EXPECT_EQ(shown.back(), "kick");
-    // A deleted sample elsewhere leaves it; its own folder deleted empties it.
+    // A deleted sample elsewhere leaves it; so do a deleted sibling bank whose name begins the
+    // same and a file whose name ends the same; its own folder deleted empties it.
     loader->ClearIfMatch("C:/Samples/User/Bank A/snare.wav", false, kPath);
     EXPECT_EQ(manager.GetSample(kPath).PathText(), "C:/Samples/User/Bank A/kick.wav");
+    loader->ClearIfMatch("C:/Samples/User/Bank A(1)", true, kPath);
+    loader->ClearIfMatch("C:/Samples/User/Bank A/kick.wav/../Bank B/xkick.wav", false, kPath);
+    EXPECT_EQ(manager.GetSample(kPath).PathText(), "C:/Samples/User/Bank A/kick.wav");
+    // A sample kept relative to an indexed folder matches the deleted file's full path.
+    manager.samples[kPath].SetPath("User/Bank A/kick.wav");
+    loader->ClearIfMatch("C:/Samples/User/Bank A/kick.wav", false, kPath);
+    EXPECT_EQ(manager.GetSample(kPath).PathText(), "");
+    loader->LoadSample("C:/Samples/User/Bank A/kick.wav");
     SignalSlotEntry folderSlot;
     ASSERT_TRUE(loader->GetSlot("ClearIfMatchCurrentFolder", folderSlot));
     boost::any_cast<std::function<void(const std::string&)>>(folderSlot.mHolder)("C:/Samples/User/Bank A");
