@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "PluginRender.h"
+#include "PluginState.h"
 #include "XWindowAccess.h"
 
 #include "render/WavFile.h"
@@ -514,6 +515,16 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             frame = std::move(changed);
     };
     using Step = EditorOptions::Step;
+    // The watched parameters' values, read on the message thread.
+    const auto PrintWatched = [&options](juce::AudioPluginInstance& plugin, const std::string& stage) {
+        for (const std::string& title : options.watchTitles) {
+            auto* parameter = FindParameter(plugin, title);
+            float value = -1.0f;
+            if (parameter != nullptr)
+                RunOnMessageThread([parameter, &value] { value = parameter->getValue(); });
+            std::printf("param\t%s\t%s\t%.4f\n", stage.c_str(), title.c_str(), value);
+        }
+    };
     std::size_t lastAutomation = options.steps.size();
     bool sendsMidi = false;
     for (std::size_t k = 0; k < options.steps.size(); ++k) {
@@ -721,6 +732,8 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
         }
         if (probe)
             PrintProbes(frame, stage.c_str(), options);
+        if (!stage.empty())
+            PrintWatched(instance, stage);
         if (!options.recordPath.empty() && !stage.empty())
             std::printf("recorded\t%s\t%zu\n", stage.c_str(), live.RecordedFrames());
         if (!step.shotPath.empty() && !WritePng(frame, step.shotPath)) {
@@ -762,6 +775,8 @@ int RunEditor(const EditorOptions& options)
     if (instance == nullptr)
         return 1;
 
+    if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
+        return 1;
     XWindow::ParkPointer();
     const auto openStart = Clock::now();
     auto editor = OpenEditor(*instance, options.scale);
@@ -815,6 +830,8 @@ int RunEditor(const EditorOptions& options)
     hands.join();
     if (stepsResult != 0)
         return stepsResult;
+    if (!options.saveStatePath.empty() && !SaveStateFile(*instance, options.saveStatePath))
+        return 1;
 
     if (options.reopen > 0) {
         const auto reopen = [&] {

@@ -97,6 +97,12 @@ struct EditorOptions
     };
     std::vector<Step> steps;
     std::string dragTitle; // the parameter the drags should move (for the records)
+    // Parameters (by title) whose values each step prints after its probes ("param" records).
+    std::vector<std::string> watchTitles;
+    // A state given to the plug-in before its editor opens, and a file its state is written to
+    // after the last step ("": none).
+    std::string loadStatePath;
+    std::string saveStatePath;
     // The live audio thread plays from the first step to the last and its output (at most a
     // minute) is written here as a stereo WAV file at the end.
     std::string recordPath;

@@ -134,10 +134,14 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
             mPresetManager->CountUsage("Macro", "Edit");
         if (mFramework.currentMapAssignTarget != kNone)
             WriteFloat(kOriginSystem, static_cast<std::int32_t>(mFramework.currentMapAssignTarget), -1.0f);
+        if (mMacroPanel != nullptr)
+            mMacroPanel->RefreshMacroPanel();
     }
     if (is(mFramework.midiAssign) && v > 0.0f) {
         if (mFramework.mapAssignModeOn != kNone)
             WriteFloat(kOriginSystem, static_cast<std::int32_t>(mFramework.mapAssignModeOn), 0.0f);
+        if (mMacroPanel != nullptr)
+            mMacroPanel->UpdateMacroSlidersEnabled();
         return;
     }
     if (is(mFramework.mapControllerTab)) {
@@ -150,6 +154,8 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
         mSelectedSlot = slot;
         mCurrentSlot = slot;
         LoadCurrentSlot(kOriginSystem, false, false);
+        if (mMacroPanel != nullptr)
+            mMacroPanel->RefreshMacroPanel();
         if (mFramework.mapAssignModeOn != kNone)
             WriteFloat(kOriginSystem, static_cast<std::int32_t>(mFramework.mapAssignModeOn), 0.0f);
         return;
@@ -265,6 +271,8 @@ void ParamMappingMgr::ReloadSlots(std::uint32_t p)
         && mode > 0.0f)
         WriteFloat(kOriginNoMacro, static_cast<std::int32_t>(mFramework.macroMinMaxMode), 0.0f);
     mUserChangedMacros = any;
+    if (mMacroPanel != nullptr)
+        mMacroPanel->UpdateMacroSlidersEnabled();
 }
 
 // ---- Names -------------------------------------------------------------------------------------
