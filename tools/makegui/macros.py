@@ -20,7 +20,7 @@ STRIP_Y = 36
 STRIP_COLUMN = 104
 EDIT_X, EDIT_Y, EDIT_W = 12, 146, 188
 ROWS_X, ROWS_Y = EDIT_X + EDIT_W + GAP, 146
-ROW_W, ROW_H = 318, 136
+ROW_W, ROW_H = 318, 130
 
 
 def macro_button(s, x, y):
@@ -46,7 +46,7 @@ def edited_macro(s):
     s.open_group("macroPanel", EDIT_X, EDIT_Y, EDIT_W, MACRO_PANEL_H - EDIT_Y - 12, "group")
     s.caption("Macro Edit Caption", "EDITED MACRO", 0, 0, EDIT_W)
     s.value(s.d.check("Macro Edited"), "Macro", 0, 20, EDIT_W, name="Macro Edited Value")
-    s.out(f'<textboxcontrolled title={s.title("Macro Selector Name")} param="{s.d.check("Macro1_Name")}" '
+    s.out(f'<textbox title={s.title("Macro Selector Name")} param="{s.d.check("Macro1_Name")}" '
           f'predefined-style="value" x="0" y="64" w="{EDIT_W}" h="22" text-justify="36" editable="1"/>')
     s.out(f'<softknob title={s.title("Macro Selector Knob")} param="__Macro1" predefined-style="knob" '
           f'x="{(EDIT_W - 72) // 2}" y="96" w="72" h="72"/>')
@@ -73,7 +73,7 @@ def macro_row(s, i, x, y):
         s.knob(s.d.check(f"Macro1_{role}{i}"), role, 4 + k * 56, 36, size=32, cell=56, name=f"Macro {role} {i} Knob")
     cx, cy, cw, ch = 124, 24, ROW_W - 132, ROW_H - 44
     s.out(f'<multisegment title={s.title(f"Macro Envelope {i} Editor")} predefined-style="curve" x="{cx}" y="{cy}" '
-          f'w="{cw}" h="{ch}" max-points="{CURVE_POINTS}" has-tension="0" handle-inset="1">')
+          f'w="{cw}" h="{ch}" max-points="{CURVE_POINTS}" has-tension="0" handle-inset="1" widgets-scale="0.3">')
     s.indent += 1
     for p in range(1, CURVE_POINTS + 1):
         for axis in ("X", "Y"):

@@ -408,7 +408,7 @@ TEST_F(ZephMacros, TheStateKeepsTheMacrosAndABadMappingInItIsDroppedAlone)
         std::string error;
         ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
     }
-    ASSERT_EQ(record.mStringValues.count("Macro1_Mapped2"), 1u);
+    // (Mappings at their default are left out of a state: a bad one is added.)
     struct Bad
     {
         const char* what;

@@ -272,7 +272,7 @@ TEST_F(MacroEditor, AssignFromTheSelectorThenATouchedKnobMapsItAndTheMacroKnobMo
     EXPECT_EQ(Mapping("Macro1_Mapped1"), -1);
 
     ClickOn("Page Filter Tab");
-    DragUp("Filter_Freq", 12.0f);
+    DragUp("Filter Cutoff", 12.0f);
     EXPECT_EQ(Mapping("Macro1_Mapped1"), static_cast<std::int32_t>(cutoff));
     EXPECT_EQ(Float(mode), 0.0f) << "the assignment ends the mode";
     EXPECT_EQ(TextOf("Macro 1 Target Selector"), "Filter Cutoff");
@@ -310,7 +310,7 @@ TEST_F(MacroEditor, ThePanelsAssignModeMakesMapping1AndDeleteRemovesItUntilUndo)
     const std::uint32_t target = InternalId("CurrentMapAssignTargetParamId");
     ClickOn("Macro Assign");
     ClickOn("Page Filter Tab");
-    DragUp("Filter_Freq", 10.0f);
+    DragUp("Filter Cutoff", 10.0f);
     ASSERT_EQ(Mapping("Macro1_Mapped1"), static_cast<std::int32_t>(cutoff));
     EXPECT_EQ(TextOf("Macro Container 1"), "Filter Cutoff");
 
@@ -390,7 +390,7 @@ std::string PanelXml(int rows, int toolbar, int info)
     std::string xml = R"(<rootnode><components x="0" y="0" w="900" h="900">
       <smartcomponent title="macroPanel" x="0" y="0" w="100" h="100">
         <softknob title="Macro Selector Knob" param="__Macro1" x="0" y="0" w="40" h="40"/>
-        <textboxcontrolled title="Macro Selector Name" param="Macro1_Name" x="0" y="50" w="90" h="20"/>
+        <textbox title="Macro Selector Name" param="Macro1_Name" x="0" y="50" w="90" h="20"/>
       </smartcomponent>)";
     for (int n = 1; n <= toolbar; ++n)
         xml += "<softknob title=\"Toolbar_Macros " + std::to_string(n) + " Slider\" param=\"__Macro" + std::to_string(n)

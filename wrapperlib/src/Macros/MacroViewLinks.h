@@ -29,6 +29,8 @@ public:
     virtual bool ShowsPrefix() const = 0;
     // The shown text; `hasTarget` is whether it names a target. Repaints.
     virtual void ShowMapping(const std::string& text, bool hasTarget) = 0;
+    // Whether the shown text names a target.
+    virtual bool HasTarget() const = 0;
     // An empty label, laid out again (a slot being loaded or cleared).
     virtual void ClearMapping() = 0;
     virtual void EmitSelectorSignal(SelectorSignal signal, std::int32_t value) = 0;

@@ -121,6 +121,18 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
             UpdateAssignTarget(-1);
         }
         mMappingInProgress = v > 0.0f;
+        // While it is on every selector of a mapped source says so; after it, what it shows.
+        if (mSelectedSlot < kSlotCount) {
+            const auto& selectors = mSlots[mSelectedSlot].selectors;
+            for (const MappingTargetRecord& record : CollectMappingTargets()) {
+                const auto views = selectors.find(record.source);
+                if (views == selectors.end())
+                    continue;
+                for (IMappingSelectorView* view : views->second)
+                    view->EmitSelectorSignal(SelectorSignal::kParamDefined,
+                                             mMappingInProgress ? 1 : (view->HasTarget() ? 1 : 0));
+            }
+        }
         return;
     }
     if (is(mFramework.macroMinMaxMode)) {

@@ -90,8 +90,8 @@ void ParamMappingMgr::RefreshSelectors(std::int32_t M, std::int32_t T, std::int3
     const bool macroSource = IsMacro(M);
     // The macro's own name, for the selectors that show the macro itself.
     std::string macroName;
-    if (std::int32_t position = -1; macroSource && GetMacroPosition(M, position) && position >= 0) {
-        const auto p = static_cast<std::size_t>(position);
+    if (std::int32_t number = -1; macroSource && GetMacroPosition(M, number) && number >= 1) {
+        const auto p = static_cast<std::size_t>(number - 1);
         if (p < data.macroNames.size())
             macroName = data.macroNames[p];
     }
@@ -112,8 +112,8 @@ void ParamMappingMgr::RefreshSelectors(std::int32_t M, std::int32_t T, std::int3
     const std::int32_t macro = T != -1 ? T : M;
     if (IsMacro(macro)) {
         bool any = false;
-        if (std::int32_t position = -1; GetMacroPosition(macro, position) && position >= 0) {
-            const MacroEntry* entry = FindEntry(0, MacroEntryName(static_cast<std::size_t>(position)));
+        if (std::int32_t number = -1; GetMacroPosition(macro, number) && number >= 1) {
+            const MacroEntry* entry = FindEntry(0, MacroEntryName(static_cast<std::size_t>(number - 1)));
             if (entry != nullptr)
                 any = std::any_of(entry->mappingParams.begin(), entry->mappingParams.end(),
                                   [&](std::int32_t id) { return ReadInt32(id) != -1; });

@@ -415,7 +415,9 @@ void MacroContentPanel::onSmartComponentClicked(SmartComponent* component, const
     if (!mMappingMgr->GetEditedMacroEntryOfSelectedSlot(entry))
         return;
     const std::size_t k = std::min(entry.sources.size(), mContainers.size());
-    if (event.mods.isRightButtonDown()) {
+    const bool right = event.mods.isRightButtonDown() || mRightPress;
+    mRightPress = false;
+    if (right) {
         for (std::size_t r = 0; r < k; ++r) {
             if (component != mContainers[r].mButton)
                 continue;

@@ -68,6 +68,11 @@ public:
     // ISmartComponentListener
     void onSmartComponentClicked(JuceKestovaLib::DeclarativeUI::SmartComponent* component,
                                  const juce::MouseEvent& event) override;
+    // The press says which button: a release may come without it.
+    void onSmartComponentMouseDown(JuceKestovaLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent& event) override
+    {
+        mRightPress = event.mods.isRightButtonDown();
+    }
     bool onSmartComponentVisibilityChange(JuceKestovaLib::DeclarativeUI::SmartComponent*, bool) override
     {
         return true;
@@ -102,6 +107,7 @@ private:
 
     ParamMappingMgr* mMappingMgr;
     bool mInitialised = false;
+    bool mRightPress = false;
     std::vector<MacroContainerWidgets> mContainers;
     JuceKestovaLib::DeclarativeUI::ISlider* mMacroSlider = nullptr;
     JuceKestovaLib::TextBoxControlled* mMacroName = nullptr;

@@ -198,16 +198,17 @@ void ParamSelector::mouseDown(const juce::MouseEvent& e)
     ParamMappingMgr& manager = *mMappingMgr;
     const std::int32_t modeId = manager.GetMapAssignModeId();
     // A macro's own selector: the macro panel edits that macro.
+    // (The macro's number, counted from 1.)
     std::int32_t position = -1;
     if (mAttributes.mMappingIndex < 0 && mSourceId != -1 && manager.GetMacroPosition(mSourceId, position)
-        && position >= 0) {
+        && position >= 1) {
         if (modeId != -1)
             manager.WriteSystemFloat(modeId, 0.0f);
         if (IMacroPanelView* panel = manager.GetMacroPanel()) {
             panel->EmitOpenEditViewPanel(static_cast<std::int32_t>(manager.GetSelectedSlot()));
             panel->EmitOpenMacroPanel();
         }
-        manager.SetEditedMacroIndex(position);
+        manager.SetEditedMacroIndex(position - 1);
         // (This preset format keeps no converted-from-single mark: nothing to note for it.)
         SmartComponent::mouseDown(e);
         return;
@@ -255,8 +256,8 @@ void ParamSelector::HandleChoice(int choice, const std::string& shownText)
             repaint();
         }
         // A touched parameter goes to the edited macro: the macro of this selector.
-        if (std::int32_t position = -1; mSourceId != -1 && manager.GetMacroPosition(mSourceId, position) && position >= 0)
-            manager.SetEditedMacroIndex(position);
+        if (std::int32_t number = -1; mSourceId != -1 && manager.GetMacroPosition(mSourceId, number) && number >= 1)
+            manager.SetEditedMacroIndex(number - 1);
         if (IPresetManager* presets = manager.GetPresetManager())
             presets->SetEditedPart(static_cast<std::int32_t>(manager.GetSelectedSlot()));
         if (IMacroPanelView* panel = manager.GetMacroPanel())
@@ -300,8 +301,9 @@ void ParamSelector::UpdateLayout()
     SetTextW(static_cast<std::int32_t>(std::trunc(static_cast<float>(w) * 0.9f)));
     if (mAttributes.mArrowColour.isTransparent())
         return;
-    const int a = static_cast<int>(std::trunc(static_cast<double>(w) * static_cast<double>(-0.02f))) / 2;
-    const int b = static_cast<int>(std::trunc(static_cast<double>(w) * static_cast<double>(0.08f))) / 2;
+    // The products in single precision: 100 x 0.08f is 8 there (7.99... in double precision).
+    const int a = static_cast<int>(std::trunc(static_cast<float>(w) * -0.02f)) / 2;
+    const int b = static_cast<int>(std::trunc(static_cast<float>(w) * 0.08f)) / 2;
     const int r = a + w - b;
     const int y = h / 2 - h / 12;
     mArrowPath.clear();

@@ -72,6 +72,7 @@ public:
     bool ShowsPrefix() const override { return mAttributes.mShowPrefix; }
     void ShowMapping(const std::string& text, bool hasTarget) override;
     void ClearMapping() override;
+    bool HasTarget() const override { return mHasTarget; }
     void EmitSelectorSignal(SelectorSignal signal, std::int32_t value) override;
     bool AcceptsClicks() const override { return mClickEnabled; }
     void EnableClicks() override;
@@ -79,7 +80,6 @@ public:
 
     // ---- What tests read -------------------------------------------------------------------------
     const juce::Path& GetArrowPath() const { return mArrowPath; }
-    bool HasTarget() const { return mHasTarget; }
     const ParamSelectorAttributes& GetSelectorAttributes() const { return mAttributes; }
     std::int32_t GetSourceId() const { return mSourceId; }
     // The menu a click would open now (its sub-menus by slot, "-" and "Assign").
