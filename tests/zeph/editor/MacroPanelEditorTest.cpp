@@ -261,6 +261,33 @@ TEST_F(MacroEditor, TheArrowOfA100By24SelectorAndNoneWithoutItsColour)
     EXPECT_EQ(manager->GetSelectorCount(static_cast<std::int32_t>(macro1)), 1u) << "a selector withdraws as it goes";
 }
 
+// A selector of a macro itself (mapping index -1) opens no menu: a click makes that macro the one
+// the panel edits, switches assignment mode off and asks for the panel.
+TEST_F(MacroEditor, AMacrosOwnSelectorChoosesTheEditedMacro)
+{
+    int opened = 0;
+    auto* panel = Find<MacroContentPanel>("Macro Content Panel");
+    ASSERT_NE(panel, nullptr);
+    OnMessageThread([&] {
+        DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(panel->GetSignal("OpenMacroPanel", entry));
+        boost::any_cast<DeclarativeUI::Signal<void()>*>(entry.mHolder)->connect([&opened] { ++opened; });
+        manager->WriteSystemFloat(manager->GetMapAssignModeId(), 1.0f);
+        ParamSelectorAttributes attributes;
+        attributes.mSourceName = "__Macro3";
+        ParamSelector selector("Macro 3 Itself", manager, attributes);
+        selector.setSize(100, 24);
+        ParamSelector::SetMenuRunner([](juce::PopupMenu&, juce::Component&) {
+            ADD_FAILURE() << "no menu for a macro's own selector";
+            return 0;
+        });
+        ZephGuiTest::MouseEventBuilder(selector).Click(4, 4);
+        EXPECT_EQ(manager->GetEditedMacroIndex(), 2);
+        EXPECT_EQ(manager->ReadFloatOr(manager->GetMapAssignModeId(), -1.0f), 0.0f);
+    });
+    EXPECT_EQ(opened, 1);
+}
+
 // "Assign" in Macro 1's selector, then the cutoff knob touched: the cutoff is Macro 1's first
 // target, the selector and the panel's first row name it, and the macro knob moves the cutoff.
 TEST_F(MacroEditor, AssignFromTheSelectorThenATouchedKnobMapsItAndTheMacroKnobMovesIt)
