@@ -84,12 +84,12 @@ function(zeph_add_test_folder folder)
   endif()
   # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
   # The test host's editor suites click and type on the shared display: they run one at a time.
-  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|MidiLearnPanel|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
+  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
   # Suites that time a real pointer, keys or live audio against the plug-in's own threads (the
   # test host's message and audio threads and an X server): each reserves three of CTest's job
   # slots, so that a busy run does not starve the plug-in between a step and its probes.
   set(ZEPH_TIMED_TEST_SUITES
-    "^(tools/vst3host/(EditorInput|MidiLearnPanel|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
+    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"

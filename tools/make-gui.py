@@ -44,6 +44,7 @@ from makegui.pages import (
 from makegui.keys import keys_actions, keys_strip
 from makegui.cables import mod_patch_view
 from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
+from makegui.macros import MACRO_BUTTON_W, macro_actions, macro_button, macro_panel
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
 from makegui.parts import (
@@ -68,6 +69,7 @@ def build(description):
     oscillators(s, ox, 0, osc_w, osc_top_h)
     parts_button(s, ox + osc_w - 12 - PARTS_BUTTON_W, 4)
     midi_button(s, ox + osc_w - 12 - PARTS_BUTTON_W - GAP - 64, 4)
+    macro_button(s, ox + osc_w - 12 - PARTS_BUTTON_W - 2 * GAP - 64 - MACRO_BUTTON_W, 4)
     spread(s, ox + osc_w + GAP, 0, inner - osc_w - GAP, osc_top_h)
     voices(s, ox, osc_top_h + GAP, inner, PAGE_BOTTOM_H)
     s.close_group()
@@ -102,6 +104,7 @@ def build(description):
     mpe_panel(s)
     history(s)
     midi_panel(s)
+    macro_panel(s)
     browser_button(s)
     preset_browser(s)
     sound_store(s)
@@ -130,7 +133,7 @@ def build(description):
 """
     tail = f"""  </components>
   <actions>
-""" + page_actions() + keys_actions() + midi_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
+""" + page_actions() + keys_actions() + midi_actions() + macro_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
 {section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>

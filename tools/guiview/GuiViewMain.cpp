@@ -10,6 +10,8 @@
 #include "jucekestovalib/src/DeclarativeUI/StandaloneUIBuilder.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
+#include "wrapperlib/src/Macros/views/MacroContentPanel.h"
+#include "wrapperlib/src/Macros/views/ParamSelector.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
 
@@ -156,6 +158,13 @@ public:
 protected:
     std::unique_ptr<SmartComponent> CreateCustomComponent(XmlNode* element, const std::string& name) override
     {
+        // The controller's macro widgets, shown without a mapping manager (nothing to drive).
+        const std::string elementName(element->name(), element->name_size());
+        if (elementName == "param-selector")
+            return std::make_unique<WrapperLib::ParamSelector>(
+                name, nullptr, WrapperLib::ParamSelector::ReadAttributes(element, name, GetContext()));
+        if (elementName == "macro-content-panel")
+            return std::make_unique<WrapperLib::MacroContentPanel>(name, nullptr);
         return Zeph::CreateProductWidget(element, name, GetContext());
     }
     std::unique_ptr<ISmartComponentListener> CreateCustomAction(XmlNode* element, const std::string& name) override

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "PluginRender.h"
+#include "PluginState.h"
 #include "XWindowAccess.h"
 
 #include "render/WavFile.h"
@@ -503,15 +504,20 @@ IdleMeasure MeasureIdle(unsigned long window, double seconds)
 // keeps dispatching meanwhile, also while the plug-in runs a modal loop of its own (a menu), so
 // that a step can click into what that loop shows. Steps that are the host's own work
 // (automation) run on the message thread. Answers the program's exit status.
+// The watched parameters' values (normalized and as text), read on the message thread; -1 for a
+// title the plug-in does not have.
 void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const EditorOptions& options)
 {
     for (const std::string& title : options.watchTitles) {
         juce::AudioProcessorParameter* parameter = FindParameter(instance, title);
-        if (parameter == nullptr)
-            std::printf("param\t%s\t%s\tmissing\n", stage, title.c_str());
-        else
-            std::printf("param\t%s\t%s\t%.4f\t%s\n", stage, title.c_str(), parameter->getValue(),
-                        parameter->getCurrentValueAsText().toRawUTF8());
+        float value = -1.0f;
+        juce::String text = "missing";
+        if (parameter != nullptr)
+            RunOnMessageThread([parameter, &value, &text] {
+                value = parameter->getValue();
+                text = parameter->getCurrentValueAsText();
+            });
+        std::printf("param\t%s\t%s\t%.4f\t%s\n", stage, title.c_str(), value, text.toRawUTF8());
     }
 }
 
@@ -792,6 +798,8 @@ int RunEditor(const EditorOptions& options)
     if (instance == nullptr)
         return 1;
 
+    if (!options.loadStatePath.empty() && !LoadStateFile(*instance, options.loadStatePath))
+        return 1;
     XWindow::ParkPointer();
     const auto openStart = Clock::now();
     auto editor = OpenEditor(*instance, options.scale);
@@ -846,6 +854,8 @@ int RunEditor(const EditorOptions& options)
     hands.join();
     if (stepsResult != 0)
         return stepsResult;
+    if (!options.saveStatePath.empty() && !SaveStateFile(*instance, options.saveStatePath))
+        return 1;
 
     if (options.reopen > 0) {
         const auto reopen = [&] {

@@ -101,6 +101,10 @@ struct EditorOptions
     // Parameters whose value (normalized and as text) is printed after the editor opens and after
     // every step ("param" records).
     std::vector<std::string> watchTitles;
+    // A state given to the plug-in before its editor opens, and a file its state is written to
+    // after the last step ("": none).
+    std::string loadStatePath;
+    std::string saveStatePath;
     // The live audio thread plays from the first step to the last and its output (at most a
     // minute) is written here as a stereo WAV file at the end.
     std::string recordPath;

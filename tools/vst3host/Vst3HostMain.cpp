@@ -181,7 +181,9 @@ int Usage()
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
                  "  --watch-param TITLE     print the parameter's value after the editor opens and after each\n"
-                 "                          step (\"param\" records; repeatable)\n"
+                 "                          step (\"param\" records; repeatable; --watch is the same)\n"
+                 "  --load-state FILE       give the plug-in this state before its editor opens\n"
+                 "  --save-state FILE       write the plug-in's state after the last step\n"
                  "  --reopen N              close and reopen the editor N times\n"
                  "  --reference window      time an empty host window's first frame too\n"
                  "  --release open          at the end release the plug-in with its editor still open (the\n"
@@ -447,8 +449,12 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                 return false;
         } else if (arg == "--drag-param") {
             options.dragTitle = value;
-        } else if (arg == "--watch-param") {
+        } else if (arg == "--watch-param" || arg == "--watch") {
             options.watchTitles.push_back(value);
+        } else if (arg == "--load-state") {
+            options.loadStatePath = value;
+        } else if (arg == "--save-state") {
+            options.saveStatePath = value;
         } else if (arg == "--reopen") {
             options.reopen = std::atoi(value.c_str());
         } else if (arg == "--reference" && value == "window") {

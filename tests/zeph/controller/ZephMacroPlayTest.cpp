@@ -5,6 +5,8 @@
 
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
 #include "support/TestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -17,12 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <public.sdk/source/common/memorystream.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,6 +316,137 @@ TEST_F(ZephMacros, AutomapGivesTheMappingFilesDefaultMacros)
     EXPECT_EQ(MacroName(7), "Width");
     // The macro is placed where its curve gives the cutoff its value: the sound stays.
     EXPECT_NEAR(Float(cutoff), before, 1e-4f);
+}
+
+// The curve of a mapping carries Macro 1's position to the cutoff: a rising line moves the cutoff
+// evenly, a peak brings it back at both ends, a flat curve holds it, a switch steps it at the
+// middle. Each row gives the curve's points (x, y) and the points in use, then the cutoff at macro
+// 0, 0.25, 0.5, 0.75 and 1 relative to the cutoff at 0 (in units of the cutoff's own span).
+TEST_F(ZephMacros, TheCurveCarriesTheMacroToTheCutoff)
+{
+    // The cutoff at 0 when mapped: the macro's share is all of it, nothing is clipped.
+    OnMessageThread([&] { controller->SetParamValue(10, cutoff, 0.0f); });
+    Map(macro1, cutoff, 0);
+    struct Case
+    {
+        const char* what;
+        std::vector<float> points;
+        float selector; // the curve parameter: 1/3 two points, 2/3 three
+        std::vector<float> shape; // cutoff - cutoff(0) at the five positions, as a share of the span
+    };
+    const Case cases[] = {
+        {"a rising line", {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f / 3.0f, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}},
+        {"a peak in the middle", {0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.0f}, 2.0f / 3.0f, {0.0f, 0.5f, 1.0f, 0.5f, 0.0f}},
+        {"a flat curve", {0.0f, 0.0f, 1.0f, 0.0f}, 1.0f / 3.0f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"a half line", {0.0f, 0.0f, 1.0f, 0.5f}, 1.0f / 3.0f, {0.0f, 0.125f, 0.25f, 0.375f, 0.5f}},
+    };
+    // The span: how far the rising line's end moves the cutoff.
+    float span = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnMessageThread([&] {
+            for (std::size_t p = 0; p < c.points.size() / 2; ++p) {
+                controller->SetParamValue(10, Id("Macro1_Curve1_X" + std::to_string(p + 1)), c.points[2 * p]);
+                controller->SetParamValue(10, Id("Macro1_Curve1_Y" + std::to_string(p + 1)), c.points[2 * p + 1]);
+            }
+            controller->SetParamValue(10, Id("Macro1_Curve1"), c.selector);
+        });
+        std::vector<float> at;
+        for (float position : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            OnMessageThread([&] { controller->SetParamValue(10, static_cast<std::uint32_t>(macro1), position); });
+            at.push_back(Float(cutoff));
+        }
+        if (span == 0.0f)
+            span = at.back() - at.front();
+        ASSERT_GT(span, 0.05f) << "the rising line moves the cutoff";
+        for (std::size_t k = 0; k < at.size(); ++k)
+            EXPECT_NEAR((at[k] - at[0]) / span, c.shape[k], 0.02f) << "position " << k * 0.25;
+    }
+}
+
+// The plug-in's state keeps the macros: mappings, curves and names come back after the sound was
+// changed. A state whose macro mapping names a parameter no macro may drive (none there, the macro
+// itself, a helper of a mapping, a target another macro drives already) loses that mapping alone,
+// with a logged error: the other mapping, its curve and the name arrive, and Macro 1 still moves
+// the cutoff.
+TEST_F(ZephMacros, TheStateKeepsTheMacrosAndABadMappingInItIsDroppedAlone)
+{
+    Map(macro1, cutoff, 0);
+    OnMessageThread([&] {
+        controller->SetParamValue(10, Id("Macro1_Curve1_Y2"), 0.6f);
+        char name[32] = "Bright";
+        Kestova::WrapperLib::ParamValue data;
+        data.SetData(name, sizeof(name));
+        controller->SetParamValue(10, Id("Macro1_Name"), data);
+    });
+    const auto saveState = [&] {
+        MemoryStream stream;
+        EXPECT_EQ(controller->getState(&stream), kResultOk);
+        return std::string(stream.getData(), static_cast<std::size_t>(stream.getSize()));
+    };
+    const auto loadState = [&](std::string bytes) {
+        MemoryStream stream(bytes.data(), static_cast<TSize>(bytes.size()));
+        const tresult result = controller->setState(&stream);
+        saveState(); // served once the state was applied
+        OnMessageThread([] {});
+        return result;
+    };
+    const std::string mapped = saveState();
+
+    // Another sound: no mapping, another curve and name.
+    Map(macro1, static_cast<std::uint32_t>(-1), 0);
+    OnMessageThread([&] { controller->SetParamValue(10, Id("Macro1_Curve1_Y2"), 0.2f); });
+    ASSERT_EQ(Mapping("Macro1_Mapped1"), -1);
+    ASSERT_EQ(loadState(mapped), kResultOk);
+    EXPECT_EQ(Mapping("Macro1_Mapped1"), static_cast<std::int32_t>(cutoff));
+    EXPECT_NEAR(Float(Id("Macro1_Curve1_Y2")), 0.6f, 1e-6f);
+    EXPECT_EQ(MacroName(0), "Bright");
+
+    Kestova::JuceKestovaLib::PresetData record;
+    {
+        std::istringstream in(mapped);
+        std::string error;
+        ASSERT_TRUE(Kestova::JuceKestovaLib::PresetData::TryLoadFromStream(in, record, error)) << error;
+    }
+    // (Mappings at their default are left out of a state: a bad one is added.)
+    struct Bad
+    {
+        const char* what;
+        const char* mapping;
+        std::int32_t target;
+    };
+    const Bad cases[] = {
+        {"no parameter there", "Macro1_Mapped2", 0x0000FFF0},
+        {"the macro itself", "Macro1_Mapped2", macro1},
+        {"a helper of a mapping", "Macro1_Mapped2", static_cast<std::int32_t>(Id("Macro2_Amount1"))},
+        {"another macro", "Macro1_Mapped2", static_cast<std::int32_t>(Id("__Macro2"))},
+        {"the cutoff again, from macro 2", "Macro2_Mapped1", static_cast<std::int32_t>(cutoff)},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        Kestova::JuceKestovaLib::PresetData edited = record;
+        std::string bytes(sizeof(std::int32_t), '\0');
+        std::memcpy(bytes.data(), &bad.target, sizeof(bad.target));
+        edited.mStringValues[bad.mapping] = bytes;
+        std::ostringstream out;
+        edited.SaveToStream(out);
+        Map(macro1, static_cast<std::uint32_t>(-1), 0);
+        ZephTest::LogCapture log{"macro", "common"};
+        ASSERT_EQ(loadState(out.str()), kResultOk);
+        EXPECT_EQ(Mapping(bad.mapping), -1);
+        EXPECT_EQ(Mapping("Macro1_Mapped1"), static_cast<std::int32_t>(cutoff));
+        EXPECT_NEAR(Float(Id("Macro1_Curve1_Y2")), 0.6f, 1e-6f);
+        EXPECT_EQ(MacroName(0), "Bright");
+        const auto errors = log.Messages();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+            return line.find("dropped") != std::string::npos || line.find("Mapped Param Id not found") != std::string::npos;
+        })) << "a logged error";
+        // Macro 1 still drives the cutoff.
+        OnMessageThread([&] { controller->SetParamValue(10, static_cast<std::uint32_t>(macro1), 0.0f); });
+        const float low = Float(cutoff);
+        OnMessageThread([&] { controller->SetParamValue(10, static_cast<std::uint32_t>(macro1), 1.0f); });
+        EXPECT_GT(Float(cutoff), low + 0.1f);
+    }
 }
 
 } // namespace ZephMacroPlay

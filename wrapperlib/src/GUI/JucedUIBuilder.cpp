@@ -1,6 +1,10 @@
 #include "wrapperlib/src/GUI/JucedUIBuilder.h"
 
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "wrapperlib/src/GUI/JucedGuiParamController.h"
+#include "wrapperlib/src/Macros/views/MacroContentPanel.h"
+#include "wrapperlib/src/Macros/views/ParamSelector.h"
+#include "wrapperlib/src/VST3/BaseController.h"
 
 #include <utility>
 
@@ -18,6 +22,24 @@ JucedUIBuilder::JucedUIBuilder(IParamManager& manager, NameResolver resolve, IPr
     , mResolve(std::move(resolve))
 {
     mHosted = true;
+    if (auto* controller = dynamic_cast<BaseController*>(&manager))
+        mMappingMgr = controller->GetMacroManager();
+}
+
+std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> JucedUIBuilder::CreateCustomComponent(
+    XmlNode* element, const std::string& name)
+{
+    const std::string elementName(element->name(), element->name_size());
+    if (elementName != "param-selector" && elementName != "macro-content-panel")
+        return UIBuilder::CreateCustomComponent(element, name);
+    // The component's name is its title with the builder's constants applied.
+    std::string componentName = name;
+    if (const XmlAttribute* title = element->first_attribute("title"))
+        componentName = JuceKestovaLib::DeclarativeUI::ReplaceAliases(std::string(title->value(), title->value_size()),
+                                                                      GetContext().mStringConstants);
+    if (elementName == "param-selector")
+        return ParamSelector::Create(element, componentName, mMappingMgr, GetContext());
+    return std::make_unique<MacroContentPanel>(componentName, mMappingMgr);
 }
 
 std::unique_ptr<JuceKestovaLib::DeclarativeUI::IParameterController> JucedUIBuilder::CreateParameterController(

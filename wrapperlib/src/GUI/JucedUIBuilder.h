@@ -17,6 +17,8 @@
 
 namespace Kestova::WrapperLib {
 
+class ParamMappingMgr;
+
 class JucedUIBuilder : public JuceKestovaLib::DeclarativeUI::UIBuilder
 {
 public:
@@ -34,14 +36,21 @@ public:
                                std::uint32_t newParamId) override;
 
     IParamManager& GetParamManager() const { return mManager; }
+    // The macro mapping manager the macro widgets are handed (the controller's; null without one).
+    ParamMappingMgr* GetMappingManager() const { return mMappingMgr; }
+    void SetMappingManager(ParamMappingMgr* manager) { mMappingMgr = manager; }
 
 protected:
+    // The controller layer's widget elements: "param-selector" and "macro-content-panel".
+    std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateCustomComponent(XmlNode* element,
+                                                                                         const std::string& name) override;
     std::uint32_t ResolveParamId(const std::string& componentName, const std::string& parameterText,
                                  bool& internal) override;
 
 private:
     IParamManager& mManager;
     NameResolver mResolve;
+    ParamMappingMgr* mMappingMgr = nullptr;
 };
 
 } // namespace Kestova::WrapperLib

@@ -192,7 +192,7 @@ struct MappableInfo
     std::int32_t slot = -1; // -1: the manager's current slot
 };
 
-class ParamSelector;
+class IMappingSelectorView;
 
 struct SlotMappingData
 {
@@ -204,7 +204,7 @@ struct SlotMappingData
     std::vector<std::int32_t> macroNameParams;
     std::vector<std::string> macroNames;
     std::map<std::int32_t, MappableInfo> mappables;
-    std::map<std::int32_t, std::vector<ParamSelector*>> selectors;
+    std::map<std::int32_t, std::vector<IMappingSelectorView*>> selectors;
     std::set<std::int32_t> listenedTargets;
 };
 

@@ -48,11 +48,21 @@ ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, JuceKestovaLib::IM
     mTargetBaseValues.reserve(100);
     static_cast<void>(mMidiAssignmentManager);
     static_cast<void>(mMidiOutput);
-    static_cast<void>(mMacroPanel);
 }
 
 ParamMappingMgr::~ParamMappingMgr()
 {
+    // Widgets still registered outlive the manager: they forget it now.
+    if (mMacroPanel != nullptr)
+        mMacroPanel->OnMappingManagerGone();
+    mMacroPanel = nullptr;
+    for (SlotMappingData& data : mSlots) {
+        for (auto& [id, views] : data.selectors) {
+            for (IMappingSelectorView* view : views)
+                view->OnMappingManagerGone();
+        }
+        data.selectors.clear();
+    }
     // No audio thread reads any more: the controller has stopped processing before it goes.
     delete mEngineSnapshot.exchange(nullptr);
     for (EngineSnapshot* retired : mRetiredSnapshots)
@@ -332,7 +342,10 @@ void ParamMappingMgr::BuildSourceTable(std::uint32_t slot)
         return;
     SlotMappingData& data = mSlots[slot];
     data.mappables.clear();
-    data.selectors.clear();
+    // Selectors already registered (an editor open while the table is built again) stay with
+    // their source when it is still one.
+    std::map<std::int32_t, std::vector<IMappingSelectorView*>> registered;
+    registered.swap(data.selectors);
     const auto s = static_cast<std::int32_t>(slot);
     const std::size_t vstCount = mDescriptors->GetVstParamCount(s);
     for (std::uint32_t i = 0; i < vstCount; ++i) {
@@ -348,7 +361,9 @@ void ParamMappingMgr::BuildSourceTable(std::uint32_t slot)
         }
         const auto id = static_cast<std::int32_t>(MakeParamId(s, i));
         data.mappables[id] = MappableInfo{family, d.mName, mappingParam, d.mMappingCount, s == 0 ? d.mMappedSlot : s};
-        data.selectors.try_emplace(id);
+        auto& views = data.selectors[id];
+        if (const auto kept = registered.find(id); kept != registered.end())
+            views = std::move(kept->second);
     }
 }
 
@@ -467,6 +482,9 @@ bool ParamMappingMgr::ClearSlot(std::uint32_t slot)
     if (slot >= kSlotCount)
         return true;
     PublishScope scope(*this);
+    if (mMacroPanel != nullptr)
+        mMacroPanel->BindToSlot(slot);
+    ResetSlotSelectors(slot);
     SlotMappingData& data = mSlots[slot];
     const auto forgetTarget = [&](std::int32_t target) {
         if (mParamManager != nullptr)

@@ -11,6 +11,7 @@
 // audio thread through IParamMappingMgr only.
 
 #include "wrapperlib/src/KestovaProcessor/IParamMappingMgr.h"
+#include "wrapperlib/src/Macros/MacroViewLinks.h"
 #include "wrapperlib/src/Macros/MappingModel.h"
 #include "wrapperlib/src/Macros/ParamMappingInstrumentData.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +35,6 @@ namespace Kestova::WrapperLib {
 class IParamManager;
 class IPresetManager;
 class InstrumentParamDescProxy;
-class MacroContentPanel;
 class OutputMidiManager;
 struct ParamDescriptor;
 
@@ -190,7 +191,34 @@ public:
     void SetAssignTargetParam(std::int32_t id);
     void AnnounceAssignment(std::int32_t id, bool flag);
     std::int32_t GetHardwareTarget(std::uint32_t position);
-    void RefreshSelectorStates() {}
+    void RefreshSelectorStates();
+
+    // ---- The editor's macro widgets (ParamMappingMgrViews.cpp) -----------------------------------
+    // The open macro panel (null: none). A panel registers itself when it is made and withdraws
+    // when it goes; the manager tells a panel and the selectors still registered when it goes first.
+    void SetMacroPanel(IMacroPanelView* panel) { mMacroPanel = panel; }
+    void ClearMacroPanel(IMacroPanelView* panel)
+    {
+        if (mMacroPanel == panel)
+            mMacroPanel = nullptr;
+    }
+    IMacroPanelView* GetMacroPanel() const { return mMacroPanel; }
+    // A selector of source `source` in slot 0; false (nothing kept) when slot 0 has no such source.
+    bool RegisterSelector(std::int32_t source, IMappingSelectorView* selector);
+    void UnregisterSelector(std::int32_t source, IMappingSelectorView* selector);
+    std::size_t GetSelectorCount(std::int32_t source) const;
+    void SetMacroPickedSinceConversion(bool picked) { mMacroPickedSinceConversion = picked; }
+    IPresetManager* GetPresetManager() const { return mPresetManager; }
+    IParamManager* GetParamManager() const { return mParamManager; }
+    InstrumentParamDescProxy* GetDescriptors() const { return mDescriptors; }
+    // The framework parameter's id by its fixed name, -1 when the instrument lacks it.
+    std::int32_t GetMapAssignModeId() const { return IdOrMinus(mFramework.mapAssignModeOn); }
+    std::int32_t GetCurrentMapAssignTargetId() const { return IdOrMinus(mFramework.currentMapAssignTarget); }
+    std::int32_t GetMidiAssignId() const { return IdOrMinus(mFramework.midiAssign); }
+    std::int32_t GetMacroEditedId() const { return IdOrMinus(mFramework.macroEdited); }
+    // Writes of the manager's own (origin 2), for the widgets.
+    void WriteSystemFloat(std::int32_t id, float value) { WriteFloat(2, id, value); }
+    float ReadFloatOr(std::int32_t id, float fallback) const { return FloatOr(id, fallback); }
 
     // ---- What the controller asks ----------------------------------------------------------------
     // Hands a stored change to the macro model by the changed parameter's descriptor flags.
@@ -241,6 +269,7 @@ private:
 
     // Framework parameters by their fixed names, resolved in slot 0 at Init; kNone when absent.
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    static std::int32_t IdOrMinus(std::uint32_t id) { return id == kNone ? -1 : static_cast<std::int32_t>(id); }
     struct FrameworkIds
     {
         std::uint32_t controllerTabSelect = kNone; // and the two ids after it
@@ -285,7 +314,7 @@ private:
     InstrumentParamDescProxy* mDescriptors;
     OutputMidiManager* mMidiOutput;
     std::vector<MappingFamily> mMappingFamilies;
-    MacroContentPanel* mMacroPanel = nullptr;
+    IMacroPanelView* mMacroPanel = nullptr;
     bool mMappingInProgress = false;
     std::int32_t mAssignTargetParamId = -1;
     std::uint32_t mSelectedSlot = 0;
@@ -357,6 +386,8 @@ private:
                                const MappingBaseValueList& baseValues, int depth) const;
 
     void SetMappingUnchecked(std::int32_t source, std::int32_t target, std::int32_t mappingIndex);
+    // Whether a macro `source` may drive `target`, the targets in `taken` being driven already.
+    bool IsAcceptableMacroTarget(std::int32_t source, std::int32_t target, const std::set<std::int32_t>& taken) const;
     const MacroEntry* FindEntry(std::uint32_t slot, const std::string& key) const;
     bool IsMacro(std::int32_t id) const;
     std::int32_t MacroItemCount() const;

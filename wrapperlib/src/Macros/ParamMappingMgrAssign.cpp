@@ -169,6 +169,8 @@ void ParamMappingMgr::SetMappingUnchecked(std::int32_t M, std::int32_t T, std::i
             break;
         }
     }
+    if (mMacroPanel != nullptr)
+        mMacroPanel->RefreshMacroPanel();
 }
 
 void ParamMappingMgr::StoreMappingTarget(std::int32_t m, std::int32_t d, std::int32_t t)
@@ -201,6 +203,8 @@ void ParamMappingMgr::AssignParamToMacro(std::int32_t a)
     for (std::int32_t id : entry.mappingParams) {
         if (ReadInt32(id) == a) {
             SetAssignTargetParam(a);
+            if (mMacroPanel != nullptr)
+                mMacroPanel->RefreshMacroPanel();
             return;
         }
     }
@@ -215,6 +219,10 @@ void ParamMappingMgr::AssignParamToMacro(std::int32_t a)
     mAssignTargetParamId = c;
     SetMapping(c, a, static_cast<std::int32_t>(b));
     SetAssignTargetParam(a);
+    if (mMacroPanel != nullptr) {
+        mMacroPanel->LeaveAssignMode();
+        mMacroPanel->UpdateMacroSlidersEnabled();
+    }
 }
 
 bool ParamMappingMgr::SetMappingByName(const std::string& sourceName, const std::string& targetName, std::int32_t k,
@@ -382,10 +390,6 @@ void ParamMappingMgr::ApplyFollowUpRules(std::int32_t id)
     }
 }
 
-void ParamMappingMgr::RefreshSelectors(std::int32_t, std::int32_t, std::int32_t)
-{
-    // The selector widgets show mappings in the editor; none is registered without them.
-}
 
 void ParamMappingMgr::UpdateSourceTitle(std::int32_t id)
 {

@@ -121,6 +121,18 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
             UpdateAssignTarget(-1);
         }
         mMappingInProgress = v > 0.0f;
+        // While it is on every selector of a mapped source says so; after it, what it shows.
+        if (mSelectedSlot < kSlotCount) {
+            const auto& selectors = mSlots[mSelectedSlot].selectors;
+            for (const MappingTargetRecord& record : CollectMappingTargets()) {
+                const auto views = selectors.find(record.source);
+                if (views == selectors.end())
+                    continue;
+                for (IMappingSelectorView* view : views->second)
+                    view->EmitSelectorSignal(SelectorSignal::kParamDefined,
+                                             mMappingInProgress ? 1 : (view->HasTarget() ? 1 : 0));
+            }
+        }
         return;
     }
     if (is(mFramework.macroMinMaxMode)) {
@@ -134,10 +146,14 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
             mPresetManager->CountUsage("Macro", "Edit");
         if (mFramework.currentMapAssignTarget != kNone)
             WriteFloat(kOriginSystem, static_cast<std::int32_t>(mFramework.currentMapAssignTarget), -1.0f);
+        if (mMacroPanel != nullptr)
+            mMacroPanel->RefreshMacroPanel();
     }
     if (is(mFramework.midiAssign) && v > 0.0f) {
         if (mFramework.mapAssignModeOn != kNone)
             WriteFloat(kOriginSystem, static_cast<std::int32_t>(mFramework.mapAssignModeOn), 0.0f);
+        if (mMacroPanel != nullptr)
+            mMacroPanel->UpdateMacroSlidersEnabled();
         return;
     }
     if (is(mFramework.mapControllerTab)) {
@@ -150,6 +166,8 @@ void ParamMappingMgr::OnParamChanged(std::uint32_t paramId, const ParamValue& va
         mSelectedSlot = slot;
         mCurrentSlot = slot;
         LoadCurrentSlot(kOriginSystem, false, false);
+        if (mMacroPanel != nullptr)
+            mMacroPanel->RefreshMacroPanel();
         if (mFramework.mapAssignModeOn != kNone)
             WriteFloat(kOriginSystem, static_cast<std::int32_t>(mFramework.mapAssignModeOn), 0.0f);
         return;
@@ -265,6 +283,8 @@ void ParamMappingMgr::ReloadSlots(std::uint32_t p)
         && mode > 0.0f)
         WriteFloat(kOriginNoMacro, static_cast<std::int32_t>(mFramework.macroMinMaxMode), 0.0f);
     mUserChangedMacros = any;
+    if (mMacroPanel != nullptr)
+        mMacroPanel->UpdateMacroSlidersEnabled();
 }
 
 // ---- Names -------------------------------------------------------------------------------------

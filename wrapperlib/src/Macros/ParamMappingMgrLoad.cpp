@@ -13,6 +13,7 @@
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -79,9 +80,14 @@ bool ParamMappingMgr::InsertEnvelopePoint(const MacroEnvelope& curve, float x, f
     return true;
 }
 
-void ParamMappingMgr::ResetSlotSelectors(std::uint32_t)
+
+bool ParamMappingMgr::IsAcceptableMacroTarget(std::int32_t source, std::int32_t target,
+                                              const std::set<std::int32_t>& taken) const
 {
-    // Selector widgets show the mappings in the editor; without them there is nothing to reset.
+    if (target == source || (static_cast<std::uint32_t>(target) & kInternalParamBit) != 0 || taken.count(target) != 0)
+        return false;
+    const ParamDescriptor& d = Descriptor(target);
+    return d.mMapAssignable && !(d.mMappable && d.mMappingCount > 1) && !d.mIsMappingParam && !d.mIsMappingAmount;
 }
 
 void ParamMappingMgr::LoadCurrentSlot(std::int32_t origin, bool applyDefaults, bool applyMacroDefaults)
@@ -98,6 +104,8 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t origin, bool applyDefaults, b
         std::int32_t position;
     };
     std::vector<Pending> pending;
+    // The targets the macros of this load drive so far: a parameter belongs to one at most.
+    std::set<std::int32_t> macroTargets;
     const auto s = static_cast<std::int32_t>(S);
     // The writes below may reach this slot's entries: the keys are walked on a copy.
     std::vector<std::string> keys;
@@ -284,6 +292,18 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t origin, bool applyDefaults, b
                 WriteInt32(kOriginSystem, m, -1);
                 continue;
             }
+            // A macro's stored target (from a state or a preset) must be one a user could have
+            // given it: a plain parameter, not the macro's own helpers, another macro or a
+            // parameter another mapping of a macro already drives. Anything else is dropped alone.
+            if (IsMacro(src) && !IsAcceptableMacroTarget(src, target, macroTargets)) {
+                KLOG_AT("macro", LOG_ERROR, "Mapping ", Descriptor(m).mName, " names a parameter no macro may drive (",
+                        target, "): dropped");
+                WriteInt32(kOriginSystem, m, -1);
+                pending.push_back({src, -1, position});
+                continue;
+            }
+            if (IsMacro(src))
+                macroTargets.insert(target);
             if (mSlots[S].listenedTargets.insert(target).second && mParamManager != nullptr)
                 mParamManager->RegisterParamListener(static_cast<std::uint32_t>(target), this);
             pending.push_back({src, target, position});

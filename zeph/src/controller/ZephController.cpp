@@ -6,6 +6,7 @@
 #include "wrapperlib/src/GUI/JucedViewComp.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
 #include "zeph/src/controller/ZephControllerObjects.h"
+#include "wrapperlib/src/Macros/ParamMappingMgr.h"
 #include "zeph/src/controller/ZephEditorScreen.h"
 #include "zeph/src/controller/ZephUIBuilder.h"
 
@@ -61,8 +62,15 @@ void ZephController::CreateUIBuilder(std::int32_t slot, const std::string& name,
     screen->SetSignalSource(root);
     // The tree shares the root view's render state (its scales and its OpenGL context).
     screen->SetRootViewState(&root->GetState());
+    // While the tree is built the macro model leaves the widgets alone; at the end its selectors
+    // show what the mappings hold.
+    WrapperLib::ParamMappingMgr* macros = GetMacroManager();
+    if (macros != nullptr)
+        macros->SetBuildingEditor(true);
     screen->Build(*this, [this](const std::string& paramName) { return ResolveParamName(paramName); },
                   GetPresetManager(), GetGuiPath(), slot, this);
+    if (macros != nullptr)
+        macros->SetBuildingEditor(false);
     ZephEditorScreen* shown = screen.get();
     root->SetKeyHandler([this, shown](const juce::KeyPress& key) {
         WrapperLib::EditorShortcutTargets targets;

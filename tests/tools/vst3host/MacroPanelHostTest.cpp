@@ -1,0 +1,173 @@
+// The macros of the product's editor driven as a user drives them, in the test host's window with
+// real X pointer events on the built bundle: MACROS opens the macro panel beside the filter panel;
+// Macro 1's target selector offers "Assign", and the cutoff knob touched then is Macro 1's first
+// target (its row shows in the panel); a held note darkens as the cutoff goes down, and Macro 1's
+// knob dragged up opens the filter again (the cutoff read back from the host, the brightness
+// measured in the recorded output); the row's curve editor, its end point dragged down, takes the
+// cutoff less far. The state the first run leaves is given to a second run: the row is there,
+// Macro 1 and the cutoff are where they were, and Macro 1's knob still moves the cutoff. The layout
+// is tools/make-gui.py's at 100 %.
+
+#include "HostRunner.h"
+#include "support/SoundAnalysis.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace {
+
+using namespace ZephTest::Host;
+using namespace ZephTest::Sound;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+constexpr int kRate = 48000;
+
+// Window coordinates: MACROS (in the oscillators panel's caption row), the filter page's tab, the
+// cutoff knob, Macro 1's knob and its target selector, "Assign" in the selector's menu (its fifth
+// item, the menu opening under the selector), and the end point of the first row's curve editor
+// (the editor's top right corner, inside its handle inset).
+const std::string kMacrosButton = "612,78";
+const std::string kFilterTab = "286,28";
+const std::string kCutoffKnob = "224,175";
+const std::string kMacro1Knob = "514,120";
+const std::string kMacro1Selector = "514,175";
+const std::string kAssignItem = "510,269";
+const std::string kCurveEnd = "958,243";
+// A point of the first row's ground (left of its range knobs' labels, under them).
+const std::pair<int, int> kRowGround{700, 335};
+const std::string kRowShown = "252A31";
+
+std::filesystem::path ArtifactFolder()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string Shot(const std::string& name)
+{
+    return Quote((ArtifactFolder() / name).string());
+}
+
+std::string Probe(std::pair<int, int> point)
+{
+    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+// The value a "param" record gives the parameter after `stage`; -1 when there is none.
+double ParamAt(const HostRun& run, const std::string& stage, const std::string& title)
+{
+    for (const Record& record : run.All("param"))
+        if (record.size() >= 4 && record[1] == stage && record[2] == title)
+            return std::atof(record[3].c_str());
+    return -1.0;
+}
+
+std::size_t RecordedAt(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("recorded"))
+        if (record.size() == 3 && record[1] == stage)
+            return static_cast<std::size_t>(std::atoll(record[2].c_str()));
+    return 0;
+}
+
+// How bright the take sounds from 0.2 s after `from` ended to where `to` ended.
+Brightness Between(const StereoTake& take, const HostRun& run, const std::string& from, const std::string& to)
+{
+    const std::size_t start = RecordedAt(run, from) + kRate / 5;
+    const std::size_t end = std::min(RecordedAt(run, to), take.left.size());
+    if (end < start + 8192)
+        return {0.0, 0.0};
+    return MeasureBrightness(Signal(take.left.begin() + static_cast<std::ptrdiff_t>(start),
+                                    take.left.begin() + static_cast<std::ptrdiff_t>(end)),
+                             kRate);
+}
+
+const std::string kWatch = " --watch 'Filter Cutoff' --watch 'Macro 1'";
+
+TEST(MacroPanelHost, Macro1AssignedThroughItsSelectorMovesTheSoundAndTheStateKeepsIt)
+{
+    ZephTest::ScratchFolder work;
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", (work.Path() / "data").string().c_str());
+    const std::string wav = (work.Path() / "macro.wav").string();
+    const std::string state = (work.Path() / "macro.state").string();
+    const std::string steps =
+        " --automate 'Osc 2 Level=0'"
+        // The filter page beside the macro panel; the cutoff turned down.
+        " --click " + kMacrosButton + " --click " + kFilterTab + " --drag " + kCutoffKnob + ",0,80"
+        // "Assign" in Macro 1's selector, then the cutoff knob pressed: the touch assigns it.
+        " --click " + kMacro1Selector + " --wait-window 3 --screen-shot " + Shot("macro-selector-menu.png")
+        + " --click " + kAssignItem + " --wait 0.3 --click " + kCutoffKnob + " --wait 0.3"
+        " --shot " + Shot("macro-assigned.png")
+        // A held A2, dark; Macro 1 up opens the filter; the curve's end point down halves it.
+        + " --midi 0.1:902D64 --wait 0.8 --drag " + kMacro1Knob + ",0,-100 --wait 0.8"
+        " --drag " + kCurveEnd + ",0,30 --wait 0.8 --shot " + Shot("macro-curve.png");
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --record " + Quote(wav)
+                                    + " --save-state " + Quote(state) + kWatch + Probe(kRowGround) + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The row shows once the cutoff is Macro 1's target.
+    EXPECT_NE(PixelAt(run, "click1", kRowGround), kRowShown) << "no row before a mapping: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait2", kRowGround), kRowShown) << "screenshot macro-assigned.png";
+
+    // The cutoff went down with its knob, up with Macro 1, down again with the curve.
+    EXPECT_LT(ParamAt(run, "dragged", "Filter Cutoff"), 0.3) << "the cutoff knob turned down: " << run.output;
+    const double assigned = ParamAt(run, "wait2", "Filter Cutoff");
+    const double opened = ParamAt(run, "wait4", "Filter Cutoff");
+    const double bent = ParamAt(run, "wait5", "Filter Cutoff");
+    ::testing::Test::RecordProperty("cutoff", std::to_string(assigned) + " " + std::to_string(opened) + " "
+                                                  + std::to_string(bent));
+    EXPECT_GT(ParamAt(run, "dragged2", "Macro 1"), 0.3) << run.output;
+    EXPECT_GT(opened, assigned + 0.2) << run.output;
+    EXPECT_LT(bent, opened - 0.1) << run.output;
+
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << run.output;
+    const Brightness dark = Between(take, run, "midi1", "wait3");
+    const Brightness open = Between(take, run, "dragged2", "wait4");
+    const Brightness after = Between(take, run, "dragged3", "wait5");
+    ::testing::Test::RecordProperty("brightness_db", std::to_string(dark.db) + " " + std::to_string(open.db) + " "
+                                                         + std::to_string(after.db));
+    ASSERT_GT(open.bandEnergy, 0.0) << run.output;
+    EXPECT_GT(open.db, dark.db + 6.0) << dark.db << " dB before Macro 1, " << open.db << " dB after";
+    EXPECT_LT(after.db, open.db - 2.0) << "the curve bent down: " << after.db << " dB";
+    ASSERT_TRUE(std::filesystem::exists(state)) << run.output;
+
+    // A second run on the state the first left: the mapping, the macro and the cutoff are back.
+    const HostRun again = RunHost(work.Path(),
+                                  "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 --load-state "
+                                      + Quote(state) + kWatch + Probe(kRowGround) + " --click " + kMacrosButton
+                                      + " --wait 0.3 --shot " + Shot("macro-restored.png") + " --drag " + kMacro1Knob
+                                      + ",0,100 --wait 0.3",
+                                  kScreen, XServer::kPrivate);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(PixelAt(again, "wait1", kRowGround), kRowShown) << "screenshot macro-restored.png";
+    EXPECT_NEAR(ParamAt(again, "click1", "Macro 1"), ParamAt(run, "wait5", "Macro 1"), 0.01) << again.output;
+    EXPECT_NEAR(ParamAt(again, "click1", "Filter Cutoff"), bent, 0.02) << again.output;
+    EXPECT_LT(ParamAt(again, "wait2", "Filter Cutoff"), bent - 0.1) << "Macro 1 down closes the filter: "
+                                                                     << again.output;
+}
+
+} // namespace
