@@ -1,10 +1,14 @@
 #include "ipc/src/CancellableCall.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace Kestova::IPC {
 
-CancellableCall::CancellableCall(Poster poster) : mState(std::make_shared<State>()), mPoster(std::move(poster)) {}
+CancellableCall::CancellableCall(Poster poster, int gapMs)
+    : mState(std::make_shared<State>()), mPoster(std::move(poster)), mGap(std::max(gapMs, 0))
+{
+}
 
 std::optional<std::string> CancellableCall::Run(std::function<std::string()> work)
 {
@@ -16,7 +20,8 @@ std::optional<std::string> CancellableCall::Run(std::function<std::string()> wor
     auto outcome = std::make_shared<Outcome>();
     const std::shared_ptr<State> state = mState;
     {
-        std::lock_guard lock(state->mutex);
+        std::unique_lock lock(state->mutex);
+        state->changed.wait_until(lock, state->lastEnd + mGap, [&] { return state->cancelled; });
         if (state->cancelled)
             return std::nullopt;
     }
@@ -38,6 +43,7 @@ std::optional<std::string> CancellableCall::Run(std::function<std::string()> wor
         }
         std::lock_guard lock(state->mutex);
         --state->running;
+        state->lastEnd = std::chrono::steady_clock::now();
         outcome->answer = std::move(answer);
         outcome->finished = true;
         state->changed.notify_all();

@@ -415,7 +415,8 @@ TEST_F(IpcServer, AHandlerWaitingForAStalledMessageThreadDelaysButNeverBlocksSto
 }
 
 // Cancelled while the work runs on the other thread, the owner waits for it to finish (the work
-// may use what the owner destroys next); from the work's own thread it returns at once.
+// may use what the owner destroys next); from the work's own thread it returns at once; with a
+// gap, works are handed over that long apart.
 TEST(CancellableCallTest, CancelWaitsForWorkRunningElsewhereButNotForItself)
 {
     std::mutex queueMutex;
@@ -465,6 +466,21 @@ TEST(CancellableCallTest, CancelWaitsForWorkRunningElsewhereButNotForItself)
     });
     EXPECT_TRUE(direct.Cancelled());
     EXPECT_EQ(inner.value_or(""), "inside");
+    // With a gap, the next work is handed over only that long after the last one ended.
+    std::vector<std::chrono::steady_clock::time_point> posted;
+    CancellableCall spaced(
+        [&](std::function<void()> work) {
+            posted.push_back(std::chrono::steady_clock::now());
+            work();
+            return true;
+        },
+        60);
+    std::chrono::steady_clock::time_point firstEnd;
+    EXPECT_EQ(spaced.Run([&] { return std::string("one"); }).value_or(""), "one");
+    firstEnd = std::chrono::steady_clock::now();
+    EXPECT_EQ(spaced.Run([&] { return std::string("two"); }).value_or(""), "two");
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(posted[1] - firstEnd).count(), 55);
     // A poster that cannot post: no wait at all.
     CancellableCall gone([](std::function<void()>) { return false; });
     EXPECT_FALSE(gone.Run([] { return std::string("never"); }).has_value());

@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     }
     int status = 0;
     if (haveCommand) {
-        status = Run(client, complete.empty() ? command : command + " --complete " + complete);
+        // The marker goes first: a word left open at the end (an unclosed quote) would swallow it.
+        status = Run(client, complete.empty() ? command : "--complete " + complete + " " + command);
     } else {
         std::string line;
         while (status != 2 && std::getline(std::cin, line)) {

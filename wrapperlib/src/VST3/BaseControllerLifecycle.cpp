@@ -641,8 +641,10 @@ void BaseController::ReleaseProcessing()
 
 void BaseController::ReleaseSlots()
 {
-    // Actions leave the parameters they watch, so they go first; then the preset manager with
-    // its browser; then the parameters themselves.
+    // The console's commands reach the parameters and the preset manager: it goes first. Actions
+    // leave the parameters they watch, so they go next; then the preset manager with its
+    // browser; then the parameters themselves.
+    mConsole.reset();
     for (SlotData& data : mSlots)
     {
         data.mParamActions.clear();

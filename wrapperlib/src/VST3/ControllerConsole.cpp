@@ -46,6 +46,16 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix)
     return true;
 }
 
+// A client's text as a log line shows it: at most 200 bytes, control characters as '?'.
+std::string Shown(const std::string& text)
+{
+    std::string shown = text.substr(0, 200);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text.size() > shown.size() ? shown + "..." : shown;
+}
+
 std::string Fixed(double value)
 {
     char text[64];
@@ -55,6 +65,10 @@ std::string Fixed(double value)
 
 } // namespace
 
+// The least time between two commands: the message thread's loop (the host's, when it serves
+// the plug-in's) gets to its own events even while clients send command after command.
+constexpr int kCommandGapMs = 50;
+
 // At most this many clients hear notifications (the server serves no more sessions at once).
 constexpr std::size_t kMaxNotifiedClients = IPC::SeqPacketServer::kMaxSessions;
 
@@ -62,7 +76,7 @@ ControllerConsole::ControllerConsole(BaseController& controller, std::string fol
     : mController(controller),
       mCall([](std::function<void()> work) {
           return juce::MessageManager::getInstanceWithoutCreating() != nullptr && juce::MessageManager::callAsync(std::move(work));
-      }),
+      }, kCommandGapMs),
       mServer(kServerName, std::move(folder))
 {
     mPresetManager = mController.GetPresetManager();
@@ -84,9 +98,12 @@ ControllerConsole::~ControllerConsole()
 std::string ControllerConsole::Execute(const std::string& line)
 {
     try {
-        return IPC::ExecuteCommandLine(line, *this);
+        std::string output = IPC::ExecuteCommandLine(line, *this);
+        if (output.rfind("Error: ", 0) == 0)
+            CLog::LogMessage("ipc", LOG_NOTICE, "[Console] refused \"", Shown(line), "\": ", Shown(output));
+        return output;
     } catch (const std::exception& error) {
-        CLog::LogMessage("ipc", LOG_ERROR, "[Console] a command failed: ", error.what());
+        CLog::LogMessage("ipc", LOG_ERROR, "[Console] \"", Shown(line), "\" failed: ", error.what());
         return std::string("Error: ") + error.what();
     }
 }
@@ -321,9 +338,9 @@ std::string ControllerConsole::CompleteParamName(int slot, const std::string& pr
         CLog::LogMessage("ipc", LOG_INFO, "[Console] Creating param names set.");
         const InstrumentParamDesc& set = registry.GetInstrumentParamDesc(slot);
         for (std::uint32_t k = 0; k < set.GetVstParamCount(); ++k)
-            names.insert(set.GetDescriptor(k).mName);
+            names.insert(registry.GetDescriptor(slot, k).mName);
         for (std::uint32_t k = 0; k < set.GetInternalParamCount(); ++k)
-            names.insert(set.GetDescriptor(k | kInternalParamBit).mName);
+            names.insert(registry.GetDescriptor(slot, k | kInternalParamBit).mName);
         names.erase(std::string());
     }
     std::vector<std::string> found;
