@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/SoundStore/StoreViewModel.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -438,7 +439,42 @@ void PackInfoViewer::Refresh()
     mBusy = look.busy;
     mProgress = mStore.GetDownloadProgress(mPack.productId);
     UpdatePicture(PackIconPath(mPack, SharedFolder(mStore)), mPicturePath, mPicture);
+    const std::vector<fs::path> icons = InstrumentIconPaths(mPack, SharedFolder(mStore));
+    if (icons != mInstrumentIconPaths) {
+        mInstrumentIconPaths = icons;
+        mInstrumentIcons.clear();
+        for (const fs::path& icon : icons)
+            mInstrumentIcons.push_back(icon.empty() ? juce::Image() : LoadPackPicture(icon));
+    }
+    UpdateSpinner();
     repaint();
+}
+
+void PackInfoViewer::UpdateSpinner()
+{
+    // The ring turns only while it is seen: an idle page asks for no frame.
+    if (mBusy && mActionVisible && isShowing()) {
+        if (!isTimerRunning())
+            startTimerHz(25);
+    } else {
+        stopTimer();
+    }
+}
+
+void PackInfoViewer::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    UpdateSpinner();
+}
+
+void PackInfoViewer::timerCallback()
+{
+    if (!mBusy || !isShowing()) {
+        stopTimer();
+        return;
+    }
+    mSpinAngle = std::fmod(mSpinAngle + 0.3f, juce::MathConstants<float>::twoPi);
+    repaint(ActionBounds());
 }
 
 void PackInfoViewer::SetProgress(double fraction)
@@ -475,10 +511,19 @@ void PackInfoViewer::paint(juce::Graphics& g)
     g.setColour(mPalette.dim);
     g.setFont(StoreFont(13.0f * scale));
     g.drawText(mPack.baseline, x, s(44), w, s(20), juce::Justification::centredLeft, true);
-    std::string instruments;
-    for (const auto& [id, name] : mPack.parents)
-        instruments += (instruments.empty() ? "" : ", ") + name;
-    g.drawText(instruments, x, s(64), w, s(18), juce::Justification::centredLeft, true);
+    // The instruments, each after its icon when the pack brings one.
+    int ix = x;
+    for (std::size_t i = 0; i < mPack.parents.size() && ix < x + w; ++i) {
+        if (i < mInstrumentIcons.size() && mInstrumentIcons[i].isValid()) {
+            g.drawImage(mInstrumentIcons[i], juce::Rectangle<float>(ix, s(64), s(18), s(18)),
+                        juce::RectanglePlacement::centred);
+            ix += s(22);
+        }
+        const std::string text = mPack.parents[i].second + (i + 1 < mPack.parents.size() ? "," : "");
+        const int tw = std::min(x + w - ix, g.getCurrentFont().getStringWidth(text) + s(8));
+        g.drawText(text, ix, s(64), tw, s(18), juce::Justification::centredLeft, true);
+        ix += tw;
+    }
     const std::int32_t state = mStore.GetPackState(mPack.productId);
     const std::string price = PagePriceText(mPack, StandingOf(mStore, mPack.productId, state));
     g.setColour(mPalette.accent);
@@ -489,8 +534,16 @@ void PackInfoViewer::paint(juce::Graphics& g)
     g.setFont(StoreFont(12.0f * scale));
     g.drawFittedText(mPack.description, juce::Rectangle<int>(x, s(112), w, s(60)), juce::Justification::topLeft, 4);
     const juce::Rectangle<int> action = ActionBounds();
-    if (mBusy)
-        g.drawEllipse(action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f), 2.0f);
+    if (mBusy) {
+        // Three quarters of a ring, turning while the pack is busy.
+        const juce::Rectangle<float> ring =
+            action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f);
+        juce::Path arc;
+        arc.addCentredArc(ring.getCentreX(), ring.getCentreY(), ring.getWidth() * 0.5f, ring.getHeight() * 0.5f,
+                          mSpinAngle, 0.0f, juce::MathConstants<float>::pi * 1.5f, true);
+        g.setColour(mPalette.accent);
+        g.strokePath(arc, juce::PathStrokeType(2.0f * scale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
     else if (mActionVisible)
         DrawButton(g, action, mCaption, mActionEnabled, mPalette, 13.0f * scale);
     if (mStore.IsDownloadActive(mPack.productId) || (mProgress > 0.0 && mProgress < 1.0))
@@ -525,6 +578,7 @@ void StoreResultList::RowsChanged()
 {
     mSelected = -1;
     mFirstRow = 0;
+    mHovered = -1;
     repaint();
 }
 
@@ -566,7 +620,30 @@ bool StoreResultList::ClickRow(std::int64_t row)
         return false;
     mSelected = row;
     repaint();
-    return mStore.PlayResult(static_cast<std::size_t>(row));
+    const bool played = mStore.PlayResult(static_cast<std::size_t>(row));
+    if (mRowListener)
+        mRowListener(row, true);
+    return played;
+}
+
+void StoreResultList::SetHovered(std::int64_t row)
+{
+    if (row == mHovered)
+        return;
+    mHovered = row;
+    if (mRowListener)
+        mRowListener(row, false);
+}
+
+void StoreResultList::mouseMove(const juce::MouseEvent& e)
+{
+    const std::int64_t row = RowAt(e.getPosition());
+    SetHovered(row >= 0 && static_cast<std::size_t>(row) < mStore.GetResults().size() ? row : -1);
+}
+
+void StoreResultList::mouseExit(const juce::MouseEvent&)
+{
+    SetHovered(-1);
 }
 
 void StoreResultList::paint(juce::Graphics& g)
@@ -640,7 +717,17 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
     setWantsKeyboardFocus(true);
     RegisterSignal("CartCount", &mCartCountSignal);
     RegisterSignal("CloseStore", &mCloseStoreSignal);
-    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { mStore.SetStoreOpen(open != 0); });
+    RegisterSignal("ShowPromos", &mShowPromosSignal);
+    RegisterSignal("ShowLatest", &mShowLatestSignal);
+    RegisterSignal("ShowCollection", &mShowCollectionSignal);
+    RegisterSignal("CollectionTitle", &mCollectionTitleSignal);
+    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) {
+        if (open != 0 && mNewPacksBadge != nullptr) {
+            mNewPacksBadge->setVisible(false);
+            mBadgeSettled = true;
+        }
+        mStore.SetStoreOpen(open != 0);
+    });
     RegisterSlot<void()>("Buy", [this] {
         if (mStore.GetCartProductIds().empty())
             return;
@@ -650,6 +737,9 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
     RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
         mStore.SetSearchText(text);
         mStore.RefreshStoreLists();
+        // The results show on the home page, whichever page the search was typed over.
+        if (!text.empty() && mPage != kHomePage)
+            ShowPage(kHomePage);
     });
     RegisterSlot<void()>("ShowHomePage", [this] { ShowPage(kHomePage); });
     RegisterSlot<void()>("ShowLibraryPage", [this] { ShowPage(kLibraryPage); });
@@ -659,6 +749,9 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
 SoundStoreView::~SoundStoreView()
 {
     stopTimer();
+    // The bar is one of the view's own children: still there while the view goes.
+    if (auto* bar = dynamic_cast<JuceKestovaLib::TextBox*>(mSearchBar); bar != nullptr && mSearchEscape != nullptr)
+        bar->GetEditor().removeKeyListener(mSearchEscape.get());
     if (mStore.GetStoreView() == this)
         mStore.SetStoreView(nullptr);
 }
@@ -685,6 +778,7 @@ void SoundStoreView::FindChildren()
                 mPackPage = page;
             } else if (auto* results = dynamic_cast<StoreResultList*>(child)) {
                 mResults = results;
+                results->SetRowListener([this](std::int64_t row, bool clicked) { OnResultRow(row, clicked); });
             }
             if (entry.mName == "Store Home Page")
                 mHomePage = child;
@@ -696,11 +790,126 @@ void SoundStoreView::FindChildren()
                 mCartTotal = child;
             else if (entry.mName == "Store Collection Title")
                 mCollectionTitle = child;
+            else if (entry.mName == "Store Search Results List")
+                mSearchResults = child;
+            else if (entry.mName == "Store Search Caption")
+                mSearchCaption = child;
+            else if (entry.mName == "SearchBar SoundStore")
+                mSearchBar = child;
+            else if (entry.mName == "Sound Store Preset Comments")
+                mCommentText = child;
+            else if (entry.mName == "Sound Store Comments Container")
+                mCommentContainer = child;
+            if (entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List" ||
+                entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ||
+                entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List")
+                mHomeRows.push_back(child);
             if (depth < 32)
                 pending.emplace_back(child, depth + 1);
         }
     }
+    if (auto* bar = dynamic_cast<JuceKestovaLib::TextBox*>(mSearchBar); bar != nullptr) {
+        struct EscapeCloses final : juce::KeyListener
+        {
+            explicit EscapeCloses(SoundStoreView& view) : mView(view) {}
+            bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+            {
+                if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
+                    return false;
+                mView.CloseStore();
+                return true;
+            }
+            SoundStoreView& mView;
+        };
+        mSearchEscape = std::make_unique<EscapeCloses>(*this);
+        bar->GetEditor().addKeyListener(mSearchEscape.get());
+    }
+    // The badge lives beside STORE in the browser, outside the store.
+    if (SmartComponent* root = GetTreeRoot(); root != nullptr)
+        mNewPacksBadge = root->GetChild("Left_Panel_SoundStore_New_Icon", true);
     mStore.SetStoreView(this);
+    UpdateNewPacksBadge();
+}
+
+void SoundStoreView::UpdateNewPacksBadge()
+{
+    if (mNewPacksBadge == nullptr || mBadgeSettled)
+        return;
+    const std::int32_t count = mStore.Catalogue().CountOfferedPacks();
+    auto& manager = mStore.GetPresetManager();
+    float seen = 0.0f;
+    if (!manager.GetPreferenceValue(SoundStoreController::kPacksViewedPreference, seen)) {
+        // The first look: what the catalogue holds now counts as seen.
+        manager.SetPreferenceValue(SoundStoreController::kPacksViewedPreference, static_cast<float>(count), false);
+        return;
+    }
+    if (std::isfinite(seen) && static_cast<std::int64_t>(seen) < count) {
+        mNewPacksBadge->setVisible(true);
+        mNewPacksBadge->repaint();
+        mBadgeSettled = true;
+    }
+}
+
+bool SoundStoreView::IsNewPacksBadgeShown() const
+{
+    return mNewPacksBadge != nullptr && mNewPacksBadge->isVisible();
+}
+
+void SoundStoreView::OnCatalogueChanged()
+{
+    UpdateNewPacksBadge();
+}
+
+void SoundStoreView::ShowCollection(bool show, bool searching)
+{
+    mShowPromosSignal(show && !searching ? 1 : 0);
+    mShowLatestSignal(show && !searching ? 1 : 0);
+    mShowCollectionSignal(show ? 1 : 0);
+    mCollectionTitleSignal(searching ? "SEARCH RESULTS" : "COLLECTION");
+    // The search's results take the home page's place of its three lists.
+    for (SmartComponent* row : mHomeRows)
+        row->setVisible(show && !searching);
+    if (mSearchResults != nullptr)
+        mSearchResults->setVisible(show && searching);
+    if (mSearchCaption != nullptr)
+        mSearchCaption->setVisible(show && searching);
+    if (mCollectionTitle != nullptr)
+        mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
+}
+
+void SoundStoreView::ShowPresetComment(const std::string& comment)
+{
+    if (mCommentText == nullptr)
+        return;
+    mCommentText->SetText(comment);
+    mCommentText->repaint();
+    if (mCommentContainer != nullptr)
+        mCommentContainer->setVisible(!comment.empty() && mPage == kPackPage);
+}
+
+void SoundStoreView::OnResultRow(std::int64_t row, bool)
+{
+    if (mCommentText == nullptr || mResults == nullptr)
+        return;
+    const auto& rows = mStore.GetResults();
+    // Off the rows: the selected row's comment, or none.
+    if (row < 0)
+        row = mResults->GetSelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) {
+        ShowPresetComment({});
+        return;
+    }
+    ShowPresetComment(mStore.GetPresetComment(rows[static_cast<std::size_t>(row)].filePath));
+}
+
+void SoundStoreView::ClearSearch()
+{
+    if (mStore.GetSearchText().empty())
+        return;
+    if (mSearchBar != nullptr)
+        mSearchBar->SetText("");
+    mStore.SetSearchText("");
+    mStore.RefreshStoreLists();
 }
 
 void SoundStoreView::InitAfterAllGUILoaded()
@@ -726,8 +935,10 @@ void SoundStoreView::ShowPage(std::int32_t page)
         mResults->setVisible(page == kPackPage);
         mResults->RowsChanged();
     }
-    if (page != kPackPage)
+    if (page != kPackPage) {
         mStore.SelectPack({});
+        ShowPresetComment({});
+    }
     repaint();
 }
 
@@ -753,6 +964,7 @@ void SoundStoreView::ShowCartTotals()
 
 void SoundStoreView::CloseStore()
 {
+    ClearSearch();
     SmartComponent::Hide({});
     stopTimer();
     mStore.SetStoreOpen(false);
@@ -763,6 +975,10 @@ void SoundStoreView::Show(const std::string& text)
 {
     SmartComponent::Show(text);
     FindChildren();
+    if (mNewPacksBadge != nullptr) {
+        mNewPacksBadge->setVisible(false);
+        mBadgeSettled = true;
+    }
     mStore.SetStoreOpen(true);
     ShowPage(kHomePage);
     // A catalogue that arrives while the preset folders are still checked is listed once they are.
@@ -774,6 +990,7 @@ void SoundStoreView::Show(const std::string& text)
 
 void SoundStoreView::Hide(const std::string& text)
 {
+    ClearSearch();
     SmartComponent::Hide(text);
     stopTimer();
     mStore.SetStoreOpen(false);
@@ -808,8 +1025,7 @@ void SoundStoreView::OnStoreListsChanged()
     for (PurchasablePacksFilter* list : mLists)
         list->Refresh();
     ShowCartTotals();
-    if (mCollectionTitle != nullptr)
-        mCollectionTitle->SetText("COLLECTION");
+    ShowCollection(true, !mStore.GetSearchText().empty());
 }
 
 void SoundStoreView::OnPackStateChanged(std::int32_t productId, std::int32_t)
@@ -834,6 +1050,7 @@ void SoundStoreView::OnCurrentPackChanged()
         mPackPage->Refresh();
     if (mResults != nullptr)
         mResults->RowsChanged();
+    ShowPresetComment({});
 }
 
 // ---- Creators ------------------------------------------------------------------------------------
