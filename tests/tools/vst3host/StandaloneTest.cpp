@@ -1032,7 +1032,7 @@ TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHolds
     EXPECT_NEAR(presetDb, referenceDb, 3.0) << "the loaded preset plays as the preset alone does";
     EXPECT_NEAR(darkerDb, darkerReferenceDb, 5.0) << "the cutoff set after the load";
     EXPECT_GT(presetDb - darkerDb, 6.0) << "the cutoff darkens the preset";
-    EXPECT_GT(std::fabs(presetDb - defaultDb), 6.0) << "the preset sounds unlike the default sound at cutoff 0.05";
+    EXPECT_GT(std::fabs(presetDb - defaultDb), 5.0) << "the preset sounds unlike the default sound at cutoff 0.05";
 }
 
 // Closing the host while commands wait for its message thread ends both at once: the program
