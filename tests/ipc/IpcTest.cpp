@@ -3,8 +3,10 @@
 // another process), notifications only after a first reply, a frame larger than a page reaching
 // the handler once, the 64-session cap, a client of another user refused by the peer-credential
 // check itself, frames over 64 KiB, a stale socket, a second server, Stop's return, the client's
-// time-out against a server that never answers, and the Busy and NoPendingRequest results.
+// time-out against a server that never answers, and the Busy and NoPendingRequest results. A
+// handler that waits for a stalled message thread delays its client but never the server's Stop.
 
+#include "ipc/src/CancellableCall.h"
 #include "ipc/src/Frame.h"
 #include "ipc/src/SeqPacketClient.h"
 #include "ipc/src/SeqPacketServer.h"
@@ -23,8 +25,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -353,6 +357,133 @@ TEST(IpcClient, ASilentServerTimesOutAfterTwoSecondsAndTheOrderOfCallsIsChecked)
     EXPECT_FALSE(client.Connected()) << "a timed-out connection stays open";
     EXPECT_EQ(client.GetReply(reply).mCode, IPCErrorCode::NoPendingRequest);
     close(silent);
+}
+
+// The console's handler hands each line to the message thread and waits. Here that thread is
+// stalled (its queue is not served): the client waits, and the owner's end (cancel, then Stop)
+// returns at once; the client hears that the console closes; the queued work, served later,
+// never runs.
+TEST_F(IpcServer, AHandlerWaitingForAStalledMessageThreadDelaysButNeverBlocksStop)
+{
+    std::mutex queueMutex;
+    std::vector<std::function<void()>> stalled;
+    std::atomic<int> ran{0};
+    CancellableCall call([&](std::function<void()> work) {
+        std::lock_guard lock(queueMutex);
+        stalled.push_back(std::move(work));
+        return true;
+    });
+    std::atomic<bool> waiting{false};
+    ASSERT_TRUE(server->Start([&](std::shared_ptr<IMessageServer::Session> session, const std::string& text, bool replyWanted) {
+        waiting = true;
+        const std::optional<std::string> answer = call.Run([&, text] {
+            ++ran;
+            return "ran " + text;
+        });
+        if (replyWanted)
+            session->Reply(answer ? *answer : std::string("Error: the console is closing."));
+    }));
+    const auto client = Client("waiting", {}, 10000);
+    ASSERT_TRUE(client->Request("get x").Ok());
+    std::string reply;
+    std::thread reader([&] { client->GetReply(reply); });
+    for (int k = 0; k < 500 && !waiting; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(waiting);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server->IsRunning()) << "the waiting handler ended the loop";
+    const auto start = std::chrono::steady_clock::now();
+    call.Cancel();
+    server->Stop();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    reader.join();
+    EXPECT_LT(took, 100) << "Stop waited " << took << " ms for the stalled handler";
+    EXPECT_FALSE(server->IsRunning());
+    EXPECT_EQ(reply, "Error: the console is closing.");
+    // The message thread comes back: what it was handed does nothing, and nothing more is handed.
+    std::vector<std::function<void()>> late;
+    {
+        std::lock_guard lock(queueMutex);
+        late.swap(stalled);
+    }
+    ASSERT_EQ(late.size(), 1u);
+    for (auto& work : late)
+        work();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_FALSE(call.Run([] { return std::string("late"); }).has_value());
+    EXPECT_TRUE(stalled.empty());
+}
+
+// Cancelled while the work runs on the other thread, the owner waits for it to finish (the work
+// may use what the owner destroys next); from the work's own thread it returns at once; with a
+// gap, works are handed over that long apart.
+TEST(CancellableCallTest, CancelWaitsForWorkRunningElsewhereButNotForItself)
+{
+    std::mutex queueMutex;
+    std::condition_variable queued;
+    std::vector<std::function<void()>> queue;
+    CancellableCall call([&](std::function<void()> work) {
+        {
+            std::lock_guard lock(queueMutex);
+            queue.push_back(std::move(work));
+        }
+        queued.notify_all();
+        return true;
+    });
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::optional<std::string> answer;
+    std::thread waiter([&] {
+        answer = call.Run([&] {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            finished = true;
+            return std::string("done");
+        });
+    });
+    std::thread other([&] {
+        std::unique_lock lock(queueMutex);
+        queued.wait(lock, [&] { return !queue.empty(); });
+        auto work = std::move(queue.front());
+        lock.unlock();
+        work();
+    });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    call.Cancel();
+    EXPECT_TRUE(finished) << "Cancel returned while the work still ran";
+    other.join();
+    waiter.join();
+
+    // From within the work: Cancel does not wait for itself.
+    CancellableCall direct([](std::function<void()> work) {
+        work();
+        return true;
+    });
+    std::optional<std::string> inner = direct.Run([&] {
+        direct.Cancel();
+        return std::string("inside");
+    });
+    EXPECT_TRUE(direct.Cancelled());
+    EXPECT_EQ(inner.value_or(""), "inside");
+    // With a gap, the next work is handed over only that long after the last one ended.
+    std::vector<std::chrono::steady_clock::time_point> posted;
+    CancellableCall spaced(
+        [&](std::function<void()> work) {
+            posted.push_back(std::chrono::steady_clock::now());
+            work();
+            return true;
+        },
+        60);
+    std::chrono::steady_clock::time_point firstEnd;
+    EXPECT_EQ(spaced.Run([&] { return std::string("one"); }).value_or(""), "one");
+    firstEnd = std::chrono::steady_clock::now();
+    EXPECT_EQ(spaced.Run([&] { return std::string("two"); }).value_or(""), "two");
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(posted[1] - firstEnd).count(), 55);
+    // A poster that cannot post: no wait at all.
+    CancellableCall gone([](std::function<void()>) { return false; });
+    EXPECT_FALSE(gone.Run([] { return std::string("never"); }).has_value());
 }
 
 } // namespace

@@ -30,6 +30,11 @@ public:
                && mPlugin->onStandaloneHostEvent(Kestova::WrapperLib::kStandaloneHostAnnounce, "") == Steinberg::kResultOk;
     }
 
+    bool ReportMidiInput(const std::string& name) override
+    {
+        return mPlugin->onStandaloneHostEvent(Kestova::WrapperLib::kStandaloneHostMidiInput, name.c_str()) == Steinberg::kResultOk;
+    }
+
     void PLUGIN_API onStandaloneHostRequest(Steinberg::int32 kind, const void* data) override
     {
         switch (kind) {

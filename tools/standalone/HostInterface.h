@@ -2,7 +2,8 @@
 
 // The stand-alone host's side of the plug-in's stand-alone host interface: it registers a listener
 // with the edit controller, announces itself, and turns the controller's requests into the host's
-// own actions (open the settings, the controller's MIDI device, MIDI to play). Kept apart from
+// own actions (open the settings, the controller's MIDI device, MIDI to play); it reports the
+// MIDI input it plays from. Kept apart from
 // JUCE's hosting headers: the plug-in's interface header comes from the VST 3 SDK. Message thread.
 
 #include <cstdint>
@@ -24,6 +25,9 @@ class HostInterface
 {
 public:
     virtual ~HostInterface() = default;
+    // Tells the plug-in the MIDI input the host plays from (its hardware controller follows it);
+    // false when the plug-in refused the name.
+    virtual bool ReportMidiInput(const std::string& name) = 0;
 };
 
 // Registers with the plug-in whose IComponent (JUCE's platform-specific data of a VST 3 instance)

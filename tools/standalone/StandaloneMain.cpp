@@ -14,7 +14,9 @@
 // of the settings button), "notice" for what the window's notice says, "settings-open" (its
 // window) and "settings-closed" for the settings window, "device" (type, device, rate, block) after
 // each change of device, "settings-saved" (file) or "settings-error" (why), "rendered" when the
-// take is written, "error" for what ended it. SIGTERM or SIGINT end it as the window's close
+// take is written, "host-midi" (the frames played so far, the bytes in hex) for each MIDI message
+// the plug-in asked the host to play, "midi-input-reported" (input, "taken" or "refused") when the plug-in is told
+// which MIDI input plays, "error" for what ended it. SIGTERM or SIGINT end it as the window's close
 // button does: the take is written first.
 
 #include "AudioOutput.h"
@@ -315,6 +317,17 @@ public:
         if (const juce::String id = Identifier(name); id.isNotEmpty())
             mDevices.setMidiInputDeviceEnabled(id, enabled);
     }
+    // The input the host plays from, as the plug-in hears of it: the socket card's own port while
+    // it plays, else the first of the machine's enabled inputs; empty for none.
+    std::string PlayingInput()
+    {
+        if (const std::string own = DevicePort(); !own.empty() && mPlayer.DeviceMidiEnabled())
+            return own;
+        for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
+            if (mDevices.isMidiInputDeviceEnabled(info.identifier))
+                return info.name.toStdString();
+        return {};
+    }
     juce::StringArray EnabledInputs()
     {
         juce::StringArray ids;
@@ -599,11 +612,25 @@ int Run(const Options& options)
     }
     HostMidiPorts ports(devices, player);
 
+    // The plug-in hears which MIDI input plays whenever that changes (its hardware controller
+    // follows it).
+    std::unique_ptr<HostInterface> hostInterface;
+    std::string reportedInput;
+    const auto reportMidiInput = [&] {
+        const std::string input = ports.PlayingInput();
+        if (hostInterface == nullptr || input.empty() || input == reportedInput)
+            return;
+        reportedInput = input;
+        std::printf("midi-input-reported\t%s\t%s\n", input.c_str(), hostInterface->ReportMidiInput(input) ? "taken" : "refused");
+        std::fflush(stdout);
+    };
+
     // The settings window, opened from the strip's button (once: again brings it to the front).
     std::unique_ptr<SettingsWindow> settings;
     MainContent* content = nullptr;
     const auto settingsChanged = [&](const juce::String& error) {
         PrintDevice(devices);
+        reportMidiInput();
         if (error.isNotEmpty())
             std::printf("notice\t%s\n", error.toRawUTF8());
         std::string writeError;
@@ -640,16 +667,28 @@ int Run(const Options& options)
         std::printf("midi-device\t%s\n", name.c_str());
         std::fflush(stdout);
     };
-    requests.playMidi = [&player](const std::uint8_t* bytes, int size) { player.HostMidi(bytes, size); };
+    requests.playMidi = [&player](const std::uint8_t* bytes, int size) {
+        player.HostMidi(bytes, size);
+        std::string hex;
+        for (int k = 0; k < size; ++k) {
+            char two[3];
+            std::snprintf(two, sizeof(two), "%02x", bytes[k]);
+            hex += two;
+        }
+        std::printf("host-midi\t%lld\t%s\n", static_cast<long long>(player.PlayedFrames()), hex.c_str());
+        std::fflush(stdout);
+    };
     struct Vst3Component : juce::ExtensionsVisitor
     {
         void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
         void* component = nullptr;
     } vst3;
     instance->getExtensions(vst3);
-    std::unique_ptr<HostInterface> hostInterface = RegisterWithPlugin(vst3.component, std::move(requests));
+    hostInterface = RegisterWithPlugin(vst3.component, std::move(requests));
     if (hostInterface != nullptr) {
         std::printf("host-interface\tregistered\n");
+        std::fflush(stdout);
+        reportMidiInput();
     } else {
         std::printf("notice\tthe plug-in has no stand-alone host interface\n");
     }

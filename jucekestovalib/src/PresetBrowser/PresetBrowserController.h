@@ -315,6 +315,9 @@ public:
                                 std::int32_t instrument);
     void QueryInstrumentNamesOfPreset(TextList& names, const std::string& prefix, const std::string& presetName,
                                       const std::string& bankName);
+    // Whether a file (a database row's path) lies inside the preset root or the factory folder,
+    // links and ".." resolved.
+    bool IsInsidePresetFolders(const std::string& path) const;
     std::string GetDefaultPresetPath() const;
     std::int32_t FindCurrentPresetRow(const PresetBrowserModel& model, std::int32_t hintRow) const;
 

@@ -515,6 +515,17 @@ bool PresetBrowserController::LoadResultRow(std::int32_t row)
     return true;
 }
 
+bool PresetBrowserController::IsInsidePresetFolders(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    const fs::path root = GetPresetRoot();
+    const fs::path file = path;
+    if (file.is_relative())
+        return !root.empty() && LiesInside(root, root / file);
+    return (!root.empty() && LiesInside(root, file)) || (!mFactoryFolder.empty() && LiesInside(mFactoryFolder, file));
+}
+
 bool PresetBrowserController::LoadPresetFile(std::uint32_t part, const std::string& path, bool checkFile)
 {
     if (part == 0 && path.empty())

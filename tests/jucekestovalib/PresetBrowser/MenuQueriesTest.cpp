@@ -160,6 +160,41 @@ TEST(ConsoleQueries, LookupsByNameAndPrefix)
     EXPECT_EQ(c.GetDefaultPresetPath(), root.Root().string() + "/Zeph V/Factory/Factory/Default");
 }
 
+// A file the console is to load (a database row's path) must lie inside the preset root or the
+// factory folder once links and ".." are resolved.
+TEST(ConsoleQueries, OnlyFilesInsideThePresetFoldersAreLoadable)
+{
+    SharedRoot& root = SharedRoot::Get();
+    PresetBrowserController& c = root.Controller();
+    ZephTest::ScratchFolder elsewhere;
+    const std::filesystem::path base = root.Root();
+    const std::filesystem::path link = base / "escape-link";
+    std::filesystem::create_directory_symlink(elsewhere.Path(), link);
+    const std::string factoryBefore = c.GetFactoryFolder();
+    c.SetFactoryFolder((elsewhere.Path() / "factory").string());
+    struct Case
+    {
+        std::string path;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {(base / "Zeph V/User/Pack 1/Preset 1").string(), true},
+        {"Zeph V/User/Pack 1/Preset 1", true},
+        {(elsewhere.Path() / "factory/Zeph V/Factory/Bank/Preset").string(), true},
+        {(base / "Zeph V/../../outside").string(), false},
+        {"../../etc/passwd", false},
+        {"/etc/passwd", false},
+        {base.string(), false},
+        {(link / "Preset").string(), false},
+        {(elsewhere.Path() / "Preset").string(), false},
+        {"", false},
+    };
+    for (const Case& one : cases)
+        EXPECT_EQ(c.IsInsidePresetFolders(one.path), one.inside) << one.path;
+    c.SetFactoryFolder(factoryBefore);
+    std::filesystem::remove(link);
+}
+
 TEST(ConsoleQueries, CurrentPresetRow)
 {
     SharedRoot& root = SharedRoot::Get();

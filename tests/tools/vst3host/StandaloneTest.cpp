@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -843,6 +844,291 @@ TEST_F(StandaloneHost, TheConsoleSetsAndReadsAParameterAndPlaysANoteInTheHost)
     const std::vector<Played> notes = NotesOf(take);
     ASSERT_FALSE(notes.empty()) << "nothing played (" << ZephTest::Sound::Peak(take.left) << " peak at " << before << " Hz)";
     EXPECT_EQ(notes[0].note, 60) << "C3: 261.6 Hz";
+}
+
+} // namespace
+
+namespace {
+
+// zeph-console run with `arguments` (quoted already) against the console of a program whose
+// runtime folder is `run`; its output (standard error too) and exit status.
+int RunConsole(const std::filesystem::path& run, const std::string& arguments, std::string& output, const std::string& input = "")
+{
+    const std::string feed = input.empty() ? "" : "printf '%s' " + Quote(input) + " | ";
+    const std::string command = feed + "XDG_RUNTIME_DIR=" + Quote(run.string()) + " " + Quote(ZEPH_CONSOLE) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    output.clear();
+    char buffer[512];
+    while (pipe != nullptr && std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    const int status = pipe != nullptr ? pclose(pipe) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::filesystem::path FactoryPreset(const std::string& name)
+{
+    return std::filesystem::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials" / name;
+}
+
+// The frames at which the host was asked to play `hex` ("host-midi" records), in order.
+std::vector<std::size_t> HostMidiFrames(const Standalone& program, const std::string& hex)
+{
+    std::vector<std::size_t> frames;
+    for (const Record& record : program.records)
+        if (record.size() == 3 && record[0] == "host-midi" && record[2] == hex)
+            frames.push_back(static_cast<std::size_t>(std::stoll(record[1])));
+    return frames;
+}
+
+// The brightness of a held note between two frames of the take's left channel.
+double BrightnessDb(const StereoTake& take, std::size_t from, std::size_t to)
+{
+    to = std::min(to, take.left.size());
+    if (from >= to)
+        return 0.0;
+    const ZephTest::Sound::Signal held(take.left.begin() + static_cast<std::ptrdiff_t>(from),
+                                       take.left.begin() + static_cast<std::ptrdiff_t>(to));
+    return ZephTest::Sound::MeasureBrightness(held, take.rate).db;
+}
+
+// A factory preset played alone by the test host: C3 from 0.5 s to 1.5 s (and the parameter
+// changes given); the brightness of 0.7 to 1.4 s.
+double ReferenceBrightnessDb(const std::filesystem::path& folder, const std::string& preset, const std::string& changes)
+{
+    const std::string wav = (folder / ("reference-" + std::to_string(std::hash<std::string>()(preset + changes)) + ".wav")).string();
+    const HostRun run = RunHost(folder, "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav) + " 48000 256 2 --load-preset "
+                                            + Quote(FactoryPreset(preset).string()) + " --note 60:100:0.5:1.5 " + changes);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav);
+    EXPECT_TRUE(take.ok) << run.output;
+    return BrightnessDb(take, static_cast<std::size_t>(0.7 * take.rate), static_cast<std::size_t>(1.4 * take.rate));
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kLoadedPreset = "Pulse Width Lead";
+constexpr const char* kTwiceNamed = "Round Sub";
+
+// The console's preset and completion commands as a user meets them: names, ranges and presets
+// are completed from the running plug-in; `load` finds a factory preset by name (a name two banks
+// hold is ambiguous and lists both files; unknown names, banks and instruments are refused), and
+// what plays afterwards is that preset, with the cutoff the console sets after it: the take
+// holds C3 (261.6 Hz) from the frame the host was asked to play it, as bright as the test host
+// plays the preset alone with the same cutoff. The client that loaded hears a notification.
+TEST_F(StandaloneHost, TheConsoleLoadsAPresetByNameCompletesNamesAndTheTakeHoldsThePresetAndItsCutoff)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = work.Path() / "run";
+    std::filesystem::create_directories(run);
+    chmod(run.c_str(), 0700);
+    // A bank of the user's own holding a preset of the factory bank's name.
+    const std::filesystem::path mine = work.Path() / "data/Kestova/Presets/Zeph V/User/Mine";
+    std::filesystem::create_directories(mine);
+    std::filesystem::copy_file(FactoryPreset(kTwiceNamed), mine / kTwiceNamed);
+    const std::string wav = (work.Path() / "live.wav").string();
+    Standalone program(server.Display(), work.Path(),
+                       "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --render " + Quote(wav) + " --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    std::string output;
+
+    // Completion: parameter names by prefix, a parameter's range and value, preset, bank and
+    // instrument names from the preset database (the user's bank is listed once its folder has
+    // been read).
+    EXPECT_EQ(RunConsole(run, Quote("set Filter_Freq 0.25n"), output), 0) << output;
+    EXPECT_EQ(RunConsole(run, "--complete 1 " + Quote("get Filter_Fr"), output), 0) << output;
+    EXPECT_EQ(output, "Filter_Freq\nFilter_FreqMod\n");
+    EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set Filter_Freq"), output), 0) << output;
+    EXPECT_EQ(output, "Range:0.000000...100.000000\nCurrent:25.000000\n");
+    EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set \"Effects Routing\""), output), 0) << output;
+    EXPECT_EQ(output, "Range:0...1\nCurrent:0\n");
+    EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set Nothing"), output), 0) << output;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(RunConsole(run, "--complete 1 " + Quote("load \"Pulse W"), output), 0) << output;
+    EXPECT_EQ(output, std::string(kLoadedPreset) + "\n");
+    bool bothBanks = false;
+    for (int attempt = 0; attempt < 60 && !bothBanks; ++attempt) {
+        RunConsole(run, "--complete 2 " + Quote("load \"Round Sub\" \"\""), output);
+        bothBanks = output == "Essentials\nMine\n";
+        if (!bothBanks)
+            Sleep(500);
+    }
+    EXPECT_TRUE(bothBanks) << "the banks holding Round Sub: " << output;
+    EXPECT_EQ(RunConsole(run, "--complete 3 " + Quote("load \"Round Sub\" Essentials \"\""), output), 0) << output;
+    EXPECT_EQ(output, "Zeph\n");
+
+    // Refusals, each answered without loading anything.
+    struct Case
+    {
+        std::string line;
+        std::string output;
+    };
+    const std::string factoryFile = std::filesystem::canonical(FactoryPreset(kTwiceNamed)).string();
+    const std::string userFile = std::filesystem::canonical(mine / kTwiceNamed).string();
+    const std::vector<Case> refusals = {
+        {"load \"No Such Preset\"", "Error: preset not found.\n"},
+        {"load \"Round Sub\" NoBank", "Error: unknown bank NoBank\n"},
+        {"load \"Round Sub\" \"\" Nothing", "Error: unknown instrument Nothing\n"},
+        {"load ../../etc/passwd", "Error: preset not found.\n"},
+        {"load", "Error: incorrect number of arguments in command 'load'.\nusage: load preset [bank] [instrument]\n"},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(RunConsole(run, Quote(c.line), output), 1) << c.line << ": " << output;
+        EXPECT_EQ(output, c.output) << c.line;
+    }
+    EXPECT_EQ(RunConsole(run, Quote("load \"Round Sub\""), output), 1) << output;
+    const bool listsBoth = output == "Error: ambiguous preset. Could be:\n" + factoryFile + "\n" + userFile + "\n"
+                           || output == "Error: ambiguous preset. Could be:\n" + userFile + "\n" + factoryFile + "\n";
+    EXPECT_TRUE(listsBoth) << output;
+
+    // What plays: the default sound darkened by the cutoff first, then the loaded preset, then the
+    // preset with the cutoff the console sets.
+    const auto play = [&](const char* what) {
+        EXPECT_EQ(RunConsole(run, Quote("note on 0 C3 100"), output), 0) << what << ": " << output;
+        Sleep(1200);
+        EXPECT_EQ(RunConsole(run, Quote("note off 0 all"), output), 0) << what << ": " << output;
+        Sleep(1500);
+    };
+    EXPECT_EQ(RunConsole(run, Quote("set Filter_Freq 0.05n"), output), 0) << output;
+    Sleep(500);
+    play("the default sound, dark");
+    EXPECT_EQ(RunConsole(run, "--listen 1 " + Quote(std::string("load \"") + kLoadedPreset + "\""), output), 0) << output;
+    EXPECT_NE(output.find(std::string("zeph-console: notification: Preset loaded: ") + kLoadedPreset), std::string::npos) << output;
+    play("the preset");
+    EXPECT_EQ(RunConsole(run, Quote("set \"Filter Cutoff\" 0.1n"), output), 0) << output;
+    play("the preset, darker");
+    kill(std::stoi(ready[1]), SIGTERM);
+    EXPECT_EQ(program.Finish(), 0) << program.output;
+
+    const StereoTake take = ReadWav(wav);
+    ASSERT_TRUE(take.ok) << program.output;
+    const std::vector<std::size_t> ons = HostMidiFrames(program, "903c64");
+    ASSERT_EQ(ons.size(), 3u) << program.output;
+    // The first note starts within two blocks of the frame the host took it at, after silence.
+    const auto block = static_cast<std::size_t>(std::stoll(ready[4]));
+    std::size_t onset = ons[0];
+    while (onset < take.left.size() && std::fabs(take.left[onset]) < 1e-3f)
+        ++onset;
+    EXPECT_LE(onset, ons[0] + 2 * block) << "the note came late: frame " << onset << " for a message at " << ons[0];
+    EXPECT_LT(ZephTest::Sound::Peak(ZephTest::Sound::Signal(take.left.begin(), take.left.begin() + static_cast<std::ptrdiff_t>(ons[0]))),
+              1e-3f);
+    const auto held = [&](std::size_t at) {
+        return std::make_pair(at + static_cast<std::size_t>(0.2 * take.rate), at + static_cast<std::size_t>(0.9 * take.rate));
+    };
+    for (std::size_t k = 0; k < ons.size(); ++k) {
+        const auto [from, to] = held(ons[k]);
+        EXPECT_EQ(StrongestNote(take.left, take.rate, from, 16384), 60) << "note " << k << ": C3, 261.6 Hz";
+    }
+    const double defaultDb = BrightnessDb(take, held(ons[0]).first, held(ons[0]).second);
+    const double presetDb = BrightnessDb(take, held(ons[1]).first, held(ons[1]).second);
+    const double darkerDb = BrightnessDb(take, held(ons[2]).first, held(ons[2]).second);
+    const double referenceDb = ReferenceBrightnessDb(work.Path(), kLoadedPreset, "");
+    const double darkerReferenceDb = ReferenceBrightnessDb(work.Path(), kLoadedPreset, "--param-norm 'Filter Cutoff=0.1'");
+    std::printf("brightness: default at cutoff 0.05 %.1f dB; %s %.1f dB (alone %.1f dB); at cutoff 0.1 %.1f dB (alone %.1f dB)\n",
+                defaultDb, kLoadedPreset, presetDb, referenceDb, darkerDb, darkerReferenceDb);
+    EXPECT_NEAR(presetDb, referenceDb, 3.0) << "the loaded preset plays as the preset alone does";
+    EXPECT_NEAR(darkerDb, darkerReferenceDb, 5.0) << "the cutoff set after the load";
+    EXPECT_GT(presetDb - darkerDb, 6.0) << "the cutoff darkens the preset";
+    EXPECT_GT(std::fabs(presetDb - defaultDb), 5.0) << "the preset sounds unlike the default sound at cutoff 0.05";
+}
+
+// Closing the host while commands wait for its message thread ends both at once: the program
+// quits as asked and the waiting client is answered (the console is closing) or disconnected,
+// never left to its own time-out.
+TEST_F(StandaloneHost, ClosingTheHostWhileACommandWaitsEndsTheCommandAndTheHostWithinASecond)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = work.Path() / "run";
+    std::filesystem::create_directories(run);
+    chmod(run.c_str(), 0700);
+    Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --no-audio --seconds 60");
+    const Record ready = program.WaitFor("ready");
+    ASSERT_GE(ready.size(), 10u) << program.output;
+    std::string output;
+    // The browser is made by the first load; the loads below then take a few milliseconds each.
+    EXPECT_EQ(RunConsole(run, Quote(std::string("load \"") + kLoadedPreset + "\""), output), 0) << output;
+    std::string lines;
+    for (int k = 0; k < 400; ++k)
+        lines += std::string("load \"") + (k % 2 == 0 ? kTwiceNamed : kLoadedPreset) + "\"" + (k % 2 == 0 ? " Essentials" : "") + "\n";
+    std::string clientOutput;
+    int clientStatus = -1;
+    std::chrono::steady_clock::time_point clientEnd;
+    std::thread client([&] {
+        clientStatus = RunConsole(run, "", clientOutput, lines);
+        clientEnd = std::chrono::steady_clock::now();
+    });
+    Sleep(700);
+    const auto closing = std::chrono::steady_clock::now();
+    kill(std::stoi(ready[1]), SIGTERM);
+    const int status = program.Finish();
+    const auto hostEnd = std::chrono::steady_clock::now();
+    client.join();
+    const auto ms = [&](std::chrono::steady_clock::time_point end) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end - closing).count();
+    };
+    std::printf("closing: the host ended after %lld ms, the client after %lld ms\n", static_cast<long long>(ms(hostEnd)),
+                static_cast<long long>(ms(clientEnd)));
+    EXPECT_EQ(status, 0) << program.output;
+    EXPECT_EQ(clientStatus, 2) << "the client's commands did not all run: it meets the console's end\n" << clientOutput;
+    EXPECT_LT(ms(clientEnd), 1000) << clientOutput;
+    // The program's own end (the editor and the plug-in released) is given more room on a busy
+    // machine; the waiting command's end is the console's.
+    EXPECT_LT(ms(hostEnd), 3000) << program.output;
+    EXPECT_EQ(clientOutput.find("code 3"), std::string::npos) << "the client ran into its time-out\n" << clientOutput;
+}
+
+// The stand-alone host tells the plug-in which MIDI input it plays from (here the socket card's
+// own port); a card whose input belongs to a hardware controller of the plug-in's makes that the
+// "MIDI Controller" parameter's choice (read back through the console), another card's input
+// leaves it as it was.
+TEST_F(StandaloneHost, TheHostReportsItsMidiInputAndTheMidiControllerParameterFollowsIt)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "no Xvfb";
+    const std::filesystem::path run = work.Path() / "run";
+    std::filesystem::create_directories(run);
+    chmod(run.c_str(), 0700);
+    // The parameter's items: the default controller ("None"), then the controllers' file's own.
+    struct Case
+    {
+        const char* card;
+        const char* value;
+        const char* range;
+    };
+    const std::vector<Case> cases = {
+        {"Plain card", "MIDI Controller: 0.000000(0.000000)\n", "Range:0...2\nCurrent:0\n"},
+        {"Tessel mkII", "MIDI Controller: 1.000000(0.500000)\n", "Range:0...2\nCurrent:1\n"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path cards = work.Path() / (std::string("cards-") + c.card);
+        ZephTest::Host::SocketCardPeer peer(cards, c.card, {48000}, {256});
+        ASSERT_TRUE(peer.Listening());
+        std::ofstream(work.Path() / "settings.xml") << "<DEVICESETUP deviceType=\"Socket card\" audioOutputDeviceName=\"" << c.card
+                                                    << "\" audioDeviceRate=\"48000\" audioDeviceBufferSize=\"256\"/>";
+        Standalone program(server.Display(), work.Path(), "--bundle " + Quote(ZEPH_VST3_BUNDLE) + " --settings settings.xml --seconds 60",
+                           "ZEPH_AUDIO_SOCKETS=" + Quote(cards.string()));
+        const Record ready = program.WaitFor("ready");
+        ASSERT_GE(ready.size(), 10u) << c.card << "\n" << program.output;
+        ASSERT_EQ(ready[5], "Socket card") << program.output;
+        Record reported;
+        for (const Record& record : program.records)
+            if (!record.empty() && record[0] == "midi-input-reported")
+                reported = record;
+        ASSERT_EQ(reported.size(), 3u) << c.card << "\n" << program.output;
+        EXPECT_EQ(reported[1], std::string(c.card) + " (the socket card's input)");
+        EXPECT_EQ(reported[2], "taken");
+        std::string output;
+        EXPECT_EQ(RunConsole(run, Quote("get \"MIDI Controller\""), output), 0) << output;
+        EXPECT_EQ(output, c.value) << c.card;
+        EXPECT_EQ(RunConsole(run, "--complete 2 " + Quote("set \"MIDI Controller\""), output), 0) << output;
+        EXPECT_EQ(output, c.range) << c.card;
+        kill(std::stoi(ready[1]), SIGTERM);
+        EXPECT_EQ(program.Finish(), 0) << program.output;
+    }
 }
 
 } // namespace

@@ -151,13 +151,16 @@ bool OutputMidiManager::SelectControllerByDeviceName(const std::string& deviceNa
         for (std::size_t i = 0; i < controller.inputNames.size(); ++i) {
             if (controller.inputNames[i] == deviceName) {
                 const std::string output = i < controller.outputNames.size() ? controller.outputNames[i] : std::string();
-                return SetCurrentController(controller, mPorts->GetOutputNames(), deviceName, output);
+                SetCurrentController(controller, mPorts->GetOutputNames(), deviceName, output);
+                return true;
             }
         }
         if (controller.substringMatch)
             for (const std::string& name : controller.inputNames)
-                if (deviceName.find(name) != std::string::npos)
-                    return SetCurrentController(controller, mPorts->GetOutputNames(), deviceName, deviceName);
+                if (deviceName.find(name) != std::string::npos) {
+                    SetCurrentController(controller, mPorts->GetOutputNames(), deviceName, deviceName);
+                    return true;
+                }
     }
     return false;
 }

@@ -153,6 +153,8 @@ public:
     // The first controller of that exact name, or the empty controller.
     const ControllerDesc& FindController(const std::string& name) const;
     void SetCurrentControllerByName(const std::string& name);
+    // The controller that owns the input device `deviceName` becomes current (its output opened
+    // when the machine has it); false, nothing changed, when no controller owns the name.
     bool SelectControllerByDeviceName(const std::string& deviceName);
     bool SetCurrentController(const ControllerDesc& desc, const std::vector<std::string>& deviceNames,
                               const std::string& inputDeviceName, const std::string& outputDeviceName);

@@ -897,8 +897,12 @@ private:
     bool InitializeSteps(Steinberg::FUnknown* context);
     void TerminateSteps();
     void ReadHostName(Steinberg::FUnknown* context);
-    // Sets the controller-selection parameter to the item of that name (none when it has none).
-    void SelectControllerParam(const std::string& name);
+    // Sets the controller-selection parameter to the item of that name (none when it has none),
+    // with `origin` (by default the controller's own actions').
+    void SelectControllerParam(const std::string& name, std::int32_t origin = -1);
+    // The stand-alone host's MIDI input chose `controller`: the selection parameter shows it, set
+    // as the host sets values (an empty name writes -0).
+    void ShowControllerChoice(const std::string& controller);
     // The first real use of the plug-in (activation, the editor): the MIDI devices are searched
     // and the controller found (else the current one) is selected. Once per instance.
     void StartMidiDeviceSearch();

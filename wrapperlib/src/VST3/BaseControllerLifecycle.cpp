@@ -431,7 +431,7 @@ bool BaseController::InitializeSteps(FUnknown* context)
     return true;
 }
 
-void BaseController::SelectControllerParam(const std::string& name)
+void BaseController::SelectControllerParam(const std::string& name, std::int32_t origin)
 {
     const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalMidiController);
     BaseParameter* param = id != kNoParamId ? FindBaseParameter(id) : nullptr;
@@ -443,7 +443,7 @@ void BaseController::SelectControllerParam(const std::string& name)
         return;
     const auto position = static_cast<float>(found - items.begin());
     const float value = items.size() > 1 ? position / static_cast<float>(items.size() - 1) : 0.0f;
-    SetParamValue(kOriginAction, id, ParamValue(value));
+    SetParamValue(origin < 0 ? kOriginAction : origin, id, ParamValue(value));
 }
 
 void BaseController::StartMidiDeviceSearch()
@@ -641,8 +641,10 @@ void BaseController::ReleaseProcessing()
 
 void BaseController::ReleaseSlots()
 {
-    // Actions leave the parameters they watch, so they go first; then the preset manager with
-    // its browser; then the parameters themselves.
+    // The console's commands reach the parameters and the preset manager: it goes first. Actions
+    // leave the parameters they watch, so they go next; then the preset manager with its
+    // browser; then the parameters themselves.
+    mConsole.reset();
     for (SlotData& data : mSlots)
     {
         data.mParamActions.clear();

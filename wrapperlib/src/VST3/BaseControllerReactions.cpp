@@ -472,8 +472,13 @@ void BaseController::ReactToControllerChoice(const ParamValue& value, std::int32
     const std::string name = names.empty() ? std::string() : names[static_cast<std::size_t>(index)];
     // The controller's own configuration becomes the default one that MIDI learn falls back to.
     SetDefaultConfig(name);
-    if (mOutputMidiManager)
+    if (mOutputMidiManager) {
         mOutputMidiManager->SetCurrentControllerByName(name);
+        // A choice the host did not make itself is told to a stand-alone host.
+        const std::string& current = mOutputMidiManager->GetCurrentControllerName();
+        if (origin != static_cast<std::int32_t>(kChangeFromHost) && !current.empty())
+            NotifyStandaloneHost(kStandaloneMidiDevice, current.c_str());
+    }
 
     const std::uint32_t nameId = GetReservedInternalParamId(0, kInternalControllerName);
     if (nameId != kNoParamId && FindBaseParameter(nameId) != nullptr) {

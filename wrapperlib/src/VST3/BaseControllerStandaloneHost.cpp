@@ -9,7 +9,10 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ControllerConsole.h"
 #include "wrapperlib/src/VST3/IStandaloneHost.h"
+#include "wrapperlib/src/VST3/ParamChangeOrigins.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,13 @@ namespace Kestova::WrapperLib {
 DEF_CLASS_IID(IStandaloneHost)
 
 using namespace Steinberg;
+
+namespace {
+
+// Longer names are no MIDI device's.
+constexpr std::size_t kMaxMidiDeviceName = 255;
+
+} // namespace
 
 tresult PLUGIN_API BaseController::setStandaloneHost(IStandaloneHostListener* host)
 {
@@ -43,9 +53,19 @@ tresult PLUGIN_API BaseController::onStandaloneHostEvent(int32 kind, const char*
         if (kind == kStandaloneHostMidiInput) {
             if (text == nullptr || *text == 0)
                 return;
-            const bool selected = mOutputMidiManager != nullptr && mOutputMidiManager->SelectControllerByDeviceName(text);
-            CLog::LogMessage("midi", LOG_NOTICE, "[Controller] stand-alone host MIDI input ", text,
+            // The host's text is taken as a device name only when it looks like one.
+            const std::string device(text, strnlen(text, kMaxMidiDeviceName + 1));
+            if (device.size() > kMaxMidiDeviceName
+                || std::any_of(device.begin(), device.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+                CLog::LogMessage("midi", LOG_ERROR, "[Controller] the stand-alone host's MIDI input name refused (over ",
+                                 kMaxMidiDeviceName, " bytes or with control characters)");
+                return;
+            }
+            const bool selected = mOutputMidiManager != nullptr && mOutputMidiManager->SelectControllerByDeviceName(device);
+            CLog::LogMessage("midi", LOG_NOTICE, "[Controller] stand-alone host MIDI input ", device,
                              selected ? ": its controller selected" : ": no controller of ours");
+            if (selected)
+                ShowControllerChoice(mOutputMidiManager->GetCurrentControllerName());
             result = kResultOk;
         } else if (kind == kStandaloneHostAnnounce) {
             mStandaloneHostAnnounced = true;
@@ -58,6 +78,18 @@ tresult PLUGIN_API BaseController::onStandaloneHostEvent(int32 kind, const char*
         }
     });
     return result;
+}
+
+void BaseController::ShowControllerChoice(const std::string& controller)
+{
+    const std::uint32_t id = GetReservedInternalParamId(0, kReservedInternalMidiController);
+    if (id == kNoParamId || FindBaseParameter(id) == nullptr)
+        return;
+    // As the host chose it (origin 0: nothing is told back to the host).
+    if (controller.empty())
+        SetParamValue(static_cast<std::int32_t>(kChangeFromHost), id, ParamValue(-0.0f));
+    else
+        SelectControllerParam(controller, static_cast<std::int32_t>(kChangeFromHost));
 }
 
 void BaseController::ConnectAudioSettings()

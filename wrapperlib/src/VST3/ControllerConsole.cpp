@@ -6,19 +6,55 @@
 #include "wrapperlib/src/VST3/IStandaloneHost.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/PresetManager.h"
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 
 namespace Kestova::WrapperLib {
 
 namespace {
 
+// The instrument key of the multi-instrument host's own presets (they fill both parts at once).
+constexpr int kOrvaneMultiInstrument = 60;
+
+std::string Join(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        joined += (k == 0 ? "" : "\n") + texts[k];
+    return joined;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(text[k])) != std::tolower(static_cast<unsigned char>(prefix[k])))
+            return false;
+    return true;
+}
+
+// A client's text as a log line shows it: at most 200 bytes, control characters as '?'.
+std::string Shown(const std::string& text)
+{
+    std::string shown = text.substr(0, 200);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text.size() > shown.size() ? shown + "..." : shown;
+}
 
 std::string Fixed(double value)
 {
@@ -29,30 +65,47 @@ std::string Fixed(double value)
 
 } // namespace
 
-// What the loop thread and the message thread share: whether the console still lives, and each
-// command's outcome.
-struct ControllerConsole::Shared
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool alive = true;
-};
+// The least time between two commands: the message thread's loop (the host's, when it serves
+// the plug-in's) gets to its own events even while clients send command after command.
+constexpr int kCommandGapMs = 50;
+
+// At most this many clients hear notifications (the server serves no more sessions at once).
+constexpr std::size_t kMaxNotifiedClients = IPC::SeqPacketServer::kMaxSessions;
 
 ControllerConsole::ControllerConsole(BaseController& controller, std::string folder)
-    : mController(controller), mShared(std::make_shared<Shared>()), mServer(kServerName, std::move(folder))
+    : mController(controller),
+      mCall([](std::function<void()> work) {
+          return juce::MessageManager::getInstanceWithoutCreating() != nullptr && juce::MessageManager::callAsync(std::move(work));
+      }, kCommandGapMs),
+      mServer(kServerName, std::move(folder))
 {
+    mPresetManager = mController.GetPresetManager();
+    if (mPresetManager != nullptr)
+        mPresetManager->AddListener(this);
     if (mServer.Start([this](auto session, const std::string& text, bool replyWanted) { Handle(std::move(session), text, replyWanted); }))
         CLog::LogMessage("init", LOG_NOTICE, "[Console] listening at ", mServer.SocketFilePath());
 }
 
 ControllerConsole::~ControllerConsole()
 {
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->alive = false;
-    }
-    mShared->done.notify_all();
+    if (mPresetManager != nullptr)
+        mPresetManager->RemoveListener(this);
+    // A command still waiting for the message thread gives up first; then the loop ends.
+    mCall.Cancel();
     mServer.Stop();
+}
+
+std::string ControllerConsole::Execute(const std::string& line)
+{
+    try {
+        std::string output = IPC::ExecuteCommandLine(line, *this);
+        if (output.rfind("Error: ", 0) == 0)
+            CLog::LogMessage("ipc", LOG_NOTICE, "[Console] refused \"", Shown(line), "\": ", Shown(output));
+        return output;
+    } catch (const std::exception& error) {
+        CLog::LogMessage("ipc", LOG_ERROR, "[Console] \"", Shown(line), "\" failed: ", error.what());
+        return std::string("Error: ") + error.what();
+    }
 }
 
 void ControllerConsole::Handle(std::shared_ptr<IPC::IMessageServer::Session> session, const std::string& text, bool replyWanted)
@@ -62,31 +115,36 @@ void ControllerConsole::Handle(std::shared_ptr<IPC::IMessageServer::Session> ses
             session->Reply("Error: Can't execute command: message manager not created.");
         return;
     }
-    // The line runs on the message thread; this thread waits until it has, or the console goes.
-    struct Outcome
+    if (session->IsValid()) {
+        std::lock_guard lock(mClientsMutex);
+        std::erase_if(mClients, [](const auto& client) { return client.expired(); });
+        const bool known = std::any_of(mClients.begin(), mClients.end(),
+                                       [&](const auto& client) { return client.lock() == session; });
+        if (!known && mClients.size() < kMaxNotifiedClients)
+            mClients.push_back(session);
+    }
+    // The line runs on the message thread (the message thread destroys the console too: while
+    // the line runs, the console lives); this thread waits until it has, or the console goes.
+    const std::optional<std::string> output = mCall.Run([this, text] { return Execute(text); });
+    if (replyWanted)
+        session->Reply(output ? *output : std::string("Error: the console is closing."));
+}
+
+void ControllerConsole::Notify(const std::string& text)
+{
+    std::vector<std::weak_ptr<IPC::IMessageServer::Session>> clients;
     {
-        bool finished = false;
-        std::string output;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto shared = mShared;
-    juce::MessageManager::callAsync([this, shared, outcome, text] {
-        {
-            std::lock_guard lock(shared->mutex);
-            if (!shared->alive)
-                return;
-        }
-        // The message thread destroys the console too: while this runs, it lives.
-        std::string output = Execute(text);
-        std::lock_guard lock(shared->mutex);
-        outcome->output = std::move(output);
-        outcome->finished = true;
-        shared->done.notify_all();
-    });
-    std::unique_lock lock(shared->mutex);
-    shared->done.wait(lock, [&] { return outcome->finished || !shared->alive; });
-    if (outcome->finished && replyWanted)
-        session->Reply(outcome->output);
+        std::lock_guard lock(mClientsMutex);
+        clients = mClients;
+    }
+    for (const auto& client : clients)
+        mServer.Send(client, text);
+}
+
+void ControllerConsole::OnPresetRefresh()
+{
+    if (mPresetManager != nullptr)
+        Notify("Preset loaded: " + mPresetManager->GetCurrentPresetId().mName);
 }
 
 bool ControllerConsole::HasStandaloneHost() const
@@ -181,17 +239,7 @@ std::string ControllerConsole::GetParam(int slot, const std::string& name)
     const ParamDescriptor& descriptor = mController.GetParamDescProxy().GetDescriptor(id);
     if (descriptor.mDefaultValue.HoldsData())
         return "Error: " + name + " is a data parameter.";
-    double v = -1.0;
-    if ((id & kInternalParamBit) == 0) {
-        v = mController.GetParamFloat(id);
-    } else {
-        std::uint32_t size = 0;
-        const void* data = nullptr;
-        bool changed = false;
-        mController.GetParamData(id, size, data, changed);
-        if (size == 4 && data != nullptr)
-            v = *static_cast<const float*>(data);
-    }
+    const double v = CurrentValue(id);
     double shown = 0.0;
     if (descriptor.mDiscrete != 0 && descriptor.mItemList != nullptr) {
         const auto count = static_cast<double>(descriptor.mItemList->GetCount());
@@ -202,34 +250,161 @@ std::string ControllerConsole::GetParam(int slot, const std::string& name)
     return name + ": " + Fixed(shown) + "(" + Fixed(v) + ")\n";
 }
 
-std::string ControllerConsole::LoadPreset(int, const std::string&, const std::string&, const std::string&)
+double ControllerConsole::CurrentValue(std::uint32_t id) const
 {
-    return "Error: loading presets from the console is not available yet.";
+    if ((id & kInternalParamBit) == 0)
+        return mController.GetParamFloat(id);
+    std::uint32_t size = 0;
+    const void* data = nullptr;
+    bool changed = false;
+    mController.GetParamData(id, size, data, changed);
+    if (size == 4 && data != nullptr) {
+        float value = 0.0f;
+        std::memcpy(&value, data, sizeof(value));
+        return value;
+    }
+    return -1.0;
 }
 
-std::string ControllerConsole::CompleteParamName(int, const std::string&)
+PluginBrowserController& ControllerConsole::Browser() const
 {
+    PluginBrowserController* browser = mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *browser;
+}
+
+std::string ControllerConsole::LoadPreset(int slot, const std::string& preset, const std::string& bank, const std::string& instrument)
+{
+    PluginBrowserController& browser = Browser();
+    std::int32_t key = 0;
+    if (!instrument.empty()) {
+        key = JuceKestovaLib::GetInstrumentIndexFromName(instrument);
+        if (key == 0)
+            return "Error: unknown instrument " + instrument;
+    }
+    if (!bank.empty() && !browser.PackNameExists(bank))
+        return "Error: unknown bank " + bank;
+    if (slot != 0 && preset.empty() && bank.empty() && instrument.empty()) {
+        // A part asked for nothing in particular is emptied (as its button in the editor does).
+        if (!mPresetManager->ChangePartSlotAsStep(slot, std::nullopt, "Empty Part " + std::to_string(slot)))
+            return "Error: failed to load preset";
+        return {};
+    }
+    std::vector<std::pair<std::string, int>> files;
+    browser.QueryPresetFiles(files, preset, bank, key);
+    if (files.empty())
+        return "Error: preset not found.";
+    if (files.size() > 1) {
+        std::string text = "Error: ambiguous preset. Could be:";
+        for (const auto& [path, instrumentKey] : files)
+            text += "\n" + path;
+        return text;
+    }
+    const auto& [path, instrumentKey] = files.front();
+    if (slot != 0 && instrumentKey == kOrvaneMultiInstrument)
+        return "Error: can't load an Orvane preset in a part.";
+    // The database names the file; only files inside the preset folders are read (a row that
+    // points elsewhere, by a link or "..", is refused).
+    if (!browser.IsInsidePresetFolders(path)) {
+        CLog::LogMessage("ipc", LOG_ERROR, "[Console] load refused: ", path, " lies outside the preset folders");
+        return "Error: failed to load preset";
+    }
+    if (slot == 0) {
+        browser.LoadPresetFile(0, path, true);
+        if (browser.GetLastLoadResult() != JuceKestovaLib::PresetLoader::kPrepared)
+            return "Error: failed to load preset";
+        return {};
+    }
+    JuceKestovaLib::PresetData record;
+    if (!JuceKestovaLib::PresetData::ReadPresetFile(path, record, false, true)
+        || !mPresetManager->ChangePartSlotAsStep(slot, record, "Load " + record.mId.mName)) {
+        CLog::LogMessage("ipc", LOG_ERROR, "[Console] ", path, " could not be loaded into part ", slot);
+        return "Error: failed to load preset";
+    }
     return {};
 }
 
-std::string ControllerConsole::DescribeParamValue(int, const std::string&)
+std::string ControllerConsole::CompleteParamName(int slot, const std::string& prefix)
 {
-    return {};
+    if (slot < 0 || slot >= kSlotCount)
+        return {};
+    std::set<std::string>& names = mParamNames[static_cast<std::size_t>(slot)];
+    const InstrumentParamDescProxy& registry = mController.GetParamDescProxy();
+    if (names.empty()) {
+        // A part without an instrument has no names (asked again once it has one).
+        if (!SlotHasDescriptorSet(registry, slot))
+            return {};
+        CLog::LogMessage("ipc", LOG_INFO, "[Console] Creating param names set.");
+        const InstrumentParamDesc& set = registry.GetInstrumentParamDesc(slot);
+        for (std::uint32_t k = 0; k < set.GetVstParamCount(); ++k)
+            names.insert(registry.GetDescriptor(slot, k).mName);
+        for (std::uint32_t k = 0; k < set.GetInternalParamCount(); ++k)
+            names.insert(registry.GetDescriptor(slot, k | kInternalParamBit).mName);
+        names.erase(std::string());
+    }
+    std::vector<std::string> found;
+    if (prefix.empty()) {
+        found.assign(names.begin(), names.end());
+    } else {
+        const auto first = names.lower_bound(prefix);
+        if (first == names.end() || !StartsWithIgnoringCase(*first, prefix))
+            return {};
+        std::string after = prefix;
+        after.back() = static_cast<char>(after.back() + 1);
+        found.assign(first, names.lower_bound(after));
+    }
+    return Join(found);
 }
 
-std::string ControllerConsole::CompletePresetName(const std::string&, const std::string&, const std::string&)
+std::string ControllerConsole::DescribeParamValue(int slot, const std::string& name)
 {
-    return {};
+    std::uint32_t id = 0;
+    if (name.empty() || !Resolve(slot, name, id))
+        return {};
+    const ParamDescriptor& descriptor = mController.GetParamDescProxy().GetDescriptor(id);
+    if (descriptor.mDefaultValue.HoldsData())
+        return {};
+    const double v = CurrentValue(id);
+    if (descriptor.mDiscrete != 0 && descriptor.mItemList != nullptr) {
+        const auto count = static_cast<long long>(descriptor.mItemList->GetCount());
+        const long long index = std::clamp(static_cast<long long>(std::trunc(static_cast<double>(count) * v)), 0LL,
+                                           std::max(0LL, count - 1));
+        return "Range:0..." + std::to_string(std::max(0LL, count - 1)) + "\nCurrent:" + std::to_string(index);
+    }
+    return "Range:" + Fixed(descriptor.mValueMapping.minimum) + "..." + Fixed(descriptor.mValueMapping.maximum) + "\nCurrent:"
+           + Fixed(descriptor.mValueMapping.NormalizedToValue(static_cast<float>(v)));
 }
 
-std::string ControllerConsole::CompleteBankName(const std::string&, const std::string&, const std::string&)
+std::string ControllerConsole::CompletePresetName(const std::string& preset, const std::string& bank, const std::string& instrument)
 {
-    return {};
+    PluginBrowserController& browser = Browser();
+    const std::int32_t key = instrument.empty() ? 0 : JuceKestovaLib::GetInstrumentIndexFromName(instrument);
+    const std::string knownBank = !bank.empty() && browser.PackNameExists(bank) ? bank : std::string();
+    std::vector<std::string> names;
+    browser.QueryPresetNamesInPack(names, preset, knownBank, key);
+    return Join(names);
 }
 
-std::string ControllerConsole::CompleteInstrumentName(const std::string&, const std::string&, const std::string&)
+std::string ControllerConsole::CompleteBankName(const std::string& preset, const std::string& bank, const std::string& instrument)
 {
-    return {};
+    PluginBrowserController& browser = Browser();
+    const std::int32_t key = instrument.empty() ? 0 : JuceKestovaLib::GetInstrumentIndexFromName(instrument);
+    const std::string knownPreset = !preset.empty() && browser.PresetNameExists(preset) ? preset : std::string();
+    std::vector<std::string> names;
+    browser.QueryPackNamesOfPreset(names, bank, knownPreset, key);
+    return Join(names);
+}
+
+std::string ControllerConsole::CompleteInstrumentName(const std::string& preset, const std::string& bank,
+                                                      const std::string& instrument)
+{
+    PluginBrowserController& browser = Browser();
+    const std::string knownPreset = !preset.empty() && browser.PresetNameExists(preset) ? preset : std::string();
+    const std::string knownBank = !bank.empty() && browser.PackNameExists(bank) ? bank : std::string();
+    std::vector<std::string> names;
+    browser.QueryInstrumentNamesOfPreset(names, instrument, knownPreset, knownBank);
+    return Join(names);
 }
 
 } // namespace Kestova::WrapperLib

@@ -4,20 +4,33 @@
 // "Zeph V.control" (a socket in the user's own folder) whose clients send one command line per
 // request and get its output as the reply. Each line runs on the message thread, where the
 // controller lives; the server's loop thread waits for it, and gives up when the console goes
-// (so destroying the console while a command waits never deadlocks).
+// (so destroying the console while a command waits never deadlocks, and a message thread that is
+// busy elsewhere delays a command but never the console's end). Clients that have spoken to the
+// console hear, as notifications, when a preset has been loaded.
+//
+// Everything a client sends is untrusted: lines are bounded by the server's frame size, every
+// value is checked before use, and `load` takes names only (its file comes from the preset
+// database and must lie in the preset folders).
 
+#include "ipc/src/CancellableCall.h"
 #include "ipc/src/ConsoleCommands.h"
 #include "ipc/src/SeqPacketServer.h"
+#include "jucekestovalib/src/Preset/IPresetManager.h"
 
-#include <atomic>
+#include <array>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Kestova::WrapperLib {
 
 class BaseController;
+class PluginBrowserController;
+class PresetManager;
 
-class ControllerConsole : public IPC::ConsoleTarget
+class ControllerConsole : public IPC::ConsoleTarget, private IPresetManager::IListener
 {
 public:
     static constexpr const char* kServerName = "Zeph V.control";
@@ -28,7 +41,9 @@ public:
     ~ControllerConsole() override;
     bool Listening() const { return mServer.IsRunning(); }
     // One line's output (message thread).
-    std::string Execute(const std::string& line) { return IPC::ExecuteCommandLine(line, *this); }
+    std::string Execute(const std::string& line);
+    // A notification for every client that has spoken to the console (any thread).
+    void Notify(const std::string& text);
 
     bool HasController() const override { return true; }
     bool HasStandaloneHost() const override;
@@ -43,13 +58,22 @@ public:
     std::string CompleteInstrumentName(const std::string& preset, const std::string& bank, const std::string& instrument) override;
 
 private:
-    struct Shared;
     void Handle(std::shared_ptr<IPC::IMessageServer::Session> session, const std::string& text, bool replyWanted);
     // The parameter `name` of `slot` as an id; false when it does not resolve.
     bool Resolve(int slot, const std::string& name, std::uint32_t& id) const;
+    // The current normalised value of a resolved parameter (-1 for an internal one that holds no
+    // 4-byte value).
+    double CurrentValue(std::uint32_t id) const;
+    void OnPresetRefresh() override;
+    // The preset browser (made when first asked for); throws while the controller has none.
+    PluginBrowserController& Browser() const;
 
     BaseController& mController;
-    std::shared_ptr<Shared> mShared;
+    IPC::CancellableCall mCall;
+    std::array<std::set<std::string>, 3> mParamNames;
+    std::mutex mClientsMutex;
+    std::vector<std::weak_ptr<IPC::IMessageServer::Session>> mClients;
+    PresetManager* mPresetManager = nullptr;
     IPC::SeqPacketServer mServer;
 };
 

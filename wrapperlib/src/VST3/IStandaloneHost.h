@@ -16,6 +16,8 @@ namespace Kestova::WrapperLib {
 // What the controller asks of the host (`kind`, `data`):
 //   kStandaloneOpenAudioSettings  null: open the audio and MIDI settings
 //   kStandaloneMidiDevice         const char* (UTF-8): the MIDI input device the controller uses
+//                                 (on registration), or the hardware controller chosen in the
+//                                 plug-in (a choice the host's own MIDI input report did not make)
 //   kStandalonePlayMidi           const StandaloneMidiMessage*: play one MIDI message
 enum StandaloneHostRequest : Steinberg::int32
 {
@@ -40,8 +42,9 @@ protected:
 };
 
 // What the host tells the controller (`kind`, `text`):
-//   kStandaloneHostMidiInput  the host's MIDI input device (UTF-8 name): the controller picks the
-//                             hardware controller that owns it
+//   kStandaloneHostMidiInput  the host's MIDI input device (UTF-8 name, at most 255 bytes, no
+//                             control characters): the controller picks the hardware controller
+//                             that owns it and its "MIDI Controller" parameter shows that one
 //   kStandaloneHostAnnounce   the host runs (text ignored): the controller opens what only a
 //                             stand-alone host offers
 enum StandaloneHostEvent : Steinberg::int32
