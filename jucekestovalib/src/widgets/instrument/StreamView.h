@@ -1,0 +1,59 @@
+#pragma once
+
+// The common part of the views of fed-back sample streams (spectrum, oscilloscope, stream tracer):
+// the parameter binding, the stream address a stream parameter's data value carries in its first
+// 8 bytes, the locked ring reads, and the choice between drawing with OpenGL and painting in
+// software (no OpenGL context, or a host's content scale the frame does not follow). The
+// message thread computes what is drawn and hands it to the render thread as a snapshot under a
+// mutex; neither thread ever waits for the audio thread, which writes the rings without locks.
+// No frame is asked for beyond the repaints the views make when their picture changes.
+
+#include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova::JuceKestovaLib {
+
+
+class StreamView : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+{
+public:
+    StreamView(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+               const std::vector<std::uint32_t>& paramIds);
+    ~StreamView() override;
+
+    // The stream a data value refers to; null for a value shorter than 8 bytes or a null address.
+    static WrapperLib::FeedbackStream* StreamFromData(const std::vector<std::uint8_t>& bytes);
+    // The stream of the bound parameter `paramId` (null when it has none or is no data parameter).
+    WrapperLib::FeedbackStream* StreamOf(std::int32_t paramId);
+    DeclarativeUI::IParameterController* ControllerOf(std::int32_t paramId);
+
+    // Under the stream's lock, reads until the ring is empty or `max` samples are in.
+    static std::uint64_t ReadLocked(WrapperLib::FeedbackStream& stream, float* destination, std::uint64_t max);
+    static std::uint64_t AvailableLocked(WrapperLib::FeedbackStream& stream);
+
+    bool NeedsOpenGLRendering() const override { return false; }
+
+    // True when this paint has to draw the view itself (no OpenGL frame draws it).
+    bool PaintsInSoftware();
+    // Repaints counted since construction (a test's probe of an idle view).
+    std::uint64_t GetRepaintCount() const { return mRepaints; }
+
+protected:
+    void RequestRepaint();
+    bool FrameDraws() const { return !mPaintedHere.load(); }
+
+private:
+    std::atomic<bool> mPaintedHere{true};
+    std::uint64_t mRepaints = 0;
+};
+
+// Throws CException naming the component unless the parameter is a data parameter.
+void RequireDataParameter(DeclarativeUI::IViewControlled& binding, std::int32_t paramId, const std::string& prefix,
+                          const std::string& suffix);
+
+} // namespace Kestova::JuceKestovaLib
