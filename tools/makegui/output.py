@@ -1,7 +1,8 @@
 """The OUTPUT panel: what the instrument puts out, drawn. A click on the header's output meters
 opens it over the page's top right corner: a standing picture of the wave over one period of
-the held notes, the spectrum on a logarithmic axis from -100 to 0 dB, and the last 4 seconds
-of the sound's envelope with its level line; CLOSE hides it. While it is closed its views draw
+the held notes (scaled to the panel's height), the spectrum on a logarithmic axis from -100 to
+0 dB, and the last 4 seconds of the sound's envelope with its level line, both on a decibel scale
+from -60 dBFS; CLOSE hides it. While it is closed its views draw
 nothing, and while the sound is silent they stand still."""
 
 from makegui.skin import HEADER_H, MARGIN, METER_W, OUTPUT_METERS_X, W
@@ -21,7 +22,7 @@ def output_panel(s):
                   "Output Level Stream", "Scope Frequencies"):
         s.d.check(param)
     s.out(f'<button title={s.title("Output Meters Open")} x="{OUTPUT_METERS_X}" y="12" w="{2 * METER_W + 2}" '
-          f'h="34" bg-color="00000000"/>')
+          f'h="34" bg-color="00000000" alpha-hit-test="0"/>')
     w, h = OUTPUT_W, OUTPUT_H
     s.open_group("Output", W - MARGIN - w, HEADER_H + 4, w, h, "panel", extra=' hide="1"')
     s.out(f'<label title={s.title("Output Caption")} predefined-style="caption" x="12" y="0" w="200" h="24" '
@@ -29,7 +30,7 @@ def output_panel(s):
     half = (w - 24 - 8) // 2
     top_h = 200
     s.out(f'<opengl_oscilloscope title={s.title("Output Scope")} x="12" y="28" w="{half}" h="{top_h}" '
-          f'bg-color="FF101418"><multiple_params param="Output Scope Stream"/>'
+          f'bg-color="FF101418" auto-gain="1"><multiple_params param="Output Scope Stream"/>'
           f'<multiple_params param="Scope Frequencies"/></opengl_oscilloscope>')
     s.out(f'<spectrum title={s.title("Output Spectrum")} param="Output Spectrum Stream" x="{12 + half + 8}" '
           f'y="28" w="{w - 24 - half - 8}" h="{top_h}" bg-color="FF101418" window-size-samples="4096" '

@@ -365,7 +365,9 @@ TEST_F(OutputViews, TheTracerScrollsWhileSoundComesAndStandsStillInSilence)
     EXPECT_NEAR(view->GetColumns(1)[299].first, 0.8f, 1e-5f);
     // The next pull scrolls the loud columns left.
     Write(scope, Sine(441.0, 44100.0, 882, 0.2));
-    ASSERT_TRUE(view->PullStreamSamples()) << "100 level samples were left over, the scope had 882";
+    Write(level, std::vector<float>(782, 0.2f));
+    ASSERT_TRUE(view->PullStreamSamples()) << "882 of each: two columns";
+    EXPECT_EQ(view->GetPendingColumns(), 2u);
     view->UpdateColumns();
     EXPECT_NEAR(view->GetColumns(0)[297].first, 0.8f, 0.01f);
     EXPECT_NEAR(view->GetColumns(0)[299].first, 0.2f, 0.01f);

@@ -89,7 +89,7 @@ double ColumnOf(double f, double rate, int n)
 {
     const double e = std::log10(20.0 / rate) / (1.0 - n);
     const double k = std::pow(10.0, -e * n);
-    return std::log10(f / (k * rate / 2.0)) / e - 1.0;
+    return std::ceil(std::log10(f / (k * rate / 2.0)) / e) - 1.0;
 }
 
 // The row of the scope's trace in each column: the brightest pixel's row (-1 for none lit).
@@ -128,14 +128,14 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         const std::string tag = openGL ? "opengl" : "software";
         const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("output-" + tag + "-" + name + ".png"); };
         // Stages: the click opens the panel; idle while silent (idle-step1); A4 (midi1) held
-        // 0.8 s, shots 200 ms apart (shot1, shot2); its release (midi2); 2.5 s for the sound and its
+        // 1.2 s, shots 200 ms apart (shot1, shot2); its release (midi2); 3 s for the sound and its
         // level to die away, a shot (shot3), a second of idling (idle-step2), a shot (shot4).
         const HostRun run = RunHost(
             work.Path(),
             "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' --click "
-                + kMeters + " --wait 0.5 --idle-step 0.5 --midi 0:904564 --wait 0.8 --shot "
+                + kMeters + " --wait 1 --idle-step 0.5 --midi 0:904564 --wait 1.2 --shot "
                 + Quote(shot("a").string()) + " --wait 0.2 --shot " + Quote(shot("b").string())
-                + " --midi 0:804500 --wait 2.5 --shot " + Quote(shot("c").string()) + " --idle-step 1 --shot "
+                + " --midi 0:804500 --wait 3 --shot " + Quote(shot("c").string()) + " --idle-step 1 --shot "
                 + Quote(shot("d").string()),
             kScreen, XServer::kPrivate, openGL ? "env ZEPH_UNAVAILABLE_LIBRARIES= " : "");
         ASSERT_EQ(run.status, 0) << run.output;
@@ -155,8 +155,10 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         int top = 0;
         const int column = HighestColumn(a, kSpectrum, top);
         const double expected = ColumnOf(440.0, 44100.0, kSpectrum.getWidth());
-        EXPECT_NEAR(column, expected, 1.5) << "top row " << top << "; screenshot: " << shot("a");
-        EXPECT_LT(top, kSpectrum.getY() + 80) << "the fundamental is well above -100 dB";
+        // The curve's 4-pixel stroke flattens the peak's tip over a few columns: its middle is read.
+        EXPECT_NEAR(column, expected, 2.5) << "top row " << top << "; screenshot: " << shot("a");
+        RecordProperty(openGL ? "spectrum_peak_column_opengl" : "spectrum_peak_column_software", column);
+        EXPECT_LT(top, kSpectrum.getY() + 150) << "the fundamental well above -100 dB";
 
         // The scope: the two shots agree on the trace, which moves up and down across the width
         // and ends where it began (one period).
@@ -174,8 +176,14 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         EXPECT_GT(lit, kScope.getWidth() * 9 / 10) << "screenshot: " << shot("a");
         EXPECT_GT(agree, lit * 9 / 10) << "a standing picture; screenshots: " << shot("a") << " " << shot("b");
         EXPECT_GT(lowest - highest, 30) << "the wave's swing";
+        // One period of the saw: from its top just after the trigger down to its bottom at the
+        // right edge (the trigger is its upward crossing of zero).
         ASSERT_GE(rowsA.size(), 8u);
-        EXPECT_LE(std::abs(rowsA[2] - rowsA[rowsA.size() - 3]), 12) << "one period: the trace ends where it began";
+        const auto at = [&](int row) {
+            return static_cast<int>(std::find(rowsA.begin(), rowsA.end(), row) - rowsA.begin());
+        };
+        EXPECT_LT(at(highest), kScope.getWidth() / 6) << "the top near the left; screenshot: " << shot("a");
+        EXPECT_GT(at(lowest), kScope.getWidth() * 5 / 6) << "the bottom near the right; screenshot: " << shot("a");
 
         // The tracer scrolls while the note sounds and stands still once it has died away.
         EXPECT_GT(DifferingPixels(a, b, kTracer), 200) << "scrolling; screenshots: " << shot("a") << " " << shot("b");

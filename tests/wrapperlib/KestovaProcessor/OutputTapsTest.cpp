@@ -41,6 +41,7 @@ TEST(OutputTaps, EveryViewGetsTheMonoSumAndTheLevelFollowsItsPeaks)
         taps.Write(channels, row.right.empty() ? 1 : 2, static_cast<std::int32_t>(row.left.size()));
         for (std::uint32_t k = 0; k < OutputTaps::kSumStreams; ++k)
             EXPECT_EQ(ReadAll(taps, k), row.mono) << "stream " << k;
+        ReadAll(taps, OutputTaps::kTraceStream);
         ReadAll(taps, OutputTaps::kLevelStream);
     }
     // The envelope: up at once, then down by exp(-1 / (0.15 s x rate)) a sample; at most 1.
@@ -52,9 +53,29 @@ TEST(OutputTaps, EveryViewGetsTheMonoSumAndTheLevelFollowsItsPeaks)
     taps.Write(channels, 1, 200);
     const std::vector<float> level = ReadAll(taps, OutputTaps::kLevelStream);
     ASSERT_EQ(level.size(), 200u);
-    EXPECT_FLOAT_EQ(level[0], 0.8f);
+    // On the decibel scale: -1.94 dBFS, then full scale, then one time constant (-8.69 dB) later.
+    EXPECT_NEAR(level[0], 1.0f - 1.938f / 60.0f, 1e-3f);
     EXPECT_FLOAT_EQ(level[1], 1.0f);
-    EXPECT_NEAR(level[151], std::exp(-1.0f), 1e-3f) << "one time constant later";
+    EXPECT_NEAR(level[151], 1.0f - 8.686f / 60.0f, 1e-3f) << "one time constant later";
+    // The tracer's copy: each sample's sign times its level on the scale.
+    const std::vector<float> trace = ReadAll(taps, OutputTaps::kTraceStream);
+    ASSERT_EQ(trace.size(), 200u);
+    EXPECT_NEAR(trace[0], 1.0f - 1.938f / 60.0f, 1e-3f);
+    EXPECT_EQ(trace[1], 1.0f);
+    EXPECT_EQ(trace[2], 0.0f);
+}
+
+TEST(OutputTaps, TheDecibelScaleRunsFromMinus60ToFullScale)
+{
+    struct Row
+    {
+        float magnitude;
+        float scaled;
+    };
+    for (const Row& row : {Row{0.0f, 0.0f}, Row{0.0009f, 0.0f}, Row{0.01f, 1.0f / 3.0f}, Row{0.1f, 2.0f / 3.0f},
+                           Row{0.5f, 1.0f - 6.0206f / 60.0f}, Row{0.7071f, 1.0f - 3.0103f / 60.0f}, Row{1.0f, 1.0f},
+                           Row{4.0f, 1.0f}, Row{std::numeric_limits<float>::quiet_NaN(), 0.0f}})
+        EXPECT_NEAR(OutputTaps::DbScale(row.magnitude), row.scaled, 0.05f / 60.0f + 1e-6f) << row.magnitude;
 }
 
 TEST(OutputTaps, LongBlocksGoInPiecesAndAReaderHoldingTheLockNeverStopsTheWriter)

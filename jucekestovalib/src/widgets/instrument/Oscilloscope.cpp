@@ -60,11 +60,15 @@ std::unique_ptr<Oscilloscope> Oscilloscope::Create(XmlNode* node, const std::str
     auto view = std::make_unique<Oscilloscope>(name, context.mGenerator, ids);
     view->mOpenGLLook = openGL;
     view->SetOpenGLRendered(openGL);
+    view->ReadFrameAttribute(node);
     if (const XmlAttribute* zoom = node->first_attribute("zoom")) {
         const std::string text(zoom->value(), zoom->value_size());
         const float gain = std::strtof(text.c_str(), nullptr);
         view->mGain = std::isfinite(gain) ? gain : 1.0f;
     }
+    // "auto-gain" 1: the period's peak fills nine tenths of the half height, whatever the level.
+    if (const XmlAttribute* automatic = node->first_attribute("auto-gain"))
+        view->mAutoGain = std::string(automatic->value(), automatic->value_size()) == "1";
     return view;
 }
 
@@ -200,6 +204,12 @@ void Oscilloscope::Tick(const float* samples, std::uint64_t count)
             if (mDisplay.size() != static_cast<std::size_t>(std::max(getWidth(), 0)))
                 mDisplay.assign(static_cast<std::size_t>(std::max(getWidth(), 0)), 0.0f);
             StreamAnalysis::ResamplePeriod(mBuffer, mTrigger, static_cast<std::int32_t>(q), mDisplay);
+            if (mAutoGain) {
+                float peak = 0.0f;
+                for (const float v : mDisplay)
+                    peak = std::max(peak, std::abs(v));
+                mGain = peak >= kSilence ? 0.9f / peak : 1.0f;
+            }
             if (mOpenGLLook) {
                 auto strips = GlowStrips(mDisplay, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
                                          mGain, GetScale());

@@ -6,7 +6,8 @@
 // Every 20 ms the view reads the new samples, finds a level crossing near the expected phase,
 // resamples one period into one value per pixel column and repaints. The plain view paints the
 // wave as a green path with its rate and period as text (a debug look); the OpenGL one draws a
-// glowing line (painted in software where no OpenGL frame draws it). Silence after silence is
+// glowing line (painted in software where no OpenGL frame draws it). "zoom" scales the wave;
+// "auto-gain" 1 scales each picture so that its peak fills the height. Silence after silence is
 // not drawn again, nor is anything while the view is hidden.
 
 #include "jucekestovalib/src/widgets/instrument/StreamView.h"
@@ -103,6 +104,7 @@ private:
     bool mLastAllZero = false;
     bool mForceRedraw = false;
     float mGain = 1.0f;
+    bool mAutoGain = false;
     std::vector<float> mDisplay;
 
     std::mutex mFrameMutex;

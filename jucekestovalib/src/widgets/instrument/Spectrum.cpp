@@ -51,6 +51,7 @@ std::unique_ptr<Spectrum> Spectrum::Create(XmlNode* node, const std::string& nam
         KESTOVA_THROW(name + ": Stream parameter ID is mandatory.");
     auto view = std::make_unique<Spectrum>(name, context.mGenerator, parameters.mId);
     view->ReadAttributes(node, context);
+    view->ReadFrameAttribute(node);
     return view;
 }
 
@@ -189,8 +190,9 @@ float Spectrum::ColumnOf(float frequency) const
     const auto n = static_cast<float>(std::max(getWidth(), 0));
     if (!(mRate > 0.0f))
         return 0.0f;
-    // Column c spans x in [c, c + 1) with x(f) marking the right edge of the column f ends.
-    return mLogarithmic ? mAxis.X(frequency) - 1.0f : n * frequency / (mRate * 0.5f);
+    // Column c ends where x reaches c + 1: f lies in the column whose end first reaches x(f).
+    return mLogarithmic ? std::max(std::ceil(mAxis.X(frequency)) - 1.0f, 0.0f)
+                        : std::floor(n * frequency / (mRate * 0.5f));
 }
 
 std::vector<Spectrum::Line> Spectrum::GridLines(float fh) const

@@ -80,6 +80,7 @@ std::unique_ptr<StreamFeedbackTracer> StreamFeedbackTracer::Create(XmlNode* node
     auto view = std::make_unique<StreamFeedbackTracer>(name, context.mGenerator, ids, a, v,
                                                        static_cast<float>(std::max(seconds, 0.0)));
     view->ReadAttributes(node, context);
+    view->ReadFrameAttribute(node);
     return view;
 }
 

@@ -69,10 +69,16 @@ std::uint64_t StreamView::AvailableLocked(WrapperLib::FeedbackStream& stream)
     return available;
 }
 
+void StreamView::ReadFrameAttribute(const XmlNode* node)
+{
+    if (const XmlAttribute* a = node->first_attribute("opengl-frame"))
+        mUseFrame = std::string(a->value(), a->value_size()) == "1";
+}
+
 bool StreamView::PaintsInSoftware()
 {
     const RootViewState* root = GetRootViewState();
-    const bool withFrame = root != nullptr && root->mOpenGLContext != nullptr;
+    const bool withFrame = mUseFrame && root != nullptr && root->mOpenGLContext != nullptr;
     const bool scaled = std::abs(juce::Component::getApproximateScaleFactorForComponent(this) - 1.0f) > 0.001f;
     const bool here = !withFrame || scaled;
     mPaintedHere.store(here);

@@ -37,6 +37,14 @@ public:
     static std::uint64_t AvailableLocked(WrapperLib::FeedbackStream& stream);
 
     bool NeedsOpenGLRendering() const override { return false; }
+    // The OpenGL frame lies beneath the component layer, which paints whatever lies under a view
+    // over the view's area unless every component below leaves it open: a view in an overlay
+    // (over a page) paints in the component layer. "opengl-frame" 1 lets the frame draw it where
+    // nothing else is painted below it.
+    bool DrawsItsAreaWithOpenGL() const override { return mUseFrame && IsOpenGLRendered(); }
+    void SetUseFrame(bool on) { mUseFrame = on; }
+    // Reads "opengl-frame" from the element.
+    void ReadFrameAttribute(const XmlNode* node);
 
     // True when this paint has to draw the view itself (no OpenGL frame draws it).
     bool PaintsInSoftware();
@@ -49,6 +57,7 @@ protected:
 
 private:
     std::atomic<bool> mPaintedHere{true};
+    bool mUseFrame = false;
     std::uint64_t mRepaints = 0;
 };
 
