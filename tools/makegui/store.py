@@ -11,13 +11,16 @@ CART_W = 204
 
 
 def store_button(s, x, y):
-    """STORE, in the preset browser's top row."""
+    """STORE, in the preset browser's top row, with the badge that tells of packs not seen yet."""
     s.out(f'<button title={s.title("Store Tab")} predefined-style="tab" x="{x}" y="{y}" w="64" h="24" text="STORE"/>')
+    s.out(f'<label title={s.title("Left_Panel_SoundStore_New_Icon")} x="{x + 38}" y="{y - 7}" w="34" h="13" '
+          f'text="NEW" fontsize="9" text-justify="36" text-color="COL_BG" bg-color="COL_TEAL" rounded-corners="1" '
+          f'rounded-corners-size="6" intercept-mouse="0" hide="1"/>')
 
 
-def pack_list(s, name, kind, x, y, w, h):
+def pack_list(s, name, kind, x, y, w, h, extra=""):
     s.out(f'<purchasablepacksfilter title={s.title(name)} list="{kind}" x="{x}" y="{y}" w="{w}" h="{h}" '
-          f'tile-w="{TILE_W}" tile-h="{TILE_H}" {STORE_LOOK}/>')
+          f'tile-w="{TILE_W}" tile-h="{TILE_H}" {STORE_LOOK}{extra}/>')
 
 
 def sound_store(s):
@@ -32,6 +35,8 @@ def sound_store(s):
     s.out(f'<button title={s.title("Store Home Tab")} predefined-style="tab" x="12" y="36" w="72" h="24" text="HOME"/>')
     s.out(f'<button title={s.title("Store Library Tab")} predefined-style="tab" x="92" y="36" w="84" h="24" '
           f'text="LIBRARY"/>')
+    s.out(f'<smartsearchbar title={s.title("SearchBar SoundStore")} predefined-style="value" x="192" y="36" '
+          f'w="280" h="24" empty-text="Search packs" text-justify="33"/>')
     s.out(f'<button title={s.title("Store Close")} predefined-style="tab" x="{w - 12 - 64}" y="36" w="64" h="24" '
           f'text="CLOSE"/>')
     body_y, body_w = 68, w - 24 - CART_W - 12
@@ -49,6 +54,10 @@ def sound_store(s):
               f'text="{caption}"/>')
         pack_list(s, list_name, kind, 0, cy + 20, body_w, row_h)
         cy += 20 + row_h + 4
+    # A search's results, in the place of the three lists while it runs.
+    s.out(f'<label title={s.title("Store Search Caption")} predefined-style="subcaption" x="0" y="0" w="300" h="16" '
+          f'text="SEARCH RESULTS" hide="1"/>')
+    pack_list(s, "Store Search Results List", "all", 0, 20, body_w, body_h - 20, ' hide="1"')
     s.indent -= 1
     s.out("</smartcomponent>")
     s.out(f'<smartcomponent title={s.title("Store Library Page")} x="12" y="{body_y}" w="{body_w}" h="{body_h}" '
@@ -89,4 +98,5 @@ STORE_ACTIONS = """    <connect title="store button opens the store" src="Store 
     <connect title="store home page" src="Store Home Tab" signal="MouseDownVoid" slot="ShowHomePage" dest="Sound Store"/>
     <connect title="store library page" src="Store Library Tab" signal="MouseDownVoid" slot="ShowLibraryPage" dest="Sound Store"/>
     <connect title="store buys the cart" src="Store Buy" signal="MouseDownVoid" slot="Buy" dest="Sound Store"/>
+    <connect title="store searches its packs" src="SearchBar SoundStore" signal="SearchChangedString" slot="FilterBanks" dest="Sound Store"/>
 """

@@ -171,6 +171,10 @@ public:
     // has no value yet.
     virtual bool GetPreferenceValue(const std::string& /*name*/, float& /*value*/) const { return false; }
     virtual void SetPreferenceValue(const std::string& /*name*/, float /*value*/, bool /*notify*/) {}
+    // Text preferences, kept in the same file; with `save` false the value is written with the
+    // next save of the preferences.
+    virtual bool GetStringPreference(const std::string& /*name*/, std::string& /*value*/) const { return false; }
+    virtual void SetStringPreference(const std::string& /*name*/, const std::string& /*value*/, bool /*save*/) {}
 
     // The files a preset needs beside it (its samples): (file on disk, path stored in archives).
     // The preset's references may be pointed at those stored paths: the caller packs the preset

@@ -101,6 +101,9 @@ void ControllerSoundDesigner::ResetMacros()
             NotifyObservers();
             return;
         }
+        // The preset's own macros and those of its two parts. A multi-part preset is not played
+        // through this plug-in for it: the plug-in gives back the record it was given, and the
+        // musician would hear the pack's presets replace the sound being played.
         for (std::int32_t part = 0; part <= 2; ++part)
             preset.mRecord.ResetMacros(part);
         items.push_back({preset.mPath, std::move(preset.mRecord), {}});

@@ -148,13 +148,16 @@ void ControllerSoundDesigner::SelectPresetsOfPack()
     const std::vector<PresetDataId> list = GetPresetsOfSelectedPack();
     mSelectedPresets.clear();
     for (const PresetDataId& identity : list) {
-        if (Cancelled()) {
-            mProgress = 1.0;
-            SetStatus(kStatusBusy, "Selection cancelled");
-            return;
-        }
+        if (Cancelled())
+            break;
         mSelectedPresets.push_back(identity);
         AddProgress(mProgress, 0.75 / static_cast<double>(list.size()));
+    }
+    // Also when the cancel came while the list was being read: nothing was selected then.
+    if (Cancelled()) {
+        mProgress = 1.0;
+        SetStatus(kStatusBusy, "Selection cancelled");
+        return;
     }
     SetStatus(kStatusDone, "Selected presets from " + GetSelectedPackName());
 }

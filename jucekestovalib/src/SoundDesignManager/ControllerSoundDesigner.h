@@ -143,8 +143,12 @@ public:
     void SetParameterOnAllPresets(const std::string& name, const std::string& valueText, bool create);
 
     // ---- Exports (PackExports.cpp) --------------------------------------------------------------
+    // The folder of the text preference below when it names a usable absolute folder, otherwise
+    // the user folder's "SoundDesign" (the status says so). Any thread.
     std::string GetExportFolder();
+    // Keeps the folder as the preference (written with the next save of the preferences).
     void SetExportFolder(const std::string& folder);
+    static constexpr const char* kExportFolderPreference = "SoundDesign_export_folder_path";
     void ExportYaml();
     void ExportInApp();
     void ExportCsv();
@@ -177,6 +181,9 @@ private:
     void OnMessageThread(std::function<void()> call);
     // A direct operation refused while a task runs.
     bool RefuseWhileTaskRuns();
+    // `file` becomes `name` in the export folder; false, with the status set, for a name that is
+    // not one plain file name.
+    bool ExportFile(const std::string& name, std::filesystem::path& file);
 
     WrapperLib::IPresetManager* mPresetManager;
     std::int32_t mInstrumentKey;

@@ -89,20 +89,51 @@ bool ZipFolder(const fs::path& folder, const fs::path& archive, std::string& err
 
 std::string ControllerSoundDesigner::GetExportFolder()
 {
-    if (mExportFolder.empty()) {
-        mExportFolder = (mUserFolder / "SoundDesign").string();
-        SetStatus(kStatusError, "No export folder chosen: exporting to " + mExportFolder);
+    std::string chosen;
+    bool found = false;
+    if (mPresetManager != nullptr) {
+        HostLock lock(*this);
+        if (lock.Held())
+            found = mPresetManager->GetStringPreference(kExportFolderPreference, chosen);
     }
     std::error_code code;
-    fs::create_directories(mExportFolder, code);
-    return mExportFolder;
+    if (found && !chosen.empty()) {
+        const fs::path folder(chosen);
+        if (folder.is_absolute() && (fs::is_directory(folder, code) || fs::create_directories(folder, code))) {
+            const std::lock_guard<std::mutex> guard(mStatusLock);
+            mExportFolder = chosen;
+            return chosen;
+        }
+        CLog::LogMessage("common", LOG_ERROR, "Sound design: the chosen export folder cannot be used: ", chosen);
+    }
+    const std::string fallback = (mUserFolder / "SoundDesign").string();
+    SetStatus(kStatusError, "Can't set export path ! " + fallback + " by default");
+    fs::create_directories(fallback, code);
+    const std::lock_guard<std::mutex> guard(mStatusLock);
+    mExportFolder = fallback;
+    return fallback;
 }
 
 void ControllerSoundDesigner::SetExportFolder(const std::string& folder)
 {
-    mExportFolder = folder;
-    SetStatus(kStatusDone, "New path : " + folder);
+    if (folder.empty())
+        return;
+    if (mPresetManager != nullptr)
+        mPresetManager->SetStringPreference(kExportFolderPreference, folder, false);
+    SetStatus(kStatusDone, "New path : " + GetExportFolder());
     NotifyObservers();
+}
+
+bool ControllerSoundDesigner::ExportFile(const std::string& name, fs::path& file)
+{
+    // The pack's name comes from the presets: it names one file in the export folder, nothing else.
+    if (!IsSafePathComponent(name)) {
+        CLog::LogMessage("common", LOG_ERROR, "Sound design: no export file can be named ", name);
+        SetStatus(kStatusError, "Error: the name " + name + " cannot name an export file");
+        return false;
+    }
+    file = fs::path(GetExportFolder()) / name;
+    return true;
 }
 
 void ControllerSoundDesigner::ExportYaml()
@@ -116,7 +147,9 @@ void ControllerSoundDesigner::ExportYaml()
             return;
         list = Browser().GetPresetsOfPackAndType(2, pack, 2, std::string(), static_cast<std::int32_t>(kInstrumentCount));
     }
-    const fs::path file = fs::path(GetExportFolder()) / (pack + "_info.yml");
+    fs::path file;
+    if (!ExportFile(pack + "_info.yml", file))
+        return;
     const double step = list.empty() ? 0.0 : 0.25 / static_cast<double>(list.size());
     std::string designers;
     for (const PresetDataId& id : list) {
@@ -172,7 +205,9 @@ void ControllerSoundDesigner::ExportCsv()
     SetStatus(kStatusDone, "Exporting to CSV");
     const std::string pack = GetSelectedPackName();
     const std::vector<PresetDataId> list = GetPresetsOfSelectedPack();
-    const fs::path file = fs::path(GetExportFolder()) / (pack + ".csv");
+    fs::path file;
+    if (!ExportFile(pack + ".csv", file))
+        return;
     std::string text = CsvLine({"Preset", "Designer", "Bank", "Instrument", "Type", "Comment", "Styles"});
     bool cancelled = false;
     for (const PresetDataId& id : list) {
@@ -224,8 +259,11 @@ void ControllerSoundDesigner::ExportComments()
         text += "[" + id.mName + "] " + id.mComment + "\n\n";
         AddProgress(mProgress, 1.0 / static_cast<double>(list.size()));
     }
+    fs::path file;
+    if (!ExportFile(pack + "_COMMENTS.txt", file))
+        return;
     std::string error;
-    if (!WriteTextFile(fs::path(GetExportFolder()) / (pack + "_COMMENTS.txt"), text, error)) {
+    if (!WriteTextFile(file, text, error)) {
         SetStatus(kStatusError, "Error when trying to open file");
         return;
     }
@@ -255,7 +293,9 @@ void ControllerSoundDesigner::ExportInApp()
     SetStatus(kStatusBusy, "Exporting to In App");
     const std::string pack = GetSelectedPackName();
     const std::vector<PresetDataId> list = GetPresetsOfSelectedPack();
-    const fs::path packageFolder = fs::path(GetExportFolder()) / (pack + "_InApp");
+    fs::path packageFolder;
+    if (!ExportFile(pack + "_InApp", packageFolder))
+        return;
     const fs::path stamp = packageFolder / StampFolderName();
     std::error_code code;
     fs::create_directories(stamp, code);

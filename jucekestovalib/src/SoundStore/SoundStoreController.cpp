@@ -361,7 +361,7 @@ void SoundStoreController::SetStoreOpen(bool open)
     }
     PruneCart();
     RefreshStoreLists();
-    GetPresetManager().SetPreferenceValue("Pref_SoundStore_PacksViewedCount",
+    GetPresetManager().SetPreferenceValue(kPacksViewedPreference,
                                           static_cast<float>(mCatalogue.CountOfferedPacks()), false);
     GetPresetManager().CountUsage("Store", "Open");
 }

@@ -96,6 +96,8 @@ public:
     virtual void OnDownloadProgress(std::int32_t productId, double fraction) = 0;
     // The pack shown on the pack page, its page state or the preset list changed.
     virtual void OnCurrentPackChanged() = 0;
+    // A catalogue was read into the database (its packs may be new to the user).
+    virtual void OnCatalogueChanged() {}
 };
 
 struct StoreSettings
@@ -132,6 +134,15 @@ public:
 
     // ---- Lists, search, results --------------------------------------------------------------------
     void SetSearchText(const std::string& text) { mSearchText = text; }
+    const std::string& GetSearchText() const { return mSearchText; }
+    // The number of catalogue packs the user has seen (a preference value).
+    static constexpr const char* kPacksViewedPreference = "Pref_SoundStore_PacksViewedCount";
+    // Tells the view that the catalogue in the database changed.
+    void NotifyCatalogueChanged()
+    {
+        if (mView != nullptr)
+            mView->OnCatalogueChanged();
+    }
     void RefreshStoreLists();
     const std::vector<std::string>& GetAllPacksList() const { return mAllPacks; }
     const std::vector<std::string>& GetLatestList() const { return mLatest; }

@@ -9,6 +9,7 @@
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/SoundStore/StoreViewModel.h"
 #include "jucekestovalib/src/graphics/KColour.h"
+#include "jucekestovalib/src/widgets/TextBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -640,7 +641,17 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
     setWantsKeyboardFocus(true);
     RegisterSignal("CartCount", &mCartCountSignal);
     RegisterSignal("CloseStore", &mCloseStoreSignal);
-    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { mStore.SetStoreOpen(open != 0); });
+    RegisterSignal("ShowPromos", &mShowPromosSignal);
+    RegisterSignal("ShowLatest", &mShowLatestSignal);
+    RegisterSignal("ShowCollection", &mShowCollectionSignal);
+    RegisterSignal("CollectionTitle", &mCollectionTitleSignal);
+    RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) {
+        if (open != 0 && mNewPacksBadge != nullptr) {
+            mNewPacksBadge->setVisible(false);
+            mBadgeSettled = true;
+        }
+        mStore.SetStoreOpen(open != 0);
+    });
     RegisterSlot<void()>("Buy", [this] {
         if (mStore.GetCartProductIds().empty())
             return;
@@ -650,6 +661,9 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
     RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
         mStore.SetSearchText(text);
         mStore.RefreshStoreLists();
+        // The results show on the home page, whichever page the search was typed over.
+        if (!text.empty() && mPage != kHomePage)
+            ShowPage(kHomePage);
     });
     RegisterSlot<void()>("ShowHomePage", [this] { ShowPage(kHomePage); });
     RegisterSlot<void()>("ShowLibraryPage", [this] { ShowPage(kLibraryPage); });
@@ -659,6 +673,9 @@ SoundStoreView::SoundStoreView(const std::string& name, SoundStoreController& st
 SoundStoreView::~SoundStoreView()
 {
     stopTimer();
+    // The bar is one of the view's own children: still there while the view goes.
+    if (auto* bar = dynamic_cast<JuceKestovaLib::TextBox*>(mSearchBar); bar != nullptr && mSearchEscape != nullptr)
+        bar->GetEditor().removeKeyListener(mSearchEscape.get());
     if (mStore.GetStoreView() == this)
         mStore.SetStoreView(nullptr);
 }
@@ -696,11 +713,97 @@ void SoundStoreView::FindChildren()
                 mCartTotal = child;
             else if (entry.mName == "Store Collection Title")
                 mCollectionTitle = child;
+            else if (entry.mName == "Store Search Results List")
+                mSearchResults = child;
+            else if (entry.mName == "Store Search Caption")
+                mSearchCaption = child;
+            else if (entry.mName == "SearchBar SoundStore")
+                mSearchBar = child;
+            if (entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List" ||
+                entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ||
+                entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List")
+                mHomeRows.push_back(child);
             if (depth < 32)
                 pending.emplace_back(child, depth + 1);
         }
     }
+    if (auto* bar = dynamic_cast<JuceKestovaLib::TextBox*>(mSearchBar); bar != nullptr) {
+        struct EscapeCloses final : juce::KeyListener
+        {
+            explicit EscapeCloses(SoundStoreView& view) : mView(view) {}
+            bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+            {
+                if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
+                    return false;
+                mView.CloseStore();
+                return true;
+            }
+            SoundStoreView& mView;
+        };
+        mSearchEscape = std::make_unique<EscapeCloses>(*this);
+        bar->GetEditor().addKeyListener(mSearchEscape.get());
+    }
+    // The badge lives beside STORE in the browser, outside the store.
+    if (SmartComponent* root = GetTreeRoot(); root != nullptr)
+        mNewPacksBadge = root->GetChild("Left_Panel_SoundStore_New_Icon", true);
     mStore.SetStoreView(this);
+    UpdateNewPacksBadge();
+}
+
+void SoundStoreView::UpdateNewPacksBadge()
+{
+    if (mNewPacksBadge == nullptr || mBadgeSettled)
+        return;
+    const std::int32_t count = mStore.Catalogue().CountOfferedPacks();
+    auto& manager = mStore.GetPresetManager();
+    float seen = 0.0f;
+    if (!manager.GetPreferenceValue(SoundStoreController::kPacksViewedPreference, seen)) {
+        // The first look: what the catalogue holds now counts as seen.
+        manager.SetPreferenceValue(SoundStoreController::kPacksViewedPreference, static_cast<float>(count), false);
+        return;
+    }
+    if (std::isfinite(seen) && static_cast<std::int64_t>(seen) < count) {
+        mNewPacksBadge->setVisible(true);
+        mNewPacksBadge->repaint();
+        mBadgeSettled = true;
+    }
+}
+
+bool SoundStoreView::IsNewPacksBadgeShown() const
+{
+    return mNewPacksBadge != nullptr && mNewPacksBadge->isVisible();
+}
+
+void SoundStoreView::OnCatalogueChanged()
+{
+    UpdateNewPacksBadge();
+}
+
+void SoundStoreView::ShowCollection(bool show, bool searching)
+{
+    mShowPromosSignal(show && !searching ? 1 : 0);
+    mShowLatestSignal(show && !searching ? 1 : 0);
+    mShowCollectionSignal(show ? 1 : 0);
+    mCollectionTitleSignal(searching ? "SEARCH RESULTS" : "COLLECTION");
+    // The search's results take the home page's place of its three lists.
+    for (SmartComponent* row : mHomeRows)
+        row->setVisible(show && !searching);
+    if (mSearchResults != nullptr)
+        mSearchResults->setVisible(show && searching);
+    if (mSearchCaption != nullptr)
+        mSearchCaption->setVisible(show && searching);
+    if (mCollectionTitle != nullptr)
+        mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
+}
+
+void SoundStoreView::ClearSearch()
+{
+    if (mStore.GetSearchText().empty())
+        return;
+    if (mSearchBar != nullptr)
+        mSearchBar->SetText("");
+    mStore.SetSearchText("");
+    mStore.RefreshStoreLists();
 }
 
 void SoundStoreView::InitAfterAllGUILoaded()
@@ -753,6 +856,7 @@ void SoundStoreView::ShowCartTotals()
 
 void SoundStoreView::CloseStore()
 {
+    ClearSearch();
     SmartComponent::Hide({});
     stopTimer();
     mStore.SetStoreOpen(false);
@@ -763,6 +867,10 @@ void SoundStoreView::Show(const std::string& text)
 {
     SmartComponent::Show(text);
     FindChildren();
+    if (mNewPacksBadge != nullptr) {
+        mNewPacksBadge->setVisible(false);
+        mBadgeSettled = true;
+    }
     mStore.SetStoreOpen(true);
     ShowPage(kHomePage);
     // A catalogue that arrives while the preset folders are still checked is listed once they are.
@@ -774,6 +882,7 @@ void SoundStoreView::Show(const std::string& text)
 
 void SoundStoreView::Hide(const std::string& text)
 {
+    ClearSearch();
     SmartComponent::Hide(text);
     stopTimer();
     mStore.SetStoreOpen(false);
@@ -808,8 +917,7 @@ void SoundStoreView::OnStoreListsChanged()
     for (PurchasablePacksFilter* list : mLists)
         list->Refresh();
     ShowCartTotals();
-    if (mCollectionTitle != nullptr)
-        mCollectionTitle->SetText("COLLECTION");
+    ShowCollection(true, !mStore.GetSearchText().empty());
 }
 
 void SoundStoreView::OnPackStateChanged(std::int32_t productId, std::int32_t)

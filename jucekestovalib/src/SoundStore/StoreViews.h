@@ -199,6 +199,9 @@ public:
     std::int32_t GetPage() const { return mPage; }
     void ShowCartTotals();
     void CloseStore();
+    // The home page shows the search's results (searching) or its three lists.
+    void ShowCollection(bool show, bool searching);
+    bool IsNewPacksBadgeShown() const;
 
     void InitAfterAllGUILoaded() override;
     void Show(const std::string& text) override;
@@ -210,10 +213,14 @@ public:
     void OnPackStateChanged(std::int32_t productId, std::int32_t state) override;
     void OnDownloadProgress(std::int32_t productId, double fraction) override;
     void OnCurrentPackChanged() override;
+    void OnCatalogueChanged() override;
 
 private:
     void timerCallback() override;
     void FindChildren();
+    // Shows the badge beside STORE when the catalogue holds more packs than the user has seen.
+    void UpdateNewPacksBadge();
+    void ClearSearch();
 
     SoundStoreController& mStore;
     std::vector<PurchasablePacksFilter*> mLists;
@@ -224,11 +231,25 @@ private:
     SmartComponent* mCartCount = nullptr;
     SmartComponent* mCartTotal = nullptr;
     SmartComponent* mCollectionTitle = nullptr;
+    // The home page's rows (latest, on offer, collection: caption and list) and the search's.
+    std::vector<SmartComponent*> mHomeRows;
+    SmartComponent* mSearchResults = nullptr;
+    SmartComponent* mSearchCaption = nullptr;
+    SmartComponent* mSearchBar = nullptr;
+    SmartComponent* mNewPacksBadge = nullptr;
+    // Escape typed into the search bar closes the store too (the field would keep it).
+    std::unique_ptr<juce::KeyListener> mSearchEscape;
+    // Once the badge was shown or the store opened, it stays as it is until the next build.
+    bool mBadgeSettled = false;
     bool mFound = false;
     std::int32_t mPage = kHomePage;
     int mEmptyChecks = 0;
     JuceKestovaLib::DeclarativeUI::Signal<void(int)> mCartCountSignal;
     JuceKestovaLib::DeclarativeUI::Signal<void()> mCloseStoreSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowPromosSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowLatestSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void(int)> mShowCollectionSignal;
+    JuceKestovaLib::DeclarativeUI::Signal<void(const std::string&)> mCollectionTitleSignal;
 };
 
 void RegisterSoundStoreCreators(JuceKestovaLib::DeclarativeUI::WidgetFactory& factory);

@@ -59,6 +59,11 @@ const Point kStoreEdge{1170, 104};
 const Point kPaidAction{kTile.first - 192 + 116, kTile.second + 172};
 const Point kCartTile{1108, 380};
 const Point kCartRemove{1268, 232};
+// The badge beside STORE that tells of packs not seen yet; the store's search bar.
+const Point kBadge{1200, 95};
+const Point kSearchBar{400, 108};
+// The first tile's action while a search lists the free pack alone (it is installed by then).
+const Point kFirstTileAction{kTile.first - 192 + 104, kTile.second + 181};
 const std::string kTeal = "3FD0C8";
 const std::string kButton = "252A31";
 
@@ -168,38 +173,43 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, copy);
     fs::remove_all(copy / "Contents" / "preset" / "Zeph V" / "Factory");
     ZephTest::ScopedEnv user("ZEPH_PROGRAMDATA", data.c_str());
+    // The user saw one pack of the catalogue last time: the second is new to them.
+    SoundStoreTest::WriteFile(data / "Kestova" / "zeph_vst3" / "tmp" / "plugin.pref.xml",
+                              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                              "  <gui name=\"Pref_SoundStore_PacksViewedCount\" value=\"1.000000\"/>\n</rootnode>\n");
 
     const std::string probes = Probe(kAction) + Probe(kProgress) + Probe(kInstalledMark) + Probe(kName) +
                                Probe(kFirstRow) + Probe(kStoreEdge) +
-                               Probe(kPaidAction) + Probe(kCartTile);
+                               Probe(kPaidAction) + Probe(kCartTile) + Probe(kBadge) + Probe(kFirstTileAction);
     const std::string steps =
-        " --level 100" + Click(kPresets) + Click(kStore) + " --wait 1 --shot " + Artifact("store-page.png") +
+        " --level 100" + Click(kPresets) + " --wait 2 --shot " + Artifact("store-badge.png") + Click(kStore) +
+        " --wait 1 --shot " + Artifact("store-page.png") +
         Click(kPaidAction) + " --wait 1 --shot " + Artifact("store-cart.png") + Click(kCartRemove) + " --wait 1 --shot " +
         Artifact("store-cart-emptied.png") + Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 6) + " --shot " +
         Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
-        Click(kFirstRow) + " --wait 1 --level 100" +
-        " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
+        Click(kFirstRow) + " --wait 1 --level 100" + Click(kSearchBar) + " --type Loopback --wait 1.5 --shot " +
+        Artifact("store-search.png") + " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
     const HostRun run = RunHost(work.Path(), "editor " + Quote(copy.string()) + " --change-timeout 1" + probes + steps,
                                 "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The store shows both served packs; the free one offers GET (an enabled, teal button).
-    EXPECT_EQ(PixelAt(run, "shot1", kAction), kTeal) << "store-page.png\n" << run.output;
-    EXPECT_NE(PixelAt(run, "shot1", kProgress), kTeal) << "no progress before GET";
+    EXPECT_EQ(PixelAt(run, "shot2", kAction), kTeal) << "store-page.png\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot2", kProgress), kTeal) << "no progress before GET";
     // The paid pack's Add to Cart puts it in the cart (its tile there, its action "In Cart"); the
     // cart tile's cross takes it out again.
-    EXPECT_EQ(PixelAt(run, "shot1", kCartTile), "181B20") << "an empty cart";
-    EXPECT_EQ(PixelAt(run, "shot2", kCartTile), "20252B") << "store-cart.png\n" << run.output;
-    EXPECT_EQ(PixelAt(run, "shot2", kPaidAction), kButton) << "In Cart is disabled";
-    EXPECT_EQ(PixelAt(run, "shot3", kCartTile), "181B20") << "store-cart-emptied.png";
-    EXPECT_EQ(PixelAt(run, "shot3", kPaidAction), kTeal) << "Add to Cart again";
+    EXPECT_EQ(PixelAt(run, "shot2", kCartTile), "181B20") << "an empty cart";
+    EXPECT_EQ(PixelAt(run, "shot3", kCartTile), "20252B") << "store-cart.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot3", kPaidAction), kButton) << "In Cart is disabled";
+    EXPECT_EQ(PixelAt(run, "shot4", kCartTile), "181B20") << "store-cart-emptied.png";
+    EXPECT_EQ(PixelAt(run, "shot4", kPaidAction), kTeal) << "Add to Cart again";
     // Half the archive is in: the progress bar shows.
-    EXPECT_EQ(PixelAt(run, "shot4", kProgress), kTeal) << "store-downloading.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot5", kProgress), kTeal) << "store-downloading.png\n" << run.output;
     // Installed: the mark shows, the action is the disabled "Installed", the bar is gone.
-    EXPECT_EQ(PixelAt(run, "shot5", kInstalledMark), kTeal) << "store-installed.png\n" << run.output;
-    EXPECT_EQ(PixelAt(run, "shot5", kAction), kButton) << run.output;
-    EXPECT_NE(PixelAt(run, "shot5", kProgress), kTeal);
+    EXPECT_EQ(PixelAt(run, "shot6", kInstalledMark), kTeal) << "store-installed.png\n" << run.output;
+    EXPECT_EQ(PixelAt(run, "shot6", kAction), kButton) << run.output;
+    EXPECT_NE(PixelAt(run, "shot6", kProgress), kTeal);
     const fs::path library = data / "Kestova" / "Presets";
     EXPECT_EQ(SoundStoreTest::ReadFile(library / "Zeph V" / "User" / kPack / kPreset), preset);
     EXPECT_EQ(server.RequestCount("packs/loopback.zip"), 1);
@@ -212,8 +222,15 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
     EXPECT_LT(after, 0.6 * before) << "the centroid " << before << " Hz of the plug-in's own sound, " << after
                                    << " Hz after the store's row was clicked\n" << run.output;
     // Escape closed the store: the browser shows again where the store was (its STORE tab's edge).
-    EXPECT_NE(PixelAt(run, "shot1", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "the store covers the browser";
-    EXPECT_EQ(PixelAt(run, "shot7", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    EXPECT_NE(PixelAt(run, "shot2", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "the store covers the browser";
+    EXPECT_EQ(PixelAt(run, "shot9", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    // The new pack's badge showed beside STORE until the store opened, and stays away after.
+    EXPECT_EQ(PixelAt(run, "shot1", kBadge), kTeal) << "store-badge.png\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot9", kBadge), kTeal) << "store-closed.png";
+    // The search for the free pack lists it alone, in the first tile's place, installed.
+    EXPECT_EQ(PixelAt(run, "shot8", kFirstTileAction), kButton) << "store-search.png\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot8", kAction), kTeal) << "store-search.png: one tile only";
+    EXPECT_NE(PixelAt(run, "shot8", kAction), kButton) << "store-search.png: one tile only";
     std::printf("[store page] centroid %.0f Hz before, %.0f Hz with the pack's preset\n", before, after);
 }
 

@@ -141,6 +141,46 @@ TEST_F(SoundDesignBatch, MacrosInstrumentAndTheInstrumentCheck)
     EXPECT_EQ(RowNames("Macro Pack", kOther), (std::vector<std::string>{"Bell", "Pad"}));
 }
 
+TEST_F(SoundDesignBatch, AMultiPartPresetLosesTheMacrosOfBothPartsWithoutReplacingTheSoundBeingPlayed)
+{
+    // A preset of the multi-part host playing this instrument in both parts, with macros in each.
+    PresetData multi = CleanPreset("Host Pack", "Two Parts");
+    multi.mId.mInstrumentId = kInstrumentHostV5;
+    multi.mId.mMode = 1;
+    multi.mId.mInstrumentPart1 = kInstrumentZeph;
+    multi.mId.mInstrumentPart2 = kInstrumentZeph;
+    PresetDataId part1("Host Pack", "Low Part", "Bass", "Kestova"), part2("Host Pack", "High Part", "Lead", "Kestova");
+    part1.mInstrumentId = part2.mInstrumentId = kInstrumentZeph;
+    multi.mParts = {part1, part2};
+    multi.mPartChildren = {{}, {}};
+    for (const char* prefix : {"_Slot1_", "_Slot2_"}) {
+        multi.mValues[std::string(prefix) + "Filter_Freq"] = 0.3f;
+        multi.mValues[std::string(prefix) + "Macro1_Amount1"] = 0.25f;
+        multi.mStringValues[std::string(prefix) + "__Macro1_Name"] = "Old Name";
+    }
+    WritePack({multi});
+    Make({}, kInstrumentHostV5);
+    ASSERT_TRUE(Select("Host Pack"));
+
+    PresetDataId before;
+    OnMessageThread([&] { before = controller->mPresetManager->GetCurrentPresetId(); });
+    OnMessageThread([&] { designer->ResetMacros(); });
+    EXPECT_EQ(designer->GetStatus().mMessage, "Reset Macros Done");
+    const PresetData stored = Stored("Host Pack", "Two Parts", kInstrumentHostV5);
+    for (const char* prefix : {"_Slot1_", "_Slot2_"}) {
+        EXPECT_EQ(stored.mValues.count(std::string(prefix) + "Macro1_Amount1"), 0u) << prefix;
+        EXPECT_EQ(stored.mStringValues.count(std::string(prefix) + "__Macro1_Name"), 0u) << prefix;
+        EXPECT_EQ(stored.mValues.at(std::string(prefix) + "Filter_Freq"), 0.3f) << prefix;
+    }
+    EXPECT_EQ(stored.mParts.size(), 2u);
+    EXPECT_EQ(stored.mId.mInstrumentPart2, kInstrumentZeph);
+    // The plug-in still plays what it played.
+    PresetDataId after;
+    OnMessageThread([&] { after = controller->mPresetManager->GetCurrentPresetId(); });
+    EXPECT_EQ(after.mName, before.mName);
+    EXPECT_EQ(after.mInstrumentId, before.mInstrumentId);
+}
+
 TEST_F(SoundDesignBatch, TheFilterListsTheMatchesInTheResultListAndItsSpreadsheet)
 {
     const std::string pack = "Filter, \"Pack\"";

@@ -174,4 +174,38 @@ TEST_F(SoundDesignExports, TheInAppPackageIsAZipOfCopiesInTheStampLayout)
     EXPECT_EQ(SoundStoreTest::TreeDigest(Root(), "db.db3"), sources);
 }
 
+TEST_F(SoundDesignExports, ExportsGoToTheChosenFolderKeptAsAPreferenceAndFallBackWhenItIsUnusable)
+{
+    // Nothing chosen: the user folder's own, and the status says so.
+    std::string folder;
+    OnMessageThread([&] { folder = designer->GetExportFolder(); });
+    EXPECT_EQ(folder, Folder().string());
+    EXPECT_EQ(designer->GetStatus().mMessage, "Can't set export path ! " + Folder().string() + " by default");
+
+    const fs::path chosen = mScratch.Path() / "Chosen Exports";
+    OnMessageThread([&] { designer->SetExportFolder(chosen.string()); });
+    EXPECT_EQ(designer->GetStatus().mMessage, "New path : " + chosen.string());
+    std::string kept;
+    OnMessageThread([&] {
+        EXPECT_TRUE(controller->mPresetManager->GetStringPreference(ControllerSoundDesigner::kExportFolderPreference, kept));
+    });
+    EXPECT_EQ(kept, chosen.string());
+    RunTask([&] { designer->ExportComments(); });
+    EXPECT_EQ(designer->GetStatus().mMessage, "Successfully exported comments to text");
+    EXPECT_TRUE(fs::is_regular_file(chosen / (kPack + "_COMMENTS.txt")));
+    EXPECT_FALSE(fs::exists(Folder() / (kPack + "_COMMENTS.txt")));
+
+    // A relative folder, or one that cannot be made, is not used: the default is, and said so.
+    const fs::path blocker = mScratch.Path() / "a file";
+    ZephTest::WriteFile(blocker, "x");
+    for (const std::string& bad : {std::string("relative/exports"), (blocker / "below").string()}) {
+        SCOPED_TRACE(bad);
+        OnMessageThread([&] { designer->SetExportFolder(bad); });
+        EXPECT_EQ(designer->GetStatus().mMessage, "New path : " + Folder().string());
+        RunTask([&] { designer->ExportComments(); });
+        EXPECT_TRUE(fs::is_regular_file(Folder() / (kPack + "_COMMENTS.txt")));
+        fs::remove(Folder() / (kPack + "_COMMENTS.txt"));
+    }
+}
+
 } // namespace

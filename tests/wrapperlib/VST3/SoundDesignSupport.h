@@ -117,14 +117,15 @@ protected:
     fs::path UserFolder() const { return mScratch.Path() / "User"; }
     Kestova::WrapperLib::PluginBrowserController& Browser() { return *controller->mPresetManager->GetBrowserController(); }
 
-    ControllerSoundDesigner& Make(std::map<std::string, std::vector<std::string>> misspelt = {})
+    ControllerSoundDesigner& Make(std::map<std::string, std::vector<std::string>> misspelt = {},
+                                  std::int32_t instrument = kInstrumentZeph)
     {
         SoundDesignSettings settings;
         settings.mUserFolder = UserFolder();
         auto checker = std::make_unique<WordListChecker>(std::move(misspelt));
         spell = checker.get();
         settings.mSpellChecker = std::move(checker);
-        designer = std::make_unique<ControllerSoundDesigner>(controller->mPresetManager.get(), kInstrumentZeph,
+        designer = std::make_unique<ControllerSoundDesigner>(controller->mPresetManager.get(), instrument,
                                                              std::move(settings));
         return *designer;
     }

@@ -81,6 +81,7 @@ protected:
             p.mValues.clear(); // would break every rule of a named preset
         });
         add("Broken", [](PresetData&) {});
+        add("New Format", [](PresetData& p) { p.mId.mIsFavorite = true; });
         return presets;
     }
     void WriteDefectPack()
@@ -99,6 +100,12 @@ protected:
         bytes.insert(25, " ");
         ZephTest::WriteFile(odd, bytes);
         ZephTest::WriteFile(PathOf(CleanPreset(kPack, "Broken").mId), "22 serialization::archive 10 0 5 garbage");
+        // A preset of a later archive version: flagged, and still checked like the others.
+        const fs::path newer = PathOf(CleanPreset(kPack, "New Format").mId);
+        bytes = ZephTest::ReadFile(newer);
+        ASSERT_EQ(bytes.rfind("22 serialization::archive 10 0 ", 0), 0u) << bytes.substr(0, 40);
+        bytes[31] = '9';
+        ZephTest::WriteFile(newer, bytes);
     }
     std::vector<PresetDataId> List()
     {
@@ -115,7 +122,7 @@ TEST_F(SoundDesignValidation, APlantedDefectGivesItsCodesInItsReport)
     ASSERT_TRUE(Select(kPack));
     RunTask([&] { designer->ValidatePack(); });
     const std::vector<PresetDataId> list = List();
-    ASSERT_EQ(list.size(), 16u);
+    ASSERT_EQ(list.size(), 17u);
 
     const struct
     {
@@ -138,6 +145,7 @@ TEST_F(SoundDesignValidation, APlantedDefectGivesItsCodesInItsReport)
         {"Rule Breaker", {"E9", "E9", "E9", "W9"}},
         {"Default", {}},
         {"Broken", {"E31"}},
+        {"New Format", {"E25", "E8"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindingsOf(*designer, c.preset, list), c.codes) << c.preset;
@@ -194,6 +202,29 @@ TEST_F(SoundDesignValidation, PackNameRulesAndACleanPackIsValid)
         EXPECT_EQ(FindingsOf(*designer, "Clean Pad", list), c.codes);
         EXPECT_EQ(designer->GetStatus().mMessage, c.status);
     }
+}
+
+TEST_F(SoundDesignValidation, AHostPresetOfOnePartInSingleModeIsFlagged)
+{
+    // The multi-part host's designer lists the pack's presets of every instrument.
+    Make({}, kInstrumentHostV5);
+    std::vector<PresetData> presets;
+    for (const auto& [name, mode] : {std::pair<const char*, std::int32_t>{"Host Single", 0}, {"Host Multi", 1}}) {
+        PresetData preset = CleanPreset("Host Pack", name);
+        preset.mId.mInstrumentId = kInstrumentHostV5;
+        preset.mId.mMode = mode;
+        preset.mId.mInstrumentPart1 = kInstrumentZeph;
+        presets.push_back(preset);
+    }
+    presets.push_back(CleanPreset("Host Pack", "Zeph Single"));
+    WritePack(presets);
+    ASSERT_TRUE(Select("Host Pack"));
+    RunTask([&] { designer->ValidatePack(); });
+    const ValidationIssue* single = FindIssue(designer->GetErrors(), kCodeHostMode, "Host Single");
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(FindIssue(designer->GetErrors(), kCodeHostMode, "Host Multi"), nullptr);
+    EXPECT_EQ(FindIssue(designer->GetErrors(), kCodeHostMode, "Zeph Single"), nullptr);
+    EXPECT_EQ(designer->GetErrors().Issues().at(kCodeHostMode).size(), 1u);
 }
 
 TEST(SoundDesignHeader, TheArchiveVersionReaderTakesShortAndOddHeaders)

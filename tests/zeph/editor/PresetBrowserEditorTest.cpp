@@ -57,12 +57,8 @@ void OnMessageThread(const std::function<void()>& call)
 // The search delay on the test's clock: started and stopped as the bar asks, run out by the test.
 struct ManualDelay : ISearchDelay
 {
-    explicit ManualDelay(std::function<void()> expired) : mExpired(std::move(expired)) { Last() = this; }
-    ~ManualDelay() override
-    {
-        if (Last() == this)
-            Last() = nullptr;
-    }
+    explicit ManualDelay(std::function<void()> expired) : mExpired(std::move(expired)) { Live().push_back(this); }
+    ~ManualDelay() override { Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end()); }
     void Start(int milliseconds) override
     {
         mRunning = true;
@@ -75,10 +71,18 @@ struct ManualDelay : ISearchDelay
         mRunning = false;
         mExpired();
     }
-    static ManualDelay*& Last()
+    // The delay of the bar the user types into (the editor has more than one search bar).
+    static ManualDelay* Running()
     {
-        static ManualDelay* last = nullptr;
-        return last;
+        for (ManualDelay* delay : Live())
+            if (delay->IsRunning())
+                return delay;
+        return nullptr;
+    }
+    static std::vector<ManualDelay*>& Live()
+    {
+        static std::vector<ManualDelay*> live;
+        return live;
     }
     std::function<void()> mExpired;
     bool mRunning = false;
@@ -224,7 +228,7 @@ protected:
                 OnMessageThread([&] { now = bar->GetText(); });
             ASSERT_EQ(now, typed);
         }
-        ManualDelay* delay = ManualDelay::Last();
+        ManualDelay* delay = ManualDelay::Running();
         ASSERT_NE(delay, nullptr);
         OnMessageThread([&] { delay->RunOut(); });
     }
@@ -378,8 +382,6 @@ TEST_F(PresetBrowserEditor, PadTypedInTheSearchFiltersTheRowsOnlyOnceTheDelayRun
     const std::size_t all = Names().size();
     SmartSearchBar* bar = view_->GetSearchBar();
     ASSERT_NE(bar, nullptr);
-    ManualDelay* delay = ManualDelay::Last();
-    ASSERT_NE(delay, nullptr);
     for (const std::string typed : {"p", "pa", "pad"}) {
         OnMessageThread([&] { bar->GetEditor().insertTextAtCaret(typed.substr(typed.size() - 1)); });
         // The editor reports the change through the message thread's queue.
@@ -389,7 +391,8 @@ TEST_F(PresetBrowserEditor, PadTypedInTheSearchFiltersTheRowsOnlyOnceTheDelayRun
             OnMessageThread([&] { text = bar->GetText(); });
         ASSERT_EQ(text, typed);
     }
-    EXPECT_TRUE(delay->IsRunning());
+    ManualDelay* delay = ManualDelay::Running();
+    ASSERT_NE(delay, nullptr) << "the bar's delay runs while the user types";
     EXPECT_EQ(delay->mMilliseconds, 400);
     EXPECT_EQ(Names().size(), all) << "nothing filtered while the user types";
     OnMessageThread([&] { delay->RunOut(); });

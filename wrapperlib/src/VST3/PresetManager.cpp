@@ -204,6 +204,24 @@ void PresetManager::SetPreferenceValue(const std::string& name, float value, boo
         preferences.Save();
 }
 
+bool PresetManager::GetStringPreference(const std::string& name, std::string& value) const
+{
+    const auto& texts = mController.GetSlot(0).mPreferences.GetGuiStringPrefs();
+    const auto found = texts.find(name);
+    if (found == texts.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+void PresetManager::SetStringPreference(const std::string& name, const std::string& value, bool save)
+{
+    Preferences& preferences = mController.GetSlot(0).mPreferences;
+    preferences.SetGuiStringPref(name, value);
+    if (save && !preferences.GetFilePath().empty())
+        preferences.Save();
+}
+
 std::int32_t PresetManager::GetUsageCount(const std::string& category, const std::string& action) const
 {
     const std::string value = GetUsageValue(category, action);

@@ -259,6 +259,8 @@ public:
 
     bool GetPreferenceValue(const std::string& name, float& value) const override;
     void SetPreferenceValue(const std::string& name, float value, bool notify) override;
+    bool GetStringPreference(const std::string& name, std::string& value) const override;
+    void SetStringPreference(const std::string& name, const std::string& value, bool save) override;
 
     const std::string& GetPresetRootFolder() const override { return mRootFolder; }
     // A new root forgets the factory folder: it is given again for the root it goes with.
