@@ -35,8 +35,9 @@ std::vector<float> Sine(double frequency, double rate, std::size_t count, double
     return out;
 }
 
-std::vector<std::uint8_t> AddressOf(FeedbackStream* stream)
+std::vector<std::uint8_t> AddressOf(FeedbackStream* feedback)
 {
+    Kestova::JuceKestovaLib::ISampleStream* stream = feedback;
     std::vector<std::uint8_t> bytes(8);
     std::memcpy(bytes.data(), &stream, sizeof(stream));
     return bytes;
@@ -146,8 +147,9 @@ TEST(OutputAnalysis, TheTriggerFindsARisingCrossingAndAConstantGivesZero)
     // A sine starting a quarter period late (at its top) crosses upward at 3/4 of a period.
     const auto wave = Sine(441.0, 44100.0, 400, 0.8, kPi / 2.0);
     EXPECT_NEAR(SA::FindTrigger(wave, 0), 75.0f, 0.05f);
-    // From a later start, the next crossing one period on.
+    // From a later start, the next crossing one period on; past the last one, the first.
     EXPECT_NEAR(SA::FindTrigger(wave, 80), 175.0f, 0.05f);
+    EXPECT_NEAR(SA::FindTrigger(wave, 380), 75.0f, 0.05f);
     // Entirely positive: the middle level, rising.
     std::vector<float> offset(wave);
     for (float& x : offset)

@@ -428,7 +428,8 @@ void ControllerProcessing::ConnectParameterStreams(std::int32_t slot)
         auto& streams = mProcessDataManager->GetFeedbackStreams(static_cast<std::uint32_t>(slot));
         if (desc.mStreamNumber < 0 || static_cast<std::size_t>(desc.mStreamNumber) >= streams.size())
             continue;
-        FeedbackStream* stream = streams[static_cast<std::size_t>(desc.mStreamNumber)].get();
+        // The editor's views know the stream by its reading interface.
+        JuceKestovaLib::ISampleStream* stream = streams[static_cast<std::size_t>(desc.mStreamNumber)].get();
         static_assert(sizeof(stream) == 8, "stream addresses travel as 8-byte values");
         ParamValue value;
         value.SetData(&stream, sizeof(stream));
@@ -456,7 +457,7 @@ void ControllerProcessing::ConnectOutputTaps()
         std::uint32_t index = 0;
         if (!registry.GetParamIndexFromName(0, kStreamParams[i], index))
             continue;
-        FeedbackStream* stream = &mOutputTaps->GetStream(i);
+        JuceKestovaLib::ISampleStream* stream = &mOutputTaps->GetStream(i);
         static_assert(sizeof(stream) == 8, "stream addresses travel as 8-byte values");
         ParamValue value;
         value.SetData(&stream, sizeof(stream));

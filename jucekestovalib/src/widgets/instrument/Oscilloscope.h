@@ -88,7 +88,7 @@ private:
     std::int32_t mStreamId;
     std::int32_t mFrequenciesId;
     bool mOpenGLLook = false;
-    WrapperLib::FeedbackStream* mStream = nullptr;
+    ISampleStream* mStream = nullptr;
     InitTimer mInitTimer{*this};
     float mRate = 44100.0f;
     float mPeriod = 0.02f;

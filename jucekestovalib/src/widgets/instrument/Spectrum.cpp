@@ -144,9 +144,9 @@ bool Spectrum::AnalyseStream()
         SetSampleRate(mStream->GetSampleRate());
     // The lock is held once per tick, for as many ring reads as it takes to empty the ring.
     mStream->Lock();
-    WrapperLib::FeedbackStreamBuffer* ring = mStream->GetBuffer();
-    const bool analysed = ring != nullptr && mAnalyser.Feed([ring](float* destination, std::uint64_t max) {
-        return ring->Read(destination, max);
+    ISampleStream* stream = mStream;
+    const bool analysed = mAnalyser.Feed([stream](float* destination, std::uint64_t max) {
+        return stream->ReadSamples(destination, max);
     });
     mStream->Unlock();
     return analysed;

@@ -86,7 +86,7 @@ private:
     void Publish();
 
     std::int32_t mParamId;
-    WrapperLib::FeedbackStream* mStream = nullptr;
+    ISampleStream* mStream = nullptr;
     StreamAnalysis::SpectrumAnalyser mAnalyser;
     StreamAnalysis::LogAxis mAxis;
     std::uint64_t mWindowSize = 16384;

@@ -289,6 +289,11 @@ float FindTrigger(std::span<const float> x, std::uint64_t start) noexcept
     for (; i + 1 < s; ++i)
         if (isCrossing(i))
             break;
+    // None after the expected phase (a late or short read): the first crossing of the buffer, so
+    // that the picture still starts on one.
+    if (i + 1 >= s)
+        for (i = 0; i + 1 < s && !isCrossing(i); ++i) {
+        }
     if (i + 1 >= s)
         i = 0;
     if (!isCrossing(i))

@@ -89,7 +89,8 @@ void SpectrumColumns(const SpectrumAnalyser& analyser, bool logarithmic, const L
 float CommonPeriod(std::span<const float> frequencies, float previous);
 
 // The trigger position (fractional index) in `samples` from `start`: a rising crossing of the
-// level (falling for a negative level); 0 when none.
+// level (falling for a negative level); the buffer's first one when none follows `start`; 0 when
+// there is none at all.
 float FindTrigger(std::span<const float> samples, std::uint64_t start) noexcept;
 
 // One value per column: the period of p samples from position t resampled over `columns`.

@@ -109,7 +109,7 @@ void StreamFeedbackTracer::UpdateViewFromModel(std::int32_t paramId)
     const std::int32_t index = GetParamIdxFromId(paramId);
     if (index < 0 || static_cast<std::size_t>(index) >= mStreams.size())
         return;
-    WrapperLib::FeedbackStream* stream = StreamOf(paramId);
+    ISampleStream* stream = StreamOf(paramId);
     if (stream == nullptr)
         return;
     mStreams[static_cast<std::size_t>(index)].stream = stream;

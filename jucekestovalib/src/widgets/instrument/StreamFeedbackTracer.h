@@ -65,7 +65,7 @@ public:
 private:
     struct StreamState
     {
-        WrapperLib::FeedbackStream* stream = nullptr;
+        ISampleStream* stream = nullptr;
         std::vector<float> ring; // capacity C, head = oldest
         std::uint64_t head = 0;
         juce::Colour colour;

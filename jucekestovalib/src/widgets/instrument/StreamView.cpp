@@ -20,9 +20,9 @@ StreamView::StreamView(const std::string& name, IParameterControllerGenerator* g
 
 StreamView::~StreamView() = default;
 
-WrapperLib::FeedbackStream* StreamView::StreamFromData(const std::vector<std::uint8_t>& bytes)
+ISampleStream* StreamView::StreamFromData(const std::vector<std::uint8_t>& bytes)
 {
-    WrapperLib::FeedbackStream* stream = nullptr;
+    ISampleStream* stream = nullptr;
     if (bytes.size() < sizeof(stream))
         return nullptr;
     std::memcpy(&stream, bytes.data(), sizeof(stream));
@@ -37,7 +37,7 @@ DeclarativeUI::IParameterController* StreamView::ControllerOf(std::int32_t param
     return nullptr;
 }
 
-WrapperLib::FeedbackStream* StreamView::StreamOf(std::int32_t paramId)
+ISampleStream* StreamView::StreamOf(std::int32_t paramId)
 {
     IParameterController* controller = ControllerOf(paramId);
     if (controller == nullptr || !controller->IsData())
@@ -45,26 +45,23 @@ WrapperLib::FeedbackStream* StreamView::StreamOf(std::int32_t paramId)
     return StreamFromData(controller->GetData());
 }
 
-std::uint64_t StreamView::ReadLocked(WrapperLib::FeedbackStream& stream, float* destination, std::uint64_t max)
+std::uint64_t StreamView::ReadLocked(ISampleStream& stream, float* destination, std::uint64_t max)
 {
     stream.Lock();
     std::uint64_t read = 0;
-    if (WrapperLib::FeedbackStreamBuffer* buffer = stream.GetBuffer()) {
-        // One pass after another until dry: the ring may wrap once in between.
-        for (std::uint64_t got = 1; read < max && got != 0;) {
-            got = buffer->Read(destination + read, max - read);
-            read += got;
-        }
+    // One pass after another until dry: the ring may wrap once in between.
+    for (std::uint64_t got = 1; read < max && got != 0;) {
+        got = stream.ReadSamples(destination + read, max - read);
+        read += got;
     }
     stream.Unlock();
     return read;
 }
 
-std::uint64_t StreamView::AvailableLocked(WrapperLib::FeedbackStream& stream)
+std::uint64_t StreamView::AvailableLocked(ISampleStream& stream)
 {
     stream.Lock();
-    const WrapperLib::FeedbackStreamBuffer* buffer = stream.GetBuffer();
-    const std::uint64_t available = buffer != nullptr ? buffer->Available() : 0;
+    const std::uint64_t available = stream.AvailableSamples();
     stream.Unlock();
     return available;
 }

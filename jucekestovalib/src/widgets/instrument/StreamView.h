@@ -10,7 +10,9 @@
 
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
-#include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
+#include "jucekestovalib/src/widgets/instrument/ISampleStream.h"
+
+#include <atomic>
 
 #include <cstdint>
 #include <string>
@@ -27,14 +29,14 @@ public:
     ~StreamView() override;
 
     // The stream a data value refers to; null for a value shorter than 8 bytes or a null address.
-    static WrapperLib::FeedbackStream* StreamFromData(const std::vector<std::uint8_t>& bytes);
+    static ISampleStream* StreamFromData(const std::vector<std::uint8_t>& bytes);
     // The stream of the bound parameter `paramId` (null when it has none or is no data parameter).
-    WrapperLib::FeedbackStream* StreamOf(std::int32_t paramId);
+    ISampleStream* StreamOf(std::int32_t paramId);
     DeclarativeUI::IParameterController* ControllerOf(std::int32_t paramId);
 
     // Under the stream's lock, reads until the ring is empty or `max` samples are in.
-    static std::uint64_t ReadLocked(WrapperLib::FeedbackStream& stream, float* destination, std::uint64_t max);
-    static std::uint64_t AvailableLocked(WrapperLib::FeedbackStream& stream);
+    static std::uint64_t ReadLocked(ISampleStream& stream, float* destination, std::uint64_t max);
+    static std::uint64_t AvailableLocked(ISampleStream& stream);
 
     bool NeedsOpenGLRendering() const override { return false; }
     // The OpenGL frame lies beneath the component layer, which paints whatever lies under a view
