@@ -373,6 +373,10 @@ TEST_F(OutputViews, TheTracerScrollsWhileSoundComesAndStandsStillInSilence)
     view->UpdateColumns();
     EXPECT_NEAR(view->GetColumns(0)[297].first, 0.8f, 0.01f);
     EXPECT_NEAR(view->GetColumns(0)[299].first, 0.2f, 0.01f);
+    // A refresh of another parameter, or of every view (-1), leaves the pulls running.
+    view->UpdateViewFromModel(-1);
+    view->UpdateViewFromModel(5);
+    EXPECT_TRUE(view->IsPulling());
     // Silence adds nothing: the picture stands still.
     Write(scope, std::vector<float>(1323, 0.0f));
     Write(level, std::vector<float>(2000, 0.0f));

@@ -186,13 +186,7 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         EXPECT_GT(at(lowest), kScope.getWidth() * 5 / 6) << "the bottom near the right; screenshot: " << shot("a");
 
         // The tracer scrolls while the note sounds and stands still once it has died away.
-        // Under an OpenGL context the tracer is seen to lag (a few columns of a held note, the
-        // same picture 200 ms on): recorded there, asserted where the editor paints in software.
-        const int scrolled = DifferingPixels(a, b, kTracer);
-        RecordProperty(openGL ? "tracer_changed_pixels_opengl" : "tracer_changed_pixels_software", scrolled);
-        if (!openGL) {
-            EXPECT_GT(scrolled, 200) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
-        }
+        EXPECT_GT(DifferingPixels(a, b, kTracer), 200) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
         EXPECT_EQ(DifferingPixels(c, d, kTracer), 0) << "standing; screenshots: " << shot("c") << " " << shot("d");
         EXPECT_EQ(DifferingPixels(c, d, kScope), 0);
 

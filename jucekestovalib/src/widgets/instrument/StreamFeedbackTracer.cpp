@@ -105,10 +105,11 @@ void StreamFeedbackTracer::UpdateAfterChildrenLoading()
 
 void StreamFeedbackTracer::UpdateViewFromModel(std::int32_t paramId)
 {
-    stopTimer();
+    // A refresh of another parameter (or of all views, -1) changes nothing here: the pulls go on.
     const std::int32_t index = GetParamIdxFromId(paramId);
     if (index < 0 || static_cast<std::size_t>(index) >= mStreams.size())
         return;
+    stopTimer();
     ISampleStream* stream = StreamOf(paramId);
     if (stream == nullptr)
         return;

@@ -51,6 +51,7 @@ public:
 
     std::uint64_t GetSamplesPerColumn() const;
     std::uint64_t GetPendingColumns() const { return mPending; }
+    bool IsPulling() const { return isTimerRunning(); }
     std::uint64_t GetHistoryCapacity() const { return mCapacity; }
     float GetSampleRate() const { return mRate; }
     bool IsBipolar() const { return mBipolar; }
