@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMapping.h"
 #include "engine/dsp/PositiveZero.h"
 #include "engine/fx/EffectInputs.h"
+#include "engine/fx/MultiModeFilterResponse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +12,6 @@
 namespace Kestova::dsp {
 
 namespace {
-
-constexpr std::array<float, 6> kCompensationQ{0.5f, 1.25f, 2.5f, 5.0f, 10.0f, 15.0f};
-// dB at the breakpoints above: low/high-pass 1-3 stages, band-pass 1-3 stages, feedback comb.
-constexpr std::array<std::array<float, 6>, 7> kCompensationDb{{
-    {0.0f, -1.0f, -2.0f, -3.0f, -5.0f, -6.0f},
-    {0.0f, -1.5f, -3.0f, -11.0f, -22.0f, -28.0f},
-    {0.0f, -3.0f, -10.0f, -22.0f, -36.0f, -48.0f},
-    {6.0f, 4.0f, 2.0f, -2.0f, -6.0f, -8.0f},
-    {12.0f, 6.0f, 0.0f, -12.0f, -22.0f, -24.0f},
-    {20.0f, 10.0f, -3.0f, -18.0f, -36.0f, -48.0f},
-    {0.0f, -1.0f, -2.0f, -4.0f, -7.0f, -14.0f},
-}};
 
 float DbToGain(float db)
 {
@@ -35,10 +24,9 @@ void Jump(Smoother& smoother, float value)
     smoother.mTarget = value;
 }
 
-// Q within the range the compensation table covers (NaN as its lower end).
 float ClampQ(float q)
 {
-    return q >= 0.5f ? std::min(q, 15.0f) : 0.5f;
+    return FilterResponse::ClampQ(q);
 }
 
 } // namespace
@@ -55,24 +43,12 @@ MultiModeFilter::MultiModeFilter(std::string name) : UnitModule(std::move(name),
 
 float MultiModeFilter::CompensationDb(std::uint32_t mode, std::uint32_t stages, float q)
 {
-    if (mode == kFeedForwardComb)
-        return 0.0f;
-    const std::uint32_t s = std::clamp(stages, 1u, kMaxStages) - 1;
-    const std::size_t row = mode == kFeedbackComb ? 6 : (mode == kBandPass ? 3 + s : s);
-    const auto& values = kCompensationDb[row];
-    if (!(q > kCompensationQ.front()))
-        return values.front();
-    for (std::size_t k = 1; k < kCompensationQ.size(); ++k)
-        if (q <= kCompensationQ[k]) {
-            const float t = (q - kCompensationQ[k - 1]) / (kCompensationQ[k] - kCompensationQ[k - 1]);
-            return values[k - 1] + t * (values[k] - values[k - 1]);
-        }
-    return values.back();
+    return FilterResponse::CompensationDb(mode, stages, q);
 }
 
 float MultiModeFilter::FeedbackCombCompensation(float f)
 {
-    return 1.00086f + f * (-0.5438554f + f * (1.296221f + f * -1.560468f));
+    return FilterResponse::FeedbackCombCompensation(f);
 }
 
 void MultiModeFilter::OnSampleRateChanged(float sampleRate)

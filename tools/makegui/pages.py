@@ -8,6 +8,7 @@ from makegui.skin import (
     TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X,
 )
 from makegui.sections import effect_section_panel, function_section_panel
+from makegui.fxscreens import voice_filter_screen
 from makegui.browser import info_chooser
 from makegui.keys import keys_button
 
@@ -362,6 +363,10 @@ def filter_panel(s, x, y, w, h):
     # What moves the cutoff besides the envelope: the same parameters as on the LFO and spread
     # panels, gathered here.
     my = by + 2 * LABEL_H + 40
+    # The response the settings above give (fxscreens.py), between them and the modulation.
+    screen_h = 150
+    voice_filter_screen(s, 12, my - 16, w - 24, screen_h)
+    my += screen_h - 8
     subpanel(s, "Filter Mod Group", "MODULATION", 12, my, w - 24, h - my - 12)
     mky = (h - my - 12 - MID_KNOB - LABEL_H) // 2 + 8
     s.knob("Filter_FreqMod", "LFO Amount", 0, mky, size=MID_KNOB, cell=(w - 24) // 2, style="knobmod",

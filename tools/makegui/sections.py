@@ -3,6 +3,7 @@ bound through a block selector, with its tabs, copy and paste, section presets a
 from xml.sax.saxutils import quoteattr
 
 from makegui.skin import CELL_W, H, LABEL_H, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, W
+from makegui.fxscreens import effect_screens
 
 
 # ---- Section panels: one panel per repeated section --------------------------------------------
@@ -366,7 +367,15 @@ def effect_section_panel(s, x, y, w, h):
             bx -= 4
         effect_meter(s, name, cx + 16 + 104, bx - 8, ry + 4)
         lines = (len(knobs) + per_row - 1) // per_row
-        ky = ry + 28 + (row_h - 8 - 28 - lines * knob_pitch) // 2
+        # The type's screens (fxscreens.py) above its knobs, or in its first free knob cell.
+        free = row_h - 8 - 28 - lines * knob_pitch - 8
+        spare = None
+        if len(knobs) % per_row:
+            j = len(knobs)
+            spare = (cx + 12 + (j % per_row) * cell, first + (i // cols) * row_h + 28 + (row_h - 8 - 28 - lines * knob_pitch) // 2
+                     + (j // per_row) * knob_pitch, cell, fx_knob + LABEL_H)
+        used = effect_screens(s, name, cx + 16, ry + 28, col_w - 32, free, spare)
+        ky = ry + 28 + used + (row_h - 8 - 28 - used - lines * knob_pitch) // 2
         for j, (param, text) in enumerate(knobs):
             s.knob("FX1_" + param, text, cx + 12 + (j % per_row) * cell, ky + (j // per_row) * knob_pitch,
                    size=fx_knob, cell=cell, style="knobfx", name=f"Effect {name} {text}")
@@ -391,7 +400,7 @@ def effect_meter(s, name, x0, x1, y):
         param = s.d.check("FX1_TS808_ClippingLED")
         s.out(f'<vumeterclip title={s.title("Effect Drive Clip")} param="{param}" x="{x1 - 12}" y="{y + 4}" w="12" '
               f'h="12" bg-color="COL_TRACK" bg-active-color="FFFF3B3B" rounded-corners="1" rounded-corners-size="6" '
-              f'reset-time="200" param-tooltip="0"/>')
+              f'follow-level="1" intercept-mouse="0" param-tooltip="0"/>')
 
 
 def section_actions():

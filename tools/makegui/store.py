@@ -71,8 +71,17 @@ def sound_store(s):
     # The pack page and the presets of its pack under it.
     s.out(f'<pack-info-viewer title={s.title("Pack Info Viewer")} x="12" y="{body_y}" w="{body_w}" h="224" '
           f'hide="1" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4" {STORE_LOOK}/>')
+    comment_h = 44
     s.out(f'<storeresultlist title={s.title("Store PRL Body")} x="12" y="{body_y + 236}" w="{body_w}" '
-          f'h="{body_h - 236}" row-height="26" hide="1" bg-color="COL_PANEL" {STORE_LOOK}/>')
+          f'h="{body_h - 236 - comment_h - 8}" row-height="26" hide="1" bg-color="COL_PANEL" {STORE_LOOK}/>')
+    # The comment of the preset row under the pointer (or the selected one), under the list.
+    s.out(f'<smartcomponent title={s.title("Sound Store Comments Container")} x="12" y="{body_y + body_h - comment_h}" '
+          f'w="{body_w}" h="{comment_h}" bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="4" hide="1">')
+    s.indent += 1
+    s.out(f'<label title={s.title("Sound Store Preset Comments")} x="12" y="4" w="{body_w - 24}" h="{comment_h - 8}" '
+          f'text="" text-color="COL_TEXT" font="DejaVu Sans" fontsize="12" text-justify="9" text-multiline="1"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
     # The cart along the right edge: its packs, their count and prices, BUY.
     cx = w - 12 - CART_W
     s.out(f'<smartcomponent title={s.title("Store Cart Popup")} x="{cx}" y="{body_y}" w="{CART_W}" h="{body_h}" '

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/LaneVectors.h"
+#include "engine/voice/filter/CutoffLaw.h"
 
 #include <cstdint>
 #include <cstring>
@@ -373,7 +374,7 @@ struct TwoPoleControls
     ZEPH_LANE_INLINE TwoPoleControls(const P& key, const P& freq, const P& expMod, const P& w, const P& cap,
                                      const P& stepRate)
     {
-        const P g = CutoffControl(key + 5.548827f * freq + 7.879335f * expMod - 7.324452f, cap);
+        const P g = CutoffControl(key + CutoffLaw::kTwoPole.freqSlope * freq + CutoffLaw::kTwoPole.expModSlope * expMod + CutoffLaw::kTwoPole.offset, cap);
         const P k = 1.0f / (3333.3333f * g + stepRate);
         c0 = stepRate * k;
         c1 = -3.3333332e9f * g * k;
@@ -397,7 +398,7 @@ struct FourPoleControls
     {
         q = ((5.5811824e-8f * w + 2.7905912e-8f) * w + 5.0230637e-9f) /
             ((2.4666668e-5f * w + 1.2333334e-5f) * w + 0.00012624275f);
-        const P h = -3333.3333f * CutoffControl(key + 5.265837f * freq + 8.045799f * expMod - 7.1579866f, cap);
+        const P h = -3333.3333f * CutoffControl(key + CutoffLaw::kFourPole.freqSlope * freq + CutoffLaw::kFourPole.expModSlope * expMod + CutoffLaw::kFourPole.offset, cap);
         const P inv = 1.0f / (capacitor - h);
         pA = (0.31f * h + capacitor) * inv;
         pI = 10.0f * h * inv;

@@ -411,6 +411,8 @@ public:
     const ExploreNode& GetRootNode() const { return mRootNode; }
     const ExploreNode* GetCurrentNode() const { return mCurrentNode; }
     bool IsHardwareBrowsing() const { return mHardwareBrowsing; }
+    // The playlist's browsing marks the keyboard's browsing mode without the tree.
+    void SetHardwareBrowsing(bool on) { mHardwareBrowsing = on; }
     // Whether the encoder steps single presets at the tree's leaves (the keyboard model says).
     void SetHardwareBrowsesPresets(bool on) { mHardwareBrowsesPresets = on; }
     // The encoder turned, clicked, the back button, browsing left.

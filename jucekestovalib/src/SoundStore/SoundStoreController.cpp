@@ -347,6 +347,15 @@ bool SoundStoreController::PlayResult(std::size_t row)
     return LoadPresetFile(0, path, true);
 }
 
+std::string SoundStoreController::GetPresetComment(const std::string& filePath)
+{
+    std::string comment;
+    if (!filePath.empty())
+        GetModel().GetDatabase().execute("SELECT comment FROM Preset_Id WHERE file_path = ?",
+                                         JuceKestovaLib::SqlValues{JuceKestovaLib::SqlValue(filePath)}, comment);
+    return comment;
+}
+
 void SoundStoreController::SetStoreOpen(bool open)
 {
     if (!open) {

@@ -164,6 +164,8 @@ public:
     // Plays the preset of one row of the store's preset list; false for a row outside the list or
     // one that may not be played.
     bool PlayResult(std::size_t row);
+    // The comment the database holds for a preset file; empty when it holds none.
+    std::string GetPresetComment(const std::string& filePath);
 
     // ---- The store's page ----------------------------------------------------------------------
     // The view told of every change (null: none); not owned, cleared by the view as it goes.

@@ -134,7 +134,10 @@ std::string CartCountText(std::size_t count)
     return std::to_string(count) + (count < 2 ? " bank" : " banks");
 }
 
-fs::path PackIconPath(const PackRecord& pack, const fs::path& allowedRoot)
+namespace {
+
+// The first of `files` in the pack's icons folder that is a regular file inside `allowedRoot`.
+fs::path FindPackFile(const PackRecord& pack, const fs::path& allowedRoot, const std::vector<std::string>& files)
 {
     if (allowedRoot.empty() || pack.productId == 0)
         return {};
@@ -147,7 +150,7 @@ fs::path PackIconPath(const PackRecord& pack, const fs::path& allowedRoot)
     fs::path folder = pack.iconsFolder.empty() ? fs::path(pack.name) : fs::path(pack.iconsFolder);
     if (folder.is_relative())
         folder = allowedRoot / folder;
-    for (const std::string& file : {std::to_string(pack.productId) + ".png", std::string("default.png")}) {
+    for (const std::string& file : files) {
         const fs::path candidate = fs::weakly_canonical(folder / file, code);
         if (code)
             continue;
@@ -155,6 +158,21 @@ fs::path PackIconPath(const PackRecord& pack, const fs::path& allowedRoot)
             return candidate;
     }
     return {};
+}
+
+} // namespace
+
+fs::path PackIconPath(const PackRecord& pack, const fs::path& allowedRoot)
+{
+    return FindPackFile(pack, allowedRoot, {std::to_string(pack.productId) + ".png", "default.png"});
+}
+
+std::vector<fs::path> InstrumentIconPaths(const PackRecord& pack, const fs::path& allowedRoot)
+{
+    std::vector<fs::path> icons;
+    for (const auto& [id, name] : pack.parents)
+        icons.push_back(FindPackFile(pack, allowedRoot, {std::to_string(id) + ".png"}));
+    return icons;
 }
 
 std::string ResultCellText(const std::vector<StoreResultRow>& rows, std::int64_t row, std::int32_t column)

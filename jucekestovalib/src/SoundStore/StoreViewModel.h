@@ -62,6 +62,9 @@ std::string CartCountText(std::size_t count);
 // `allowedRoot` (after symbolic links are followed) is answered; the empty path otherwise, and
 // the tile then draws its own placeholder.
 std::filesystem::path PackIconPath(const PackRecord& pack, const std::filesystem::path& allowedRoot);
+// The icons of the instruments a pack is made for ("<instrument id>.png" in the pack's icons
+// folder), in the pack's order, under the same rule; an instrument without one gets the empty path.
+std::vector<std::filesystem::path> InstrumentIconPaths(const PackRecord& pack, const std::filesystem::path& allowedRoot);
 
 // A cell of the store's preset list (column 4 is the pack, not shown); a row or column outside
 // the list gives the empty text.

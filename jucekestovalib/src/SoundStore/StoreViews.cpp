@@ -439,7 +439,42 @@ void PackInfoViewer::Refresh()
     mBusy = look.busy;
     mProgress = mStore.GetDownloadProgress(mPack.productId);
     UpdatePicture(PackIconPath(mPack, SharedFolder(mStore)), mPicturePath, mPicture);
+    const std::vector<fs::path> icons = InstrumentIconPaths(mPack, SharedFolder(mStore));
+    if (icons != mInstrumentIconPaths) {
+        mInstrumentIconPaths = icons;
+        mInstrumentIcons.clear();
+        for (const fs::path& icon : icons)
+            mInstrumentIcons.push_back(icon.empty() ? juce::Image() : LoadPackPicture(icon));
+    }
+    UpdateSpinner();
     repaint();
+}
+
+void PackInfoViewer::UpdateSpinner()
+{
+    // The ring turns only while it is seen: an idle page asks for no frame.
+    if (mBusy && mActionVisible && isShowing()) {
+        if (!isTimerRunning())
+            startTimerHz(25);
+    } else {
+        stopTimer();
+    }
+}
+
+void PackInfoViewer::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    UpdateSpinner();
+}
+
+void PackInfoViewer::timerCallback()
+{
+    if (!mBusy || !isShowing()) {
+        stopTimer();
+        return;
+    }
+    mSpinAngle = std::fmod(mSpinAngle + 0.3f, juce::MathConstants<float>::twoPi);
+    repaint(ActionBounds());
 }
 
 void PackInfoViewer::SetProgress(double fraction)
@@ -476,10 +511,19 @@ void PackInfoViewer::paint(juce::Graphics& g)
     g.setColour(mPalette.dim);
     g.setFont(StoreFont(13.0f * scale));
     g.drawText(mPack.baseline, x, s(44), w, s(20), juce::Justification::centredLeft, true);
-    std::string instruments;
-    for (const auto& [id, name] : mPack.parents)
-        instruments += (instruments.empty() ? "" : ", ") + name;
-    g.drawText(instruments, x, s(64), w, s(18), juce::Justification::centredLeft, true);
+    // The instruments, each after its icon when the pack brings one.
+    int ix = x;
+    for (std::size_t i = 0; i < mPack.parents.size() && ix < x + w; ++i) {
+        if (i < mInstrumentIcons.size() && mInstrumentIcons[i].isValid()) {
+            g.drawImage(mInstrumentIcons[i], juce::Rectangle<float>(ix, s(64), s(18), s(18)),
+                        juce::RectanglePlacement::centred);
+            ix += s(22);
+        }
+        const std::string text = mPack.parents[i].second + (i + 1 < mPack.parents.size() ? "," : "");
+        const int tw = std::min(x + w - ix, g.getCurrentFont().getStringWidth(text) + s(8));
+        g.drawText(text, ix, s(64), tw, s(18), juce::Justification::centredLeft, true);
+        ix += tw;
+    }
     const std::int32_t state = mStore.GetPackState(mPack.productId);
     const std::string price = PagePriceText(mPack, StandingOf(mStore, mPack.productId, state));
     g.setColour(mPalette.accent);
@@ -490,8 +534,16 @@ void PackInfoViewer::paint(juce::Graphics& g)
     g.setFont(StoreFont(12.0f * scale));
     g.drawFittedText(mPack.description, juce::Rectangle<int>(x, s(112), w, s(60)), juce::Justification::topLeft, 4);
     const juce::Rectangle<int> action = ActionBounds();
-    if (mBusy)
-        g.drawEllipse(action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f), 2.0f);
+    if (mBusy) {
+        // Three quarters of a ring, turning while the pack is busy.
+        const juce::Rectangle<float> ring =
+            action.withSizeKeepingCentre(action.getHeight(), action.getHeight()).toFloat().reduced(3.0f);
+        juce::Path arc;
+        arc.addCentredArc(ring.getCentreX(), ring.getCentreY(), ring.getWidth() * 0.5f, ring.getHeight() * 0.5f,
+                          mSpinAngle, 0.0f, juce::MathConstants<float>::pi * 1.5f, true);
+        g.setColour(mPalette.accent);
+        g.strokePath(arc, juce::PathStrokeType(2.0f * scale, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
     else if (mActionVisible)
         DrawButton(g, action, mCaption, mActionEnabled, mPalette, 13.0f * scale);
     if (mStore.IsDownloadActive(mPack.productId) || (mProgress > 0.0 && mProgress < 1.0))
@@ -526,6 +578,7 @@ void StoreResultList::RowsChanged()
 {
     mSelected = -1;
     mFirstRow = 0;
+    mHovered = -1;
     repaint();
 }
 
@@ -567,7 +620,30 @@ bool StoreResultList::ClickRow(std::int64_t row)
         return false;
     mSelected = row;
     repaint();
-    return mStore.PlayResult(static_cast<std::size_t>(row));
+    const bool played = mStore.PlayResult(static_cast<std::size_t>(row));
+    if (mRowListener)
+        mRowListener(row, true);
+    return played;
+}
+
+void StoreResultList::SetHovered(std::int64_t row)
+{
+    if (row == mHovered)
+        return;
+    mHovered = row;
+    if (mRowListener)
+        mRowListener(row, false);
+}
+
+void StoreResultList::mouseMove(const juce::MouseEvent& e)
+{
+    const std::int64_t row = RowAt(e.getPosition());
+    SetHovered(row >= 0 && static_cast<std::size_t>(row) < mStore.GetResults().size() ? row : -1);
+}
+
+void StoreResultList::mouseExit(const juce::MouseEvent&)
+{
+    SetHovered(-1);
 }
 
 void StoreResultList::paint(juce::Graphics& g)
@@ -702,6 +778,7 @@ void SoundStoreView::FindChildren()
                 mPackPage = page;
             } else if (auto* results = dynamic_cast<StoreResultList*>(child)) {
                 mResults = results;
+                results->SetRowListener([this](std::int64_t row, bool clicked) { OnResultRow(row, clicked); });
             }
             if (entry.mName == "Store Home Page")
                 mHomePage = child;
@@ -719,6 +796,10 @@ void SoundStoreView::FindChildren()
                 mSearchCaption = child;
             else if (entry.mName == "SearchBar SoundStore")
                 mSearchBar = child;
+            else if (entry.mName == "Sound Store Preset Comments")
+                mCommentText = child;
+            else if (entry.mName == "Sound Store Comments Container")
+                mCommentContainer = child;
             if (entry.mName == "Store Latest Caption" || entry.mName == "Sound Banks Latest List" ||
                 entry.mName == "Store Promos Caption" || entry.mName == "Sound Banks Promos List" ||
                 entry.mName == "Store Collection Title" || entry.mName == "Sound Banks List")
@@ -796,6 +877,31 @@ void SoundStoreView::ShowCollection(bool show, bool searching)
         mCollectionTitle->SetText(searching ? "SEARCH RESULTS" : "COLLECTION");
 }
 
+void SoundStoreView::ShowPresetComment(const std::string& comment)
+{
+    if (mCommentText == nullptr)
+        return;
+    mCommentText->SetText(comment);
+    mCommentText->repaint();
+    if (mCommentContainer != nullptr)
+        mCommentContainer->setVisible(!comment.empty() && mPage == kPackPage);
+}
+
+void SoundStoreView::OnResultRow(std::int64_t row, bool)
+{
+    if (mCommentText == nullptr || mResults == nullptr)
+        return;
+    const auto& rows = mStore.GetResults();
+    // Off the rows: the selected row's comment, or none.
+    if (row < 0)
+        row = mResults->GetSelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) {
+        ShowPresetComment({});
+        return;
+    }
+    ShowPresetComment(mStore.GetPresetComment(rows[static_cast<std::size_t>(row)].filePath));
+}
+
 void SoundStoreView::ClearSearch()
 {
     if (mStore.GetSearchText().empty())
@@ -829,8 +935,10 @@ void SoundStoreView::ShowPage(std::int32_t page)
         mResults->setVisible(page == kPackPage);
         mResults->RowsChanged();
     }
-    if (page != kPackPage)
+    if (page != kPackPage) {
         mStore.SelectPack({});
+        ShowPresetComment({});
+    }
     repaint();
 }
 
@@ -942,6 +1050,7 @@ void SoundStoreView::OnCurrentPackChanged()
         mPackPage->Refresh();
     if (mResults != nullptr)
         mResults->RowsChanged();
+    ShowPresetComment({});
 }
 
 // ---- Creators ------------------------------------------------------------------------------------

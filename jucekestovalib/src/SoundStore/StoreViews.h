@@ -125,7 +125,7 @@ private:
 };
 
 // The pack page: the current pack of the store in full, with its action button and progress.
-class PackInfoViewer : public JuceKestovaLib::DeclarativeUI::SmartComponent
+class PackInfoViewer : public JuceKestovaLib::DeclarativeUI::SmartComponent, private juce::Timer
 {
 public:
     PackInfoViewer(const std::string& name, SoundStoreController& store, const StorePalette& palette);
@@ -137,11 +137,20 @@ public:
 
     void paint(juce::Graphics& g) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    // Whether the busy ring turns (only while the page shows a busy pack).
+    bool IsSpinning() const { return isTimerRunning(); }
 
 private:
+    void timerCallback() override;
+    void UpdateSpinner();
     SoundStoreController& mStore;
     StorePalette mPalette;
     PackRecord mPack;
+    // The instruments' icons, one per instrument of the pack (invalid where it has none).
+    std::vector<juce::Image> mInstrumentIcons;
+    std::vector<std::filesystem::path> mInstrumentIconPaths;
+    float mSpinAngle = 0.0f;
     std::string mCaption;
     bool mActionVisible = false, mActionEnabled = false, mBusy = false;
     double mProgress = 0.0;
@@ -166,15 +175,26 @@ public:
     void ClickColumn(std::int32_t column);
     // Selects the row; a row that may be played is played. False for a row that may not.
     bool ClickRow(std::int64_t row);
+    // Told of the row under the pointer (-1 when it leaves the rows) and of a row clicked.
+    void SetRowListener(std::function<void(std::int64_t hovered, bool clicked)> listener)
+    {
+        mRowListener = std::move(listener);
+    }
+    std::int64_t GetHoveredRow() const { return mHovered; }
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
 
 private:
     int RowHeight() const;
+    void SetHovered(std::int64_t row);
     SoundStoreController& mStore;
+    std::function<void(std::int64_t, bool)> mRowListener;
+    std::int64_t mHovered = -1;
     StorePalette mPalette;
     int mRowHeight;
     std::int64_t mSelected = -1;
@@ -218,6 +238,9 @@ public:
 private:
     void timerCallback() override;
     void FindChildren();
+    // The comment of a preset row, in its strip under the list (hidden while empty).
+    void ShowPresetComment(const std::string& comment);
+    void OnResultRow(std::int64_t hovered, bool clicked);
     // Shows the badge beside STORE when the catalogue holds more packs than the user has seen.
     void UpdateNewPacksBadge();
     void ClearSearch();
@@ -237,6 +260,8 @@ private:
     SmartComponent* mSearchCaption = nullptr;
     SmartComponent* mSearchBar = nullptr;
     SmartComponent* mNewPacksBadge = nullptr;
+    SmartComponent* mCommentText = nullptr;
+    SmartComponent* mCommentContainer = nullptr;
     // Escape typed into the search bar closes the store too (the field would keep it).
     std::unique_ptr<juce::KeyListener> mSearchEscape;
     // Once the badge was shown or the store opened, it stays as it is until the next build.

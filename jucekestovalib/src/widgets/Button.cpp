@@ -642,6 +642,13 @@ void Button::DrawStateImage(juce::Graphics& g, const juce::Image& image)
     PaintIconText(g);
 }
 
+std::optional<juce::Colour> Button::GetActiveBackgroundColour() const
+{
+    if (!IsSet(mBackgroundColourOn))
+        return std::nullopt;
+    return mBackgroundColourOn;
+}
+
 void Button::PaintContent(juce::Graphics& g)
 {
     DrawStateImage(g, GetStateImage(mState));

@@ -8,6 +8,7 @@
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
@@ -114,6 +115,8 @@ protected:
     bool IsPressAccepted(const juce::MouseEvent& e) const;
     // Button::SetToggleState without the subclass's parameter write.
     void SetButtonState(bool on) { Button::SetToggleState(on); }
+    // The "bg-active-color" when one was given.
+    std::optional<juce::Colour> GetActiveBackgroundColour() const;
 
 private:
     void ApplyStateColours(bool on);

@@ -3,6 +3,7 @@
 #include "EffectProbe.h"
 
 #include "engine/fx/MultiModeFilter.h"
+#include "engine/fx/MultiModeFilterResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,52 @@ TEST(FxMultiModeFilter, MonoContextCopiesTheLeftResult)
     const auto out = RunEffect(*fx, 48000.0f, ZephTest::Fx::Noise(0.5, 4800, 9));
     for (std::size_t i = 0; i < out[0].size(); ++i)
         ASSERT_EQ(out[1][i], out[0][i]) << "frame " << i;
+}
+
+
+// The closed-form response the screens draw (MultiModeFilterResponse.h) is the filter's: for
+// every mode, slope, a spread of cutoffs, Qs and mixes, the measured magnitude at frequencies
+// across the band agrees with it to 0.1 dB wherever the level is above -60 dB.
+TEST(FxMultiModeFilter, TheClosedFormResponseIsTheMeasuredOne)
+{
+    namespace R = Kestova::dsp::FilterResponse;
+    constexpr float kRate = 48000.0f;
+    struct Case { MultiModeFilter::Mode mode; float slope; float freq; float q; float wet; };
+    const Case cases[] = {
+        {MultiModeFilter::kLowPass, 12.0f, 1000.0f, 0.7f, 1.0f},   {MultiModeFilter::kLowPass, 24.0f, 1000.0f, 0.7f, 1.0f},
+        {MultiModeFilter::kLowPass, 36.0f, 300.0f, 4.0f, 1.0f},    {MultiModeFilter::kLowPass, 24.0f, 8000.0f, 12.0f, 1.0f},
+        {MultiModeFilter::kHighPass, 12.0f, 2000.0f, 2.0f, 1.0f},  {MultiModeFilter::kHighPass, 36.0f, 150.0f, 0.5f, 1.0f},
+        {MultiModeFilter::kBandPass, 12.0f, 1000.0f, 0.7f, 1.0f},  {MultiModeFilter::kBandPass, 24.0f, 3000.0f, 8.0f, 1.0f},
+        {MultiModeFilter::kLowPass, 24.0f, 1000.0f, 0.7f, 0.5f},   {MultiModeFilter::kBandPass, 12.0f, 500.0f, 3.0f, 0.3f},
+    };
+    const double probes[] = {40.0, 120.0, 250.0, 700.0, 1000.0, 2500.0, 4000.0, 9000.0, 15000.0};
+    for (const Case& c : cases) {
+        const Response measured = Measure({.mode = c.mode, .freq = c.freq, .q = c.q, .slope = c.slope, .wet = c.wet}, kRate);
+        const auto stages = static_cast<std::uint32_t>(c.slope / 12.0f);
+        for (const double f : probes) {
+            const double drawn = R::ToDb(R::FilterTransfer(c.mode, stages, c.freq, c.q, c.wet, f, kRate));
+            if (drawn < -60.0)
+                continue;
+            EXPECT_NEAR(measured.At(f), drawn, 0.1) << "mode " << c.mode << ", " << c.slope << " dB, fc " << c.freq
+                                                    << ", Q " << c.q << ", wet " << c.wet << ", at " << f << " Hz";
+        }
+    }
+    // The combs: a whole number of samples; peaks (feedback) and notches (feed-forward) at the
+    // multiples of the rate over that length.
+    for (const auto mode : {MultiModeFilter::kFeedbackComb, MultiModeFilter::kFeedForwardComb})
+        for (const float qNormalized : {0.5f, 0.9f}) {
+            auto fx = MakeFilter({.mode = mode, .combFreq = 300.0f, .combQNormalized = qNormalized}, kRate);
+            const std::size_t start = static_cast<std::size_t>(kRate) / 2;
+            const Signal h = RunEffect(*fx, kRate, Impulse(start, start + 16384))[0];
+            const double feedback = R::kCombFeedbackScale * qNormalized;
+            for (const double f : {150.0, 300.0, 450.0, 600.0, 1234.0, 3000.0}) {
+                const double drawn = R::ToDb(R::CombTransfer(mode == MultiModeFilter::kFeedbackComb, 300.0, feedback, 1.0, f, kRate));
+                if (drawn < -60.0)
+                    continue;
+                EXPECT_NEAR(Db(ResponseAt(h, start, f, kRate)), drawn, 0.15) << "comb mode " << mode << ", Q "
+                                                                              << qNormalized << ", at " << f << " Hz";
+            }
+        }
 }
 
 } // namespace

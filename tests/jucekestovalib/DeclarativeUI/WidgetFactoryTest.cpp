@@ -55,6 +55,10 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"MIDI views", "midiassignmentresultlist"},
         {"MIDI views", "midiassignmentresultlistheader"},
         {"MIDI views", "toolbar_midiconfig"},
+        {"instrument", "distortion-screen"},
+        {"instrument", "reverb-screen"},
+        {"instrument", "vocalfilter"},
+        {"instrument", "xyparameterpin"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
@@ -62,7 +66,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more.
-    EXPECT_EQ(factory.Size(), 126u);
+    EXPECT_EQ(factory.Size(), 130u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -283,6 +283,32 @@ TEST_F(Meters, TheClipLightLightsAtFullScaleAndClearsByItsResetMode)
                                          "clip-dark"));
 }
 
+TEST_F(Meters, AClipLightThatFollowsItsLevelGlowsAsBrightAsItAndNeverLatches)
+{
+    ASSERT_TRUE(Build(R"(<vumeterclip title="L" param="Level" x="0" y="0" w="10" h="10" bg-color="FF202020"
+        bg-active-color="FFE02020" follow-level="1"/>)"))
+        << builder.GetLastError();
+    auto* light = Find<VuMeterClip>("L");
+    ASSERT_NE(light, nullptr);
+    ASSERT_TRUE(light->IsFollowingLevel());
+    const juce::Colour dark(0xFF202020u);
+    struct Row
+    {
+        float value;
+        float glow;
+    };
+    for (const Row& row : {Row{0.0f, 0.0f}, Row{0.5f, 0.5f}, Row{1.0f, 1.0f}, Row{3.0f, 1.0f}, Row{0.25f, 0.25f},
+                           Row{-1.0f, 0.0f}}) {
+        Set(*light, 1, row.value);
+        EXPECT_FLOAT_EQ(light->GetLevel(), row.glow) << row.value;
+        EXPECT_FALSE(light->IsClipped()) << "a following light does not latch";
+        const juce::Colour expected = dark.interpolatedWith(kClip, row.glow);
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(ZephGuiTest::Snapshot(*light), {{"glow", 5, 5, expected, 3}},
+                                             "clip-follow"))
+            << row.value;
+    }
+}
+
 TEST_F(Meters, ThePeakReadoutWritesTheHeldPeakAndRefreshesAfterItsResetTime)
 {
     struct Row

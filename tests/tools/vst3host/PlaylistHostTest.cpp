@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,12 +154,13 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     // Bright Pluck from the result list, then Round Sub (its click scrolls the list), then the entry.
     // Then LIVE: a click on the stage view's Bright Pluck lights it, and a program change 1 moves
     // the light to the song's second preset (Acid Line).
+    // Between them the Up key in the songs view: the entry before (Acid Line) is chosen and plays.
     const std::string live = " --click " + At(kLiveButton) + " --wait 0.5 --click " + At(kLiveThird)
                              + " --wait 0.5 --midi 0:C001 --wait 0.8";
     const HostRun play = Editor(" --probe " + At({290, entry3.second}) + " --probe " + At(kLiveSecond) + " --probe "
                                 + At(kLiveThird) + open + " --click " + At(Row(2)) + " --wait 0.8" + quiet
                                 + " --click " + At(Row(26)) + " --wait 0.8" + quiet + " --click " + At(entry3)
-                                + " --wait 0.8" + quiet + live);
+                                + " --wait 0.8" + quiet + " --key Up --wait 0.8" + quiet + live);
     ASSERT_EQ(play.status, 0) << play.output;
     EXPECT_EQ(PixelAt(play, "wait5", {290, entry3.second}), "1F4A4A") << "the clicked entry is selected";
     const double rowLevel = Field(play, "level1", 3), subLevel = Field(play, "level2", 3),
@@ -169,10 +171,16 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
     ASSERT_FALSE(std::isnan(entryLevel) || std::isnan(rowLevel)) << play.output;
     EXPECT_NEAR(entryLevel, rowLevel, 0.5) << play.output;
     EXPECT_NEAR(entryCentroid, rowCentroid, 0.15 * rowCentroid) << play.output;
-    EXPECT_EQ(PixelAt(play, "wait7", kLiveThird), kLit) << play.output;
-    EXPECT_NE(PixelAt(play, "wait7", kLiveSecond), kLit) << play.output;
-    EXPECT_EQ(PixelAt(play, "wait8", kLiveSecond), kLit) << "the program change moved the light";
-    EXPECT_NE(PixelAt(play, "wait8", kLiveThird), kLit) << play.output;
+    // Up made the entry before (Acid Line, a dark bass) the one that plays; the clicked entry
+    // stays selected for editing.
+    const double upCentroid = Field(play, "level4", 4);
+    std::printf("[playlist keys] centroid %.0f Hz on Bright Pluck, %.0f Hz after Up\n", entryCentroid, upCentroid);
+    EXPECT_LT(upCentroid, 0.5 * entryCentroid) << "Up plays the entry before\n" << play.output;
+    EXPECT_EQ(PixelAt(play, "wait6", {290, entry3.second}), "1F4A4A") << play.output;
+    EXPECT_EQ(PixelAt(play, "wait8", kLiveThird), kLit) << play.output;
+    EXPECT_NE(PixelAt(play, "wait8", kLiveSecond), kLit) << play.output;
+    EXPECT_EQ(PixelAt(play, "wait9", kLiveSecond), kLit) << "the program change moved the light";
+    EXPECT_NE(PixelAt(play, "wait9", kLiveThird), kLit) << play.output;
     EXPECT_GT(std::abs(subCentroid - rowCentroid), 0.5 * rowCentroid)
         << "the measure tells the presets apart: " << subLevel << " dB\n"
         << play.output;

@@ -64,6 +64,8 @@ const Point kBadge{1200, 95};
 const Point kSearchBar{400, 108};
 // The first tile's action while a search lists the free pack alone (it is installed by then).
 const Point kFirstTileAction{kTile.first - 192 + 104, kTile.second + 181};
+// The left edge of the strip under the pack page's preset list that shows a preset's comment.
+const Point kComment{30, 800};
 const std::string kTeal = "3FD0C8";
 const std::string kButton = "252A31";
 
@@ -134,6 +136,7 @@ void MakeDarkPreset(const fs::path& work, std::string& bytes)
     record.mId.mInstrumentId = 51;
     record.mId.mType = "Pad";
     record.mId.mSoundDesigner = "Store";
+    record.mId.mComment = "A dark pad for the store's shelf.";
     record.mId.mIsFactory = false;
     record.mStringValues.erase("__STATE__RESERVED__MODIFIED");
     std::ostringstream out;
@@ -180,7 +183,7 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
 
     const std::string probes = Probe(kAction) + Probe(kProgress) + Probe(kInstalledMark) + Probe(kName) +
                                Probe(kFirstRow) + Probe(kStoreEdge) +
-                               Probe(kPaidAction) + Probe(kCartTile) + Probe(kBadge) + Probe(kFirstTileAction);
+                               Probe(kPaidAction) + Probe(kCartTile) + Probe(kBadge) + Probe(kFirstTileAction) + Probe(kComment);
     const std::string steps =
         " --level 100" + Click(kPresets) + " --wait 2 --shot " + Artifact("store-badge.png") + Click(kStore) +
         " --wait 1 --shot " + Artifact("store-page.png") +
@@ -188,7 +191,7 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
         Artifact("store-cart-emptied.png") + Click(kAction) + " --wait 1.5 --shot " + Artifact("store-downloading.png") + " --wait " +
         std::to_string(ZephTest::LoopbackHttpServer::kPacedPauseMs / 1000 + 6) + " --shot " +
         Artifact("store-installed.png") + Click(kName) + " --wait 1 --shot " + Artifact("store-pack-page.png") +
-        Click(kFirstRow) + " --wait 1 --level 100" + Click(kSearchBar) + " --type Loopback --wait 1.5 --shot " +
+        Click(kFirstRow) + " --wait 1 --level 100 --shot " + Artifact("store-comment.png") + Click(kSearchBar) + " --type Loopback --wait 1.5 --shot " +
         Artifact("store-search.png") + " --key Escape --wait 0.5 --shot " + Artifact("store-closed.png");
     const HostRun run = RunHost(work.Path(), "editor " + Quote(copy.string()) + " --change-timeout 1" + probes + steps,
                                 "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
@@ -223,14 +226,17 @@ TEST(HostedStorePage, GetOnAFreePackShowsProgressInstallsItAndItsPresetPlaysFrom
                                    << " Hz after the store's row was clicked\n" << run.output;
     // Escape closed the store: the browser shows again where the store was (its STORE tab's edge).
     EXPECT_NE(PixelAt(run, "shot2", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "the store covers the browser";
-    EXPECT_EQ(PixelAt(run, "shot9", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    EXPECT_EQ(PixelAt(run, "shot10", kStoreEdge), PixelAt(run, "click1", kStoreEdge)) << "store-closed.png";
+    // The clicked row's comment shows in its strip under the list, which the pack page alone had not.
+    EXPECT_NE(PixelAt(run, "shot7", kComment), "20252B") << "store-pack-page.png: no comment before a row";
+    EXPECT_EQ(PixelAt(run, "shot8", kComment), "20252B") << "store-comment.png\n" << run.output;
     // The new pack's badge showed beside STORE until the store opened, and stays away after.
     EXPECT_EQ(PixelAt(run, "shot1", kBadge), kTeal) << "store-badge.png\n" << run.output;
-    EXPECT_NE(PixelAt(run, "shot9", kBadge), kTeal) << "store-closed.png";
+    EXPECT_NE(PixelAt(run, "shot10", kBadge), kTeal) << "store-closed.png";
     // The search for the free pack lists it alone, in the first tile's place, installed.
-    EXPECT_EQ(PixelAt(run, "shot8", kFirstTileAction), kButton) << "store-search.png\n" << run.output;
-    EXPECT_NE(PixelAt(run, "shot8", kAction), kTeal) << "store-search.png: one tile only";
-    EXPECT_NE(PixelAt(run, "shot8", kAction), kButton) << "store-search.png: one tile only";
+    EXPECT_EQ(PixelAt(run, "shot9", kFirstTileAction), kButton) << "store-search.png\n" << run.output;
+    EXPECT_NE(PixelAt(run, "shot9", kAction), kTeal) << "store-search.png: one tile only";
+    EXPECT_NE(PixelAt(run, "shot9", kAction), kButton) << "store-search.png: one tile only";
     std::printf("[store page] centroid %.0f Hz before, %.0f Hz with the pack's preset\n", before, after);
 }
 

@@ -507,6 +507,49 @@ TEST_F(Playlists, TheKeyboardBrowsesTheActivePlaylistEntryBySongAndCuesBeforeLoa
     });
 }
 
+TEST_F(Playlists, TheKeyboardsButtonsStepEntriesAndWhileItBrowsesSongBySong)
+{
+    TwoSongs();
+    const std::string bells = Preset("Mine", "Bells", 0.3f);
+    Run([&] {
+        ASSERT_TRUE(P().CreatePlaylist("Empty Bridge", -1, false));
+        ASSERT_TRUE(P().CreatePlaylist("Outro", -1, false));
+        P().DropInConcert({bells}, 3, -1);
+    });
+    ASSERT_EQ(Listing(P()), (std::vector<std::string>{"Verse: Bass Pad", "Chorus: Lead", "Empty Bridge:", "Outro: Bells"}));
+    Run([&] {
+        Browser().SetPlaylistView([] { return true; });
+        ASSERT_TRUE(P().SelectItemByProgramChange(0));
+        // Not browsing: entry by entry.
+        EXPECT_EQ(Browser().SelectNextPreset(true), -1);
+        EXPECT_EQ(P().GetCurrentItem().mName, "Pad");
+        // Browsing (the back button): song by song at each song's first entry, over the empty song,
+        // wrapping once at either end.
+        Browser().ActivateFilterCategory();
+        ASSERT_TRUE(Browser().IsHardwareBrowsing());
+        const struct
+        {
+            bool next;
+            const char* current;
+        } steps[] = {{true, "Lead"}, {true, "Bells"}, {true, "Bass"}, {false, "Bells"}, {false, "Lead"},
+                     {false, "Bass"}, {false, "Bells"}};
+        for (const auto& step : steps) {
+            if (step.next)
+                Browser().SelectNextPreset(true);
+            else
+                Browser().SelectPreviousPreset(true);
+            EXPECT_EQ(P().GetCurrentItem().mName, step.current) << (step.next ? "next" : "previous");
+            EXPECT_EQ(controller->mPresetManager->GetEditedPreset().mId.mName, step.current) << "the sound follows";
+        }
+        // Leaving the browsing: entry by entry again.
+        Browser().ActivateFilterPreset();
+        EXPECT_FALSE(Browser().IsHardwareBrowsing());
+        Browser().SelectPreviousPreset(true);
+        EXPECT_EQ(P().GetCurrentItem().mName, "Lead");
+        Browser().SetPlaylistView({});
+    });
+}
+
 TEST_F(Playlists, ProgramChangesAndStepsWalkTheEntriesOverTheSongHeaders)
 {
     TwoSongs();

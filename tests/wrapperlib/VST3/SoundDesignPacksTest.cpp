@@ -4,10 +4,6 @@
 
 #include "SoundDesignSupport.h"
 
-#include <juce_events/juce_events.h>
-
-#include <future>
-
 namespace {
 
 using namespace SoundDesignTest;
@@ -93,13 +89,7 @@ TEST_F(SoundDesignPacks, SelectingAPacksPresetsEndsAtThreeQuartersAndACancelWhil
 
     // The message thread is busy, so the selection waits for it to read the pack; the cancel ends
     // that wait, and the task must not report a selection it never made.
-    std::promise<void> release, busy;
-    std::shared_future<void> released = release.get_future().share();
-    juce::MessageManager::callAsync([released, &busy] {
-        busy.set_value();
-        released.wait();
-    });
-    busy.get_future().wait();
+    MessageThreadHold hold;
     ControllerSoundDesigner* manager = designer.get();
     manager->RunTask([manager] { manager->SelectPresetsOfPack(); }, true);
     for (int i = 0; i < 200 && manager->GetTaskState() != TaskRunning; ++i)
@@ -108,7 +98,7 @@ TEST_F(SoundDesignPacks, SelectingAPacksPresetsEndsAtThreeQuartersAndACancelWhil
     for (int i = 0; i < 2000 && manager->GetTaskState() != TaskFinished; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const TaskState ended = static_cast<TaskState>(manager->GetTaskState());
-    release.set_value();
+    hold.Release();
     ASSERT_EQ(ended, TaskFinished);
     OnMessageThread([&] { designer->AcknowledgeTaskEnd(); });
     EXPECT_EQ(designer->GetStatus().mMessage, "Selection cancelled");

@@ -10,7 +10,10 @@
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/SoundDesignManager/ControllerSoundDesigner.h"
 
+#include <juce_events/juce_events.h>
+
 #include <condition_variable>
+#include <future>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -67,6 +70,38 @@ private:
     std::string mGateWord;
     bool mReached = false;
     bool mOpen = true;
+};
+
+// Keeps the message thread busy from construction until Release (or destruction), so that a task
+// waiting for it waits.
+class MessageThreadHold
+{
+public:
+    MessageThreadHold()
+    {
+        std::promise<void> busy;
+        std::future<void> started = busy.get_future();
+        juce::MessageManager::callAsync([released = mReleased, busy = std::make_shared<std::promise<void>>(std::move(busy))] {
+            busy->set_value();
+            released.wait();
+        });
+        started.wait();
+    }
+    ~MessageThreadHold() { Release(); }
+    MessageThreadHold(const MessageThreadHold&) = delete;
+    MessageThreadHold& operator=(const MessageThreadHold&) = delete;
+    void Release()
+    {
+        if (!mDone) {
+            mDone = true;
+            mRelease.set_value();
+        }
+    }
+
+private:
+    std::promise<void> mRelease;
+    std::shared_future<void> mReleased = mRelease.get_future().share();
+    bool mDone = false;
 };
 
 // A preset that passes every check and rule of this product.

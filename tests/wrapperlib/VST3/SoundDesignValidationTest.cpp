@@ -581,20 +581,14 @@ TEST_F(SoundDesignValidation, ClosingDuringATaskThatWaitsForTheMessageThreadJoin
     WritePack({CleanPreset(kPack, "Clean Pad")});
     ASSERT_TRUE(Select(kPack));
     // The message thread is busy until the test lets it go; the task waits for it.
-    std::promise<void> release, busy;
-    std::shared_future<void> released = release.get_future().share();
-    juce::MessageManager::callAsync([released, &busy] {
-        busy.set_value();
-        released.wait();
-    });
-    busy.get_future().wait();
+    MessageThreadHold hold;
     // The task holds the manager itself, as the window's tasks do, not the test's owning pointer.
     ControllerSoundDesigner* manager = designer.get();
     manager->RunTask([manager] { manager->ValidatePack(); }, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto closed = std::async(std::launch::async, [&] { designer.reset(); });
     const bool joined = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    release.set_value();
+    hold.Release();
     closed.wait();
     EXPECT_TRUE(joined);
 }

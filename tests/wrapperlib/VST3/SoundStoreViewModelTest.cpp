@@ -150,6 +150,18 @@ TEST(StoreViewModel, APackPictureComesOnlyFromInsideTheSharedFolder)
         pack.offerLabel = c.offerLabel;
         EXPECT_EQ(PackIconPath(pack, shared), c.expected) << c.what;
     }
+
+    // The instruments' icons follow the same rule, one per instrument of the pack, in its order.
+    WritePng(shared / "Bank" / "51.png", 8, 8);
+    WritePng(outside / "7.png", 8, 8);
+    fs::create_symlink(outside / "7.png", shared / "Bank" / "7.png");
+    PackRecord pack;
+    pack.productId = 12;
+    pack.name = "Bank";
+    pack.parents = {{51, "Zeph V"}, {7, "Linked Out"}, {9, "No Icon"}};
+    EXPECT_EQ(InstrumentIconPaths(pack, shared), (std::vector<fs::path>{shared / "Bank" / "51.png", {}, {}}));
+    pack.iconsFolder = "../Elsewhere";
+    EXPECT_EQ(InstrumentIconPaths(pack, shared), (std::vector<fs::path>{{}, {}, {}}));
 }
 
 // A PNG's chunks, each (type, content); the file again from them with right CRCs.

@@ -3,6 +3,7 @@
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "zeph/src/controller/CopyFunctionComponent.h"
+#include "zeph/src/controller/FilterScreens.h"
 #include "zeph/src/controller/PartSlotStrip.h"
 #include "zeph/src/controller/SpreadVisualizer.h"
 
@@ -47,7 +48,7 @@ std::unique_ptr<JuceKestovaLib::DeclarativeUI::SmartComponent> CreateProductWidg
         return SpreadVisualizer::Create(element, name, context);
     if (elementName == "copyfunctioncomp")
         return CopyFunctionComponent::Create(element, name, context);
-    return nullptr;
+    return CreateFilterScreen(element, name, context);
 }
 
 } // namespace Kestova::Zeph

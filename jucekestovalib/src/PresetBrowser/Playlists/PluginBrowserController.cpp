@@ -399,7 +399,11 @@ std::int32_t PluginBrowserController::SelectPreviousPreset(bool wrap)
 {
     ++mCalls.mSelectPrevious;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
-        mPlaylist->SelectPreviousItem();
+        // While the keyboard browses, its buttons step song by song; otherwise entry by entry.
+        if (IsHardwareBrowsing())
+            SelectPlaylistSong(-1);
+        else
+            mPlaylist->SelectPreviousItem();
         return -1;
     }
     TakeUpDatabaseChanges();
@@ -410,7 +414,11 @@ std::int32_t PluginBrowserController::SelectNextPreset(bool wrap)
 {
     ++mCalls.mSelectNext;
     if (mPlaylist && mPlaylist->GetCurrentItemIndex() >= 0) {
-        mPlaylist->SelectNextItem();
+        // While the keyboard browses, its buttons step song by song; otherwise entry by entry.
+        if (IsHardwareBrowsing())
+            SelectPlaylistSong(1);
+        else
+            mPlaylist->SelectNextItem();
         return -1;
     }
     TakeUpDatabaseChanges();
@@ -445,9 +453,27 @@ void PluginBrowserController::ClearFilters(bool notify)
     ResetFilters(notify);
 }
 
+bool PluginBrowserController::SelectPlaylistSong(std::int32_t direction)
+{
+    const auto& songs = mPlaylist->GetPlaylists();
+    const auto count = static_cast<std::int32_t>(songs.size());
+    if (count == 0 || direction == 0)
+        return false;
+    const std::int32_t current = mPlaylist->GetSongIndexOfItem(mPlaylist->GetCurrentItemIndex());
+    // From the song before (the last one from the first song or none) backwards, or from the song
+    // after (the first one after the last) forwards, to the first song that holds an entry.
+    std::int32_t song = direction < 0 ? (current <= 0 ? count - 1 : current - 1)
+                                      : (current < 0 || current >= count - 1 ? 0 : current + 1);
+    for (; song >= 0 && song < count; song += direction > 0 ? 1 : -1)
+        if (!songs[static_cast<std::size_t>(song)].mEntries.empty())
+            return mPlaylist->SelectItemInSong(song, 0);
+    return false;
+}
+
 std::pair<std::string, std::string> PluginBrowserController::ActivateFilterPreset()
 {
     if (IsPlaylistActive()) {
+        SetHardwareBrowsing(false);
         mPlaylist->CueItem(-1);
         return mPlaylist->GetCurrentItemNames();
     }
@@ -457,8 +483,10 @@ std::pair<std::string, std::string> PluginBrowserController::ActivateFilterPrese
 
 PresetDisplayInfo PluginBrowserController::ActivateFilterCategory()
 {
-    if (IsPlaylistActive())
+    if (IsPlaylistActive()) {
+        SetHardwareBrowsing(true);
         return PlaylistDisplay();
+    }
     return GoBack();
 }
 

@@ -159,6 +159,10 @@ public:
     std::pair<std::string, std::string> ActivateFilterPreset();
     // Starts the tree browsing (the back button): the display shows the tree's position.
     PresetDisplayInfo ActivateFilterCategory();
+    // The playlist's song before (direction < 0) or after the current entry's that holds an entry,
+    // chosen at its first entry (the walk wraps once from the first or the last song; it ends
+    // without a choice when it runs off the list). False when nothing was chosen.
+    bool SelectPlaylistSong(std::int32_t direction);
     std::string GetDisplayTitle(const std::string& name) const { return name; }
     // The browse timer: stopped when running, else started for `milliseconds`.
     void ToggleTimer(std::int32_t timer, std::int32_t milliseconds);

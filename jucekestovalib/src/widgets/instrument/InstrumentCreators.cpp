@@ -1,9 +1,11 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
-// the partial selector and the copy icon, and the playing widgets: the three keyboards (image-drawn,
+// the partial selector and the copy icon, the effect screens (drive curve, reverb room), the XY
+// pad and pin, and the playing widgets: the three keyboards (image-drawn,
 // picture folder and eight positions), the ribbon and the joystick.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
+#include "jucekestovalib/src/widgets/instrument/EffectScreens.h"
 #include "jucekestovalib/src/widgets/instrument/EightPositionsKeyboard.h"
 #include "jucekestovalib/src/widgets/instrument/Joystick.h"
 #include "jucekestovalib/src/widgets/instrument/Keyboard.h"
@@ -14,6 +16,7 @@
 #include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
+#include "jucekestovalib/src/widgets/instrument/XYControls.h"
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
@@ -51,6 +54,18 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("joystick", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Joystick::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("distortion-screen", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return DistortionScreen::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("reverb-screen", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ReverbScreen::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("vocalfilter", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return VocalFilterComponentXY::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("xyparameterpin", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return XYParameterPin::Create(r.element, r.componentName, r.context);
     });
     RegisterMeterCreators(factory);
 }

@@ -6,6 +6,7 @@
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,8 @@ std::unique_ptr<VuMeterClip> VuMeterClip::Create(XmlNode* element, const std::st
     clip->SetResetTime(reset > 0.0 && reset < 2147483647.0 ? static_cast<std::int32_t>(reset) : 0);
     clip->mGlowMarginVertical = static_cast<float>(numberOf("glow-margin-vertical"));
     clip->mGlowMarginHorizontal = static_cast<float>(numberOf("glow-margin-horizontal"));
+    if (const XmlAttribute* follow = element->first_attribute("follow-level"))
+        clip->SetFollowLevel(xml_tools::GetBoolAttribute(follow, xml_tools::NodeName(element), context.mConstants));
     return clip;
 }
 
@@ -117,6 +120,15 @@ void VuMeterClip::UpdateViewFromModel(std::int32_t paramId)
     if (peak == nullptr)
         return;
     const float v = peak->GetValue();
+    if (mFollowLevel) {
+        const float level = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+        // Only a step the eye can see repaints.
+        if (std::fabs(level - mLevel) >= 1.0f / 255.0f || (level == 0.0f) != (mLevel == 0.0f)) {
+            mLevel = level;
+            repaint();
+        }
+        return;
+    }
     if (v >= kClipLevel) {
         stopTimer();
         if (!mClipped || !GetToggleState()) {
@@ -167,7 +179,19 @@ void VuMeterClip::PaintContent(juce::Graphics& g)
         g.addTransform(juce::AffineTransform::scale(1.0f, static_cast<float>(c) / static_cast<float>(h))
                            .translated(0.0f, static_cast<float>(h - c) * 0.5f));
     }
-    DrawStateImage(g, GetStateImage(GetToggleState()));
+    if (!mFollowLevel) {
+        DrawStateImage(g, GetStateImage(GetToggleState()));
+        return;
+    }
+    // The dark light is the background; the lit colour over it, as opaque as the level is high.
+    DrawStateImage(g, GetStateImage(false));
+    const std::optional<juce::Colour> lit = GetActiveBackgroundColour();
+    if (mLevel > 0.0f && lit.has_value()) {
+        const juce::Rectangle<float> area = getLocalBounds().toFloat();
+        const float corner = std::min(GetCornerSize(), std::min(area.getWidth(), area.getHeight()) * 0.5f);
+        g.setColour(lit->withMultipliedAlpha(mLevel));
+        g.fillRoundedRectangle(area, corner);
+    }
 }
 
 // ---- VuMeterPeakDisplay --------------------------------------------------------------------------

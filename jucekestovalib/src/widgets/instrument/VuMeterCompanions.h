@@ -2,7 +2,8 @@
 
 // The level meter's two companions. VuMeterClip ("vumeterclip") is a clip light drawn as a
 // two-state button: it lights when its peak parameter reaches full scale, a press clears it, and
-// in the timed reset modes it clears itself one reset time after the peak fell back.
+// in the timed reset modes it clears itself one reset time after the peak fell back (or, with
+// "follow-level", glows as bright as its parameter is high).
 // VuMeterPeakDisplay ("vumeterpeak") writes the held peak as "-inf", a level in dB with one
 // decimal, or "CLIP", refreshed one reset time after a value arrives, at full scale and on a
 // double click. The reset mode (0: 200 ms, 1: hold, 2: 1.5 s, 3: 3 s) comes from an optional
@@ -54,9 +55,16 @@ public:
     std::int32_t GetResetModeId() const { return mResetModeId; }
     float mGlowMarginVertical = 0.0f;
     float mGlowMarginHorizontal = 0.0f;
+    // "follow-level": a light whose glow follows its parameter (0 dark, 1 fully lit) instead of
+    // latching at full scale, as an effect's clipping light does.
+    void SetFollowLevel(bool follow) { mFollowLevel = follow; }
+    bool IsFollowingLevel() const { return mFollowLevel; }
+    float GetLevel() const { return mLevel; }
 
 private:
     DeclarativeUI::IParameterController* ControllerOf(std::int32_t paramId);
+    bool mFollowLevel = false;
+    float mLevel = 0.0f;
 
     std::int32_t mPeakId = -1; // -1: none (internal parameters have negative ids of their own)
     std::int32_t mResetModeId = -1;
