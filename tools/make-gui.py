@@ -47,6 +47,7 @@ from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
 from makegui.macros import MACRO_BUTTON_W, macro_actions, macro_button, macro_panel
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
+from makegui.output import OUTPUT_ACTIONS, output_panel
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
 )
@@ -103,6 +104,7 @@ def build(description):
     parts_overlays(s)
     mpe_panel(s)
     history(s)
+    output_panel(s)
     midi_panel(s)
     macro_panel(s)
     browser_button(s)
@@ -135,7 +137,7 @@ def build(description):
   <actions>
 """ + page_actions() + keys_actions() + midi_actions() + macro_actions() + f"""    <connect title="history shows" src="ShowHistory" signal="MouseDownVoid" slot="OpenComponentVoid" dest="History"/>
     <connect title="history hides" src="History Close" signal="MouseDownVoid" slot="CloseComponentVoid" dest="History"/>
-{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
+""" + OUTPUT_ACTIONS + f"""{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
     tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + PLAYLISTS_ACTIONS + "  </actions>\n")

@@ -43,6 +43,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "liveclock"},           {"instrument", "opengl_knob"},
         {"instrument", "keyboard"},            {"instrument", "eight-positions-keyboard"},
         {"instrument", "keyboardselector"},    {"instrument", "rangeselector"},
+        {"instrument", "spectrum"},            {"instrument", "oscilloscope"},
+        {"instrument", "opengl_oscilloscope"}, {"instrument", "streamfeedbacktracer"},
         {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
         {"section presets", "msegpresetbrowser"},
         {"preset browser views", "presetbrowser"},
@@ -68,7 +70,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists.
-    EXPECT_EQ(factory.Size(), 135u);
+    EXPECT_EQ(factory.Size(), 139u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

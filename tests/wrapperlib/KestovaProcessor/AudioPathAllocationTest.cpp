@@ -3,6 +3,7 @@
 #include "engine/support/CountingAllocatorHooks.inl"
 #include "wrapperlib/KestovaProcessor/EngineSlotsSupport.h"
 #include "wrapperlib/KestovaProcessor/HostRig.h"
+#include "wrapperlib/src/KestovaProcessor/OutputTaps.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,27 @@ TEST_F(AudioPathSlots, SlotAcquisitionPollingAndConversionsAllocateNothing)
     EXPECT_EQ(polls, 100);
     EXPECT_FLOAT_EQ(sum, 150.0f);
     EXPECT_EQ(manager->GetAudioListeners(0)[0].size() + manager->GetAudioListeners(0)[1].size(), 4u);
+}
+
+TEST(AudioPath, TheOutputTapsAllocateNothing)
+{
+    Kestova::WrapperLib::OutputTaps taps;
+    taps.SetSampleRate(48000.0f);
+    std::vector<float> left(4096, 0.25f);
+    std::vector<float> right(4096, -0.5f);
+    const float* channels[2] = {left.data(), right.data()};
+    std::vector<float> drain(16384);
+    std::size_t allocations = 0;
+    {
+        ScopedAllocationCounter counter;
+        for (const std::int32_t frames : {0, 1, 63, 256, 512, 513, 4096, 4096, 4096}) {
+            taps.Write(channels, 2, frames);
+            taps.Write(channels, 1, frames);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(taps.GetStream(3).GetBuffer()->Read(drain.data(), drain.size()), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // of each block; editor widgets on the message thread read it under the stream's lock. Buffers
 // are replaced only while processing is stopped, so the audio thread never takes the lock.
 
+#include "jucekestovalib/src/widgets/instrument/ISampleStream.h"
 #include "wrapperlib/src/KestovaProcessor/LockFreeRing.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ private:
     std::unique_ptr<float[]> mSamples;
 };
 
-class FeedbackStream
+class FeedbackStream final : public JuceKestovaLib::ISampleStream
 {
 public:
     // Buffer length in seconds of audio (plus one free slot).
@@ -54,6 +55,7 @@ public:
     static constexpr float kMaxSampleRate = 10.0e6f;
 
     FeedbackStream() = default;
+    ~FeedbackStream() = default;
     FeedbackStream(const FeedbackStream&) = delete;
     FeedbackStream& operator=(const FeedbackStream&) = delete;
 
@@ -61,11 +63,17 @@ public:
     // floor(rate x 0.2) + 1 samples replaces the old one. The same rate, or NaN, changes
     // nothing; a negative rate or one above kMaxSampleRate is refused with a log line.
     void SetSampleRate(float rate);
-    float GetSampleRate() const noexcept { return mSampleRate; }
+    float GetSampleRate() const noexcept override { return mSampleRate; }
 
     // Test-and-set spin lock that sleeps 1 ms between tries: readers and SetSampleRate.
-    void Lock() noexcept;
-    void Unlock() noexcept;
+    void Lock() noexcept override;
+    void Unlock() noexcept override;
+    // The editor's side, with the lock held.
+    std::uint64_t ReadSamples(float* destination, std::uint64_t max) noexcept override
+    {
+        return mBuffer != nullptr ? mBuffer->Read(destination, max) : 0;
+    }
+    std::uint64_t AvailableSamples() const noexcept override { return mBuffer != nullptr ? mBuffer->Available() : 0; }
 
     // The audio thread's writer and the locked readers use this; null until a rate is known.
     FeedbackStreamBuffer* GetBuffer() noexcept { return mBuffer.get(); }

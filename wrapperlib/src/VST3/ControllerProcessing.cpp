@@ -242,6 +242,10 @@ void ControllerProcessing::SetupProcessing(const ProcessSetup& setup, bool accep
         }
     }
 
+    // Processing is stopped here: the taps' buffers may be replaced.
+    mOutputTaps->SetSampleRate(rate);
+    ConnectOutputTaps();
+
     try {
         ConnectParameterStreams(0);
         if (mPlugInsManager != nullptr) {
@@ -275,6 +279,9 @@ tresult ControllerProcessing::Process(ProcessData& data) noexcept
             WriteSilence(data);
         else
             WriteSilenceFrom(data, 1);
+        // What the host hears, the layered slots mixed in: the output views' taps.
+        if (data.numOutputs > 0 && data.outputs != nullptr)
+            mOutputTaps->Write(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);
         return kResultOk;
     } catch (...) {
         // Whatever the engine host left in the buffers is not played.
@@ -421,7 +428,8 @@ void ControllerProcessing::ConnectParameterStreams(std::int32_t slot)
         auto& streams = mProcessDataManager->GetFeedbackStreams(static_cast<std::uint32_t>(slot));
         if (desc.mStreamNumber < 0 || static_cast<std::size_t>(desc.mStreamNumber) >= streams.size())
             continue;
-        FeedbackStream* stream = streams[static_cast<std::size_t>(desc.mStreamNumber)].get();
+        // The editor's views know the stream by its reading interface.
+        JuceKestovaLib::ISampleStream* stream = streams[static_cast<std::size_t>(desc.mStreamNumber)].get();
         static_assert(sizeof(stream) == 8, "stream addresses travel as 8-byte values");
         ParamValue value;
         value.SetData(&stream, sizeof(stream));
@@ -442,10 +450,50 @@ void ControllerProcessing::PrepareForHostValue(const ParamDescriptor& desc, floa
     mPlugInsManager->PrepareForParameter(0, desc, normalized);
 }
 
+void ControllerProcessing::ConnectOutputTaps()
+{
+    InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+    for (std::uint32_t i = 0; i < OutputTaps::kStreamCount; ++i) {
+        std::uint32_t index = 0;
+        if (!registry.GetParamIndexFromName(0, kStreamParams[i], index))
+            continue;
+        JuceKestovaLib::ISampleStream* stream = &mOutputTaps->GetStream(i);
+        static_assert(sizeof(stream) == 8, "stream addresses travel as 8-byte values");
+        ParamValue value;
+        value.SetData(&stream, sizeof(stream));
+        if (!mOwner.SetParamValue(kOriginEngine, MakeParamId(0, index), value))
+            CLog::LogMessage("parameters", LOG_ERROR, "the output stream parameter ", kStreamParams[i],
+                             " takes no stream address");
+    }
+}
+
+void ControllerProcessing::PublishScopeFrequencies()
+{
+    std::uint32_t index = 0;
+    const std::uint32_t first = mOwner.GetMandatoryParamId(0, kMandatoryKeyboardNote);
+    if (first == kNoParamId || !mOwner.GetParamDescProxy().GetParamIndexFromName(0, kScopeFrequenciesParam, index))
+        return;
+    std::array<bool, 128> held{};
+    for (std::uint32_t key = 0; key < held.size(); ++key) {
+        bool changed = false;
+        held[key] = mOwner.GetParamFloat(first + key, changed) > 0.0f;
+    }
+    const auto frequencies = OutputTaps::HeldFrequencies(held);
+    if (mFrequenciesPublished && frequencies == mPublishedFrequencies)
+        return;
+    ParamValue value;
+    value.SetData(frequencies.data(), sizeof(frequencies));
+    if (mOwner.SetParamValue(kOriginEngine, MakeParamId(0, index), value)) {
+        mPublishedFrequencies = frequencies;
+        mFrequenciesPublished = true;
+    }
+}
+
 void ControllerProcessing::PumpEngineOutputs()
 {
     if (mOwner.IsPresetLoading() || mPlugInsManager == nullptr)
         return;
+    PublishScopeFrequencies();
     mPlugInsManager->TakeEngineListenerValues();
     InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
     for (std::int32_t slot = 0; slot < PlugInsManager::kMaxSlots; ++slot) {

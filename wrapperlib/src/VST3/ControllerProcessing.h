@@ -11,6 +11,7 @@
 
 #include "wrapperlib/src/KestovaProcessor/EngineSlotsLoader.h"
 #include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
+#include "wrapperlib/src/KestovaProcessor/OutputTaps.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -128,16 +129,31 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     PlugInsMixer* GetMixer() const { return mMixer.get(); }
+    OutputTaps& GetOutputTaps() { return *mOutputTaps; }
+
+    // The output views' parameters (data parameters of the plug-in's own, absent from a
+    // description without them): the two tap streams' addresses and the held notes' frequencies.
+    static constexpr const char* kStreamParams[OutputTaps::kStreamCount] = {
+        "Output Scope Stream", "Output Spectrum Stream", "Output Trace Stream", "Output Level Stream"};
+    static constexpr const char* kScopeFrequenciesParam = "Scope Frequencies";
 
 private:
     void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
                                 const ParamValue& value);
     void AdvanceHoldStates(std::int32_t frames) noexcept;
+    // Hands the output views' stream parameters the taps' addresses.
+    void ConnectOutputTaps();
+    // From the keyboard's note values: the frequencies parameter, set only when they changed.
+    void PublishScopeFrequencies();
 
     IProcessingOwner& mOwner;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
     std::unique_ptr<ProcessDataManager> mProcessDataManager;
     std::unique_ptr<PlugInsMixer> mMixer;
+    // Made once with the object: its streams' addresses stay valid for the controller's life.
+    std::unique_ptr<OutputTaps> mOutputTaps = std::make_unique<OutputTaps>();
+    std::array<float, OutputTaps::kFrequencyCount> mPublishedFrequencies{};
+    bool mFrequenciesPublished = false;
     std::string mEngineFolder;
     EngineSlotsLoader mSlotsLoader;
     // The audio buses InitProcessing declared, in order.

@@ -4,6 +4,9 @@
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
+#include "jucekestovalib/src/widgets/instrument/Oscilloscope.h"
+#include "jucekestovalib/src/widgets/instrument/Spectrum.h"
+#include "jucekestovalib/src/widgets/instrument/StreamFeedbackTracer.h"
 #include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterViews.h"
@@ -34,6 +37,19 @@ void RegisterMeterCreators(WidgetFactory& factory)
     });
     factory.Register("opengl_knob", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Kestova::OpenGLSlider::Create(r.element, r.componentName, r.context);
+    });
+    // The views of the sound fed back from the output.
+    factory.Register("spectrum", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Spectrum::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("oscilloscope", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Oscilloscope::Create(r.element, r.componentName, r.context, false);
+    });
+    factory.Register("opengl_oscilloscope", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Oscilloscope::Create(r.element, r.componentName, r.context, true);
+    });
+    factory.Register("streamfeedbacktracer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return StreamFeedbackTracer::Create(r.element, r.componentName, r.context);
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The element names of the meters and lights: "softvumeter", "imagevumeter", "vumeterclip",
-// "vumeterpeak", "voicemodulator", "liveclock" and "opengl_knob".
+// "vumeterpeak", "voicemodulator", "liveclock" and "opengl_knob"; the views of the fed-back
+// output "spectrum", "oscilloscope", "opengl_oscilloscope" and "streamfeedbacktracer".
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 

@@ -1,0 +1,116 @@
+#pragma once
+
+// Oscilloscope ("oscilloscope") and OpenGLOscilloscope ("opengl_oscilloscope"): a triggered,
+// standing picture of one fed-back audio stream over one common period of the frequencies that
+// sound (a data parameter of floats, entries <= 0 ignored; 80 ms at most, 20 ms until known).
+// Every 20 ms the view reads the new samples, finds a level crossing near the expected phase,
+// resamples one period into one value per pixel column and repaints. The plain view paints the
+// wave as a green path with its rate and period as text (a debug look); the OpenGL one draws a
+// glowing line (painted in software where no OpenGL frame draws it). "zoom" scales the wave;
+// "auto-gain" 1 scales each picture so that its peak fills the height. Silence after silence is
+// not drawn again, nor is anything while the view is hidden.
+
+#include "jucekestovalib/src/widgets/instrument/StreamView.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <mutex>
+
+namespace Kestova::JuceKestovaLib {
+
+namespace DeclarativeUI {
+struct BuilderContext;
+}
+
+class Oscilloscope : public StreamView, private juce::Timer
+{
+public:
+    // Samples below this magnitude draw as a flat line: a buffer of them counts as silence.
+    static constexpr float kSilence = 1e-5f;
+
+    Oscilloscope(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                 const std::vector<std::uint32_t>& paramIds);
+    ~Oscilloscope() override;
+
+    // Both elements: the stream parameter first, the frequencies parameter second.
+    static std::unique_ptr<Oscilloscope> Create(XmlNode* node, const std::string& name,
+                                                DeclarativeUI::BuilderContext& context, bool openGL);
+
+    void UpdateAfterChildrenLoading() override;
+    void UpdateViewFromModel(std::int32_t paramId) override;
+    void UpdateLayout() override;
+    void ShowingChanged(bool showing) override;
+    void PaintContent(juce::Graphics& g) override;
+    void RenderOpenGL() override;
+
+    // One tick as the timer runs it, with the samples read (tests feed them here).
+    void Tick(const float* samples, std::uint64_t count);
+    void RecomputePeriod();
+
+    float GetPeriod() const { return mPeriod; }
+    std::int32_t GetPeriodSamples() const { return mPeriodSamples; }
+    float GetSampleRate() const { return mRate; }
+    float GetGain() const { return mGain; }
+    float GetTrigger() const { return mTrigger; }
+    const std::vector<float>& GetDisplay() const { return mDisplay; }
+    const std::vector<float>& GetFrequencies() const { return mFrequencies; }
+    std::size_t GetBufferSize() const { return mBuffer.size(); }
+    bool IsBound() const { return mStream != nullptr; }
+    bool IsOpenGLLook() const { return mOpenGLLook; }
+    void SetSampleRate(float rate);
+
+    // The glow's quad strips of a display (y up from the bottom, as the frame draws them): each
+    // strip is two point lists with an alpha at each (the colour is 46FFC6).
+    struct Strip
+    {
+        std::vector<juce::Point<float>> a;
+        std::uint8_t alphaA = 0;
+        std::vector<juce::Point<float>> b;
+        std::uint8_t alphaB = 0;
+    };
+    static std::vector<Strip> GlowStrips(const std::vector<float>& display, float width, float height, float gain,
+                                         float scale);
+
+private:
+    void timerCallback() override;
+
+    class InitTimer : public juce::Timer
+    {
+    public:
+        explicit InitTimer(Oscilloscope& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+    private:
+        Oscilloscope& mOwner;
+    };
+
+    std::int32_t mStreamId;
+    std::int32_t mFrequenciesId;
+    bool mOpenGLLook = false;
+    ISampleStream* mStream = nullptr;
+    InitTimer mInitTimer{*this};
+    float mRate = 44100.0f;
+    float mPeriod = 0.02f;
+    std::int32_t mPeriodSamples = 882;
+    std::vector<float> mFrequencies;
+    bool mFrequenciesChanged = false;
+    std::vector<float> mBuffer;
+    std::vector<float> mReadBuffer;
+    std::uint64_t mLastRead = 0;
+    float mTrigger = 0.0f;
+    std::uint64_t mPhaseOffset = 0;
+    bool mConsumePending = false;
+    bool mLastAllZero = false;
+    bool mForceRedraw = false;
+    float mGain = 1.0f;
+    bool mAutoGain = false;
+    std::vector<float> mDisplay;
+
+    std::mutex mFrameMutex;
+    std::vector<Strip> mStrips;
+    float mFrameWidth = 0.0f;
+    float mFrameHeight = 0.0f;
+};
+
+} // namespace Kestova::JuceKestovaLib

@@ -1,0 +1,449 @@
+// The views of the fed-back output: the analysis arithmetic on fed samples (hop, framing, the
+// peak bin of known sines, the logarithmic and linear axes, the oscilloscope's common period and
+// trigger, the tracer's pull), then the spectrum, the oscilloscopes and the stream tracer built
+// from GUI XML by the real builder and fed through real feedback streams, and the refusals.
+
+#include "../DeclarativeUI/BuilderTestSupport.h"
+
+#include "jucekestovalib/src/widgets/instrument/Oscilloscope.h"
+#include "jucekestovalib/src/widgets/instrument/Spectrum.h"
+#include "jucekestovalib/src/widgets/instrument/StreamAnalysis.h"
+#include "jucekestovalib/src/widgets/instrument/StreamFeedbackTracer.h"
+#include "support/gui/GuiTestSupport.h"
+#include "wrapperlib/src/KestovaProcessor/FeedbackStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace BuilderTest;
+using namespace Kestova::JuceKestovaLib;
+namespace SA = Kestova::JuceKestovaLib::StreamAnalysis;
+using Kestova::WrapperLib::FeedbackStream;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> Sine(double frequency, double rate, std::size_t count, double amplitude = 1.0, double phase = 0.0)
+{
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * frequency * static_cast<double>(i) / rate + phase));
+    return out;
+}
+
+std::vector<std::uint8_t> AddressOf(FeedbackStream* feedback)
+{
+    Kestova::JuceKestovaLib::ISampleStream* stream = feedback;
+    std::vector<std::uint8_t> bytes(8);
+    std::memcpy(bytes.data(), &stream, sizeof(stream));
+    return bytes;
+}
+
+TEST(OutputAnalysis, TheHopIsCountedAt44Point1SamplesPerMillisecondWhateverTheRate)
+{
+    struct Row
+    {
+        std::uint64_t n;
+        float hopMs;
+        std::uint64_t hop;
+    };
+    for (const Row& row : {Row{16384, 100.0f, 4410}, Row{16384, -1.0f, 16384}, Row{16384, 0.0f, 16384},
+                           Row{4096, 1000.0f, 4096}, Row{4096, 50.0f, 2205}, Row{1, 100.0f, 1}})
+        EXPECT_EQ(SA::SpectrumAnalyser::HopSamples(row.n, row.hopMs), row.hop) << row.n << " " << row.hopMs;
+}
+
+TEST(OutputAnalysis, OneAndAHalfWindowsMakeOneFrameAndLeaveHalfAWindow)
+{
+    for (const std::uint64_t n : {1024u, 4096u, 16384u}) {
+        SA::SpectrumAnalyser analyser;
+        analyser.Configure(n, -1.0f);
+        const auto samples = Sine(1000.0, 44100.0, n + n / 2);
+        EXPECT_TRUE(analyser.Feed(samples));
+        EXPECT_EQ(analyser.GetFill(), n / 2) << n;
+        EXPECT_TRUE(analyser.HasSignal());
+        // The rest of the next frame completes it.
+        EXPECT_TRUE(analyser.Feed(std::vector<float>(n / 2, 0.25f)));
+        EXPECT_EQ(analyser.GetFill(), 0u);
+    }
+}
+
+TEST(OutputAnalysis, AKnownSinePeaksAtItsBinAtItsLevel)
+{
+    struct Row
+    {
+        double frequency;
+        double rate;
+        double amplitude;
+    };
+    const std::uint64_t n = 4096;
+    for (const Row& row : {Row{440, 44100, 1.0}, Row{1000, 44100, 0.5}, Row{5000, 48000, 0.1}, Row{110, 96000, 1.0},
+                           Row{12000, 44100, 0.01}}) {
+        SA::SpectrumAnalyser analyser;
+        analyser.Configure(n, -1.0f);
+        ASSERT_TRUE(analyser.Feed(Sine(row.frequency, row.rate, n, row.amplitude)));
+        const auto m = analyser.GetMagnitudes();
+        const auto peak = static_cast<std::uint64_t>(std::max_element(m.begin(), m.begin() + n / 2) - m.begin());
+        const double expected = row.frequency * static_cast<double>(n) / row.rate;
+        EXPECT_NEAR(static_cast<double>(peak), expected, 0.51) << row.frequency << " Hz at " << row.rate;
+        // A Hann window halves the amplitude, the one-sided spectrum halves it again: A/4,
+        // less up to 1.5 dB between bins.
+        const double db = analyser.BinDb(peak);
+        const double full = 20.0 * std::log10(row.amplitude / 4.0);
+        EXPECT_LE(db, full + 0.05) << row.frequency;
+        EXPECT_GE(db, full - 1.5) << row.frequency;
+    }
+    // Silence (and anything below -100 dBFS) is no signal: no curve.
+    SA::SpectrumAnalyser quiet;
+    quiet.Configure(n, -1.0f);
+    ASSERT_TRUE(quiet.Feed(std::vector<float>(n, 0.0f)));
+    EXPECT_FALSE(quiet.HasSignal());
+    ASSERT_TRUE(quiet.Feed(Sine(440, 44100, n, 1e-6)));
+    EXPECT_FALSE(quiet.HasSignal());
+}
+
+TEST(OutputAnalysis, TheLogarithmicAxisRunsFromTenHertzToHalfTheRate)
+{
+    struct Row
+    {
+        float rate;
+        std::uint64_t columns;
+    };
+    for (const Row& row : {Row{44100, 600}, Row{48000, 300}, Row{96000, 1200}}) {
+        const SA::LogAxis axis = SA::LogAxis::Make(row.rate, row.columns);
+        EXPECT_NEAR(axis.X(10.0f), 1.0f, 1e-3) << row.rate;
+        EXPECT_NEAR(axis.X(row.rate / 2.0f), static_cast<float>(row.columns), 1e-2) << row.rate;
+        // A decade covers the same number of columns wherever it is.
+        EXPECT_NEAR(axis.X(1000.0f) - axis.X(100.0f), axis.X(10000.0f) - axis.X(1000.0f), 1e-2);
+        EXPECT_NEAR(axis.EdgeBin(row.columns - 1, 1024.0f), 1024.0f, 0.5f);
+    }
+    // One column has no axis: nothing divides by zero.
+    const SA::LogAxis one = SA::LogAxis::Make(44100.0f, 1);
+    EXPECT_EQ(one.X(1000.0f), 0.0f);
+    EXPECT_TRUE(std::isfinite(one.EdgeBin(0, 512.0f)));
+}
+
+TEST(OutputAnalysis, TheCommonPeriodOfTheHeldFrequencies)
+{
+    struct Row
+    {
+        std::vector<float> frequencies;
+        float period;
+    };
+    for (const Row& row : {Row{{440.0f}, 1.0f / 440.0f}, Row{{100.0f, 200.0f}, 0.01f}, Row{{100.0f, 150.0f}, 0.07f},
+                           Row{{0.0f, 0.0f, 0.0f}, 0.02f}, Row{{-5.0f, 440.0f, 0.0f}, 1.0f / 440.0f},
+                           Row{{20.0f}, 0.05f}, Row{{5.0f}, 0.08f}})
+        EXPECT_NEAR(SA::CommonPeriod(row.frequencies, 0.02f), row.period, 1e-5) << row.frequencies.front();
+    EXPECT_EQ(static_cast<int>(std::floor(SA::CommonPeriod(std::vector<float>{440.0f}, 0.02f) * 44100.0f)), 100);
+}
+
+TEST(OutputAnalysis, TheTriggerFindsARisingCrossingAndAConstantGivesZero)
+{
+    EXPECT_EQ(SA::FindTrigger(std::vector<float>(64, 0.5f), 0), 0.0f);
+    EXPECT_EQ(SA::FindTrigger(std::vector<float>(64, 0.0f), 0), 0.0f);
+    // A sine starting a quarter period late (at its top) crosses upward at 3/4 of a period.
+    const auto wave = Sine(441.0, 44100.0, 400, 0.8, kPi / 2.0);
+    EXPECT_NEAR(SA::FindTrigger(wave, 0), 75.0f, 0.05f);
+    // From a later start, the next crossing one period on; past the last one, the first.
+    EXPECT_NEAR(SA::FindTrigger(wave, 80), 175.0f, 0.05f);
+    EXPECT_NEAR(SA::FindTrigger(wave, 380), 75.0f, 0.05f);
+    // Entirely positive: the middle level, rising.
+    std::vector<float> offset(wave);
+    for (float& x : offset)
+        x += 1.0f;
+    EXPECT_NEAR(SA::FindTrigger(offset, 0), 75.0f, 0.05f);
+}
+
+TEST(OutputAnalysis, TheTracerPullsWholeColumns)
+{
+    struct Row
+    {
+        float seconds;
+        float rate;
+        std::uint64_t width;
+        std::uint64_t available;
+        std::uint64_t perColumn;
+        std::uint64_t pulled;
+    };
+    for (const Row& row : {Row{3, 100, 100, 8, 3, 6}, Row{3, 100, 100, 4, 3, 3}, Row{4, 44100, 616, 8820, 286, 8580},
+                           Row{3, 0, 100, 8, 0, 0}, Row{0.5f, 100, 100, 8, 0, 0}, Row{3, 100, 0, 8, 0, 0}}) {
+        const std::uint64_t s = SA::SamplesPerColumn(row.seconds, row.rate, row.width);
+        EXPECT_EQ(s, row.perColumn) << row.rate << " " << row.width;
+        EXPECT_EQ(SA::PullCount(row.available, s), row.pulled);
+    }
+}
+
+class OutputViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scope.SetSampleRate(44100.0f);
+        level.SetSampleRate(44100.0f);
+        parameters.Add(1, {"Scope", {}, 0.0f, 0.0f, 8, AddressOf(&scope)});
+        parameters.Add(2, {"Frequencies", {}, 0.0f, 0.0f, 32, std::vector<std::uint8_t>(32, 0)});
+        parameters.Add(3, {"Level", {}, 0.0f, 0.0f, 8, AddressOf(&level)});
+        parameters.Add(4, {"Unbound", {}, 0.0f, 0.0f, 8, std::vector<std::uint8_t>(8, 0)});
+        parameters.Add(5, {"Plain", {}, 0.5f, 0.5f});
+        root.setSize(800, 400);
+        root.setVisible(true);
+        root.addToDesktop(0);
+    }
+    void TearDown() override { root.removeFromDesktop(); }
+    bool Build(const std::string& body)
+    {
+        const std::string path = files.Write("output.xml", R"(<rootnode><components x="0" y="0" w="800" h="400">)" +
+                                                               body + "</components></rootnode>");
+        return builder.BuildUI(path, "", false);
+    }
+    template <typename T>
+    T* Find(const std::string& name)
+    {
+        return dynamic_cast<T*>(builder.FindComponent(name));
+    }
+    void Write(FeedbackStream& stream, const std::vector<float>& samples)
+    {
+        stream.GetBuffer()->Write(samples.data(), samples.size());
+    }
+    void SetFrequencies(std::vector<float> f, IViewControlled& view)
+    {
+        f.resize(8, 0.0f);
+        std::vector<std::uint8_t> bytes(32);
+        std::memcpy(bytes.data(), f.data(), 32);
+        parameters.Find(2)->mData = bytes;
+        view.UpdateViewFromModel(2);
+    }
+
+    FeedbackStream scope;
+    FeedbackStream level;
+    ParameterTable parameters;
+    GuiFiles files;
+    SmartComponent root{"View Component"};
+    TestBuilder builder{parameters, &root};
+};
+
+TEST_F(OutputViews, TheSpectrumDrawsAFedSineAtItsColumnAndDrawsNothingMoreForSilence)
+{
+    ASSERT_TRUE(Build(R"(<spectrum title="S" param="Scope" x="0" y="0" w="600" h="200" window-size-samples="4096"
+        min-db="-100" max-db="0" frequency-axis="log"/>)"))
+        << builder.GetLastError();
+    auto* view = Find<Spectrum>("S");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsBound());
+    EXPECT_EQ(view->GetSampleRate(), 44100.0f);
+    for (const double frequency : {110.0, 440.0, 1000.0, 3520.0}) {
+        Write(scope, Sine(frequency, 44100.0, 4096, 0.5));
+        ASSERT_TRUE(view->AnalyseStream());
+        const auto points = view->CurvePoints();
+        ASSERT_EQ(points.size(), 600u);
+        const auto top = std::min_element(points.begin(), points.end(),
+                                          [](auto a, auto b) { return a.y < b.y; }) - points.begin();
+        EXPECT_NEAR(static_cast<float>(top), view->ColumnOf(static_cast<float>(frequency)), 1.5f) << frequency;
+        // -18 dB (0.5 / 4) of a -100 ... 0 dB range over 200 pixels: 36 pixels from the top.
+        EXPECT_NEAR(points[static_cast<std::size_t>(top)].y, 36.0f, 4.0f) << frequency;
+    }
+    Write(scope, std::vector<float>(4096, 0.0f));
+    ASSERT_TRUE(view->AnalyseStream());
+    EXPECT_TRUE(view->CurvePoints().empty()) << "silence draws no curve";
+    // The grid and labels of the log axis at 44.1 kHz: decades 2 pixels wide, the 9s shortened.
+    const float fh = 10.0f;
+    int decades = 0;
+    int shortened = 0;
+    for (const Spectrum::Line& line : view->GridLines(fh)) {
+        if (line.highlight) {
+            ++decades;
+            EXPECT_EQ(line.area.getWidth(), 2.0f);
+        } else if (line.area.getHeight() == 200.0f - fh && line.area.getWidth() == 1.0f && line.area.getY() == fh) {
+            ++shortened;
+        }
+    }
+    EXPECT_EQ(decades, 3) << "100 Hz, 1 kHz, 10 kHz";
+    EXPECT_EQ(shortened, 3) << "90 Hz, 900 Hz, 9 kHz";
+    std::vector<std::string> texts;
+    for (const Spectrum::Label& label : view->Labels(fh))
+        if (!label.rightAligned)
+            texts.push_back(label.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"100Hz", "1kHz", "10kHz"}));
+}
+
+TEST_F(OutputViews, TheLinearAxisAt48kHzLabelsEveryFiveKilohertz)
+{
+    scope.SetSampleRate(48000.0f);
+    ASSERT_TRUE(Build(R"(<spectrum title="S" param="Scope" x="0" y="0" w="480" h="200" frequency-axis="lin"
+        min-db="-96" max-db="0"/>)"))
+        << builder.GetLastError();
+    auto* view = Find<Spectrum>("S");
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> texts;
+    std::vector<std::string> db;
+    for (const Spectrum::Label& label : view->Labels(10.0f))
+        (label.rightAligned ? db : texts).push_back(label.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"5kHz", "10kHz", "15kHz", "20kHz"}));
+    EXPECT_EQ(db.front(), "-12dB");
+    int shortened = 0;
+    int lines = 0;
+    for (const Spectrum::Line& line : view->GridLines(10.0f)) {
+        if (line.area.getWidth() != 1.0f || line.area.getX() < 3.2f * 10.0f - 0.01f)
+            continue;
+        if (line.area.getHeight() == 200.0f || line.area.getHeight() == 190.0f) {
+            ++lines;
+            shortened += line.area.getHeight() == 190.0f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lines, 22) << "2 kHz to 23 kHz";
+    EXPECT_EQ(shortened, 4) << "5, 10, 15 and 20 kHz";
+}
+
+TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
+{
+    ASSERT_TRUE(Build(R"(<opengl_oscilloscope title="O" x="0" y="0" w="400" h="200">
+        <multiple_params param="Scope"/><multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
+        << builder.GetLastError();
+    auto* view = Find<Oscilloscope>("O");
+    ASSERT_NE(view, nullptr);
+    view->UpdateViewFromModel(1);
+    ASSERT_TRUE(view->IsBound());
+    SetFrequencies({440.0f}, *view);
+    std::vector<float> first;
+    const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
+    // Ticks of 20 ms each; after the first, every picture is the same standing period.
+    for (int tick = 0; tick < 6; ++tick) {
+        view->Tick(wave.data() + tick * 882, 882);
+        if (tick == 0) {
+            EXPECT_EQ(view->GetPeriodSamples(), 100);
+        }
+        if (tick >= 2 && first.empty())
+            first = view->GetDisplay();
+    }
+    const auto& display = view->GetDisplay();
+    ASSERT_EQ(display.size(), 400u);
+    for (std::size_t j = 0; j < display.size(); j += 25)
+        EXPECT_NEAR(display[j], first[j], 0.02f) << "column " << j;
+    // One period across the width: up through zero at the left, the top a quarter in, down
+    // through zero in the middle.
+    EXPECT_NEAR(display[0], 0.0f, 0.03f);
+    EXPECT_NEAR(display[100], 0.5f, 0.03f);
+    EXPECT_NEAR(display[200], 0.0f, 0.03f);
+    EXPECT_NEAR(display[300], -0.5f, 0.03f);
+    // Silence after silence repaints nothing.
+    const std::vector<float> silence(882, 0.0f);
+    for (int tick = 0; tick < 4; ++tick)
+        view->Tick(silence.data(), silence.size());
+    const std::uint64_t repaints = view->GetRepaintCount();
+    for (int tick = 0; tick < 4; ++tick)
+        view->Tick(silence.data(), silence.size());
+    EXPECT_EQ(view->GetRepaintCount(), repaints);
+    // The glow's six strips pair lists of one length each.
+    const auto strips = Oscilloscope::GlowStrips(display, 400.0f, 200.0f, 1.0f, 1.0f);
+    ASSERT_EQ(strips.size(), 6u);
+    for (const auto& strip : strips)
+        EXPECT_EQ(strip.a.size(), strip.b.size());
+}
+
+TEST_F(OutputViews, TheTracerScrollsWhileSoundComesAndStandsStillInSilence)
+{
+    ASSERT_TRUE(Build(R"(<streamfeedbacktracer title="T" x="0" y="0" w="300" h="100" nb-seconds-shown="3"
+        nb-audio-streams="1" nb-val-streams="1" bipolar="1"><multiple_params param="Scope" title="AudioStream0"/>
+        <multiple_params param="Level" title="ValStream0"/></streamfeedbacktracer>)"))
+        << builder.GetLastError();
+    auto* view = Find<StreamFeedbackTracer>("T");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetHistoryCapacity(), 132300u);
+    EXPECT_EQ(view->GetSamplesPerColumn(), 441u);
+    view->UpdateColumns();
+    // A loud column then a quiet one, three columns each time.
+    Write(scope, Sine(441.0, 44100.0, 1323, 0.8));
+    Write(level, std::vector<float>(1323 + 100, 0.8f));
+    ASSERT_TRUE(view->PullStreamSamples());
+    EXPECT_EQ(view->GetPendingColumns(), 3u);
+    view->UpdateColumns();
+    const auto& audio = view->GetColumns(0);
+    EXPECT_NEAR(audio[299].first, 0.8f, 0.01f);
+    EXPECT_NEAR(audio[299].second, -0.8f, 0.01f);
+    EXPECT_EQ(audio[296].first, 0.0f) << "older columns still silent";
+    EXPECT_NEAR(view->GetColumns(1)[299].first, 0.8f, 1e-5f);
+    // The next pull scrolls the loud columns left.
+    Write(scope, Sine(441.0, 44100.0, 882, 0.2));
+    Write(level, std::vector<float>(782, 0.2f));
+    ASSERT_TRUE(view->PullStreamSamples()) << "882 of each: two columns";
+    EXPECT_EQ(view->GetPendingColumns(), 2u);
+    view->UpdateColumns();
+    EXPECT_NEAR(view->GetColumns(0)[297].first, 0.8f, 0.01f);
+    EXPECT_NEAR(view->GetColumns(0)[299].first, 0.2f, 0.01f);
+    // A refresh of another parameter, or of every view (-1), leaves the pulls running.
+    view->UpdateViewFromModel(-1);
+    view->UpdateViewFromModel(5);
+    EXPECT_TRUE(view->IsPulling());
+    // Silence adds nothing: the picture stands still.
+    Write(scope, std::vector<float>(1323, 0.0f));
+    Write(level, std::vector<float>(2000, 0.0f));
+    EXPECT_FALSE(view->PullStreamSamples());
+    EXPECT_EQ(view->GetPendingColumns(), 0u);
+}
+
+TEST_F(OutputViews, BadElementsGiveTheirTextsAndUnboundViewsOnlyTheirGrid)
+{
+    struct Row
+    {
+        const char* xml;
+        const char* text;
+    };
+    for (const Row& row : {
+             Row{R"(<spectrum title="S" param="Scope" x="0" y="0" w="60" h="20" window-size-samples="1000"/>)",
+                 "S: Parameter window-size-samples must be a power of two."},
+             Row{R"(<spectrum title="S" param="Scope" x="0" y="0" w="60" h="20" window-size-samples="0"/>)",
+                 "S: Parameter window-size-samples must be a power of two."},
+             Row{R"(<spectrum title="S" param="Scope" x="0" y="0" w="60" h="20" frequency-axis="octave"/>)",
+                 "S: Parameter frequency-axis has unknown value: octave. Can only be log or lin"},
+             Row{R"(<spectrum title="S" param="Plain" x="0" y="0" w="60" h="20"/>)",
+                 "Spectrum : Plain param must be a stream data."},
+             Row{R"(<spectrum title="S" x="0" y="0" w="60" h="20"/>)", "S: Stream parameter ID is mandatory."},
+             Row{R"(<streamfeedbacktracer title="T" x="0" y="0" w="60" h="20" nb-audio-streams="1">
+                 <multiple_params param="Scope" title="AudioStream0"/></streamfeedbacktracer>)",
+                 "T: You must specify at least one stream"},
+             Row{R"(<streamfeedbacktracer title="T" x="0" y="0" w="60" h="20" nb-audio-streams="1" nb-val-streams="1">
+                 <multiple_params param="Scope" title="AudioStream0"/><multiple_params param="Plain" title="ValStream0"/>
+                 </streamfeedbacktracer>)",
+                 "StreamFeedbackTracer : Plain param must be a stream data."},
+             Row{R"(<oscilloscope title="O" x="0" y="0" w="60" h="20"><multiple_params param="Scope"/>
+                 <multiple_params param="Plain"/></oscilloscope>)",
+                 "[Oscilloscope] Paremeter used for frequencies data is not a data."},
+         }) {
+        SmartComponent scratch{"View Component"};
+        TestBuilder local{parameters, &scratch};
+        const std::string path = files.Write("bad.xml", std::string(R"(<rootnode><components x="0" y="0" w="800" h="400">)")
+                                                            + row.xml + "</components></rootnode>");
+        EXPECT_FALSE(local.BuildUI(path, "", false)) << row.xml;
+        EXPECT_NE(local.GetLastError().find(row.text), std::string::npos) << local.GetLastError();
+    }
+    // A stream parameter without an address: unbound, the grid only; window size 1 and a width of
+    // one pixel divide nothing by zero.
+    ASSERT_TRUE(Build(R"(<spectrum title="U" param="Unbound" x="0" y="0" w="1" h="50" window-size-samples="1"/>
+        <opengl_oscilloscope title="OU" x="0" y="60" w="1" h="50"><multiple_params param="Unbound"/>
+        <multiple_params param="Frequencies"/></opengl_oscilloscope>)"))
+        << builder.GetLastError();
+    auto* spectrum = Find<Spectrum>("U");
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_FALSE(spectrum->IsBound());
+    EXPECT_FALSE(spectrum->AnalyseStream());
+    EXPECT_TRUE(spectrum->CurvePoints().empty());
+    spectrum->GetAnalyser().Feed(std::vector<float>{0.5f, 0.25f});
+    EXPECT_TRUE(std::isfinite(spectrum->GetAnalyser().BinDb(0)));
+    auto* osc = Find<Oscilloscope>("OU");
+    ASSERT_NE(osc, nullptr);
+    osc->UpdateViewFromModel(1);
+    EXPECT_FALSE(osc->IsBound());
+    const auto wave = Sine(441.0, 44100.0, 2000);
+    osc->Tick(wave.data(), wave.size());
+    EXPECT_TRUE(Oscilloscope::GlowStrips(osc->GetDisplay(), 1.0f, 50.0f, 1.0f, 1.0f).empty());
+    // A frequencies block shorter than the list copies only what it holds; all zeros keep the period.
+    parameters.Find(2)->mData = std::vector<std::uint8_t>(4, 0);
+    osc->UpdateViewFromModel(2);
+    osc->RecomputePeriod();
+    EXPECT_NEAR(osc->GetPeriod(), 0.02f, 1e-6);
+}
+
+} // namespace
