@@ -166,11 +166,9 @@ std::set<std::pair<std::string, std::string>> ShortForms()
     return forms;
 }
 
-// Host parameters that no page of the product's screen plays, and why: the eight macros belong
-// to the macro panel, which assigns and plays them.
-const std::set<std::string> kNotOnTheScreen = {
-    "__Macro1", "__Macro2", "__Macro3", "__Macro4", "__Macro5", "__Macro6", "__Macro7", "__Macro8",
-};
+// Host parameters that no page of the product's screen plays, each with the reason (none now: the
+// macro panel plays the eight macros).
+const std::set<std::string> kNotOnTheScreen = {};
 
 // Each host parameter of the description has a control on some page of the product's screen (a
 // built widget binds it, with each section panel showing each of its instances in turn), and the
