@@ -32,10 +32,12 @@ public:
             const fs::path relative = entry->path().lexically_relative(shipped);
             if (relative.parent_path().empty() && relative.filename().string().rfind("db.db3", 0) == 0)
                 continue;
-            if (fs::is_directory(entry->symlink_status()))
-                fs::create_directories(Presets() / relative);
-            else
-                fs::copy(entry->path(), Presets() / relative, fs::copy_options::overwrite_existing);
+            // Other test programs read the same bundle meanwhile; an entry that has gone is skipped.
+            std::error_code gone;
+            if (fs::is_directory(entry->symlink_status(gone)))
+                fs::create_directories(Presets() / relative, gone);
+            else if (fs::exists(entry->path(), gone))
+                fs::copy(entry->path(), Presets() / relative, fs::copy_options::overwrite_existing, gone);
         }
     }
 

@@ -72,9 +72,11 @@ void CopyBundle(const std::filesystem::path& from, const std::filesystem::path& 
         }
         if (relative.parent_path() == presets && relative.filename().string().rfind("db.db3", 0) == 0)
             continue;
-        if (fs::is_directory(entry->symlink_status()))
+        // An entry another test program removed meanwhile is skipped.
+        std::error_code gone;
+        if (fs::is_directory(entry->symlink_status(gone)))
             fs::create_directories(to / relative);
-        else
+        else if (fs::exists(fs::symlink_status(entry->path(), gone)))
             fs::copy(entry->path(), to / relative, fs::copy_options::copy_symlinks);
     }
 }

@@ -193,10 +193,14 @@ protected:
 TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNoneOfTheBuilds)
 {
     namespace fs = std::filesystem;
-    const fs::path buildPresets = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
+    // A copy of the build's bundle: the files a test leaves are planted there, never in the build's
+    // own bundle, which other test programs read meanwhile.
+    const fs::path build = work.Path() / "zeph_vst3.vst3";
+    ZephTest::CopyBundle(ZEPH_VST3_BUNDLE, build);
+    const fs::path buildPresets = build / "Contents" / "preset";
     const fs::path buildFactory = buildPresets / "Zeph V" / "Factory";
     ASSERT_TRUE(fs::is_directory(buildFactory));
-    // A user preset a test left in the build's bundle (a name no other test uses).
+    // A user preset a test left in the build's bundle.
     const fs::path buildsOwn = buildPresets / "Zeph V" / "User" / ("install-test-" + home.Path().filename().string());
     fs::create_directories(buildsOwn);
     ZephTest::WriteFile(buildsOwn / "Mine", "written by a test");
@@ -210,7 +214,7 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     const auto shipped = factoryFiles(buildFactory);
     EXPECT_GE(shipped.size(), 35u);
 
-    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    ASSERT_EQ(Install(Quote(build.string())), 0);
     fs::remove_all(buildsOwn);
     std::error_code notEmpty;
     fs::remove(buildsOwn.parent_path(), notEmpty); // the build's "User" folder, when it was this test's
@@ -234,7 +238,7 @@ TEST_F(PluginInstall, AReinstallKeepsTheUsersFilesInstallsTheFactoryPresetsAndNo
     const std::string changed = shipped.begin()->first;
     ZephTest::WriteFile(installedPresets / "Zeph V" / "Factory" / changed, "older version");
 
-    ASSERT_EQ(Install(Quote(ZEPH_VST3_BUNDLE)), 0);
+    ASSERT_EQ(Install(Quote(build.string())), 0);
     EXPECT_EQ(ZephTest::ReadFile(Installed() / "Contents" / "tmp" / "plugin.prefmidi.xml"), "<learned/>");
     EXPECT_EQ(ZephTest::ReadFile(installedPresets / "mine.txt"), "user preset");
     EXPECT_EQ(ZephTest::ReadFile(installedPresets / "db.db3"), "the user's database");
