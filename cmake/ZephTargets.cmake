@@ -90,12 +90,19 @@ function(zeph_add_test_folder folder)
   # slots, so that a busy run does not starve the plug-in between a step and its probes.
   set(ZEPH_TIMED_TEST_SUITES
     "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
+  # An instrumented build runs the plug-in several times slower: its timed suites take more slots.
+  if(ZEPH_SANITIZE OR ZEPH_TSAN)
+    set(timed_slots 5)
+  else()
+    set(timed_slots 3)
+  endif()
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"
             "-DPREFIX=${folder}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
             "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}" "-DTIMED_SUITES=${ZEPH_TIMED_TEST_SUITES}"
+            "-DTIMED_SLOTS=${timed_slots}"
             -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
     BYPRODUCTS "${suites_file}"
     VERBATIM)

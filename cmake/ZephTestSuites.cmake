@@ -9,7 +9,8 @@
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS and
 # INPUT_SUITES, a pattern of the tests that drive a window with real pointer and key events on the
 # shared display: they take one lock, so that no two of them move the one pointer at once;
-# TIMED_SUITES, a pattern of the tests that each take three of CTest's job slots.
+# TIMED_SUITES, a pattern of the tests that each take TIMED_SLOTS of CTest's job slots (3 when
+# not given).
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -50,7 +51,10 @@ foreach(suite IN LISTS suites)
     string(APPEND script " RESOURCE_LOCK display_input")
   endif()
   if(TIMED_SUITES AND name MATCHES "${TIMED_SUITES}")
-    string(APPEND script " PROCESSORS 3")
+    if(NOT TIMED_SLOTS)
+      set(TIMED_SLOTS 3)
+    endif()
+    string(APPEND script " PROCESSORS ${TIMED_SLOTS}")
   endif()
   if(suite MATCHES "^DISABLED_|/DISABLED_")
     string(APPEND script " DISABLED TRUE")
