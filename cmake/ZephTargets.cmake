@@ -83,8 +83,9 @@ function(zeph_add_test_folder folder)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zeph_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   # One CTest test per suite (cmake/ZephTestSuites.cmake), listed each time the program is linked.
-  # The test host's editor suites click and type on the shared display: they run one at a time.
-  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
+  # Suites that move the pointer and type keys through XTEST: each runs on an X server of its own
+  # (tools/own-display), so that no two of them share one pointer and one keyboard focus.
+  set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|EditorKeys|Hosts/EditorKeys|MidiLearnPanel|MacroPanelHost|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables)|tools/vst2host/Vst2Module|jucekestovalib/widgets/(SamplePage|SampleBrowserPage))$")
   # Suites that time a real pointer, keys or live audio against the plug-in's own threads (the
   # test host's message and audio threads and an X server): each reserves three of CTest's job
   # slots, so that a busy run does not starve the plug-in between a step and its probes.
@@ -102,7 +103,7 @@ function(zeph_add_test_folder folder)
             "-DPREFIX=${folder}" "-DWORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             "-DTEST_ENVIRONMENT=ZEPH_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" "-DTEST_LABELS=${labels}"
             "-DINPUT_SUITES=${ZEPH_INPUT_TEST_SUITES}" "-DTIMED_SUITES=${ZEPH_TIMED_TEST_SUITES}"
-            "-DTIMED_SLOTS=${timed_slots}"
+            "-DTIMED_SLOTS=${timed_slots}" "-DOWN_DISPLAY=${PROJECT_SOURCE_DIR}/tools/own-display"
             -P "${PROJECT_SOURCE_DIR}/cmake/ZephTestSuites.cmake"
     BYPRODUCTS "${suites_file}"
     VERBATIM)

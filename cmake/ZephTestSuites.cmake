@@ -7,8 +7,8 @@
 # the tests themselves when each ran alone. A failing suite's output names its failing tests.
 #
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS and
-# INPUT_SUITES, a pattern of the tests that drive a window with real pointer and key events on the
-# shared display: they take one lock, so that no two of them move the one pointer at once;
+# INPUT_SUITES, a pattern of the tests that drive a window with real pointer and key events: each
+# runs through OWN_DISPLAY, on an X server of its own, so that no two of them move one pointer;
 # TIMED_SUITES, a pattern of the tests that each take TIMED_SLOTS of CTest's job slots (3 when
 # not given).
 
@@ -39,16 +39,17 @@ list(REMOVE_DUPLICATES suites)
 set(script "")
 foreach(suite IN LISTS suites)
   set(name "${PREFIX}/${suite}")
-  string(APPEND script "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  set(launcher "")
+  if(INPUT_SUITES AND name MATCHES "${INPUT_SUITES}")
+    set(launcher "[==[${OWN_DISPLAY}]==] ")
+  endif()
+  string(APPEND script "add_test([==[${name}]==] ${launcher}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
   string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]")
   if(TEST_ENVIRONMENT)
     string(APPEND script " ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]")
   endif()
   if(TEST_LABELS)
     string(APPEND script " LABELS [==[${TEST_LABELS}]==]")
-  endif()
-  if(INPUT_SUITES AND name MATCHES "${INPUT_SUITES}")
-    string(APPEND script " RESOURCE_LOCK display_input")
   endif()
   if(TIMED_SUITES AND name MATCHES "${TIMED_SUITES}")
     if(NOT TIMED_SLOTS)
