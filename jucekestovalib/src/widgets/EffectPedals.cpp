@@ -131,6 +131,8 @@ SmartComponent* EffectPedals::MakeCable(const std::string& name, const std::stri
 void EffectPedals::Place(SmartComponent& cable, juce::Rectangle<int> bounds, bool front)
 {
     cable.setBounds(bounds);
+    // Later layouts keep these bounds (the board's share of them).
+    SetChildRelativeBounds(&cable, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
     if (front) {
         addAndMakeVisible(cable);
         cable.toFront(false);

@@ -139,11 +139,13 @@ TEST_F(PedalBoard, TheCablesFollowTheChainOfOccupiedSlots)
     for (int i = 0; i < board->getNumChildComponents(); ++i) {
         const juce::Component* child = board->getChildComponent(i);
         // The pedal's right edge less half a slot, a quarter slot above its top.
-        if (child->getName() == "Link Cable 0 to 3")
+        if (child->getName() == "Link Cable 0 to 3") {
             EXPECT_EQ(child->getBounds(), juce::Rectangle<int>(50, 0, 300, 30));
+        }
         // A sixth of a slot below the pedal's top, less the picture's height.
-        if (child->getName() == "In Cable 0")
+        if (child->getName() == "In Cable 0") {
             EXPECT_EQ(child->getBounds(), juce::Rectangle<int>(0, 43, 30, 40));
+        }
     }
 }
 
@@ -165,8 +167,9 @@ TEST_F(PedalBoard, PedalAndEffectsShowInTheirSlotsAndAnEffectSitsInOneSlot)
     EXPECT_EQ(board->GetOccupiedSlots(), (std::vector<std::int32_t>{0, 3}));
     // A child that is neither pedal nor effect stays hidden.
     for (int i = 0; i < board->getNumChildComponents(); ++i)
-        if (board->getChildComponent(i)->getName() == "Label")
+        if (board->getChildComponent(i)->getName() == "Label") {
             EXPECT_FALSE(board->getChildComponent(i)->isVisible());
+        }
 }
 
 TEST_F(PedalBoard, MissingPicturesAreLoggedAndTheRestOfTheBoardWorks)
