@@ -23,6 +23,18 @@ XmlNode* FirstElement(XmlDocument& document)
     return nullptr;
 }
 
+// True when `path`, its "." and ".." steps resolved, lies inside `root`.
+bool LiesInside(const std::string& root, const std::string& path)
+{
+    const fs::path base = fs::path(root).lexically_normal();
+    const fs::path inner = fs::path(path).lexically_normal();
+    const fs::path relative = inner.lexically_relative(base);
+    if (relative.empty() || relative.is_absolute())
+        return false;
+    const std::string first = relative.begin()->string();
+    return first != ".." && first != ".";
+}
+
 } // namespace
 
 bool PresetBrowserController::ImportFeaturedPresets()
@@ -58,6 +70,12 @@ bool PresetBrowserController::ImportFeaturedPresets()
     std::int64_t position = 0;
     for (const std::string& path : paths) {
         ++position;
+        // The list names presets of this root only: an item that climbs out of it is refused.
+        if (!LiesInside(root, path)) {
+            CLog::LogMessage("database", LOG_ERROR, "Preset ", path,
+                             " from presets.featured.xml lies outside the preset folder: refused.");
+            continue;
+        }
         const std::int64_t key = QueryInt("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path});
         if (key == 0) {
             CLog::LogMessage("database", LOG_ERROR, "Preset ", path, " from presets.featured.xml not found in db.");

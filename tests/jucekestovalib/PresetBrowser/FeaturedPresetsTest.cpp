@@ -40,6 +40,42 @@ TEST(FeaturedPresets, ItemsKeepTheirPositionsAndAMissingPresetLeavesAGap)
     EXPECT_EQ(DatabaseTest::Count(root / "db.db3", "Featured"), 2u);
 }
 
+// Items name presets under the root: one that climbs out of it is refused, even when the
+// database holds a preset at exactly that path (here one row's path is set to each item in turn).
+TEST(FeaturedPresets, AnItemOutsideThePresetRootIsRefused)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path() / "Root";
+    PresetRootTest::GenerateRoot(root, 4);
+    struct Case
+    {
+        const char* name;
+        std::string item;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"plain item", "/Zeph V/Factory/Pack 0/Preset 0", true},
+        {"a step down and back up inside the root", "/Zeph V/Factory/../Factory/Pack 0/Preset 0", true},
+        {"climbs out of the root and back in", "/../Root/Zeph V/Factory/Pack 0/Preset 0", true},
+        {"climbs out of the root", "/../Other/Zeph V/Factory/Pack 0/Preset 0", false},
+        {"climbs out from inside", "/Zeph V/../../Other/Preset 0", false},
+        {"the root itself", "/.", false},
+    };
+    PresetBrowserController controller((root / "db.db3").string(), {"Zeph V"}, kInstrumentZeph, "");
+    controller.populateDatabase(true);
+    const std::string key = Query(root / "db.db3", "SELECT min(key_id) FROM Preset_Id");
+    ASSERT_FALSE(key.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root.string() + c.item;
+        DatabaseTest::Sqlite3Cli(root / "db.db3", "UPDATE Preset_Id SET file_path = '" + path + "' WHERE key_id = " + key);
+        ASSERT_EQ(Query(root / "db.db3", "SELECT file_path FROM Preset_Id WHERE key_id = " + key), path);
+        Write(root / "Zeph V" / "presets.featured.xml", "<featured><item path=\"" + c.item + "\"/></featured>");
+        ASSERT_TRUE(controller.ImportFeaturedPresets());
+        EXPECT_EQ(DatabaseTest::Count(root / "db.db3", "Featured"), c.kept ? 1u : 0u);
+    }
+}
+
 TEST(FeaturedPresets, DescriptionsAreUpdatedInPlaceOrInsertedWithTheirTextsIntact)
 {
     ZephTest::ScratchFolder folder;

@@ -1,0 +1,438 @@
+// The sound design manager's window as a sound designer meets it: opened from the preset toolbar's
+// main menu of the product's editor (controller initialised on the built bundle, over a copy of
+// the factory bank plus a pack written here with known faults), driven with the X server's test
+// pointer and keyboard (XTEST) and read back from the screen: the pack is chosen in the toolbar's
+// chooser, "Validate / Refresh" fills the validation page with one group per finding's code, a
+// double click opens a line's preset, "Fix" corrects it; a validation held at a chosen word shows
+// its progress and "CANCEL" in the bottom bar and stops on a click of it. The page's layout rules
+// and its CSV export are checked on the components themselves.
+
+#include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
+#include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
+#include "jucekestovalib/src/SoundDesignManager/PresetFileBatch.h"
+#include "jucekestovalib/src/SoundDesignManager/SpellChecker.h"
+#include "jucekestovalib/src/SoundDesignManager/ValidatorTab.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/vst3/BundleController.h"
+#include "support/vst3/HostObjects.h"
+#include "tools/vst3host/XWindowAccess.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/JuceMessageThread.h"
+#include "zeph/editor/FactoryBankRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+void PrepareTestDisplay();
+
+namespace sound_design_window_test {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::SoundDesignManager;
+using ZephTest::BundleController;
+namespace XWindow = Zeph::HostTool::XWindow;
+namespace fs = std::filesystem;
+
+constexpr const char* kPack = "Window Test";
+const juce::Colour kPage(kPageBackground), kWindow(kWindowBackground), kProgress(kProgressColour);
+const juce::Colour kGreenButton(0xFF008000u);
+
+void OnMessageThread(const std::function<void()>& call)
+{
+    ASSERT_TRUE(Kestova::WrapperLib::JuceMessageThread::CallOnMessageThread(call));
+}
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+// Waits until `done` (asked on the message thread) holds; false after about 20 s.
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000; ++i) {
+        bool met = false;
+        OnMessageThread([&] { met = done(); });
+        if (met)
+            return true;
+        Pause();
+    }
+    return false;
+}
+
+// Every word is spelt right; at the gate word the check waits until the test opens the gate.
+class GatedChecker final : public ISpellChecker
+{
+public:
+    explicit GatedChecker(std::string gate) : mGate(std::move(gate)) {}
+    bool IsCorrect(const std::string& word) override
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        if (word == mGate) {
+            mReached = true;
+            mChanged.notify_all();
+            mChanged.wait(lock, [this] { return mOpen; });
+        }
+        return true;
+    }
+    std::vector<std::string> Suggest(const std::string&) override { return {}; }
+    bool Reached()
+    {
+        const std::lock_guard<std::mutex> lock(mLock);
+        return mReached;
+    }
+    void Open()
+    {
+        const std::lock_guard<std::mutex> lock(mLock);
+        mOpen = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::string mGate;
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mReached = false;
+    bool mOpen = false;
+};
+
+PresetData MakePreset(const std::string& name, const std::string& comment)
+{
+    PresetData preset;
+    PresetDataId& id = preset.mId;
+    id.mName = name;
+    id.mPackName = kPack;
+    id.mInstrumentId = kInstrumentZeph;
+    id.mSoundDesigner = "Kestova";
+    id.mType = "Pad";
+    id.mSubtype = "Evolving Pad";
+    id.mLegacyType = "Pad";
+    id.mIsFactory = true;
+    id.mComment = comment;
+    id.mCharacteristics["Styles"] = {"Dark"};
+    preset.mValues = {{"Polyphony", 1.0f}, {"Filter_Freq", 0.5f}};
+    return preset;
+}
+
+class SoundDesignWindow : public ::testing::Test
+{
+protected:
+    static constexpr double kRate = 48000.0;
+    static constexpr int32 kBlock = 512;
+
+    void SetUp() override
+    {
+        PrepareTestDisplay();
+        ZephTest::CopyFactoryBank(root.Path());
+        // The pack: a name with an underscore (fixable), a comment without its capital (fixable),
+        // and a clean preset.
+        for (const PresetData& preset : {MakePreset("Calm_Pad", "A calm pad for slow chords."),
+                                         MakePreset("Quiet Pad", "a quiet pad for slow chords."),
+                                         MakePreset("Clean Pad", "A clean pad for slow chords.")})
+            ASSERT_TRUE(PresetData::WritePresetFile(PathOf(preset.mId), preset)) << preset.mId.mName;
+        controller = new BundleController();
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        OnMessageThread([&] {
+            controller->setComponentHandler(&handler);
+            browser = ZephTest::OpenBrowserOver(*controller, root.Path());
+        });
+        ASSERT_NE(browser, nullptr);
+        ProcessSetup setup{kRealtime, kSample32, kBlock, kRate};
+        ASSERT_EQ(controller->setupProcessing(setup), kResultOk);
+        ASSERT_EQ(controller->setActive(true), kResultOk);
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        OnMessageThread([&] {
+            auto* top = controller->GetViewComp();
+            ASSERT_NE(top, nullptr);
+            auto* content = dynamic_cast<DeclarativeUI::SmartComponent*>(top->GetContent());
+            ASSERT_NE(content, nullptr);
+            toolbar = dynamic_cast<BrowserToolbarPreset*>(content->GetChild("Preset Toolbar", true));
+        });
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_TRUE(XWindow::Open());
+        XWindow::ParkPointer();
+    }
+    void TearDown() override
+    {
+        OnMessageThread([&] { ownWindow.reset(); });
+        XWindow::ParkPointer();
+        if (view != nullptr)
+            view->release();
+        controller->setActive(false);
+        OnMessageThread([&] { controller->setComponentHandler(nullptr); });
+        controller->terminate();
+        controller->release();
+    }
+
+    fs::path PathOf(const PresetDataId& id) const
+    {
+        fs::path path = PresetFileBatch::PresetPath(root.Path(), id);
+        return path;
+    }
+
+    // The window's pixels as the screen shows them.
+    juce::Image Screen()
+    {
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> pixels;
+        if (!XWindow::Capture(window, w, h, pixels))
+            return {};
+        juce::Image image(juce::Image::ARGB, w, h, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * w + x)]));
+        return image;
+    }
+    void Keep(const juce::Image& image, const std::string& name)
+    {
+        if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep != '\0')
+            ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / (name + ".png"));
+    }
+    // Waits until the screen shows the window: its toolbar's green button at (x, y).
+    void WaitShown(int x, int y)
+    {
+        bool shown = false;
+        for (int i = 0; i < 200 && !shown; ++i) {
+            const juce::Image image = Screen();
+            shown = image.isValid() && image.getWidth() > x && image.getHeight() > y &&
+                    std::abs(image.getPixelAt(x, y).getGreen() - kGreenButton.getGreen()) < 30 &&
+                    image.getPixelAt(x, y).getRed() < 40;
+            if (!shown)
+                Pause();
+        }
+        ASSERT_TRUE(shown) << "the window never showed";
+    }
+    void Click(juce::Component& target, int dx = -1, int dy = -1)
+    {
+        juce::Point<int> at;
+        OnMessageThread([&] {
+            const juce::Point<int> local(dx >= 0 ? dx : target.getWidth() / 2, dy >= 0 ? dy : target.getHeight() / 2);
+            at = target.getTopLevelComponent()->getLocalPoint(&target, local);
+        });
+        ASSERT_TRUE(XWindow::Move(window, at.x, at.y, Pause));
+        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, true, Pause));
+        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, false, Pause));
+    }
+    void Tap(const std::string& key)
+    {
+        std::string error;
+        ASSERT_TRUE(XWindow::Key(key, XWindow::KeyAction::kTap, Pause, error)) << error;
+    }
+    // Opens the pack chooser with the pointer and picks the pack with the keyboard.
+    void ChoosePack(ContentWindow& content, const std::string& pack)
+    {
+        int index = -1;
+        OnMessageThread([&] {
+            const TextList packs = browser->GetPackNamesForInstrument(2, 2, kInstrumentZeph);
+            index = static_cast<int>(std::find(packs.begin(), packs.end(), pack) - packs.begin());
+            ASSERT_LT(index, static_cast<int>(packs.size()));
+        });
+        Click(content.GetToolbar().GetPackChooser());
+        ASSERT_TRUE(WaitFor([&] { return content.GetToolbar().GetPackChooser().isPopupActive(); }))
+            << "the chooser's menu opened";
+        for (int i = 0; i <= index; ++i)
+            Tap("Down");
+        Tap("Return");
+        ASSERT_TRUE(WaitFor([&] { return content.GetToolbar().GetPackChooser().getText().toStdString() == pack; }));
+    }
+    ContentWindow& Content() { return *toolbar->GetSoundDesignWindow()->GetContent(); }
+
+    ZephTest::ScratchFolder root;
+    ZephTest::Vst3::HostContext host;
+    ZephTest::EchoingHandler handler;
+    BundleController* controller = nullptr;
+    Kestova::WrapperLib::PluginBrowserController* browser = nullptr;
+    IPlugView* view = nullptr;
+    BrowserToolbarPreset* toolbar = nullptr;
+    std::unique_ptr<SoundDesignerWindow> ownWindow;
+    unsigned long window = 0;
+};
+
+TEST_F(SoundDesignWindow, OpenedFromTheEditorItValidatesAChosenPackListsItsFindingsOpensAndFixesThem)
+{
+    ContentWindow* content = nullptr;
+    OnMessageThread([&] {
+        toolbar->RunMainMenuItem(BrowserToolbarPreset::kOpenSoundDesignWindow, toolbar->GatherMainMenuInputs());
+        ASSERT_NE(toolbar->GetSoundDesignWindow(), nullptr);
+        content = &Content();
+        window = reinterpret_cast<unsigned long>(toolbar->GetSoundDesignWindow()->getPeer()->getNativeHandle());
+        // It opens on the validation page, in mode 0, with the bottom bar's invitation.
+        EXPECT_EQ(content->GetTabs().getCurrentTabName(), "Validation");
+        EXPECT_EQ(content->GetManager().GetMode(), 0);
+        EXPECT_EQ(content->GetBottomBar().GetLabel().getText(), "Please select a Pack and press Validate");
+        EXPECT_EQ(content->GetToolbar().GetPackChooser().getText(), "");
+        EXPECT_EQ(content->GetToolbar().GetPackChooser().getTextWhenNothingSelected(), "Select Bank");
+    });
+    ASSERT_NE(content, nullptr);
+    juce::Rectangle<int> button;
+    OnMessageThread([&] { button = content->GetToolbar().GetValidateButton().getBounds(); });
+    WaitShown(button.getCentreX(), button.getY() + 3);
+
+    ChoosePack(*content, kPack);
+    OnMessageThread([&] { EXPECT_EQ(content->GetManager().GetSelectedPackName(), kPack); });
+    ASSERT_TRUE(WaitFor([&] { return content->GetManager().GetTaskState() == TaskIdle; })) << "the selection ended";
+
+    Click(content->GetToolbar().GetValidateButton());
+    TabPresetValidator* page = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        page = dynamic_cast<TabPresetValidator*>(content->GetTabs().getTabContentComponent(0));
+        return content->GetManager().GetTaskState() == TaskIdle && page != nullptr &&
+               page->GetErrorGroups().size() + page->GetWarningGroups().size() > 0;
+    })) << "the validation ended and filled the page";
+
+    // One group per code, titled with the code's text and its count; the underscore's group holds
+    // the one preset with "Fix" and no "Fix All".
+    GroupPresetToValidate* underscore = nullptr;
+    OnMessageThread([&] {
+        for (const auto* groups : {&page->GetErrorGroups(), &page->GetWarningGroups()})
+            for (const auto& group : *groups) {
+                const std::int32_t code = group->GetIssues().front().mCode;
+                EXPECT_EQ(group->GetTitle().getText().toStdString(),
+                          GetValidationMessage(code) + " (" + std::to_string(group->GetIssues().size()) + ") ");
+                if (code == kCodeNameUnderscore)
+                    underscore = group.get();
+            }
+        ASSERT_NE(underscore, nullptr);
+        EXPECT_EQ(underscore->GetIssues().size(), 1u);
+        EXPECT_EQ(underscore->GetFixAllButton(), nullptr);
+        EXPECT_EQ(underscore->GetIssues().front().mPreset.mId.mName, "Calm_Pad");
+    });
+    ASSERT_NE(underscore, nullptr);
+
+    // The screen: the page colour behind the groups, the window's dark frame, the green button.
+    Pause();
+    juce::Image shot = Screen();
+    ASSERT_TRUE(shot.isValid());
+    Keep(shot, "sound-design-validation");
+    juce::Rectangle<int> pageArea, exportArea;
+    OnMessageThread([&] {
+        auto* top = content->getTopLevelComponent();
+        pageArea = top->getLocalArea(page, page->getLocalBounds());
+        exportArea = top->getLocalArea(&page->GetExportButton(), page->GetExportButton().getLocalBounds());
+    });
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                         {{"page behind the frames", pageArea.getX() + 5, pageArea.getY() + 5, kPage, 6},
+                                          {"validate button", button.getCentreX(), button.getY() + 3, kGreenButton, 40}},
+                                         "sound-design-validation"));
+
+    // A double click on the underscore's line opens that preset in the plug-in.
+    juce::Component* line = nullptr;
+    OnMessageThread([&] { line = underscore->GetList().getComponentForRowNumber(0); });
+    ASSERT_NE(line, nullptr);
+    juce::Component* label = nullptr;
+    juce::Component* fix = nullptr;
+    OnMessageThread([&] {
+        auto* row = dynamic_cast<LinePresetToValidate*>(line);
+        ASSERT_NE(row, nullptr);
+        label = &row->GetLabel();
+        fix = row->GetFixButton();
+    });
+    ASSERT_NE(fix, nullptr);
+    juce::Point<int> at;
+    OnMessageThread([&] { at = label->getTopLevelComponent()->getLocalPoint(label, juce::Point<int>(20, 10)); });
+    ASSERT_TRUE(XWindow::Move(window, at.x, at.y, Pause));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, true, {}));
+        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, false, {}));
+    }
+    EXPECT_TRUE(WaitFor([&] { return controller->Presets().GetCurrentPresetId().mName == "Calm_Pad"; }))
+        << "the double click loaded the preset";
+    // Its row is selected: white, its text black.
+    OnMessageThread([&] { EXPECT_TRUE(underscore->GetList().isRowSelected(0)); });
+
+    // "Fix" renames the preset without its underscore; the rebuilt page no longer lists it.
+    Click(*fix);
+    EXPECT_TRUE(WaitFor([&] {
+        for (const auto* groups : {&page->GetErrorGroups(), &page->GetWarningGroups()})
+            for (const auto& group : *groups)
+                if (group->GetIssues().front().mCode == kCodeNameUnderscore)
+                    return false;
+        return true;
+    })) << "the fixed finding left the page";
+    PresetDataId fixed = MakePreset("Calm Pad", "").mId;
+    EXPECT_TRUE(fs::exists(PathOf(fixed))) << PathOf(fixed);
+    EXPECT_FALSE(fs::exists(PathOf(MakePreset("Calm_Pad", "").mId)));
+    OnMessageThread([&] { EXPECT_EQ(content->GetBottomBar().GetLabel().getText(), "Fixed Calm Pad"); });
+    shot = Screen();
+    Keep(shot, "sound-design-fixed");
+}
+
+TEST_F(SoundDesignWindow, AHeldValidationShowsItsProgressAndCancelStopsIt)
+{
+    // A window of the test's own, with a spell checker that holds the second preset's comment.
+    ContentWindow* content = nullptr;
+    GatedChecker* gate = nullptr;
+    OnMessageThread([&] {
+        SoundDesignSettings settings;
+        settings.mUserFolder = root.Path() / "User";
+        auto checker = std::make_unique<GatedChecker>("quiet");
+        gate = checker.get();
+        settings.mSpellChecker = std::move(checker);
+        content = new ContentWindow(controller->Presets(), 1920, 1200, std::move(settings));
+        ownWindow = std::make_unique<SoundDesignerWindow>("Sound Design Manager", juce::Colour(0xFFF0F0F0u),
+                                                          juce::DocumentWindow::allButtons, content);
+        ownWindow->setUsingNativeTitleBar(true);
+        ownWindow->setBounds(BrowserToolbarPreset::SoundDesignWindowBounds(1920, 1200));
+        ownWindow->setVisible(true);
+        window = reinterpret_cast<unsigned long>(ownWindow->getPeer()->getNativeHandle());
+        ASSERT_TRUE(content->GetManager().LoadPack(kPack));
+    });
+    ASSERT_NE(content, nullptr);
+    juce::Rectangle<int> button;
+    OnMessageThread([&] { button = content->GetToolbar().GetValidateButton().getBounds(); });
+    WaitShown(button.getCentreX(), button.getY() + 3);
+    ASSERT_TRUE(WaitFor([&] { return content->GetManager().GetTaskState() == TaskIdle; }));
+
+    Click(content->GetToolbar().GetValidateButton());
+    ASSERT_TRUE(WaitFor([&] { return gate->Reached(); })) << "the validation reached the held word";
+    // The bar: progress from the left in the progress colour, black beyond, "CANCEL" on the right.
+    juce::Rectangle<int> bar;
+    double progress = 0.0;
+    OnMessageThread([&] {
+        bar = content->GetBottomBar().getBoundsInParent();
+        progress = content->GetManager().GetProgress();
+        EXPECT_TRUE(content->GetBottomBar().GetCancelButton().isVisible());
+        EXPECT_EQ(content->GetBottomBar().GetLabel().getWidth(), static_cast<int>(0.75 * bar.getWidth()));
+    });
+    ASSERT_GT(progress, 0.0);
+    ASSERT_LT(progress, 0.9);
+    const int filled = static_cast<int>(std::round(progress * 0.75 * bar.getWidth()));
+    Pause();
+    juce::Image shot = Screen();
+    ASSERT_TRUE(shot.isValid());
+    Keep(shot, "sound-design-running");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(shot,
+                                         {{"progress", 2, bar.getY() + 2, kProgress, 8},
+                                          {"beyond the progress", filled + 20, bar.getY() + 2, juce::Colours::black, 8}},
+                                         "sound-design-running"));
+
+    juce::Component* cancel = nullptr;
+    OnMessageThread([&] { cancel = &content->GetBottomBar().GetCancelButton(); });
+    Click(*cancel, 10, 10);
+    ASSERT_TRUE(WaitFor([&] { return content->GetManager().GetTaskState() == TaskCancelRequested; }))
+        << "the click asked for the cancel";
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] {
+        return content->GetManager().GetTaskState() == TaskIdle &&
+               !content->GetBottomBar().GetCancelButton().isVisible();
+    })) << "the task stopped and the bar took its whole width";
+    OnMessageThread([&] {
+        EXPECT_EQ(content->GetManager().GetStatus().mMessage, "Validation cancelled");
+        EXPECT_EQ(content->GetBottomBar().GetLabel().getText(), "Validation cancelled");
+        EXPECT_EQ(content->GetBottomBar().GetLabel().getWidth(), bar.getWidth());
+    });
+}
+
+} // namespace sound_design_window_test
