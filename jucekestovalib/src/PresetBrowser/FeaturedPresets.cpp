@@ -23,10 +23,13 @@ XmlNode* FirstElement(XmlDocument& document)
     return nullptr;
 }
 
-// True when `path`, its "." and ".." steps resolved, lies inside `root`.
-bool LiesInside(const std::string& root, const std::string& path)
+} // namespace
+
+bool PresetBrowserController::LiesInsideFolder(const std::string& root, const std::string& path)
 {
-    const fs::path base = fs::path(root).lexically_normal();
+    fs::path base = fs::path(root).lexically_normal();
+    if (!base.has_filename() && base.has_relative_path())
+        base = base.parent_path(); // "root/" is the folder "root"
     const fs::path inner = fs::path(path).lexically_normal();
     const fs::path relative = inner.lexically_relative(base);
     if (relative.empty() || relative.is_absolute())
@@ -34,8 +37,6 @@ bool LiesInside(const std::string& root, const std::string& path)
     const std::string first = relative.begin()->string();
     return first != ".." && first != ".";
 }
-
-} // namespace
 
 bool PresetBrowserController::ImportFeaturedPresets()
 {
@@ -71,7 +72,7 @@ bool PresetBrowserController::ImportFeaturedPresets()
     for (const std::string& path : paths) {
         ++position;
         // The list names presets of this root only: an item that climbs out of it is refused.
-        if (!LiesInside(root, path)) {
+        if (!LiesInsideFolder(root, path)) {
             CLog::LogMessage("database", LOG_ERROR, "Preset ", path,
                              " from presets.featured.xml lies outside the preset folder: refused.");
             continue;

@@ -137,7 +137,7 @@ protected:
         ZephTest::CopyFactoryBank(root.Path());
         // The pack: a name with an underscore (fixable), a comment without its capital (fixable),
         // and a clean preset.
-        for (const PresetData& preset : {MakePreset("Calm_Pad", "A calm pad for slow chords."),
+        for (PresetData preset : {MakePreset("Calm_Pad", "A calm pad for slow chords."),
                                          MakePreset("Quiet Pad", "a quiet pad for slow chords."),
                                          MakePreset("Clean Pad", "A clean pad for slow chords.")})
             ASSERT_TRUE(PresetData::WritePresetFile(PathOf(preset.mId), preset)) << preset.mId.mName;
