@@ -4,6 +4,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/FeaturedPaths.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 
 #include <filesystem>
@@ -25,7 +26,7 @@ XmlNode* FirstElement(XmlDocument& document)
 
 } // namespace
 
-bool PresetBrowserController::LiesInsideFolder(const std::string& root, const std::string& path)
+bool LiesInsideFolder(const std::string& root, const std::string& path)
 {
     fs::path base = fs::path(root).lexically_normal();
     if (!base.has_filename() && base.has_relative_path())

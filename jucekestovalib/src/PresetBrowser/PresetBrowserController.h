@@ -150,9 +150,6 @@ public:
 
     // ---- Featured presets and descriptions ------------------------------------------------------
     bool ImportFeaturedPresets();
-    // Whether `path`, its "." and ".." steps resolved, lies inside `root`: a featured list names
-    // presets of its own root only.
-    static bool LiesInsideFolder(const std::string& root, const std::string& path);
     bool ImportDescriptions();
 
     // ---- Batch writers of filter values (INSERT OR IGNORE, one statement per table) ------------

@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/FeaturedPaths.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ std::vector<PresetDataId> Import(const std::string& path, PresetBrowserControlle
     }
     for (const std::string& item : items) {
         const std::string full = root + item;
-        if (!PresetBrowserController::LiesInsideFolder(root, full)) {
+        if (!LiesInsideFolder(root, full)) {
             CLog::LogMessage("common", LOG_ERROR, "Sound design: featured item outside the preset folder refused: ",
                              item);
             continue;

@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/PresetBrowserViews/SoundDesignerWindow.h"
 #include "jucekestovalib/src/SoundDesignManager/PresetFileBatch.h"
 #include "jucekestovalib/src/SoundDesignManager/SpellChecker.h"
+#include "jucekestovalib/src/SoundDesignManager/TypeaheadEditor.h"
 #include "jucekestovalib/src/SoundDesignManager/ValidatorTab.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -433,6 +434,95 @@ TEST_F(SoundDesignWindow, AHeldValidationShowsItsProgressAndCancelStopsIt)
         EXPECT_EQ(content->GetBottomBar().GetLabel().getText(), "Validation cancelled");
         EXPECT_EQ(content->GetBottomBar().GetLabel().getWidth(), bar.getWidth());
     });
+}
+
+// The parameter field's matching: a case-insensitive substring, candidates' order and spelling.
+TEST(SoundDesignTypeahead, MatchesAreCaseInsensitiveSubstringsInTheCandidatesOrder)
+{
+    const std::vector<std::string> candidates = {"Filter_Cutoff", "CUTOFF 2", "Osc Level", "cUt", "Filter_Reso"};
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> matches;
+    };
+    const Case cases[] = {
+        {"cut", {"Filter_Cutoff", "CUTOFF 2", "cUt"}},
+        {"CuT", {"Filter_Cutoff", "CUTOFF 2", "cUt"}},
+        {"", candidates},
+        {"filter_", {"Filter_Cutoff", "Filter_Reso"}},
+        {"off 2", {"CUTOFF 2"}},
+        {"xyz", {}},
+        {"Osc Level and more", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchCandidates(c.text, candidates), c.matches) << "'" << c.text << "'";
+}
+
+// Before the instrument check the field offers only the hint; after it the plug-in's parameter
+// names, narrowed as the user types; the down arrow enters the popup and return takes its row.
+TEST_F(SoundDesignWindow, TheParameterFieldOffersNamesAfterTheCheckAndTakesAKeyboardChoice)
+{
+    juce::Component* holder = nullptr;
+    TypeaheadEditor* editor = nullptr;
+    std::unique_ptr<ControllerSoundDesigner> manager;
+    std::unique_ptr<juce::Component> top;
+    OnMessageThread([&] {
+        SoundDesignSettings settings;
+        settings.mSpellChecker = std::make_unique<GatedChecker>("");
+        manager = std::make_unique<ControllerSoundDesigner>(&controller->Presets(), kInstrumentZeph,
+                                                            std::move(settings));
+        top = std::make_unique<juce::Component>();
+        holder = top.get();
+        auto* field = new TypeaheadEditor(*manager);
+        editor = field;
+        top->addAndMakeVisible(field);
+        field->setBounds(10, 10, 200, 24);
+        top->setBounds(100, 100, 600, 200);
+        top->setOpaque(true);
+        top->addToDesktop(0);
+        top->setVisible(true);
+        window = reinterpret_cast<unsigned long>(top->getPeer()->getNativeHandle());
+        // No check yet: each click offers the hint, which is also the status.
+        editor->RefreshCandidates();
+        EXPECT_EQ(editor->GetCandidates(), std::vector<std::string>{TypeaheadEditor::kHint});
+        EXPECT_EQ(manager->GetStatus().mMessage, TypeaheadEditor::kHint);
+        EXPECT_EQ(manager->GetStatus().mLevel, kStatusError);
+        ASSERT_TRUE(manager->LoadPack(kPack));
+        manager->CheckInstruments();
+        EXPECT_TRUE(manager->AllSameInstrument());
+    });
+    ASSERT_NE(editor, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Click(editor->GetField());
+    ASSERT_TRUE(WaitFor([&] { return editor->GetField().hasKeyboardFocus(false) && editor->GetPopup() != nullptr; }))
+        << "the click focused the field and offered every name";
+    std::vector<std::string> candidates;
+    OnMessageThread([&] { candidates = editor->GetCandidates(); });
+    ASSERT_GT(candidates.size(), 15u);
+    EXPECT_EQ(std::count(candidates.begin(), candidates.end(), TypeaheadEditor::kHint), 0);
+    const std::vector<std::string> expected = MatchCandidates("filter", candidates);
+    ASSERT_FALSE(expected.empty());
+    std::string error;
+    ASSERT_TRUE(XWindow::Type("filter", Pause, error)) << error;
+    ASSERT_TRUE(WaitFor([&] { return editor->GetField().getText() == "filter"; }));
+    OnMessageThread([&] {
+        ASSERT_NE(editor->GetPopup(), nullptr);
+        EXPECT_EQ(editor->GetPopup()->GetMatches(), expected);
+        EXPECT_EQ(editor->GetPopup()->getHeight(),
+                  std::min<int>(15, static_cast<int>(expected.size())) * editor->GetPopup()->GetList().getRowHeight());
+    });
+    Tap("Down");
+    ASSERT_TRUE(WaitFor([&] {
+        return editor->GetPopup() != nullptr && editor->GetPopup()->GetList().getSelectedRow() == 0;
+    })) << "the down arrow selected the popup's first row";
+    Tap("Return");
+    ASSERT_TRUE(WaitFor([&] { return editor->GetPopup() == nullptr; })) << "the choice closed the popup";
+    OnMessageThread([&] {
+        EXPECT_EQ(editor->GetField().getText().toStdString(), expected.front());
+        top.reset();
+        manager.reset();
+    });
+    (void)holder;
 }
 
 } // namespace sound_design_window_test
