@@ -85,6 +85,7 @@ TypeaheadEditor::TypeaheadEditor(ControllerSoundDesigner& manager) : mManager(ma
     mField.addListener(this);
     mField.addMouseListener(this, true);
     mField.addKeyListener(this);
+    mField.onFocusLost = [this] { FieldLostFocus(); };
     addAndMakeVisible(mField);
     mManager.AddObserver(this);
 }
@@ -143,8 +144,8 @@ void TypeaheadEditor::UpdateMatches()
         mPopup->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         mPopup->setVisible(true);
         mPopup->mOnChoice = [this](const std::string& text) { Choose(text); };
+        // Keys the popup's list leaves unused reach its parent, the popup, and so this editor.
         mPopup->addKeyListener(this);
-        mPopup->GetList().addKeyListener(this);
         if (!mListeningToDesktop) {
             juce::Desktop::getInstance().addGlobalMouseListener(this);
             mListeningToDesktop = true;
@@ -192,7 +193,7 @@ bool TypeaheadEditor::keyPressed(const juce::KeyPress& key, juce::Component* ori
         }
         return false;
     }
-    if (mPopup != nullptr && (origin == mPopup.get() || mPopup->isParentOf(origin))) {
+    if (mPopup != nullptr && origin == mPopup.get()) {
         // A key the list did not use goes on in the field.
         mField.toFront(true);
         mField.grabKeyboardFocus();
@@ -201,7 +202,7 @@ bool TypeaheadEditor::keyPressed(const juce::KeyPress& key, juce::Component* ori
     return false;
 }
 
-void TypeaheadEditor::focusLost(FocusChangeType)
+void TypeaheadEditor::FieldLostFocus()
 {
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
     if (mPopup != nullptr && focused != mPopup.get() && !mPopup->isParentOf(focused))
@@ -226,8 +227,10 @@ void TypeaheadEditor::timerCallback()
 
 void TypeaheadEditor::OnStateChanged(std::int32_t& mode)
 {
-    if (mode != 2 || !mManager.AllSameInstrument())
+    // An empty working list notifies the observers again while it is read.
+    if (mode != 2 || !mManager.AllSameInstrument() || mInStateChange)
         return;
+    const juce::ScopedValueSetter<bool> inside(mInStateChange, true);
     WrapperLib::PluginBrowserController* browser = mManager.GetBrowser();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");

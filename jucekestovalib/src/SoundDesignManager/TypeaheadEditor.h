@@ -58,7 +58,6 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
-    void focusLost(FocusChangeType cause) override;
     void OnPackLoaded() override {}
     void OnStateChanged(std::int32_t& mode) override;
 
@@ -76,6 +75,8 @@ public:
 private:
     void timerCallback() override;
     void Choose(const std::string& text);
+    // The popup goes unless the focus went into it.
+    void FieldLostFocus();
 
     std::vector<std::string> mMatches;
     std::unique_ptr<TypeaheadPopupMenu> mPopup;
@@ -84,6 +85,7 @@ private:
     ControllerSoundDesigner& mManager;
     std::int32_t mSlot = 1;
     bool mListeningToDesktop = false;
+    bool mInStateChange = false;
 };
 
 } // namespace Kestova::JuceKestovaLib::SoundDesignManager

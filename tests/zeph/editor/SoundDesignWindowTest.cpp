@@ -345,8 +345,8 @@ TEST_F(SoundDesignWindow, OpenedFromTheEditorItValidatesAChosenPackListsItsFindi
     OnMessageThread([&] { at = label->getTopLevelComponent()->getLocalPoint(label, juce::Point<int>(20, 10)); });
     ASSERT_TRUE(XWindow::Move(window, at.x, at.y, Pause));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, true, {}));
-        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, false, {}));
+        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, true, [] {}));
+        ASSERT_TRUE(XWindow::Button(window, 1, at.x, at.y, false, [] {}));
     }
     EXPECT_TRUE(WaitFor([&] { return controller->Presets().GetCurrentPresetId().mName == "Calm_Pad"; }))
         << "the double click loaded the preset";
@@ -365,7 +365,8 @@ TEST_F(SoundDesignWindow, OpenedFromTheEditorItValidatesAChosenPackListsItsFindi
     PresetDataId fixed = MakePreset("Calm Pad", "").mId;
     EXPECT_TRUE(fs::exists(PathOf(fixed))) << PathOf(fixed);
     EXPECT_FALSE(fs::exists(PathOf(MakePreset("Calm_Pad", "").mId)));
-    OnMessageThread([&] { EXPECT_EQ(content->GetBottomBar().GetLabel().getText(), "Fixed Calm Pad"); });
+    EXPECT_TRUE(WaitFor([&] { return content->GetBottomBar().GetLabel().getText() == "Fixed Calm Pad"; }))
+        << "the bottom bar tells of the fix";
     shot = Screen();
     Keep(shot, "sound-design-fixed");
 }
