@@ -290,6 +290,8 @@ BottomInfoBar::BottomInfoBar(ControllerSoundDesigner& manager) : mManager(manage
     mLabel.setText("Please select a Pack and press Validate", juce::dontSendNotification);
     mLabel.setFont(juce::Font(20.0f));
     mLabel.setJustificationType(juce::Justification::centred);
+    // Readable on the black of a running task and on every status colour.
+    mLabel.setColour(juce::Label::textColourId, juce::Colours::white);
     mCancel.setColour(juce::TextButton::buttonColourId, juce::Colour(kProgressColour));
     mCancel.setColour(juce::TextButton::buttonOnColourId, juce::Colour(kProgressColour));
     mCancel.setColour(juce::TextButton::textColourOnId, juce::Colours::white);

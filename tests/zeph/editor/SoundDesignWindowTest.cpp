@@ -246,7 +246,13 @@ protected:
         for (int i = 0; i <= index; ++i)
             Tap("Down");
         Tap("Return");
-        ASSERT_TRUE(WaitFor([&] { return content.GetToolbar().GetPackChooser().getText().toStdString() == pack; }));
+        // The choice reaches the toolbar asynchronously; it loads the pack and starts the selection
+        // of its presets in one go, which must end before the next task.
+        ASSERT_TRUE(WaitFor([&] {
+            return content.GetToolbar().GetPackChooser().getText().toStdString() == pack &&
+                   content.GetManager().GetSelectedPackName() == pack &&
+                   content.GetManager().GetTaskState() == TaskIdle;
+        })) << "the chosen pack was loaded and its presets selected";
     }
     ContentWindow& Content() { return *toolbar->GetSoundDesignWindow()->GetContent(); }
 
@@ -282,8 +288,7 @@ TEST_F(SoundDesignWindow, OpenedFromTheEditorItValidatesAChosenPackListsItsFindi
     WaitShown(button.getCentreX(), button.getY() + 3);
 
     ChoosePack(*content, kPack);
-    OnMessageThread([&] { EXPECT_EQ(content->GetManager().GetSelectedPackName(), kPack); });
-    ASSERT_TRUE(WaitFor([&] { return content->GetManager().GetTaskState() == TaskIdle; })) << "the selection ended";
+    OnMessageThread([&] { EXPECT_EQ(content->GetManager().GetSelectedPresets().size(), 3u); });
 
     Click(content->GetToolbar().GetValidateButton());
     TabPresetValidator* page = nullptr;
