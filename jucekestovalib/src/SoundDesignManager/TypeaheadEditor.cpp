@@ -107,6 +107,8 @@ void TypeaheadEditor::RefreshCandidates()
         WrapperLib::IPresetManager* presets = mManager.GetPresetManager();
         WrapperLib::IPresetParamWrapper* wrapper = presets != nullptr ? presets->GetPresetParamWrapper() : nullptr;
         if (wrapper != nullptr) {
+            // The names a preset stores: those of the parameters a save selects.
+            wrapper->SelectParamsForSave();
             std::vector<std::uint32_t> ids;
             wrapper->GetParamIds(ids, mSlot);
             for (std::uint32_t id : ids)

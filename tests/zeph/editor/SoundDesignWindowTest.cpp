@@ -481,6 +481,8 @@ TEST_F(SoundDesignWindow, TheParameterFieldOffersNamesAfterTheCheckAndTakesAKeyb
         holder = top.get();
         auto* field = new TypeaheadEditor(*manager);
         editor = field;
+        // Every slot in use, as the Utilities page asks.
+        field->SetParameterSlot(0);
         top->addAndMakeVisible(field);
         field->setBounds(10, 10, 200, 24);
         top->setBounds(100, 100, 600, 200);
@@ -500,8 +502,13 @@ TEST_F(SoundDesignWindow, TheParameterFieldOffersNamesAfterTheCheckAndTakesAKeyb
     ASSERT_NE(editor, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Click(editor->GetField());
-    ASSERT_TRUE(WaitFor([&] { return editor->GetField().hasKeyboardFocus(false) && editor->GetPopup() != nullptr; }))
-        << "the click focused the field and offered every name";
+    const bool offered =
+        WaitFor([&] { return editor->GetField().hasKeyboardFocus(false) && editor->GetPopup() != nullptr; });
+    OnMessageThread([&] {
+        ASSERT_TRUE(offered) << "the click focused the field and offered every name: focus "
+                             << editor->GetField().hasKeyboardFocus(false) << ", " << editor->GetCandidates().size()
+                             << " candidates, status " << manager->GetStatus().mMessage;
+    });
     std::vector<std::string> candidates;
     OnMessageThread([&] { candidates = editor->GetCandidates(); });
     ASSERT_GT(candidates.size(), 15u);
