@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -332,6 +333,42 @@ TEST_F(SoundDesignWindow, OpenedFromTheEditorItValidatesAChosenPackListsItsFindi
                                          {{"page behind the frames", pageArea.getX() + 5, pageArea.getY() + 5, kPage, 6},
                                           {"validate button", button.getCentreX(), button.getY() + 3, kGreenButton, 40}},
                                          "sound-design-validation"));
+
+    // "Export" writes the findings: the title, an empty line, the header, the errors, an empty
+    // line, the warnings, an empty line; a row's texts without their commas, the styles after.
+    const fs::path csv = root.Path() / "findings.csv";
+    std::string underscoreMessage;
+    OnMessageThread([&] {
+        page->mChooseExportFile = [csv] { return juce::File(csv.string()); };
+        underscoreMessage = underscore->GetIssues().front().mMessage;
+    });
+    Click(page->GetExportButton());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(csv); })) << "the export wrote its file";
+    {
+        std::istringstream text(ZephTest::ReadFile(csv));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[0].rfind(std::string("Validation of bank ") + kPack + " on ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], "");
+        EXPECT_EQ(lines[2], "Preset,Designer,Bank,Instrument,Type,Comment,Error Type,Error Message,Styles");
+        std::string message = underscoreMessage;
+        message.erase(std::remove(message.begin(), message.end(), ','), message.end());
+        const std::string row = std::string("Calm_Pad,Kestova,") + kPack + ",51,Pad,A calm pad for slow chords.," +
+                                GetValidationMessage(kCodeNameUnderscore) + "," + message + ", Dark";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end()) << "no row " << row;
+        std::size_t errors = 0, warnings = 0;
+        OnMessageThread([&] {
+            for (const auto& group : page->GetErrorGroups())
+                errors += group->GetIssues().size();
+            for (const auto& group : page->GetWarningGroups())
+                warnings += group->GetIssues().size();
+        });
+        ASSERT_EQ(lines.size(), 3 + errors + 1 + warnings + 1);
+        EXPECT_EQ(lines[3 + errors], "");
+        EXPECT_EQ(lines.back(), "");
+    }
 
     // A double click on the underscore's line opens that preset in the plug-in.
     juce::Component* line = nullptr;
