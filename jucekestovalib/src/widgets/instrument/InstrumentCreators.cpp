@@ -1,7 +1,7 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
 // the partial selector and the copy icon, the effect screens (drive curve, reverb room), the XY
 // pad and pin, and the playing widgets: the three keyboards (image-drawn,
-// picture folder and eight positions), the ribbon and the joystick, and the circular bands viewer.
+// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer and the step sequencer.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CircularBandsViewer.h"
@@ -17,6 +17,7 @@
 #include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
+#include "jucekestovalib/src/widgets/instrument/StepSequencer.h"
 #include "jucekestovalib/src/widgets/instrument/XYControls.h"
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
@@ -70,6 +71,9 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("circular-bands-view", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CircularBandsViewer::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("step-sequencer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return StepSequencer::Create(r.element, r.componentName, r.context);
     });
     RegisterMeterCreators(factory);
 }
