@@ -78,7 +78,9 @@ TEST_F(CircularBands, BandsSitInTheMiddleOfTheirSectors)
         for (std::size_t i = 0; i < c.degrees.size(); ++i)
             EXPECT_NEAR(v->GetAngles()[i] * 180.0 / kPi, c.degrees[i], 1e-4) << "n " << c.n << " band " << i;
     }
-    EXPECT_FALSE(Make(XmlFor(4))->IsDirty()) << "construction leaves the shape clean";
+    Xml doc(XmlFor(4));
+    EXPECT_FALSE(CircularBandsViewer::Create(doc.Root(), "Wheel", mContext)->IsDirty())
+        << "construction leaves the shape clean";
 }
 
 // L = (mean - 1)^3 + 1, E its ease, alphas by (int)(x * 255.996) clamped.

@@ -113,8 +113,9 @@ TEST_F(Sequencer, ToolsWriteTheSteps)
             mouse.Modifiers(juce::ModifierKeys::rightButtonModifier);
         const float x0 = 4.0f;
         mouse.Down(x0, Y(c.fromValue));
-        if (c.right)
+        if (c.right) {
             EXPECT_EQ(static_cast<int>(seq->GetTool()), c.tool == 0 ? 2 : c.tool) << c.name;
+        }
         // The drag's place in the pressed step's coordinates.
         mouse.Drag(x0 + static_cast<float>((c.toStep - c.fromStep) * kStepW), Y(c.toValue));
         mouse.Up(x0 + static_cast<float>((c.toStep - c.fromStep) * kStepW), Y(c.toValue));
@@ -125,7 +126,7 @@ TEST_F(Sequencer, ToolsWriteTheSteps)
 }
 
 // The active count from its parameter (a x (N - min) + min, halves away from zero) and the veil;
-// the current step from its parameter; the gradient's area.
+// 5.5 goes to 6; the current step from its parameter; the gradient's area.
 TEST_F(Sequencer, ActiveCountCurrentStepAndGradient)
 {
     struct Case
@@ -134,16 +135,17 @@ TEST_F(Sequencer, ActiveCountCurrentStepAndGradient)
         int min;
         std::int64_t count;
     };
-    for (const Case& c : {Case{0.5f, 4, 10}, Case{1.0f, 4, 16}, Case{0.0f, 4, 4}, Case{0.25f, 2, 5}}) {
+    for (const Case& c : {Case{0.5f, 4, 10}, Case{1.0f, 4, 16}, Case{0.0f, 4, 4}, Case{0.25f, 2, 6}}) {
         mModel[kActive].value = c.active;
         auto seq = Make(16, "min-step=\"" + std::to_string(c.min) + "\"");
         EXPECT_EQ(seq->GetActiveCount(), c.count) << c.active << " with min " << c.min;
         const auto veil = seq->GetInactiveArea();
-        if (c.count == 16)
+        if (c.count == 16) {
             EXPECT_TRUE(veil.isEmpty());
-        else
+        } else {
             EXPECT_EQ(veil, juce::Rectangle<int>(static_cast<int>(c.count) * kStepW, 0,
                                                  (16 - static_cast<int>(c.count)) * kStepW - 1, kHeight));
+        }
     }
     mModel[kActive].value = 1.0f;
     auto seq = Make(16);

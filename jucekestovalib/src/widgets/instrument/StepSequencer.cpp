@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -318,7 +319,8 @@ void StepSequencer::onSmartComponentMouseDown(SmartComponent* component, const j
     if (x < 0 || y < 0)
         return;
     mPressed = component;
-    if (event.mods.isRightButtonDown() && mTool == Tool::Draw)
+    mRightPress = event.mods.isRightButtonDown();
+    if (mRightPress && mTool == Tool::Draw)
         mTool = Tool::Erase;
     if (event.mods.isCtrlDown() && mTool == Tool::Draw) {
         mTool = Tool::StepDrag;
@@ -350,7 +352,8 @@ void StepSequencer::onSmartComponentMouseUp(SmartComponent* component, const juc
         mTool = mSavedTool;
         EnableStepSliderDrag(false);
     }
-    if (event.mods.isRightButtonDown())
+    // A release of the right button (its press may have turned Draw into Erase) ends the change.
+    if (event.mods.isRightButtonDown() || std::exchange(mRightPress, false))
         mTool = mSavedTool;
     if (dynamic_cast<Slider*>(component) != nullptr) {
         for (Slider* slider : mEdited)

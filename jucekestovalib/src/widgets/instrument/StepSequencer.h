@@ -125,6 +125,7 @@ private:
     std::vector<Slider*> mEdited;
     DeclarativeUI::SmartComponent* mPressed = nullptr;
     bool mChildrenLoaded = false;
+    bool mRightPress = false;
 };
 
 } // namespace Kestova::JuceKestovaLib
