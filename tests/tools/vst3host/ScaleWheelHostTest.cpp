@@ -116,8 +116,8 @@ TEST(HostedScaleWheel, DraggingABandWeighsItsNoteAndAutomationRedrawsTheWheel)
     const std::string shot = (Artifacts() / "scale-wheel-dragged.png").string();
     const std::string weight1 = "Arp User Scale Weight 1";
     // Mask C E G (145) as the middle of its item; the deviation +0.2 (normalised 0.6) over the
-    // whole lane's amount; one saw, so that the strongest partial is the note's.
-    const std::string setup = kArpTab + " --automate 'Osc 2 Level=0' --automate 'Arpeggiator=1'"
+    // whole lane's amount, the free rate (no transport needed); one saw, so that the strongest partial is the note's.
+    const std::string setup = kArpTab + " --automate 'Osc 2 Level=0' --automate 'Arpeggiator=1' --automate 'Arp Sync=0'"
                               + " --automate 'Arp Scale=1' --automate 'Arp User Scale=" + std::to_string(145.5 / 4096.0)
                               + "' --automate 'Arp Lane 1 Random=1' --automate 'Arp Pitch Deviation=0.6'";
     const auto press = OnBand(0, 50.0);
