@@ -11,6 +11,7 @@ from makegui.sections import effect_section_panel, function_section_panel
 from makegui.fxscreens import voice_filter_screen
 from makegui.browser import info_chooser
 from makegui.keys import keys_button
+from makegui.scalewheel import WHEEL_ROOM, user_scale_wheel
 
 
 def page_tabs(s):
@@ -668,10 +669,11 @@ def arp_user_scale(s, x, y, w, h):
     s.out(f'<textslider title={s.title("ArpSeq_UserScale")} param="{s.d.check("ArpSeq_UserScale")}" '
           f'predefined-style="value" x="{w - 12 - 96}" y="4" w="96" h="20"/>')
     notes = ("C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B")
-    cell = (w - 24) // len(notes)
+    cell = (w - 24 - WHEEL_ROOM) // len(notes)
     for n, text in enumerate(notes, start=1):
         s.bar(f"ArpSeq_UserScaleWeight{n}", text, 12 + (n - 1) * cell, top + 4, h - top - 12 - LABEL_H - 12,
               w=16, cell=cell)
+    user_scale_wheel(s, w - 12 - WHEEL_ROOM, top + 4, WHEEL_ROOM, h - top - 16)
     s.close_group()
 
 
