@@ -31,7 +31,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"graphics", "logger_output"},         {"graphics", "opengl-smartcomponent"},
         {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
         {"widget set", "cablemanager"},        {"widget set", "stackable_cableoutput"},
-        {"widget set", "modulemanager"},
+        {"widget set", "modulemanager"},       {"widget set", "effect-pedals"},
         {"widget set", "knob"},                {"widget set", "double_fader"},
         {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
