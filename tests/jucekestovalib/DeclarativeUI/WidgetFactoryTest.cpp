@@ -62,6 +62,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "vocalfilter"},
         {"instrument", "xyparameterpin"},
         {"instrument", "circular-bands-view"}, {"instrument", "step-sequencer"},
+        {"editors", "param-eq"},
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
     };
@@ -71,7 +72,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists.
-    EXPECT_EQ(factory.Size(), 142u);
+    EXPECT_EQ(factory.Size(), 143u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

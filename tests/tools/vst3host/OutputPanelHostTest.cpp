@@ -34,6 +34,8 @@ const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 const juce::Rectangle<int> kScope{680, 88, 304, 200};
 const juce::Rectangle<int> kSpectrum{992, 88, 304, 200};
 const juce::Rectangle<int> kTracer{680, 296, 616, 144};
+// The rate the test host sets the plug-in up with.
+constexpr double kHostRate = 48000.0;
 // The meters' bars, the panel's opener.
 const char* const kMeters = "155,30";
 
@@ -155,9 +157,10 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         // The spectrum: its highest column is 440 Hz's, within a column.
         int top = 0;
         const int column = HighestColumn(a, kSpectrum, top);
-        const double expected = ColumnOf(440.0, 44100.0, kSpectrum.getWidth());
+        // The test host runs the plug-in at 48 kHz: the axis is the one of that rate.
+        const double expected = ColumnOf(440.0, kHostRate, kSpectrum.getWidth());
         // The curve's 4-pixel stroke flattens the peak's tip over a few columns: its middle is read.
-        EXPECT_NEAR(column, expected, 2.5) << "top row " << top << "; screenshot: " << shot("a");
+        EXPECT_NEAR(column, expected, 1.0) << "top row " << top << "; screenshot: " << shot("a");
         RecordProperty(openGL ? "spectrum_peak_column_opengl" : "spectrum_peak_column_software", column);
         EXPECT_LT(top, kSpectrum.getY() + 150) << "the fundamental well above -100 dB";
 
