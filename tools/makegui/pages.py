@@ -5,7 +5,7 @@ arpeggiator and effects."""
 from makegui.skin import (
     AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
-    TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X,
+    TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X, dim_while_both_off,
 )
 from makegui.sections import effect_section_panel, function_section_panel
 from makegui.fxscreens import voice_filter_screen
@@ -237,6 +237,10 @@ def oscillators(s, x, y, w, h):
         ky = (i // 2) * (sub_h + GAP) + (sub_h - MID_KNOB - LABEL_H) // 2 + 6
         s.knob(param, text, 8 + (i % 2) * cell, ky, size=MID_KNOB, cell=cell,
                style="knobbi" if param == "Osc_Fenv" else "knob")
+        if param == "Osc_PW":
+            # The width shapes the pulse of either oscillator: it does nothing while neither plays one.
+            dim_while_both_off(s, param, text, ("Osc_Square1", "Osc_Square2"), 8 + (i % 2) * cell, ky, MID_KNOB,
+                               cell, "COL_SUB")
     s.close_group()
     s.close_group()
 
@@ -470,9 +474,22 @@ def spread(s, x, y, w, h):
                       (("OutOscSpread", "OscSpread"), ("OutLFOSpread", "LFOSpread"),
                        ("OutFilterSpread", "FilterSpread")))
     knob_row = MID_KNOB + LABEL_H + 24
-    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="12" y="{top}" w="{w - 24}" '
-          f'h="{h - top - knob_row - 12}" text-color="COL_LABEL" font="DejaVu Sans" fontsize="11">{entries}'
-          f'</spread-visualizer>')
+    # A read-only picture, so it sits on a screen's dark ground in a frame (as the other displays
+    # do), the stereo field's sides marked at each track's ends: nothing there to drag.
+    dw, dh = w - 24, h - top - knob_row - 12
+    s.out(f'<smartcomponent title={s.title("Spread Screen")} x="12" y="{top}" w="{dw}" h="{dh}" bg-color="COL_VALUE" '
+          f'border="1" border-color="COL_EDGE" border-thickness="1" rounded-corners="1" rounded-corners-size="4" '
+          f'intercept-mouse="0">')
+    s.indent += 1
+    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="0" y="0" w="{dw}" h="{dh}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="11">{entries}</spread-visualizer>')
+    r = 0.04 * dh
+    for i, cy in enumerate((int(dh / 3), int(dh * 2 / 3 - r), int(dh - 2 * r))):
+        for side, lx in (("L", int(0.1 * dw) - 2 * int(r) - 14), ("R", int(0.9 * dw) + 2 * int(r) + 2)):
+            s.out(f'<label title={s.title(f"Spread Screen {side}{i + 1}")} predefined-style="label" x="{lx}" '
+                  f'y="{cy - LABEL_H // 2}" w="12" h="{LABEL_H}" text-color="COL_DIM" text="{side}"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
     cell = (w - 24) // 3
     for i, (param, text) in enumerate((("Spread_Global_Amount", "Amount"), ("Osc_Spread_Global_Amount", "Osc"),
                                        ("Filter_Spread_Global_Amount", "Filter"))):
