@@ -572,16 +572,41 @@ def modulation(s, x, y, w, h):
               f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="3" intercept-mouse="0"/>')
         matrix_row_mark(s, r, 8, ry - (row_h - 28) // 2, w - 16, row_h - 8)
         matrix_chooser(s, f"ModMatrix_Source{r}", 12, ry, src_w)
+        vx = 12 + src_w + 8
         for c in range(1, cols + 1):
             param = f"ModMatrix_Amount{r}_{c}"
             s.d.check(param)
-            cx = 12 + src_w + 8 + (c - 1) * cell_w
+            cx = vx + (c - 1) * cell_w
             s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 1}" '
                   f'w="{cell_w - 4}" h="18"/>')
-            s.out(f'<textslider title={s.title(param + " Value")} param="{param}" predefined-style="value" '
-                  f'x="{cx}" y="{ry + 1}" w="{cell_w - 4}" h="18" bg-color="00000000" intercept-mouse="0" '
-                  f'mapping="linear" mapping-min="-1" mapping-max="1" mapping-precision="2"/>')
+        # The amounts read in per cent, as on the message line; a cell whose row has no source or
+        # whose column no destination routes nothing and shows no number (the row's group hides
+        # with its source, each cell with its column's destination).
+        s.out(f'<smartcomponent title={s.title(f"Matrix Row {r} Values")} x="{vx}" y="{ry + 1}" '
+              f'w="{cols * cell_w}" h="18" intercept-mouse="0">')
+        s.indent += 1
+        for c in range(1, cols + 1):
+            param = f"ModMatrix_Amount{r}_{c}"
+            s.out(f'<smartcomponent title={s.title(f"Matrix Cell {r}-{c}")} x="{(c - 1) * cell_w}" y="0" '
+                  f'w="{cell_w - 4}" h="18" intercept-mouse="0">')
+            s.out(f'  <textslider title={s.title(param + " Value")} param="{param}" predefined-style="value" '
+                  f'x="0" y="0" w="{cell_w - 4}" h="18" bg-color="00000000" intercept-mouse="0" '
+                  f'mapping="linear" mapping-min="-100" mapping-max="100" mapping-precision="0"/>')
+            s.out("</smartcomponent>")
+            matrix_shown_while_chosen(s, f"ModMatrix_Destination{c}", f"Matrix Cell {r}-{c}")
+        s.indent -= 1
+        s.out("</smartcomponent>")
+        matrix_shown_while_chosen(s, f"ModMatrix_Source{r}", f"Matrix Row {r} Values")
     s.close_group()
+
+
+def matrix_shown_while_chosen(s, param, component):
+    """`component` shows while the row's source or the column's destination `param` is not None."""
+    items = s.d.params[s.d.check(param)]
+    count = len(items.findall("item")) or len(s.d.lists[items.find("item_list").get("name")])
+    states = "".join(f'<child int="{0 if i == 0 else 1}"/>' for i in range(count))
+    SECTION_ACTIONS.append(f'<discrete_param_converter title="{component} Shown" param="{param}" type="int" '
+                           f'dest="{component}" slot="OpenOrClose">{states}</discrete_param_converter>')
 
 
 def matrix_chooser(s, param, x, y, w):
