@@ -579,7 +579,7 @@ def modulation(s, x, y, w, h):
             cx = vx + (c - 1) * cell_w
             s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 1}" '
                   f'w="{cell_w - 4}" h="18"/>')
-        # The amounts read in per cent, as on the message line; a cell whose row has no source or
+        # The amounts read from -1 to 1, as on the message line; a cell whose row has no source or
         # whose column no destination routes nothing and shows no number (the row's group hides
         # with its source, each cell with its column's destination).
         s.out(f'<smartcomponent title={s.title(f"Matrix Row {r} Values")} x="{vx}" y="{ry + 1}" '
@@ -591,7 +591,7 @@ def modulation(s, x, y, w, h):
                   f'w="{cell_w - 4}" h="18" intercept-mouse="0">')
             s.out(f'  <textslider title={s.title(param + " Value")} param="{param}" predefined-style="value" '
                   f'x="0" y="0" w="{cell_w - 4}" h="18" bg-color="00000000" intercept-mouse="0" '
-                  f'mapping="linear" mapping-min="-100" mapping-max="100" mapping-precision="0"/>')
+                  f'mapping="linear" mapping-min="-1" mapping-max="1" mapping-precision="2"/>')
             s.out("</smartcomponent>")
             matrix_shown_while_chosen(s, f"ModMatrix_Destination{c}", f"Matrix Cell {r}-{c}")
         s.indent -= 1

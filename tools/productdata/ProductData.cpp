@@ -599,14 +599,12 @@ private:
                 description << "    <param" << Attribute("name", name)
                             << Attribute("display_name", "Mod Amount " + std::to_string(r) + "-" + std::to_string(c))
                             << Attribute("transmittedtoprocessor", "0") << Attribute("mapping", "linear")
-                            // Read as a musician reads an amount: -100 % .. +100 % of the
-                            // destination's range (the stored value stays the same).
-                            << Attribute("mapping-min", "-100") << Attribute("mapping-max", "100")
+                            << Attribute("mapping-min", "-1") << Attribute("mapping-max", "1")
                             << Attribute("defaultvalmapped",
                                          Number(r == c && r <= static_cast<int>(routes.size())
-                                                    ? 100.0f * routes[static_cast<std::size_t>(r - 1)].amount
+                                                    ? routes[static_cast<std::size_t>(r - 1)].amount
                                                     : 0.0f))
-                            << Attribute("unit", "%") << " " << gridFlags << "/>\n";
+                            << " " << gridFlags << "/>\n";
             }
         }
 

@@ -174,10 +174,10 @@ TEST_F(RealControllerBinding, ADragIsOneHostEditBeginPerformsEnd)
     EXPECT_EQ(steps, 1);
 }
 
-// A modulation grid's amount is an internal parameter with a display range of its own: its text
-// reads in per cent of that range (the neutral middle "0 %"), as the message line and the bubble
-// show it, not as the stored 0..1 position.
-TEST_F(RealControllerBinding, AGridAmountReadsInPerCentNotAsItsStoredPosition)
+// A modulation grid's amount is an internal parameter with a display range of its own (-1 .. 1):
+// its text reads in that range (the neutral middle "0"), as the message line and the bubble show
+// it, not as the stored 0..1 position.
+TEST_F(RealControllerBinding, AGridAmountReadsInItsDisplayRangeNotAsItsStoredPosition)
 {
     std::uint32_t index = 0;
     ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "ModMatrix_Amount1_2", index));
@@ -187,7 +187,7 @@ TEST_F(RealControllerBinding, AGridAmountReadsInPerCentNotAsItsStoredPosition)
         float normalized;
         const char* shown;
     };
-    const Case cases[] = {{0.5f, "0 %"}, {1.0f, "100 %"}, {0.75f, "50.0 %"}, {0.0f, "-100 %"}, {0.505f, "1.00 %"}};
+    const Case cases[] = {{0.5f, "0"}, {1.0f, "1.00"}, {0.75f, "0.500"}, {0.0f, "-1.00"}, {0.55f, "0.100"}};
     OnMessageThread([&] {
         BoundKnob cell(*generator, amount);
         for (const Case& c : cases) {
