@@ -179,6 +179,31 @@ TEST_F(RealControllerBinding, ADragIsOneHostEditBeginPerformsEnd)
     EXPECT_EQ(steps, 1);
 }
 
+// A modulation grid's amount is an internal parameter with a display range of its own (-1 .. 1):
+// its text reads in that range (the neutral middle "0"), as the message line and the bubble show
+// it, not as the stored 0..1 position.
+TEST_F(RealControllerBinding, AGridAmountReadsInItsDisplayRangeNotAsItsStoredPosition)
+{
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "ModMatrix_Amount1_2", index));
+    const std::uint32_t amount = MakeParamId(0, index);
+    struct Case
+    {
+        float normalized;
+        const char* shown;
+    };
+    const Case cases[] = {{0.5f, "0"}, {1.0f, "1.00"}, {0.75f, "0.500"}, {0.0f, "-1.00"}, {0.55f, "0.100"}};
+    OnMessageThread([&] {
+        BoundKnob cell(*generator, amount);
+        for (const Case& c : cases) {
+            cell.DragTo(c.normalized);
+            std::string text;
+            cell.GetParamValueText(text, -1);
+            EXPECT_EQ(text, c.shown) << c.normalized;
+        }
+    });
+}
+
 // A press on the widget makes its parameter the MIDI-learn target while learn is on (and learn
 // then takes the press); with learn off the press is the widget's alone.
 TEST_F(RealControllerBinding, APressWhileLearnIsOnMakesTheParameterTheLearnTarget)
