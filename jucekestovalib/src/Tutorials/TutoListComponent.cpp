@@ -232,14 +232,6 @@ void TutoListComponent::SetNextButtonVisible(bool visible)
 {
     if (mNext == nullptr)
         return;
-    if (!visible && mNext->isMouseButtonDown()) {
-        // A pressed button is released first, so that it does not stay down while hidden.
-        const juce::ModifierKeys none;
-        mNext->mouseUp(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, none,
-                                        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, mNext,
-                                        mNext, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
-                                        false));
-    }
     mNext->setEnabled(visible);
     mNext->setVisible(visible);
 }

@@ -298,7 +298,7 @@ void TutorialAction::LaunchTutorial(std::int32_t index)
 
 void TutorialAction::LoadPreset(const std::string& path)
 {
-    PluginBrowserController* browser = mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+    WrapperLib::PluginBrowserController* browser = mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (!browser->LoadPresetFile(0, path, true))
