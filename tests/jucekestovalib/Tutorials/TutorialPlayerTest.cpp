@@ -140,6 +140,8 @@ TEST(TutorialPlayer, TheListStartsATourWhoseConditionsEndTheSteps)
     EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "Next on the last step closes";
     EXPECT_FLOAT_EQ(p.table.Find(2)->mValue, 0.1f) << "the closing step applied";
     EXPECT_FALSE(p.overlay->isVisible());
+    EXPECT_TRUE(p.builder->CheckTutorialsAreValid()) << p.builder->GetLastError();
+    EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "the check leaves no tutorial running";
 }
 
 TEST(TutorialPlayer, ConditionsWithoutForceRevealNextAndTimersMoveOn)
@@ -176,6 +178,9 @@ TEST(TutorialPlayer, StartingOutsideTheListAndBadStepsAreRefusedSafely)
     p.action->LaunchTutorial(-1);
     EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "an index outside the list is ignored";
     EXPECT_THROW(p.action->StartTutorial(0), std::exception) << "a highlight naming no component";
+    EXPECT_FALSE(p.builder->CheckTutorialsAreValid());
+    EXPECT_NE(p.builder->GetLastError().find("Highlight comp  Missing Component does not exists."), std::string::npos)
+        << p.builder->GetLastError();
     EXPECT_EQ(TutorialAction::ReduceHostName("Ableton Live 11 Suite"), "Ableton Live");
     EXPECT_EQ(TutorialAction::ReduceHostName("Steinberg Cubase 13"), "Steinberg Cubase");
     EXPECT_EQ(TutorialAction::ReduceHostName("Bitwig Studio"), "Bitwig Studio");
