@@ -149,7 +149,7 @@ TEST(TutorialPlayer, ConditionsWithoutForceRevealNextAndTimersMoveOn)
     Player p(Files{{"T", R"(<rootnode>
       <screen title="A" cond="mouseClick" listeners="Osc Panel"/>
       <screen title="B" cond="next" waiting-time="30"/>
-      <screen title="C" cond="signal" src="Osc Panel" signal="Clicked" waiting-time="20"/>
+      <screen title="C" cond="signal" src="Osc Panel" signal="MouseUpVoid" waiting-time="20"/>
       <screen title="D"/></rootnode>)"}});
     ASSERT_TRUE(p.built) << p.error;
     p.action->StartTutorial(0);
@@ -165,7 +165,7 @@ TEST(TutorialPlayer, ConditionsWithoutForceRevealNextAndTimersMoveOn)
     EXPECT_EQ(p.FirstText(), "C");
     EXPECT_TRUE(p.WaitFor([&] { return p.Steps() == "3/4" && !p.action->IsStepTimerRunning(); }));
     SignalSlotEntry entry;
-    ASSERT_TRUE(p.Component("Osc Panel")->GetSignal("Clicked", entry)) << "the button's click signal";
+    ASSERT_TRUE(p.Component("Osc Panel")->GetSignal("MouseUpVoid", entry)) << "the button's mouse-up signal";
     p.Click("Osc Panel");
     EXPECT_TRUE(p.WaitFor([&] { return p.Steps() == "4/4"; })) << "the source's signal ends the step";
 }
