@@ -64,6 +64,16 @@ const std::string& Field(const std::vector<std::string>& fields, std::size_t ind
     return fields[index];
 }
 
+// Visible with all its parents (on screen or not).
+bool VisibleWithParents(const juce::Component* component)
+{
+    for (; component != nullptr; component = component->getParentComponent()) {
+        if (!component->isVisible())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<TutorialAction> TutorialAction::Create(XmlNode* element, const std::string& name, UIBuilder& builder)
@@ -638,7 +648,7 @@ void TutorialAction::timerCallback()
 
 void TutorialAction::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
-    if (mListened.count(component) != 0 && component->isShowing())
+    if (mListened.count(component) != 0 && VisibleWithParents(component))
         Guarded("A click", [this] { OnStepCondition(TutorialCondition::mouseClick, -1); });
 }
 

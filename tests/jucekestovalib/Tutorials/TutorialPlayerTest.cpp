@@ -30,7 +30,7 @@ constexpr const char* kGui = R"(<rootnode><components x="0" y="0" w="400" h="300
   <tuto-list title="Tuto_List" x="270" y="10" w="120" h="150"/>
   <smartcomponent title="Tutorial_Main" x="0" y="200" w="400" h="100">
     <smartcomponent title="Tutorial_Title" x="0" y="0" w="200" h="20"/>
-    <zoomablecomponent title="Tuto Text Viewport" x="0" y="20" w="300" h="80">
+    <zoomablecomponent title="Tuto Text Viewport" x="0" y="20" w="300" h="80" attached_comp="Tutorial_TextDisplay" zooming="0">
       <tuto_text_display title="Tutorial_TextDisplay" x="0" y="0" w="300" h="10"/>
     </zoomablecomponent>
     <smartcomponent title="tuto_TextBox" x="300" y="0" w="100" h="100">
@@ -57,6 +57,7 @@ public:
             files.Write("gui_xml/tutorials/" + name + ".xml", body);
         root = std::make_unique<SmartComponent>("View Component");
         root->setSize(400, 300);
+        root->setVisible(true);
         builder = std::make_unique<BuilderTest::TestBuilder>(table, root.get());
         built = builder->BuildUI(files.Write("gui.xml", kGui), "", false);
         error = builder->GetLastError();
@@ -66,7 +67,15 @@ public:
         display = dynamic_cast<TutoTextDisplay*>(builder->FindComponent("Tutorial_TextDisplay"));
     }
     SmartComponent* Component(const std::string& name) const { return builder->FindComponent(name); }
-    void Click(const std::string& name) { ZephGuiTest::MouseEventBuilder(*Component(name)).Click(5, 5); }
+    // A button takes a release only under the pointer, which these off-screen events lack: the
+    // button is held highlighted for the click.
+    static void ClickOn(SmartComponent& target)
+    {
+        target.SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(target).Click(5, 5);
+        target.SetForcedHighlight(false);
+    }
+    void Click(const std::string& name) { ClickOn(*Component(name)); }
     std::string Steps() const { return list->GetStepsLabel()->GetText(); }
     std::string FirstText() const
     {
@@ -114,7 +123,7 @@ TEST(TutorialPlayer, TheListStartsATourWhoseConditionsEndTheSteps)
     EXPECT_EQ(buttons[1]->GetText(), "Learn") << "the display name";
     EXPECT_FALSE(p.overlay->isVisible()) << "idle: the overlay is hidden";
 
-    ZephGuiTest::MouseEventBuilder(*buttons[1]).Click(5, 5);
+    Player::ClickOn(*buttons[1]);
     ASSERT_EQ(p.action->GetCurrentTutorialIndex(), p.action->FindTutorialByName("01_Learn_Tour"));
     EXPECT_TRUE(p.overlay->isVisible());
     EXPECT_EQ(p.Steps(), "1/3");
