@@ -90,5 +90,6 @@ void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowser
 void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/
 void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
 void RegisterSampleBrowserCreators(WidgetFactory& factory);    // SampleBrowser/
+void RegisterTutorialCreators(WidgetFactory& factory);         // Tutorials/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

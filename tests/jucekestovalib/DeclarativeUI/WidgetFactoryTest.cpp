@@ -65,14 +65,16 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"editors", "param-eq"},
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
+        {"tutorials", "tuto_focus_component"}, {"tutorials", "tuto-list"},
+        {"tutorials", "tuto_text_display"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
-    // creator each, no more; the sample browser and its two lists.
-    EXPECT_EQ(factory.Size(), 143u);
+    // creator each, no more; the sample browser and its two lists; the three tutorial widgets.
+    EXPECT_EQ(factory.Size(), 146u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
