@@ -15,12 +15,14 @@
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/CustomShapedComponent.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/FileDropTarget.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/ModuleManager.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
 #include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/Slider.h"
+#include "jucekestovalib/src/widgets/StatusBar.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
@@ -137,6 +139,19 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("undosystemdisplaylist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return UndoSystemDisplayList::Create(r.element, r.componentName, r.context, r.builder.GetPresetManager());
+    });
+    factory.Register("statusbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CreateStatusBar(r.element, r.componentName, r.context);
+    });
+    factory.Register("progressbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ProgressBar::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("circularstatusbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CircularStatusBar::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("filedroptarget", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<FileDropTarget>(r.componentName,
+                                                FileDropTarget::GetFileDropTargetAttribute(r.element, r.context));
     });
     const WidgetCreator textBox = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return TextBox::Create(r.element, r.componentName, r.context);
