@@ -93,6 +93,7 @@ def preset_browser(s):
     s.out("</presetbrowserresultlistheader>")
     result_list_with_drop(s, list_x, 132, list_w, h - 144)
     browser_progress(s)
+    import_navigator(s, 660, 36)
     characteristics_panel(s, list_x, 100, list_w, h - 100 - 12)
     explore_panel(s, list_x, 68, list_w, h - 68 - 12)
     search_result_dialog(s, 12, 62)
@@ -120,6 +121,18 @@ def result_list_with_drop(s, x, y, w, h):
           f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
     s.indent -= 1
     s.out("</filedroptarget>")
+
+
+def import_navigator(s, x, y):
+    """The IMPORT button: it opens the file chooser on the kinds the toolbar imports, in the
+    folder the last import came from; the chosen file is imported through the toolbar."""
+    s.out(f'<file_navigator title={s.title("Import Navigator")} x="{x}" y="{y}" w="72" h="24" '
+          f'selector-name="Import Button" wildcard="{IMPORT_WILDCARD}" file-navigator-title="Import presets">')
+    s.indent += 1
+    s.out(f'<button title={s.title("Import Button")} predefined-style="tab" x="0" y="0" w="72" h="24" '
+          f'text="IMPORT"/>')
+    s.indent -= 1
+    s.out("</file_navigator>")
 
 
 def browser_progress(s):
@@ -369,6 +382,7 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
     <connect title="a bank's menu exports it through the toolbar" src="Packs Filter" signal="ExportPack" slot="ExportPack" dest="Preset Toolbar"/>
     <connect title="archives dropped on the rows are imported" src="Result Drop" signal="MultipleFilesDropped" slot="ImportFiles" dest="Preset Toolbar"/>
+    <connect title="the file chosen by IMPORT is imported" src="Import Navigator" signal="FileChanged" slot="ImportFile" dest="Preset Toolbar"/>
 """
 
 # The info panel follows the rows' selection; its characteristics editor opens over the rows and

@@ -135,7 +135,8 @@ void IPollingStatusBar::ShowStatus(double* progress, bool showPercentage, const 
     mShowPercentage = showPercentage;
     const bool inRange = InRange(mLastValue);
     if (showPercentage) {
-        mPrefix = mConcatenate ? text + ": " : std::string();
+        // An empty status puts nothing in front (no stray ": ").
+        mPrefix = mConcatenate && !text.empty() ? text + ": " : std::string();
         SetText(inRange ? mPrefix + PercentText(mLastValue) : mPrefix);
     } else {
         mPrefix.clear();

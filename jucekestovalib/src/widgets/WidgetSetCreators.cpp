@@ -16,6 +16,7 @@
 #include "jucekestovalib/src/widgets/CustomShapedComponent.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
 #include "jucekestovalib/src/widgets/FileDropTarget.h"
+#include "jucekestovalib/src/widgets/FileNavigator.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/ModuleManager.h"
@@ -152,6 +153,9 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     factory.Register("filedroptarget", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return std::make_unique<FileDropTarget>(r.componentName,
                                                 FileDropTarget::GetFileDropTargetAttribute(r.element, r.context));
+    });
+    factory.Register("file_navigator", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return FileNavigator::Create(r.element, r.componentName, r.context);
     });
     const WidgetCreator textBox = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return TextBox::Create(r.element, r.componentName, r.context);

@@ -70,7 +70,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists.
-    EXPECT_EQ(factory.Size(), 143u); // with the status bars and the file drop target
+    EXPECT_EQ(factory.Size(), 144u); // with the status bars, the file drop target and navigator
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -26,7 +26,7 @@ void FillBarParameters(ParameterTable& table)
 }
 
 // Runs the message loop until `done` answers true or five seconds pass; answers `done`.
-bool RunUntil(const std::function<bool()>& done)
+bool RunBarsUntil(const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < end)
@@ -59,7 +59,7 @@ struct Bars
     SmartComponent root{"root"};
     std::unique_ptr<BuilderTest::TestBuilder> builder;
 
-    explicit Bars(const std::string& extra = {})
+    Bars()
     {
         BuilderTest::FillParameters(table);
         FillBarParameters(table);
@@ -117,12 +117,15 @@ TEST(StatusBars, TextsFollowTheProgressAndStatusParameters)
             bar->HideStatus();
         bars.table.SetDataFromOutside(kStatusId, c.status);
         bars.table.SetFromOutside(kProgressId, c.progress);
-        if (c.plainText != nullptr)
+        if (c.plainText != nullptr) {
             EXPECT_EQ(plain->GetText(), c.plainText);
-        if (c.joinedText != nullptr)
+        }
+        if (c.joinedText != nullptr) {
             EXPECT_EQ(joined->GetText(), c.joinedText);
-        if (c.apartText != nullptr)
+        }
+        if (c.apartText != nullptr) {
             EXPECT_EQ(apart->GetText(), c.apartText);
+        }
         EXPECT_EQ(joined->isTimerRunning(IStatusBar::kHideTimer), c.hideScheduled);
         EXPECT_EQ(apart->isTimerRunning(IStatusBar::kHideTimer), c.hideScheduled);
     }
@@ -145,7 +148,7 @@ TEST(StatusBars, DoneBarsHideAfterTheirTimeAndNewProgressCancelsTheHide)
     bars.table.SetFromOutside(kProgressId, 0.6f);
     EXPECT_FALSE(joined->isTimerRunning(IStatusBar::kHideTimer));
     bars.table.SetFromOutside(kProgressId, 1.0f);
-    EXPECT_TRUE(RunUntil([&] { return !joined->IsStatusShown() && !plain->IsStatusShown(); }));
+    EXPECT_TRUE(RunBarsUntil([&] { return !joined->IsStatusShown() && !plain->IsStatusShown(); }));
 
     const juce::Image image = ZephGuiTest::Snapshot(bars.root);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"hidden bar keeps its background", 150, 30, juce::Colour(0xFF202020u)}},
