@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +210,8 @@ TEST(FileDropTarget, HoverShowsTheDragLookAndADropSignalsEveryPath)
     EXPECT_EQ(target.GetText(), "Drop to import");
     EXPECT_EQ(target.GetChangedColour(), juce::Colour(0x804080FFu));
     juce::Image image = ZephGuiTest::Snapshot(t.root);
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "FileDropTarget-hover.png");
     const juce::Colour hovered = juce::Colour(0xFF202020u).overlaidWith(juce::Colour(0x804080FFu));
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"drag colour over the area", 5, 5, hovered, 3}}, "hover"));
     target.fileDragExit(paths);

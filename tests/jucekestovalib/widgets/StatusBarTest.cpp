@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 using namespace Kestova::JuceKestovaLib;
@@ -185,9 +186,12 @@ TEST(StatusBars, BarAndArcAreDrawnFromTheValue)
                                          },
                                          "quarter"));
 
+    bars.table.SetDataFromOutside(kStatusId, "Indexing presets");
     bars.table.SetFromOutside(kProgressId, 0.5f);
     gone->SetProgress(0.5);
     image = ZephGuiTest::Snapshot(bars.root);
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "StatusBars-half.png");
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                          {
                                              {"arc at six", 30, 110, juce::Colour(0xFFE04040u), 40},
