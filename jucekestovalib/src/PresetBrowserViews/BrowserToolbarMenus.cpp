@@ -573,6 +573,13 @@ std::size_t BrowserToolbarPreset::ImportFiles(const std::vector<std::string>& fi
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (progress != nullptr)
             progress->ShowImport(i, files.size());
+        // A drop or a slot may name anything: only an existing regular file is read.
+        std::error_code error;
+        if (!fs::is_regular_file(files[i], error)) {
+            KLOG_AT("preset", LOG_ERROR, "Import refused: not a regular file: ", files[i]);
+            ShowErrorPopup("Error", "An error occured while importing " + files[i]);
+            continue;
+        }
         if (ImportFile(files[i], false))
             ++imported;
     }
@@ -602,13 +609,6 @@ void BrowserToolbarPreset::ShowImportSuccess()
 
 bool BrowserToolbarPreset::ImportFile(const std::string& file, bool tellSuccess)
 {
-    // A drop or a slot may name anything: only an existing regular file is read.
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
-        KLOG_AT("preset", LOG_ERROR, "Import refused: not a regular file: ", file);
-        ShowErrorPopup("Error", "An error occured while importing " + file);
-        return false;
-    }
     mExportImportFolder = fs::path(file).parent_path().string();
     const std::string extension = LowerCase(fs::path(file).extension().string());
     const std::string failure = "An error occured while importing " + file;

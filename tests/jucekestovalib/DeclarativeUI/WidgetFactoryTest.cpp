@@ -31,7 +31,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"graphics", "logger_output"},         {"graphics", "opengl-smartcomponent"},
         {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
         {"widget set", "cablemanager"},        {"widget set", "stackable_cableoutput"},
-        {"widget set", "modulemanager"},
+        {"widget set", "modulemanager"},       {"widget set", "effect-pedals"},
         {"widget set", "knob"},                {"widget set", "double_fader"},
         {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
@@ -70,7 +70,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists.
-    EXPECT_EQ(factory.Size(), 144u); // with the status bars, the file drop target and navigator
+    EXPECT_EQ(factory.Size(), 145u); // with the status bars, the file drop target and navigator
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
