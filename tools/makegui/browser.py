@@ -91,8 +91,9 @@ def preset_browser(s):
           f'y="2" w="76" h="20" text="FEATURED" text-active="FEATURED"/>')
     s.indent -= 1
     s.out("</presetbrowserresultlistheader>")
-    s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="{list_x}" y="132" w="{list_w}" h="{h - 144}" '
-          f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
+    result_list_with_drop(s, list_x, 132, list_w, h - 144)
+    browser_progress(s)
+    import_navigator(s, 660, 36)
     characteristics_panel(s, list_x, 100, list_w, h - 100 - 12)
     explore_panel(s, list_x, 68, list_w, h - 68 - 12)
     search_result_dialog(s, 12, 62)
@@ -100,6 +101,49 @@ def preset_browser(s):
     playlists_live(s, w, h)
     s.indent -= 1
     s.out("</presetbrowser>")
+
+
+# ---- Importing and indexing feedback ------------------------------------------------------------
+
+# What the toolbar imports, as a drop target's wildcard.
+IMPORT_WILDCARD = "*.zephpreset;*.ovplaylist;*.kplst;*.ovconcert"
+
+
+def result_list_with_drop(s, x, y, w, h):
+    """The result list inside a drop target: export archives (and playlists, projects) dropped
+    on the rows are imported through the toolbar; while an accepted drag is over the rows they
+    tint and read "Drop to import". The list keeps its clicks (the target is its parent)."""
+    s.out(f'<filedroptarget title={s.title("Result Drop")} x="{x}" y="{y}" w="{w}" h="{h}" accept-multiple="1" '
+          f'wildcard="{IMPORT_WILDCARD}" drag-text="Drop to import" fg-color-drag="4030C0B0" text="" '
+          f'text-color="COL_TEXT" font="DejaVu Sans" fontsize="16" text-justify="36">')
+    s.indent += 1
+    s.out(f'<presetbrowserresultlist title={s.title("PRL Body")} x="0" y="0" w="{w}" h="{h}" '
+          f'bg-color="COL_PANEL" {BROWSER_LIST_LOOK}/>')
+    s.indent -= 1
+    s.out("</filedroptarget>")
+
+
+def import_navigator(s, x, y):
+    """The IMPORT button: it opens the file chooser on the kinds the toolbar imports, in the
+    folder the last import came from; the chosen file is imported through the toolbar."""
+    s.out(f'<file_navigator title={s.title("Import Navigator")} x="{x}" y="{y}" w="72" h="24" '
+          f'selector-name="Import Button" wildcard="{IMPORT_WILDCARD}" file-navigator-title="Import presets">')
+    s.indent += 1
+    s.out(f'<button title={s.title("Import Button")} predefined-style="tab" x="0" y="0" w="72" h="24" '
+          f'text="IMPORT"/>')
+    s.indent -= 1
+    s.out("</file_navigator>")
+
+
+def browser_progress(s):
+    """The database pass's and the imports' progress: a bar over the preset count beside the
+    search ("Indexing presets: 42%"), shown only while something runs, and a turning arc beside
+    the browser's caption while the pass indexes."""
+    s.out(f'<progressbar title={s.title("Browser Progress")} x="412" y="38" w="240" h="20" full-hide="1" '
+          f'concatenate-percent-and-status="1" bg-color="COL_SUB" fg-color="COL_BTNON" rounded-corners="1" '
+          f'rounded-corners-size="4" text-color="COL_TEXT" font="DejaVu Sans" fontsize="11" text-justify="36"/>')
+    s.out(f'<circularstatusbar title={s.title("Browser Indexing")} x="100" y="6" w="16" h="16" radius="6" '
+          f'thickness="2" fg-color="COL_TEAL"/>')
 
 
 # The filter lists beside the result list: their captions, the browser's list names and the
@@ -337,6 +381,8 @@ BROWSER_ACTIONS = """    <connect title="presets button opens the browser" src="
     <connect title="browser counts its presets" src="PRL Header" signal="NumSelectedText" slot="SetText" dest="Preset Count"/>
     <connect title="the last active filter chip clears them all" src="Active Filters" signal="LastAdditionalElementClicked" slot="ClearAllFilters" dest="Preset Browser"/>
     <connect title="a bank's menu exports it through the toolbar" src="Packs Filter" signal="ExportPack" slot="ExportPack" dest="Preset Toolbar"/>
+    <connect title="archives dropped on the rows are imported" src="Result Drop" signal="MultipleFilesDropped" slot="ImportFiles" dest="Preset Toolbar"/>
+    <connect title="the file chosen by IMPORT is imported" src="Import Navigator" signal="FileChanged" slot="ImportFile" dest="Preset Toolbar"/>
 """
 
 # The info panel follows the rows' selection; its characteristics editor opens over the rows and

@@ -538,21 +538,77 @@ void BrowserToolbarPreset::ExportBank(const std::string& bank)
 
 // ---- Import ------------------------------------------------------------------------------------------
 
-bool BrowserToolbarPreset::Import(const std::string& filter)
+std::string BrowserToolbarPreset::GetImportFilter(const std::string& filter) const
 {
     std::string filters = filter + ";*" + ".ovplaylist" + ";" + "*" + ".kplst" + ";*" + ".ovconcert";
     if (mPresetManager.HasSysexConverter())
         filters += ";*.syx";
+    return filters;
+}
+
+bool BrowserToolbarPreset::Import(const std::string& filter)
+{
     ShowWaitPopup("Import", "Importing, please wait . . .");
     FileRequest request;
     request.mTitle = "Import";
     request.mInitialFile = mExportImportFolder;
-    request.mFilter = filters;
+    request.mFilter = GetImportFilter(filter);
     const std::string file = ChooseFile(request);
     if (file.empty()) {
         HideMessagePopup();
         return false;
     }
+    if (mBrowserView != nullptr)
+        mBrowserView->GetProgress().ShowImport(0, 1);
+    const bool imported = ImportFile(file, true);
+    if (mBrowserView != nullptr)
+        mBrowserView->GetProgress().ShowImport(1, 1);
+    return imported;
+}
+
+std::size_t BrowserToolbarPreset::ImportFiles(const std::vector<std::string>& files)
+{
+    std::size_t imported = 0;
+    BrowserProgress* progress = mBrowserView != nullptr ? &mBrowserView->GetProgress() : nullptr;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (progress != nullptr)
+            progress->ShowImport(i, files.size());
+        // A drop or a slot may name anything: only an existing regular file is read.
+        std::error_code error;
+        if (!fs::is_regular_file(files[i], error)) {
+            KLOG_AT("preset", LOG_ERROR, "Import refused: not a regular file: ", files[i]);
+            ShowErrorPopup("Error", "An error occured while importing " + files[i]);
+            continue;
+        }
+        if (ImportFile(files[i], false))
+            ++imported;
+    }
+    if (progress != nullptr)
+        progress->ShowImport(files.size(), files.size());
+    // A failure keeps its own message on screen; only a full success is told as one.
+    if (imported == files.size() && imported > 0)
+        ShowImportSuccess();
+    return imported;
+}
+
+void BrowserToolbarPreset::ShowImportSuccess()
+{
+    if (mMessagePopup == nullptr)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->SetTitle("Import");
+    mMessagePopup->SetMessage("Presets imported successfully.");
+    juce::Component::SafePointer<BrowserToolbarPreset> self(this);
+    mMessagePopup->SetButton(0, "Ok", [self] {
+        if (self != nullptr)
+            self->mImportSuccessful();
+        return true;
+    }, true);
+    mMessagePopup->Show("");
+}
+
+bool BrowserToolbarPreset::ImportFile(const std::string& file, bool tellSuccess)
+{
     mExportImportFolder = fs::path(file).parent_path().string();
     const std::string extension = LowerCase(fs::path(file).extension().string());
     const std::string failure = "An error occured while importing " + file;
@@ -619,18 +675,8 @@ bool BrowserToolbarPreset::Import(const std::string& filter)
             browser.OnFilterSelectionChanged();
         }
     }
-    if (mMessagePopup != nullptr) {
-        mMessagePopup->Reset();
-        mMessagePopup->SetTitle("Import");
-        mMessagePopup->SetMessage("Presets imported successfully.");
-        juce::Component::SafePointer<BrowserToolbarPreset> self(this);
-        mMessagePopup->SetButton(0, "Ok", [self] {
-            if (self != nullptr)
-                self->mImportSuccessful();
-            return true;
-        }, true);
-        mMessagePopup->Show("");
-    }
+    if (tellSuccess)
+        ShowImportSuccess();
     browser.RefreshResults(true, true);
     if (mBrowserView != nullptr)
         mBrowserView->FillResultRows();

@@ -20,6 +20,7 @@
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -137,6 +138,20 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, WrapperLib::
     RegisterSlot<void(const std::string&, int)>(
         "NewPresetToLoad", [this](const std::string& path, int slot) { LoadPresetFromSlotToolbar(path, slot); });
     RegisterSlot<void(const std::string&)>("ExportPack", [this](const std::string& bank) { ExportBank(bank); });
+    // A file chooser or a drop target names the files to import ("ImportFiles": joined by ";").
+    RegisterSlot<void(const std::string&)>("ImportFile", [this](const std::string& file) { ImportFiles({file}); });
+    RegisterSlot<void(const std::string&)>("ImportFiles", [this](const std::string& joined) {
+        std::vector<std::string> files;
+        std::size_t start = 0;
+        while (start <= joined.size()) {
+            const std::size_t end = std::min(joined.find(';', start), joined.size());
+            if (end > start)
+                files.push_back(joined.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!files.empty())
+            ImportFiles(files);
+    });
     RegisterSlot<void()>("Save", [this] { SavePreset(false, 0); });
     RegisterSlot<void()>("SaveAs", [this] { SavePreset(true, 0); });
     RegisterSlot<void()>("ConvertSingleToMulti",

@@ -180,6 +180,14 @@ public:
     void ExportBank(const std::string& bank);
     // Answers whether presets were imported (a success the user was told of).
     bool Import(const std::string& filter);
+    // Imports one named file (an export archive, a playlist, a project or a Sysex bank) as the
+    // chooser's import does; the success message only when asked.
+    bool ImportFile(const std::string& file, bool tellSuccess);
+    // Imports each file in turn with the browser's progress bar following; answers how many
+    // imported. The success message once, when all did.
+    std::size_t ImportFiles(const std::vector<std::string>& files);
+    // The chooser's pattern: the preset archives of `filter` and the other importable kinds.
+    std::string GetImportFilter(const std::string& filter) const;
     // "Save" of the menus: the "Save" signal when the GUI connects it, else the toolbar's save.
     void SaveThroughSignal();
     // Asks, then deletes the shown preset's file and row; a factory preset outside sound design
@@ -246,6 +254,7 @@ protected:
     void ShowWaitPopup(const std::string& title, const std::string& message);
     void ShowErrorPopup(const std::string& title, const std::string& message);
     void HideMessagePopup();
+    void ShowImportSuccess();
     bool IsMultiOnMainSlot() const;
     JuceKestovaLib::PresetData MakePresetToSave(const PresetDataId& identity) const;
 

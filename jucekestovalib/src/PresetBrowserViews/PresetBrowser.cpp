@@ -1,6 +1,7 @@
 // The preset browser inside the editor.
 
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowser.h"
+#include "jucekestovalib/src/widgets/StatusBar.h"
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
@@ -52,6 +53,8 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
     RegisterSignal("ShowHideBanksPanel", &mShowHideBanksPanel);
     RegisterSignal("SetBankName", &mSetBankName);
     RegisterSignal("SetBankImage", &mSetBankImage);
+    mProgress = std::make_unique<BrowserProgress>([this] { return mController.IsBackgroundPassRunning(); },
+                                                  mController.GetState());
 
     // Rows the controller's own refreshes found (its database watch) are shown at once.
     mController.SetResultsChangedHandler([this] {
@@ -153,6 +156,7 @@ PresetBrowser::PresetBrowser(const std::string& name, WrapperLib::IPresetManager
 
 PresetBrowser::~PresetBrowser()
 {
+    mProgress->Detach();
     mController.SetResultsChangedHandler({});
     ExpireSlotConnections();
     UnbindFilterLists();
@@ -209,6 +213,8 @@ void PresetBrowser::FindChildComponents()
     mHoverTitle = GetChild("Filter Hover Title", true);
     mHoverText = GetChild("Filter Hover Text", true);
     mHoverImage = GetChild("Filter Hover Image", true);
+    mProgress->Attach(dynamic_cast<IStatusBar*>(GetChild("Browser Progress", true)),
+                      dynamic_cast<IStatusBar*>(GetChild("Browser Indexing", true)));
     mChildrenFound = true;
 
     float value = 0.0f;

@@ -12,6 +12,7 @@
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
 #include "jucekestovalib/src/PresetBrowser/FilterControllers.h"
+#include "jucekestovalib/src/PresetBrowserViews/BrowserProgress.h"
 #include "jucekestovalib/src/PresetBrowserViews/ActiveFilterList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultListHeader.h"
@@ -66,6 +67,8 @@ public:
                               const std::string& text, const std::string& imagePath);
     SmartFilledController* GetHoveredFilter() const { return mHoveredFilter; }
     ActiveFilterList& GetActiveFilters() { return mActiveFilters; }
+    // The bars of the database pass and of imports ("Browser Progress", "Browser Indexing").
+    BrowserProgress& GetProgress() { return *mProgress; }
     // The filter lists found in the browser ("Packs Filter", "Types Filter", ...), bound to
     // their controllers.
     const std::vector<SmartFilledComponent*>& GetFilterLists() const { return mFilterLists; }
@@ -159,6 +162,7 @@ private:
     bool mEmittingSelectionChange = false;
     bool mShowingResults = false;
     int mThirdColumnTitle = 0;
+    std::unique_ptr<BrowserProgress> mProgress;
 
     DeclarativeUI::Signal<void()> mCloseFilterPanels;
     DeclarativeUI::Signal<void(const std::string&, int)> mNewPresetToDisplay;

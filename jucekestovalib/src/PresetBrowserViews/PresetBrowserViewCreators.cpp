@@ -37,6 +37,8 @@ public:
     explicit PresetToolbarFrame(const std::string& name) : SmartComponent(name)
     {
         RegisterSlot<void(const std::string&)>("ExportPack", [](const std::string&) {});
+        RegisterSlot<void(const std::string&)>("ImportFile", [](const std::string&) {});
+        RegisterSlot<void(const std::string&)>("ImportFiles", [](const std::string&) {});
     }
 };
 

@@ -52,7 +52,7 @@ public:
 protected:
     void ShowPopupMessage(const std::string& message);
     ISamplesManager* mManager;
-    Signal<void()> mSampleLoaded;
+    DeclarativeUI::Signal<void()> mSampleLoaded;
 
 private:
     WrapperLib::SampleFile mProbe;
@@ -84,8 +84,8 @@ public:
     void OnSampleChanged(std::uint32_t sampleParamId, SampleLoadResult result, const std::string& fullPath) override;
 
 private:
-    Signal<void(const std::string&)> mNameLoaded;
-    Signal<void(const std::string&)> mNameLoadedNoExt;
+    DeclarativeUI::Signal<void(const std::string&)> mNameLoaded;
+    DeclarativeUI::Signal<void(const std::string&)> mNameLoadedNoExt;
 };
 
 } // namespace Kestova::JuceKestovaLib

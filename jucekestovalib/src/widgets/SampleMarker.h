@@ -124,7 +124,7 @@ private:
     juce::Colour mLoopColour{0xFFFFFFFFu};
     juce::Colour mHoverColour{0x00FFFFFFu};
     juce::Colour mLoopFillColour{0x00FFFFFFu};
-    Signal<void(double, double)> mOptimalZoom;
+    DeclarativeUI::Signal<void(double, double)> mOptimalZoom;
     std::atomic<std::shared_ptr<const SampleDrawList>> mPicture;
 };
 

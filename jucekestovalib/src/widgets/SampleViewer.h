@@ -60,10 +60,10 @@ private:
     double mZoomEnd = 1.0;
     bool mZoomPending = true;
     std::atomic<std::shared_ptr<const Outlines>> mOutlines;
-    Signal<void(double, double)> mZoomChanged;
-    Signal<void(double)> mLengthChanged;
-    Signal<void(int)> mSampleLength;
-    Signal<void()> mClickOnEmpty;
+    DeclarativeUI::Signal<void(double, double)> mZoomChanged;
+    DeclarativeUI::Signal<void(double)> mLengthChanged;
+    DeclarativeUI::Signal<void(int)> mSampleLength;
+    DeclarativeUI::Signal<void()> mClickOnEmpty;
 };
 
 } // namespace Kestova::JuceKestovaLib

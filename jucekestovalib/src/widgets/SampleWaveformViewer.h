@@ -96,11 +96,11 @@ private:
     juce::Colour mCurve{0u};
     juce::Colour mGlow{0u};
     std::atomic<std::shared_ptr<const DisplayData>> mDisplay;
-    Signal<void(double, double)> mZoomChanged;
-    Signal<void(double)> mLengthChanged;
-    Signal<void(int)> mSampleLength;
-    Signal<void(int)> mEmptySample;
-    Signal<void()> mClickOnEmpty;
+    DeclarativeUI::Signal<void(double, double)> mZoomChanged;
+    DeclarativeUI::Signal<void(double)> mLengthChanged;
+    DeclarativeUI::Signal<void(int)> mSampleLength;
+    DeclarativeUI::Signal<void(int)> mEmptySample;
+    DeclarativeUI::Signal<void()> mClickOnEmpty;
 };
 
 } // namespace Kestova::JuceKestovaLib

@@ -15,6 +15,8 @@
 #include "jucekestovalib/src/widgets/ConfirmationButton.h"
 #include "jucekestovalib/src/widgets/CustomShapedComponent.h"
 #include "jucekestovalib/src/widgets/Decorators.h"
+#include "jucekestovalib/src/widgets/FileDropTarget.h"
+#include "jucekestovalib/src/widgets/FileNavigator.h"
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/ModuleManager.h"
@@ -22,6 +24,7 @@
 #include "jucekestovalib/src/widgets/ParamLabel.h"
 #include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/Slider.h"
+#include "jucekestovalib/src/widgets/StatusBar.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
@@ -141,6 +144,22 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("undosystemdisplaylist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return UndoSystemDisplayList::Create(r.element, r.componentName, r.context, r.builder.GetPresetManager());
+    });
+    factory.Register("statusbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CreateStatusBar(r.element, r.componentName, r.context);
+    });
+    factory.Register("progressbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ProgressBar::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("circularstatusbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CircularStatusBar::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("filedroptarget", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<FileDropTarget>(r.componentName,
+                                                FileDropTarget::GetFileDropTargetAttribute(r.element, r.context));
+    });
+    factory.Register("file_navigator", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return FileNavigator::Create(r.element, r.componentName, r.context);
     });
     const WidgetCreator textBox = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return TextBox::Create(r.element, r.componentName, r.context);

@@ -73,8 +73,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
-    // creator each, no more; the sample browser and its two lists; the three tutorial widgets.
-    EXPECT_EQ(factory.Size(), 146u);
+    // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
+    // status bars, the file drop target and the file navigator.
+    EXPECT_EQ(factory.Size(), 151u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
