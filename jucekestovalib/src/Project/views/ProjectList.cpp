@@ -13,6 +13,7 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/graphics/KColour.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -189,7 +190,8 @@ void ProjectList::RefreshList()
         row->repaint();
         InsertItem(std::move(row));
     }
-    setSize(getWidth(), static_cast<int>(s * static_cast<float>(names.size()) * kRowHeight));
+    // A list without a concert keeps one pixel: its drawables need a height to lay out.
+    setSize(getWidth(), std::max(1, static_cast<int>(s * static_cast<float>(names.size()) * kRowHeight)));
     HighlightProject(mProjects.GetCurrentProjectName());
     UpdateLayout();
     repaint();
@@ -205,7 +207,9 @@ void ProjectList::UpdateLayout()
             font.setHeight(GetFont().getHeight() * s);
             row->SetFont(font);
         }
-    ReorganizeToFit(0);
+    // Without rows the list keeps its size: its own face is laid out on it while it is built.
+    if (GetItemCount() > 0)
+        ReorganizeToFit(0);
     SmartComponent::UpdateLayout();
 }
 
