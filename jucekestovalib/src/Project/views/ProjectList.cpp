@@ -144,7 +144,9 @@ void ProjectList::InitAfterAllGUILoaded()
     mColours.mText = GetTextColour();
     if (!mHasActiveBackground)
         mColours.mActiveBackground = mColours.mHoverText;
-    SmartComponent* root = GetTreeRoot();
+    // The list lies inside a scrolling view's viewport: the editor's top is found through the
+    // component tree, not the smart components' own.
+    auto* root = dynamic_cast<SmartComponent*>(getTopLevelComponent());
     auto find = [root](const char* name) { return root != nullptr ? root->GetChild(name, true) : nullptr; };
     mMessagePopup = dynamic_cast<MessagePopup*>(find("MessagePopup"));
     mBrowsePanel = find("Playlist Browse Panel");
