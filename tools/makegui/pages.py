@@ -5,12 +5,13 @@ arpeggiator and effects."""
 from makegui.skin import (
     AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
-    TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X,
+    TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X, dim_while_both_off,
 )
 from makegui.sections import effect_section_panel, function_section_panel
 from makegui.fxscreens import voice_filter_screen
 from makegui.browser import info_chooser
 from makegui.keys import keys_button
+from makegui.scalewheel import WHEEL_ROOM, user_scale_wheel
 
 
 def page_tabs(s):
@@ -237,6 +238,10 @@ def oscillators(s, x, y, w, h):
         ky = (i // 2) * (sub_h + GAP) + (sub_h - MID_KNOB - LABEL_H) // 2 + 6
         s.knob(param, text, 8 + (i % 2) * cell, ky, size=MID_KNOB, cell=cell,
                style="knobbi" if param == "Osc_Fenv" else "knob")
+        if param == "Osc_PW":
+            # The width shapes the pulse of either oscillator: it does nothing while neither plays one.
+            dim_while_both_off(s, param, text, ("Osc_Square1", "Osc_Square2"), 8 + (i % 2) * cell, ky, MID_KNOB,
+                               cell, "COL_SUB")
     s.close_group()
     s.close_group()
 
@@ -470,9 +475,22 @@ def spread(s, x, y, w, h):
                       (("OutOscSpread", "OscSpread"), ("OutLFOSpread", "LFOSpread"),
                        ("OutFilterSpread", "FilterSpread")))
     knob_row = MID_KNOB + LABEL_H + 24
-    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="12" y="{top}" w="{w - 24}" '
-          f'h="{h - top - knob_row - 12}" text-color="COL_LABEL" font="DejaVu Sans" fontsize="11">{entries}'
-          f'</spread-visualizer>')
+    # A read-only picture, so it sits on a screen's dark ground in a frame (as the other displays
+    # do), the stereo field's sides marked at each track's ends: nothing there to drag.
+    dw, dh = w - 24, h - top - knob_row - 12
+    s.out(f'<smartcomponent title={s.title("Spread Screen")} x="12" y="{top}" w="{dw}" h="{dh}" bg-color="COL_VALUE" '
+          f'border="1" border-color="COL_EDGE" border-thickness="1" rounded-corners="1" rounded-corners-size="4" '
+          f'intercept-mouse="0">')
+    s.indent += 1
+    s.out(f'<spread-visualizer title={s.title("Spread Visualizer")} x="0" y="0" w="{dw}" h="{dh}" '
+          f'text-color="COL_LABEL" font="DejaVu Sans" fontsize="11">{entries}</spread-visualizer>')
+    r = 0.04 * dh
+    for i, cy in enumerate((int(dh / 3), int(dh * 2 / 3 - r), int(dh - 2 * r))):
+        for side, lx in (("L", int(0.1 * dw) - 2 * int(r) - 14), ("R", int(0.9 * dw) + 2 * int(r) + 2)):
+            s.out(f'<label title={s.title(f"Spread Screen {side}{i + 1}")} predefined-style="label" x="{lx}" '
+                  f'y="{cy - LABEL_H // 2}" w="12" h="{LABEL_H}" text-color="COL_DIM" text="{side}"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
     cell = (w - 24) // 3
     for i, (param, text) in enumerate((("Spread_Global_Amount", "Amount"), ("Osc_Spread_Global_Amount", "Osc"),
                                        ("Filter_Spread_Global_Amount", "Filter"))):
@@ -555,16 +573,41 @@ def modulation(s, x, y, w, h):
               f'bg-color="COL_SUB" rounded-corners="1" rounded-corners-size="3" intercept-mouse="0"/>')
         matrix_row_mark(s, r, 8, ry - (row_h - 28) // 2, w - 16, row_h - 8)
         matrix_chooser(s, f"ModMatrix_Source{r}", 12, ry, src_w)
+        vx = 12 + src_w + 8
         for c in range(1, cols + 1):
             param = f"ModMatrix_Amount{r}_{c}"
             s.d.check(param)
-            cx = 12 + src_w + 8 + (c - 1) * cell_w
+            cx = vx + (c - 1) * cell_w
             s.out(f'<softbar title={s.title(param)} param="{param}" predefined-style="cell" x="{cx}" y="{ry + 1}" '
                   f'w="{cell_w - 4}" h="18"/>')
-            s.out(f'<textslider title={s.title(param + " Value")} param="{param}" predefined-style="value" '
-                  f'x="{cx}" y="{ry + 1}" w="{cell_w - 4}" h="18" bg-color="00000000" intercept-mouse="0" '
+        # The amounts read from -1 to 1, as on the message line; a cell whose row has no source or
+        # whose column no destination routes nothing and shows no number (the row's group hides
+        # with its source, each cell with its column's destination).
+        s.out(f'<smartcomponent title={s.title(f"Matrix Row {r} Values")} x="{vx}" y="{ry + 1}" '
+              f'w="{cols * cell_w}" h="18" intercept-mouse="0">')
+        s.indent += 1
+        for c in range(1, cols + 1):
+            param = f"ModMatrix_Amount{r}_{c}"
+            s.out(f'<smartcomponent title={s.title(f"Matrix Cell {r}-{c}")} x="{(c - 1) * cell_w}" y="0" '
+                  f'w="{cell_w - 4}" h="18" intercept-mouse="0">')
+            s.out(f'  <textslider title={s.title(param + " Value")} param="{param}" predefined-style="value" '
+                  f'x="0" y="0" w="{cell_w - 4}" h="18" bg-color="00000000" intercept-mouse="0" '
                   f'mapping="linear" mapping-min="-1" mapping-max="1" mapping-precision="2"/>')
+            s.out("</smartcomponent>")
+            matrix_shown_while_chosen(s, f"ModMatrix_Destination{c}", f"Matrix Cell {r}-{c}")
+        s.indent -= 1
+        s.out("</smartcomponent>")
+        matrix_shown_while_chosen(s, f"ModMatrix_Source{r}", f"Matrix Row {r} Values")
     s.close_group()
+
+
+def matrix_shown_while_chosen(s, param, component):
+    """`component` shows while the row's source or the column's destination `param` is not None."""
+    items = s.d.params[s.d.check(param)]
+    count = len(items.findall("item")) or len(s.d.lists[items.find("item_list").get("name")])
+    states = "".join(f'<child int="{0 if i == 0 else 1}"/>' for i in range(count))
+    SECTION_ACTIONS.append(f'<discrete_param_converter title="{component} Shown" param="{param}" type="int" '
+                           f'dest="{component}" slot="OpenOrClose">{states}</discrete_param_converter>')
 
 
 def matrix_chooser(s, param, x, y, w):
@@ -668,10 +711,11 @@ def arp_user_scale(s, x, y, w, h):
     s.out(f'<textslider title={s.title("ArpSeq_UserScale")} param="{s.d.check("ArpSeq_UserScale")}" '
           f'predefined-style="value" x="{w - 12 - 96}" y="4" w="96" h="20"/>')
     notes = ("C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B")
-    cell = (w - 24) // len(notes)
+    cell = (w - 24 - WHEEL_ROOM) // len(notes)
     for n, text in enumerate(notes, start=1):
         s.bar(f"ArpSeq_UserScaleWeight{n}", text, 12 + (n - 1) * cell, top + 4, h - top - 12 - LABEL_H - 12,
               w=16, cell=cell)
+    user_scale_wheel(s, w - 12 - WHEEL_ROOM, top + 4, WHEEL_ROOM, h - top - 16)
     s.close_group()
 
 

@@ -1,7 +1,8 @@
 """The layered parts: the parts panel, the part view frames and the part's own screen."""
 from xml.sax.saxutils import quoteattr
 
-from makegui.skin import C, CELL_W, GAP, HEADER_H, KNOB, LABEL_H, MARGIN, PANEL_TITLE_H, Screen, W, styles
+from makegui.skin import (C, CELL_W, GAP, HEADER_H, KNOB, LABEL_H, MARGIN, PANEL_TITLE_H, Screen, W, bubble_beside,
+                          styles)
 from makegui.pages import OSC_PANEL_W, subpanel
 
 
@@ -16,7 +17,7 @@ PART_ROW_H = 40
 # notes, dragged by an end or whole) lit, and the notes that sound marked.
 PART_ZONE_H = 28
 PART_STRIP_H = PART_ROW_H + PART_ZONE_H + 6
-PARTS_PANEL_W = 660
+PARTS_PANEL_W = 740
 # The part's own screen: what a part is made to sound like, in one row ("<instrument>_gui.xml",
 # built by the plug-in into "Slot <n> View" with the part's own parameters).
 PART_NAME = "Zeph V"
@@ -50,24 +51,39 @@ def parts_panel(s, x, y):
         sy = PANEL_TITLE_H + 8 + (n - 1) * (PART_STRIP_H + GAP)
         s.open_group(f"Part {n} Strip", 12, sy, w - 24, PART_STRIP_H, "subpanel")
         by = (PART_ROW_H - 24) // 2
-        s.out(f'<label title={s.title(f"Part {n} Caption")} predefined-style="caption" x="12" y="{by}" w="56" h="24" '
+        s.out(f'<label title={s.title(f"Part {n} Caption")} predefined-style="caption" x="12" y="{by}" w="52" h="24" '
               f'text="PART {n}"/>')
-        s.out(f'<button title={s.title(f"Part {n} Previous")} predefined-style="toggle" x="72" y="{by}" w="20" h="24" '
+        s.out(f'<button title={s.title(f"Part {n} Previous")} predefined-style="toggle" x="68" y="{by}" w="20" h="24" '
               f'text="&lt;" tooltip="Previous preset"/>')
-        s.out(f'<presetloader title={s.title(f"Part {n} Loader")} predefined-style="value" x="94" y="{by}" w="240" '
+        s.out(f'<presetloader title={s.title(f"Part {n} Loader")} predefined-style="value" x="90" y="{by}" w="180" '
               f'h="24" mode="single" display-multi-child="0" fontsize="12" text-color="COL_TEXT"/>')
-        s.out(f'<button title={s.title(f"Part {n} Next")} predefined-style="toggle" x="336" y="{by}" w="20" h="24" '
+        s.out(f'<button title={s.title(f"Part {n} Next")} predefined-style="toggle" x="272" y="{by}" w="20" h="24" '
               f'text="&gt;" tooltip="Next preset"/>')
         s.out(f'<buttoncontrolled title={s.title(f"Part {n} Active")} param="{s.d.check(f"SlotActive{n}")}" '
-              f'predefined-style="toggle" x="372" y="{by + 2}" w="72" h="20" text="ACTIVE" text-active="ACTIVE" '
+              f'predefined-style="toggle" x="304" y="{by + 2}" w="64" h="20" text="ACTIVE" text-active="ACTIVE" '
               f'intercept-mouse="0"/>')
-        s.out(f'<button title={s.title(f"Part {n} Edit")} predefined-style="toggle" x="{w - 24 - 12 - 2 * 72 - GAP}" '
-              f'y="{by + 2}" w="72" h="20" text="EDIT"/>')
-        s.out(f'<button title={s.title(f"Part {n} Clear")} predefined-style="toggle" x="{w - 24 - 12 - 72}" '
-              f'y="{by + 2}" w="72" h="20" text="CLEAR"/>')
+        # The MIDI channel the part answers to and how far it is transposed: dragged or typed.
+        s.value(f"Slot{n}_MidiChannel", "Channel", 380, 1, 52)
+        for param, text, vx, vw, low, high in ((f"Slot{n}_Transpose", "Transpose", 440, 64, -12, 12),
+                                               (f"Slot{n}_TransposeOctave", "Octave", 512, 48, -3, 3)):
+            part_shift(s, param, text, vx, 1, vw, low, high)
+        s.out(f'<button title={s.title(f"Part {n} Edit")} predefined-style="toggle" x="{w - 24 - 12 - 2 * 64 - GAP}" '
+              f'y="{by + 2}" w="64" h="20" text="EDIT"/>')
+        s.out(f'<button title={s.title(f"Part {n} Clear")} predefined-style="toggle" x="{w - 24 - 12 - 64}" '
+              f'y="{by + 2}" w="64" h="20" text="CLEAR"/>')
         part_key_zone(s, n, 12, PART_ROW_H, w - 48, PART_ZONE_H)
         s.close_group()
     s.close_group()
+
+
+def part_shift(s, param, text, x, y, w, low, high):
+    """A part's transposition in whole steps (semitones or octaves) from `low` to `high`, its label
+    over it: dragged or typed."""
+    s.d.check(param)
+    s.label_for(param, text, x, y, w)
+    s.out(f'<textslider title={s.title(param)} param="{param}" predefined-style="value" x="{x}" y="{y + LABEL_H + 2}" '
+          f'w="{w}" h="20" mapping="linear" mapping-min="{low}" mapping-max="{high}" mapping-precision="0"'
+          f'{bubble_beside(w, 20)}/>')
 
 
 def part_key_zone(s, n, x, y, w, h):

@@ -206,6 +206,27 @@ def dim_veil(ground):
     return DIM_VEIL_ALPHA + C[ground][2:]
 
 
+def dim_while_both_off(s, name, text, switches, x, y, size, cell, ground):
+    """A knob `size` wide centred in a cell at (x, y) that acts only while one of two switches is
+    on: while both are off a veil in its ground's colour lies over it (the knob shows through as a
+    dimmed one does) with its label in COL_OFF, and the veil takes the knob's mouse."""
+    kx = (cell - size) // 2
+    s.out(f'<smartcomponent title={s.title(name + " Veil")} x="{x}" y="{y}" w="{cell}" h="{size + 2 + LABEL_H}" '
+          f'hide="1">')
+    s.indent += 1
+    s.out(f'<smartcomponent title={s.title(name + " Veil Knob")} x="{kx}" y="0" w="{size}" h="{size}" '
+          f'bg-color="{dim_veil(ground)}"/>')
+    s.out(f'<label title={s.title(name + " Veil Label")} predefined-style="label" x="0" y="{size + 2}" w="{cell}" '
+          f'h="{LABEL_H}" bg-color="{ground}" text-color="COL_OFF" text={quoteattr(text)}/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+    # Both switches on their first item ("off"), and only then: the veil shows.
+    first, second = (s.d.check(p) for p in switches)
+    SECTION_ACTIONS.append(f'<param_match_show title="{name} Both Off" components="{name} Veil" except="1">'
+                           f'<multiple_params param="{first}"/><multiple_params param="{second}"/>'
+                           f'</param_match_show>')
+
+
 def dim_unless(s, widgets, switch, live):
     """Each of `widgets` is dimmed while the stepped parameter `switch` stands on an item that is
     not in `live` (item indexes): a converter per widget writes its enabled state."""

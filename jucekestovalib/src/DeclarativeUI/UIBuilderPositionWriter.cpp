@@ -8,6 +8,7 @@
 #include "basictools/log/Timing.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekestovalib/src/Tutorials/TutorialAction.h"
 
 #include <string_view>
 
@@ -159,8 +160,27 @@ void UIBuilder::SaveComponentBoundsInFile(SmartComponent* component)
 
 bool UIBuilder::CheckTutorialsAreValid()
 {
-    // Only a tutorial action registered as "TutorialAction" has tutorials to run. This editor has
-    // no tutorial action class yet, so whatever carries that name is not one: the check holds.
+    // Every tutorial of every tutorial player is started and stepped through once, so that a step
+    // naming a component this screen lacks surfaces here rather than in front of a user.
+    for (const auto& [name, listener] : mContext.mActions) {
+        auto* player = dynamic_cast<TutorialAction*>(listener);
+        if (player == nullptr)
+            continue;
+        const std::vector<Tutorial>& tutorials = player->GetTutorials();
+        for (std::size_t i = 0; i < tutorials.size(); ++i) {
+            try {
+                player->StartTutorial(static_cast<std::int32_t>(i));
+                for (std::size_t step = 0; step < tutorials[i].mSteps.size(); ++step)
+                    player->NextStep();
+                player->CloseTutorial();
+            } catch (const std::exception& error) {
+                mLastError = "Tutorial " + tutorials[i].mName + ": " + error.what();
+                KLOG_AT("gui", LOG_ERROR, mLastError);
+                player->CloseTutorial();
+                return false;
+            }
+        }
+    }
     return true;
 }
 

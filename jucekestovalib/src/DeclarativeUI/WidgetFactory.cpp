@@ -22,6 +22,7 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterMidiViewCreators(factory);
         RegisterSoundStoreViewCreators(factory);
         RegisterSampleBrowserCreators(factory);
+        RegisterTutorialCreators(factory);
         return factory;
     }();
     return standard;

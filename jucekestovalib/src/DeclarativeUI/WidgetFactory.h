@@ -91,5 +91,6 @@ void RegisterProjectViewCreators(WidgetFactory& factory);       // Project/views
 void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/
 void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
 void RegisterSampleBrowserCreators(WidgetFactory& factory);    // SampleBrowser/
+void RegisterTutorialCreators(WidgetFactory& factory);         // Tutorials/
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -4,6 +4,7 @@
 #include "basictools/log/Log.h"
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
+#include "jucekestovalib/src/PresetBrowser/FeaturedPaths.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 
 #include <filesystem>
@@ -24,6 +25,19 @@ XmlNode* FirstElement(XmlDocument& document)
 }
 
 } // namespace
+
+bool LiesInsideFolder(const std::string& root, const std::string& path)
+{
+    fs::path base = fs::path(root).lexically_normal();
+    if (!base.has_filename() && base.has_relative_path())
+        base = base.parent_path(); // "root/" is the folder "root"
+    const fs::path inner = fs::path(path).lexically_normal();
+    const fs::path relative = inner.lexically_relative(base);
+    if (relative.empty() || relative.is_absolute())
+        return false;
+    const std::string first = relative.begin()->string();
+    return first != ".." && first != ".";
+}
 
 bool PresetBrowserController::ImportFeaturedPresets()
 {
@@ -58,6 +72,12 @@ bool PresetBrowserController::ImportFeaturedPresets()
     std::int64_t position = 0;
     for (const std::string& path : paths) {
         ++position;
+        // The list names presets of this root only: an item that climbs out of it is refused.
+        if (!LiesInsideFolder(root, path)) {
+            CLog::LogMessage("database", LOG_ERROR, "Preset ", path,
+                             " from presets.featured.xml lies outside the preset folder: refused.");
+            continue;
+        }
         const std::int64_t key = QueryInt("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path});
         if (key == 0) {
             CLog::LogMessage("database", LOG_ERROR, "Preset ", path, " from presets.featured.xml not found in db.");

@@ -2,37 +2,19 @@
 
 // The sound design manager's window that the preset toolbar opens in sound-designer mode: a
 // document window with its title-bar buttons owning its content, which is made for the preset
-// manager and the main display's size. The manager's tools themselves are not part of this editor
-// yet: the content shows the window's purpose and the edited preset. Its close button runs the
-// on-close callback the opener sets (which may delete the window); without one it hides.
+// manager and the main display's size (the manager's toolbar, pages and bottom bar). Its close
+// button runs the on-close callback the opener sets (which may delete the window); without one it
+// hides.
 // Message thread only.
+
+#include "jucekestovalib/src/SoundDesignManager/ManagerWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <string>
 
-namespace Kestova::WrapperLib {
-class IPresetManager;
-}
-
 namespace Kestova::JuceKestovaLib::SoundDesignManager {
-
-class ContentWindow : public juce::Component
-{
-public:
-    // `width` and `height`: the main display's, which the manager's tools lay themselves out in.
-    ContentWindow(WrapperLib::IPresetManager& manager, int width, int height);
-
-    int GetDisplayWidth() const { return mDisplayWidth; }
-    int GetDisplayHeight() const { return mDisplayHeight; }
-    void paint(juce::Graphics& g) override;
-
-private:
-    WrapperLib::IPresetManager& mManager;
-    int mDisplayWidth;
-    int mDisplayHeight;
-};
 
 class SoundDesignerWindow : public juce::DocumentWindow
 {

@@ -11,6 +11,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -77,6 +78,16 @@ WrapperLib::PluginBrowserController& ControllerSoundDesigner::Browser()
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     return *browser;
+}
+
+WrapperLib::PluginBrowserController* ControllerSoundDesigner::GetBrowser() const
+{
+    return mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+}
+
+void ControllerSoundDesigner::RemoveObserver(ObserverSoundDesigner* observer)
+{
+    mObservers.erase(std::remove(mObservers.begin(), mObservers.end(), observer), mObservers.end());
 }
 
 fs::path ControllerSoundDesigner::PresetRoot()

@@ -97,6 +97,9 @@ public:
 
     // ---- Pack and presets ------------------------------------------------------------------------
     std::string GetSelectedPackName();
+    // The preset manager's browser controller; null before it exists.
+    WrapperLib::PluginBrowserController* GetBrowser() const;
+    WrapperLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
     bool LoadPack(const std::string& packName);
     std::vector<PresetDataId> GetPresetsOfSelectedPack();
     void SelectPresetsOfPack();
@@ -113,6 +116,8 @@ public:
     void SetStatus(std::int32_t level, const std::string& message);
     StatusLine GetStatus() const;
     void AddObserver(ObserverSoundDesigner* observer) { mObservers.push_back(observer); }
+    // An observer that goes before the manager leaves the list first.
+    void RemoveObserver(ObserverSoundDesigner* observer);
     void NotifyPackLoaded();
     void NotifyObservers();
     void SetMode(std::int32_t mode) { mMode = mode; }

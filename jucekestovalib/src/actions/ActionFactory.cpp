@@ -27,6 +27,7 @@
 #include "jucekestovalib/src/actions/SignalDispatcher.h"
 #include "jucekestovalib/src/actions/layout/UnisonPolyConstrainer.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/Tutorials/TutorialAction.h"
 
 namespace Kestova::JuceKestovaLib::Actions {
 
@@ -99,6 +100,8 @@ std::unique_ptr<ISmartComponentListener> CreateAction(XmlNode* element, const st
         return UnisonPolyConstrainer::Create(element, actionName, context);
     if (elementName == "param_match_show")
         return ParamMatchShow::Create(element, actionName, context);
+    if (elementName == "tuto_action")
+        return TutorialAction::Create(element, actionName, builder);
     return nullptr;
 }
 

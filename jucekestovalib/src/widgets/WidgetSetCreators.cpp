@@ -18,6 +18,7 @@
 #include "jucekestovalib/src/widgets/MessageManager.h"
 #include "jucekestovalib/src/widgets/ModulableButton.h"
 #include "jucekestovalib/src/widgets/ModuleManager.h"
+#include "jucekestovalib/src/widgets/EffectPedals.h"
 #include "jucekestovalib/src/widgets/ParamLabel.h"
 #include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/Slider.h"
@@ -49,6 +50,9 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("modulemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return ModuleManager::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("effect-pedals", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return EffectPedals::Create(r.element, r.componentName, r.context);
     });
     factory.Register("cablemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         WrapperLib::IPresetManager* presets = r.builder.GetPresetManager();

@@ -32,7 +32,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"graphics", "logger_output"},         {"graphics", "opengl-smartcomponent"},
         {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
         {"widget set", "cablemanager"},        {"widget set", "stackable_cableoutput"},
-        {"widget set", "modulemanager"},
+        {"widget set", "modulemanager"},       {"widget set", "effect-pedals"},
         {"widget set", "knob"},                {"widget set", "double_fader"},
         {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
@@ -62,16 +62,20 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "reverb-screen"},
         {"instrument", "vocalfilter"},
         {"instrument", "xyparameterpin"},
+        {"instrument", "circular-bands-view"}, {"instrument", "step-sequencer"},
+        {"editors", "param-eq"},
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
+        {"tutorials", "tuto_focus_component"}, {"tutorials", "tuto-list"},
+        {"tutorials", "tuto_text_display"},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases)
         EXPECT_NE(factory.Find(ElementNameHash(c.elementName)), nullptr) << c.library << ": " << c.elementName;
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
-    // creator each, no more; the sample browser and its two lists.
-    EXPECT_EQ(factory.Size(), 140u);
+    // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the concert list.
+    EXPECT_EQ(factory.Size(), 147u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -1,6 +1,7 @@
 #include "jucekestovalib/PresetBrowser/DatabaseTestSupport.h"
 #include "jucekestovalib/PresetBrowser/PresetRootGenerator.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
+#include "jucekestovalib/src/SoundDesignManager/FeaturedFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,92 @@ TEST(FeaturedPresets, ItemsKeepTheirPositionsAndAMissingPresetLeavesAGap)
     Write(root / "Zeph V" / "presets.featured.xml", "<featured><item/></featured>");
     EXPECT_FALSE(controller.ImportFeaturedPresets());
     EXPECT_EQ(DatabaseTest::Count(root / "db.db3", "Featured"), 2u);
+}
+
+// Items name presets under the root: one that climbs out of it is refused, even when the
+// database holds a preset at exactly that path (here one row's path is set to each item in turn).
+TEST(FeaturedPresets, AnItemOutsideThePresetRootIsRefused)
+{
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path() / "Root";
+    PresetRootTest::GenerateRoot(root, 4);
+    struct Case
+    {
+        const char* name;
+        std::string item;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"plain item", "/Zeph V/Factory/Pack 0/Preset 0", true},
+        {"a step down and back up inside the root", "/Zeph V/Factory/../Factory/Pack 0/Preset 0", true},
+        {"climbs out of the root and back in", "/../Root/Zeph V/Factory/Pack 0/Preset 0", true},
+        {"climbs out of the root", "/../Other/Zeph V/Factory/Pack 0/Preset 0", false},
+        {"climbs out from inside", "/Zeph V/../../Other/Preset 0", false},
+        {"the root itself", "/.", false},
+    };
+    PresetBrowserController controller((root / "db.db3").string(), {"Zeph V"}, kInstrumentZeph, "");
+    controller.populateDatabase(true);
+    const std::string key = Query(root / "db.db3", "SELECT min(key_id) FROM Preset_Id");
+    ASSERT_FALSE(key.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root.string() + c.item;
+        DatabaseTest::Sqlite3Cli(root / "db.db3", "UPDATE Preset_Id SET file_path = '" + path + "' WHERE key_id = " + key);
+        ASSERT_EQ(Query(root / "db.db3", "SELECT file_path FROM Preset_Id WHERE key_id = " + key), path);
+        Write(root / "Zeph V" / "presets.featured.xml", "<featured><item path=\"" + c.item + "\"/></featured>");
+        ASSERT_TRUE(controller.ImportFeaturedPresets());
+        EXPECT_EQ(DatabaseTest::Count(root / "db.db3", "Featured"), c.kept ? 1u : 0u);
+    }
+}
+
+// The sound design tool's featured list, written where the browser looks, gives the browser the
+// same order; the tool reads it back as it wrote it, and an export to an existing list appends.
+TEST(FeaturedPresets, AListWrittenByTheSoundDesignToolIsReadInItsOrderByTheBrowserAndTheTool)
+{
+    namespace Featured = Kestova::JuceKestovaLib::SoundDesignManager::FeaturedFile;
+    ZephTest::ScratchFolder folder;
+    const fs::path root = folder.Path();
+    PresetRootTest::GenerateRoot(root, 8);
+    PresetBrowserController controller((root / "db.db3").string(), {"Zeph V"}, kInstrumentZeph, "");
+    controller.populateDatabase(true);
+    const std::vector<std::string> items = {"/Zeph V/User/Pack 1/Preset 1", "/Zeph V/Factory/Pack 0/Preset 0"};
+    std::vector<PresetDataId> list;
+    for (const std::string& item : items) {
+        list.push_back(controller.GetPresetIdFromFilePath(root.string() + item));
+        ASSERT_FALSE(list.back().mName.empty()) << item;
+        EXPECT_EQ(Featured::ItemPath(list.back()), item);
+    }
+    const fs::path file = root / "Zeph V" / "presets.featured.xml";
+    ASSERT_TRUE(Featured::Export(file.string(), list));
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_TRUE(entry.is_directory() || entry.path() == file) << "left behind: " << entry.path();
+
+    ASSERT_TRUE(controller.ImportFeaturedPresets());
+    EXPECT_EQ(Query(root / "db.db3", "SELECT group_concat(p.name || '@' || f.featured_idx) FROM (SELECT * FROM Featured "
+                                     "ORDER BY featured_idx) f JOIN Preset_Id p ON p.key_id = f.preset_key"),
+              "Preset 1@1,Preset 0@2");
+
+    const std::vector<PresetDataId> read = Featured::Import(file.string(), controller, root.string());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].mName, "Preset 1");
+    EXPECT_EQ(read[1].mName, "Preset 0");
+    EXPECT_TRUE(read == list);
+
+    // A second export appends to the file's list; each preset is read once, an unknown one under
+    // "Preset Not Found", one outside the preset folder not at all.
+    PresetDataId unknown = list[0];
+    unknown.mName = "Gone";
+    ASSERT_TRUE(Featured::Export(file.string(), {list[1], unknown}));
+    const std::string text = ZephTest::ReadFile(file);
+    EXPECT_NE(text.find("rootnode"), std::string::npos);
+    std::vector<PresetDataId> again = Featured::Import(file.string(), controller, root.string());
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[2].mName, "Preset Not Found");
+    Write(file, "<rootnode><item path=\"/../Other/Zeph V/User/Pack 1/Preset 1\"/><item path=\"" + items[1] +
+                    "\"/></rootnode>");
+    again = Featured::Import(file.string(), controller, root.string());
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].mName, "Preset 0");
 }
 
 TEST(FeaturedPresets, DescriptionsAreUpdatedInPlaceOrInsertedWithTheirTextsIntact)

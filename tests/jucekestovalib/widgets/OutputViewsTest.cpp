@@ -241,7 +241,9 @@ TEST_F(OutputViews, TheSpectrumDrawsAFedSineAtItsColumnAndDrawsNothingMoreForSil
         ASSERT_EQ(points.size(), 600u);
         const auto top = std::min_element(points.begin(), points.end(),
                                           [](auto a, auto b) { return a.y < b.y; }) - points.begin();
-        EXPECT_NEAR(static_cast<float>(top), view->ColumnOf(static_cast<float>(frequency)), 1.5f) << frequency;
+        EXPECT_NEAR(static_cast<float>(top), view->ColumnOf(static_cast<float>(frequency)), 1.0f) << frequency;
+        // Each point stands at its column's middle.
+        EXPECT_EQ(points[static_cast<std::size_t>(top)].x, static_cast<float>(top) + 0.5f);
         // -18 dB (0.5 / 4) of a -100 ... 0 dB range over 200 pixels: 36 pixels from the top.
         EXPECT_NEAR(points[static_cast<std::size_t>(top)].y, 36.0f, 4.0f) << frequency;
     }

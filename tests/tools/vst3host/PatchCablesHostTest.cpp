@@ -2,7 +2,8 @@
 // key events (XTEST): a drag from the "Function 2" jack to matrix row 3's jack sets row 3's source
 // to Function 2 (read back from the host's parameters) and the render follows; the cable hangs
 // between the two jacks (pixels along the rope); the row jack's menu removes the connection; one
-// undo brings it back; an idle patch view repaints nothing.
+// undo brings it back with the amounts the removal ended (the routed sound returns); loading a
+// preset redraws the cables to its matrix; an idle patch view repaints nothing.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -33,6 +34,10 @@ const std::pair<int, int> kGrid{1204, 348};
 const std::pair<int, int> kFunction2{223, 446};
 const std::pair<int, int> kRow3{1097, 492};
 const std::pair<int, int> kUndo{1158, 28};
+// The toolbar's next-preset button; a point on the default row 1 cable (Velocity), which every
+// factory preset keeps.
+const std::pair<int, int> kNextPreset{961, 28};
+const std::pair<int, int> kRow1Cable{350, 561};
 // Halfway along the rope: the chord's middle and, 63 pixels lower, where the settled rope hangs.
 const std::pair<int, int> kChordMiddle{660, 469};
 const std::pair<int, int> kSagMiddle{660, 532};
@@ -77,6 +82,18 @@ bool Teal(const HostRun& run, const std::string& stage, std::pair<int, int> poin
     return green > 120 && blue > 120 && green > red + 30;
 }
 
+// A probe in the orange of the performance cables.
+bool Orange(const HostRun& run, const std::string& stage, std::pair<int, int> point)
+{
+    const std::string pixel = PixelAt(run, stage, point);
+    if (pixel.size() != 6)
+        return false;
+    const long red = std::strtol(pixel.substr(0, 2).c_str(), nullptr, 16);
+    const long green = std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16);
+    const long blue = std::strtol(pixel.substr(4, 2).c_str(), nullptr, 16);
+    return red > 170 && red > green + 30 && green > blue + 30;
+}
+
 double Field(const HostRun& run, const std::string& key, const std::string& stage, std::size_t field)
 {
     for (const Record& record : run.All(key))
@@ -104,7 +121,7 @@ protected:
 // parameter's value.
 TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUndoBringsItBack)
 {
-    const std::string probes = " --probe " + At(kChordMiddle) + " --probe " + At(kSagMiddle);
+    const std::string probes = " --probe " + At(kChordMiddle) + " --probe " + At(kSagMiddle) + " --probe " + At(kRow1Cable);
     // Function 2 on at full amount with its curve raised (its first and last points dragged to
     // the top), the second oscillator silenced so that levels compare notes, not the saws' phases.
     const std::string setup = " --automate 'Osc 2 Level=0' --automate 'Function 2=1' --automate 'Function 2 Amount=1'"
@@ -120,21 +137,23 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
                                + " --wait-window 3 --screen-shot " + Shot("patch-cable-menu.png")
                                + " --key Up --key Return --wait 1 --shot " + Shot("patch-cable-removed.png")
                                + " --level 100 --click " + At(kUndo) + " --wait 2 --shot "
-                               + Shot("patch-cable-undone.png"));
+                               + Shot("patch-cable-undone.png") + " --level 100 --click " + At(kNextPreset)
+                               + " --wait 3 --shot " + Shot("patch-preset-loaded.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     // The cable hangs: teal well below the chord's middle once it settled, none on the chord.
     EXPECT_FALSE(Teal(run, "shot1", kSagMiddle)) << "no cable before the drag: " << PixelAt(run, "shot1", kSagMiddle);
     EXPECT_TRUE(Teal(run, "shot2", kSagMiddle)) << PixelAt(run, "shot2", kSagMiddle);
     EXPECT_FALSE(Teal(run, "shot2", kChordMiddle)) << "a straight cable would cross here: " << PixelAt(run, "shot2", kChordMiddle);
-    // Function 2 now moves column 1's destination: the note's level changes, and comes back when
-    // the menu removes the routing. (UNDO brings the source back; the matrix then resets the row's
-    // amounts, as it does for every change of a row's source, so the sound after it is not compared.)
+    // Function 2 now moves column 1's destination: the note's level changes, comes back when the
+    // menu removes the routing, and UNDO brings the source back with the amount the removal ended.
     const double unrouted = Field(run, "level", "level1", 3);
     const double routed = Field(run, "level", "level2", 3);
     const double removed = Field(run, "level", "level3", 3);
-    ASSERT_TRUE(std::isfinite(unrouted) && std::isfinite(routed)) << run.output;
+    const double undone = Field(run, "level", "level4", 3);
+    ASSERT_TRUE(std::isfinite(unrouted) && std::isfinite(routed) && std::isfinite(undone)) << run.output;
     EXPECT_GT(std::abs(routed - unrouted), 0.5) << unrouted << " dB -> " << routed << " dB";
     EXPECT_NEAR(removed, unrouted, 0.2) << "removed: " << removed << " dB";
+    EXPECT_NEAR(undone, routed, std::abs(routed - unrouted) / 4) << "routed " << routed << " dB, undone " << undone << " dB";
     // At rest the patch view repaints nothing (the pointer rests on row 3's jack).
     const std::vector<Record> idle = run.All("idle-step");
     ASSERT_EQ(idle.size(), 1u) << run.output;
@@ -143,6 +162,10 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     // "Remove Connection", the menu's last item, takes the cable away; UNDO puts it back.
     EXPECT_FALSE(Teal(run, "shot3", kSagMiddle)) << PixelAt(run, "shot3", kSagMiddle);
     EXPECT_TRUE(Teal(run, "shot4", kSagMiddle)) << PixelAt(run, "shot4", kSagMiddle);
+    // The next preset routes no row 3: its cable goes; row 1's stays where it was.
+    EXPECT_TRUE(Orange(run, "shot1", kRow1Cable)) << PixelAt(run, "shot1", kRow1Cable);
+    EXPECT_FALSE(Teal(run, "shot5", kSagMiddle)) << PixelAt(run, "shot5", kSagMiddle);
+    EXPECT_TRUE(Orange(run, "shot5", kRow1Cable)) << PixelAt(run, "shot5", kRow1Cable);
 }
 
 } // namespace

@@ -473,6 +473,30 @@ TEST_F(HostedEditor, TheValueShowsBesideTheDraggedKnobAndTheMessageLineLeavesThe
     EXPECT_EQ(PixelAt(run, "dragged", unlitTab), kHeader) << run.output;
 }
 
+// The pulse width shapes the pulse of either oscillator: in the default sound (two saws, no pulse)
+// its knob is veiled in its group's ground and a drag on it moves nothing; Osc 2's PULSE clicked
+// on, the knob shows plain and a drag up raises the width; clicked off, the veil is back.
+TEST_F(HostedEditor, PulseWidthIsDimmedAndTakesNoMouseWhileNeitherOscillatorPlaysAPulse)
+{
+    const std::pair<int, int> knobBody{549, 190};
+    const std::string drag = " --drag 549,190,0,-40";
+    const std::string osc2Pulse = " --click 80,376 --wait 0.5";
+    const HostRun run = Editor(Probe(knobBody) + drag + " --drag-param 'Pulse Width'" + osc2Pulse + drag + osc2Pulse
+                               + " --final-shot " + Quote((ArtifactFolder() / "editor-pulse-width.png").string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // COL_KNOB under the veil: A6 of the group's 20252B over 262B32.
+    const std::string veiled = "22272D";
+    const std::string plain = "262B32";
+    EXPECT_EQ(PixelAt(run, "open", knobBody), veiled) << run.output;
+    EXPECT_NEAR(Number(run, "value", "dragged"), 0.0, 1e-4) << "the veil takes the drag: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait1", knobBody), plain) << run.output;
+    EXPECT_GT(Number(run, "value", "dragged2"), 0.1) << "a pulse plays: the drag moves the width: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait2", knobBody), veiled) << run.output;
+    ASSERT_EQ(run.All("gesture").size(), 2u) << run.output;
+    EXPECT_EQ(run.All("gesture")[0][1], "0") << "no beginEdit through the veil";
+    EXPECT_EQ(run.All("gesture")[1][1], "1");
+}
+
 // Opening the editor changes nothing the plug-in plays: the default chord (C major, velocity 100,
 // held 1 s of 2) renders to the same samples with the editor open in its window all along as
 // without one, in the same host and on the same X server.

@@ -4,6 +4,8 @@
 // widget only on JUCE's message thread.
 
 #include "ScreenTestSupport.h"
+#include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/actions/layout/ABComparison.h"
 #include "support/vst3/BundleController.h"
 #include "jucekestovalib/src/DeclarativeUI/IViewControlled.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
@@ -14,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <rapidxml/rapidxml.hpp>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -172,6 +177,31 @@ TEST_F(RealControllerBinding, ADragIsOneHostEditBeginPerformsEnd)
     std::int32_t steps = 0;
     OnMessageThread([&] { steps = controller->GetUndoSystem().GetSize(); });
     EXPECT_EQ(steps, 1);
+}
+
+// A modulation grid's amount is an internal parameter with a display range of its own (-1 .. 1):
+// its text reads in that range (the neutral middle "0"), as the message line and the bubble show
+// it, not as the stored 0..1 position.
+TEST_F(RealControllerBinding, AGridAmountReadsInItsDisplayRangeNotAsItsStoredPosition)
+{
+    std::uint32_t index = 0;
+    ASSERT_TRUE(controller->GetParamDescProxy().GetParamIndexFromName(0, "ModMatrix_Amount1_2", index));
+    const std::uint32_t amount = MakeParamId(0, index);
+    struct Case
+    {
+        float normalized;
+        const char* shown;
+    };
+    const Case cases[] = {{0.5f, "0"}, {1.0f, "1.00"}, {0.75f, "0.500"}, {0.0f, "-1.00"}, {0.55f, "0.100"}};
+    OnMessageThread([&] {
+        BoundKnob cell(*generator, amount);
+        for (const Case& c : cases) {
+            cell.DragTo(c.normalized);
+            std::string text;
+            cell.GetParamValueText(text, -1);
+            EXPECT_EQ(text, c.shown) << c.normalized;
+        }
+    });
 }
 
 // A press on the widget makes its parameter the MIDI-learn target while learn is on (and learn
@@ -354,5 +384,59 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"OtherUnit", "440.0", "Hz", "440.0 Hz"},
                       UnitCase{"NoUnit", "0.7", "", "0.7"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The A/B comparison of the product screen (its last internal parameter is now the output views'
+// frequencies, after their stream parameters) compares every stored internal parameter and none
+// of the output views' ones: a switch never hands a view another stream's address or zeros.
+TEST_F(RealControllerBinding, TheABComparisonLeavesTheOutputViewsParametersAlone)
+{
+    InstrumentParamDescProxy& proxy = controller->GetParamDescProxy();
+    const auto idOf = [&](const std::string& name) {
+        std::uint32_t index = 0;
+        EXPECT_TRUE(proxy.GetParamIndexFromName(0, name, index)) << name;
+        return MakeParamId(0, index);
+    };
+    std::vector<std::uint32_t> excluded;
+    for (const char* name : {"Output Scope Stream", "Output Spectrum Stream", "Output Trace Stream",
+                             "Output Level Stream", "Scope Frequencies"})
+        excluded.push_back(idOf(name));
+    std::vector<std::uint32_t> compared;
+    OnMessageThread([&] {
+        Kestova::JuceKestovaLib::DeclarativeUI::BuilderContext context;
+        context.mGenerator = generator.get();
+        context.mParamIdLookup = [&](const std::string&, const std::string& text, bool& internal) {
+            std::uint32_t index = 0;
+            if (!proxy.GetParamIndexFromName(0, text, index))
+                return 0xFFFFFFFFu;
+            internal = (index & kInternalParamBit) != 0;
+            return MakeParamId(0, index);
+        };
+        // As the product screen declares it.
+        std::string element =
+            R"(<abcomparison title="AB Comparison" param="ABView" last-vst-param="__Macro8" last-internal-param="Scope Frequencies"/>)";
+        element.push_back('\0');
+        rapidxml::xml_document<char> doc;
+        doc.parse<0>(element.data());
+        const auto ab = Kestova::JuceKestovaLib::Actions::ABComparison::Create(doc.first_node(), "AB", context, nullptr);
+        for (const auto& entry : ab->GetEntries())
+            compared.push_back(entry.mParamId);
+    });
+    for (const std::uint32_t id : excluded)
+        EXPECT_EQ(std::count(compared.begin(), compared.end(), id), 0) << controller->GetParam(id).GetName();
+    // Every stored internal parameter before them is still compared.
+    std::size_t storedInternal = 0;
+    std::size_t comparedInternal = 0;
+    const InstrumentParamDesc& set = proxy.GetInstrumentParamDesc(0);
+    for (std::uint32_t i = 0; i < set.GetInternalParamCount(); ++i) {
+        const ParamDescriptor& d = set.GetDescriptor(i | kInternalParamBit);
+        if (!d.HasStorageFlag(kSavedInPreset) || d.mStream)
+            continue;
+        ++storedInternal;
+        comparedInternal += static_cast<std::size_t>(
+            std::count(compared.begin(), compared.end(), MakeParamId(0, i | kInternalParamBit)));
+    }
+    EXPECT_GT(storedInternal, 0u);
+    EXPECT_EQ(comparedInternal, storedInternal);
+}
 
 } // namespace

@@ -110,4 +110,34 @@ TEST(FeedbackStream, ReaderUnderTheLockAndAWriterOnAnotherThread)
     EXPECT_TRUE(done);
 }
 
+// The rate is read on any thread, and a reader holding the lock sees the rate of the ring it
+// reads, while another thread replaces the ring for a new rate again and again.
+TEST(FeedbackStream, UnderTheLockTheRateAlwaysFitsTheRing)
+{
+    FeedbackStream stream;
+    stream.SetSampleRate(1000.0f);
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; i < 4000; ++i)
+            stream.SetSampleRate(i % 2 == 0 ? 2000.0f : 1000.0f);
+        done = true;
+    });
+    int checks = 0;
+    float seen = 0.0f;
+    while (!done || checks == 0) {
+        // Unlocked: one of the two rates, never a torn or other value.
+        const float unlocked = stream.GetSampleRate();
+        ASSERT_TRUE(unlocked == 1000.0f || unlocked == 2000.0f) << unlocked;
+        stream.Lock();
+        const float rate = stream.GetSampleRate();
+        const std::uint64_t capacity = stream.GetBuffer()->GetCapacity();
+        stream.Unlock();
+        ASSERT_EQ(capacity, static_cast<std::uint64_t>(rate * 0.2f) + 1) << "rate " << rate;
+        seen += rate;
+        ++checks;
+    }
+    changer.join();
+    EXPECT_GT(seen, 0.0f);
+}
+
 } // namespace

@@ -100,6 +100,8 @@ TEST_F(ProductParams, SpotCheckedParameters)
     const Case cases[] = {
         {"FX1_Delay_DelayTimeMs", "FX 1 Delay Time", "ms"},
         {"Master_Volume", nullptr, "dB"},
+        // A ratio reads "4.00 : 1".
+        {"FX1_Compressor_Ratio", "FX 1 Comp Ratio", ": 1"},
         {"VST3_CtrlModWheel", "Mod Wheel", ""},
         {"Browse Preset", "Navigate through presets", ""},
     };

@@ -6,7 +6,8 @@
 // reading against another build's bundle. The blocks from host index 512 on were recorded again
 // when the eight macros joined the list after the instrument's own parameters (index 553 on):
 // the framework's hidden and read-only parameters behind them moved by eight, the first 553 kept
-// their place.
+// their place. Blocks 128 to 383 were recorded again when the compressors' ratios (host indices
+// 149, 208 and 267) gained their unit, ": 1".
 
 #include "BundleTestSupport.h"
 #include "support/vst3/HostObjects.h"
@@ -227,8 +228,8 @@ TEST_F(ZephHostParameters, TheListIsWhatHostsWereShownBefore)
     ExpectDigests(ReadList(controller),
                   {
                       0xaecafca801267270ull,
-                      0x95707002f5975b48ull,
-                      0xc32aa747a26bc971ull,
+                      0x5b620a20e140df10ull,
+                      0x9cfa5e65f03f08d9ull,
                       0x66d6f9d0131349afull,
                       0x027fcf9d2f2a802aull,
                       0xfeec228018204f11ull,

@@ -12,9 +12,11 @@
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "wrapperlib/src/VST3/PresetManager.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -177,6 +179,56 @@ TEST_F(ZephModMatrixInitializer, ARingRoutingComesBackWithThePresetAndItsCell)
     EXPECT_FLOAT_EQ(Value("ModMatrix_Amount1_2"), 0.7f);
     Set("ModMatrix_Amount1_2", 0.9f);
     EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.9f);
+}
+
+
+// A row let go of (its patch cable removed, None chosen) ends the routings it showed; one undo of
+// that step brings back the row's source, its engine amounts and its cells as they were, in the
+// same row although rows above it are free; redo ends them again.
+TEST_F(ZephModMatrixInitializer, UndoOfARowLetGoBringsBackTheRoutingsItEnded)
+{
+    // Past the guard that follows the history's clearing at start-up.
+    std::int64_t now = UndoSystem::SteadyNanoseconds() + 10'000'000'000;
+    OnMessageThread([&] { controller->GetUndoSystem().SetClock([&now] { return now; }); });
+    auto step = [&](const std::function<void()>& change) {
+        now += 1'000'000'000; // a second apart: each step its own transaction
+        OnMessageThread([&] {
+            controller->GetUndoSystem().BeginTransaction("", true);
+            change();
+            controller->GetUndoSystem().EndTransaction(false);
+        });
+    };
+    step([&] { Route(3, 2, 2, 9, 0.8f); });
+    step([&] { Route(3, 3, 2, 13, 0.35f); });
+    step([&] { Set("ModMatrix_Source1", 0.0f); Set("ModMatrix_Source2", 0.0f); });
+    ASSERT_FLOAT_EQ(Value(Amount(9, 2)), 0.8f);
+    ASSERT_FLOAT_EQ(Value(Amount(13, 2)), 0.35f);
+    const std::map<std::string, float> routed = EngineAmounts();
+
+    step([&] { Set("ModMatrix_Source3", 0.0f); });
+    EXPECT_FLOAT_EQ(Value(Amount(9, 2)), 0.5f) << "the row let go of ends its routings";
+    EXPECT_FLOAT_EQ(Value(Amount(13, 2)), 0.5f);
+
+    OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Source3"), 0.2f);
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Source1"), 0.0f) << "the free rows above stay free";
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Source2"), 0.0f);
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Amount3_2"), 0.8f);
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Amount3_3"), 0.35f);
+    const std::map<std::string, float> undone = EngineAmounts();
+    int differences = 0;
+    for (const auto& [name, value] : routed)
+        if (undone.at(name) != value && ++differences < 5)
+            ADD_FAILURE() << name << ": routed " << value << ", after undo " << undone.at(name);
+    EXPECT_EQ(differences, 0);
+
+    OnMessageThread([&] { controller->GetUndoSystem().Redo(); });
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Source3"), 0.0f);
+    EXPECT_FLOAT_EQ(Value(Amount(9, 2)), 0.5f) << "redo ends them again";
+    EXPECT_FLOAT_EQ(Value(Amount(13, 2)), 0.5f);
+    OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
+    EXPECT_FLOAT_EQ(Value(Amount(9, 2)), 0.8f);
+    EXPECT_FLOAT_EQ(Value("ModMatrix_Amount3_2"), 0.8f);
 }
 
 } // namespace

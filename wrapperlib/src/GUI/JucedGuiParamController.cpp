@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +229,17 @@ void JucedGuiParamController::GetValueText(std::string& text) const
         parameter->GetValueFormat().ToString(static_cast<Steinberg::Vst::ParamValue>(GetValue()), shown);
         value = juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(shown)))
                     .toStdString();
+    } else if (const ParamDescriptor* d = DescriptorOf(mParamId);
+               d != nullptr && (d->mValueMapping.minimum != 0.0f || d->mValueMapping.maximum != 1.0f)) {
+        // An internal parameter with a display range of its own (a grid's amount in per cent)
+        // reads in that range with a host parameter's decimals, not as its stored 0..1 position;
+        // its neutral middle reads "0".
+        const float plain = d->mValueMapping.NormalizedToValue(GetValue());
+        const float magnitude = std::fabs(plain);
+        const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : magnitude >= 1.0f ? 2 : 3;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.*f", decimals, static_cast<double>(plain));
+        value = magnitude < 0.0005f ? std::string("0") : std::string(number);
     } else {
         std::ostringstream number;
         number << GetValue();

@@ -68,17 +68,17 @@ void FeedbackStream::Unlock() noexcept
 
 void FeedbackStream::SetSampleRate(float rate)
 {
-    if (rate == mSampleRate || std::isnan(rate))
+    if (rate == GetSampleRate() || std::isnan(rate))
         return;
     if (rate < 0.0f || !(rate <= kMaxSampleRate)) {
         KLOG_AT("process", LOG_ERROR, "feedback stream: invalid sample rate ", rate, " ignored");
         return;
     }
-    mSampleRate = rate;
     const auto capacity = static_cast<std::uint64_t>(std::floor(static_cast<double>(rate) * kBufferSeconds)) + 1;
     auto buffer = std::make_unique<FeedbackStreamBuffer>(capacity);
     Lock();
     mBuffer.swap(buffer);
+    mSampleRate.store(rate, std::memory_order_release);
     Unlock();
 }
 

@@ -61,9 +61,12 @@ public:
 
     // Processing stopped (or the controller's thread before it starts): a new empty buffer of
     // floor(rate x 0.2) + 1 samples replaces the old one. The same rate, or NaN, changes
-    // nothing; a negative rate or one above kMaxSampleRate is refused with a log line.
+    // nothing; a negative rate or one above kMaxSampleRate is refused with a log line. The rate
+    // changes together with the ring, under the lock: a reader holding it sees a rate that fits
+    // the ring it reads.
     void SetSampleRate(float rate);
-    float GetSampleRate() const noexcept override { return mSampleRate; }
+    // Any thread (the views read it on each tick, without the lock).
+    float GetSampleRate() const noexcept override { return mSampleRate.load(std::memory_order_acquire); }
 
     // Test-and-set spin lock that sleeps 1 ms between tries: readers and SetSampleRate.
     void Lock() noexcept override;
@@ -81,7 +84,7 @@ public:
 private:
     std::atomic<std::int32_t> mLock{0};
     std::unique_ptr<FeedbackStreamBuffer> mBuffer;
-    float mSampleRate = 0.0f;
+    std::atomic<float> mSampleRate{0.0f};
 };
 
 } // namespace Kestova::WrapperLib

@@ -78,13 +78,14 @@ ModMatrixManager::ModMatrixManager(IParamActionController& controller, const Lay
     , mLayout(layout)
     , mRowSources(layout.rows, -1)
     , mColumnDestinations(layout.columns, -1)
+    , mLetGo(layout.rows, -1)
 {
     mRegistrations.reserve(layout.rows + layout.columns + layout.rows * layout.columns
                            + layout.engineSources * layout.engineDestinations);
     for (std::uint32_t r = 0; r < layout.rows; ++r) {
         const std::uint32_t id = layout.firstGuiSourceId + r;
         mRegistrations.emplace_back(controller, id, this);
-        OnRowSourceChanged(r, FloatOf(controller.GetParam(id).GetValue()));
+        OnRowSourceChanged(r, FloatOf(controller.GetParam(id).GetValue()), kOriginAction);
     }
     for (std::uint32_t c = 0; c < layout.columns; ++c) {
         const std::uint32_t id = layout.firstGuiDestinationId + c;
@@ -103,7 +104,7 @@ std::int32_t ModMatrixManager::Selection(std::uint32_t paramId, std::uint32_t co
     return DecodeSelection(FloatOf(mController.GetParam(paramId).GetValue()), count);
 }
 
-void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t)
+void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const ParamValue& value, std::int32_t origin)
 {
     if (!mReady)
         return;
@@ -124,7 +125,7 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
         return;
     }
     if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
-        OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value));
+        OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value), origin);
     else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
         OnColumnDestinationChanged(paramId - mLayout.firstGuiDestinationId, FloatOf(value));
     else if (engineAmount)
@@ -142,21 +143,27 @@ bool ModMatrixManager::IsAnyGuiBeingBuilt() const
     return false;
 }
 
-void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value)
+void ModMatrixManager::OnRowSourceChanged(std::uint32_t row, float value, std::int32_t origin)
 {
     const std::int32_t newSource = DecodeSelection(value, mLayout.engineSources) - 1;
     const std::int32_t oldSource = mRowSources[row];
     mRowSources[row] = newSource;
     if (mReady) {
+        mLetGo[row] = newSource < 0 && oldSource >= 0 ? oldSource : (newSource < 0 ? mLetGo[row] : -1);
         // A row set to None (its patch cable removed, None chosen) lets go of the routings it
         // showed: they end, unless another row still shows its source. A row that takes another
-        // source keeps them (below).
+        // source keeps them (below). The ended amounts join the history step of the change that
+        // let the row go, so that its undo brings them back (into this row, see ShowEngineAmount).
         if (newSource < 0 && oldSource >= 0 && std::count(mRowSources.begin(), mRowSources.end(), oldSource) == 0)
             for (std::uint32_t c = 0; c < mLayout.columns; ++c)
                 if (const std::int32_t destination = mColumnDestinations[c];
                     destination >= 0 && CellShown(CellId(row, c)) != 0.0) {
+                    const std::uint32_t amountId = GetAmountParamId(oldSource, destination);
+                    const ParamValue ended(0.5f);
+                    if (!mController.IsApplyingUndoRedo())
+                        mController.RecordUndoableParamChange(origin, amountId, ended, false);
                     ++mWriting;
-                    mController.SetParamValue(kOriginAction, GetAmountParamId(oldSource, destination), ParamValue(0.5f));
+                    mController.SetParamValue(kOriginAction, amountId, ended);
                     --mWriting;
                 }
         // The row shows the new source's amounts (zero where another row already shows that
@@ -336,18 +343,25 @@ void ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destin
     }
     if (std::abs(target) < 1e-4)
         return;
-    // A row that shows the source, else the first free one; a column likewise.
-    auto pick = [](const std::vector<std::int32_t>& selected, std::int32_t wanted, std::int64_t kept) -> std::int64_t {
+    // A row that shows the source, else a free row that let go of it last (a routing whose row
+    // was let go of returns there when the step is undone), else the first free one; a column
+    // likewise, without the memory.
+    auto pick = [](const std::vector<std::int32_t>& selected, std::int32_t wanted, std::int64_t kept,
+                   const std::vector<std::int32_t>* letGo) -> std::int64_t {
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (selected[i] == wanted)
                 return static_cast<std::int64_t>(i);
+        if (letGo != nullptr)
+            for (std::size_t i = 0; i < selected.size(); ++i)
+                if (selected[i] < 0 && (*letGo)[i] == wanted && static_cast<std::int64_t>(i) != kept)
+                    return static_cast<std::int64_t>(i);
         for (std::size_t i = 0; i < selected.size(); ++i)
             if (selected[i] < 0 && static_cast<std::int64_t>(i) != kept)
                 return static_cast<std::int64_t>(i);
         return -1;
     };
-    const std::int64_t row = pick(mRowSources, source, keptRow);
-    const std::int64_t column = pick(mColumnDestinations, destination, keptColumn);
+    const std::int64_t row = pick(mRowSources, source, keptRow, &mLetGo);
+    const std::int64_t column = pick(mColumnDestinations, destination, keptColumn, nullptr);
     if (row < 0 || column < 0)
         return; // the grid is full: the routing stays, on its knob's ring alone
     if (mRowSources[static_cast<std::size_t>(row)] != source)

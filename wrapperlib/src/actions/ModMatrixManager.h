@@ -40,7 +40,8 @@ private:
     std::int32_t Selection(std::uint32_t paramId, std::uint32_t count);
     // Whether a slot's view is being made (its refresh of every value included).
     bool IsAnyGuiBeingBuilt() const;
-    void OnRowSourceChanged(std::uint32_t row, float value);
+    // `origin`: that of the change of the row's selector (the history records with it).
+    void OnRowSourceChanged(std::uint32_t row, float value, std::int32_t origin);
     void OnColumnDestinationChanged(std::uint32_t column, float value);
     void UpdateEngineAmount(std::uint32_t guiAmountId);
     // The grid made to show engine pair (source, destination) as the engine has it; a row or a
@@ -64,6 +65,8 @@ private:
     Layout mLayout;
     std::vector<std::int32_t> mRowSources;
     std::vector<std::int32_t> mColumnDestinations;
+    // Per row: the source it showed when it was set to None, while it stays free (-1: none).
+    std::vector<std::int32_t> mLetGo;
     bool mReady = false;
     // While the manager writes the grid or an engine amount itself: the engine notifications of
     // its own writes are not routings made elsewhere.

@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/widgets/editors/LoopableMultipointEnvelopEditor.h"
 #include "jucekestovalib/src/widgets/editors/ModulationCurve.h"
 #include "jucekestovalib/src/widgets/editors/NoteCurveEditor.h"
+#include "jucekestovalib/src/widgets/editors/ParamEQEditor.h"
 #include "jucekestovalib/src/widgets/editors/SyncedTimeRuler.h"
 #include "jucekestovalib/src/widgets/editors/TimeRuler.h"
 #include "jucekestovalib/src/widgets/editors/VelocityCurveEditor.h"
@@ -73,6 +74,9 @@ void RegisterEditorCreators(WidgetFactory& factory)
     });
     factory.Register("graduation", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return GraduationComponent::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("param-eq", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ParamEQ::Create(r.element, r.componentName, r.context);
     });
     factory.Register("curve-small-view", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CurveSmallView::Create(r.element, r.componentName, r.context);

@@ -10,7 +10,7 @@ namespace Kestova::JuceKestovaLib::EQ {
 namespace {
 constexpr double kTanScale = 0.00007123792734561627;  // pi / 44100
 constexpr double kOmegaScale = 0.00014247585730565955; // 2 pi / 44100
-constexpr int kLeft = 0, kRight = 1, kTop = 1, kBottom = 0;
+constexpr int kLeft = kMarginLeft, kRight = kMarginRight, kTop = kMarginTop, kBottom = kMarginBottom;
 } // namespace
 
 float TableLookup(const float* table, int segments, float x)

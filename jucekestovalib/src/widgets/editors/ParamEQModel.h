@@ -23,6 +23,8 @@ inline constexpr std::array<float, 6> kQTable{1.0f, 2.0f, 4.0f, 8.0f, 16.0f, 20.
 inline constexpr double kDisplayRate = 44100.0;
 inline constexpr double kAxisMin = 12.0;
 inline constexpr int kAxisSpan = 20000 / 12; // 1666
+// The view's margins in pixels (left, right, top, bottom).
+inline constexpr int kMarginLeft = 0, kMarginRight = 1, kMarginTop = 1, kMarginBottom = 0;
 
 // The knob law of a table: below 0 the first entry, from 1 the last, linear between entries.
 float TableLookup(const float* table, int segments, float x);

@@ -4,6 +4,7 @@
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekestovalib/src/graphics/KestovaImageManager.h"
 #include "jucekestovalib/src/widgets/instrument/PictureFolder.h"
 

@@ -1,9 +1,10 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
 // the partial selector and the copy icon, the effect screens (drive curve, reverb room), the XY
 // pad and pin, and the playing widgets: the three keyboards (image-drawn,
-// picture folder and eight positions), the ribbon and the joystick.
+// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer and the step sequencer.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/widgets/instrument/CircularBandsViewer.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 #include "jucekestovalib/src/widgets/instrument/EffectScreens.h"
 #include "jucekestovalib/src/widgets/instrument/EightPositionsKeyboard.h"
@@ -16,6 +17,7 @@
 #include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
+#include "jucekestovalib/src/widgets/instrument/StepSequencer.h"
 #include "jucekestovalib/src/widgets/instrument/XYControls.h"
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
@@ -66,6 +68,12 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("xyparameterpin", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return XYParameterPin::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("circular-bands-view", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return CircularBandsViewer::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("step-sequencer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return StepSequencer::Create(r.element, r.componentName, r.context);
     });
     RegisterMeterCreators(factory);
 }

@@ -284,7 +284,10 @@ std::vector<juce::Point<float>> Spectrum::CurvePoints()
     for (std::uint64_t c = 0; c < n; ++c) {
         const float v = std::clamp(mColumns[c], std::min(mMinDb, mMaxDb), std::max(mMinDb, mMaxDb));
         const float up = range > 0.0f ? (v - mMinDb) / range * h : 0.0f;
-        points.emplace_back(static_cast<float>(c), h - up);
+        // At the middle of its column: column c spans x = c ... c + 1, so a peak drawn at c (the
+        // column's left edge) would stand half a column left of its frequency, and the curve's
+        // stroke centred there lights the pixels left of the column more than the column itself.
+        points.emplace_back(static_cast<float>(c) + 0.5f, h - up);
     }
     return points;
 }

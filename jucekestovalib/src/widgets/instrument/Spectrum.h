@@ -63,7 +63,8 @@ public:
         bool rightAligned = false;
     };
     std::vector<Label> Labels(float fontHeight) const;
-    // The curve's points (y from the top, in pixels) for the newest frame; empty without signal.
+    // The curve's points for the newest frame, one per column at its middle (x = c + 0.5; y from
+    // the top, in pixels); empty without signal.
     std::vector<juce::Point<float>> CurvePoints();
     // The column (0-based) frequency f falls in.
     float ColumnOf(float frequency) const;

@@ -1,0 +1,217 @@
+// The tutorial player on a small editor built from GUI XML with the real tutorial widgets: the
+// list shows the tutorials by category, a click on a list button starts one, each condition ends
+// its step (a click on a listened component, a parameter change, a signal, Next, the timer), a
+// step's settings apply on entry and the closing step on close, the step counter and texts
+// follow, and the overlay darkens all but the framed component.
+
+#include "jucekestovalib/DeclarativeUI/BuilderTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include "jucekestovalib/src/Tutorials/TutoFocusComponent.h"
+#include "jucekestovalib/src/Tutorials/TutoListComponent.h"
+#include "jucekestovalib/src/Tutorials/TutoTextDisplay.h"
+#include "jucekestovalib/src/Tutorials/TutorialAction.h"
+#include "jucekestovalib/src/widgets/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Kestova::JuceKestovaLib;
+using namespace Kestova::JuceKestovaLib::DeclarativeUI;
+
+constexpr const char* kGui = R"(<rootnode><components x="0" y="0" w="400" h="300">
+  <button title="Osc Panel" x="10" y="10" w="100" h="50"/>
+  <button title="Filter Panel" x="150" y="10" w="100" h="50"/>
+  <tuto-list title="Tuto_List" x="270" y="10" w="120" h="150"/>
+  <smartcomponent title="Tutorial_Main" x="0" y="200" w="400" h="100">
+    <smartcomponent title="Tutorial_Title" x="0" y="0" w="200" h="20"/>
+    <zoomablecomponent title="Tuto Text Viewport" x="0" y="20" w="300" h="80" attached_comp="Tutorial_TextDisplay" zooming="0">
+      <tuto_text_display title="Tutorial_TextDisplay" x="0" y="0" w="300" h="10"/>
+    </zoomablecomponent>
+    <smartcomponent title="tuto_TextBox" x="300" y="0" w="100" h="100">
+      <smartcomponent title="tuto_TextBox_Steps" x="0" y="0" w="100" h="20"/>
+      <button title="tuto_TextBox_Close" x="0" y="30" w="100" h="20"/>
+      <button title="tuto_TextBox_Next" x="0" y="60" w="100" h="20" text="Next"/>
+    </smartcomponent>
+  </smartcomponent>
+  <tuto_focus_component title="Tutorial_Focus" x="0" y="0" w="400" h="300"/>
+</components>
+<actions><tuto_action title="Tutorial" param="Host"/></actions></rootnode>)";
+
+using Files = std::map<std::string, std::string>;
+
+class Player
+{
+public:
+    explicit Player(const Files& tutorials)
+    {
+        table.Add(1, {"Host", {"Unknown", "Ableton Live 11 Suite"}, 0.0f, 0.0f});
+        table.Add(2, {"Cutoff", {}, 0.25f, 0.5f});
+        table.Add(3, {"Wave", {"Saw", "Square", "Sine", "Noise", "Pulse"}, 0.0f, 0.0f});
+        for (const auto& [name, body] : tutorials)
+            files.Write("gui_xml/tutorials/" + name + ".xml", body);
+        root = std::make_unique<SmartComponent>("View Component");
+        root->setSize(400, 300);
+        root->setVisible(true);
+        builder = std::make_unique<BuilderTest::TestBuilder>(table, root.get());
+        built = builder->BuildUI(files.Write("gui.xml", kGui), "", false);
+        error = builder->GetLastError();
+        action = dynamic_cast<TutorialAction*>(builder->FindAction("Tutorial"));
+        list = dynamic_cast<TutoListComponent*>(builder->FindComponent("Tuto_List"));
+        overlay = dynamic_cast<TutoFocusComponent*>(builder->FindComponent("Tutorial_Focus"));
+        display = dynamic_cast<TutoTextDisplay*>(builder->FindComponent("Tutorial_TextDisplay"));
+    }
+    SmartComponent* Component(const std::string& name) const { return builder->FindComponent(name); }
+    // A button takes a release only under the pointer, which these off-screen events lack: the
+    // button is held highlighted for the click.
+    static void ClickOn(SmartComponent& target)
+    {
+        target.SetForcedHighlight(true);
+        ZephGuiTest::MouseEventBuilder(target).Click(5, 5);
+        target.SetForcedHighlight(false);
+    }
+    void Click(const std::string& name) { ClickOn(*Component(name)); }
+    std::string Steps() const { return list->GetStepsLabel()->GetText(); }
+    std::string FirstText() const
+    {
+        const auto& children = display->GetChildEntries();
+        return children.empty() ? std::string() : children.front().mChild->GetText();
+    }
+    // Runs the message loop until `done` or two seconds have passed.
+    template <typename F>
+    bool WaitFor(F done)
+    {
+        for (int i = 0; i < 400 && !done(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return done();
+    }
+
+    BuilderTest::GuiFiles files;
+    ParameterTable table;
+    std::unique_ptr<SmartComponent> root;
+    std::unique_ptr<BuilderTest::TestBuilder> builder;
+    bool built = false;
+    std::string error;
+    TutorialAction* action = nullptr;
+    TutoListComponent* list = nullptr;
+    TutoFocusComponent* overlay = nullptr;
+    TutoTextDisplay* display = nullptr;
+};
+
+const char* const kTour = R"(<rootnode>
+  <set><multiple_params param="Cutoff" title="Set:0.75"/><multiple_params param="Wave" title="SetToMapped:3"/></set>
+  <screen title="Oscillators" text="Click the oscillator panel." cond="mouseClick" listeners="Osc Panel" force-to-next="1" waiting-time="-1"/>
+  <screen title="Filter" text="Turn the cutoff." cond="paramChangedOnly" param="Cutoff" force-to-next="1" waiting-time="-1"/>
+  <screen title="Done" text="Press Next." cond="next" components="Filter Panel"/>
+  <set_on_close><multiple_params param="Cutoff" title="Set:0.1"/></set_on_close>
+</rootnode>)";
+
+TEST(TutorialPlayer, TheListStartsATourWhoseConditionsEndTheSteps)
+{
+    Player p(Files{{"01_Learn_Tour", kTour}, {"02_Routing", "<rootnode><category title=\"Basics\"/></rootnode>"}});
+    ASSERT_TRUE(p.built) << p.error;
+    ASSERT_NE(p.action, nullptr);
+    ASSERT_NE(p.list, nullptr);
+    EXPECT_EQ(p.list->GetCategories(), (std::vector<std::string>{"Basics", "Learn The Instrument"}));
+    const std::vector<Button*> buttons = p.list->GetTutorialButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[1]->GetText(), "Learn") << "the display name";
+    EXPECT_FALSE(p.overlay->isVisible()) << "idle: the overlay is hidden";
+
+    Player::ClickOn(*buttons[1]);
+    ASSERT_EQ(p.action->GetCurrentTutorialIndex(), p.action->FindTutorialByName("01_Learn_Tour"));
+    EXPECT_TRUE(p.overlay->isVisible());
+    EXPECT_EQ(p.Steps(), "1/3");
+    EXPECT_EQ(p.FirstText(), "Oscillators");
+    EXPECT_FLOAT_EQ(p.table.Find(2)->mValue, 0.75f) << "the step's setting";
+    EXPECT_FLOAT_EQ(p.table.Find(3)->mValue, 0.75f) << "item 3 of 5, mapped";
+    EXPECT_FALSE(p.list->GetNextButton()->isVisible()) << "a click step hides Next";
+    EXPECT_EQ(p.overlay->GetFocusRectangles().containsPoint({20, 20}), true) << "the listened panel is framed";
+
+    p.Click("Filter Panel"); // not listened: nothing
+    EXPECT_EQ(p.Steps(), "1/3");
+    p.Click("Osc Panel");
+    EXPECT_EQ(p.Steps(), "2/3") << "the click moved on at once (waiting time -1)";
+
+    p.action->UpdateViewFromModel(3); // another parameter
+    EXPECT_EQ(p.Steps(), "2/3");
+    p.action->UpdateViewFromModel(2);
+    EXPECT_EQ(p.Steps(), "3/3");
+    EXPECT_EQ(p.list->GetNextButton()->GetText(), "Close");
+    EXPECT_TRUE(p.list->GetNextButton()->isVisible());
+
+    p.Click("tuto_TextBox_Next");
+    EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "Next on the last step closes";
+    EXPECT_FLOAT_EQ(p.table.Find(2)->mValue, 0.1f) << "the closing step applied";
+    EXPECT_FALSE(p.overlay->isVisible());
+    EXPECT_TRUE(p.builder->CheckTutorialsAreValid()) << p.builder->GetLastError();
+    EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "the check leaves no tutorial running";
+}
+
+TEST(TutorialPlayer, ConditionsWithoutForceRevealNextAndTimersMoveOn)
+{
+    Player p(Files{{"T", R"(<rootnode>
+      <screen title="A" cond="mouseClick" listeners="Osc Panel"/>
+      <screen title="B" cond="next" waiting-time="30"/>
+      <screen title="C" cond="signal" src="Osc Panel" signal="MouseUpVoid" waiting-time="20"/>
+      <screen title="D"/></rootnode>)"}});
+    ASSERT_TRUE(p.built) << p.error;
+    p.action->StartTutorial(0);
+    EXPECT_EQ(p.Steps(), "1/4");
+    p.Click("Osc Panel");
+    EXPECT_EQ(p.Steps(), "1/4") << "without force-to-next the click only reveals Next";
+    EXPECT_TRUE(p.list->GetNextButton()->isVisible());
+    p.Click("tuto_TextBox_Next");
+    EXPECT_EQ(p.Steps(), "2/4");
+    p.Click("tuto_TextBox_Next");
+    EXPECT_EQ(p.Steps(), "2/4") << "Next with a waiting time moves on only when it has passed";
+    EXPECT_TRUE(p.WaitFor([&] { return p.Steps() == "3/4"; })) << p.Steps();
+    EXPECT_EQ(p.FirstText(), "C");
+    EXPECT_TRUE(p.WaitFor([&] { return p.Steps() == "3/4" && !p.action->IsStepTimerRunning(); }));
+    SignalSlotEntry entry;
+    ASSERT_TRUE(p.Component("Osc Panel")->GetSignal("MouseUpVoid", entry)) << "the button's mouse-up signal";
+    p.Click("Osc Panel");
+    EXPECT_TRUE(p.WaitFor([&] { return p.Steps() == "4/4"; })) << "the source's signal ends the step";
+}
+
+TEST(TutorialPlayer, StartingOutsideTheListAndBadStepsAreRefusedSafely)
+{
+    Player p(Files{{"T", R"(<rootnode><screen title="A" cond="next" highlight="Missing Component"/></rootnode>)"}});
+    ASSERT_TRUE(p.built) << p.error;
+    p.action->StartTutorial(5);
+    p.action->LaunchTutorial(-1);
+    EXPECT_EQ(p.action->GetCurrentTutorialIndex(), -1) << "an index outside the list is ignored";
+    EXPECT_THROW(p.action->StartTutorial(0), std::exception) << "a highlight naming no component";
+    EXPECT_FALSE(p.builder->CheckTutorialsAreValid());
+    EXPECT_NE(p.builder->GetLastError().find("Highlight comp  Missing Component does not exists."), std::string::npos)
+        << p.builder->GetLastError();
+    EXPECT_EQ(TutorialAction::ReduceHostName("Ableton Live 11 Suite"), "Ableton Live");
+    EXPECT_EQ(TutorialAction::ReduceHostName("Steinberg Cubase 13"), "Steinberg Cubase");
+    EXPECT_EQ(TutorialAction::ReduceHostName("Bitwig Studio"), "Bitwig Studio");
+    EXPECT_EQ(TutoTextDisplay::UnescapeText("Fish ;amp; Chips ;lt;3"), "Fish & Chips <3");
+    EXPECT_EQ(TutoTextDisplay::UnescapeText("A&ampB"), "A B");
+}
+
+TEST(TutorialPlayer, TheOverlayDarkensAllButTheFramedComponent)
+{
+    Player p(Files{{"T", R"(<rootnode><screen title="A" cond="next" components="Osc Panel"/></rootnode>)"}});
+    ASSERT_TRUE(p.built) << p.error;
+    p.root->setOpaque(true);
+    p.action->StartTutorial(0);
+    const juce::Image shot = ZephGuiTest::Snapshot(*p.overlay);
+    const juce::Colour outside = shot.getPixelAt(200, 120);
+    const juce::Colour inside = shot.getPixelAt(60, 35);
+    EXPECT_GE(outside.getAlpha(), 100) << "dimmed outside the frame";
+    EXPECT_EQ(inside.getAlpha(), 0) << "clear inside the framed component";
+    EXPECT_FALSE(p.overlay->hitTest(60, 35)) << "clicks pass inside the frame";
+    EXPECT_TRUE(p.overlay->hitTest(200, 120)) << "and are swallowed outside";
+    EXPECT_FALSE(p.overlay->hitTest(10, 250)) << "the tutorial's own panel stays usable";
+    EXPECT_EQ(p.overlay->GetOutlineCount(), 1u);
+}
+
+} // namespace
