@@ -47,6 +47,7 @@ from makegui.midi import midi_actions, midi_button, midi_panel, midi_save_popup
 from makegui.macros import MACRO_BUTTON_W, macro_actions, macro_button, macro_panel
 from makegui.store import STORE_ACTIONS, sound_store
 from makegui.playlists import PLAYLISTS_ACTIONS
+from makegui.concerts import CONCERTS_ACTIONS, project_save_popup
 from makegui.output import OUTPUT_ACTIONS, output_panel
 from makegui.parts import (
     PARTS_BUTTON_W, PART_NAME, build_part_gui, parts_actions, parts_button, parts_overlays,
@@ -113,6 +114,7 @@ def build(description):
     local_preset_save_popup(s)
     preset_save_popup(s)
     midi_save_popup(s)
+    project_save_popup(s)
     message_popup(s)
 
     constants = "\n".join(f'    <color name="{k}" value="{v}"/>' for k, v in C.items())
@@ -140,7 +142,7 @@ def build(description):
 """ + OUTPUT_ACTIONS + f"""{section_actions()}{parts_actions()}{modulation_manager_action(description)}  </actions>
 </rootnode>
 """
-    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + PLAYLISTS_ACTIONS + "  </actions>\n")
+    tail = tail.replace("  </actions>\n", BROWSER_ACTIONS + INFO_VIEWER_ACTIONS + STORE_ACTIONS + PLAYLISTS_ACTIONS + CONCERTS_ACTIONS + "  </actions>\n")
     return head + "\n".join(s.lines) + "\n" + tail
 
 

@@ -4,6 +4,7 @@ characteristics editor, the search result dialog and the browser's actions."""
 from makegui.store import store_button
 from makegui.skin import BROWSER_BUTTON_W, BROWSER_BUTTON_X, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
 from makegui.playlists import PLAYLISTS_BUTTON_W, playlists_button, playlists_live, playlists_panel
+from makegui.concerts import concerts_panel
 
 
 # ---- The preset browser --------------------------------------------------------------------------
@@ -98,6 +99,7 @@ def preset_browser(s):
     explore_panel(s, list_x, 68, list_w, h - 68 - 12)
     search_result_dialog(s, 12, 62)
     filter_hover_panel(s)
+    concerts_panel(s, list_x + list_w + 12, 68, PRESET_INFO_W, h - 68 - 12)
     playlists_live(s, w, h)
     s.indent -= 1
     s.out("</presetbrowser>")

@@ -1,5 +1,5 @@
 // The element names the declarative UI core makes itself: plain and grouping smart components,
-// the about panel, the CPU meter, and the screens of this build's project parts.
+// the about panel and the CPU meter.
 
 #include "basictools/Exception.h"
 #include "jucekestovalib/src/DeclarativeUI/ParametersAttributes.h"
@@ -34,16 +34,6 @@ void RegisterSmallComponentCreators(WidgetFactory& factory)
         const ParametersAttributes record = GetParametersAttributes(r.element, r.componentName, r.context, "param");
         return std::make_unique<CpuMeter>(r.componentName, &r.builder, record.mId);
     });
-    // Not built yet: a secondary slot's editor does without them, the main editor reports them.
-    const WidgetCreator notBuiltYet = [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
-        if (r.context.mSlotIndex != 0) {
-            r.buildChildren = false;
-            return std::make_unique<SmartComponent>(r.componentName);
-        }
-        KESTOVA_THROW("[XML] Widget " + r.elementName + " (title = " + r.componentName + ") is not built yet");
-    };
-    factory.Register("project-save-popup", notBuiltYet);
-    factory.Register("project-panel", notBuiltYet);
 }
 
 } // namespace Kestova::JuceKestovaLib::DeclarativeUI

@@ -18,6 +18,7 @@ const WidgetFactory& WidgetFactory::Standard()
         RegisterDialogCreators(factory);
         RegisterSectionPresetCreators(factory);
         RegisterPresetBrowserViewCreators(factory);
+        RegisterProjectViewCreators(factory);
         RegisterMidiViewCreators(factory);
         RegisterSoundStoreViewCreators(factory);
         RegisterSampleBrowserCreators(factory);

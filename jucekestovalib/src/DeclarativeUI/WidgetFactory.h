@@ -87,6 +87,7 @@ void RegisterSliderCreators(WidgetFactory& factory);           // widgets/slider
 void RegisterDialogCreators(WidgetFactory& factory);           // dialogs/
 void RegisterSectionPresetCreators(WidgetFactory& factory);    // actions/
 void RegisterPresetBrowserViewCreators(WidgetFactory& factory); // PresetBrowserViews/
+void RegisterProjectViewCreators(WidgetFactory& factory);       // Project/views/
 void RegisterMidiViewCreators(WidgetFactory& factory);          // Midi/views/
 void RegisterSoundStoreViewCreators(WidgetFactory& factory);   // SoundStore/
 void RegisterSampleBrowserCreators(WidgetFactory& factory);    // SampleBrowser/

@@ -52,7 +52,11 @@ public:
         RegisterSlot<void()>("CreateNewPlaylist", [] {});
         RegisterSlot<void()>("DeleteCurrent", [] {});
         RegisterSlot<void(const std::string&)>("SetSelectedPlaylistNotes", [](const std::string&) {});
+        RegisterSignal("PlaylistNbChanged", &mPlaylistNbChanged);
     }
+
+private:
+    Signal<void(int)> mPlaylistNbChanged;
 };
 
 } // namespace

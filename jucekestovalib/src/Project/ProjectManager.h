@@ -65,6 +65,8 @@ public:
     // ---- Operations --------------------------------------------------------------------------------
     void Init();
     bool IsInitialised() const { return mInitialised; }
+    // The word that names a concert in the screens' texts ("Playlist").
+    const std::string& GetTerm() const { return mTerm; }
     std::vector<std::string> GetProjectList();
     bool IsProjectNameAvailable(const std::string& name);
     std::string GetCurrentProjectName() const { return mCurrentProjectName; }

@@ -27,7 +27,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     };
     const Case cases[] = {
         {"declarative UI", "smartcomponent"},  {"declarative UI", "label"},
-        {"declarative UI", "cpumeter"},        {"declarative UI", "project-panel"},
+        {"declarative UI", "cpumeter"},        {"concert views", "project-panel"},
+        {"concert views", "project-list"},     {"concert views", "project-save-popup"},
         {"graphics", "logger_output"},         {"graphics", "opengl-smartcomponent"},
         {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
         {"widget set", "cablemanager"},        {"widget set", "stackable_cableoutput"},
@@ -74,8 +75,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
-    // status bars, the file drop target and the file navigator.
-    EXPECT_EQ(factory.Size(), 151u);
+    // status bars, the file drop target and the file navigator; the concert list.
+    EXPECT_EQ(factory.Size(), 152u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -187,4 +187,46 @@ TEST_F(PlaylistHost, SongsAreFilledByDraggingRowsReorderedDeletedAndPlayTheirPre
         << play.output;
 }
 
+// The concerts beside the songs: NEW in the CONCERTS panel names a concert in the name popup
+// (typed, Return), a new song marks it changed (its SAVE shows), SAVE keeps it; a second concert
+// is named, and a click on the first one's row loads its songs back into the songs view and marks
+// its row. The CONCERTS panel lies over the information column: at (1026, 128), 270 wide, its
+// current concert at y 160, its rows 80 pixels high from y 220.
+TEST_F(PlaylistHost, ConcertsAreNamedSavedAndAClickOnOneLoadsItsSongs)
+{
+    const Point newConcert{1262, 143};
+    const Point saveButton{1223, 176};
+    const Point firstRow{1157, 260};
+    const Point secondRow{1157, 340};
+    const fs::path modified = work.Path() / "concert-modified.png";
+    const fs::path opened = work.Path() / "concert-opened.png";
+    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    const std::string probes = " --probe " + At(saveButton) + " --probe " + At(firstRow) + " --probe " + At(secondRow);
+    // The popup's editor takes the keys half a second after it opens.
+    const HostRun run = Editor(
+        probes + open + " --click " + At(newConcert) + " --wait 0.9 --type Alpha --key Return --wait 0.6 --click "
+        + At(kNewSong) + " --wait 0.5 --type Verse --key Return --wait 0.6 --shot " + Quote(modified.string())
+        + " --click " + At(saveButton) + " --wait 0.6 --click " + At(newConcert)
+        + " --wait 0.9 --type Beta --key Return --wait 0.8 --click " + At(firstRow) + " --wait 1.5 --shot "
+        + Quote(opened.string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path projects = work.Path() / "data" / "Kestova" / "zeph_vst3" / "projects";
+    EXPECT_TRUE(fs::exists(projects / "Alpha.kplst")) << run.output;
+    EXPECT_TRUE(fs::exists(projects / "Beta.kplst")) << run.output;
+    // Alpha's songs are back in the songs view after the click on its row.
+    EXPECT_EQ(Songs(Playlists() / "plugin.concert.xml"), (std::vector<std::string>{"Untitled Song:", "Verse:"}))
+        << run.output;
+    // wait4: Alpha is current and saved, no SAVE; wait6: after the new song, SAVE shows; wait7:
+    // saved, it is gone again (the panel's own colour).
+    EXPECT_EQ(PixelAt(run, "wait4", saveButton), "1A1E23") << run.output;
+    EXPECT_EQ(PixelAt(run, "wait4", firstRow), "1F4A4A") << "the current concert's row";
+    EXPECT_NE(PixelAt(run, "wait6", saveButton), "1A1E23") << run.output;
+    EXPECT_EQ(PixelAt(run, "wait7", saveButton), "1A1E23") << run.output;
+    // wait9: Beta is current; wait10: the click made Alpha current, its row on the active colour.
+    EXPECT_EQ(PixelAt(run, "wait9", secondRow), "1F4A4A") << run.output;
+    EXPECT_NE(PixelAt(run, "wait9", firstRow), "1F4A4A") << run.output;
+    EXPECT_EQ(PixelAt(run, "wait10", firstRow), "1F4A4A") << run.output;
+    EXPECT_NE(PixelAt(run, "wait10", secondRow), "1F4A4A") << run.output;
+}
+
 } // namespace playlist_host_test
