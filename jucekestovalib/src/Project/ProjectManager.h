@@ -55,6 +55,8 @@ public:
     void SetProjectView(IProjectView* view);
     // Registers the list (null unregisters); shows it when the manager is initialised already.
     void SetProjectList(IProjectListView* list);
+    IProjectView* GetProjectView() const { return mView; }
+    IProjectListView* GetProjectListView() const { return mList; }
     // The factory copy of the demo concert that ships with the plug-in; copied into
     // projects/reserved when that has none.
     void SetFactoryDemoArchive(const std::filesystem::path& archive) { mFactoryDemo = archive; }

@@ -68,8 +68,13 @@ void PluginBrowserController::CreatePlaylistController(const std::string& playli
     const std::filesystem::path folder = playlistFolder.empty()
                                              ? std::filesystem::path(mDatabasePath).parent_path() / "User" / "Playlist"
                                              : std::filesystem::path(playlistFolder);
-    // The concerts' modules point at the playlist controller: they go first.
+    // The concerts' modules point at the playlist controller: they go first. The concert views
+    // of an editor already open move to the new manager (they reach it through this controller).
+    JuceKestovaLib::IProjectView* view = mProjects ? mProjects->GetProjectView() : nullptr;
+    JuceKestovaLib::IProjectListView* list = mProjects ? mProjects->GetProjectListView() : nullptr;
     mProjects = std::make_unique<JuceKestovaLib::ProjectManager>(kProjectTerm, folder.parent_path().parent_path());
+    mProjects->SetProjectView(view);
+    mProjects->SetProjectList(list);
     mPlaylist.reset();
     try {
         mPlaylist = std::make_unique<PlaylistController>(mDatabasePath, &mPresetManager, this, folder);

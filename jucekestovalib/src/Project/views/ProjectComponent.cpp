@@ -158,7 +158,7 @@ std::unique_ptr<SmartComponent> ProjectComponent::Create(XmlNode* element, const
 
 ProjectComponent::ProjectComponent(const std::string& name, WrapperLib::IPresetManager& presetManager)
     : SmartComponent(name), mPresetManager(presetManager), mBrowser(BrowserOf(presetManager)),
-      mProjects(mBrowser.GetProjectManager()), mTerm(mProjects.GetTerm())
+      mTerm(mBrowser.GetProjectManager().GetTerm())
 {
     RegisterSlot<void()>("SaveProject", [this] { SaveCurrentProject(); });
     RegisterSlot<void()>("SaveProjectAs", [this] { ShowSaveAsPopup(); });
@@ -176,7 +176,7 @@ ProjectComponent::~ProjectComponent()
 {
     *mAlive = false;
     if (mRegistered)
-        mProjects.SetProjectView(nullptr);
+        GetProjectManager().SetProjectView(nullptr);
 }
 
 void ProjectComponent::UpdateAfterChildrenLoading()
@@ -207,21 +207,23 @@ void ProjectComponent::InitAfterAllGUILoaded()
     mPlaylistView = dynamic_cast<PlaylistComponent*>(find("Playlists Filter"));
     if (mPlaylistView == nullptr)
         throw required("Playlists Filter");
-    mProjects.SetProjectView(this);
+    GetProjectManager().SetProjectView(this);
     mRegistered = true;
-    const std::string current = mProjects.ReadCurrentProjectName();
+    const std::string current = GetProjectManager().ReadCurrentProjectName();
     SetCurrentProjectName(current.empty() ? std::string(kNoConcertName) : current);
 }
 
 WrapperLib::PlaylistController* ProjectComponent::Playlists() const { return mBrowser.GetPlaylistController(); }
 
+ProjectManager& ProjectComponent::GetProjectManager() const { return mBrowser.GetProjectManager(); }
+
 void ProjectComponent::SetCurrentProjectName(const std::string& name)
 {
     if (mNameDisplay == nullptr)
         return;
-    if (name.empty() && mProjectList != nullptr && mProjects.IsInitialised())
+    if (name.empty() && mProjectList != nullptr && GetProjectManager().IsInitialised())
         mProjectList->EmitShouldClosePlaylistView();
-    const bool modified = mProjects.IsModified();
+    const bool modified = GetProjectManager().IsModified();
     if (mSaveContainer != nullptr)
         mSaveContainer->setVisible(modified);
     mNameDisplay->SetText(ShownName(name, modified));
@@ -238,7 +240,7 @@ void ProjectComponent::UpdateDescription()
 {
     if (mDescription == nullptr)
         return;
-    mDescription->SetText(LastSaveLine(mProjects.GetCurrentProjectDate()));
+    mDescription->SetText(LastSaveLine(GetProjectManager().GetCurrentProjectDate()));
     mDescription->repaint();
 }
 
@@ -284,8 +286,8 @@ void ProjectComponent::AskSaveBeforeContinuing(const std::string& question, std:
 
 void ProjectComponent::SaveCurrentProject()
 {
-    if (!mProjects.ReadCurrentProjectName().empty()) {
-        mProjects.SaveProject();
+    if (!GetProjectManager().ReadCurrentProjectName().empty()) {
+        GetProjectManager().SaveProject();
         return;
     }
     LogNotice("project", "Trying to save a new project. Redirecting to SaveAs.\n");
@@ -296,14 +298,14 @@ void ProjectComponent::ShowSaveAsPopup()
 {
     if (mSavePopup == nullptr)
         return;
-    mSavePopup->SetNameAndTitle(mProjects.GetCurrentProjectName() + " Copy", "Save As");
+    mSavePopup->SetNameAndTitle(GetProjectManager().GetCurrentProjectName() + " Copy", "Save As");
     std::weak_ptr<bool> alive = mAlive;
     mSavePopup->ShowWithCallback(
         [this, alive](const std::string& name) {
             if (auto held = alive.lock(); !held || !*held)
                 return;
-            if (mProjects.IsProjectNameAvailable(name))
-                mProjects.SaveProjectAs(name);
+            if (GetProjectManager().IsProjectNameAvailable(name))
+                GetProjectManager().SaveProjectAs(name);
             else
                 ShowNameMessage("This " + mTerm + " name already exists.");
         },
@@ -324,8 +326,8 @@ void ProjectComponent::ShowNewProjectPopup()
             if (auto held = alive.lock(); !held || !*held)
                 return;
             const bool valid = !name.empty() && IsValidFileName(name);
-            const bool taken = !mProjects.IsProjectNameAvailable(name);
-            if (valid && !taken && mProjects.NewProject(name))
+            const bool taken = !GetProjectManager().IsProjectNameAvailable(name);
+            if (valid && !taken && GetProjectManager().NewProject(name))
                 return;
             ShowNameMessage("This " + mTerm + (valid && taken ? " name already exists." : " name is not allowed."));
         },
@@ -336,19 +338,19 @@ void ProjectComponent::ShowRenamePopup()
 {
     if (mSavePopup == nullptr)
         return;
-    const std::string old = mProjects.GetCurrentProjectName();
+    const std::string old = GetProjectManager().GetCurrentProjectName();
     mSavePopup->SetNameAndTitle(old, "Rename " + mTerm);
     std::weak_ptr<bool> alive = mAlive;
     mSavePopup->ShowWithCallback(
         [this, alive, old](const std::string& name) {
             if (auto held = alive.lock(); !held || !*held)
                 return;
-            if (!mProjects.IsProjectNameAvailable(name)) {
+            if (!GetProjectManager().IsProjectNameAvailable(name)) {
                 ShowNameMessage("This " + mTerm + " name already exists.");
                 return;
             }
             if (SaveProjectUnderName(name) && !old.empty())
-                mProjects.DeleteProject(old);
+                GetProjectManager().DeleteProject(old);
         },
         "");
 }
@@ -360,13 +362,13 @@ bool ProjectComponent::SaveProjectUnderName(const std::string& name)
         return false;
     }
     std::string target = name;
-    for (int k = 1; !mProjects.IsProjectNameAvailable(target); ++k)
+    for (int k = 1; !GetProjectManager().IsProjectNameAvailable(target); ++k)
         target = name + " (" + std::to_string(k) + ")";
-    const std::vector<std::string> before = mProjects.GetProjectList();
-    mProjects.SaveProjectAs(target);
-    if (mProjects.GetCurrentProjectName() != target || !std::filesystem::exists(mProjects.GetProjectFilePath(target)))
+    const std::vector<std::string> before = GetProjectManager().GetProjectList();
+    GetProjectManager().SaveProjectAs(target);
+    if (GetProjectManager().GetCurrentProjectName() != target || !std::filesystem::exists(GetProjectManager().GetProjectFilePath(target)))
         return false;
-    const std::vector<std::string> after = mProjects.GetProjectList();
+    const std::vector<std::string> after = GetProjectManager().GetProjectList();
     if (mProjectList != nullptr && after.size() == before.size() + 1) {
         std::string added = after.back();
         for (std::size_t i = 0; i < before.size(); ++i)
@@ -425,7 +427,7 @@ void ProjectComponent::RunMenuItem(int id)
         ShowRenamePopup();
         break;
     case kRevert:
-        mProjects.ReloadCurrentProject();
+        GetProjectManager().ReloadCurrentProject();
         break;
     case kImportPreset:
         ImportPresets();
@@ -435,7 +437,7 @@ void ProjectComponent::RunMenuItem(int id)
         break;
     case kDelete:
         if (mProjectList != nullptr)
-            mProjectList->ConfirmDeleteProject(mProjects.GetCurrentProjectName(), true);
+            mProjectList->ConfirmDeleteProject(GetProjectManager().GetCurrentProjectName(), true);
         break;
     case kSavePresetAs:
         SaveSelectedPresetAs();
@@ -490,10 +492,10 @@ void ProjectComponent::SaveSelectedPresetAs()
 
 void ProjectComponent::ExportCurrentProject()
 {
-    const std::string name = mProjects.GetCurrentProjectName();
+    const std::string name = GetProjectManager().GetCurrentProjectName();
     const std::string path = ChooseExportFile(mTerm, name);
     if (!path.empty())
-        mProjects.ExportProject(name, path);
+        GetProjectManager().ExportProject(name, path);
 }
 
 } // namespace Kestova::JuceKestovaLib

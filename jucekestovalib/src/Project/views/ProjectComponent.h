@@ -114,7 +114,7 @@ public:
     void SaveSelectedPresetAs();
     bool SaveProjectUnderName(const std::string& name);
 
-    ProjectManager& GetProjectManager() const { return mProjects; }
+    ProjectManager& GetProjectManager() const;
     const std::string& GetTerm() const { return mTerm; }
     std::int32_t GetPlaylistCount() const { return mPlaylistCount; }
     DeclarativeUI::SmartComponent* GetNameDisplay() const { return mNameDisplay; }
@@ -127,7 +127,6 @@ private:
 
     WrapperLib::IPresetManager& mPresetManager;
     WrapperLib::PluginBrowserController& mBrowser;
-    ProjectManager& mProjects;
     std::string mTerm;
     std::int32_t mPlaylistCount = 0;
     bool mRegistered = false;

@@ -92,17 +92,26 @@ std::unique_ptr<SmartComponent> ProjectList::Create(XmlNode* element, const std:
 }
 
 ProjectList::ProjectList(const std::string& name, WrapperLib::IPresetManager& presetManager)
-    : SCList(name, false), mPresetManager(presetManager), mProjects(BrowserOf(presetManager).GetProjectManager()),
-      mPlaylists(BrowserOf(presetManager).GetPlaylistController())
+    : SCList(name, false), mPresetManager(presetManager), mBrowser(BrowserOf(presetManager))
 {
     RegisterSignal("ShouldOpenPlaylistView", &mShouldOpenPlaylistView);
     RegisterSignal("ShouldClosePlaylistView", &mShouldClosePlaylistView);
     RegisterSignal("GoOnStage", &mGoOnStage);
     RegisterSlot<void(int)>("display-activeness", [this](int on) {
         mShowCurrent = on != 0;
-        HighlightProject(mProjects.GetCurrentProjectName());
+        HighlightProject(Projects().GetCurrentProjectName());
     });
     AddListener(this);
+}
+
+ProjectManager& ProjectList::Projects() const
+{
+    return mBrowser.GetProjectManager();
+}
+
+WrapperLib::PlaylistController* ProjectList::Playlists() const
+{
+    return mBrowser.GetPlaylistController();
 }
 
 ProjectList::~ProjectList()
@@ -110,7 +119,7 @@ ProjectList::~ProjectList()
     *mAlive = false;
     stopTimer();
     if (mRegistered)
-        mProjects.SetProjectList(nullptr);
+        Projects().SetProjectList(nullptr);
     RemoveListener(this);
 }
 
@@ -159,7 +168,7 @@ void ProjectList::InitAfterAllGUILoaded()
         mStageButton->setEnabled(false);
     mRegistered = true;
     // Under the manager's lock: enabled here when its start-up is over, else by the manager.
-    mProjects.SetProjectList(this);
+    Projects().SetProjectList(this);
 }
 
 void ProjectList::EnableList()
@@ -180,7 +189,7 @@ void ProjectList::RefreshList()
     ClearActive();
     const float s = GetScale();
     const int rowHeight = static_cast<int>(s * kRowHeight);
-    const std::vector<std::string> names = mProjects.GetProjectList();
+    const std::vector<std::string> names = Projects().GetProjectList();
     for (const std::string& name : names) {
         auto row = std::make_unique<ProjectItemComponent>(name, mColours);
         row->setSize(getWidth(), rowHeight);
@@ -194,7 +203,7 @@ void ProjectList::RefreshList()
     }
     // A list without a concert keeps one pixel: its drawables need a height to lay out.
     setSize(getWidth(), std::max(1, static_cast<int>(s * static_cast<float>(names.size()) * kRowHeight)));
-    HighlightProject(mProjects.GetCurrentProjectName());
+    HighlightProject(Projects().GetCurrentProjectName());
     UpdateLayout();
     repaint();
 }
@@ -223,7 +232,7 @@ void ProjectList::HighlightProject(const std::string& name)
         if (ProjectItemComponent* row = GetRow(i))
             row->SetCurrent(mShowCurrent && row->GetProjectName() == name);
     PlaceSelectionIcon();
-    if (name.empty() && mProjects.IsInitialised())
+    if (name.empty() && Projects().IsInitialised())
         mShouldClosePlaylistView();
 }
 
@@ -231,7 +240,7 @@ void ProjectList::PlaceSelectionIcon()
 {
     if (mSelectionIcon == nullptr || mSelectionIcon->getParentComponent() == nullptr)
         return;
-    const std::string current = mProjects.GetCurrentProjectName();
+    const std::string current = Projects().GetCurrentProjectName();
     for (int i = 0; i < GetItemCount(); ++i) {
         ProjectItemComponent* row = GetRow(i);
         if (row == nullptr || !row->IsCurrent() || row->GetProjectName() != current)
@@ -277,11 +286,11 @@ void ProjectList::OpenProjectAt(int index, bool byDrag)
         return;
     mOpenedByDrag = byDrag;
     const std::string name = row->GetProjectName();
-    if (name == mProjects.GetCurrentProjectName()) {
+    if (name == Projects().GetCurrentProjectName()) {
         OnProjectOpened();
     } else {
         std::weak_ptr<bool> alive = mAlive;
-        ProjectManager* projects = &mProjects;
+        ProjectManager* projects = &Projects();
         juce::MessageManager::callAsync([alive, projects, name] {
             if (auto held = alive.lock(); held && *held)
                 projects->LoadProject(name, false, false, true);
@@ -295,7 +304,7 @@ void ProjectList::ConfirmDeleteProject(const std::string& name, bool closePlayli
 {
     if (mMessagePopup == nullptr)
         return;
-    const std::string term = mProjects.GetTerm();
+    const std::string term = Projects().GetTerm();
     mMessagePopup->Reset();
     mMessagePopup->SetTitle("Warning");
     mMessagePopup->SetMessage("Are you sure you want to delete " + term + " \"" + name +
@@ -308,7 +317,7 @@ void ProjectList::ConfirmDeleteProject(const std::string& name, bool closePlayli
             if (auto held = alive.lock(); held && *held) {
                 if (closePlaylistView)
                     mShouldClosePlaylistView();
-                mProjects.DeleteProject(name);
+                Projects().DeleteProject(name);
             }
             return true;
         },
@@ -319,17 +328,17 @@ void ProjectList::ConfirmDeleteProject(const std::string& name, bool closePlayli
 juce::PopupMenu ProjectList::BuildRowMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem(kExportRow, Utf8("Export " + mProjects.GetTerm()));
-    menu.addItem(kDeleteRow, Utf8("Delete " + mProjects.GetTerm()));
+    menu.addItem(kExportRow, Utf8("Export " + Projects().GetTerm()));
+    menu.addItem(kDeleteRow, Utf8("Delete " + Projects().GetTerm()));
     return menu;
 }
 
 void ProjectList::RunRowMenuItem(int id, const std::string& projectName)
 {
     if (id == kExportRow) {
-        const std::string path = ProjectComponent::ChooseExportFile(mProjects.GetTerm(), projectName);
+        const std::string path = ProjectComponent::ChooseExportFile(Projects().GetTerm(), projectName);
         if (!path.empty())
-            mProjects.ExportProject(projectName, path);
+            Projects().ExportProject(projectName, path);
     } else if (id == kDeleteRow) {
         ConfirmDeleteProject(projectName, false);
     }
@@ -445,11 +454,11 @@ void ProjectList::itemDropped(const SourceDetails& details)
     ProjectItemComponent* row = mHoverTarget ? GetRow(*mHoverTarget) : nullptr;
     if (row != nullptr && source != nullptr) {
         std::vector<PresetData> presets = source->TakeDraggedPresets();
-        if (row->GetProjectName() == mProjects.GetCurrentProjectName()) {
-            if (mPlaylists != nullptr) {
-                if (mPlaylists->GetPlaylists().empty())
-                    mPlaylists->CreateNewPlaylist();
-                mPlaylists->AddPresetsToPlaylist(presets, -1, -1);
+        if (row->GetProjectName() == Projects().GetCurrentProjectName()) {
+            if (Playlists() != nullptr) {
+                if (Playlists()->GetPlaylists().empty())
+                    Playlists()->CreateNewPlaylist();
+                Playlists()->AddPresetsToPlaylist(presets, -1, -1);
             }
         } else {
             mWaitingPresets = std::move(presets);
@@ -464,11 +473,11 @@ void ProjectList::itemDropped(const SourceDetails& details)
 void ProjectList::DeliverWaitingPresets(bool loaded)
 {
     std::vector<PresetData> presets = std::exchange(mWaitingPresets, {});
-    if (!loaded || presets.empty() || mPlaylists == nullptr)
+    if (!loaded || presets.empty() || Playlists() == nullptr)
         return;
-    if (mPlaylists->GetPlaylists().empty())
-        mPlaylists->CreateNewPlaylist();
-    mPlaylists->AddPresetsToPlaylist(presets, -1, -1);
+    if (Playlists()->GetPlaylists().empty())
+        Playlists()->CreateNewPlaylist();
+    Playlists()->AddPresetsToPlaylist(presets, -1, -1);
 }
 
 } // namespace Kestova::JuceKestovaLib

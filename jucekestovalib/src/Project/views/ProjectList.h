@@ -25,6 +25,7 @@
 namespace Kestova::WrapperLib {
 class IPresetManager;
 class PlaylistController;
+class PluginBrowserController;
 } // namespace Kestova::WrapperLib
 
 namespace Kestova::JuceKestovaLib {
@@ -130,8 +131,11 @@ private:
     void ResetDragCursor();
 
     WrapperLib::IPresetManager& mPresetManager;
-    ProjectManager& mProjects;
-    WrapperLib::PlaylistController* mPlaylists = nullptr;
+    // The browser controller re-creates its concert manager and playlists with their folder:
+    // both are reached through it each time, never kept.
+    WrapperLib::PluginBrowserController& mBrowser;
+    ProjectManager& Projects() const;
+    WrapperLib::PlaylistController* Playlists() const;
     bool mRegistered = false;
     DeclarativeUI::SmartComponent* mBrowsePanel = nullptr;
     MessagePopup* mMessagePopup = nullptr;
