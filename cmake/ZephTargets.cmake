@@ -97,6 +97,8 @@ function(zeph_add_test_folder folder)
   else()
     set(timed_slots 3)
   endif()
+  # tools/test reads the pattern: a failure of these suites alone gets one more run (see there).
+  file(WRITE "${PROJECT_BINARY_DIR}/timed-test-suites.txt" "${ZEPH_TIMED_TEST_SUITES}\n")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>" "-DCTEST_FILE=${suites_file}"
