@@ -96,6 +96,7 @@ TypeaheadEditor::~TypeaheadEditor()
     if (mListeningToDesktop)
         juce::Desktop::getInstance().removeGlobalMouseListener(this);
     mPopup.reset();
+    mChosenPopup.reset();
     mManager.RemoveObserver(this);
 }
 
@@ -164,10 +165,11 @@ void TypeaheadEditor::UpdateMatches()
 void TypeaheadEditor::Choose(const std::string& text)
 {
     mField.setText(juce::String::fromUTF8(text.c_str()), false);
-    // Deleted after the click or key that chose returns.
+    // The click or key that chose runs inside the popup: it is hidden now and deleted at the next
+    // choice or with the editor (a message posted to delete it is lost when the loop ends first).
     if (mPopup != nullptr) {
         mPopup->setVisible(false);
-        juce::MessageManager::callAsync([doomed = std::shared_ptr<TypeaheadPopupMenu>(mPopup.release())] {});
+        mChosenPopup = std::move(mPopup);
     }
     HidePopup();
 }

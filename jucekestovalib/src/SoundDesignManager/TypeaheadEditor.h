@@ -80,6 +80,7 @@ private:
 
     std::vector<std::string> mMatches;
     std::unique_ptr<TypeaheadPopupMenu> mPopup;
+    std::unique_ptr<TypeaheadPopupMenu> mChosenPopup; // hidden: its own click chose
     std::vector<std::string> mCandidates;
     juce::TextEditor mField;
     ControllerSoundDesigner& mManager;
