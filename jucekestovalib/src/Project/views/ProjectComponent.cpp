@@ -5,6 +5,7 @@
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
+#include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
@@ -37,14 +38,6 @@ ProjectComponent::FileChooser& FileChooserSlot()
 {
     static ProjectComponent::FileChooser chooser;
     return chooser;
-}
-
-WrapperLib::PluginBrowserController& BrowserOf(WrapperLib::IPresetManager& manager)
-{
-    WrapperLib::PluginBrowserController* browser = manager.GetBrowserController();
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *browser;
 }
 
 // A separator, unless the menu is empty or already ends with one.
@@ -157,7 +150,7 @@ std::unique_ptr<SmartComponent> ProjectComponent::Create(XmlNode* element, const
 }
 
 ProjectComponent::ProjectComponent(const std::string& name, WrapperLib::IPresetManager& presetManager)
-    : SmartComponent(name), mPresetManager(presetManager), mBrowser(BrowserOf(presetManager)),
+    : SmartComponent(name), mPresetManager(presetManager), mBrowser(RequireBrowserController(&presetManager)),
       mTerm(mBrowser.GetProjectManager().GetTerm())
 {
     RegisterSlot<void()>("SaveProject", [this] { SaveCurrentProject(); });

@@ -23,14 +23,6 @@ using namespace DeclarativeUI;
 
 namespace {
 
-WrapperLib::PluginBrowserController& BrowserOf(WrapperLib::IPresetManager& manager)
-{
-    WrapperLib::PluginBrowserController* browser = manager.GetBrowserController();
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return *browser;
-}
-
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
 enum RowMenuItem
@@ -92,7 +84,7 @@ std::unique_ptr<SmartComponent> ProjectList::Create(XmlNode* element, const std:
 }
 
 ProjectList::ProjectList(const std::string& name, WrapperLib::IPresetManager& presetManager)
-    : SCList(name, false), mPresetManager(presetManager), mBrowser(BrowserOf(presetManager))
+    : SCList(name, false), mPresetManager(presetManager), mBrowser(RequireBrowserController(&presetManager))
 {
     RegisterSignal("ShouldOpenPlaylistView", &mShouldOpenPlaylistView);
     RegisterSignal("ShouldClosePlaylistView", &mShouldClosePlaylistView);
