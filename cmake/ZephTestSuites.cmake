@@ -8,7 +8,8 @@
 #
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, PREFIX, WORKING_DIR, TEST_ENVIRONMENT, TEST_LABELS and
 # INPUT_SUITES, a pattern of the tests that drive a window with real pointer and key events: each
-# runs through OWN_DISPLAY, on an X server of its own, so that no two of them move one pointer;
+# runs through OWN_DISPLAY, on an X server of its own, so that no two of them move one pointer,
+# and has the label "input";
 # TIMED_SUITES, a pattern of the tests that each take TIMED_SLOTS of CTest's job slots (3 when
 # not given).
 
@@ -54,8 +55,12 @@ foreach(suite IN LISTS suites)
   if(environment)
     string(APPEND script " ENVIRONMENT [==[${environment}]==]")
   endif()
-  if(TEST_LABELS)
-    string(APPEND script " LABELS [==[${TEST_LABELS}]==]")
+  set(labels "${TEST_LABELS}")
+  if(INPUT_SUITES AND name MATCHES "${INPUT_SUITES}")
+    list(APPEND labels input)
+  endif()
+  if(labels)
+    string(APPEND script " LABELS [==[${labels}]==]")
   endif()
   if(TIMED_SUITES AND name MATCHES "${TIMED_SUITES}")
     if(NOT TIMED_SLOTS)
