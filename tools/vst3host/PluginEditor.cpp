@@ -526,7 +526,12 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
 {
     constexpr double kRate = 48000.0;
     const auto pump = [] { Pump(20); };
+    // A step's change is looked for once the plug-in has handled the step's events and painted
+    // what they did: a loop busy with them (a page being built on a loaded machine) paints nothing
+    // meanwhile, and two equal captures would pass for a settled screen. The editor's top left
+    // corner is where no menu lies.
     const auto settle = [&] {
+        XWindow::Handled(window, 1, 1, 3000);
         Frame changed = WaitForSettledFrame(window, options.changeTimeoutSeconds, &frame);
         if (!changed.Empty())
             frame = std::move(changed);

@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -439,6 +441,77 @@ void StopDamageCount()
     XDamageDestroy(gDisplay, gDamage);
     XSync(gDisplay, False);
     gDamage = 0;
+}
+
+bool Handled(unsigned long window, int x, int y, int timeoutMs)
+{
+    if (!Open() || window == 0 || gDamage != 0)
+        return false;
+    int errorBase = 0;
+    if (!XDamageQueryExtension(gDisplay, &gDamageEventBase, &errorBase))
+        return false;
+    // The windows under the point below `window` (the embedded editor's and any of its own), each
+    // with the point in its own pixels.
+    struct Under
+    {
+        Window window;
+        int x;
+        int y;
+    };
+    std::vector<Under> chain;
+    Window at = window;
+    int atX = x;
+    int atY = y;
+    Window child = 0;
+    int same = 0;
+    XTranslateCoordinates(gDisplay, at, at, atX, atY, &same, &same, &child);
+    while (child != 0 && chain.size() < 16) {
+        Window next = 0;
+        int childX = 0;
+        int childY = 0;
+        if (XTranslateCoordinates(gDisplay, at, child, atX, atY, &childX, &childY, &next) == 0)
+            break;
+        chain.push_back({child, childX, childY});
+        at = child;
+        atX = childX;
+        atY = childY;
+        child = next;
+    }
+    if (chain.empty())
+        return false;
+    const Damage damage = XDamageCreate(gDisplay, window, XDamageReportRawRectangles);
+    XSync(gDisplay, False);
+    XEvent event;
+    while (XCheckTypedEvent(gDisplay, gDamageEventBase + XDamageNotify, &event))
+        ;
+    for (const Under& under : chain) {
+        XEvent expose{};
+        expose.xexpose.type = Expose;
+        expose.xexpose.display = gDisplay;
+        expose.xexpose.window = under.window;
+        expose.xexpose.x = under.x;
+        expose.xexpose.y = under.y;
+        expose.xexpose.width = 1;
+        expose.xexpose.height = 1;
+        expose.xexpose.count = 0;
+        XSendEvent(gDisplay, under.window, False, ExposureMask, &expose);
+    }
+    XFlush(gDisplay);
+    bool painted = false;
+    for (int waited = 0; !painted && waited < timeoutMs; ++waited) {
+        while (!painted && XCheckTypedEvent(gDisplay, gDamageEventBase + XDamageNotify, &event)) {
+            const auto* report = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+            painted = report->damage == damage && report->area.x <= x && report->area.y <= y
+                      && x < report->area.x + report->area.width && y < report->area.y + report->area.height;
+        }
+        if (!painted)
+            usleep(1000);
+    }
+    XDamageDestroy(gDisplay, damage);
+    XSync(gDisplay, False);
+    while (XCheckTypedEvent(gDisplay, gDamageEventBase + XDamageNotify, &event))
+        ;
+    return painted;
 }
 
 } // namespace Zeph::HostTool::XWindow

@@ -72,6 +72,13 @@ bool StartDamageCount(unsigned long window);
 void PollDamage(DamageCount& count);
 void StopDamageCount();
 
+// Returns once the client that drew the window at `window` pixel (x, y) (the embedded editor's)
+// has handled the events the server sent it so far and painted what they asked for: it is sent a
+// one-pixel expose after them, and a JUCE window paints an expose in the same pass as every repaint
+// asked for before it. (x, y) should lie where no menu covers the editor. False when the paint did
+// not come within `timeoutMs` (no editor there, or a loop that does not paint it meanwhile).
+bool Handled(unsigned long window, int x, int y, int timeoutMs);
+
 // Puts the pointer in the screen's top left corner, away from any window: the first frame of a
 // window then shows no hover state, wherever the pointer happened to rest.
 void ParkPointer();
