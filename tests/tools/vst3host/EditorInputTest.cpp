@@ -41,33 +41,6 @@ const std::string kClickPulse1 = " --click 80,192";
 const std::string kClickPulse2 = " --click 80,376";
 const std::string kClickSync2 = " --click 80,406";
 
-std::string Probe(std::pair<int, int> point)
-{
-    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-std::string Shot(const std::string& name)
-{
-    return Quote((ArtifactFolder() / name).string());
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
-}
-
 // The green channel of a probe (the curve and its glow are teal: green high), -1 when missing.
 int Green(const HostRun& run, const std::string& stage, std::pair<int, int> point)
 {

@@ -107,19 +107,6 @@ double EffectLineRow(double cutoffNormalized, int x)
     return kEffectScreen.y + kEffectScreen.h - up - 0.5;
 }
 
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-std::string Shot(const std::string& name)
-{
-    return Quote((ArtifactFolder() / name).string());
-}
-
 std::string At(int x, int y)
 {
     return std::to_string(x) + "," + std::to_string(y);

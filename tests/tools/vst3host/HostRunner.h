@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ZEPH_VST3_HOST
@@ -137,5 +138,40 @@ inline StereoTake ReadWav(const std::string& path)
     take.ok = true;
     return take;
 }
+
+// Window pixels and the records of the editor's probes.
+using Point = std::pair<int, int>;
+
+inline std::string Probe(Point point)
+{
+    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+// The colour (RRGGBB) the probe at `point` read at the step named `stage`; "missing" when none did.
+inline std::string PixelAt(const HostRun& run, const std::string& stage, Point point)
+{
+    for (const Record& record : run.All("pixel"))
+        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
+            && record[3] == std::to_string(point.second))
+            return record[4];
+    return "missing";
+}
+
+#ifdef ZEPH_TEST_ARTIFACTS_DEFAULT
+// Where screenshots go: $ZEPH_TEST_ARTIFACTS, else beside CTest's log.
+inline std::filesystem::path ArtifactFolder()
+{
+    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
+    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+// A screenshot's path in the artifact folder, quoted for the host's command line.
+inline std::string Shot(const std::string& name)
+{
+    return Quote((ArtifactFolder() / name).string());
+}
+#endif
 
 } // namespace ZephTest::Host

@@ -44,15 +44,6 @@ std::string At(std::pair<int, int> point)
     return std::to_string(point.first) + "," + std::to_string(point.second);
 }
 
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
-}
-
 // Green above red by more than 30: the teal of a pressed key (a key at rest is ivory).
 bool Lit(const HostRun& run, const std::string& stage, std::pair<int, int> point)
 {

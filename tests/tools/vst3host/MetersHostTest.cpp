@@ -45,20 +45,6 @@ const std::string kLow = "3FD0C8";
 const std::string kClip = "FF3B3B";
 const std::string kLit = "3FD0C8";
 
-std::string Probe(std::pair<int, int> point)
-{
-    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
-}
-
 // Frames recorded up to the end of `stage`.
 std::size_t FramesAt(const HostRun& run, const std::string& stage)
 {
@@ -66,14 +52,6 @@ std::size_t FramesAt(const HostRun& run, const std::string& stage)
         if (record.size() >= 3 && record[1] == stage)
             return static_cast<std::size_t>(std::atoll(record[2].c_str()));
     return 0;
-}
-
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
 }
 
 // Within `tolerance` on each channel of the colour `expected` ("RRGGBB"): edges are smoothed.

@@ -54,33 +54,6 @@ const std::string kNameEditor = "660,431"; // the save form's name, in the middl
 const std::string kSelected = "1F4A4A"; // a selected row's ground
 const std::string kSliderFill = "246B67";
 
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-std::string Shot(const std::string& name)
-{
-    return Quote((ArtifactFolder() / name).string());
-}
-
-std::string Probe(std::pair<int, int> point)
-{
-    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
-}
-
 std::size_t RecordedAt(const HostRun& run, const std::string& stage)
 {
     for (const Record& record : run.All("recorded"))

@@ -26,7 +26,6 @@
 namespace {
 
 using namespace ZephTest::Host;
-using Point = std::pair<int, int>;
 
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 
@@ -52,33 +51,6 @@ const Point kAttackBand{1028, 250};
 const Point kMenuProbe{600, 500};
 const std::string kMenuGround = "20252B";
 const std::string kResonanceItem = "498,442";
-
-std::string Probe(Point point)
-{
-    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-std::string Shot(const std::string& name)
-{
-    return Quote((ArtifactFolder() / name).string());
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, Point point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
-}
 
 int Channel(const std::string& pixel, int index)
 {

@@ -39,14 +39,6 @@ constexpr double kHostRate = 48000.0;
 // The meters' bars, the panel's opener.
 const char* const kMeters = "155,30";
 
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 bool Near(juce::Colour pixel, juce::Colour expected, int tolerance)
 {
     return std::abs(pixel.getRed() - expected.getRed()) <= tolerance

@@ -47,28 +47,6 @@ std::string At(std::pair<int, int> p)
     return std::to_string(p.first) + "," + std::to_string(p.second);
 }
 
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-std::string Shot(const std::string& name)
-{
-    return Quote((ArtifactFolder() / name).string());
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
-}
-
 // A probe in the teal of the function cables: green high, red low (the performance cables are
 // orange, the panel behind them grey-black).
 bool Teal(const HostRun& run, const std::string& stage, std::pair<int, int> point)

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 
-using Point = std::pair<int, int>;
 const Point kPresetsTab{604, 28};
 const Point kSongsButton{1120, 108};
 const Point kNewSong{224, 143};
@@ -63,15 +62,6 @@ Point Item(int i)
 std::string At(Point point)
 {
     return std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, Point point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
 }
 
 double Field(const HostRun& run, const std::string& stage, std::size_t field)

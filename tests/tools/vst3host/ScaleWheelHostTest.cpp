@@ -56,15 +56,6 @@ std::filesystem::path Artifacts()
     return path;
 }
 
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> p)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(p.first)
-            && record[3] == std::to_string(p.second))
-            return record[4];
-    return "missing";
-}
-
 int Distance(const std::string& a, const std::string& b)
 {
     if (a.size() != 6 || b.size() != 6)

@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 const char* const kPack = "Loopback Bank";
 const char* const kPreset = "Dark Store";
 
-using Point = std::pair<int, int>;
 // The header's PRESETS, the browser's STORE.
 const Point kPresets{604, 28};
 const Point kStore{1192, 108};
@@ -69,11 +68,6 @@ const Point kComment{30, 800};
 const std::string kTeal = "3FD0C8";
 const std::string kButton = "252A31";
 
-std::string Probe(Point point)
-{
-    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
 std::string Click(Point point, const std::string& shot = "")
 {
     return " --click " + std::to_string(point.first) + "," + std::to_string(point.second) +
@@ -86,15 +80,6 @@ std::string Artifact(const std::string& name)
     fs::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
     fs::create_directories(path);
     return Quote((path / name).string());
-}
-
-std::string PixelAt(const HostRun& run, const std::string& stage, Point point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first) &&
-            record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
 }
 
 double LevelField(const HostRun& run, const std::string& stage, std::size_t field)

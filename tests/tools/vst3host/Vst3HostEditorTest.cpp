@@ -89,11 +89,6 @@ std::pair<int, int> At(int x, int y, double scale)
     return {static_cast<int>(x * scale), static_cast<int>(y * scale)};
 }
 
-std::string Probe(std::pair<int, int> point)
-{
-    return " --probe " + std::to_string(point.first) + "," + std::to_string(point.second);
-}
-
 // The click that shows the filter page (where the cutoff knob is).
 std::string FilterTab()
 {
@@ -109,24 +104,6 @@ std::string EveryPageIdles()
     for (const Page& page : kPages)
         steps += " --click " + std::to_string(page.tabX) + "," + std::to_string(kTabY) + " --wait 0.5 --idle-step 1";
     return steps + " --click " + std::to_string(kPresetsTabX) + "," + std::to_string(kTabY) + " --wait 10.5 --idle-step 1";
-}
-
-std::filesystem::path ArtifactFolder()
-{
-    const char* folder = std::getenv("ZEPH_TEST_ARTIFACTS");
-    std::filesystem::path path = folder != nullptr && *folder != 0 ? folder : ZEPH_TEST_ARTIFACTS_DEFAULT;
-    std::filesystem::create_directories(path);
-    return path;
-}
-
-// The probe record of `stage` at `point`: its colour, or "missing".
-std::string PixelAt(const HostRun& run, const std::string& stage, std::pair<int, int> point)
-{
-    for (const Record& record : run.All("pixel"))
-        if (record.size() == 5 && record[1] == stage && record[2] == std::to_string(point.first)
-            && record[3] == std::to_string(point.second))
-            return record[4];
-    return "missing";
 }
 
 double Number(const HostRun& run, const std::string& key, const std::string& stage)
