@@ -6,6 +6,7 @@
 #include "basictools/log/LogForms.h"
 #include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/graphics/PopupMenus.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/PresetBrowserViews/BrowserToolbarPreset.h"
@@ -47,16 +48,6 @@ BrowserToolbarPreset::UrlOpener& UrlOpenerSlot()
 {
     static BrowserToolbarPreset::UrlOpener opener;
     return opener;
-}
-
-void AddSeparator(juce::PopupMenu& menu)
-{
-    juce::PopupMenu::MenuItemIterator items(menu);
-    const juce::PopupMenu::Item* last = nullptr;
-    while (items.next())
-        last = &items.getItem();
-    if (last != nullptr && !last->isSeparator)
-        menu.addSeparator();
 }
 
 std::string LowerCase(std::string text)

@@ -6,6 +6,7 @@
 #include "basictools/log/LogForms.h"
 #include "basictools/log/Timing.h"
 #include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "jucekestovalib/src/graphics/PopupMenus.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/Preset/PresetRootFolder.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
@@ -22,17 +23,6 @@ PresetPopupMenu::MenuRunner& Runner()
 {
     static PresetPopupMenu::MenuRunner runner;
     return runner;
-}
-
-// A separator unless the menu is empty or already ends with one.
-void AddSeparator(juce::PopupMenu& menu)
-{
-    juce::PopupMenu::MenuItemIterator items(menu);
-    const juce::PopupMenu::Item* last = nullptr;
-    while (items.next())
-        last = &items.getItem();
-    if (last != nullptr && !last->isSeparator)
-        menu.addSeparator();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/DeclarativeUI/BuilderContext.h"
+#include "jucekestovalib/src/graphics/PopupMenus.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/PresetBrowserViews/PresetBrowserResultList.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
@@ -38,17 +39,6 @@ ProjectComponent::FileChooser& FileChooserSlot()
 {
     static ProjectComponent::FileChooser chooser;
     return chooser;
-}
-
-// A separator, unless the menu is empty or already ends with one.
-void AddSeparator(juce::PopupMenu& menu)
-{
-    juce::PopupMenu::MenuItemIterator items(menu);
-    const juce::PopupMenu::Item* last = nullptr;
-    while (items.next())
-        last = &items.getItem();
-    if (last != nullptr && !last->isSeparator)
-        menu.addSeparator();
 }
 
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
