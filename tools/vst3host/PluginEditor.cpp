@@ -613,6 +613,13 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 settle();
             break;
         }
+        case Step::Kind::kTap:
+            stage = "tap" + ordinal;
+            if (!XWindow::Tap(window, step.x, step.y, pump))
+                error = "no XTEST extension";
+            else
+                settle();
+            break;
         case Step::Kind::kMove:
             stage = "move" + ordinal;
             if (!XWindow::Move(window, step.x, step.y, pump))

@@ -80,6 +80,7 @@ struct EditorOptions
             kPress,      // the left button pressed at (x, y) and held
             kRelease,    // the left button released at (x, y) ("--lift")
             kMove,       // the pointer moved to (x, y), a held button still held
+            kTap,        // a left click whose press and release reach the window together
             kReport,     // the value of `text` (a parameter title) now
         };
         Kind kind = Kind::kClick;

@@ -177,6 +177,8 @@ int Usage()
                  "  --level VELOCITY        render a C4 struck at VELOCITY now and print its level\n"
                  "  --press X,Y / --lift X,Y  the left button pressed and held, released (anywhere)\n"
                  "  --move X,Y              the pointer moved there (a held button stays held)\n"
+                 "  --tap X,Y               a left click whose press and release reach the window together\n"
+                 "                          (a touchpad's tap, or a click on a loop that lags behind)\n"
                  "  --record FILE           play live from the first step to the last; its output as WAV\n"
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
                  "  --drag-param TITLE      the parameter whose gestures (and, first drag, sound) drags report\n"
@@ -331,10 +333,11 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             else if (value[static_cast<std::size_t>(used)] != 0)
                 return false;
             options.steps.push_back(step);
-        } else if (arg == "--press" || arg == "--lift" || arg == "--move") {
+        } else if (arg == "--press" || arg == "--lift" || arg == "--move" || arg == "--tap") {
             EditorOptions::Step step;
             step.kind = arg == "--press"     ? EditorOptions::Step::Kind::kPress
                         : arg == "--lift"    ? EditorOptions::Step::Kind::kRelease
+                        : arg == "--tap"     ? EditorOptions::Step::Kind::kTap
                                              : EditorOptions::Step::Kind::kMove;
             int used = 0;
             if (std::sscanf(value.c_str(), "%d,%d%n", &step.x, &step.y, &used) != 2 || value[static_cast<std::size_t>(used)] != 0)

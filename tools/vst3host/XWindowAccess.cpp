@@ -163,6 +163,27 @@ bool Button(unsigned long window, int button, int x, int y, bool down, const std
     return true;
 }
 
+bool Tap(unsigned long window, int x, int y, const std::function<void()>& pump)
+{
+    if (window == 0 || !HasXTest())
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
+        return false;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(gDisplay, XScreenNumberOfScreen(attributes.screen), rootX, rootY, CurrentTime);
+    XSync(gDisplay, False);
+    pump();
+    XTestFakeButtonEvent(gDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(gDisplay, 1, False, CurrentTime);
+    XSync(gDisplay, False);
+    pump();
+    return true;
+}
+
 bool Move(unsigned long window, int x, int y, const std::function<void()>& pump)
 {
     if (window == 0 || !HasXTest())

@@ -34,6 +34,10 @@ bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const
 // Moves the pointer to window pixel (x, y), then presses (`down`) or releases `button` there only:
 // a press held over several steps, its release anywhere. False when the XTEST extension is missing.
 bool Button(unsigned long window, int button, int x, int y, bool down, const std::function<void()>& pump);
+// Moves the pointer to window pixel (x, y), then presses and releases the first button there in
+// one request batch: the window's client reads both at once, as from a touchpad's tap or when its
+// loop lags behind a click. False when the XTEST extension is missing.
+bool Tap(unsigned long window, int x, int y, const std::function<void()>& pump);
 // Moves the pointer to window pixel (x, y) in steps from where it is (a held button stays held).
 bool Move(unsigned long window, int x, int y, const std::function<void()>& pump);
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace Kestova::JuceKestovaLib {
 
@@ -450,12 +451,28 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
     if (isEnabled() && !takenByLearn && controller.IsValid() && !controller.GetTextArray().empty()) {
         juce::Component::SafePointer<Combobox> self(this);
         SmartComponent::mouseDown(e);
-        if (self != nullptr && mShowPopup)
+        if (self == nullptr || !mShowPopup)
+            return;
+        // A message loop that fell behind handles a click's press after the hand let go. A menu
+        // opened now would see the press still down in the events, and the release handled once
+        // it shows would choose the row under the pointer: the menu opens on that release instead.
+        mOpenOnRelease = !Runner() && !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+        if (!mOpenOnRelease)
             ShowDropDown();
         return;
     }
     if (!controller.IsValid())
         KLOG_WHEN_ENABLED("parameters", LOG_ERROR, "invalid controller for param ", controller.GetParamId());
+}
+
+void Combobox::mouseUp(const juce::MouseEvent& e)
+{
+    juce::Component::SafePointer<Combobox> self(this);
+    SmartComponent::mouseUp(e);
+    if (self == nullptr || !std::exchange(mOpenOnRelease, false))
+        return;
+    if (isEnabled() && mShowPopup)
+        ShowDropDown();
 }
 
 // ---- Drawing and layout ---------------------------------------------------------------------------

@@ -74,6 +74,7 @@ public:
     void ShowDropDown();
 
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void UpdateAfterChildrenLoading() override;
     void PaintContent(juce::Graphics& g) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
@@ -126,6 +127,8 @@ private:
     std::unordered_map<std::int32_t, std::string> mItemTexts;
     std::string mHeaderName;
     bool mShowPopup = true;
+    // The press was handled after its release (the loop fell behind): the menu opens on the release.
+    bool mOpenOnRelease = false;
     float mItemHeightRatio = 1.0f;
     std::vector<SubMenu> mSubMenus;
     std::unique_ptr<DeclarativeUI::Signal<void(int)>> mSwitchIdx;

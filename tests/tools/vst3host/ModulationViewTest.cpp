@@ -6,7 +6,9 @@
 // shows the routing; a source chosen on the MOD page is let go once another page shows, so a drag
 // on the FILTER page's Attack bar moves the attack. Saving a new preset takes one form with name,
 // author and type at once, names the empty ones together and stays open; the next session's form
-// comes with the author and type that save used. The layout is tools/make-gui.py's at 100 %.
+// comes with the author and type that save used. A tap (press and release read at once) on a
+// destination opens its menu and leaves the choice to the next click. The layout is
+// tools/make-gui.py's at 100 %.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -147,6 +149,26 @@ TEST_F(ModulationView, ADestinationComesFromAVisibleListAndAnotherPageLetsGoOfTh
     EXPECT_GT(after, before + 0.05) << "the drag moves the attack itself: " << run.output;
     EXPECT_TRUE(Amber(PixelAt(run, "shot2", kResonanceRingTop))) << "screenshot modview-attack-moved.png: " << run.output;
     EXPECT_FALSE(Amber(PixelAt(run, "shot2", kAttackBand))) << "no routing to the attack: " << run.output;
+}
+
+// A tap on the third column's destination (its press and release read at once, as a touchpad
+// gives them, or as a loop that fell behind a click reads them) opens the menu and leaves it open
+// while the pointer rests on the row it opened under: the choice is the next click's. "Filter
+// Resonance" chosen then, a drag right on Velocity's cell routes Velocity to the resonance, whose
+// ring shows the routing on the FILTER page.
+TEST_F(ModulationView, ATappedDestinationStaysOpenUntilARowIsClicked)
+{
+    const Point inMenu{kMenuProbe.first, kMenuProbe.second};
+    const std::string probes = Probe(kCell3Right) + Probe(kResonanceRingTop) + Probe(inMenu);
+    const HostRun run = Editor(probes + kModTab + kVelocity + " --tap 502,380 --wait 0.6 --move 505,383 --wait 0.5"
+                               + " --wait-window 2 --screen-shot " + Shot("modview-destination-tapped.png") + " --click "
+                               + kResonanceItem + " --wait 0.3 --drag 502,423,60,0 --shot "
+                               + Shot("modview-tapped-chosen.png") + kFilterTab + kVelocity + " --wait 0.3 --shot "
+                               + Shot("modview-tapped-ring.png"));
+    ASSERT_EQ(run.status, 0) << "the menu closed after the tap: " << run.output;
+    EXPECT_EQ(PixelAt(run, "screen1", inMenu), kMenuGround) << "screenshot modview-destination-tapped.png: " << run.output;
+    EXPECT_TRUE(Violet(PixelAt(run, "dragged", kCell3Right))) << "screenshot modview-tapped-chosen.png: " << run.output;
+    EXPECT_TRUE(Amber(PixelAt(run, "shot2", kResonanceRingTop))) << "screenshot modview-tapped-ring.png: " << run.output;
 }
 
 class SaveForm : public ModulationView

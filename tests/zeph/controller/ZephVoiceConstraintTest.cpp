@@ -65,11 +65,6 @@ public:
 class VoiceConstraint : public ::testing::Test
 {
 protected:
-    // Waits end as soon as the value comes. Their bound (30 s in 10 ms steps) is for an
-    // instrumented build on a loaded machine, where the plug-in's message thread may still be
-    // busy with its start (the preset index) when the first edits queue behind it.
-    static constexpr int kAwaitSteps = 3000;
-
     void SetUp() override
     {
         // A private bundle copy and data folder: what the plug-in writes stays in the test.
@@ -112,7 +107,7 @@ protected:
     // -1 when it never reported anything.
     double AwaitHostValue(const std::string& title, double expected)
     {
-        for (int i = 0; i < kAwaitSteps; ++i) {
+        for (int i = 0; i < 500; ++i) {
             // The host keeps calling meanwhile (it reads its values): its calls deliver the edits
             // the plug-in's own thread made, on the host's thread.
             controller->getParamNormalized(ids.at(title));
@@ -133,7 +128,7 @@ protected:
     // queue: wait (bounded) for `title` to read `expected`, and answer what it reads.
     double Await(const std::string& title, double expected)
     {
-        for (int i = 0; i < kAwaitSteps && std::abs(Get(title) - expected) > 1e-6; ++i)
+        for (int i = 0; i < 500 && std::abs(Get(title) - expected) > 1e-6; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Get(title);
     }
