@@ -100,6 +100,36 @@ bool HasXTest()
     int minor = 0;
     return Open() && XTestQueryExtension(gDisplay, &eventBase, &errorBase, &major, &minor);
 }
+
+// Window pixel (x, y) on the screen: its root window's coordinates and the screen's number. False
+// without XTEST or when the window's attributes cannot be read.
+struct ScreenPoint
+{
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    int screen = 0;
+};
+bool ToScreen(unsigned long window, int x, int y, ScreenPoint& point)
+{
+    if (window == 0 || !HasXTest())
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
+        return false;
+    Window child = 0;
+    point.root = attributes.root;
+    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &point.x, &point.y, &child);
+    point.screen = XScreenNumberOfScreen(attributes.screen);
+    return true;
+}
+
+// Whether the server has the DAMAGE extension (its event base then set).
+bool HasDamage()
+{
+    int errorBase = 0;
+    return Open() && XDamageQueryExtension(gDisplay, &gDamageEventBase, &errorBase);
+}
 } // namespace
 
 bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()>& pump)
@@ -109,16 +139,12 @@ bool Drag(unsigned long window, int x, int y, int dy, const std::function<void()
 
 bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const std::function<void()>& pump)
 {
-    if (window == 0 || !HasXTest())
+    ScreenPoint at;
+    if (!ToScreen(window, x, y, at))
         return false;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
-        return false;
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
-    const int screen = XScreenNumberOfScreen(attributes.screen);
+    const int rootX = at.x;
+    const int rootY = at.y;
+    const int screen = at.screen;
     const auto flush = [&] {
         XFlush(gDisplay);
         pump();
@@ -145,16 +171,12 @@ bool Press(unsigned long window, int button, int x, int y, int dx, int dy, const
 
 bool Button(unsigned long window, int button, int x, int y, bool down, const std::function<void()>& pump)
 {
-    if (window == 0 || !HasXTest())
+    ScreenPoint at;
+    if (!ToScreen(window, x, y, at))
         return false;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
-        return false;
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(gDisplay, XScreenNumberOfScreen(attributes.screen), rootX, rootY, CurrentTime);
+    const int rootX = at.x;
+    const int rootY = at.y;
+    XTestFakeMotionEvent(gDisplay, at.screen, rootX, rootY, CurrentTime);
     XFlush(gDisplay);
     pump();
     XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), down ? True : False, CurrentTime);
@@ -165,16 +187,10 @@ bool Button(unsigned long window, int button, int x, int y, bool down, const std
 
 bool Tap(unsigned long window, int x, int y, const std::function<void()>& pump)
 {
-    if (window == 0 || !HasXTest())
+    ScreenPoint at;
+    if (!ToScreen(window, x, y, at))
         return false;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
-        return false;
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(gDisplay, XScreenNumberOfScreen(attributes.screen), rootX, rootY, CurrentTime);
+    XTestFakeMotionEvent(gDisplay, at.screen, at.x, at.y, CurrentTime);
     XSync(gDisplay, False);
     pump();
     XTestFakeButtonEvent(gDisplay, 1, True, CurrentTime);
@@ -186,23 +202,20 @@ bool Tap(unsigned long window, int x, int y, const std::function<void()>& pump)
 
 bool Move(unsigned long window, int x, int y, const std::function<void()>& pump)
 {
-    if (window == 0 || !HasXTest())
+    ScreenPoint at;
+    if (!ToScreen(window, x, y, at))
         return false;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(gDisplay, window, &attributes) == 0)
-        return false;
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(gDisplay, window, attributes.root, x, y, &rootX, &rootY, &child);
+    const int rootX = at.x;
+    const int rootY = at.y;
     Window root = 0;
+    Window child = 0;
     int fromX = 0;
     int fromY = 0;
     int windowX = 0;
     int windowY = 0;
     unsigned mask = 0;
-    XQueryPointer(gDisplay, attributes.root, &root, &child, &fromX, &fromY, &windowX, &windowY, &mask);
-    const int screen = XScreenNumberOfScreen(attributes.screen);
+    XQueryPointer(gDisplay, at.root, &root, &child, &fromX, &fromY, &windowX, &windowY, &mask);
+    const int screen = at.screen;
     for (int step = 1; step <= kDragSteps; ++step) {
         XTestFakeMotionEvent(gDisplay, screen, fromX + (rootX - fromX) * step / kDragSteps,
                              fromY + (rootY - fromY) * step / kDragSteps, CurrentTime);
@@ -428,8 +441,7 @@ bool StartDamageCount(unsigned long window)
     if (!Open() || window == 0)
         return false;
     StopDamageCount();
-    int errorBase = 0;
-    if (!XDamageQueryExtension(gDisplay, &gDamageEventBase, &errorBase))
+    if (!HasDamage())
         return false;
     gDamage = XDamageCreate(gDisplay, window, XDamageReportRawRectangles);
     XSync(gDisplay, False);
@@ -466,10 +478,7 @@ void StopDamageCount()
 
 bool Handled(unsigned long window, int x, int y, int timeoutMs)
 {
-    if (!Open() || window == 0 || gDamage != 0)
-        return false;
-    int errorBase = 0;
-    if (!XDamageQueryExtension(gDisplay, &gDamageEventBase, &errorBase))
+    if (window == 0 || gDamage != 0 || !HasDamage())
         return false;
     // The windows under the point below `window` (the embedded editor's and any of its own), each
     // with the point in its own pixels.
