@@ -79,6 +79,20 @@ inline float PeakMagnitude(const float* samples, std::uint32_t n, float peak)
     if (n >= 4) {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         __m128 m = _mm_set1_ps(peak);
+        // Four running maxima side by side (one maxps chain would wait on itself at every step),
+        // each started from the peak; a maximum is the same in any grouping.
+        if (n >= 16) {
+            __m128 m1 = m;
+            __m128 m2 = m;
+            __m128 m3 = m;
+            for (; i + 16 <= n; i += 16) { // maxps gives its second operand when one is NaN
+                m = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), m);
+                m1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 4), magnitude), m1);
+                m2 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 8), magnitude), m2);
+                m3 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 12), magnitude), m3);
+            }
+            m = _mm_max_ps(_mm_max_ps(m, m1), _mm_max_ps(m2, m3));
+        }
         for (; i + 4 <= n; i += 4) // maxps gives its second operand when one is NaN: the peak so far
             m = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitude), m);
         alignas(16) float lanes[4];

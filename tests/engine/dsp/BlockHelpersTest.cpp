@@ -16,6 +16,7 @@ namespace {
 
 using Kestova::dsp::FillBlock;
 using Kestova::dsp::IsPositiveZero;
+using Kestova::dsp::PeakMagnitude;
 using Kestova::dsp::ScaleStereo;
 using Kestova::dsp::WidenStereo;
 
@@ -88,6 +89,30 @@ TEST(BlockHelpers, FillWritesExactlyTheRange)
             for (std::uint32_t i = 0; i < block.size(); ++i)
                 ASSERT_EQ(Bits(block[i]), i >= 2 && i < n + 2 ? Bits(value) : Bits(7.0f)) << n << " " << i;
         }
+}
+
+TEST(BlockHelpers, PeakIsTheSampleBySampleMaximumWithNaNSkipped)
+{
+    // Lengths across the four-chain body, the single-chain rest and the scalar tail, each start
+    // (including -0 and a peak above every sample) and the largest sample at every position.
+    const float starts[] = {0.0f, -0.0f, 0.125f, 1e31f, std::numeric_limits<float>::quiet_NaN()};
+    for (std::uint32_t n = 0; n <= 70; ++n)
+        for (const float start : starts)
+            for (std::uint32_t seed = 0; seed < 3; ++seed) {
+                std::vector<float> block = Samples(n, 31 * n + seed);
+                for (std::uint32_t loud = 0; loud <= n; ++loud) {
+                    std::vector<float> samples = block;
+                    if (loud < n)
+                        samples[loud] = -2e30f * static_cast<float>(1 + seed);
+                    float expected = start;
+                    for (const float x : samples) {
+                        const float a = x < 0.0f ? -x : x;
+                        expected = expected < a ? a : expected;
+                    }
+                    ASSERT_EQ(Bits(PeakMagnitude(samples.data(), n, start)), Bits(expected))
+                        << "n " << n << " start " << start << " loud " << loud;
+                }
+            }
 }
 
 } // namespace
