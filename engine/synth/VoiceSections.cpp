@@ -307,12 +307,18 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
                 return false;
     }
     // Coasting functions: the same rate inputs, and no step that would finish a one-shot.
+    // Each lane's wrap test is kept for its step below (the state does not change in between).
     bool coastOn = true;
+    std::uint64_t wrapping = 0;
     ForEachBit(mCoastLanes, [&](std::uint32_t lane) {
         const std::uint32_t voice = mAllVoices[lane / functions];
+        const dsp::IGenerator::CoastState& state = mCoast[lane];
+        const bool wraps = dsp::IGenerator::CoastWraps(state);
+        // CoastsNext, with the wrap test done once
         coastOn = coastOn &&
                   AmountBits(context.mInputs[voice * Functions::kInputCount + lane % functions]) == mRateBits[lane] &&
-                  dsp::IGenerator::CoastsNext(mCoast[lane]);
+                  (!state.oneShot || !(state.counter + 1.0f > 0.0f) || !wraps);
+        wrapping |= static_cast<std::uint64_t>(wraps) << lane;
     });
     if (!coastOn)
         return false;
@@ -326,8 +332,10 @@ bool FunctionSection::TrySectionPass(const dsp::ProcessContext& context, std::sp
 #endif
     for (; lane < lanes; ++lane)
         mReference[lane] = mReference[lane] + mStep[lane];
-    ForEachBit(mCoastLanes, [this](std::uint32_t lane) { dsp::IGenerator::StepCoastState(mCoast[lane]); });
-    mCoastedBlocks += static_cast<std::uint64_t>(std::popcount(mCoastVoices));
+    ForEachBit(mCoastLanes, [this, wrapping](std::uint32_t lane) {
+        dsp::IGenerator::StepCoastState(mCoast[lane], ((wrapping >> lane) & 1u) != 0);
+    });
+    mCoastedBlocks += mCoastVoiceCount;
     mReferencesPending = true;
     for (std::uint32_t i = 0; i < mAllCount; ++i) {
         float* const* outputs = context.mOutputs + mAllVoices[i] * Functions::kOutputCount;
@@ -387,6 +395,7 @@ void FunctionSection::RecordSectionPass(const dsp::ProcessContext& context, std:
             }
         }
     }
+    mCoastVoiceCount = static_cast<std::uint32_t>(std::popcount(mCoastVoices));
     mAllWrites = mWrites;
     mAllFrames = context.mFrames;
     mAllTempoBits = FloatBits(context.mTempo);

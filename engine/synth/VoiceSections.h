@@ -281,6 +281,7 @@ private:
     std::array<std::uint32_t, kLanes> mRateBits{}; // coasting lanes' rate inputs
     std::uint64_t mCoastLanes = 0; // bit per lane
     std::uint32_t mCoastVoices = 0; // copies with a coasting lane (bit v: copy v)
+    std::uint32_t mCoastVoiceCount = 0; // their number
     bool mReferencesPending = false; // mReference holds positions not yet written back
     std::uint32_t mCoastPending = 0; // copies whose coasted blocks wait for their render (bit v)
     std::uint64_t mCoastedBlocks = 0;

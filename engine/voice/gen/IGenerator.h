@@ -164,9 +164,11 @@ public:
         return !state.oneShot || !(state.counter + 1.0f > 0.0f) || !CoastWraps(state);
     }
     // CoastStep's arithmetic on the compact copy (the reference position apart).
-    static void StepCoastState(CoastState& state)
+    static void StepCoastState(CoastState& state) { StepCoastState(state, CoastWraps(state)); }
+    // The same with CoastWraps(state) already known (an owner that tested CoastsNext first).
+    static void StepCoastState(CoastState& state, bool wraps)
     {
-        state.wrapped = CoastWraps(state);
+        state.wrapped = wraps;
         if (state.wrapped) {
             state.counter += 1.0f;
             if (state.counter > 0.0f)

@@ -154,8 +154,9 @@ float LFO::Finish(float v, float amp, SmootherLPF& smoother)
     return v;
 }
 
-// One channel of a plain shape: the shape is a compile-time call, so the loop carries no
-// per-sample shape switch.
+// One channel of a plain shape: the shape is a compile-time call (a lambda each, not a function
+// pointer, which made one instance with an indirect call for every shape), so the loop carries
+// no per-sample shape switch.
 template <typename ShapeFunction>
 void LFO::RenderShape(float* out, const float* phase, std::uint32_t steps, float offset, float amp,
                       SmootherLPF& smoother, ShapeMemo& memo, ShapeFunction shape)
@@ -196,19 +197,24 @@ void LFO::RenderOutput(const ProcessContext& stepContext)
         } else {
             switch (mShape) {
             case kTriangle:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::Triangle);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c],
+                            [](float g) { return lfo::Triangle(g); });
                 break;
             case kRampDown:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::FallingRamp);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c],
+                            [](float g) { return lfo::FallingRamp(g); });
                 break;
             case kRampUp:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::RisingRamp);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c],
+                            [](float g) { return lfo::RisingRamp(g); });
                 break;
             case kSquare:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::Square);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c],
+                            [](float g) { return lfo::Square(g); });
                 break;
             default:
-                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c], lfo::PlainSine);
+                RenderShape(out, phase, steps, offset, amp, mOutputSmoothers[c], mShapeMemo[c],
+                            [](float g) { return lfo::PlainSine(g); });
                 break;
             }
         }
