@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -229,6 +230,91 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     // The volume knob, painted in software here: the default level's arc reaches 9 o'clock, not
     // 3 o'clock; full volume reaches both.
     ExpectVolumeKnob(run, "wait1", "wait9", volumeLeft, volumeRight, volumeCorner);
+}
+
+// The drive's clip light on the EFFECTS page (slot 2 a drive after a compressor that lifts the
+// chord by 36 dB, the drive's mix at 0, so what the host records is the drive's own input): dark
+// before the chord, glowing as bright as the clipping level the drive reports while it plays, at
+// full drive and at half drive, and dark again after the release. The level is worked out from the
+// recording as the effect works it out (its input's envelope over 0.2 s, the drive, the light's
+// slope and offset), over the quarter second before each probe (the editor shows the report of a
+// block already played).
+TEST(HostedMeters, TheDriveClipLightGlowsAsTheDriveReportsItsClipping)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path wav = work.Path() / "drive.wav";
+    const std::filesystem::path shot = ArtifactFolder() / "meters-drive.png";
+    // The light (tools/make-gui.py, EFFECTS page, a drive page): x 1252..1264, y 264..276. The
+    // EFFECT 2 tab: x 116..204, y 142..164.
+    const Point light{1258, 270};
+    const std::string chord = " --midi 0:903C7F+90407F+90437F+90487F";
+    const std::string release = " --midi 0:803C00+804000+804300+804800";
+    // Stages: click1 EFFECTS; the slots set up; click2 EFFECT 2; wait1 (before the chord);
+    // midi1 the chord, wait2 1.2 s on (full drive, shot1); half drive, wait3 1 s on; midi2 its
+    // release, wait4 1.5 s on.
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + Probe(light)
+            + " --click 514,28 --automate 'Master Volume=0' --automate 'FX 1 Type=0.7778'"
+              " --automate 'FX 1 Comp Threshold=1' --automate 'FX 1 Comp Output=1' --automate 'FX 2 Type=0.6667'"
+              " --automate 'FX 2 Drive=1' --automate 'FX 2 Drive Mix=0' --click 160,153 --wait 0.5"
+            + chord + " --wait 1.2 --shot " + Quote(shot.string()) + " --automate 'FX 2 Drive=0.5' --wait 1.0 --idle-step 1"
+            + release + " --wait 1.5",
+        kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << wav;
+
+    // The drive's input: the recording without the master gain (238.86 at -60 dB).
+    const double gain = 238.86 * 0.001;
+    const double coefficient = 1.0 - std::exp(-5.0 / take.rate);
+    std::vector<double> envelope(take.left.size());
+    double e = 0.0;
+    for (std::size_t n = 0; n < take.left.size(); ++n) {
+        e += (std::abs(take.left[n] / gain) - e) * coefficient;
+        envelope[n] = e;
+    }
+    // The light's level as the drive reports it over the quarter second before `stage`: its
+    // lowest and highest.
+    const auto reported = [&](const std::string& stage, double drive) {
+        const std::size_t to = std::min(FramesAt(run, stage), envelope.size());
+        const std::size_t from = to - std::min(to, static_cast<std::size_t>(take.rate / 4));
+        std::pair<double, double> range{1.0, 0.0};
+        for (std::size_t n = from; n < to; ++n) {
+            const double level = std::clamp(drive * envelope[n] * 3.1565657 - 0.010101011, 0.0, 1.0);
+            range = {std::min(range.first, level), std::max(range.second, level)};
+        }
+        return range;
+    };
+    // The level the light shows: the lit red over the dark track, as opaque as the level.
+    const auto shown = [&](const std::string& stage) {
+        const std::string pixel = PixelAt(run, stage, light);
+        if (pixel.size() != 6)
+            return -1.0;
+        return (std::stoi(pixel.substr(0, 2), nullptr, 16) - 0x2E) / double(0xFF - 0x2E);
+    };
+
+    EXPECT_EQ(PixelAt(run, "wait1", light), kTrack) << "before the chord";
+    const auto full = reported("wait2", 1.0);
+    const auto half = reported("wait3", 0.5);
+    EXPECT_GT(full.first, 0.3) << "the chord clips the drive well over its light's offset";
+    EXPECT_GE(shown("wait2"), full.first - 0.06) << PixelAt(run, "wait2", light) << "; screenshot: " << shot;
+    EXPECT_LE(shown("wait2"), full.second + 0.06) << PixelAt(run, "wait2", light) << "; screenshot: " << shot;
+    EXPECT_GE(shown("wait3"), half.first - 0.06) << PixelAt(run, "wait3", light);
+    EXPECT_LE(shown("wait3"), half.second + 0.06) << PixelAt(run, "wait3", light);
+    EXPECT_LT(shown("wait3"), shown("wait2") - 0.1) << "half the drive, a dimmer light";
+    RecordProperty("drive_light_full", PixelAt(run, "wait2", light));
+    RecordProperty("drive_light_half", PixelAt(run, "wait3", light));
+    EXPECT_EQ(PixelAt(run, "wait4", light), kTrack) << "after the release";
+    // What a second of the held chord costs, the meters and the light animating (the process's
+    // CPU, the plug-in's audio included) and the drawings that reached the window: recorded, not
+    // asserted (a CPU share over a wall-clock second depends on the machine's load).
+    const std::vector<Record> animating = run.All("idle-step");
+    ASSERT_EQ(animating.size(), 1u) << run.output;
+    ASSERT_GE(animating[0].size(), 5u) << run.output;
+    RecordProperty("animating_cpu_percent", animating[0][3]);
+    RecordProperty("animating_damage_reports", animating[0][4]);
+    std::printf("meters animating: cpu %s %%, %s drawings in a second\n", animating[0][3].c_str(), animating[0][4].c_str());
 }
 
 // The same knobs drawn through OpenGL (the display offers it; no library counts as missing).
