@@ -157,6 +157,41 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     EXPECT_GE(loud, -0.01) << "the loud chord";
 }
 
+// The header's clip light in the other reset modes, each chosen from the main menu ("Meter Peak
+// Reset" under the settings button): in 3 s it is still lit 2.2 s after a full-scale chord's
+// release (the default 1.5 s mode has cleared it by then) and dark 4 s after; in Hold it is still
+// lit 4 s after the release and a click on it clears it.
+TEST(HostedMeters, TheClipLightClearsThreeSecondsAfterThePeakOrStaysUntilClickedInHold)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path shot = ArtifactFolder() / "meters-menu.png";
+    const std::string chord = " --midi 0:903C7F+90407F+90437F+90487F";
+    const std::string release = " --midi 0:803C00+804000+804300+804800";
+    // The settings button, the menu's "Meter Peak Reset" row and its sub-menu's "Hold" and "3 s"
+    // rows (window pixels: the menus open there on the test host's screen).
+    const std::string menu = " --click 984,28 --wait-window 2 --click 1041,226 --wait 0.5";
+    // Stages: the menu (click1, click2, wait1); 3 s chosen (click3); wait2 before the chord; the
+    // chord (midi1), wait3 0.4 s on; its release (midi2), wait4 2.2 s on, wait5 1.8 s more; the
+    // menu again (click4, click5, wait6), Hold chosen (click6); the chord (midi3), wait7; its
+    // release (midi4), wait8 4 s on; click7 on the light, wait9.
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + Probe(kClipLight) + menu
+            + " --click 1146,280 --automate 'Master Volume=1.0' --wait 0.3" + chord + " --wait 0.4" + release
+            + " --wait 2.2 --wait 1.8" + menu + " --screen-shot " + Quote(shot.string()) + " --click 1150,244"
+            + chord + " --wait 0.4" + release + " --wait 4 --click 154,8 --wait 0.3",
+        kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait2", kClipLight), kTrack) << "before the chord";
+    EXPECT_EQ(PixelAt(run, "wait3", kClipLight), kClip) << "the chord reaches full scale";
+    EXPECT_EQ(PixelAt(run, "wait4", kClipLight), kClip) << "3 s: still lit 2.2 s after the release";
+    EXPECT_EQ(PixelAt(run, "wait5", kClipLight), kTrack) << "3 s: dark 4 s after the release";
+    EXPECT_EQ(PixelAt(run, "wait6", kClipLight), kTrack) << "the menu open again";
+    EXPECT_EQ(PixelAt(run, "wait7", kClipLight), kClip) << "the chord again; menu: " << shot;
+    EXPECT_EQ(PixelAt(run, "wait8", kClipLight), kClip) << "Hold: still lit 4 s after the release";
+    EXPECT_EQ(PixelAt(run, "wait9", kClipLight), kTrack) << "Hold: a click clears it";
+}
+
 // The EFFECTS page (slot 1 a compressor driven far over its threshold): the gain-reduction bar
 // lights while a chord plays and is back at rest a second after its release. The MOD page: the
 // first function's clock stays put while nothing moves it, turns while a note plays with the
