@@ -157,6 +157,68 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     EXPECT_GE(loud, -0.01) << "the loud chord";
 }
 
+// The meters' scale (the "ppm" mapping): a position 0..1 for an amplitude.
+double PpmPosition(double x)
+{
+    const double c = std::log10(std::max(x, 1e-12));
+    if (x > 0.1)
+        return 0.5 * c + 1.0;
+    if (x > 0.031622775)
+        return 0.4 * c + 0.9;
+    if (x > 0.01)
+        return 0.3 * c + 0.75;
+    if (x > 0.0031622776)
+        return 0.15 * c + 0.45;
+    if (x > 0.001)
+        return 0.05 * c + 0.2;
+    if (x > 0.00031622776)
+        return 0.1 * c + 0.35;
+    return 0.0;
+}
+
+// A held note's level on the left meter: the topmost lit row of the bar (its peak mark, held for
+// 0.4 s) sits where the scale puts the recorded peak, between the peak of the last 0.1 s and that
+// of the last 0.6 s before the probe (a row's give either way for the bar's integer rows).
+TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path wav = work.Path() / "height.wav";
+    std::string probes;
+    for (int y = 12; y < 46; ++y)
+        probes += Probe({kMeterX, y});
+    // Stages: midi1 the note; wait1 0.8 s on, wait2 0.5 s more.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record "
+                                    + Quote(wav.string()) + probes + " --midi 0:903C60 --wait 0.8 --wait 0.5",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << wav;
+    for (const std::string stage : {"wait1", "wait2"}) {
+        SCOPED_TRACE(stage);
+        int top = -1;
+        for (int y = 12; y < 46 && top < 0; ++y)
+            if (PixelAt(run, stage, {kMeterX, y}) != kTrack)
+                top = y;
+        ASSERT_GE(top, 0) << "the bar is lit";
+        const std::size_t to = std::min(FramesAt(run, stage), take.left.size());
+        const auto peakOver = [&](double seconds) {
+            const std::size_t from = to - std::min(to, static_cast<std::size_t>(seconds * take.rate));
+            float peak = 0.0f;
+            for (std::size_t n = from; n < to; ++n)
+                peak = std::max(peak, std::abs(take.left[n]));
+            return static_cast<double>(peak);
+        };
+        // A level's row is 12 + 34 x (1 - position).
+        const double lowest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.1)));
+        const double highest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.6)));
+        EXPECT_GE(top, std::floor(highest) - 1) << "peak " << 20.0 * std::log10(peakOver(0.6)) << " dBFS";
+        EXPECT_LE(top, std::ceil(lowest) + 1) << "peak " << 20.0 * std::log10(peakOver(0.1)) << " dBFS";
+        RecordProperty(stage + "_top_row", top);
+        RecordProperty(stage + "_rows_the_peaks_give", std::to_string(highest) + " " + std::to_string(lowest));
+    }
+}
+
 // The header's clip light in the other reset modes, each chosen from the main menu ("Meter Peak
 // Reset" under the settings button): in 3 s it is still lit 2.2 s after a full-scale chord's
 // release (the default 1.5 s mode has cleared it by then) and dark 4 s after; in Hold it is still
