@@ -315,8 +315,9 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     };
     EXPECT_EQ(ringAt("wait4"), ringAt("wait5")) << "the function off: the clock stays put";
     EXPECT_EQ(ringAt("wait4").find("missing"), std::string::npos) << run.output;
-    EXPECT_NE(ringAt("wait6"), ringAt("wait4")) << "the clock moves within half a second of the note; screenshot: "
-                                                << clockShot;
+    // (The engine reports a function's output every 31st block: a third of a second at 512 frames,
+    // longer when a loaded machine's host plays larger blocks.)
+    EXPECT_NE(ringAt("wait7"), ringAt("wait4")) << "the clock moves within 2 s of the note; screenshot: " << clockShot;
     EXPECT_NE(ringAt("wait8"), ringAt("wait4")) << "the clock turns while the note plays; screenshot: " << clockShot;
 
     // What the window drew in the second after the function went off and the note ended is
