@@ -258,10 +258,12 @@ TEST_F(Meters, TheGainReductionStripLightsItsFramesShareOfTheBar)
         ASSERT_EQ(meter->GetLevelFrame(), frame) << value;
         const juce::Image image = ZephGuiTest::Snapshot(*meter);
         const std::string stage = "reduction-" + std::to_string(value);
-        if (lit > 0)
+        if (lit > 0) {
             EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"lit end", lit - 1, 3, amber}}, stage)) << value;
-        if (lit < 1036)
+        }
+        if (lit < 1036) {
             EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"dark start", lit, 3, track}}, stage)) << value;
+        }
         EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"far end", 1035, 3, frame == 64 ? amber : track}}, stage)) << value;
     }
 }
