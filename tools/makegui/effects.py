@@ -50,6 +50,12 @@ FX_TYPES = [
                 ("knob", "MultiModeFilter_Wet", "Mix")], []),
 ]
 
+# The compressor's gain-reduction strip (zeph-key-images writes its frames, reduction1.png ..
+# reduction64.png, drawn at 2x), its frame count and the bar's size at 100 %.
+REDUCTION_STRIP = "images/keys/200/reduction.png"
+REDUCTION_FRAMES = 64
+REDUCTION_SIZE = (1036, 6)
+
 FX_KNOB = 56
 FX_CELL = 120
 FX_VALUE_W = 104
@@ -154,13 +160,16 @@ def sync_cells(s, page, cell, x, y):
 
 def effect_meter(s, name, x0, x1, y):
     """What an effect reports on its caption row: the compressor's gain reduction as an amber bar
-    growing from the left (its parameter's own range), the drive's clipping as a red light. The
+    growing from the left (its parameter's own range; an image strip of 64 frames), the drive's clipping as a red light. The
     slot's block selector rebinds them with the other widgets."""
     if name == "Compressor":
+        # The bar's frames are drawn at its size by the bundle's picture tool (MeterPictures.h).
+        if (x1 - x0, 6) != REDUCTION_SIZE:
+            raise SystemExit(f"make-gui: the compressor's bar is {x1 - x0} x 6, its pictures {REDUCTION_SIZE}")
         param = s.d.check("FX1_Compressor_OutGainReduction")
-        s.out(f'<softvumeter title={s.title("Effect Compressor Reduction")} param="{param}" x="{x0}" y="{y + 6}" '
+        s.out(f'<imagevumeter title={s.title("Effect Compressor Reduction")} param="{param}" x="{x0}" y="{y + 6}" '
               f'w="{x1 - x0}" h="6" horizontal="1" vu-mapping="param" release-time="400" peak-hold-time="0" '
-              f'bg-color="COL_TRACK" fg-color="COL_AMBER" intercept-mouse="0" param-tooltip="0"/>')
+              f'image-nb="{REDUCTION_FRAMES}" fg-image="{REDUCTION_STRIP}" intercept-mouse="0" param-tooltip="0"/>')
     elif name == "Drive":
         param = s.d.check("FX1_TS808_ClippingLED")
         s.out(f'<vumeterclip title={s.title("Effect Drive Clip")} param="{param}" x="{x1 - 12}" y="{y + 4}" w="12" '

@@ -6,6 +6,7 @@
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
+#include "jucekestovalib/src/widgets/instrument/MeterPictures.h"
 #include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
 #include "jucekestovalib/src/widgets/instrument/VoiceLights.h"
 #include "jucekestovalib/src/widgets/instrument/VuMeterCompanions.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -233,6 +235,39 @@ TEST_F(Meters, AnImageStripMeterChoosesItsFrameAndNamesItsPeakImageAfterTheLastF
     EXPECT_TRUE(meter->NeedsRepaint(0.59f, 0.61f, false));
 }
 
+// The compressor's strip as the bundle's picture tool writes it, on the product's bar: frame 1
+// (the rest) dark, each level lit over its frame's share of the bar from the left, full scale lit
+// to the end.
+TEST_F(Meters, TheGainReductionStripLightsItsFramesShareOfTheBar)
+{
+    namespace Pictures = Kestova::JuceKestovaLib::MeterPictures;
+    juce::String error;
+    ASSERT_TRUE(Pictures::WriteAll(juce::File(files.Path().string()), 1.0f, error)) << error;
+    // (A screen as wide as the product's page.)
+    const std::string path = files.Write("reduction.xml", R"(<rootnode><components x="0" y="0" w="1100" h="20">
+        <imagevumeter title="R" param="Level" x="0" y="0" w="1036" h="6" horizontal="1" vu-mapping="param"
+        release-time="0" peak-hold-time="0" image-nb="64" fg-image="reduction.png"/></components></rootnode>)");
+    ASSERT_TRUE(builder.BuildUI(path, "", false)) << builder.GetLastError();
+    auto* meter = Find<ImageVuMeter>("R");
+    ASSERT_NE(meter, nullptr);
+    const juce::Colour track(0xFF2E343Cu), amber(0xFFFF9F43u);
+    for (const float value : {0.0f, 0.01f, 0.25f, 0.5f, 0.999f, 1.0f}) {
+        Set(*meter, 1, value);
+        const int frame = std::clamp(static_cast<int>(64.0f * value), 0, 63) + 1;
+        const int lit = (frame - 1) * 1036 / 63;
+        ASSERT_EQ(meter->GetLevelFrame(), frame) << value;
+        const juce::Image image = ZephGuiTest::Snapshot(*meter);
+        const std::string stage = "reduction-" + std::to_string(value);
+        if (lit > 0) {
+            EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"lit end", lit - 1, 3, amber}}, stage)) << value;
+        }
+        if (lit < 1036) {
+            EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"dark start", lit, 3, track}}, stage)) << value;
+        }
+        EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"far end", 1035, 3, frame == 64 ? amber : track}}, stage)) << value;
+    }
+}
+
 TEST_F(Meters, TheClipLightLightsAtFullScaleAndClearsByItsResetMode)
 {
     ASSERT_TRUE(Build(R"(<vumeterclip title="C" param="Level" x="0" y="0" w="10" h="10" bg-color="FF202020"
@@ -307,6 +342,15 @@ TEST_F(Meters, AClipLightThatFollowsItsLevelGlowsAsBrightAsItAndNeverLatches)
                                              "clip-follow"))
             << row.value;
     }
+    // Moved to the next instance's parameter (as the effect slots' selector moves a slot's
+    // widgets): the light follows that one and no longer the first.
+    Set(*light, 1, 0.0f);
+    light->OffsetParamIds([](std::int32_t) { return 1; });
+    EXPECT_EQ(light->GetPeakId(), 2);
+    Set(*light, 2, 0.5f);
+    EXPECT_FLOAT_EQ(light->GetLevel(), 0.5f) << "the moved light follows its new parameter";
+    SetRaw(*light, 1, 1.0f);
+    EXPECT_FLOAT_EQ(light->GetLevel(), 0.5f) << "and no longer the first";
 }
 
 TEST_F(Meters, ThePeakReadoutWritesTheHeldPeakAndRefreshesAfterItsResetTime)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -156,6 +157,103 @@ TEST(HostedMeters, QuietLoudAndChordLightTheirZonesTheClipLightAndOneVoiceLightP
     EXPECT_GE(loud, -0.01) << "the loud chord";
 }
 
+// The meters' scale (the "ppm" mapping): a position 0..1 for an amplitude.
+double PpmPosition(double x)
+{
+    const double c = std::log10(std::max(x, 1e-12));
+    if (x > 0.1)
+        return 0.5 * c + 1.0;
+    if (x > 0.031622775)
+        return 0.4 * c + 0.9;
+    if (x > 0.01)
+        return 0.3 * c + 0.75;
+    if (x > 0.0031622776)
+        return 0.15 * c + 0.45;
+    if (x > 0.001)
+        return 0.05 * c + 0.2;
+    if (x > 0.00031622776)
+        return 0.1 * c + 0.35;
+    return 0.0;
+}
+
+// A held note's level on the left meter: the topmost lit row of the bar (its peak mark, held for
+// 0.4 s) sits where the scale puts the recorded peak, between the peak of the last 0.1 s and that
+// of the last 0.6 s before the probe (a row's give either way for the bar's integer rows).
+TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path wav = work.Path() / "height.wav";
+    std::string probes;
+    for (int y = 12; y < 46; ++y)
+        probes += Probe({kMeterX, y});
+    // Stages: midi1 the note; wait1 0.8 s on, wait2 0.5 s more.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record "
+                                    + Quote(wav.string()) + probes + " --midi 0:903C60 --wait 0.8 --wait 0.5",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << wav;
+    for (const std::string stage : {"wait1", "wait2"}) {
+        SCOPED_TRACE(stage);
+        int top = -1;
+        for (int y = 12; y < 46 && top < 0; ++y)
+            if (PixelAt(run, stage, {kMeterX, y}) != kTrack)
+                top = y;
+        ASSERT_GE(top, 0) << "the bar is lit";
+        const std::size_t to = std::min(FramesAt(run, stage), take.left.size());
+        const auto peakOver = [&](double seconds) {
+            const std::size_t from = to - std::min(to, static_cast<std::size_t>(seconds * take.rate));
+            float peak = 0.0f;
+            for (std::size_t n = from; n < to; ++n)
+                peak = std::max(peak, std::abs(take.left[n]));
+            return static_cast<double>(peak);
+        };
+        // A level's row is 12 + 34 x (1 - position).
+        const double lowest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.1)));
+        const double highest = 12.0 + 34.0 * (1.0 - PpmPosition(peakOver(0.6)));
+        EXPECT_GE(top, std::floor(highest) - 1) << "peak " << 20.0 * std::log10(peakOver(0.6)) << " dBFS";
+        EXPECT_LE(top, std::ceil(lowest) + 1) << "peak " << 20.0 * std::log10(peakOver(0.1)) << " dBFS";
+        RecordProperty(stage + "_top_row", top);
+        RecordProperty(stage + "_rows_the_peaks_give", std::to_string(highest) + " " + std::to_string(lowest));
+    }
+}
+
+// The header's clip light in the other reset modes, each chosen from the main menu ("Meter Peak
+// Reset" under the settings button): in 3 s it is still lit 2.2 s after a full-scale chord's
+// release (the default 1.5 s mode has cleared it by then) and dark 4 s after; in Hold it is still
+// lit 4 s after the release and a click on it clears it.
+TEST(HostedMeters, TheClipLightClearsThreeSecondsAfterThePeakOrStaysUntilClickedInHold)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path shot = ArtifactFolder() / "meters-menu.png";
+    const std::string chord = " --midi 0:903C7F+90407F+90437F+90487F";
+    const std::string release = " --midi 0:803C00+804000+804300+804800";
+    // The settings button, the menu's "Meter Peak Reset" row and its sub-menu's "Hold" and "3 s"
+    // rows (window pixels: the menus open there on the test host's screen).
+    const std::string menu = " --click 984,28 --wait-window 2 --click 1041,226 --wait 0.5";
+    // Stages: the menu (click1, click2, wait1); 3 s chosen (click3); wait2 before the chord; the
+    // chord (midi1), wait3 0.4 s on; its release (midi2), wait4 2.2 s on, wait5 1.8 s more; the
+    // menu again (click4, click5, wait6), Hold chosen (click6); the chord (midi3), wait7; its
+    // release (midi4), wait8 4 s on; click7 on the light, wait9.
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + Probe(kClipLight) + menu
+            + " --click 1146,280 --automate 'Master Volume=1.0' --wait 0.3" + chord + " --wait 0.4" + release
+            + " --wait 2.2 --wait 1.8" + menu + " --screen-shot " + Quote(shot.string()) + " --click 1150,244"
+            + chord + " --wait 0.4" + release + " --wait 4 --click 154,8 --wait 0.3",
+        kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait2", kClipLight), kTrack) << "before the chord";
+    EXPECT_EQ(PixelAt(run, "wait3", kClipLight), kClip) << "the chord reaches full scale";
+    EXPECT_EQ(PixelAt(run, "wait4", kClipLight), kClip) << "3 s: still lit 2.2 s after the release";
+    EXPECT_EQ(PixelAt(run, "wait5", kClipLight), kTrack) << "3 s: dark 4 s after the release";
+    EXPECT_EQ(PixelAt(run, "wait6", kClipLight), kTrack) << "the menu open again";
+    EXPECT_EQ(PixelAt(run, "wait7", kClipLight), kClip) << "the chord again; menu: " << shot;
+    EXPECT_EQ(PixelAt(run, "wait8", kClipLight), kClip) << "Hold: still lit 4 s after the release";
+    EXPECT_EQ(PixelAt(run, "wait9", kClipLight), kTrack) << "Hold: a click clears it";
+}
+
 // The EFFECTS page (slot 1 a compressor driven far over its threshold): the gain-reduction bar
 // lights while a chord plays and is back at rest a second after its release. The MOD page: the
 // first function's clock stays put while nothing moves it, turns while a note plays with the
@@ -217,6 +315,9 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     };
     EXPECT_EQ(ringAt("wait4"), ringAt("wait5")) << "the function off: the clock stays put";
     EXPECT_EQ(ringAt("wait4").find("missing"), std::string::npos) << run.output;
+    // (The engine reports a function's output every 31st block: a third of a second at 512 frames,
+    // longer when a loaded machine's host plays larger blocks.)
+    EXPECT_NE(ringAt("wait7"), ringAt("wait4")) << "the clock moves within 2 s of the note; screenshot: " << clockShot;
     EXPECT_NE(ringAt("wait8"), ringAt("wait4")) << "the clock turns while the note plays; screenshot: " << clockShot;
 
     // What the window drew in the second after the function went off and the note ended is
@@ -229,6 +330,91 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
     // The volume knob, painted in software here: the default level's arc reaches 9 o'clock, not
     // 3 o'clock; full volume reaches both.
     ExpectVolumeKnob(run, "wait1", "wait9", volumeLeft, volumeRight, volumeCorner);
+}
+
+// The drive's clip light on the EFFECTS page (slot 2 a drive after a compressor that lifts the
+// chord by 36 dB, the drive's mix at 0, so what the host records is the drive's own input): dark
+// before the chord, glowing as bright as the clipping level the drive reports while it plays, at
+// full drive and at half drive, and dark again after the release. The level is worked out from the
+// recording as the effect works it out (its input's envelope over 0.2 s, the drive, the light's
+// slope and offset), over the quarter second before each probe (the editor shows the report of a
+// block already played).
+TEST(HostedMeters, TheDriveClipLightGlowsAsTheDriveReportsItsClipping)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path wav = work.Path() / "drive.wav";
+    const std::filesystem::path shot = ArtifactFolder() / "meters-drive.png";
+    // The light (tools/make-gui.py, EFFECTS page, a drive page): x 1252..1264, y 264..276. The
+    // EFFECT 2 tab: x 116..204, y 142..164.
+    const Point light{1258, 270};
+    const std::string chord = " --midi 0:903C7F+90407F+90437F+90487F";
+    const std::string release = " --midi 0:803C00+804000+804300+804800";
+    // Stages: click1 EFFECTS; the slots set up; click2 EFFECT 2; wait1 (before the chord);
+    // midi1 the chord, wait2 1.2 s on (full drive, shot1); half drive, wait3 1 s on; midi2 its
+    // release, wait4 1.5 s on.
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record " + Quote(wav.string()) + Probe(light)
+            + " --click 514,28 --automate 'Master Volume=0' --automate 'FX 1 Type=0.7778'"
+              " --automate 'FX 1 Comp Threshold=1' --automate 'FX 1 Comp Output=1' --automate 'FX 2 Type=0.6667'"
+              " --automate 'FX 2 Drive=1' --automate 'FX 2 Drive Mix=0' --click 160,153 --wait 0.5"
+            + chord + " --wait 1.2 --shot " + Quote(shot.string()) + " --automate 'FX 2 Drive=0.5' --wait 1.0 --idle-step 1"
+            + release + " --wait 1.5",
+        kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << wav;
+
+    // The drive's input: the recording without the master gain (238.86 at -60 dB).
+    const double gain = 238.86 * 0.001;
+    const double coefficient = 1.0 - std::exp(-5.0 / take.rate);
+    std::vector<double> envelope(take.left.size());
+    double e = 0.0;
+    for (std::size_t n = 0; n < take.left.size(); ++n) {
+        e += (std::abs(take.left[n] / gain) - e) * coefficient;
+        envelope[n] = e;
+    }
+    // The light's level as the drive reports it over the quarter second before `stage`: its
+    // lowest and highest.
+    const auto reported = [&](const std::string& stage, double drive) {
+        const std::size_t to = std::min(FramesAt(run, stage), envelope.size());
+        const std::size_t from = to - std::min(to, static_cast<std::size_t>(take.rate / 4));
+        std::pair<double, double> range{1.0, 0.0};
+        for (std::size_t n = from; n < to; ++n) {
+            const double level = std::clamp(drive * envelope[n] * 3.1565657 - 0.010101011, 0.0, 1.0);
+            range = {std::min(range.first, level), std::max(range.second, level)};
+        }
+        return range;
+    };
+    // The level the light shows: the lit red over the dark track, as opaque as the level.
+    const auto shown = [&](const std::string& stage) {
+        const std::string pixel = PixelAt(run, stage, light);
+        if (pixel.size() != 6)
+            return -1.0;
+        return (std::stoi(pixel.substr(0, 2), nullptr, 16) - 0x2E) / double(0xFF - 0x2E);
+    };
+
+    EXPECT_EQ(PixelAt(run, "wait1", light), kTrack) << "before the chord";
+    const auto full = reported("wait2", 1.0);
+    const auto half = reported("wait3", 0.5);
+    EXPECT_GT(full.first, 0.3) << "the chord clips the drive well over its light's offset";
+    EXPECT_GE(shown("wait2"), full.first - 0.06) << PixelAt(run, "wait2", light) << "; screenshot: " << shot;
+    EXPECT_LE(shown("wait2"), full.second + 0.06) << PixelAt(run, "wait2", light) << "; screenshot: " << shot;
+    EXPECT_GE(shown("wait3"), half.first - 0.06) << PixelAt(run, "wait3", light);
+    EXPECT_LE(shown("wait3"), half.second + 0.06) << PixelAt(run, "wait3", light);
+    EXPECT_LT(shown("wait3"), shown("wait2") - 0.1) << "half the drive, a dimmer light";
+    RecordProperty("drive_light_full", PixelAt(run, "wait2", light));
+    RecordProperty("drive_light_half", PixelAt(run, "wait3", light));
+    EXPECT_EQ(PixelAt(run, "wait4", light), kTrack) << "after the release";
+    // What a second of the held chord costs, the meters and the light animating (the process's
+    // CPU, the plug-in's audio included) and the drawings that reached the window: recorded, not
+    // asserted (a CPU share over a wall-clock second depends on the machine's load).
+    const std::vector<Record> animating = run.All("idle-step");
+    ASSERT_EQ(animating.size(), 1u) << run.output;
+    ASSERT_GE(animating[0].size(), 5u) << run.output;
+    RecordProperty("animating_cpu_percent", animating[0][3]);
+    RecordProperty("animating_damage_reports", animating[0][4]);
+    std::printf("meters animating: cpu %s %%, %s drawings in a second\n", animating[0][3].c_str(), animating[0][4].c_str());
 }
 
 // The same knobs drawn through OpenGL (the display offers it; no library counts as missing).

@@ -29,6 +29,13 @@ std::vector<std::uint32_t> BoundIds(const ParametersAttributes& parameters)
     return {parameters.mId};
 }
 
+// The first entry of `ids` that is `id`, -1 when none.
+std::int32_t EntryOf(const std::vector<std::uint32_t>& ids, std::int32_t id)
+{
+    const auto found = std::find(ids.begin(), ids.end(), static_cast<std::uint32_t>(id));
+    return id == kNoId || found == ids.end() ? -1 : static_cast<std::int32_t>(found - ids.begin());
+}
+
 IParameterController* FindController(IViewControlled& binding, std::int32_t paramId)
 {
     for (const ViewControlledEntry& entry : binding.GetEntries())
@@ -43,8 +50,17 @@ IParameterController* FindController(IViewControlled& binding, std::int32_t para
 
 VuMeterClip::VuMeterClip(const std::string& name, IParameterControllerGenerator* generator,
                          const std::vector<std::uint32_t>& paramIds, std::int32_t peakId, std::int32_t resetModeId)
-    : Button(name, true), IViewControlled(generator, this, paramIds), mPeakId(peakId), mResetModeId(resetModeId)
+    : Button(name, true), IViewControlled(generator, this, paramIds), mPeakId(peakId), mResetModeId(resetModeId),
+      mPeakEntry(EntryOf(paramIds, peakId)), mResetModeEntry(EntryOf(paramIds, resetModeId))
 {
+}
+
+void VuMeterClip::OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId)
+{
+    if (entryIndex == mPeakEntry)
+        mPeakId = newParamId;
+    if (entryIndex == mResetModeEntry)
+        mResetModeId = newParamId;
 }
 
 VuMeterClip::~VuMeterClip()
@@ -198,12 +214,25 @@ void VuMeterClip::PaintContent(juce::Graphics& g)
 
 VuMeterPeakDisplay::VuMeterPeakDisplay(const std::string& name, IParameterControllerGenerator* generator,
                                        const std::vector<std::uint32_t>& paramIds, std::int32_t resetModeId)
-    : SmartComponent(name), IViewControlled(generator, this, paramIds), mResetModeId(resetModeId)
+    : SmartComponent(name), IViewControlled(generator, this, paramIds), mResetModeId(resetModeId),
+      mResetModeEntry(EntryOf(paramIds, resetModeId))
 {
     for (const std::uint32_t id : paramIds)
         if (static_cast<std::int32_t>(id) != resetModeId)
             mPeakIds.push_back(id);
     SetText("-inf");
+}
+
+void VuMeterPeakDisplay::OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId)
+{
+    if (entryIndex == mResetModeEntry)
+        mResetModeId = newParamId;
+    // The peak parameters: every entry but the reset mode's, as they stand now.
+    mPeakIds.clear();
+    const std::vector<ViewControlledEntry>& entries = GetEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (static_cast<std::int32_t>(i) != mResetModeEntry)
+            mPeakIds.push_back(entries[i].mParamId);
 }
 
 VuMeterPeakDisplay::~VuMeterPeakDisplay()

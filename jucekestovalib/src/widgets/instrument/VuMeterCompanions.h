@@ -46,6 +46,9 @@ public:
     void mouseUp(const juce::MouseEvent&) override {}
     void PaintContent(juce::Graphics& g) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    // A block selector that moves the binding to another instance moves the peak and reset-mode
+    // parameters with it.
+    void OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId) override;
     void timerCallback() override;
 
     bool IsClipped() const { return mClipped; }
@@ -68,6 +71,9 @@ private:
 
     std::int32_t mPeakId = -1; // -1: none (internal parameters have negative ids of their own)
     std::int32_t mResetModeId = -1;
+    // The binding's entries that hold them (-1: none).
+    std::int32_t mPeakEntry = -1;
+    std::int32_t mResetModeEntry = -1;
     std::int32_t mResetTime = 0;
     bool mClipped = false;
     bool mAutomaticReset = false;
@@ -93,6 +99,7 @@ public:
     void InitAfterAllGUILoaded() override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void UpdateViewFromModel(std::int32_t paramId) override;
+    void OnParamIdChanged(std::int32_t entryIndex, std::int32_t newParamId) override;
     void timerCallback() override;
 
     float GetHeldValue() const { return mHeld; }
@@ -106,6 +113,7 @@ private:
 
     std::vector<std::uint32_t> mPeakIds;
     std::int32_t mResetModeId = -1;
+    std::int32_t mResetModeEntry = -1; // the binding's entry of the reset mode (-1: none)
     bool mAutomaticReset = false;
     float mHeld = 0.0f;
 };
