@@ -7,6 +7,8 @@
 #include "../DeclarativeUI/BuilderTestSupport.h"
 
 #include "jucekestovalib/src/widgets/ButtonControlled.h"
+#include "jucekestovalib/src/widgets/CableManager.h"
+#include "jucekestovalib/src/widgets/CableRope.h"
 #include "jucekestovalib/src/widgets/EffectPedals.h"
 #include "jucekestovalib/src/widgets/ModuleManager.h"
 #include "jucekestovalib/src/widgets/Stomps.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace rack_screen_test {
 
@@ -59,6 +62,9 @@ protected:
         add("Stomps Load Stop", {"Off", "On"}, 0.0f);
         add("Module Slot 1", {"LFO", "ENV", "SEQ", "Empty"}, 0.0f);
         add("Module Slot 2", {"LFO", "ENV", "SEQ", "Empty"}, 2.0f / 3.0f);
+        add("Patch Row 1", {"None", "LFO", "ENV", "Velocity"}, 0.0f);
+        add("Patch Row 2", {"None", "LFO", "ENV", "Velocity"}, 0.0f);
+        add("PresetLoading", {"Off", "On"}, 0.0f);
         Kestova::Resources::GetInstance()->AddNewResourcesPath(ZEPH_RACK_IMAGES);
         const std::filesystem::path page = std::filesystem::path(ZEPH_RACK_TEST_DATA) / "rack_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
@@ -95,14 +101,49 @@ protected:
     {
         return dynamic_cast<T*>(builder.FindComponent(name));
     }
-    // A click of the real pointer in the middle of the named component.
+    // Runs the message loop until `done` holds, for 3 s at most (a loaded machine delivers the
+    // pointer's events late); false when it never did.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int waited = 0; waited < 3000; waited += 20) {
+            if (done())
+                return true;
+            Pump(20);
+        }
+        return done();
+    }
+    // A click of the real pointer in the middle of the named tab, waited for until the tab's
+    // parameter holds the tab's value.
     void Click(const std::string& name)
     {
-        SmartComponent* component = builder.FindComponent(name);
-        ASSERT_NE(component, nullptr) << name;
-        const juce::Point<int> at = root.getLocalArea(component, component->getLocalBounds()).getCentre();
+        auto* tab = dynamic_cast<ButtonControlled*>(builder.FindComponent(name));
+        ASSERT_NE(tab, nullptr) << name;
+        const juce::Point<int> at = root.getLocalArea(tab, tab->getLocalBounds()).getCentre();
         ASSERT_TRUE(XWindow::Press(window, 1, at.x, at.y, 0, 0, [] { Pump(20); })) << name;
-        Pump(60);
+        EXPECT_TRUE(WaitFor([&] { return tab->GetParameterController(-1).GetValue() == tab->GetOnValue(); }))
+            << "the click on " << name << " never arrived";
+        Pump(40);
+    }
+    juce::Point<int> Centre(const std::string& name)
+    {
+        SmartComponent* component = builder.FindComponent(name);
+        return component == nullptr ? juce::Point<int>{-1, -1}
+                                    : root.getLocalArea(component, component->getLocalBounds()).getCentre();
+    }
+    // A left-button drag of the real pointer from one window pixel to another, in steps.
+    void Drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        ASSERT_TRUE(XWindow::Button(window, 1, from.x, from.y, true, [] { Pump(30); }));
+        ASSERT_TRUE(XWindow::Move(window, (from.x + to.x) / 2, (from.y + to.y) / 2, [] { Pump(30); }));
+        ASSERT_TRUE(XWindow::Move(window, to.x, to.y, [] { Pump(30); }));
+        ASSERT_TRUE(XWindow::Button(window, 1, to.x, to.y, false, [] { Pump(30); }));
+        Pump(100);
+    }
+    // The same drag, waited for until `done` holds.
+    void DragUntil(juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& done)
+    {
+        Drag(from, to);
+        EXPECT_TRUE(WaitFor(done)) << "the drag's result never came";
     }
     int Item(const std::string& name)
     {
@@ -177,6 +218,7 @@ TEST_F(RackPage, ThePedalBoardsCablesFollowTheSlotsItsTabsChoose)
     EXPECT_TRUE(Find<ButtonControlled>("Pedal Slot 1 None")->GetToggleState()) << "slot 1's tabs follow";
     EXPECT_EQ(Find<SmartComponent>("Effect Chorus")->getX(), 410);
     // The pedal's choices are its own: slot 0 takes index 1 beside slot 2's index 1.
+    Click("Pedal Slot 0 Fuzz");
     Click("Pedal Slot 0 Boost");
     EXPECT_EQ(Item("Pedal Slot 2"), 1);
     image = Screen();
@@ -275,6 +317,53 @@ TEST_F(RackPage, TheModuleManagerPlacesTheModulesItsTabsChooseAndTellsWhichItSho
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image,
                                          {{"ENV in slot 1", slot1.x, slot1.y, env, 8}, {"LFO in slot 2", slot2.x, slot2.y, lfo, 8}},
                                          "modules-both"));
+}
+
+TEST_F(RackPage, APatchCableDraggedBetweenJacksConnectsAndADropOutsideAJackConnectsNothing)
+{
+    auto* bay = Find<CableManager>("Patch");
+    ASSERT_NE(bay, nullptr);
+    // A rope pixel in the teal of the first two sources: green and blue high, red low.
+    const auto teal = [](juce::Colour c) {
+        return c.getGreen() > 120 && c.getBlue() > 120 && c.getGreen() > c.getRed() + 30;
+    };
+    // The hanging rope's middle point, in the page.
+    const auto ropeMiddle = [&](std::size_t row) {
+        const auto& point = bay->GetCable(row).GetPoints()[20];
+        return root.getLocalPoint(bay, juce::Point<int>(static_cast<int>(point.x), static_cast<int>(point.y)));
+    };
+    // The ENV source to row 2.
+    DragUntil(Centre("Patch Out 3"), Centre("Patch In 2"), [&] { return Item("Patch Row 2") == 2; });
+    EXPECT_EQ(Item("Patch Row 2"), 2);
+    EXPECT_EQ(Item("Patch Row 1"), 0);
+    Pump(1500); // the rope settles
+    juce::Image image = Screen();
+    ASSERT_TRUE(image.isValid());
+    const juce::Point<int> middle = ropeMiddle(1);
+    const juce::Point<int> chord = (Centre("Patch Out 3") + Centre("Patch In 2")) / 2;
+    EXPECT_GT(middle.y, chord.y + 4) << "the rope hangs below its chord";
+    EXPECT_TRUE(teal(image.getPixelAt(middle.x, middle.y))) << image.getPixelAt(middle.x, middle.y).toDisplayString(true);
+
+    // From LFO to the panel's empty middle: nothing connects, row 2 keeps its source.
+    const juce::Point<int> nowhere = root.getLocalPoint(bay, juce::Point<int>(90, 190));
+    const juce::Point<int> lfo = Centre("Patch Out 2");
+    ASSERT_TRUE(XWindow::Button(window, 1, lfo.x, lfo.y, true, [] { Pump(30); }));
+    ASSERT_TRUE(XWindow::Move(window, nowhere.x, nowhere.y, [] { Pump(30); }));
+    EXPECT_TRUE(WaitFor([&] { return bay->GetDragState() != CableManager::kNone; })) << "the drag never began";
+    ASSERT_TRUE(XWindow::Button(window, 1, nowhere.x, nowhere.y, false, [] { Pump(30); }));
+    EXPECT_TRUE(WaitFor([&] { return bay->GetDragState() == CableManager::kNone; })) << "the drop never came";
+    EXPECT_EQ(Item("Patch Row 1"), 0);
+    EXPECT_EQ(Item("Patch Row 2"), 2);
+    // Row 2's cable picked up at its jack and dropped on row 1: the routing moves.
+    DragUntil(Centre("Patch In 2"), Centre("Patch In 1"), [&] { return Item("Patch Row 1") == 2; });
+    EXPECT_EQ(Item("Patch Row 1"), 2);
+    EXPECT_EQ(Item("Patch Row 2"), 0);
+    // Picked up again and dropped nowhere: removed.
+    DragUntil(Centre("Patch In 1"), nowhere, [&] { return Item("Patch Row 1") == 0; });
+    EXPECT_EQ(Item("Patch Row 1"), 0);
+    Pump(300);
+    image = Screen();
+    EXPECT_FALSE(teal(image.getPixelAt(middle.x, middle.y))) << "no rope left: " << image.getPixelAt(middle.x, middle.y).toDisplayString(true);
 }
 
 } // namespace rack_screen_test
