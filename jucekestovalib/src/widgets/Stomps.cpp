@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kStompsWhere = "jucekestovalib/src/widgets/Stomps";
 
-std::int32_t RequiredInteger(const XmlNode* element, const char* name, int line)
+std::int32_t StompIntegerAttribute(const XmlNode* element, const char* name, int line)
 {
     const XmlAttribute* a = element->first_attribute(name);
     if (a == nullptr)
@@ -30,8 +30,8 @@ std::int32_t RequiredInteger(const XmlNode* element, const char* name, int line)
 
 std::unique_ptr<StompCable> StompCable::Create(XmlNode* element, const std::string& name)
 {
-    const std::int32_t from = RequiredInteger(element, "from-slot", 52);
-    const std::int32_t to = RequiredInteger(element, "to-slot", 56);
+    const std::int32_t from = StompIntegerAttribute(element, "from-slot", 52);
+    const std::int32_t to = StompIntegerAttribute(element, "to-slot", 56);
     return std::make_unique<StompCable>(name, from, to);
 }
 
@@ -48,7 +48,7 @@ std::unique_ptr<Stomps> Stomps::Create(XmlNode* element, const std::string& name
         ids.push_back(parameters.mIds[i]);
         names.push_back(i < parameters.mTitles.size() ? parameters.mTitles[i] : std::string());
     }
-    const std::int32_t slots = RequiredInteger(element, "nb-effects", 269);
+    const std::int32_t slots = StompIntegerAttribute(element, "nb-effects", 269);
     auto stomps = std::make_unique<Stomps>(name, context.mGenerator, ids, names, slots);
     if (const XmlAttribute* a = element->first_attribute("empty-index"))
         stomps->SetEmptyIndex(std::atoi(std::string(a->value(), a->value_size()).c_str()));
