@@ -35,9 +35,14 @@ public:
         ParameterTable::Parameter* p = mTable.Find(mId);
         if (p == nullptr || !std::isfinite(value))
             return;
+        const float before = p->mValue;
         p->mValue = std::clamp(value, 0.0f, 1.0f);
         if (notify && mBinding != nullptr)
             mBinding->UpdateViewFromModel(static_cast<std::int32_t>(mId));
+        // The parameter's other views follow a widget's change, as a plug-in's views follow it
+        // (a write of the same value tells nobody, so two views never echo each other).
+        if (p->mValue != before)
+            mTable.NotifyBindings(mId, mBinding);
     }
     void SetData(const std::vector<std::uint8_t>& bytes, bool notify) override
     {

@@ -528,8 +528,17 @@ void CableManager::Tick(std::int64_t nowMs, juce::Point<int> pointer, bool butto
     };
     if (mDragCable->GetView().isVisible() || !mDragCable->IsAtRest())
         step(*mDragCable);
+    // Whether the bay shows, from the components' own flags: juce's isShowing() also asks the
+    // window system whether the window is minimised, a round trip to the X server on every call.
+    // The cable views are the bay's own children.
+    bool bayShowing = false;
+    for (const juce::Component* c = this; c != nullptr && c->isVisible(); c = c->getParentComponent())
+        if (c->isOnDesktop()) {
+            bayShowing = true;
+            break;
+        }
     for (auto& cable : mCables)
-        if (cable != nullptr && cable->GetView().isShowing())
+        if (cable != nullptr && bayShowing && cable->GetView().isVisible())
             step(*cable);
     if (simulated)
         ++mSimulatedTicks;

@@ -213,20 +213,23 @@ void EffectPedals::UpdateAfterChildrenLoading()
     }
     mNoStomp = MakeCable("No Stomp Cable", mAttributes.noStompImage,
                          "There is no background image for the no stomp cable ", 150);
-    if (mNoStomp == nullptr)
-        return;
-    const juce::Image noStomp = mNoStomp->GetImage("bg-image");
-    Place(*mNoStomp, {static_cast<int>(2.0f * mSlotFraction * width + static_cast<float>(s) / 3.0f) + 128, 2 * s / 5 + 8,
-                      noStomp.getWidth() + 20, noStomp.getHeight() + 10},
-          false);
-    mNoStompDirect = MakeCable("No Stomp Direct Cable", mAttributes.noStompDirectImage,
-                               "There is no background image for the no stomp direct cable ", 165);
-    if (mNoStompDirect == nullptr)
-        return;
-    const juce::Image direct = mNoStompDirect->GetImage("bg-image");
-    Place(*mNoStompDirect, {static_cast<int>(2.0f * mSlotFraction * width + 30.0f) + 128, 2 * s / 5 + 8,
-                            direct.getWidth() + 20, direct.getHeight() + 10},
-          false);
+    if (mNoStomp != nullptr) {
+        const juce::Image noStomp = mNoStomp->GetImage("bg-image");
+        Place(*mNoStomp, {static_cast<int>(2.0f * mSlotFraction * width + static_cast<float>(s) / 3.0f) + 128,
+                          2 * s / 5 + 8, noStomp.getWidth() + 20, noStomp.getHeight() + 10},
+              false);
+        mNoStompDirect = MakeCable("No Stomp Direct Cable", mAttributes.noStompDirectImage,
+                                   "There is no background image for the no stomp direct cable ", 165);
+    }
+    if (mNoStompDirect != nullptr) {
+        const juce::Image direct = mNoStompDirect->GetImage("bg-image");
+        Place(*mNoStompDirect, {static_cast<int>(2.0f * mSlotFraction * width + 30.0f) + 128, 2 * s / 5 + 8,
+                                direct.getWidth() + 20, direct.getHeight() + 10},
+              false);
+    }
+    // The chain the selectors hold now, without waiting for a layout (a built screen may get none).
+    if (!mEffects.empty())
+        UpdateViewFromModel(-1);
 }
 
 void EffectPedals::UpdateLayout()

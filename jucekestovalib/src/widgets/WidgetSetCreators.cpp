@@ -25,6 +25,7 @@
 #include "jucekestovalib/src/widgets/SCList.h"
 #include "jucekestovalib/src/widgets/Slider.h"
 #include "jucekestovalib/src/widgets/StatusBar.h"
+#include "jucekestovalib/src/widgets/Stomps.h"
 #include "jucekestovalib/src/widgets/TextBox.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
@@ -56,6 +57,12 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("effect-pedals", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return EffectPedals::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("stomps", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Stomps::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("stomp-cable", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return StompCable::Create(r.element, r.componentName);
     });
     factory.Register("cablemanager", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         WrapperLib::IPresetManager* presets = r.builder.GetPresetManager();

@@ -33,6 +33,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"widget set", "button"},              {"widget set", "icon-buttoncontrolled"},
         {"widget set", "cablemanager"},        {"widget set", "stackable_cableoutput"},
         {"widget set", "modulemanager"},       {"widget set", "effect-pedals"},
+        {"widget set", "stomps"},              {"widget set", "stomp-cable"},
         {"widget set", "knob"},                {"widget set", "double_fader"},
         {"widget set", "textbox"},             {"widget set", "undosystemdisplaylist"},
         {"editors", "multisegment"},           {"editors", "browsablevelocityeditor"},
@@ -76,7 +77,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
     // status bars, the file drop target and the file navigator; the concert list.
-    EXPECT_EQ(factory.Size(), 152u);
+    EXPECT_EQ(factory.Size(), 154u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
