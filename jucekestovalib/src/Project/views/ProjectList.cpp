@@ -346,7 +346,8 @@ void ProjectList::onSmartComponentClicked(SmartComponent* component, const juce:
             const std::string name = row->GetProjectName();
             juce::PopupMenu menu = BuildRowMenu();
             juce::Component::SafePointer<ProjectList> self(this);
-            const int chosen = ProjectComponent::RunMenu(menu, nullptr);
+            // At the click: the display's pointer read later may lie elsewhere.
+            const int chosen = ProjectComponent::RunMenuAt(menu, event.getScreenPosition());
             if (self != nullptr && chosen != 0)
                 RunRowMenuItem(chosen, name);
         } else {
