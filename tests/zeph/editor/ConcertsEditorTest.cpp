@@ -554,6 +554,17 @@ TEST_F(ConcertsEditor, TheListOpensAConcertByAPostedCallAndItsRowMenuDeletesAfte
     OnMessageThread([&] {
         EXPECT_TRUE(concerts->GetRow(0)->IsCurrent());
         EXPECT_FALSE(concerts->GetRow(2)->IsCurrent());
+        // The current concert's mark lies beside its row's middle and stays there when placed again.
+        DeclarativeUI::SmartComponent* mark = Find("Selected Playlist Button Icon");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->isVisible());
+        const int x = mark->getX();
+        for (int i = 0; i < 3; ++i)
+            concerts->HighlightProject("Alpha");
+        EXPECT_EQ(mark->getX(), x);
+        const juce::Component* row = concerts->GetRow(0);
+        EXPECT_EQ(mark->getBounds().getCentreY(),
+                  mark->getParentComponent()->getLocalPoint(row, row->getLocalBounds().getCentre()).y);
     });
 
     // A right click offers exactly Export and Delete; Delete asks, and Cancel keeps the concert.
