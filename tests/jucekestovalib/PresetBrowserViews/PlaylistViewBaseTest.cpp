@@ -128,12 +128,14 @@ public:
     bool HasPeer() const { return getPeer() != nullptr; }
     juce::Point<float> Centre(int item) const { return view.GetItem(item)->getBounds().getCentre().toFloat(); }
 
-    // The display's pointer goes there too: JUCE reads it to tell whether the pointer is over a
-    // component. Its own moves reach the window only when the loop runs, after a gesture.
+    // With `movesPointer` the display's pointer goes there too: JUCE reads it to tell whether the
+    // pointer is over a button, which a click needs (a drag does not). Its own moves reach the
+    // window only when the loop runs, after a gesture.
     void Send(juce::Point<float> at, juce::ModifierKeys buttons)
     {
         mTime += 20;
-        juce::Desktop::setMousePosition(getPeer()->localToGlobal(at).roundToInt());
+        if (movesPointer)
+            juce::Desktop::setMousePosition(getPeer()->localToGlobal(at).roundToInt());
         getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
                                     juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags(
                                         buttons.getRawFlags()),
@@ -168,6 +170,7 @@ public:
     }
 
     SongsView view;
+    bool movesPointer = false;
 
 private:
     juce::int64 mTime = juce::Time::currentTimeMillis();
@@ -187,11 +190,13 @@ std::unique_ptr<SongsWindow> OpenWindow(const std::vector<bool>& headers)
     return window;
 }
 
-TEST(PlaylistViewBase, ARightClickKeepsTheSelectionItLandsOn)
+// (It moves the display's pointer: an input suite of its own.)
+TEST(PlaylistViewClicks, ARightClickKeepsTheSelectionItLandsOn)
 {
     auto window = OpenWindow({true, false, false, true, false});
     if (window == nullptr)
         GTEST_SKIP() << "no display";
+    window->movesPointer = true;
     struct Step
     {
         int item;
@@ -234,7 +239,9 @@ TEST(PlaylistViewBase, ADragStartsPastSixPixelsAndItsReleaseRunsTheEndOfDragFunc
         const juce::Point<float> from = window->Centre(2);
         const juce::Point<float> to = from + juce::Point<float>(move.dx, move.dy);
         ended = 0;
-        window->Click(1);
+        // A selection to start from (the pointer not on the screen: the click is delivered as a
+        // button would take it).
+        ClickItem(view, 1);
         view.mPendingDropAction = [&ended] { ++ended; };
         window->Press(from);
         window->MoveHeld(to);
