@@ -96,8 +96,8 @@ int BrowserToolbarPreset::RunMenu(juce::PopupMenu& menu, MenuKind kind, SmartCom
     if (at != nullptr)
         options = options.withTargetComponent(at).withMinimumWidth(at->getWidth());
     else
-        options = options.withTargetScreenArea(juce::Rectangle<int>(
-            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(), {1, 1}));
+        options = options.withTargetScreenArea(PointArea(
+            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
     return menu.showMenu(options);
 #else
     juce::ignoreUnused(menu, at);

@@ -126,7 +126,8 @@ void PlaylistViewBase::RemoveAllItems()
 
 void PlaylistViewBase::ClearItems()
 {
-    const bool buttonDown = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    // The pointer's own button state: a drag in progress is the main mouse source's.
+    const bool buttonDown = juce::Desktop::getInstance().getMainMouseSource().isDragging();
     if (!buttonDown) {
         if (mHeldItem != nullptr) {
             mHeldItem->RemoveListener(this);
@@ -315,6 +316,29 @@ void PlaylistViewBase::onSmartComponentMouseDrag(SmartComponent* component, cons
     juce::Point<int> offset(-e.getMouseDownX(), -above - e.getMouseDownY());
     container->startDragging(juce::var(juce::String(GetDragDescription())), this, juce::ScaledImage(image), false,
                              &offset);
+    if (container->isDragAndDropActive())
+        mDragEnd.Watch(*component);
+}
+
+void PlaylistViewBase::DragEnd::Watch(juce::Component& item)
+{
+    Stop();
+    mItem = &item;
+    item.addMouseListener(this, false);
+}
+
+void PlaylistViewBase::DragEnd::Stop()
+{
+    if (mItem != nullptr)
+        mItem->removeMouseListener(this);
+    mItem = nullptr;
+}
+
+void PlaylistViewBase::DragEnd::mouseUp(const juce::MouseEvent&)
+{
+    Stop();
+    if (mView.mPendingDropAction)
+        PostEndOfDrag(&mView);
 }
 
 int PlaylistViewBase::GetDraggedPresetCount()

@@ -3,8 +3,8 @@
 // The common base of the playlist views: a vertical list of item buttons grouped under header
 // items, laid out one under the other with a separator under each, a multiple selection with
 // the usual click, Shift-click and Ctrl-click rules, the drag of the selected items (started
-// after more than 6 pixels, with a translucent image of them) and the selection offered to drop
-// targets as presets. It can show the items of one group alone ("FilterPlaylist"). What an item
+// after more than 6 pixels, with a translucent image of them; its release runs the end-of-drag
+// function a drop target left) and the selection offered to drop targets as presets. It can show the items of one group alone ("FilterPlaylist"). What an item
 // stands for and what a click on it does is the derived view's. Message thread only.
 
 #include "jucekestovalib/src/DeclarativeUI/ISmartComponentListener.h"
@@ -69,6 +69,7 @@ public:
         mHeaderGap = headerGap;
     }
     void SetIndent(int indent) { mIndent = indent; }
+    void SetItemHoverColour(juce::Colour colour) { mItemHoverColour = colour; }
     void SetMinimumHeightComponent(juce::Component* component) { mMinimumHeightComponent = component; }
     const std::string& GetMinimumHeightComponentName() const { return mMinimumHeightName; }
     juce::Colour GetActiveTextColour() const { return mActiveTextColour; }
@@ -81,6 +82,8 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
     int GetDraggedPresetCount() override;
+    // Between the start of a drag of this view's items and the release that ends it.
+    bool IsDragging() const { return mDragEnd.IsWatching(); }
 
 protected:
     std::set<int> mSelection;
@@ -107,7 +110,26 @@ private:
     int mItemJustification = 33;
     std::string mMinimumHeightName;
     juce::Component* mMinimumHeightComponent = nullptr;
+    // Hears the release on the item a drag started from (wherever the pointer is then, and
+    // while the item is held through a rebuild); the release runs the end-of-drag function a
+    // drop target left, posted so that it follows the drop.
+    class DragEnd : public juce::MouseListener
+    {
+    public:
+        explicit DragEnd(PlaylistViewBase& view) : mView(view) {}
+        ~DragEnd() override { Stop(); }
+        void Watch(juce::Component& item);
+        void Stop();
+        bool IsWatching() const { return mItem != nullptr; }
+        void mouseUp(const juce::MouseEvent& e) override;
+
+    private:
+        PlaylistViewBase& mView;
+        juce::Component::SafePointer<juce::Component> mItem;
+    };
+
     std::unique_ptr<Button> mHeldItem;
+    DragEnd mDragEnd{*this};
     DeclarativeUI::Signal<void(int)> mSelectionChanged;
 };
 

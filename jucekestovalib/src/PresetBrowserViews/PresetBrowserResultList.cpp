@@ -46,6 +46,18 @@ std::vector<PresetData> IPresetDragSource::TakeDraggedPresets()
     return std::exchange(mPreparedPresets, {});
 }
 
+void IPresetDragSource::PostEndOfDrag(juce::Component* source)
+{
+    juce::Component::SafePointer<juce::Component> held(source);
+    juce::MessageManager::callAsync([held] {
+        auto* self = dynamic_cast<IPresetDragSource*>(held.getComponent());
+        if (self == nullptr || !self->mPendingDropAction)
+            return;
+        auto action = std::exchange(self->mPendingDropAction, {});
+        action();
+    });
+}
+
 std::unique_ptr<SmartComponent> PresetBrowserResultList::Create(XmlNode* element, const std::string& name,
                                                                 BuilderContext& context,
                                                                 WrapperLib::IPresetManager* presetManager)
@@ -215,15 +227,8 @@ void PresetBrowserResultList::mouseUp(const juce::MouseEvent& e)
 {
     if (mDragging) {
         mPresetDropped();
-        if (mPendingDropAction) {
-            juce::Component::SafePointer<PresetBrowserResultList> self(this);
-            juce::MessageManager::callAsync([self] {
-                if (self == nullptr || !self->mPendingDropAction)
-                    return;
-                auto action = std::exchange(self->mPendingDropAction, {});
-                action();
-            });
-        }
+        if (mPendingDropAction)
+            PostEndOfDrag(this);
         mDragging = false;
         return;
     }

@@ -59,7 +59,11 @@ public:
 
     int DraggedCount() { return mPrepared ? static_cast<int>(mPreparedPresets.size()) : GetDraggedPresetCount(); }
     std::vector<PresetData> TakeDraggedPresets();
+    // Runs the end-of-drag function once, after the events being handled (the drop among them):
+    // a source calls it when its drag is over.
+    static void PostEndOfDrag(juce::Component* source);
 
+    // The end-of-drag function: set by a drop target that opened something during the drag.
     std::function<void()> mPendingDropAction;
     std::vector<PresetData> mPreparedPresets;
     bool mPrepared = false;

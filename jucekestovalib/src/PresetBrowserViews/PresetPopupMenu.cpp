@@ -94,8 +94,8 @@ int PresetPopupMenu::ShowPopupMenu(std::int32_t kind, bool show)
                           .withMinimumWidth(mTargetComponent->getWidth())
                           .withMaximumNumColumns(5);
         else
-            options = options.withTargetScreenArea(juce::Rectangle<int>(
-                juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(), {1, 1}));
+            options = options.withTargetScreenArea(PointArea(
+                juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
         chosen = mMenu.showMenu(options);
 #endif
     }

@@ -18,4 +18,12 @@ inline void AddSeparator(juce::PopupMenu& menu)
         menu.addSeparator();
 }
 
+// The one-pixel area at a point of the screen, where a menu opened at the pointer hangs (a
+// rectangle made from a point and a size: juce's two-point constructor would span from the
+// screen's corner).
+inline juce::Rectangle<int> PointArea(juce::Point<int> point)
+{
+    return {point.x, point.y, 1, 1};
+}
+
 } // namespace Kestova::JuceKestovaLib

@@ -1,11 +1,16 @@
 // The playlist views' base: items grouped under headers, the click, Shift-click and Ctrl-click
-// selection, the presets a selection offers and the filter that shows one group alone.
+// selection, the presets a selection offers and the filter that shows one group alone; in a window
+// of its own, driven through the window's peer as the windowing system drives it, the right
+// click's selection, the distance past which a drag starts, a rebuild during a drag and the
+// end-of-drag function a drop target leaves.
 
 #include "jucekestovalib/src/PresetBrowserViews/PlaylistViewBase.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +29,14 @@ public:
         setSize(200, 2000);
         for (std::size_t i = 0; i < headers.size(); ++i)
             AddItem(std::make_unique<Button>("Item " + std::to_string(i), false), headers[i]);
+    }
+    // A rebuild as the derived views make one when their data change: new items in place of the old.
+    void Rebuild(const std::vector<bool>& headers)
+    {
+        ClearItems();
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            AddItem(std::make_unique<Button>("Item " + std::to_string(i), false), headers[i]);
+        UpdateLayout();
     }
     std::string GetDragDescription() override { return kPlaylistDrag; }
     std::vector<PresetData> GetDraggedPresets() override { return {}; }
@@ -83,6 +96,200 @@ TEST(PlaylistViewBase, AFilterShowsOneGroupAlone)
     const std::vector<bool> shown = {false, false, false, true, true, false, false};
     for (int i = 0; i < view.GetItemCount(); ++i)
         EXPECT_EQ(view.GetItem(i)->isVisible(), shown[static_cast<std::size_t>(i)]) << i;
+    // Past the last group: nothing changes.
+    view.SetFilterIndex(3);
+    for (int i = 0; i < view.GetItemCount(); ++i)
+        EXPECT_EQ(view.GetItem(i)->isVisible(), shown[static_cast<std::size_t>(i)]) << i;
+}
+
+// The view in a window that is also its drag container. Pointer events reach the window's peer as
+// the windowing system hands them over, so JUCE finds the item under the pointer, tracks the
+// buttons (a release carries the button it releases) and runs the drag; Shift and Ctrl are the
+// keyboard state the windowing layer keeps. No message loop runs during a gesture.
+class SongsWindow : public juce::Component, public juce::DragAndDropContainer
+{
+public:
+    explicit SongsWindow(const std::vector<bool>& headers) : view(headers)
+    {
+        addAndMakeVisible(view);
+        // As the screen's views are built: their items take the clicks where they are painted.
+        view.setInterceptsMouseClicks(true, true);
+        view.SetBackgroundColour(juce::Colour(0xFF1A1E23u));
+        view.SetItemHoverColour(juce::Colour(0xFF1F4A4Au));
+        view.UpdateItemColours();
+        view.UpdateLayout();
+        setBounds(0, 0, 240, 560);
+        setVisible(true);
+        addToDesktop(0);
+    }
+    ~SongsWindow() override { juce::ModifierKeys::currentModifiers = {}; }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+
+    bool HasPeer() const { return getPeer() != nullptr; }
+    juce::Point<float> Centre(int item) const { return view.GetItem(item)->getBounds().getCentre().toFloat(); }
+
+    // With `movesPointer` the display's pointer goes there too: JUCE reads it to tell whether the
+    // pointer is over a button, which a click needs (a drag does not). Its own moves reach the
+    // window only when the loop runs, after a gesture.
+    void Send(juce::Point<float> at, juce::ModifierKeys buttons)
+    {
+        mTime += 20;
+        if (movesPointer)
+            juce::Desktop::setMousePosition(getPeer()->localToGlobal(at).roundToInt());
+        getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                    juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags(
+                                        buttons.getRawFlags()),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    mTime);
+    }
+    void Press(juce::Point<float> at, int keys = 0, int button = juce::ModifierKeys::leftButtonModifier)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys(keys);
+        mTime += 1000; // never a double click
+        Send(at, {});
+        Send(at, juce::ModifierKeys(button));
+        mButton = button;
+    }
+    void MoveHeld(juce::Point<float> at) { Send(at, juce::ModifierKeys(mButton)); }
+    void Release(juce::Point<float> at)
+    {
+        Send(at, {});
+        juce::ModifierKeys::currentModifiers = {};
+    }
+    void Click(int item, int keys = 0, int button = juce::ModifierKeys::leftButtonModifier)
+    {
+        Press(Centre(item), keys, button);
+        Release(Centre(item));
+    }
+    // Runs the message loop until `holds` or two seconds.
+    static bool Eventually(const std::function<bool()>& holds)
+    {
+        for (int i = 0; i < 100 && !holds(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return holds();
+    }
+
+    SongsView view;
+    bool movesPointer = false;
+
+private:
+    juce::int64 mTime = juce::Time::currentTimeMillis();
+    int mButton = juce::ModifierKeys::leftButtonModifier;
+};
+
+std::unique_ptr<SongsWindow> OpenWindow(const std::vector<bool>& headers)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return nullptr;
+    auto window = std::make_unique<SongsWindow>(headers);
+    if (!window->HasPeer())
+        return nullptr;
+    // Mapped and painted before the first event.
+    SongsWindow::Eventually([&] { return window->isShowing() && window->getPeer()->getBounds().getWidth() == 240; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    return window;
+}
+
+// (It moves the display's pointer: an input suite of its own.)
+TEST(PlaylistViewClicks, ARightClickKeepsTheSelectionItLandsOn)
+{
+    auto window = OpenWindow({true, false, false, true, false});
+    if (window == nullptr)
+        GTEST_SKIP() << "no display";
+    window->movesPointer = true;
+    struct Step
+    {
+        int item;
+        int keys;
+        bool right;
+        std::set<int> selection;
+    };
+    const int shift = juce::ModifierKeys::shiftModifier, ctrl = juce::ModifierKeys::ctrlModifier;
+    const std::vector<Step> steps = {
+        {1, 0, false, {1}},
+        {4, shift, false, {1, 2, 3, 4}},
+        {2, 0, true, {1, 2, 3, 4}},  // a right click on a selected item keeps them all
+        {0, shift, false, {0, 1, 2}}, // and made it the anchor
+        {1, ctrl, true, {0, 1, 2}},   // Ctrl and right on a selected item keeps it
+        {1, ctrl, false, {0, 2}},     // Ctrl alone removes it
+        {4, 0, true, {4}},            // a right click elsewhere selects that item alone
+    };
+    for (const Step& step : steps) {
+        window->Click(step.item, step.keys,
+                      step.right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
+        EXPECT_EQ(window->view.GetSelection(), step.selection)
+            << "item " << step.item << " keys " << step.keys << " right " << step.right;
+    }
+}
+
+TEST(PlaylistViewBase, ADragStartsPastSixPixelsAndItsReleaseRunsTheEndOfDragFunction)
+{
+    auto window = OpenWindow({true, false, false, true, false});
+    if (window == nullptr)
+        GTEST_SKIP() << "no display";
+    SongsView& view = window->view;
+    int ended = 0;
+    struct Move
+    {
+        float dx, dy;
+        bool drags;
+    };
+    // The rounded distance: 6.40 is 6, 7.07 is 7.
+    for (const Move move : {Move{0, 6, false}, Move{0, 7, true}, Move{4, 5, false}, Move{-5, -5, true}}) {
+        const juce::Point<float> from = window->Centre(2);
+        const juce::Point<float> to = from + juce::Point<float>(move.dx, move.dy);
+        ended = 0;
+        // A selection to start from (the pointer not on the screen: the click is delivered as a
+        // button would take it).
+        ClickItem(view, 1);
+        view.mPendingDropAction = [&ended] { ++ended; };
+        window->Press(from);
+        window->MoveHeld(to);
+        EXPECT_EQ(window->isDragAndDropActive(), move.drags) << move.dx << "," << move.dy;
+        EXPECT_EQ(view.IsDragging(), move.drags);
+        // A drag selects the item it starts from; a press alone selects nothing yet.
+        EXPECT_EQ(view.GetSelection(), std::set<int>{move.drags ? 2 : 1}) << move.dx << "," << move.dy;
+        window->Release(to);
+        EXPECT_EQ(ended, 0) << "after the drop, not during the release";
+        EXPECT_TRUE(SongsWindow::Eventually([&] { return !window->isDragAndDropActive(); }));
+        EXPECT_EQ(ended, move.drags ? 1 : 0) << move.dx << "," << move.dy;
+        EXPECT_FALSE(view.IsDragging());
+        view.mPendingDropAction = {};
+    }
+}
+
+TEST(PlaylistViewBase, ARebuildDuringADragKeepsTheDraggedItemUntilTheNextRebuild)
+{
+    const std::vector<bool> headers = {true, false, false, true, false};
+    auto window = OpenWindow(headers);
+    if (window == nullptr)
+        GTEST_SKIP() << "no display";
+    SongsView& view = window->view;
+    juce::Component::SafePointer<Button> dragged(view.GetItem(4));
+    int ended = 0;
+    const juce::Point<float> from = window->Centre(4);
+    window->Press(from);
+    window->MoveHeld(from + juce::Point<float>(0, -20));
+    ASSERT_TRUE(window->isDragAndDropActive());
+    view.mPendingDropAction = [&ended] { ++ended; };
+    // The data change under the drag: the dragged item is set aside, hidden, not deleted.
+    view.Rebuild(headers);
+    ASSERT_NE(dragged.getComponent(), nullptr);
+    EXPECT_TRUE(view.IsItemHeld());
+    EXPECT_FALSE(dragged->isVisible());
+    EXPECT_EQ(view.GetItemCount(), 5);
+    EXPECT_NE(view.GetItem(4), dragged.getComponent());
+    EXPECT_TRUE(view.GetSelection().empty());
+    // The pointer goes on: the held item takes its events, and its release ends the drag.
+    window->MoveHeld(from + juce::Point<float>(0, -120));
+    view.Rebuild(headers); // a second rebuild with the button down keeps the same item
+    EXPECT_NE(dragged.getComponent(), nullptr);
+    window->Release(from + juce::Point<float>(0, -120));
+    EXPECT_TRUE(SongsWindow::Eventually([&] { return !window->isDragAndDropActive() && ended == 1; }));
+    EXPECT_NE(dragged.getComponent(), nullptr) << "kept until a rebuild without a button down";
+    view.Rebuild(headers);
+    EXPECT_EQ(dragged.getComponent(), nullptr);
+    EXPECT_FALSE(view.IsItemHeld());
 }
 
 } // namespace

@@ -219,4 +219,43 @@ TEST_F(PlaylistHost, ConcertsAreNamedSavedAndAClickOnOneLoadsItsSongs)
     EXPECT_NE(PixelAt(run, "wait10", secondRow), "1F4A4A") << run.output;
 }
 
+// A concert's row menu, opened by a real right click on the row: it hangs at the pointer with
+// Export and Delete; Delete asks its question and the question's Delete removes the concert's
+// file (the other concert stays); Export opens the file chooser, and the path typed into its file
+// box (Return goes to the folder, Return again saves) receives the concert.
+TEST_F(PlaylistHost, AConcertsRowMenuDeletesItAfterItsQuestionAndExportsItToTheChosenFile)
+{
+    const Point newConcert{1262, 143};
+    const Point firstRow{1157, 260};
+    // The menu opens right under the pointer, one 18-pixel item under the other.
+    const Point exportItem{firstRow.first + 50, firstRow.second + 8};
+    const Point deleteItem{firstRow.first + 50, firstRow.second + 26};
+    const Point questionDelete{788, 480};
+    // The chooser lies in the middle of the screen, its file box near its foot (the editor's
+    // window at the screen's (20, 20)).
+    const Point fileBox{964, 768};
+    const fs::path out = work.Path() / "out";
+    fs::create_directories(out);
+    const fs::path exported = out / "BetaNight.kplst";
+    const std::string open = " --click " + At(kPresetsTab) + " --wait 0.5 --click " + At(kSongsButton) + " --wait 0.3";
+    const std::string concerts = " --click " + At(newConcert) + " --wait 0.9 --type Alpha --key Return --wait 0.6 --click "
+                                 + At(newConcert) + " --wait 0.9 --type Beta --key Return --wait 0.8";
+    // Alpha's row is the first; after its deletion Beta's is.
+    const std::string remove = " --right-click " + At(firstRow) + " --wait-window 2 --screen-shot "
+                               + Quote((work.Path() / "row-menu.png").string()) + " --click " + At(deleteItem)
+                               + " --wait 0.6 --click " + At(questionDelete) + " --wait 0.8";
+    const std::string exportTo = " --right-click " + At(firstRow) + " --wait-window 2 --click " + At(exportItem)
+                                 + " --wait-window 3 --wait 0.5 --click " + At(fileBox) + " --wait 0.3 --type "
+                                 + Quote(exported.string()) + " --key Return --wait 0.3 --key Return --wait 1";
+    const HostRun run = Editor(" --probe " + At(questionDelete) + open + concerts + remove + exportTo);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path projects = work.Path() / "data" / "Kestova" / "zeph_vst3" / "projects";
+    EXPECT_FALSE(fs::exists(projects / "Alpha.kplst")) << run.output;
+    EXPECT_TRUE(fs::exists(projects / "Beta.kplst")) << run.output;
+    // click5 (the menu's Delete) shows the question: its Delete button where the rows lay.
+    EXPECT_NE(PixelAt(run, "click5", questionDelete), PixelAt(run, "right-click1", questionDelete)) << run.output;
+    ASSERT_TRUE(fs::exists(exported)) << run.output;
+    EXPECT_GT(fs::file_size(exported), 0u);
+}
+
 } // namespace playlist_host_test

@@ -5,6 +5,7 @@
 // call, the right click's two items, the delete question) and presets dragged onto concerts.
 
 #include "jucekestovalib/src/DeclarativeUI/Signals.h"
+#include "jucekestovalib/src/DeclarativeUI/UIBuilder.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PlaylistController.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
@@ -30,7 +31,9 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +96,56 @@ TEST(ConcertTexts, LongNamesAreCutAndTheLastSaveLineNeedsANumericDate)
                               DateCase{"yesterday", ""}, DateCase{"17670x", ""}, DateCase{"-5", ""},
                               DateCase{"99999999999999999999999999", ""}})
         EXPECT_EQ(ProjectComponent::LastSaveLine(c.date), c.line) << c.date;
+}
+
+// A builder over the product's preset manager; these screens bind no parameters.
+class ConcertsBuilder : public DeclarativeUI::UIBuilder
+{
+public:
+    using UIBuilder::UIBuilder;
+    std::unique_ptr<DeclarativeUI::IParameterController> CreateParameterController(std::uint32_t,
+                                                                                   DeclarativeUI::SmartComponent*,
+                                                                                   DeclarativeUI::IViewControlled*) override
+    {
+        return nullptr;
+    }
+    void ChangeControllerParam(DeclarativeUI::IParameterController&, std::uint32_t) override {}
+};
+
+// The concert views' screen; the parts named in `without` are left out ("popup", "popup ok",
+// "message", "list", "songs", "panel", joined by ",").
+std::string ConcertsGui(const std::string& without)
+{
+    const auto has = [&](const std::string& part) { return ("," + without + ",").find("," + part + ",") == std::string::npos; };
+    std::string xml = "<rootnode><components x=\"0\" y=\"0\" w=\"640\" h=\"480\">";
+    if (has("panel"))
+        xml += R"(<project-panel title="Project Main Panel" x="0" y="0" w="300" h="60">
+                    <label title="Current Concert Name Display" x="8" y="6" w="200" h="20"/>
+                  </project-panel>)";
+    if (has("popup")) {
+        xml += R"(<project-save-popup title="ProjectSavePopup" x="100" y="100" w="360" h="130" hide="1">
+                    <button title="Project Save Title" x="12" y="0" w="336" h="28" text="Concert"/>
+                    <textbox title="Project Save Name Editor" x="12" y="44" w="336" h="24" editable="1"/>
+                    <button title="Project Save Button Cancel" x="180" y="94" w="80" h="24"/>)";
+        if (has("popup ok"))
+            xml += R"(<button title="Project Save Button Ok" x="268" y="94" w="80" h="24"/>)";
+        xml += "</project-save-popup>";
+    }
+    if (has("message"))
+        xml += R"(<message-popup title="MessagePopup" x="120" y="120" w="360" h="160" hide="1">
+                    <button title="MessagePopup Title" x="0" y="0" w="360" h="30"/>
+                    <label title="MessagePopup Message" x="12" y="40" w="336" h="64"/>
+                    <button title="MessagePopup Buttons 1" x="268" y="124" w="80" h="24"/>
+                    <button title="MessagePopup Buttons 2" x="180" y="124" w="80" h="24"/>
+                  </message-popup>)";
+    if (has("list"))
+        xml += R"(<project-list title="Project List" x="0" y="60" w="300" h="240"/>)";
+    if (has("songs"))
+        xml += R"(<zoomablecomponent title="Playlist Zoomable" x="300" y="0" w="300" h="400" attached_comp="Playlists Filter"
+                      zooming="0" scroll-x-on-drag="0" button-combos="0" use-keyboard="0">
+                    <playlistcomponent title="Playlists Filter" x="0" y="0" w="290" h="400"/>
+                  </zoomablecomponent>)";
+    return xml + "</components></rootnode>";
 }
 
 class ConcertsEditor : public ::testing::Test
@@ -338,6 +391,25 @@ TEST_F(ConcertsEditor, ThePanelShowsTheConcertItsChangesAndTheMenuFollowsTheAuto
         juce::PopupMenu menu = panel->BuildConcertMenu();
         EXPECT_EQ(Items(menu), (std::vector<int>{1, 2, 3, 4, 5, 6, 0, 9}));
     });
+
+    // Long names on the panel itself (22 and 23 characters), saved and then changed.
+    struct NameCase
+    {
+        std::string name;
+        std::string shown;
+    };
+    for (const NameCase& c : {NameCase{"Twenty Two Characters!", "Twenty Two Characters!"},
+                              NameCase{"Twenty Three Characters", "Twenty Three Charac..."}}) {
+        OnMessageThread([&] {
+            ASSERT_TRUE(Projects().SaveProject()) << "no save question before the new one";
+            ASSERT_TRUE(Projects().NewProject(c.name));
+            EXPECT_EQ(panel->GetNameDisplay()->GetText(), c.shown);
+            ASSERT_TRUE(P().CreatePlaylist("Intro", -1, false));
+            EXPECT_EQ(panel->GetNameDisplay()->GetText(), c.shown + "*");
+            // The buttons follow the name display's right edge.
+            EXPECT_EQ(Find("Project Panel Buttons")->getX(), panel->GetNameDisplay()->getRight());
+        });
+    }
 }
 
 TEST_F(ConcertsEditor, NamesAreCheckedAsTheyAreConfirmedAndRenameKeepsOneConcert)
@@ -482,6 +554,17 @@ TEST_F(ConcertsEditor, TheListOpensAConcertByAPostedCallAndItsRowMenuDeletesAfte
     OnMessageThread([&] {
         EXPECT_TRUE(concerts->GetRow(0)->IsCurrent());
         EXPECT_FALSE(concerts->GetRow(2)->IsCurrent());
+        // The current concert's mark lies beside its row's middle and stays there when placed again.
+        DeclarativeUI::SmartComponent* mark = Find("Selected Playlist Button Icon");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->isVisible());
+        const int x = mark->getX();
+        for (int i = 0; i < 3; ++i)
+            concerts->HighlightProject("Alpha");
+        EXPECT_EQ(mark->getX(), x);
+        const juce::Component* row = concerts->GetRow(0);
+        EXPECT_EQ(mark->getBounds().getCentreY(),
+                  mark->getParentComponent()->getLocalPoint(row, row->getLocalBounds().getCentre()).y);
     });
 
     // A right click offers exactly Export and Delete; Delete asks, and Cancel keeps the concert.
@@ -611,6 +694,59 @@ TEST_F(ConcertsEditor, PresetsDroppedOnConcertsGoToTheirLastSongAndARestingDragO
     ASSERT_TRUE(Eventually([&] { return Projects().GetCurrentProjectName() == "Beta"; }));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"Untitled Song: Acid Line Bell Tone"}));
     OnMessageThread([&] { EXPECT_EQ(concerts->GetWaitingPresetCount(), 0u); });
+}
+
+// The views need one another: a screen without one of them is refused with its reason; the main
+// slot's screen gets the views, another slot's plain components without their children.
+TEST_F(ConcertsEditor, AScreenWithoutAViewTheConcertsNeedIsRefusedWithItsReason)
+{
+    struct Case
+    {
+        const char* without;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"popup", "Mandatory component ProjectSavePopup not found, projects are disabled."},
+        // (the songs view asks for the message popup too, in its own words)
+        {"message,songs", "Mandatory component MessagePopup not found  in BrowserToolbarPreset"},
+        {"list", "Mandatory component Project List not found  in BrowserToolbarPreset"},
+        {"songs", "Mandatory component Playlists Filter not found  in BrowserToolbarPreset"},
+        {"popup ok", "Missing mandatory button in ProjectSavePopup"},
+        {"panel", "Mandatory component Project Main Panel not found"},
+        {"", ""},
+    };
+    ZephTest::ScratchFolder gui;
+    for (const Case& c : cases) {
+        for (const int slot : {0, 1}) {
+            if (slot == 1 && c.without[0] != 0)
+                continue;
+            OnMessageThread([&] {
+                const fs::path file = gui.Path() / "gui.xml";
+                std::ofstream(file) << ConcertsGui(c.without);
+                auto top = std::make_unique<DeclarativeUI::SmartComponent>("root");
+                top->setSize(640, 480);
+                auto builder = std::make_unique<ConcertsBuilder>(&controller->Presets(), nullptr, top.get(), slot);
+                const bool built = builder->BuildUI(file.string(), "", false);
+                if (c.error.empty()) {
+                    EXPECT_TRUE(built) << builder->GetLastError();
+                    DeclarativeUI::SmartComponent* panel = builder->FindComponent("Project Main Panel");
+                    ASSERT_NE(panel, nullptr);
+                    EXPECT_EQ(dynamic_cast<ProjectComponent*>(panel) != nullptr, slot == 0) << slot;
+                    EXPECT_EQ(dynamic_cast<ProjectSavePopup*>(builder->FindComponent("ProjectSavePopup")) != nullptr,
+                              slot == 0)
+                        << slot;
+                    EXPECT_EQ(panel->GetChild("Current Concert Name Display", true) != nullptr, slot == 0)
+                        << "another slot's panel builds none of its children";
+                } else {
+                    EXPECT_FALSE(built) << c.without;
+                    EXPECT_NE(builder->GetLastError().find(c.error), std::string::npos)
+                        << c.without << ": " << builder->GetLastError();
+                }
+                builder.reset();
+                top.reset();
+            });
+        }
+    }
 }
 
 } // namespace

@@ -59,11 +59,23 @@ int ProjectComponent::RunMenu(juce::PopupMenu& menu, juce::Component* at)
     if (at != nullptr)
         options = options.withTargetComponent(at);
     else
-        options = options.withTargetScreenArea(juce::Rectangle<int>(
-            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(), {1, 1}));
+        options = options.withTargetScreenArea(PointArea(
+            juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
     return menu.showMenu(options);
 #else
     juce::ignoreUnused(menu, at);
+    return 0;
+#endif
+}
+
+int ProjectComponent::RunMenuAt(juce::PopupMenu& menu, juce::Point<int> screenPoint)
+{
+    if (MenuRunnerSlot())
+        return MenuRunnerSlot()(menu, nullptr);
+#if JUCE_MODAL_LOOPS_PERMITTED
+    return menu.showMenu(juce::PopupMenu::Options().withTargetScreenArea(PointArea(screenPoint)));
+#else
+    juce::ignoreUnused(menu, screenPoint);
     return 0;
 #endif
 }

@@ -63,6 +63,8 @@ public:
     using MenuRunner = std::function<int(juce::PopupMenu& menu, juce::Component* at)>;
     static void SetMenuRunner(MenuRunner runner);
     static int RunMenu(juce::PopupMenu& menu, juce::Component* at);
+    // The menu at a point of the screen (a click's own), through the same seam (`at` null).
+    static int RunMenuAt(juce::PopupMenu& menu, juce::Point<int> screenPoint);
     // The save-file dialog of an export: answers the chosen file, empty when cancelled.
     struct FileRequest
     {

@@ -237,10 +237,11 @@ void ProjectList::PlaceSelectionIcon()
         ProjectItemComponent* row = GetRow(i);
         if (row == nullptr || !row->IsCurrent() || row->GetProjectName() != current)
             continue;
-        const juce::Point<int> inList(mSelectionIcon->getX() + mSelectionIcon->getWidth() / 2,
-                                      row->getY() + row->getHeight() / 2);
+        // Beside the row's middle; the mark keeps its own x (taking its x as one of the list's
+        // would move it by the list's offset at every placing).
+        const juce::Point<int> inList(0, row->getY() + row->getHeight() / 2);
         const juce::Point<int> centre = mSelectionIcon->getParentComponent()->getLocalPoint(this, inList);
-        mSelectionIcon->setCentrePosition(centre.x, centre.y);
+        mSelectionIcon->setCentrePosition(mSelectionIcon->getX() + mSelectionIcon->getWidth() / 2, centre.y);
         mSelectionIcon->setVisible(true);
         return;
     }
@@ -346,7 +347,8 @@ void ProjectList::onSmartComponentClicked(SmartComponent* component, const juce:
             const std::string name = row->GetProjectName();
             juce::PopupMenu menu = BuildRowMenu();
             juce::Component::SafePointer<ProjectList> self(this);
-            const int chosen = ProjectComponent::RunMenu(menu, nullptr);
+            // At the click: the display's pointer read later may lie elsewhere.
+            const int chosen = ProjectComponent::RunMenuAt(menu, event.getScreenPosition());
             if (self != nullptr && chosen != 0)
                 RunRowMenuItem(chosen, name);
         } else {
