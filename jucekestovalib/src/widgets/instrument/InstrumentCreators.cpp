@@ -1,13 +1,14 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
 // the partial selector and the copy icon, the effect screens (drive curve, reverb room), the XY
 // pad and pin, and the playing widgets: the three keyboards (image-drawn,
-// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer and the step sequencer.
+// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer, the step sequencer and the harmonic histogram.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CircularBandsViewer.h"
 #include "jucekestovalib/src/widgets/instrument/CopyIcon.h"
 #include "jucekestovalib/src/widgets/instrument/EffectScreens.h"
 #include "jucekestovalib/src/widgets/instrument/EightPositionsKeyboard.h"
+#include "jucekestovalib/src/widgets/instrument/Histogram.h"
 #include "jucekestovalib/src/widgets/instrument/Joystick.h"
 #include "jucekestovalib/src/widgets/instrument/Keyboard.h"
 #include "jucekestovalib/src/widgets/instrument/KeyboardSelector.h"
@@ -74,6 +75,9 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("step-sequencer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return StepSequencer::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("histogram", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return Histogram::Create(r.element, r.componentName, r.context);
     });
     RegisterMeterCreators(factory);
 }
