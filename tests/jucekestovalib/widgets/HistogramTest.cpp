@@ -291,3 +291,19 @@ TEST_F(HistogramView, RefusalsNameTheProblem)
 }
 
 } // namespace histogram_test
+
+namespace histogram_test {
+
+TEST_F(HistogramView, BarsStartFromTheirParameters)
+{
+    mModel[kBar0 + 4].value = 0.7f;
+    mModel[kBar0 + 5].value = 0.9f;
+    auto levels = Make();
+    EXPECT_NEAR(levels->GetBarValue(4), 0.7f, 1e-6f);
+    EXPECT_EQ(levels->GetBarValue(0), 0.0f);
+    auto phases = Make("signed=\"1\" shift=\"0.5\"");
+    EXPECT_NEAR(phases->GetBarValue(5), 0.4f, 1e-6f) << "through the shift";
+    EXPECT_NEAR(phases->GetBarValue(0), 0.5f, 1e-6f) << "0 shifted by a half: the middle line";
+}
+
+} // namespace histogram_test

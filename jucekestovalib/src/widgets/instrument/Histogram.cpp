@@ -86,6 +86,10 @@ Histogram::Histogram(const std::string& name, IParameterControllerGenerator* gen
     RegisterSlot<void()>("TriangleHarmonics", [this] { TriangleHarmonics(); });
     RegisterSlot<void()>("SquareHarmonics", [this] { SquareHarmonics(); });
     RegisterSlot<void()>("TrianglePhases", [this] { TrianglePhases(); });
+    // The bars start from what their parameters hold, not flat: an editor opened over a sound
+    // shows its levels before anything changes.
+    for (const std::uint32_t id : ids)
+        UpdateViewFromModel(static_cast<std::int32_t>(id));
 }
 
 Histogram::~Histogram()
