@@ -1,7 +1,7 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
 // the partial selector and the copy icon, the effect screens (drive curve, reverb room), the XY
 // pad and pin, and the playing widgets: the three keyboards (image-drawn,
-// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer, the step sequencer and the harmonic histogram.
+// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer, the step sequencer, the harmonic histogram and the piano roll.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CircularBandsViewer.h"
@@ -15,6 +15,7 @@
 #include "jucekestovalib/src/widgets/instrument/MeterCreators.h"
 #include "jucekestovalib/src/widgets/instrument/MatrixHighlight.h"
 #include "jucekestovalib/src/widgets/instrument/PartialSelector.h"
+#include "jucekestovalib/src/widgets/instrument/PianoRoll.h"
 #include "jucekestovalib/src/widgets/instrument/RangeSelector.h"
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
@@ -78,6 +79,9 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("histogram", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return Histogram::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("pianoroll", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return PianoRoll::Create(r.element, r.componentName, r.context);
     });
     RegisterMeterCreators(factory);
 }
