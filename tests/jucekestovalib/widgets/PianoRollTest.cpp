@@ -6,11 +6,15 @@
 #include "jucekestovalib/src/widgets/instrument/PianoRoll.h"
 
 #include "basictools/Exception.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tests/jucekestovalib/actions/ActionParamModel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +257,126 @@ TEST_F(PianoRollModel, RefusalsAndBlocksOfAnotherSize)
     roll->SetParam1Track(0.75, kRows);
     roll->SetParam1Track(0.75, -1);
     EXPECT_EQ(mModel[kP1].bytes, before);
+}
+
+} // namespace piano_roll_test
+
+namespace piano_roll_test {
+
+using ZephGuiTest::MouseEventBuilder;
+
+// Steps of 10 pixels, rows of 20: the middle of cell (row, step) and the left edge of a step.
+float CX(int step) { return static_cast<float>(step * 10 + 5); }
+float CY(int row) { return static_cast<float>(row * 20 + 12); }
+
+TEST_F(PianoRollModel, MouseGesturesEditTheNotesAndWriteThemBack)
+{
+    auto roll = Make("", "");
+    MouseEventBuilder mouse(*roll);
+    const auto state = [this](int row, int step) { return Floats(mModel[kState].bytes)[row * kSteps + step]; };
+
+    // A click on an empty cell adds a one-step note with the default parameter.
+    mouse.Move(CX(3), CY(1));
+    mouse.Click(CX(3), CY(1));
+    EXPECT_EQ(state(1, 3), 1.0f);
+    EXPECT_EQ(Floats(mModel[kP1].bytes)[1 * kSteps + 3], 0.5f);
+
+    // The left edge of a 4-step note at step 8 dragged to step 10: a 2-step note at 10; past its
+    // last step: a 1-step note on the last step.
+    SetRow(kState, 0, {0, 0, 0, 0, 0, 0, 0, 0, 4});
+    mouse.Move(81.0f, CY(0));
+    ASSERT_EQ(roll->GetDragKind(), PianoRoll::DragKind::ResizeStart);
+    mouse.Down(81.0f, CY(0));
+    mouse.Drag(101.0f, CY(0));
+    mouse.Up(101.0f, CY(0));
+    EXPECT_EQ(state(0, 8), 0.0f);
+    EXPECT_EQ(state(0, 10), 2.0f);
+    SetRow(kState, 0, {0, 0, 0, 0, 0, 0, 0, 0, 4});
+    mouse.Move(81.0f, CY(0));
+    mouse.Down(81.0f, CY(0));
+    mouse.Drag(201.0f, CY(0));
+    mouse.Up(201.0f, CY(0));
+    EXPECT_EQ(state(0, 11), 1.0f);
+    EXPECT_EQ(roll->FindNoteStart(0, 8), -1);
+
+    // The right edge of a 3-step note at step 28 dragged past the widget: 4 steps, ending at 31.
+    SetRow(kState, 2, std::vector<float>(28, 0.0f));
+    std::vector<float> row2(32, 0.0f);
+    row2[28] = 3;
+    SetRow(kState, 2, row2);
+    mouse.Move(309.0f, CY(2));
+    ASSERT_EQ(roll->GetDragKind(), PianoRoll::DragKind::ResizeEnd);
+    mouse.Down(309.0f, CY(2));
+    mouse.Drag(400.0f, CY(2));
+    mouse.Up(400.0f, CY(2));
+    EXPECT_EQ(state(2, 28), 4.0f);
+
+    // Alt at the release of a move copies the note; without it the note moves.
+    SetRow(kState, 3, {2});
+    mouse.Move(CX(0) + 2.0f, CY(3) + 4.0f);
+    ASSERT_EQ(roll->GetDragKind(), PianoRoll::DragKind::Move);
+    mouse.Down(CX(0) + 2.0f, CY(3) + 4.0f);
+    mouse.Drag(CX(5) + 2.0f, CY(3) + 4.0f);
+    mouse.Modifiers(juce::ModifierKeys(juce::ModifierKeys::altModifier));
+    mouse.Up(CX(5) + 2.0f, CY(3) + 4.0f);
+    mouse.Modifiers(juce::ModifierKeys());
+    EXPECT_EQ(state(3, 0), 2.0f) << "the source stays";
+    EXPECT_EQ(state(3, 5), 2.0f) << "the copy";
+
+    // The parameter strip (a note's top quarter) dragged up 50 pixels: + 0.2 over the whole note.
+    SetRow(kP1, 3, {0.3f, 0.3f});
+    mouse.Move(CX(0) + 2.0f, 62.0f);
+    ASSERT_EQ(roll->GetDragKind(), PianoRoll::DragKind::FirstParameter);
+    mouse.Down(CX(0) + 2.0f, 62.0f);
+    mouse.Drag(CX(0) + 2.0f, 12.0f);
+    mouse.Up(CX(0) + 2.0f, 12.0f);
+    EXPECT_NEAR(Floats(mModel[kP1].bytes)[3 * kSteps + 0], 0.5f, 1e-5f);
+    EXPECT_NEAR(Floats(mModel[kP1].bytes)[3 * kSteps + 1], 0.5f, 1e-5f);
+
+    // A right click on any step of a note removes the whole note; a right drag every note it crosses.
+    const auto right = [&](void (juce::Component::*handler)(const juce::MouseEvent&), float x, float y, float downX) {
+        const juce::MouseEvent event = MouseEventBuilder(*roll)
+                                           .At(x, y)
+                                           .DownAt(downX, y)
+                                           .Modifiers(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier))
+                                           .Dragged(x != downX)
+                                           .Build();
+        (roll.get()->*handler)(event);
+    };
+    mouse.Move(CX(1), CY(3));
+    right(&juce::Component::mouseDown, CX(1), CY(3), CX(1));
+    right(&juce::Component::mouseUp, CX(1), CY(3), CX(1));
+    EXPECT_EQ(state(3, 0), 0.0f);
+    SetRow(kState, 1, {1, 0, 1, 0, 1});
+    mouse.Move(CX(0), CY(1));
+    right(&juce::Component::mouseDown, CX(0), CY(1), CX(0));
+    right(&juce::Component::mouseDrag, CX(2), CY(1), CX(0));
+    right(&juce::Component::mouseDrag, CX(4), CY(1), CX(0));
+    right(&juce::Component::mouseUp, CX(4), CY(1), CX(0));
+    EXPECT_EQ(Row(roll->GetNotes(), 1, 5), (std::vector<float>(5, 0.0f)));
+}
+
+TEST_F(PianoRollModel, DrawingNoteNamesAndKeyRows)
+{
+    EXPECT_EQ(PianoRoll::NoteName(60), "C3");
+    EXPECT_EQ(PianoRoll::NoteName(static_cast<int>(std::lround(0.5f * 127.0f))), "E3");
+    EXPECT_EQ(PianoRoll::NoteName(0), "C-2");
+    EXPECT_EQ(PianoRoll::NoteName(127), "G8");
+
+    auto roll = Make("", "");
+    SetRow(kState, 1, {0, 0, 0, 0, 3});
+    mModel[kLength].bytes = Block({32, 32, 16, 32});
+    mModel.Notify(kLength);
+    const juce::Image image = ZephGuiTest::Snapshot(*roll);
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 2 && std::abs(a.getGreen() - b.getGreen()) <= 2
+               && std::abs(a.getBlue() - b.getBlue()) <= 2;
+    };
+    EXPECT_TRUE(near(image.getPixelAt(55, 30), juce::Colour(0xFF202020u))) << "the note's bar (steps colour)";
+    EXPECT_TRUE(near(image.getPixelAt(15, 30), juce::Colour(0xFF4C4C4Cu))) << "the first band, dark";
+    EXPECT_TRUE(near(image.getPixelAt(45, 10), juce::Colour(0xFF545454u))) << "the second band, light";
+    EXPECT_TRUE(near(image.getPixelAt(200, 50), juce::Colour(0xFF404040u))) << "past row 2's track end";
+    EXPECT_TRUE(near(image.getPixelAt(160, 50), juce::Colour(0xFFFFFFFFu))) << "row 2's track end";
 }
 
 } // namespace piano_roll_test

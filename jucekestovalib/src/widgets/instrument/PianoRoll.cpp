@@ -1,6 +1,6 @@
 // The piano roll's model: the nine named parameters and their blocks, the note operations, the
-// write-back of the local copy, the edit slots and the edited-note signals; a plain drawing of the
-// grid, the notes, the track ends and the playback line.
+// write-back of the local copy, the edit slots and the edited-note signals, the hover test and
+// the mouse gestures, and the drawing.
 
 #include "jucekestovalib/src/widgets/instrument/PianoRoll.h"
 
@@ -503,39 +503,317 @@ bool PianoRoll::SetTrackLength(std::int32_t row, std::int32_t length)
     return true;
 }
 
+// ---- Mouse -----------------------------------------------------------------------------------
+
+PianoRoll::Cell PianoRoll::CellAt(float x, float y) const
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return {};
+    const auto row = static_cast<std::int32_t>(y / static_cast<float>(getHeight()) * static_cast<float>(mRows));
+    const auto step = static_cast<std::int32_t>(x / static_cast<float>(getWidth()) * static_cast<float>(mSteps));
+    if (row < 0 || step < 0 || x < 0.0f || y < 0.0f)
+        return {};
+    return {row, step};
+}
+
+void PianoRoll::UpdateHover(float x, float y, bool shift)
+{
+    if (mRows == 0 || mSteps == 0)
+        return;
+    const Cell cell = CellAt(x, y);
+    const std::int32_t n = FindNoteStart(cell.row, cell.step);
+    mHovered = n >= 0 ? Cell{cell.row, n} : cell;
+    const float g = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
+    const float e = static_cast<float>(getHeight()) / static_cast<float>(mRows);
+    if (Bound(TrackLength) && cell.row >= 0 && cell.row < mRows) {
+        const float t = mTrackLengths[static_cast<std::size_t>(cell.row)];
+        if (t * g - g / 3.0f < x && x < (t + 1.0f / 3.0f) * g) {
+            mDragKind = DragKind::TrackLength;
+            return;
+        }
+    }
+    if (n < 0) {
+        mDragKind = DragKind::None;
+        return;
+    }
+    const bool p1 = Bound(Param1State);
+    const bool p2 = Bound(Param2State);
+    if (!mAttributes.enableStepEdit) {
+        mDragKind = p2 && shift ? DragKind::SecondParameter : p1 ? DragKind::FirstParameter : DragKind::None;
+        return;
+    }
+    const std::int32_t last = static_cast<std::int32_t>(static_cast<float>(n) + mNotes.At(cell.row, n) - 1.0f);
+    const float right = static_cast<float>(last) * g + g;
+    const float rowTop = static_cast<float>(cell.row) * e;
+    if (cell.step == n && static_cast<float>(n) * g < x && x < static_cast<float>(n) * g + g / 3.0f)
+        mDragKind = DragKind::ResizeStart;
+    else if (cell.step == last && right - g / 3.0f < x && x < right)
+        mDragKind = DragKind::ResizeEnd;
+    else if (rowTop <= y && y < rowTop + e / 4.0f && (p1 || p2))
+        // Only the second grid bound and no Shift: a move, as over the rest of the note.
+        mDragKind = p2 && shift ? DragKind::SecondParameter : p1 ? DragKind::FirstParameter : DragKind::Move;
+    else
+        mDragKind = DragKind::Move;
+}
+
+void PianoRoll::mouseMove(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseMove(event);
+    const Cell before = mHovered;
+    UpdateHover(event.position.x, event.position.y, juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown());
+    switch (mDragKind) {
+    case DragKind::None:
+        setMouseCursor(juce::MouseCursor::NormalCursor);
+        break;
+    case DragKind::ResizeStart:
+        setMouseCursor(juce::MouseCursor::LeftEdgeResizeCursor);
+        break;
+    case DragKind::ResizeEnd:
+        setMouseCursor(juce::MouseCursor::RightEdgeResizeCursor);
+        break;
+    case DragKind::Move:
+        setMouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor);
+        break;
+    case DragKind::TrackLength:
+        setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
+        break;
+    case DragKind::FirstParameter:
+    case DragKind::SecondParameter:
+        setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
+        break;
+    }
+    if (mDragKind != DragKind::None && (before.row != mHovered.row || before.step != mHovered.step))
+        EmitEditedNoteSignals();
+}
+
+void PianoRoll::mouseDown(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseDown(event);
+    SetPressedNote({}, 0.0f);
+    mPressPoint = event.getPosition();
+    const Cell cell = CellAt(event.position.x, event.position.y);
+    if (!mNotes.Has(cell.row, cell.step))
+        return;
+    const std::int32_t n = FindNoteStart(cell.row, cell.step);
+    mPressed = n >= 0 ? Cell{cell.row, n} : cell;
+    mPressedLength = mEditedLengthValue = mNotes.At(mPressed.row, mPressed.step);
+}
+
+void PianoRoll::mouseDrag(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseDrag(event);
+    const Cell cell = CellAt(event.position.x, event.position.y);
+    const bool parameterDrag = mDragKind == DragKind::FirstParameter || mDragKind == DragKind::SecondParameter;
+    if (cell.row < 0 && !parameterDrag)
+        return;
+    bool changed = false;
+    if (event.mods.isLeftButtonDown()) {
+        if (mSelected.row != mHovered.row || mSelected.step != mHovered.step)
+            mSelected = {};
+        const std::int32_t l0 = static_cast<std::int32_t>(mPressedLength);
+        switch (mDragKind) {
+        case DragKind::ResizeStart: {
+            std::int32_t d = cell.step - mPressed.step;
+            const float h = mPressedLength - static_cast<float>(d);
+            if (h < 1.0f)
+                d = l0 - 1;
+            mStepOffset = d;
+            mEditedLengthValue = std::max(1.0f, h);
+            changed = true;
+            break;
+        }
+        case DragKind::ResizeEnd: {
+            const std::int32_t d = std::min(cell.step - l0 - mPressed.step + 1, mSteps - mPressed.step - l0);
+            mEditedLengthValue = std::max(1.0f, mPressedLength + static_cast<float>(d));
+            changed = true;
+            break;
+        }
+        case DragKind::Move: {
+            const Cell press = CellAt(static_cast<float>(mPressPoint.x), static_cast<float>(mPressPoint.y));
+            mRowOffset = cell.row - press.row;
+            mStepOffset = std::clamp(cell.step - press.step, -mPressed.step,
+                                     static_cast<std::int32_t>(static_cast<float>(mSteps)
+                                                               - (static_cast<float>(mPressed.step) + mPressedLength)));
+            changed = true;
+            break;
+        }
+        case DragKind::TrackLength:
+            if (cell.row >= 0 && getWidth() > 0) {
+                const auto b = static_cast<std::int32_t>(
+                    (static_cast<float>(getWidth() / std::max(1, mSteps)) * 0.5f + event.position.x)
+                    / static_cast<float>(getWidth()) * static_cast<float>(mSteps));
+                if (b >= 0)
+                    changed = SetTrackLength(mPressed.row, b);
+            }
+            break;
+        case DragKind::FirstParameter:
+        case DragKind::SecondParameter:
+            if (mNotes.Has(mPressed.row, mPressed.step)) {
+                const int which = mDragKind == DragKind::FirstParameter ? 0 : 1;
+                Grid& grid = which == 0 ? mParam1 : mParam2;
+                if (!grid.Has(mPressed.row, mPressed.step))
+                    break;
+                if (mParamStart[which] < 0.0f)
+                    mParamStart[which] = grid.At(mPressed.row, mPressed.step);
+                const float sensitivity = which == 0 ? mAttributes.param1Sensitivity : mAttributes.param2Sensitivity;
+                const int dy = event.getPosition().y - mPressPoint.y;
+                const float v = std::clamp(mParamStart[which] - static_cast<float>(dy) * sensitivity, 0.0f, 1.0f);
+                const std::int32_t length = static_cast<std::int32_t>(mNotes.At(mPressed.row, mPressed.step));
+                for (std::int32_t s = mPressed.step; s < mPressed.step + length && s < mSteps; ++s)
+                    grid.At(mPressed.row, s) = v;
+                changed = true;
+            }
+            break;
+        case DragKind::None:
+            break;
+        }
+        EmitEditedNoteSignals();
+    } else if (event.mods.isRightButtonDown()) {
+        changed = RemoveNoteAt(cell.row, cell.step);
+    }
+    if (changed)
+        repaint();
+}
+
+void PianoRoll::mouseUp(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseUp(event);
+    bool changed = false;
+    switch (mDragKind) {
+    case DragKind::ResizeStart:
+        changed = MoveNoteStart(mPressed.row, mPressed.step, mPressed.step + mStepOffset);
+        break;
+    case DragKind::ResizeEnd:
+        changed = ResizeNote(mPressed.row, mPressed.step,
+                             mPressed.step + static_cast<std::int32_t>(mEditedLengthValue) - 1);
+        break;
+    case DragKind::Move:
+        changed = MoveNote(mPressed.row, mPressed.step, std::min(mRows - 1, mPressed.row + mRowOffset),
+                           mPressed.step + mStepOffset, event.mods.isAltDown());
+        break;
+    default:
+        break;
+    }
+    const bool left = event.mods.isLeftButtonDown() || (!event.mods.isRightButtonDown() && !event.mods.isAnyMouseButtonDown());
+    if (left && !event.mods.isRightButtonDown()) {
+        if (mAttributes.enableStepEdit && mDragKind == DragKind::None)
+            changed = AddNoteAt(mPressed.row, mPressed.step) || changed;
+        if (mEdit) {
+            const std::int32_t n = FindNoteStart(mPressed.row, mPressed.step);
+            mSelected = n >= 0 ? Cell{mPressed.row, n} : Cell{};
+            changed = true;
+        }
+    } else if (mAttributes.enableStepEdit) {
+        changed = RemoveNoteAt(mPressed.row, mPressed.step) || changed;
+        mSelected = {};
+        mPressed = {};
+    }
+    if (!mAttributes.showSelectedStep)
+        mPressed = {};
+    mHovered = {};
+    mParamStart[0] = mParamStart[1] = -1.0f;
+    PushStateToParameters();
+    EmitEditedNoteSignals();
+    if (changed || !mAttributes.enableStepEdit)
+        repaint();
+    mDragKind = DragKind::None;
+}
+
+std::string PianoRoll::NoteName(int note)
+{
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    note = std::clamp(note, 0, 127);
+    return std::string(names[note % 12]) + std::to_string(note / 12 - 2);
+}
+
 // ---- Painting --------------------------------------------------------------------------------
 
 void PianoRoll::PaintContent(juce::Graphics& g)
 {
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
     if (mRows <= 0 || mSteps <= 0)
         return;
-    const float cellW = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
-    const float cellH = static_cast<float>(getHeight()) / static_cast<float>(mRows);
-    for (std::int32_t s = 0; s < mSteps; s += 4) {
-        g.setColour((s / 4) % 2 == 0 ? mAttributes.bgDark : mAttributes.bgLight);
-        g.fillRect(juce::Rectangle<float>(static_cast<float>(s) * cellW, 0.0f, 4.0f * cellW,
-                                          static_cast<float>(getHeight())));
-    }
+    const float gw = w / static_cast<float>(mSteps);
+    const float e = h / static_cast<float>(mRows);
+    const std::int32_t bands = mSteps / 4;
     for (std::int32_t r = 0; r < mRows; ++r) {
-        const float top = static_cast<float>(r) * cellH;
-        const float end = mOn ? mTrackLengths[static_cast<std::size_t>(r)] : 0.0f;
-        g.setColour(mAttributes.inactive);
-        g.fillRect(juce::Rectangle<float>(end * cellW, top, static_cast<float>(getWidth()) - end * cellW, cellH));
-        g.setColour(mAttributes.steps);
-        for (std::int32_t s = 0; s < mSteps; ++s)
-            if (mNotes.At(r, s) > 0.0f)
-                g.fillRect(juce::Rectangle<float>(static_cast<float>(s) * cellW + 1.0f, top + 1.0f,
-                                                  mNotes.At(r, s) * cellW - 2.0f, cellH - 2.0f));
-        if (mRunning && mCurrentSteps[static_cast<std::size_t>(r)] >= 0.0f) {
-            const float x = (mCurrentSteps[static_cast<std::size_t>(r)] + mStepFractions[static_cast<std::size_t>(r)])
-                            * cellW;
-            g.setColour(mAttributes.playbackLine);
-            g.fillRect(juce::Rectangle<float>(x, top, 1.0f, cellH));
+        const int pitch = 11 - (r % 12);
+        const bool black = mAttributes.colorKeyRows && (pitch == 1 || pitch == 3 || pitch == 6 || pitch == 8 || pitch == 10);
+        for (std::int32_t d = 0; d < bands; ++d) {
+            juce::Colour c = d % 2 == 0 ? mAttributes.bgDark : mAttributes.bgLight;
+            if (black)
+                c = juce::Colour(static_cast<std::uint8_t>(c.getRed() * 0.8333333f),
+                                 static_cast<std::uint8_t>(c.getGreen() * 0.8333333f),
+                                 static_cast<std::uint8_t>(c.getBlue() * 0.8333333f), c.getAlpha());
+            g.setColour(c);
+            const float x0 = w / static_cast<float>(bands) * static_cast<float>(d);
+            g.fillRect(juce::Rectangle<float>(x0, static_cast<float>(r) * e, w / static_cast<float>(bands), e));
         }
     }
     g.setColour(mAttributes.lines);
-    for (std::int32_t r = 1; r < mRows; ++r)
-        g.fillRect(juce::Rectangle<float>(0.0f, static_cast<float>(r) * cellH, static_cast<float>(getWidth()), 1.0f));
+    if (h > 0.0f)
+        for (std::int32_t i = 0; i < mSteps; ++i)
+            g.fillRect(static_cast<int>(w / static_cast<float>(mSteps) * static_cast<float>(i) + 0.5f), 0, 1, getHeight());
+    if (w > 0.0f)
+        for (std::int32_t i = 0; i < mRows; ++i)
+            g.fillRect(0, static_cast<int>(h / static_cast<float>(mRows) * static_cast<float>(i) + 0.5f), getWidth(), 1);
+    for (std::int32_t r = 0; r < mRows; ++r)
+        for (std::int32_t s = 0; s < mSteps; ++s) {
+            const float length = mNotes.At(r, s);
+            if (!(length > 0.0f))
+                continue;
+            float alpha = 1.0f;
+            std::string text;
+            if (mAttributes.showParamInStep && Bound(Param1State)) {
+                if (mAttributes.showParam1AsNote)
+                    text = NoteName(static_cast<int>(std::lround(mParam1.At(r, s) * 127.0f)));
+                if (Bound(Param2State))
+                    alpha = mParam2.At(r, s);
+            }
+            juce::Colour fill = mAttributes.steps;
+            if (mAttributes.showParam2AsVelocity)
+                fill = fill.withAlpha(static_cast<std::uint8_t>(
+                    alpha <= 0.0f ? 0 : alpha >= 1.0f ? 255 : static_cast<int>(alpha * 255.996f)));
+            g.setColour(fill);
+            const juce::Rectangle<float> bar(gw * static_cast<float>(s), e * static_cast<float>(r) + 0.025f * e,
+                                             (length - 0.05f) * gw, 0.95f * e);
+            g.fillRect(bar);
+            if (!text.empty()) {
+                g.setColour(juce::Colour(0xFFE8E8E8u));
+                g.setFont(juce::Font(std::max(8.0f, 0.6f * e)));
+                g.drawText(text, bar.reduced(0.1f * gw, 0.0f).toNearestInt(), juce::Justification::topLeft, true);
+            }
+        }
+    if (mAttributes.enableStepEdit && mEditedLengthValue > 0.0f && mPressed.row >= 0) {
+        const std::int32_t r = std::clamp(mPressed.row + mRowOffset, 0, mRows - 1);
+        const std::int32_t c = std::clamp(mPressed.step + mStepOffset, 0, mSteps - 1);
+        g.setColour(mAttributes.editedNote);
+        g.drawRect(juce::Rectangle<float>(gw * static_cast<float>(c), e * static_cast<float>(r) + 0.025f * e,
+                                          (mEditedLengthValue - 0.05f) * gw, 0.95f * e),
+                   1.0f);
+    }
+    for (std::int32_t i = 0; i < mRows; ++i) {
+        const int y0 = static_cast<int>(static_cast<float>(i) * e);
+        const int y1 = static_cast<int>(static_cast<float>(i + 1) * e);
+        int x = static_cast<int>(gw * mTrackLengths[static_cast<std::size_t>(i)]);
+        if (x == getWidth())
+            x -= 1;
+        if (y0 < y1) {
+            g.setColour(mAttributes.trackLength);
+            g.fillRect(x, y0, 1, y1 - y0);
+        }
+        g.setColour(mAttributes.inactive);
+        g.fillRect(x + 1, y0, getWidth() - x - 1, y1 - y0);
+        if (mRunning) {
+            const int px = static_cast<int>(w / static_cast<float>(mSteps) * mCurrentSteps[static_cast<std::size_t>(i)] + 0.5f)
+                           + static_cast<int>(gw * mStepFractions[static_cast<std::size_t>(i)]);
+            g.setColour(mAttributes.playbackLine);
+            g.fillRect(px, y0, 1, y1 - y0);
+        }
+    }
+    if (!mOn)
+        g.fillAll(mAttributes.inactive);
 }
 
 } // namespace Kestova::JuceKestovaLib

@@ -84,6 +84,16 @@ public:
         std::int32_t row = -1;
         std::int32_t step = -1;
     };
+    enum class DragKind
+    {
+        None = 0,
+        ResizeStart = 1,
+        ResizeEnd = 2,
+        Move = 3,
+        TrackLength = 4,
+        FirstParameter = 5,
+        SecondParameter = 6
+    };
 
     static const std::vector<std::string>& RoleNames();
 
@@ -100,6 +110,20 @@ public:
 
     void UpdateViewFromModel(std::int32_t paramId) override;
     void PaintContent(juce::Graphics& g) override;
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    // The cell under a point ((-1, -1) for a negative result).
+    Cell CellAt(float x, float y) const;
+    // Chooses the drag kind from what lies under the point; `shift`: Shift held.
+    void UpdateHover(float x, float y, bool shift);
+    DragKind GetDragKind() const { return mDragKind; }
+    float GetEditedLength() const { return mEditedLengthValue; }
+    std::int32_t GetStepOffset() const { return mStepOffset; }
+    // The MIDI note name of 0..127 ("C-2" .. "G8").
+    static std::string NoteName(int note);
 
     // Note operations (true: repaint).
     std::int32_t FindNoteStart(std::int32_t row, std::int32_t step) const;
@@ -175,6 +199,9 @@ private:
     std::int32_t mStepOffset = 0;
     Cell mSelected;
     Cell mHovered;
+    DragKind mDragKind = DragKind::None;
+    juce::Point<int> mPressPoint;
+    float mParamStart[2] = {-1.0f, -1.0f};
 };
 
 } // namespace Kestova::JuceKestovaLib
