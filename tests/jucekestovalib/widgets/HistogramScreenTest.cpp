@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -125,6 +126,8 @@ TEST_F(HistogramPage, TheSawButtonAndThePointerWriteTheBarsAndTheScreenShowsThem
     EXPECT_TRUE(ZephGuiTest::ProbePixels(
         image, {{"phase 4 grows down from the middle", phaseX, kPhasesY + 60, juce::Colour(0xFFFFB02Eu), 24}},
         "histogram-phase"));
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / "histogram-page.png");
 }
 
 } // namespace histogram_screen_test
