@@ -1,7 +1,7 @@
 // The element names the instrument widgets make: the modulation matrix's lines and highlight,
 // the partial selector and the copy icon, the effect screens (drive curve, reverb room), the XY
 // pad and pin, and the playing widgets: the three keyboards (image-drawn,
-// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer, the step sequencer, the harmonic histogram and the piano roll.
+// picture folder and eight positions), the ribbon and the joystick, the circular bands viewer, the step sequencer, the harmonic histogram, the piano roll and the drawbar wave drawer.
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/widgets/instrument/CircularBandsViewer.h"
@@ -20,6 +20,7 @@
 #include "jucekestovalib/src/widgets/instrument/Ribbon.h"
 #include "jucekestovalib/src/widgets/instrument/SoftKeyboard.h"
 #include "jucekestovalib/src/widgets/instrument/StepSequencer.h"
+#include "jucekestovalib/src/widgets/instrument/VelmoWaveDrawer.h"
 #include "jucekestovalib/src/widgets/instrument/XYControls.h"
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
@@ -82,6 +83,9 @@ void RegisterInstrumentCreators(WidgetFactory& factory)
     });
     factory.Register("pianoroll", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return PianoRoll::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("velmo-wavedrawer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return VelmoWaveDrawer::Create(r.element, r.componentName, r.context);
     });
     RegisterMeterCreators(factory);
 }
