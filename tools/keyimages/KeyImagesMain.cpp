@@ -1,7 +1,9 @@
 // Writes the pictures of the playing widgets (keyboard keys, joystick grid, ribbon thumb, and the
-// picture folders of the classic and photo keyboards for C1 .. C6 in classic/ and photo/) into
+// picture folders of the classic and photo keyboards for C1 .. C6 in classic/ and photo/, the
+// drawbars in drawbars/) into
 // <folder>/100 and <folder>/200; the bundle build runs it.
 
+#include "jucekestovalib/src/widgets/instrument/DrawbarPictures.h"
 #include "jucekestovalib/src/widgets/instrument/KeyFolders.h"
 #include "jucekestovalib/src/widgets/instrument/KeyPictures.h"
 
@@ -22,7 +24,8 @@ int main(int argc, char** argv)
         constexpr int kKeyCount = 61;
         if (!KeyPictures::WriteAll(folder, scale, error)
             || !KeyFolders::WriteClassic(folder.getChildFile("classic"), scale, kFirstNote, kKeyCount, error)
-            || !KeyFolders::WritePhoto(folder.getChildFile("photo"), scale, kFirstNote, kKeyCount, error)) {
+            || !KeyFolders::WritePhoto(folder.getChildFile("photo"), scale, kFirstNote, kKeyCount, error)
+            || !DrawbarPictures::WriteAll(folder.getChildFile("drawbars"), scale, error)) {
             std::fprintf(stderr, "zeph-key-images: %s\n", error.toRawUTF8());
             return 1;
         }

@@ -2,6 +2,7 @@
 // Ctrl lock, the double clicks, the drawbars' placement, the inactive form and the refusals.
 
 #include "../DeclarativeUI/BuilderTestSupport.h"
+#include "jucekestovalib/src/widgets/instrument/DrawbarPictures.h"
 #include "jucekestovalib/src/widgets/instrument/VelmoWaveDrawer.h"
 
 #include "basictools/Exception.h"
@@ -33,13 +34,10 @@ protected:
         for (std::uint32_t i = 0; i < kBars; ++i)
             mModel.Add(kBar0 + i, {"Bar" + std::to_string(i), 0, 1.0f, 0.75f});
         mModel.Bind(mContext);
-        // Drawbars of 40 x 100 pixels, each its own shade.
-        std::filesystem::create_directories(mFiles.Path() / "drawbars");
-        for (int i = 1; i <= kBars; ++i) {
-            juce::Image image(juce::Image::ARGB, 40, 100, true);
-            juce::Graphics(image).fillAll(juce::Colour::fromHSV(static_cast<float>(i) / 10.0f, 0.8f, 0.9f, 1.0f));
-            ASSERT_TRUE(ZephGuiTest::WritePng(image, mFiles.Path() / "drawbars" / (std::to_string(i) + ".png")));
-        }
+        // The generated drawbars at 100 % (36 x 160 pixels).
+        juce::String error;
+        ASSERT_TRUE(DrawbarPictures::WriteAll(juce::File(mFiles.Path().string()).getChildFile("drawbars"), 1.0f, error))
+            << error;
     }
     std::unique_ptr<VelmoWaveDrawer> Make(int params = kBars, const std::string& attributes =
                                                                   "image=\"drawbars/bar.png\" nb-sliders=\"9\"")
@@ -76,11 +74,11 @@ TEST_F(Drawbars, ASweepAtMidHeightSetsEveryDrawbarItCrosses)
     SmartComponent* bar = drawer->GetDrawbar(4);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->getX(), static_cast<int>((0.5f * 0.015f + 1.0f) * 196.0f));
-    EXPECT_EQ(bar->getY(), 50); // (200 - 100) x 0.5
+    EXPECT_EQ(bar->getY(), 20); // (200 - 160) x 0.5
     mModel[kBar0 + 4].value = 0.0f;
     mModel.Notify(kBar0 + 4);
     EXPECT_EQ(bar->getX(), static_cast<int>(1.015f * 196.0f)) << "1.5 % further right at 0";
-    EXPECT_EQ(bar->getY(), 100);
+    EXPECT_EQ(bar->getY(), 40);
 }
 
 TEST_F(Drawbars, CtrlLocksTheDrawbarAndDoubleClicksReset)
@@ -117,7 +115,7 @@ TEST_F(Drawbars, InactiveFormAndRefusals)
     auto inactive = Make(8);
     EXPECT_TRUE(inactive->IsInactive());
     ASSERT_NE(inactive->GetDrawbar(8), nullptr);
-    EXPECT_EQ(inactive->GetDrawbar(8)->getY(), 50) << "half height";
+    EXPECT_EQ(inactive->GetDrawbar(8)->getY(), 20) << "half height";
     MouseEventBuilder(*inactive).Down(2.0f, 190.0f);
     EXPECT_EQ(Value(0), 1.0f) << "the mouse is ignored";
 
