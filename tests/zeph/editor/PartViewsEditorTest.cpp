@@ -330,15 +330,22 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
         DeclarativeUI::SmartComponent* pageCutoff = Find("Filter_Freq");
         DeclarativeUI::SmartComponent* pageLevel = Find("Osc_Level2");
         ASSERT_NE(frame, nullptr);
+        // Shown within the editor's content (the editor is on no desktop here).
+        const auto shown = [&](juce::Component* c) {
+            for (; c != nullptr && c != content; c = c->getParentComponent())
+                if (!c->isVisible())
+                    return false;
+            return c == content;
+        };
         for (DeclarativeUI::SmartComponent* knob : {pageCutoff, pageLevel}) {
-            if (knob == nullptr || !knob->isShowing())
+            if (knob == nullptr || !shown(knob))
                 continue;
             const juce::Point<int> centre = content->getLocalPoint(knob, knob->getLocalBounds().getCentre());
             juce::Component* hit = content->getComponentAt(centre);
             EXPECT_TRUE(hit == frame || (hit != nullptr && frame->isParentOf(hit))) << knob->getName();
             EXPECT_FALSE(hit == knob || (hit != nullptr && knob->isParentOf(hit))) << knob->getName();
         }
-        ASSERT_TRUE(pageLevel != nullptr && pageLevel->isShowing()) << "the oscillators page shows under the veil";
+        ASSERT_TRUE(pageLevel != nullptr && shown(pageLevel)) << "the oscillators page shows under the veil";
         EXPECT_EQ(frame->getBounds(), juce::Rectangle<int>(0, 56, content->getWidth(), content->getHeight() - 56))
             << "the veil covers the editor under its header";
     });
@@ -641,13 +648,13 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
         ZephTest::LogCapture log({"gui"});
         bool result = true;
         OnMessageThread([&] {
-            DeclarativeUI::SmartComponent* frame = Find("Slot 2 View Frame");
+            DeclarativeUI::SmartComponent* frame = Find("Slot 2 View Panel");
             std::unique_ptr<DeclarativeUI::SmartComponent> container = frame->ReleaseChild("Slot 2 View");
             result = controller->BuildSlotView(2, "Zeph V", false);
             frame->addChildComponent(container.get());
             frame->AddSmartChild(std::move(container));
             // Part 1 the same way, through the preset manager's path: its build fails and says so.
-            frame = Find("Slot 1 View Frame");
+            frame = Find("Slot 1 View Panel");
             container = frame->ReleaseChild("Slot 1 View");
             controller->BuildSlotGUI(1);
             frame->addChildComponent(container.get());
