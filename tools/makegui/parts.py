@@ -1,8 +1,8 @@
 """The layered parts: the parts panel, the part view frames and the part's own screen."""
 from xml.sax.saxutils import quoteattr
 
-from makegui.skin import (C, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MOD_STRIP_ROOM, PANEL_TITLE_H, Screen,
-                          W, bubble_beside, styles)
+from makegui.skin import (C, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MOD_STRIP_ROOM, PAGES, PANEL_TITLE_H,
+                          Screen, W, bubble_beside, styles)
 from makegui.pages import OSC_PANEL_W, PAGE_TOP_H, subpanel
 
 
@@ -149,6 +149,13 @@ def parts_actions():
              'dest="Parts Panel"/>',
              '<connect title="parts panel hides" src="Parts Close" signal="MouseDownVoid" slot="CloseComponentVoid" '
              'dest="Parts Panel"/>']
+    # The parts panel and the MPE panel lie over the oscillators page: another page's tab closes
+    # them, so that they never cover that page's controls.
+    for page, _ in PAGES:
+        if page != "Oscillators":
+            for panel in ("Parts Panel", "MPE Panel"):
+                lines.append(f'<connect title="{page} Tab Closes {panel}" src="Page {page} Tab" signal="MouseDownVoid" '
+                             f'slot="CloseComponentVoid" dest="{panel}"/>')
     for n in (1, 2):
         lines.append(f'<partslotstrip title="Part {n} Slot" slot="{n}" loader="Part {n} Loader" '
                      f'previous="Part {n} Previous" next="Part {n} Next" clear="Part {n} Clear" edit="Part {n} Edit" '

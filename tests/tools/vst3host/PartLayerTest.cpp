@@ -196,7 +196,7 @@ TEST_F(JuceHostParts, ThePartLeavesWhileTheHostPlaysAndSlotZeroPlaysOnAlone)
 // the main sound's controls cannot be moved while the part is edited: real pointer clicks open
 // the parts panel (which covers the oscillators panel whole) and the part's screen, a drag on the
 // main sound's Osc 2 Level under the veil gives the host no gesture and no change, and after the
-// part's CLOSE the same drag moves it.
+// part's CLOSE the same drag moves it. Another page's tab closes the parts panel.
 class HostedParts : public JuceHostParts
 {
 protected:
@@ -232,6 +232,9 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
     // part's veil dims it, and it shows lit again after the part's CLOSE.
     const Point osc2Saw{44, 340};
     const Point partCaptionRule{30, 95}; // the part's screen's amber caption rule
+    // The first panel's caption rule: the parts panel's amber one while it is open, the FILTER
+    // page's teal one once that page's tab has closed the parts panel.
+    const Point panelRule{32, 90};
     const std::string lit = "1F4A4A";
     const std::string drag = " --drag 388,371,0,-40"; // the main sound's Osc 2 Level knob
     const HostRun run = RunHost(
@@ -239,7 +242,8 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") + " --drag-param 'Osc 2 Level'" +
             Probe(osc2Saw) + Probe(partCaptionRule) + " --click 764,78 --wait 0.5 --click 684,120," +
             Quote((ArtifactFolder() / "editor-part-veil.png").string()) + " --wait 0.8" + drag +
-            " --click 1264,82 --wait 0.5" + drag + " --final-shot " +
+            " --click 1264,82 --wait 0.5" + drag + " --click 764,78 --wait 0.5 --click 286,28 --wait 0.5" +
+            Probe(panelRule) + " --final-shot " +
             Quote((ArtifactFolder() / "editor-part-closed.png").string()),
         "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -253,6 +257,8 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
     EXPECT_NEAR(Number(run, "dragged"), 0.5, 1e-4) << run.output;
     EXPECT_EQ(run.All("gesture")[1][1], "1");
     EXPECT_GT(Number(run, "dragged2"), 0.6) << "the page's knob moves again: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait4", panelRule), "FF9F43") << "PARTS opens the parts panel again: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait5", panelRule), "3FD0C8") << "another page's tab closes it: " << run.output;
 }
 
 } // namespace
