@@ -261,4 +261,39 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
     EXPECT_EQ(PixelAt(run, "wait5", panelRule), "3FD0C8") << "another page's tab closes it: " << run.output;
 }
 
+// A sound whose routing no grid cell holds (function 3 to the mod envelope's attack, set on a
+// ring) shows it in the MOD page's grid as soon as the sound is restored: a free row takes the
+// source, a free column the destination, and the cell's bar its amount.
+TEST_F(HostedParts, ARoutingTheSoundBringsWithoutACellShowsInTheGrid)
+{
+    const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    PresetData hidden = ReadArchive("base");
+    for (auto& [name, value] : hidden.mValues)
+        if (name.rfind("ModMatrix_", 0) == 0)
+            value = name.rfind("ModMatrix_Amount", 0) == 0 ? 0.5f : 0.0f;
+    ASSERT_EQ(hidden.mValues.count("Modulations_Dst20_Src3_Amount"), 1u);
+    hidden.mValues["Modulations_Dst20_Src3_Amount"] = 0.9f;
+    hidden.mId.mName = "Hidden";
+    WriteArchive(hidden, "hidden");
+    const HostRun stated = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("hidden") + " --save-state " + Path("state"));
+    ASSERT_EQ(stated.status, 0) << stated.output;
+
+    // The base sound's own velocity routing, no longer in a cell either, takes the first row and
+    // column; function 3's takes the second row and column: that cell's bar, right of its middle
+    // (+0.8 fills most of its right half).
+    const Point firstCell{395, 465};
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") +
+                                    " --click 362,28 --wait 0.8" + Probe(firstCell) + " --final-shot " +
+                                    Quote((ArtifactFolder() / "editor-grid-after-load.png").string()),
+                                "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string cell = PixelAt(run, "wait1", firstCell);
+    ASSERT_EQ(cell.size(), 6u) << run.output;
+    const long rgb = std::strtol(cell.c_str(), nullptr, 16);
+    EXPECT_GT((rgb >> 16) & 0xFF, 0x90) << "the cell's violet bar: " << cell << "\n" << run.output;
+    EXPECT_GT(rgb & 0xFF, 0xD0) << "the cell's violet bar: " << cell;
+}
+
 } // namespace

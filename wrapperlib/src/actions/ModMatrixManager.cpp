@@ -117,9 +117,12 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
     // written from the grid then, so a routing set on a knob's ring stays.
     const std::uint32_t pair = paramId - mLayout.firstAmountId;
     const bool engineAmount = pair < mLayout.engineSources * mLayout.engineDestinations;
-    if (engineAmount && (mWriting > 0 || mController.IsPresetLoading() || IsAnyGuiBeingBuilt()))
+    // An engine amount told again unmarked is the matrix initializer's, once the preset's values
+    // are in: it is shown even while the load is still flagged.
+    const bool retold = engineAmount && origin == kOriginUnmarked && mWriting == 0;
+    if (engineAmount && !retold && (mWriting > 0 || mController.IsPresetLoading() || IsAnyGuiBeingBuilt()))
         return;
-    if (mController.IsPresetLoading() || IsAnyGuiBeingBuilt()) {
+    if (!retold && !mShowingRetold && (mController.IsPresetLoading() || IsAnyGuiBeingBuilt())) {
         if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
             mRowSources[paramId - mLayout.firstGuiSourceId] = DecodeSelection(FloatOf(value), mLayout.engineSources) - 1;
         else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
@@ -135,8 +138,17 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
     {
         std::int32_t& origin;
         std::int32_t value;
-        ~Restore() { origin = value; }
-    } restore{mWriteOrigin, writeOrigin};
+        bool& showing;
+        bool wasShowing;
+        ~Restore()
+        {
+            origin = value;
+            showing = wasShowing;
+        }
+    } restore{mWriteOrigin, writeOrigin, mShowingRetold, mShowingRetold};
+    // The rows, columns and cells a retold amount takes follow it as they would after a load.
+    if (retold)
+        mShowingRetold = true;
     if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
         OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value), origin);
     else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)

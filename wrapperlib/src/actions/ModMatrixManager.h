@@ -76,6 +76,9 @@ private:
     // its own writes are not routings made elsewhere.
     int mWriting = 0;
     bool mShowingHidden = false;
+    // While a retold engine amount is shown (its row, column and cell changes are followed as
+    // after a load, also while the load is still flagged).
+    bool mShowingRetold = false;
     // The origin of the grid's own selector and cell writes.
     std::int32_t mWriteOrigin = kOriginAction;
     std::vector<ParamRegistration> mRegistrations;
