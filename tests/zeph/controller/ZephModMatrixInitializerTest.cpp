@@ -235,8 +235,9 @@ TEST_F(ZephModMatrixInitializer, UndoOfARowLetGoBringsBackTheRoutingsItEnded)
 }
 
 // A preset whose routings no grid cell holds (set on a knob's ring where the grid had no room, or
-// written so by another program) shows them in the grid as soon as it loads: each in a free row
-// and column with its amount, the preset not marked modified; the cell then edits the routing.
+// written so by another program) shows them in the grid as soon as the preset manager loads it:
+// each in a free row and column with its amount, the preset not marked modified; the cell then
+// edits the routing. (A restored state takes another path: the hosted parts checks hold it.)
 TEST_F(ZephModMatrixInitializer, RoutingsAPresetBringsWithoutCellsShowInTheGridOnceItLoads)
 {
     Route(2, 2, 5, 9, 0.8f);  // velocity to the cutoff
