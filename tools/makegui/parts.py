@@ -1,23 +1,30 @@
 """The layered parts: the parts panel, the part view frames and the part's own screen."""
 from xml.sax.saxutils import quoteattr
 
-from makegui.skin import (C, CELL_W, GAP, HEADER_H, KNOB, LABEL_H, MARGIN, PANEL_TITLE_H, Screen, W, bubble_beside,
-                          styles)
-from makegui.pages import OSC_PANEL_W, subpanel
+from makegui.skin import (C, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MOD_STRIP_ROOM, PAGES, PANEL_TITLE_H,
+                          Screen, W, bubble_beside, styles)
+from makegui.pages import OSC_PANEL_W, PAGE_TOP_H, subpanel
 
 
 # ---- The layered parts ---------------------------------------------------------------------------
 
 # The parts panel opens from the oscillators panel's caption row (the header has no room for a
-# sixth tab): one strip per part slot chooses the part's preset, shows whether the part plays,
-# empties it, and EDIT shows the part's own screen in its frame over the page.
+# sixth tab) and takes that panel's whole place, so that no knob or label of it shows around the
+# strips: one strip per part slot chooses the part's preset, shows whether the part plays,
+# empties it, and EDIT shows the part's own screen in its frame over the page. Its CLOSE stands
+# where PARTS stood.
 PARTS_BUTTON_W = 72
 PART_ROW_H = 40
 # Under each part's row, its key zone: all 128 notes, the zone the part plays (its low and high
 # notes, dragged by an end or whole) lit, and the notes that sound marked.
-PART_ZONE_H = 28
+PART_ZONE_H = 80
 PART_STRIP_H = PART_ROW_H + PART_ZONE_H + 6
-PARTS_PANEL_W = 740
+PARTS_PANEL_W = OSC_PANEL_W
+PARTS_PANEL_H = PAGE_TOP_H - MOD_STRIP_ROOM
+# While a part's own screen shows, the rest of the editor under the header lies under a veil that
+# takes the mouse: what shows live is the part being edited, never the main sound's controls
+# beside it.
+PART_VEIL = "E0" + C["COL_BACK"][2:]
 # The part's own screen: what a part is made to sound like, in one row ("<instrument>_gui.xml",
 # built by the plug-in into "Slot <n> View" with the part's own parameters).
 PART_NAME = "Zeph V"
@@ -39,7 +46,7 @@ def parts_panel(s, x, y):
     light ("SlotActive<n>", which the controller sets while the part holds an instrument),
     EDIT and CLEAR."""
     w = PARTS_PANEL_W
-    h = PANEL_TITLE_H + 8 + 2 * PART_STRIP_H + GAP + 12
+    h = PARTS_PANEL_H
     s.open_group("Parts Panel", x, y, w, h, "panel", extra=' hide="1"')
     s.out(f'<label title={s.title("Parts Panel Caption")} predefined-style="caption" x="12" y="0" w="{w - 100}" '
           f'h="{PANEL_TITLE_H}" text="LAYERED PARTS"/>')
@@ -73,6 +80,12 @@ def parts_panel(s, x, y):
               f'y="{by + 2}" w="64" h="20" text="CLEAR"/>')
         part_key_zone(s, n, 12, PART_ROW_H, w - 48, PART_ZONE_H)
         s.close_group()
+    hint_y = PANEL_TITLE_H + 8 + 2 * PART_STRIP_H + GAP + 12
+    for i, text in enumerate(("Drag a lit zone by an end or whole: the part plays those keys.",
+                              "EDIT shows the part's own sound; its CLOSE brings this page back.")):
+        s.out(f'<label title={s.title(f"Parts Panel Hint {i + 1}")} predefined-style="label" x="24" '
+              f'y="{hint_y + i * (LABEL_H + 6)}" w="{w - 48}" h="{LABEL_H}" text-color="COL_DIM" '
+              f'text-justify="33" text={quoteattr(text)}/>')
     s.close_group()
 
 
@@ -104,10 +117,14 @@ def part_key_zone(s, n, x, y, w, h):
 
 
 def part_view_frames(s, x, y):
-    """Each part's frame over the page: its caption with "Close Instrument View <n>", and the
-    container "Slot <n> View" that the plug-in fills with the part's own screen."""
+    """Each part's frame: a veil over the editor under the header and, at the top of the page, the
+    part's panel with its caption, "Close Instrument View <n>", and the container "Slot <n> View"
+    that the plug-in fills with the part's own screen."""
     for n in (1, 2):
-        s.open_group(f"Slot {n} View Frame", x, y, PART_W, PART_CAPTION_H + PART_H, "panel", extra=' hide="1"')
+        s.out(f'<smartcomponent title={s.title(f"Slot {n} View Frame")} x="0" y="{HEADER_H}" w="{W}" '
+              f'h="{H - HEADER_H}" bg-color="{PART_VEIL}" hide="1">')
+        s.indent += 1
+        s.open_group(f"Slot {n} View Panel", x, y - HEADER_H, PART_W, PART_CAPTION_H + PART_H, "panel")
         s.out(f'<label title={s.title(f"Slot {n} View Caption")} predefined-style="caption" x="12" y="4" w="400" '
               f'h="{PANEL_TITLE_H}" text="PART {n}: ITS OWN SOUND"/>')
         s.out(f'<smartcomponent title={s.title(f"Slot {n} View Rule")} x="12" y="{PANEL_TITLE_H + 2}" w="28" h="2" '
@@ -117,12 +134,13 @@ def part_view_frames(s, x, y):
         s.out(f'<smartcomponent title={s.title(f"Slot {n} View")} x="0" y="{PART_CAPTION_H}" w="{PART_W}" '
               f'h="{PART_H}"/>')
         s.close_group()
+        s.indent -= 1
+        s.out("</smartcomponent>")
 
 
 def parts_overlays(s):
     """The parts panel under the PARTS button, and the parts' frames at the top of the page."""
-    button_x = MARGIN + OSC_PANEL_W - 12 - PARTS_BUTTON_W
-    parts_panel(s, button_x + PARTS_BUTTON_W - PARTS_PANEL_W, HEADER_H + GAP + PANEL_TITLE_H)
+    parts_panel(s, MARGIN, HEADER_H + GAP)
     part_view_frames(s, MARGIN, HEADER_H + GAP)
 
 
@@ -131,6 +149,13 @@ def parts_actions():
              'dest="Parts Panel"/>',
              '<connect title="parts panel hides" src="Parts Close" signal="MouseDownVoid" slot="CloseComponentVoid" '
              'dest="Parts Panel"/>']
+    # The parts panel and the MPE panel lie over the oscillators page: another page's tab closes
+    # them, so that they never cover that page's controls.
+    for page, _ in PAGES:
+        if page != "Oscillators":
+            for panel in ("Parts Panel", "MPE Panel"):
+                lines.append(f'<connect title="{page} Tab Closes {panel}" src="Page {page} Tab" signal="MouseDownVoid" '
+                             f'slot="CloseComponentVoid" dest="{panel}"/>')
     for n in (1, 2):
         lines.append(f'<partslotstrip title="Part {n} Slot" slot="{n}" loader="Part {n} Loader" '
                      f'previous="Part {n} Previous" next="Part {n} Next" clear="Part {n} Clear" edit="Part {n} Edit" '

@@ -42,10 +42,13 @@ void TooltipComponent::ShowLines(const std::vector<TooltipRecord>& lines)
     if (text == mCurrentText)
         return;
     mCurrentText = text;
-    const float h = static_cast<float>(getHeight());
+    // Before its first placing the bubble has no height yet: it takes the one its font gives it
+    // (as the message manager sizes it), so that its width leaves room for the whole text beside
+    // the arrow and the unit at the end is not cut off.
+    const float h = getHeight() > 0 ? static_cast<float>(getHeight()) : std::ceil(GetFont().getHeight() * 1.5f);
     const float textWidth = std::ceil(GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str())));
     const float width = std::max(textWidth + 0.7f * h, 2.0f * h) + h / 3.0f;
-    setSize(static_cast<int>(width), getHeight());
+    setSize(static_cast<int>(width), static_cast<int>(h));
     if (mResetFlip) {
         mFlipped = false;
         mResetFlip = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,38 @@ TEST(TooltipPlacement, AFlippedBubbleStaysFlippedUntilANewTarget)
     bubble.ShowLines(Line("A long text that passes the right edge"));
     EXPECT_FALSE(bubble.IsFlipped()) << "a new widget with room on its right";
     EXPECT_EQ(bubble.getX(), 75);
+}
+
+// The editor shows its bubble before anything gave it a height: the bubble takes the height its
+// font gives it, and its text, the unit at its end, is drawn whole beside the arrow (a bubble
+// sized with no height had room for "64.0" and drew "64.0 %" so).
+TEST(TooltipPlacement, ABubbleShownBeforeItHasAHeightDrawsItsWholeTextWithTheUnit)
+{
+    juce::Component parent;
+    parent.setSize(400, 100);
+    TooltipComponent bubble("Tooltip");
+    bubble.SetBackgroundColour(kBubble);
+    bubble.SetDefaultTextColour(juce::Colours::white);
+    juce::Font font(13.8f);
+    bubble.SetFont(font);
+    parent.addAndMakeVisible(bubble);
+    bubble.SetTarget({100, 40, 50, 20}, {TooltipComponent::kUnsetOffset, TooltipComponent::kUnsetOffset});
+    bubble.ShowLines(Line("64.0 %"));
+    const float h = static_cast<float>(bubble.getHeight());
+    ASSERT_GE(h, 13.8f) << "the font's height and more";
+    const float textWidth = font.getStringWidthFloat("64.0 %");
+    EXPECT_GE(static_cast<float>(bubble.getWidth()) - h / 3.0f, textWidth) << "room for the text beside the arrow";
+    // The last glyph is drawn: white pixels right of where "64.0" ends in the centred line.
+    const juce::Image image = ZephGuiTest::Snapshot(bubble);
+    const float area = static_cast<float>(image.getWidth()) - h / 3.0f;
+    const float start = h / 3.0f + (area - textWidth) / 2.0f;
+    const int numberEnd = static_cast<int>(std::ceil(start + font.getStringWidthFloat("64.0 ")));
+    int lastWhite = -1;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt(x, y).getBrightness() > 0.8f)
+                lastWhite = x;
+    EXPECT_GT(lastWhite, numberEnd) << "the unit's glyph after the number";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -189,6 +190,110 @@ TEST_F(JuceHostParts, ThePartLeavesWhileTheHostPlaysAndSlotZeroPlaysOnAlone)
     EXPECT_EQ(worst, 0.0) << "slot 0 plays on as if the part had never been there";
     EXPECT_GT(Rms(withPart.left, static_cast<std::size_t>(1.3 * kRate), static_cast<std::size_t>(0.3 * kRate)), 1e-3)
         << "and it does play";
+}
+
+// EDIT on a part's strip shows the part's own screen over a veil that takes the page's mouse, so
+// the main sound's controls cannot be moved while the part is edited: real pointer clicks open
+// the parts panel (which covers the oscillators panel whole) and the part's screen, a drag on the
+// main sound's Osc 2 Level under the veil gives the host no gesture and no change, and after the
+// part's CLOSE the same drag moves it. Another page's tab closes the parts panel.
+class HostedParts : public JuceHostParts
+{
+protected:
+    // The host's reading of the dragged parameter at a step ("value <stage> <normalized>").
+    static double Number(const HostRun& run, const std::string& stage)
+    {
+        for (const auto& fields : run.All("value"))
+            if (fields.size() >= 3 && fields[1] == stage)
+                return std::atof(fields[2].c_str());
+        ADD_FAILURE() << "no value at " << stage;
+        return -1.0;
+    }
+};
+
+TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
+{
+    const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    PresetData layered = ReadArchive("base");
+    PresetDataId part = layered.mId;
+    part.mName = "Layer";
+    part.mInstrumentId = 51;
+    layered.mParts = {part};
+    const auto values = layered.mValues;
+    for (const auto& [name, value] : values)
+        layered.mValues["_Slot1_" + name] = value;
+    layered.mId.mName = "Layered";
+    WriteArchive(layered, "layered");
+    const HostRun stated = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("layered") + " --save-state " + Path("state"));
+    ASSERT_EQ(stated.status, 0) << stated.output;
+
+    // Osc 2's SAW switch (lit in this sound): the parts panel's second strip lies over it, the
+    // part's veil dims it, and it shows lit again after the part's CLOSE.
+    const Point osc2Saw{44, 340};
+    const Point partCaptionRule{30, 95}; // the part's screen's amber caption rule
+    // The first panel's caption rule: the parts panel's amber one while it is open, the FILTER
+    // page's teal one once that page's tab has closed the parts panel.
+    const Point panelRule{32, 90};
+    const std::string lit = "1F4A4A";
+    const std::string drag = " --drag 388,371,0,-40"; // the main sound's Osc 2 Level knob
+    const HostRun run = RunHost(
+        work.Path(),
+        "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") + " --drag-param 'Osc 2 Level'" +
+            Probe(osc2Saw) + Probe(partCaptionRule) + " --click 764,78 --wait 0.5 --click 684,120," +
+            Quote((ArtifactFolder() / "editor-part-veil.png").string()) + " --wait 0.8" + drag +
+            " --click 1264,82 --wait 0.5" + drag + " --click 764,78 --wait 0.5 --click 286,28 --wait 0.5" +
+            Probe(panelRule) + " --final-shot " +
+            Quote((ArtifactFolder() / "editor-part-closed.png").string()),
+        "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(PixelAt(run, "open", osc2Saw), lit) << run.output;
+    EXPECT_NE(PixelAt(run, "wait1", osc2Saw), lit) << "the parts panel covers the oscillators panel whole: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait2", partCaptionRule), "FF9F43") << "EDIT shows the part's screen: " << run.output;
+    EXPECT_NE(PixelAt(run, "wait2", osc2Saw), lit) << "the page under the veil: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait3", osc2Saw), lit) << "CLOSE takes the veil away: " << run.output;
+    ASSERT_EQ(run.All("gesture").size(), 2u) << run.output;
+    EXPECT_EQ(run.All("gesture")[0][1], "0") << "no gesture through the veil";
+    EXPECT_NEAR(Number(run, "dragged"), 0.5, 1e-4) << run.output;
+    EXPECT_EQ(run.All("gesture")[1][1], "1");
+    EXPECT_GT(Number(run, "dragged2"), 0.6) << "the page's knob moves again: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait4", panelRule), "FF9F43") << "PARTS opens the parts panel again: " << run.output;
+    EXPECT_EQ(PixelAt(run, "wait5", panelRule), "3FD0C8") << "another page's tab closes it: " << run.output;
+}
+
+// A sound whose routing no grid cell holds (function 3 to the mod envelope's attack, set on a
+// ring) shows it in the MOD page's grid as soon as the sound is restored: a free row takes the
+// source, a free column the destination, and the cell's bar its amount.
+TEST_F(HostedParts, ARoutingTheSoundBringsWithoutACellShowsInTheGrid)
+{
+    const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
+    ASSERT_EQ(saving.status, 0) << saving.output;
+    PresetData hidden = ReadArchive("base");
+    for (auto& [name, value] : hidden.mValues)
+        if (name.rfind("ModMatrix_", 0) == 0)
+            value = name.rfind("ModMatrix_Amount", 0) == 0 ? 0.5f : 0.0f;
+    ASSERT_EQ(hidden.mValues.count("Modulations_Dst20_Src3_Amount"), 1u);
+    hidden.mValues["Modulations_Dst20_Src3_Amount"] = 0.9f;
+    hidden.mId.mName = "Hidden";
+    WriteArchive(hidden, "hidden");
+    const HostRun stated = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("hidden") + " --save-state " + Path("state"));
+    ASSERT_EQ(stated.status, 0) << stated.output;
+
+    // The base sound's own velocity routing, no longer in a cell either, takes the first row and
+    // column; function 3's takes the second row and column: that cell's bar, right of its middle
+    // (+0.8 fills most of its right half).
+    const Point firstCell{395, 465};
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --load-state " + Path("state") +
+                                    " --click 362,28 --wait 0.8" + Probe(firstCell) + " --final-shot " +
+                                    Quote((ArtifactFolder() / "editor-grid-after-load.png").string()),
+                                "-screen 0 1920x1200x24 +extension GLX", XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string cell = PixelAt(run, "wait1", firstCell);
+    ASSERT_EQ(cell.size(), 6u) << run.output;
+    const long rgb = std::strtol(cell.c_str(), nullptr, 16);
+    EXPECT_GT((rgb >> 16) & 0xFF, 0x90) << "the cell's violet bar: " << cell << "\n" << run.output;
+    EXPECT_GT(rgb & 0xFF, 0xD0) << "the cell's violet bar: " << cell;
 }
 
 } // namespace

@@ -428,24 +428,27 @@ TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
     EXPECT_NE(PixelAt(run, "dragged", arcPoint), "FF9F43") << run.output;
 }
 
-// A knob under the mouse, also after a drag that ends on it, shows its value in a bubble beside it
+// A knob under the mouse, also after a drag that ends on it, shows its value and unit in a bubble beside it
 // (right of the cutoff knob, level with its middle: its fill just right of its arrow), and its name
 // in the header's message line under the tabs; the tabs stay as they are (an unlit tab keeps the
 // header's ground): the line no longer lies over them.
 TEST_F(HostedEditor, TheValueShowsBesideTheDraggedKnobAndTheMessageLineLeavesTheTabsClear)
 {
     const std::pair<int, int> bubble{293, 176};
+    // "56.0 %" and the bubble's padding reach past x = 342; "56.0" alone would end the bubble at 332.
+    const std::pair<int, int> bubbleUnit{342, 176};
     const std::pair<int, int> lineEnd{990, 48};
     const std::pair<int, int> unlitTab{kPages[2].tabX - kTabCorner, 20};
     // The bubble comes a moment after the pointer stops.
     const HostRun run = Editor(FilterTab() + " --drag 224,176,10 --drag-param 'Filter Cutoff' --wait 0.6" + Probe(bubble)
-                               + Probe(lineEnd) + Probe(unlitTab) + " --final-shot "
+                               + Probe(bubbleUnit) + Probe(lineEnd) + Probe(unlitTab) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-message-line.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(PixelAt(run, "click1", lineEnd), kHeader) << "no line before the mouse comes";
     EXPECT_EQ(PixelAt(run, "click1", bubble), "1A1E23") << "no bubble before the mouse comes";
     EXPECT_EQ(PixelAt(run, "wait1", lineEnd), kLitTab) << run.output;
     EXPECT_EQ(PixelAt(run, "wait1", bubble), kLitTab) << run.output;
+    EXPECT_EQ(PixelAt(run, "wait1", bubbleUnit), kLitTab) << "the bubble holds the value and its unit: " << run.output;
     EXPECT_EQ(PixelAt(run, "wait1", unlitTab), kHeader) << run.output;
     EXPECT_EQ(PixelAt(run, "dragged", unlitTab), kHeader) << run.output;
 }

@@ -5,6 +5,7 @@
 // grid's cells that are not neutral rewrite their engine amounts, the later cell winning, and the
 // grid follows.
 
+#include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/TestSupport.h"
 #include "support/vst3/BundleController.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +31,7 @@ namespace {
 
 using namespace Steinberg;
 using namespace Kestova::WrapperLib;
+using Kestova::JuceKestovaLib::PresetData;
 using Kestova::JuceKestovaLib::PresetDataId;
 using Kestova::JuceKestovaLib::PresetLoader;
 
@@ -229,6 +232,64 @@ TEST_F(ZephModMatrixInitializer, UndoOfARowLetGoBringsBackTheRoutingsItEnded)
     OnMessageThread([&] { controller->GetUndoSystem().Undo(); });
     EXPECT_FLOAT_EQ(Value(Amount(9, 2)), 0.8f);
     EXPECT_FLOAT_EQ(Value("ModMatrix_Amount3_2"), 0.8f);
+}
+
+// A preset whose routings no grid cell holds (set on a knob's ring where the grid had no room, or
+// written so by another program) shows them in the grid as soon as the preset manager loads it:
+// each in a free row and column with its amount, the preset not marked modified; the cell then
+// edits the routing. (A restored state takes another path: the hosted parts checks hold it.)
+TEST_F(ZephModMatrixInitializer, RoutingsAPresetBringsWithoutCellsShowInTheGridOnceItLoads)
+{
+    Route(2, 2, 5, 9, 0.8f);  // velocity to the cutoff
+    Set(Amount(20, 3), 0.9f); // a ring: it takes the first free row and column
+    Save("Rings");
+    const auto file = root.Path() / "Zeph V" / "User" / "Pack" / "Rings";
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, preset, false, false));
+    int cleared = 0;
+    for (auto& [name, value] : preset.mValues)
+        if (name.rfind("ModMatrix_", 0) == 0) {
+            value = name.rfind("ModMatrix_Amount", 0) == 0 ? 0.5f : 0.0f;
+            ++cleared;
+        }
+    ASSERT_EQ(cleared, 8 + 8 + 64) << "every row, column and cell of the grid is in the file";
+    ASSERT_FLOAT_EQ(preset.mValues.at(Amount(9, 5)), 0.8f);
+    ASSERT_FLOAT_EQ(preset.mValues.at(Amount(20, 3)), 0.9f);
+    ASSERT_TRUE(PresetData::WritePresetFile(file, preset));
+
+    // Another sound first: the grid's rows hold other sources.
+    Route(1, 1, 7, 30, 0.3f);
+    Route(2, 2, 0, 0, 0.5f);
+    Load("Rings");
+    EXPECT_FLOAT_EQ(Value(Amount(9, 5)), 0.8f) << "the engine keeps what the preset stored";
+    EXPECT_FLOAT_EQ(Value(Amount(20, 3)), 0.9f);
+    EXPECT_FLOAT_EQ(Value(Amount(30, 7)), 0.5f);
+    bool modified = true;
+    OnMessageThread([&] { modified = controller->Presets().IsModified(); });
+    EXPECT_FALSE(modified) << "showing what the preset holds is no edit";
+    struct Shown
+    {
+        int source, destination;
+        float amount;
+    };
+    for (const Shown& routing : {Shown{5, 9, 0.8f}, Shown{3, 20, 0.9f}}) {
+        int row = 0, column = 0;
+        for (int k = 1; k <= 8; ++k) {
+            if (row == 0 && std::abs(Value("ModMatrix_Source" + std::to_string(k)) - routing.source / 10.0f) < 1e-4f)
+                row = k;
+            if (column == 0
+                && std::abs(Value("ModMatrix_Destination" + std::to_string(k)) - routing.destination / 50.0f) < 1e-4f)
+                column = k;
+        }
+        ASSERT_NE(row, 0) << "a row shows source " << routing.source;
+        ASSERT_NE(column, 0) << "a column shows destination " << routing.destination;
+        EXPECT_NEAR(Value("ModMatrix_Amount" + std::to_string(row) + "_" + std::to_string(column)), routing.amount,
+                    1e-5f);
+        if (routing.source == 3) {
+            Set("ModMatrix_Amount" + std::to_string(row) + "_" + std::to_string(column), 0.6f);
+            EXPECT_FLOAT_EQ(Value(Amount(20, 3)), 0.6f) << "the cell edits the routing";
+        }
+    }
 }
 
 } // namespace

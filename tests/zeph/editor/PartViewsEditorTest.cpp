@@ -318,11 +318,37 @@ TEST_F(PartViewsEditor, APartChosenEditedClosedAndClearedFromTheEditor)
     ASSERT_NE(cutoff, nullptr) << "the part's screen is built into its container";
     // The frame as drawn: its caption's amber rule, and the part's own SAW switch lit.
     juce::Image frameImage;
-    OnMessageThread([&] { frameImage = ZephGuiTest::Snapshot(*Find("Slot 1 View Frame")); });
+    OnMessageThread([&] { frameImage = ZephGuiTest::Snapshot(*Find("Slot 1 View Panel")); });
     EXPECT_TRUE(ZephGuiTest::ProbePixels(frameImage,
                                          {{"caption rule", 26, 31, juce::Colour(0xFFFF9F43u), 8},
                                           {"part's SAW switch", 34, 80, juce::Colour(0xFF1F4A4Au), 8}},
                                          "part-frame"));
+    // The main sound's page lies under the frame's veil: a press on one of its knobs (slot 0's
+    // cutoff, beside the part's panel) reaches the veil, not the knob; the header stays live.
+    OnMessageThread([&] {
+        DeclarativeUI::SmartComponent* frame = Find("Slot 1 View Frame");
+        DeclarativeUI::SmartComponent* pageCutoff = Find("Filter_Freq");
+        DeclarativeUI::SmartComponent* pageLevel = Find("Osc_Level2");
+        ASSERT_NE(frame, nullptr);
+        // Shown within the editor's content (the editor is on no desktop here).
+        const auto shown = [&](juce::Component* c) {
+            for (; c != nullptr && c != content; c = c->getParentComponent())
+                if (!c->isVisible())
+                    return false;
+            return c == content;
+        };
+        for (DeclarativeUI::SmartComponent* knob : {pageCutoff, pageLevel}) {
+            if (knob == nullptr || !shown(knob))
+                continue;
+            const juce::Point<int> centre = content->getLocalPoint(knob, knob->getLocalBounds().getCentre());
+            juce::Component* hit = content->getComponentAt(centre);
+            EXPECT_TRUE(hit == frame || (hit != nullptr && frame->isParentOf(hit))) << knob->getName();
+            EXPECT_FALSE(hit == knob || (hit != nullptr && knob->isParentOf(hit))) << knob->getName();
+        }
+        ASSERT_TRUE(pageLevel != nullptr && shown(pageLevel)) << "the oscillators page shows under the veil";
+        EXPECT_EQ(frame->getBounds(), juce::Rectangle<int>(0, 56, content->getWidth(), content->getHeight() - 56))
+            << "the veil covers the editor under its header";
+    });
     EXPECT_EQ(controller->Presets().GetEditedPart(), 1);
     EXPECT_EQ(controller->GetSlot(1).mViewInstrumentName, "Zeph V");
     EXPECT_FLOAT_EQ(GuiVisible(1), 1.0f);
@@ -622,13 +648,13 @@ TEST_F(PartViewsEditor, ThePartViewsEdges)
         ZephTest::LogCapture log({"gui"});
         bool result = true;
         OnMessageThread([&] {
-            DeclarativeUI::SmartComponent* frame = Find("Slot 2 View Frame");
+            DeclarativeUI::SmartComponent* frame = Find("Slot 2 View Panel");
             std::unique_ptr<DeclarativeUI::SmartComponent> container = frame->ReleaseChild("Slot 2 View");
             result = controller->BuildSlotView(2, "Zeph V", false);
             frame->addChildComponent(container.get());
             frame->AddSmartChild(std::move(container));
             // Part 1 the same way, through the preset manager's path: its build fails and says so.
-            frame = Find("Slot 1 View Frame");
+            frame = Find("Slot 1 View Panel");
             container = frame->ReleaseChild("Slot 1 View");
             controller->BuildSlotGUI(1);
             frame->addChildComponent(container.get());

@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kModMatrixManagerCreate = "Kestova::WrapperLib::ModMatrixManager::Create";
 // A grid larger than this is a broken file, not a matrix.
 constexpr std::int32_t kMaxCount = 4096;
+// The controller's origin that stores and tells of a change without marking the preset modified
+// (nor making a history step): a preset that just loaded shows its routings in the grid so.
+constexpr std::int32_t kOriginUnmarked = 8;
 
 std::uint32_t ReadCount(const XmlNode* element, const char* name)
 {
@@ -114,9 +117,12 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
     // written from the grid then, so a routing set on a knob's ring stays.
     const std::uint32_t pair = paramId - mLayout.firstAmountId;
     const bool engineAmount = pair < mLayout.engineSources * mLayout.engineDestinations;
-    if (engineAmount && (mWriting > 0 || mController.IsPresetLoading() || IsAnyGuiBeingBuilt()))
+    // An engine amount told again unmarked is the matrix initializer's, once the preset's values
+    // are in: it is shown even while the load is still flagged.
+    const bool retold = engineAmount && origin == kOriginUnmarked && mWriting == 0;
+    if (engineAmount && !retold && (mWriting > 0 || mController.IsPresetLoading() || IsAnyGuiBeingBuilt()))
         return;
-    if (mController.IsPresetLoading() || IsAnyGuiBeingBuilt()) {
+    if (!retold && !mShowingRetold && (mController.IsPresetLoading() || IsAnyGuiBeingBuilt())) {
         if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
             mRowSources[paramId - mLayout.firstGuiSourceId] = DecodeSelection(FloatOf(value), mLayout.engineSources) - 1;
         else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
@@ -124,6 +130,25 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
                 DecodeSelection(FloatOf(value), mLayout.engineDestinations) - 1;
         return;
     }
+    // What an unmarked change leads the grid to write is unmarked too.
+    const std::int32_t writeOrigin = mWriteOrigin;
+    if (origin == kOriginUnmarked)
+        mWriteOrigin = kOriginUnmarked;
+    struct Restore
+    {
+        std::int32_t& origin;
+        std::int32_t value;
+        bool& showing;
+        bool wasShowing;
+        ~Restore()
+        {
+            origin = value;
+            showing = wasShowing;
+        }
+    } restore{mWriteOrigin, writeOrigin, mShowingRetold, mShowingRetold};
+    // The rows, columns and cells a retold amount takes follow it as they would after a load.
+    if (retold)
+        mShowingRetold = true;
     if (paramId - mLayout.firstGuiSourceId < mLayout.rows)
         OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value), origin);
     else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
@@ -271,8 +296,13 @@ void ModMatrixManager::UpdateEngineAmount(std::uint32_t guiAmountId)
         }
     }
     const float t = std::clamp(static_cast<float>((sum + 1.0) * 0.5), 0.0f, 1.0f);
+    // A cell written to show what the engine has (unmarked) gives the engine back its own amount,
+    // or a rounding of it, which is no change to send.
+    const std::uint32_t amountId = GetAmountParamId(h - 1, o - 1);
+    if (mWriteOrigin == kOriginUnmarked && std::abs(t - FloatOf(mController.GetParam(amountId).GetValue())) < 1e-5f)
+        return;
     ++mWriting;
-    mController.SetParamValue(kOriginAction, GetAmountParamId(h - 1, o - 1), ParamValue(t));
+    mController.SetParamValue(kOriginAction, amountId, ParamValue(t));
     --mWriting;
 }
 
@@ -292,13 +322,13 @@ void ModMatrixManager::SetCellShown(std::uint32_t cellId, double shown)
     const ParamDescriptor& descriptor = mController.GetParamDescProxy().GetDescriptor(cellId);
     const float normalized = descriptor.mValueMapping.ValueToNormalized(static_cast<float>(std::clamp(shown, -1.0, 1.0)));
     if (std::abs(normalized - FloatOf(mController.GetParam(cellId).GetValue())) > 1e-6f)
-        mController.SetParamValue(kOriginAction, cellId, ParamValue(normalized));
+        mController.SetParamValue(mWriteOrigin, cellId, ParamValue(normalized));
 }
 
 void ModMatrixManager::SetSelector(std::uint32_t paramId, std::int32_t index, std::uint32_t count)
 {
     // Item j of a list of count + 1 items is stored as j / count.
-    mController.SetParamValue(kOriginAction, paramId,
+    mController.SetParamValue(mWriteOrigin, paramId,
                               ParamValue(static_cast<float>(index + 1) / static_cast<float>(count)));
 }
 

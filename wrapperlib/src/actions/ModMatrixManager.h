@@ -18,6 +18,10 @@ namespace Kestova::WrapperLib {
 // source's amounts, and the routings of the source it showed before stay (in another row when
 // one is free, else on their knobs' rings alone); the same for a column's destination. Nothing
 // but an amount set to zero removes a routing.
+//
+// An engine amount told again with origin 8 (stored and told without marking the preset
+// modified) shows in the grid as any other, and the rows, columns and cells written for it carry
+// that origin too: a preset that just loaded shows so the routings its grid did not hold.
 class ModMatrixManager : public IParamAction
 {
 public:
@@ -72,6 +76,11 @@ private:
     // its own writes are not routings made elsewhere.
     int mWriting = 0;
     bool mShowingHidden = false;
+    // While a retold engine amount is shown (its row, column and cell changes are followed as
+    // after a load, also while the load is still flagged).
+    bool mShowingRetold = false;
+    // The origin of the grid's own selector and cell writes.
+    std::int32_t mWriteOrigin = kOriginAction;
     std::vector<ParamRegistration> mRegistrations;
 };
 

@@ -17,6 +17,9 @@ constexpr const char* kCreate = "Kestova::Zeph::ModMatrixInitializer::Create";
 // A grid or an engine table larger than this is a broken file, not a matrix.
 constexpr long kMaxCount = 4096;
 constexpr float kNeutral = 0.5f;
+// The controller's origin that stores and tells of a change without marking the preset modified,
+// making a history step or sending it on (the value told is the one the engine has).
+constexpr std::int32_t kOriginUnmarked = 8;
 
 std::uint64_t ReadCount(const XmlNode* element, const char* name, std::uint64_t absent)
 {
@@ -118,6 +121,20 @@ void ModMatrixInitializer::OnCurrentPresetChanged()
             const auto id = mLayout.firstAmountId + static_cast<std::uint32_t>(d * sources + s);
             if (Read(id) != value)
                 mController.SetParamValue(WrapperLib::kOriginAction, id, WrapperLib::ParamValue(value));
+        }
+    }
+    // The routings the preset brings that no cell holds (set on a knob's ring, or a grid that was
+    // full) are told again, so that the grid shows them in its free rows and columns. The told
+    // value is the one stored, and the grid's writes that follow neither mark the preset modified
+    // nor make a history step.
+    for (std::uint64_t s = 0; s < sources; ++s) {
+        for (std::uint64_t d = 0; d < destinations; ++d) {
+            if (grid[d * sources + s] >= 0.0f)
+                continue;
+            const auto id = mLayout.firstAmountId + static_cast<std::uint32_t>(d * sources + s);
+            const float value = Read(id);
+            if (std::abs(value - kNeutral) > 1e-4f && !std::isnan(value))
+                mController.SetParamValue(kOriginUnmarked, id, WrapperLib::ParamValue(value));
         }
     }
 }

@@ -4,7 +4,9 @@
 // editor's grid whenever a preset becomes current: every engine pair that a grid row and column
 // select with a cell that is not neutral takes the amount of that cell (the later cell wins when
 // several address one pair). Every other pair keeps the amount the preset stored, so a routing set
-// on a knob's modulation arc survives the load. Actions XML element "modmatrixinitializer". Message thread.
+// on a knob's modulation arc survives the load; such a routing is then told to the grid's manager
+// again, which shows it in a free row and column without marking the preset modified. Actions XML
+// element "modmatrixinitializer". Message thread.
 
 #include "basictools/xml/XmlTools.h"
 #include "jucekestovalib/src/Preset/IPresetManager.h"
