@@ -64,6 +64,8 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "vocalfilter"},
         {"instrument", "xyparameterpin"},
         {"instrument", "circular-bands-view"}, {"instrument", "step-sequencer"},
+        {"instrument", "histogram"},           {"instrument", "pianoroll"},
+        {"instrument", "velmo-wavedrawer"},
         {"editors", "param-eq"},
         {"sample browser", "samplebrowser"},    {"sample browser", "samplebanklist"},
         {"sample browser", "samplelist"},
@@ -76,8 +78,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     EXPECT_NE(factory.Find(kTextBoxAliasHash), nullptr) << "the text box's second name";
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
-    // status bars, the file drop target and the file navigator; the concert list.
-    EXPECT_EQ(factory.Size(), 154u);
+    // status bars, the file drop target and the file navigator; the concert list; the stomps and
+    // their cable; the histogram, the piano roll and the drawbars.
+    EXPECT_EQ(factory.Size(), 157u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
@@ -93,7 +96,7 @@ TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)
         {"knob", true, false},
         {"foo", false, false},
         {"", false, false},
-        {"pianoroll", false, false}, // known to the builder, not built yet
+        {"pianoroll", true, false},
     };
     const WidgetFactory& factory = WidgetFactory::Standard();
     for (const Case& c : cases) {
