@@ -15,12 +15,20 @@ set(ZEPH_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <a
   <cstdint> <cstring> <functional> <map> <memory> <string> <thread> <vector>)
 
 # The tests' own code is built at -O1 with line tables (the libraries they test keep their flags):
-# code generation for the assertion macros is the other half of a test's compile time.
+# code generation for the assertion macros is the other half of a test's compile time. A sanitizer
+# tree builds it at -O0: still instrumented and with line tables, but GCC's optimisation passes
+# over the instrumented assertion macros were most of that tree's compile time (a test batch takes
+# about half as long), while the work the tests drive runs in the libraries at their own level.
 function(zeph_test_compile_options target)
   # GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+ with a literal
   # operand (known false positives of GCC 12): silenced for the tests' code only.
+  if(ZEPH_SANITIZE)
+    set(level -O0)
+  else()
+    set(level -O1)
+  endif()
   target_compile_options(${target} PRIVATE
-    "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+    "$<$<CONFIG:RelWithDebInfo,Release>:${level};-g1;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
 endfunction()
 
 # GoogleTest's and the standard library's headers are half of a test's compile time: parsed once
@@ -133,9 +141,20 @@ function(zeph_use_juce_pch target)
     endif()
     add_library(zeph_juce_gui_pch STATIC "${anchor}")
     target_link_libraries(zeph_juce_gui_pch PRIVATE zeph_juce)
+    zeph_gui_library_compile_options(zeph_juce_gui_pch)
     target_precompile_headers(zeph_juce_gui_pch PRIVATE <juce_gui_basics/juce_gui_basics.h>)
   endif()
+  zeph_gui_library_compile_options(${target})
   target_precompile_headers(${target} REUSE_FROM zeph_juce_gui_pch)
+endfunction()
+
+# The GUI libraries in a sanitizer tree: -Og (instrumented, line tables) instead of -O1, a sixth
+# less compile time for the costliest libraries of that tree. Screen code is not what the
+# instrumented suite spends its time in; the engine and the audio path keep -O1.
+function(zeph_gui_library_compile_options target)
+  if(ZEPH_SANITIZE)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og>")
+  endif()
 endfunction()
 
 # zeph_add_bench_folder(<folder> LIBS <targets...>): one benchmark program per folder of bench/.
