@@ -46,6 +46,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "keyboardselector"},    {"instrument", "rangeselector"},
         {"instrument", "spectrum"},            {"instrument", "oscilloscope"},
         {"instrument", "opengl_oscilloscope"}, {"instrument", "streamfeedbacktracer"},
+        {"instrument", "feedbacktracer"},      {"widget set", "resizablecornercomponent"},
         {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
         {"section presets", "msegpresetbrowser"},
         {"preset browser views", "presetbrowser"},
@@ -76,7 +77,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
     // status bars, the file drop target and the file navigator; the concert list.
-    EXPECT_EQ(factory.Size(), 152u);
+    EXPECT_EQ(factory.Size(), 154u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -29,11 +29,11 @@ using namespace ZephTest::Host;
 
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 
-// The panel (tools/makegui/output.py): at 668,60, 640 x 420. The scope at 680,88 and the spectrum
-// at 992,88, 304 x 200 each; the tracer at 680,296, 616 x 144.
-const juce::Rectangle<int> kScope{680, 88, 304, 200};
-const juce::Rectangle<int> kSpectrum{992, 88, 304, 200};
-const juce::Rectangle<int> kTracer{680, 296, 616, 144};
+// The panel (tools/makegui/output.py): at 12,60, 640 x 420. The scope at 24,88 and the spectrum
+// at 336,88, 304 x 200 each; the tracer at 24,296, 616 x 144 (its top part).
+const juce::Rectangle<int> kScope{24, 88, 304, 200};
+const juce::Rectangle<int> kSpectrum{336, 88, 304, 200};
+const juce::Rectangle<int> kTracer{24, 296, 616, 144};
 // The rate the test host sets the plug-in up with.
 constexpr double kHostRate = 48000.0;
 // The meters' bars, the panel's opener.

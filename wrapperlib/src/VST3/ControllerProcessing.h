@@ -136,6 +136,9 @@ public:
     static constexpr const char* kStreamParams[OutputTaps::kStreamCount] = {
         "Output Scope Stream", "Output Spectrum Stream", "Output Trace Stream", "Output Level Stream"};
     static constexpr const char* kScopeFrequenciesParam = "Scope Frequencies";
+    // The functions' traces: at each tick that brought the engine's values, "Func<k>_OutputTrace"
+    // (a data parameter of one float) gets the reported "Func<k>_OutputValue" (0..1, 0.5 for 0).
+    static constexpr std::int32_t kTracedFunctions = 4;
 
 private:
     void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
@@ -145,6 +148,8 @@ private:
     void ConnectOutputTaps();
     // From the keyboard's note values: the frequencies parameter, set only when they changed.
     void PublishScopeFrequencies();
+    // Slot 0's function outputs of this tick into their trace parameters (while its editor shows).
+    void PublishFunctionTraces();
 
     IProcessingOwner& mOwner;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
