@@ -28,10 +28,11 @@ def output_panel(s):
     # At the editor's left, so that the grip can take it to about twice its size inside the editor.
     s.open_group("Output", MARGIN, y0, w, h, "panel", extra=' hide="1"')
     s.out(f'<label title={s.title("Output Caption")} predefined-style="caption" x="12" y="0" w="72" h="24" '
-          f'text="OUTPUT"/>')
-    # CLOSE beside the caption: the corner takes the bottom right, and the left edge stays put
+          f'is-resizing="0" text="OUTPUT"/>')
+    # CLOSE beside the caption: the corner takes the bottom right. Both keep their place and size
     # while the panel grows.
-    s.out(f'<button title={s.title("Output Close")} predefined-style="tab" x="88" y="2" w="64" h="20" text="CLOSE"/>')
+    s.out(f'<button title={s.title("Output Close")} predefined-style="tab" x="88" y="2" w="64" h="20" '
+          f'is-resizing="0" text="CLOSE"/>')
     # The views grow with the panel (their places and sizes in proportion to it).
     half = (w - 24 - 8) // 2
     top_h = 200

@@ -474,6 +474,11 @@ TEST_F(OutputViews, BadElementsGiveTheirTextsAndUnboundViewsOnlyTheirGrid)
              Row{R"(<oscilloscope title="O" x="0" y="0" w="60" h="20"><multiple_params param="Scope"/>
                  <multiple_params param="Plain"/></oscilloscope>)",
                  "[Oscilloscope] Paremeter used for frequencies data is not a data."},
+             Row{R"(<feedbacktracer title="F" param="Frequencies" x="0" y="0" w="60" h="20" feedback-data-type="int"/>)",
+                 "F: feedback-data-type unknown: int"},
+             Row{R"(<smartcomponent title="P" x="0" y="0" w="60" h="20"><resizablecornercomponent title="C" x="44" y="4"
+                 w="16" h="16" min-height="300px"/></smartcomponent>)",
+                 "Unknown character in expression 300px"},
          }) {
         SmartComponent scratch{"View Component"};
         TestBuilder local{parameters, &scratch};
