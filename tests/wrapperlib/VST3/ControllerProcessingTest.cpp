@@ -737,7 +737,7 @@ TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
     ASSERT_TRUE(Start("<param name=\"Param0\"/>",
                       "<param name=\"Func1_OutputValue\" processor_paramname=\"Param3\" enginelistener=\"1\" "
                       "savedinstate=\"0\" savedinpreset=\"0\"/>"
-                      "<param name=\"Func1_OutputTrace\" datasize=\"4\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
+                      "<param name=\"Func1_OutputTrace\" datasize=\"600\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
                       "savedinstate=\"0\" savedinpreset=\"0\"/>"))
         << log.All();
     SetUp(48000.0);
@@ -769,18 +769,31 @@ TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
         reported.push_back(sent.back().value.GetFloat());
     }
     const auto traced = owner.SentTo(traceId);
-    ASSERT_EQ(traced.size(), reported.size()) << "one sample a tick, the flat top too";
+    ASSERT_EQ(traced.size(), reported.size()) << "one block a tick, the flat top too";
     for (std::size_t i = 0; i < traced.size(); ++i) {
-        ASSERT_EQ(traced[i].value.GetByteCount(), sizeof(float));
-        float sample = 0.0f;
-        std::memcpy(&sample, traced[i].value.GetDataBytes(), sizeof(sample));
-        EXPECT_FLOAT_EQ(sample, reported[i]) << "tick " << i;
+        // The first block after the editor shows fills the trace's whole history with the value;
+        // the others carry one sample.
+        const std::size_t count = i == 0 ? ControllerProcessing::kTraceHistory : 1;
+        ASSERT_EQ(traced[i].value.GetByteCount(), count * sizeof(float)) << "tick " << i;
+        std::vector<float> samples(count);
+        std::memcpy(samples.data(), traced[i].value.GetDataBytes(), count * sizeof(float));
+        for (const float sample : samples)
+            EXPECT_FLOAT_EQ(sample, reported[i]) << "tick " << i;
         EXPECT_EQ(traced[i].origin, kOriginEngine);
     }
     EXPECT_GT(reported[14], reported[0]);
     // A tick that brought nothing new adds no sample.
     processing->PumpEngineOutputs();
     EXPECT_EQ(owner.SentTo(traceId).size(), reported.size());
+    // Hidden and shown again: the trace starts full again.
+    processing->SetSlotGuiVisible(0, false);
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    processing->SetSlotGuiVisible(0, true);
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    ASSERT_EQ(owner.SentTo(traceId).size(), reported.size() + 1);
+    EXPECT_EQ(owner.SentTo(traceId).back().value.GetByteCount(), ControllerProcessing::kTraceHistory * sizeof(float));
 }
 
 } // namespace

@@ -535,9 +535,14 @@ void ControllerProcessing::PumpEngineOutputs()
 
 void ControllerProcessing::PublishFunctionTraces()
 {
-    if (!IsSlotGuiVisible(0))
+    if (!IsSlotGuiVisible(0)) {
+        mTracesStarted = false;
         return;
+    }
+    const std::size_t count = mTracesStarted ? 1 : kTraceHistory;
+    mTracesStarted = true;
     InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+    std::vector<float> samples;
     for (std::int32_t k = 1; k <= kTracedFunctions; ++k) {
         const std::string prefix = "Func" + std::to_string(k);
         std::uint32_t source = 0;
@@ -560,8 +565,9 @@ void ControllerProcessing::PublishFunctionTraces()
         }
         if (!std::isfinite(value))
             continue;
+        samples.assign(count, value);
         ParamValue block;
-        block.SetData(&value, sizeof(value));
+        block.SetData(samples.data(), samples.size() * sizeof(float));
         mOwner.SetParamValue(kOriginEngine, MakeParamId(0, trace), block);
     }
 }
