@@ -16,7 +16,7 @@ FUNCTION_BLOCKS = ("FuncBLOCK_IDX_Enable", "FuncBLOCK_IDX_LastActivePointIndex")
 # The curve editor's parameters follow the tabs too: the points, the tensions, and the playback
 # position the engine reports.
 FUNCTION_CURVE_BLOCKS = ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_OutputValue",
-                         "FuncBLOCK_IDX_LoopStart")
+                         "FuncBLOCK_IDX_LoopStart", "FuncBLOCK_IDX_OutputTrace")
 FUNCTION_POINTS = 16
 # A copy takes the whole function, its shape's points and tensions too.
 FUNCTION_COPY_BLOCKS = FUNCTION_BLOCKS + ("FuncBLOCK_IDX_PointX1", "FuncBLOCK_IDX_Tension1", "FuncBLOCK_IDX_LoopStart")
@@ -221,7 +221,10 @@ def function_section_panel(s, x, y, w, h):
                                        ("Func1_Bipolar", "BIPOLAR"), ("Func1_LoopRange", "RANGE"))):
         s.button(param, text, 8 + i * 64, by, 60)
     cx = 64 + len(knobs) * CELL_W + 16
-    function_curve(s, "Func1_", cx, 8, pw - cx - 8, h - py - 10 - 16)
+    trace_h = 40
+    curve_h = h - py - 10 - 16 - trace_h - 4
+    function_curve(s, "Func1_", cx, 8, pw - cx - 8, curve_h)
+    function_trace(s, "Func1_", cx + 16, 8 + curve_h + 4, pw - cx - 8 - 32, trace_h)
     s.close_group()
     starts = " ".join(f'block-start-param="{b}"' for b in FUNCTION_BLOCKS + FUNCTION_CURVE_BLOCKS)
     # The dimming follows the shown function's SYNC: the selector moves its converters too (they
@@ -232,6 +235,17 @@ def function_section_panel(s, x, y, w, h):
                               f'</param_block_selector>')
     SECTION_ACTIONS[0:0] = dims
     s.close_group()
+
+
+def function_trace(s, prefix, x, y, w, h):
+    """Under the curve, the shown function's output over the last 3 seconds (one reported value
+    every 20 ms; the controller starts it full of the output's value when the editor opens, so a
+    steady output is a full flat line, drawn once) around a middle line for 0, so a unipolar
+    function draws in the upper half; the block selector moves it with the tabs."""
+    s.out(f'<feedbacktracer title={s.title("Function Trace")} param="{s.d.check(prefix + "OutputTrace")}" '
+          f'x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_VALUE" feedback-color="COL_AMBER" '
+          f'graduation-color="2E8C97A3" center-color="668C97A3" line-thickness="2" with-alpha="1" '
+          f'bipolar="1" graduation-gradient="1" feedback-history-size="150"/>')
 
 
 def function_curve(s, prefix, x, y, w, h):

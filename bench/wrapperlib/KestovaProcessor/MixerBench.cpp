@@ -1,5 +1,6 @@
 #include "wrapperlib/src/KestovaProcessor/ContentLoader.h"
 #include "wrapperlib/src/KestovaProcessor/IProcessDataController.h"
+#include "wrapperlib/src/KestovaProcessor/OutputTaps.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInHandler.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/KestovaProcessor/PlugInsMixer.h"
@@ -12,6 +13,7 @@
 
 #include <pluginterfaces/vst/ivstevents.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +159,8 @@ public:
             mixer->Process(mHost, parallel);
     }
     bool Block(bool parallel) { return mixer->Process(mHost, parallel); }
+    // The block's mixed output, as the output taps read it.
+    const float* const* Outputs() const { return mPointers.data(); }
 
     // The reference: slot 0's handler called directly for the same block and chord.
     void WarmDirect()
@@ -272,5 +276,62 @@ void BM_MixerOverhead(benchmark::State& state)
     SetRealTimeFactor(state, frames);
 }
 BENCHMARK(BM_MixerOverhead)->ArgName("frames")->Arg(32)->Arg(64)->Arg(256)->Arg(1024)->UseManualTime();
+
+// The output views' taps in the plug-in's block at 256 frames: blocks without and with the taps'
+// writes alternate (both see the same voices, and which of the two goes first alternates too);
+// the counter "taps_pct" is the median over the pairs of the block with the taps against the one
+// without, in per cent above 100 (the taps should stay within 2). The iteration time is the
+// block with the taps. The rings are drained as the editor does, outside the timed parts.
+void BM_MixerBlockWithTaps(benchmark::State& state)
+{
+    constexpr std::int32_t kFrames = 256;
+    Rig rig(1, kFrames);
+    if (!rig.ok) {
+        state.SkipWithError("the engine module did not start");
+        return;
+    }
+    rig.Warm(false);
+    OutputTaps taps;
+    taps.SetSampleRate(kRate);
+    std::vector<float> drain(8192);
+    std::vector<double> ratios;
+    ratios.reserve(1u << 20);
+    std::int32_t written = 0;
+    bool withFirst = false;
+    for (auto _ : state) {
+        const auto plain = [&] { benchmark::DoNotOptimize(rig.Block(false)); };
+        const auto tapped = [&] {
+            benchmark::DoNotOptimize(rig.Block(false));
+            taps.Write(rig.Outputs(), 2, kFrames);
+            benchmark::ClobberMemory();
+        };
+        const auto t0 = std::chrono::steady_clock::now();
+        withFirst ? tapped() : plain();
+        const auto t1 = std::chrono::steady_clock::now();
+        withFirst ? plain() : tapped();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double first = std::chrono::duration<double>(t1 - t0).count();
+        const double second = std::chrono::duration<double>(t2 - t1).count();
+        const double with = withFirst ? first : second;
+        const double without = withFirst ? second : first;
+        if (without > 0.0 && ratios.size() < ratios.capacity())
+            ratios.push_back(with / without);
+        withFirst = !withFirst;
+        state.SetIterationTime(with);
+        written += kFrames;
+        if (written + kFrames > 8000) {
+            for (std::uint32_t k = 0; k < OutputTaps::kStreamCount; ++k)
+                taps.GetStream(k).GetBuffer()->Read(drain.data(), drain.size());
+            written = 0;
+        }
+    }
+    if (!ratios.empty()) {
+        const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+        std::nth_element(ratios.begin(), middle, ratios.end());
+        state.counters["taps_pct"] = 100.0 * (*middle - 1.0);
+    }
+    SetRealTimeFactor(state, kFrames);
+}
+BENCHMARK(BM_MixerBlockWithTaps)->UseManualTime();
 
 } // namespace

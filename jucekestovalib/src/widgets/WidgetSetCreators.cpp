@@ -30,6 +30,7 @@
 #include "jucekestovalib/src/widgets/UndoSystemDisplay.h"
 #include "jucekestovalib/src/widgets/UndoSystemDisplayList.h"
 #include "jucekestovalib/src/widgets/VuMeter.h"
+#include "jucekestovalib/src/widgets/ResizableCornerComponent.h"
 #include "jucekestovalib/src/widgets/WindowResizerButton.h"
 #include "jucekestovalib/src/widgets/ZoomableComponent.h"
 
@@ -142,6 +143,9 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("sclist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return SCList::Create(r.element, r.componentName, r.context);
+    });
+    factory.Register("resizablecornercomponent", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return ResizableCornerComponent::Create(r.element, r.componentName, r.context);
     });
     factory.Register("zoomablecomponent", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return ZoomableComponent::Create(r.element, r.componentName, r.context);

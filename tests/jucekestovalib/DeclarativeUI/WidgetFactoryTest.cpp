@@ -47,6 +47,7 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
         {"instrument", "keyboardselector"},    {"instrument", "rangeselector"},
         {"instrument", "spectrum"},            {"instrument", "oscilloscope"},
         {"instrument", "opengl_oscilloscope"}, {"instrument", "streamfeedbacktracer"},
+        {"instrument", "feedbacktracer"},      {"widget set", "resizablecornercomponent"},
         {"dialogs", "toplevel"},               {"dialogs", "okcanceldialog"},
         {"section presets", "msegpresetbrowser"},
         {"preset browser views", "presetbrowser"},
@@ -79,8 +80,9 @@ TEST(WidgetFactory, EveryLibraryRegistersTheNamesItMakes)
     // The widgets the builder made by name before, the meters and lights, and the keyboards: one
     // creator each, no more; the sample browser and its two lists; the three tutorial widgets; the
     // status bars, the file drop target and the file navigator; the concert list; the stomps and
-    // their cable; the histogram, the piano roll and the drawbars.
-    EXPECT_EQ(factory.Size(), 157u);
+    // their cable; the histogram, the piano roll and the drawbars; the feedback tracer and the
+    // resizable corner.
+    EXPECT_EQ(factory.Size(), 159u);
 }
 
 TEST(WidgetFactory, SliderViewsAreAFamilyAndUnknownNamesFindNothing)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -345,6 +346,51 @@ TEST_F(OutputViews, TheOscilloscopeShowsOnePeriodOfTheHeldNoteStandingStill)
         EXPECT_EQ(strip.a.size(), strip.b.size());
 }
 
+// The plain oscilloscope on its test screen (tests/data/output/scope_page.xml), built by the real
+// builder, fed a held A4 and painted: the wave's green line over one period and its two text lines.
+TEST_F(OutputViews, ThePlainOscilloscopeOnItsTestScreenDrawsOnePeriodAndItsTextLines)
+{
+    const std::filesystem::path page =
+        std::filesystem::path(ZEPH_SAMPLES_TEST_DATA).parent_path() / "output" / "scope_page.xml";
+    ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
+    auto* view = Find<Oscilloscope>("Plain Scope");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsOpenGLLook());
+    view->UpdateViewFromModel(1);
+    ASSERT_TRUE(view->IsBound());
+    SetFrequencies({440.0f}, *view);
+    const auto wave = Sine(441.0, 44100.0, 44100, 0.5);
+    for (int tick = 0; tick < 4; ++tick)
+        view->Tick(wave.data() + tick * 882, 882);
+    ASSERT_EQ(view->GetDisplay().size(), 480u);
+    auto* screen = builder.FindComponent("Scope Caption")->getParentComponent();
+    ASSERT_NE(screen, nullptr);
+    const juce::Image shot = screen->createComponentSnapshot(screen->getLocalBounds(), true, 1.0f);
+    ZephGuiTest::WritePng(shot, ZephGuiTest::ArtifactFolder() / "scope-page.png");
+    // The view at 20,44, 480 x 236: its middle row 118; a period over 480 columns, up a quarter
+    // in (the top at 0.5 of the half height: row 59), down through the middle at 240.
+    const auto greenNear = [&](int x, int y) {
+        for (int dy = -3; dy <= 3; ++dy)
+            if (shot.getPixelAt(20 + x, 44 + y + dy).getGreen() > 150 && shot.getPixelAt(20 + x, 44 + y + dy).getRed() < 120)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(greenNear(120, 59)) << "the top a quarter period in";
+    EXPECT_TRUE(greenNear(240, 118)) << "through the middle half way";
+    EXPECT_TRUE(greenNear(360, 177)) << "the bottom three quarters in";
+    EXPECT_FALSE(greenNear(120, 177));
+    // The text lines: light pixels in each line's first characters, none between them and the wave.
+    const auto lightIn = [&](juce::Rectangle<int> area) {
+        int light = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                light += shot.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+        return light;
+    };
+    EXPECT_GT(lightIn({30, 54, 120, 14}), 20) << "\"Sample rate : ...\"";
+    EXPECT_GT(lightIn({30, 84, 120, 14}), 20) << "\"Period : ...\"";
+}
+
 TEST_F(OutputViews, TheTracerScrollsWhileSoundComesAndStandsStillInSilence)
 {
     ASSERT_TRUE(Build(R"(<streamfeedbacktracer title="T" x="0" y="0" w="300" h="100" nb-seconds-shown="3"
@@ -384,6 +430,21 @@ TEST_F(OutputViews, TheTracerScrollsWhileSoundComesAndStandsStillInSilence)
     Write(level, std::vector<float>(2000, 0.0f));
     EXPECT_FALSE(view->PullStreamSamples());
     EXPECT_EQ(view->GetPendingColumns(), 0u);
+    // The host's rate changes: the next pull sizes every history for it, the old content gone.
+    scope.SetSampleRate(48000.0f);
+    level.SetSampleRate(48000.0f);
+    Write(scope, Sine(441.0, 48000.0, 960, 0.5));
+    Write(level, std::vector<float>(960, 0.5f));
+    ASSERT_TRUE(view->PullStreamSamples());
+    EXPECT_EQ(view->GetSampleRate(), 48000.0f);
+    EXPECT_EQ(view->GetHistoryCapacity(), 144000u);
+    EXPECT_EQ(view->GetSamplesPerColumn(), 480u);
+    for (std::size_t stream = 0; stream < 2; ++stream) {
+        const std::vector<float> history = view->History(stream);
+        ASSERT_EQ(history.size(), 144000u);
+        EXPECT_EQ(*std::max_element(history.begin(), history.end() - 960), 0.0f) << "the old content discarded";
+    }
+    EXPECT_EQ(view->GetPendingColumns(), 300u) << "every column drawn again";
 }
 
 TEST_F(OutputViews, BadElementsGiveTheirTextsAndUnboundViewsOnlyTheirGrid)
@@ -413,6 +474,11 @@ TEST_F(OutputViews, BadElementsGiveTheirTextsAndUnboundViewsOnlyTheirGrid)
              Row{R"(<oscilloscope title="O" x="0" y="0" w="60" h="20"><multiple_params param="Scope"/>
                  <multiple_params param="Plain"/></oscilloscope>)",
                  "[Oscilloscope] Paremeter used for frequencies data is not a data."},
+             Row{R"(<feedbacktracer title="F" param="Frequencies" x="0" y="0" w="60" h="20" feedback-data-type="int"/>)",
+                 "F: feedback-data-type unknown: int"},
+             Row{R"(<smartcomponent title="P" x="0" y="0" w="60" h="20"><resizablecornercomponent title="C" x="44" y="4"
+                 w="16" h="16" min-height="300px"/></smartcomponent>)",
+                 "Unknown character in expression 300px"},
          }) {
         SmartComponent scratch{"View Component"};
         TestBuilder local{parameters, &scratch};

@@ -29,11 +29,11 @@ using namespace ZephTest::Host;
 
 const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
 
-// The panel (tools/makegui/output.py): at 668,60, 640 x 420. The scope at 680,88 and the spectrum
-// at 992,88, 304 x 200 each; the tracer at 680,296, 616 x 144.
-const juce::Rectangle<int> kScope{680, 88, 304, 200};
-const juce::Rectangle<int> kSpectrum{992, 88, 304, 200};
-const juce::Rectangle<int> kTracer{680, 296, 616, 144};
+// The panel (tools/makegui/output.py): at 12,60, 640 x 420. The scope at 24,88 and the spectrum
+// at 336,88, 304 x 200 each; the tracer at 24,296, 616 x 144 (its top part).
+const juce::Rectangle<int> kScope{24, 88, 304, 200};
+const juce::Rectangle<int> kSpectrum{336, 88, 304, 200};
+const juce::Rectangle<int> kTracer{24, 296, 616, 144};
 // The rate the test host sets the plug-in up with.
 constexpr double kHostRate = 48000.0;
 // The meters' bars, the panel's opener.
@@ -213,6 +213,97 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
             }
         }
     }
+}
+
+// The grip at the panel's bottom right, dragged through XTEST to twice the panel's width (and as
+// tall as the editor lets it, 736 of 420 pixels): the views grow with the panel and draw at their
+// new size; with A4 held the scope spans its new width over one period, standing (two shots
+// 200 ms apart), and the spectrum's highest column is 440 Hz's on the new axis. Painted in
+// software.
+TEST(HostedOutputPanel, TheCornerGrowsThePanelAndItsViewsDrawAtTheirNewSize)
+{
+    ZephTest::ScratchFolder work;
+    const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("output-grown-" + name + ".png"); };
+    // The grip's middle: the panel at 12,60, 640 x 420, the grip its last 16 x 16 pixels.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' "
+                                    "--click " + std::string(kMeters) + " --wait 1.5 --drag 644,472,640,316 --wait 1 "
+                                    "--midi 0:904564 --wait 1.2 --shot " + Quote(shot("a").string()) + " --wait 0.2 --shot "
+                                    + Quote(shot("b").string()) + " --midi 0:804500 --wait 0.3",
+                                kScreen, XServer::kPrivate, "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const juce::Image a = Load(shot("a"));
+    const juce::Image b = Load(shot("b"));
+    ASSERT_TRUE(a.isValid() && b.isValid()) << run.output;
+    // 1280 x 736: the views' places and sizes in proportion (the scope at 12,28 of 640 x 420,
+    // 304 x 200; the spectrum at 324,28).
+    const auto scaled = [](int x, int y, int w, int h) {
+        const auto sx = [](double v) { return static_cast<int>(v * 1280.0 / 640.0 + 0.5); };
+        const auto sy = [](double v) { return static_cast<int>(v * 736.0 / 420.0 + 0.5); };
+        return juce::Rectangle<int>(12 + sx(x), 60 + sy(y), sx(w), sy(h));
+    };
+    const juce::Rectangle<int> scope = scaled(12, 28, 304, 200);
+    const juce::Rectangle<int> spectrum = scaled(324, 28, 304, 200);
+    const std::vector<int> rowsA = TraceRows(a, scope);
+    const std::vector<int> rowsB = TraceRows(b, scope);
+    int lit = 0, agree = 0, highest = scope.getBottom(), lowest = scope.getY();
+    for (std::size_t i = 0; i < rowsA.size(); ++i) {
+        if (rowsA[i] < 0)
+            continue;
+        ++lit;
+        agree += rowsB[i] >= 0 && std::abs(rowsA[i] - rowsB[i]) <= 3 ? 1 : 0;
+        highest = std::min(highest, rowsA[i]);
+        lowest = std::max(lowest, rowsA[i]);
+    }
+    EXPECT_GT(lit, scope.getWidth() * 9 / 10) << "the scope across its new width; screenshot: " << shot("a");
+    EXPECT_GT(agree, lit * 9 / 10) << "standing; screenshots: " << shot("a") << " " << shot("b");
+    EXPECT_GT(lowest - highest, 60) << "the wave's swing over the new height";
+    const auto at = [&](int row) { return static_cast<int>(std::find(rowsA.begin(), rowsA.end(), row) - rowsA.begin()); };
+    EXPECT_LT(at(highest), scope.getWidth() / 6) << "one period: the top near the left";
+    EXPECT_GT(at(lowest), scope.getWidth() * 5 / 6) << "one period: the bottom near the right";
+    int top = 0;
+    const int column = HighestColumn(a, spectrum, top);
+    EXPECT_NEAR(column, ColumnOf(440.0, kHostRate, spectrum.getWidth()), 1.0) << "screenshot: " << shot("a");
+}
+
+// The MOD page's trace under function 1's curve (at 916,268, 356 x 40; tools/makegui/sections.py)
+// while function 1 plays a known shape (level 1 for its first half, 0 after, amount 100 %) under a
+// held A4: the traced line stands at both of the output's levels (0 on the middle line, 1 at the
+// top) and scrolls. Painted in software.
+TEST(HostedOutputPanel, TheModPagesTraceFollowsFunctionOnesOutput)
+{
+    ZephTest::ScratchFolder work;
+    const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("function-trace-" + name + ".png"); };
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
+                                    "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click 362,28 --wait 1 "
+                                    "--midi 0:904564 --wait 2.5 --shot " + Quote(shot("a").string()) + " --wait 0.5 --shot "
+                                    + Quote(shot("b").string()) + " --midi 0:804500 --wait 0.2",
+                                kScreen, XServer::kPrivate, "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const juce::Image a = Load(shot("a"));
+    const juce::Image b = Load(shot("b"));
+    ASSERT_TRUE(a.isValid() && b.isValid()) << run.output;
+    const juce::Rectangle<int> trace{916, 268, 356, 40};
+    // The line's right half (its gradient is faint at the oldest end): the topmost amber pixel
+    // of each column. With a line 2 pixels thick over 36 usable ones, output 1 lies at row 2 of
+    // the trace and output 0 at row 20.
+    int high = 0, low = 0;
+    for (int x = trace.getCentreX(); x < trace.getRight() - 8; ++x) {
+        for (int y = trace.getY(); y < trace.getBottom(); ++y) {
+            const juce::Colour c = a.getPixelAt(x, y);
+            if (c.getRed() > 150 && c.getBlue() < 120 && c.getRed() > c.getGreen()) {
+                const int row = y - trace.getY();
+                high += row <= 6 ? 1 : 0;
+                low += row >= 15 && row <= 25 ? 1 : 0;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(high, 15) << "at output 1; screenshot: " << shot("a");
+    EXPECT_GT(low, 15) << "at output 0; screenshot: " << shot("a");
+    EXPECT_GT(DifferingPixels(a, b, trace), 100) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
 }
 
 } // namespace

@@ -103,8 +103,8 @@ TEST_F(HostedPatchCables, ADragFromFunction2ToRow3RoutesItTheMenuRemovesItAndUnd
     // Function 2 on at full amount with its curve raised (its first and last points dragged to
     // the top), the second oscillator silenced so that levels compare notes, not the saws' phases.
     const std::string setup = " --automate 'Osc 2 Level=0' --automate 'Function 2=1' --automate 'Function 2 Amount=1'"
-                              " --click " + At(kModTab) + " --click 636,108 --drag 916,271,0,-110"
-                              " --drag 1271,271,0,-110";
+                              " --click " + At(kModTab) + " --click 636,108 --drag 916,228,0,-80"
+                              " --drag 1271,228,0,-80";
     const std::string drag = " --drag " + At(kFunction2) + "," + std::to_string(kRow3.first - kFunction2.first) + ","
                              + std::to_string(kRow3.second - kFunction2.second);
     // Then row 3's amount into column 1 (Amp Env Level) on the grid, and back to the patch view.

@@ -556,7 +556,7 @@ TEST_F(HostedEditor, ReleasedWithItsEditorOpenThePlugInLeavesNothingInTheHostsLo
 } // namespace
 
 // The MOD page's function curve: a three-point curve set by host automation, then a real mouse
-// drag of its middle point down by 40 pixels reaches the host as one gesture on the point's level,
+// drag of its middle point down by 25 pixels reaches the host as one gesture on the point's level,
 // and the level the host holds is the one the editor's mapping gives for the new place.
 TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
 {
@@ -566,14 +566,14 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
                               " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Point 3 Level=0.8'"
                               " --automate 'Function 1 Segment 1 Tension=0.5' --automate 'Function 1 Segment 2 Tension=0.5'"
                               " --automate 'Function 1 Point 2 Level=0.5'";
-    // The editor's box starts at window pixel (900, 136) and is 388 x 152 (its time ruler under
-    // it) with 32-pixel points and a time axis 16 pixels in from either edge: point 2 stands at
-    // (900 + 16 + 178, 136 + 16 + 60).
-    // On the first segment after the drag, between point 1 (x 916, y 248) and the dragged point
-    // (x 1094, y 252), clear of point 1's handle.
-    const std::pair<int, int> onCurve{940, 248};
-    const HostRun run = Editor(curve + " --drag 1094,212,40 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
-                               + Probe({940, 200}) + " --final-shot "
+    // The editor's box starts at window pixel (900, 136) and is 388 x 108 (its time ruler, then
+    // the function's trace, under it) with 32-pixel points and a time axis 16 pixels in from
+    // either edge: point 2 stands at (900 + 16 + 178, 136 + 16 + 38).
+    // On the first segment after the drag, between point 1 (x 916, y 213) and the dragged point
+    // (x 1094, y 215), clear of point 1's handle.
+    const std::pair<int, int> onCurve{940, 213};
+    const HostRun run = Editor(curve + " --drag 1094,190,25 --drag-param 'Function 1 Point 2 Level'" + Probe(onCurve)
+                               + Probe({940, 170}) + " --final-shot "
                                + Quote((ArtifactFolder() / "editor-function-curve.png").string()));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.5, 1e-3) << run.output;
@@ -582,8 +582,8 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     EXPECT_EQ(gesture[1], "1") << "one beginEdit";
     EXPECT_GE(std::atoi(gesture[2].c_str()), 1) << "performEdit at each step";
     EXPECT_EQ(gesture[3], "1") << "one endEdit";
-    // 1 - (60 + 40) / (152 - 32): the level of a point centred 100 pixels below the top of its range.
-    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 100.0 / 120.0, 0.01) << run.output;
+    // 1 - (38 + 25) / (108 - 32): the level of a point centred 63 pixels below the top of its range.
+    EXPECT_NEAR(Number(run, "value", "dragged"), 1.0 - 63.0 / 76.0, 0.01) << run.output;
     // The curve is drawn where the new level puts it (violet: blue well above red and green),
     // and above it the editor's dark ground.
     const std::string line = PixelAt(run, "dragged", onCurve);
@@ -591,7 +591,7 @@ TEST_F(HostedEditor, DraggingAFunctionPointMovesItsLevelInTheHost)
     const long rgb = std::strtol(line.c_str(), nullptr, 16);
     EXPECT_GT(rgb & 0xFF, 0xC0) << line;
     EXPECT_GT(rgb & 0xFF, (rgb >> 8) & 0xFF) << line;
-    EXPECT_EQ(PixelAt(run, "dragged", {940, 200}), "14171B") << run.output;
+    EXPECT_EQ(PixelAt(run, "dragged", {940, 170}), "14171B") << run.output;
 }
 
 // ---- The effect page -----------------------------------------------------------------------------

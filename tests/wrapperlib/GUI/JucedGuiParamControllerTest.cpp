@@ -385,9 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"NoUnit", "0.7", "", "0.7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The A/B comparison of the product screen (its last internal parameter is now the output views'
-// frequencies, after their stream parameters) compares every stored internal parameter and none
-// of the output views' ones: a switch never hands a view another stream's address or zeros.
+// The A/B comparison of the product screen (its last internal parameter is now the functions'
+// last trace, after the output views' stream and frequency parameters) compares every stored
+// internal parameter and none of the views' feeds: a switch never hands a view another stream's
+// address or zeros.
 TEST_F(RealControllerBinding, TheABComparisonLeavesTheOutputViewsParametersAlone)
 {
     InstrumentParamDescProxy& proxy = controller->GetParamDescProxy();
@@ -398,7 +399,8 @@ TEST_F(RealControllerBinding, TheABComparisonLeavesTheOutputViewsParametersAlone
     };
     std::vector<std::uint32_t> excluded;
     for (const char* name : {"Output Scope Stream", "Output Spectrum Stream", "Output Trace Stream",
-                             "Output Level Stream", "Scope Frequencies"})
+                             "Output Level Stream", "Scope Frequencies", "Func1_OutputTrace", "Func2_OutputTrace",
+                             "Func3_OutputTrace", "Func4_OutputTrace"})
         excluded.push_back(idOf(name));
     std::vector<std::uint32_t> compared;
     OnMessageThread([&] {
@@ -413,7 +415,7 @@ TEST_F(RealControllerBinding, TheABComparisonLeavesTheOutputViewsParametersAlone
         };
         // As the product screen declares it.
         std::string element =
-            R"(<abcomparison title="AB Comparison" param="ABView" last-vst-param="__Macro8" last-internal-param="Scope Frequencies"/>)";
+            R"(<abcomparison title="AB Comparison" param="ABView" last-vst-param="__Macro8" last-internal-param="Func4_OutputTrace"/>)";
         element.push_back('\0');
         rapidxml::xml_document<char> doc;
         doc.parse<0>(element.data());

@@ -730,5 +730,71 @@ TEST_F(Processing, ThePumpLogsEngineExceptionsTheAudioThreadCounted)
     dlclose(engine);
 }
 
+// The functions' traces: each tick that brings the engine's values writes the reported output of
+// "Func<k>_OutputValue" into "Func<k>_OutputTrace" as one float, while the slot's editor shows.
+TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
+{
+    ASSERT_TRUE(Start("<param name=\"Param0\"/>",
+                      "<param name=\"Func1_OutputValue\" processor_paramname=\"Param3\" enginelistener=\"1\" "
+                      "savedinstate=\"0\" savedinpreset=\"0\"/>"
+                      "<param name=\"Func1_OutputTrace\" datasize=\"600\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
+                      "savedinstate=\"0\" savedinpreset=\"0\"/>"))
+        << log.All();
+    SetUp(48000.0);
+    std::uint32_t source = 0;
+    std::uint32_t trace = 0;
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "Func1_OutputValue", source));
+    ASSERT_TRUE(controller.proxy.GetParamIndexFromName(0, "Func1_OutputTrace", trace));
+    const std::uint32_t sourceId = MakeParamId(0, source);
+    const std::uint32_t traceId = MakeParamId(0, trace);
+    PlugInsManager& engines = *processing->GetPlugInsManager();
+
+    // Editor hidden: no trace.
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    EXPECT_TRUE(owner.SentTo(traceId).empty());
+
+    controller.guiVisible[0] = true;
+    processing->SetSlotGuiVisible(0, true);
+    // A known shape: a triangle over 40 ticks with a flat top, as the engine reports it.
+    std::vector<float> reported;
+    for (int tick = 0; tick < 40; ++tick) {
+        const float shape = tick < 15 ? static_cast<float>(tick) / 15.0f
+                                      : (tick < 25 ? 1.0f : static_cast<float>(40 - tick) / 15.0f);
+        SlotEngine()->values[3] = shape;
+        ASSERT_TRUE(engines.PollEngineListeners(0));
+        processing->PumpEngineOutputs();
+        const auto sent = owner.SentTo(sourceId);
+        ASSERT_FALSE(sent.empty());
+        reported.push_back(sent.back().value.GetFloat());
+    }
+    const auto traced = owner.SentTo(traceId);
+    ASSERT_EQ(traced.size(), reported.size()) << "one block a tick, the flat top too";
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+        // The first block after the editor shows fills the trace's whole history with the value;
+        // the others carry one sample.
+        const std::size_t count = i == 0 ? ControllerProcessing::kTraceHistory : 1;
+        ASSERT_EQ(traced[i].value.GetByteCount(), count * sizeof(float)) << "tick " << i;
+        std::vector<float> samples(count);
+        std::memcpy(samples.data(), traced[i].value.GetDataBytes(), count * sizeof(float));
+        for (const float sample : samples)
+            EXPECT_FLOAT_EQ(sample, reported[i]) << "tick " << i;
+        EXPECT_EQ(traced[i].origin, kOriginEngine);
+    }
+    EXPECT_GT(reported[14], reported[0]);
+    // A tick that brought nothing new adds no sample.
+    processing->PumpEngineOutputs();
+    EXPECT_EQ(owner.SentTo(traceId).size(), reported.size());
+    // Hidden and shown again: the trace starts full again.
+    processing->SetSlotGuiVisible(0, false);
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    processing->SetSlotGuiVisible(0, true);
+    ASSERT_TRUE(engines.PollEngineListeners(0));
+    processing->PumpEngineOutputs();
+    ASSERT_EQ(owner.SentTo(traceId).size(), reported.size() + 1);
+    EXPECT_EQ(owner.SentTo(traceId).back().value.GetByteCount(), ControllerProcessing::kTraceHistory * sizeof(float));
+}
+
 } // namespace
 } // namespace ProcessingTest

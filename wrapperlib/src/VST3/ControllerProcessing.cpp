@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 namespace Kestova::WrapperLib {
 
@@ -494,7 +496,7 @@ void ControllerProcessing::PumpEngineOutputs()
     if (mOwner.IsPresetLoading() || mPlugInsManager == nullptr)
         return;
     PublishScopeFrequencies();
-    mPlugInsManager->TakeEngineListenerValues();
+    const bool fresh = mPlugInsManager->TakeEngineListenerValues();
     InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
     for (std::int32_t slot = 0; slot < PlugInsManager::kMaxSlots; ++slot) {
         if (registry.GetInstrumentIndexForSlot(slot) < 0)
@@ -526,6 +528,47 @@ void ControllerProcessing::PumpEngineOutputs()
                 }
             }
         }
+    }
+    if (fresh)
+        PublishFunctionTraces();
+}
+
+void ControllerProcessing::PublishFunctionTraces()
+{
+    if (!IsSlotGuiVisible(0)) {
+        mTracesStarted = false;
+        return;
+    }
+    const std::size_t count = mTracesStarted ? 1 : kTraceHistory;
+    mTracesStarted = true;
+    InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
+    std::vector<float> samples;
+    for (std::int32_t k = 1; k <= kTracedFunctions; ++k) {
+        const std::string prefix = "Func" + std::to_string(k);
+        std::uint32_t source = 0;
+        std::uint32_t trace = 0;
+        if (!registry.GetParamIndexFromName(0, prefix + "_OutputValue", source)
+            || !registry.GetParamIndexFromName(0, prefix + "_OutputTrace", trace))
+            continue;
+        const std::uint32_t sourceId = MakeParamId(0, source);
+        bool changed = false;
+        float value = 0.0f;
+        if ((source & kInternalParamBit) != 0) {
+            std::uint32_t size = 0;
+            const void* data = nullptr;
+            mOwner.GetParamData(sourceId, size, data, changed);
+            if (data == nullptr || size < sizeof(float))
+                continue;
+            value = ReadFloat(data);
+        } else {
+            value = mOwner.GetParamFloat(sourceId, changed);
+        }
+        if (!std::isfinite(value))
+            continue;
+        samples.assign(count, value);
+        ParamValue block;
+        block.SetData(samples.data(), samples.size() * sizeof(float));
+        mOwner.SetParamValue(kOriginEngine, MakeParamId(0, trace), block);
     }
 }
 

@@ -136,6 +136,12 @@ public:
     static constexpr const char* kStreamParams[OutputTaps::kStreamCount] = {
         "Output Scope Stream", "Output Spectrum Stream", "Output Trace Stream", "Output Level Stream"};
     static constexpr const char* kScopeFrequenciesParam = "Scope Frequencies";
+    // The functions' traces: at each tick that brought the engine's values, "Func<k>_OutputTrace"
+    // gets the reported "Func<k>_OutputValue" (0..1, 0.5 for 0) as one float; the first tick after
+    // the editor shows sends kTraceHistory copies of it, so that a trace starts full (and a
+    // steady output, a full flat line, is not drawn again).
+    static constexpr std::int32_t kTracedFunctions = 4;
+    static constexpr std::size_t kTraceHistory = 150;
 
 private:
     void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
@@ -145,6 +151,8 @@ private:
     void ConnectOutputTaps();
     // From the keyboard's note values: the frequencies parameter, set only when they changed.
     void PublishScopeFrequencies();
+    // Slot 0's function outputs of this tick into their trace parameters (while its editor shows).
+    void PublishFunctionTraces();
 
     IProcessingOwner& mOwner;
     std::unique_ptr<PlugInsManager> mPlugInsManager;
@@ -154,6 +162,7 @@ private:
     std::unique_ptr<OutputTaps> mOutputTaps = std::make_unique<OutputTaps>();
     std::array<float, OutputTaps::kFrequencyCount> mPublishedFrequencies{};
     bool mFrequenciesPublished = false;
+    bool mTracesStarted = false;
     std::string mEngineFolder;
     EngineSlotsLoader mSlotsLoader;
     // The audio buses InitProcessing declared, in order.

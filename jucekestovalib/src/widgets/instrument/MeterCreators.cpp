@@ -3,6 +3,7 @@
 #include "jucekestovalib/src/widgets/instrument/MeterCreators.h"
 
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
+#include "jucekestovalib/src/widgets/instrument/FeedbackTracer.h"
 #include "jucekestovalib/src/widgets/instrument/OpenGLKnob.h"
 #include "jucekestovalib/src/widgets/instrument/Oscilloscope.h"
 #include "jucekestovalib/src/widgets/instrument/Spectrum.h"
@@ -50,6 +51,10 @@ void RegisterMeterCreators(WidgetFactory& factory)
     });
     factory.Register("streamfeedbacktracer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return StreamFeedbackTracer::Create(r.element, r.componentName, r.context);
+    });
+    // A modulation source's recent output, fed back block by block through a data parameter.
+    factory.Register("feedbacktracer", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return FeedbackTracer::Create(r.element, r.componentName, r.context);
     });
 }
 

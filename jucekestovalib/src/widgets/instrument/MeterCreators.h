@@ -2,7 +2,8 @@
 
 // The element names of the meters and lights: "softvumeter", "imagevumeter", "vumeterclip",
 // "vumeterpeak", "voicemodulator", "liveclock" and "opengl_knob"; the views of the fed-back
-// output "spectrum", "oscilloscope", "opengl_oscilloscope" and "streamfeedbacktracer".
+// output "spectrum", "oscilloscope", "opengl_oscilloscope" and "streamfeedbacktracer"; the fed-back
+// value tracer "feedbacktracer".
 
 namespace Kestova::JuceKestovaLib::DeclarativeUI {
 
