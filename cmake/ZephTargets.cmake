@@ -96,11 +96,9 @@ function(zeph_add_test_folder folder)
   set(ZEPH_INPUT_TEST_SUITES "^(tools/vst3host/(EditorInput|EditorKeys|Hosts/EditorKeys|MidiLearnPanel|MacroPanelHost|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts)|tools/vst2host/Vst2Module|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/SoundDesignWindow)$")
   # Suites that time a real pointer, keys or live audio against the plug-in's own threads (the
   # test host's message and audio threads and an X server): each reserves three of CTest's job
-  # slots, so that a busy run does not starve the plug-in between a step and its probes. The voice
-  # constraint's suite waits on the plug-in's message thread and has failed in busy runs without a
-  # cause found yet (the constraint never acting for the whole test): it is here until it is.
+  # slots, so that a busy run does not starve the plug-in between a step and its probes.
   set(ZEPH_TIMED_TEST_SUITES
-    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/SoundDesignWindow|zeph/controller/VoiceConstraint)$")
+    "^(tools/vst3host/(EditorInput|MidiLearnPanel|MacroPanelHost|Hosts/EditorKeys|HostedEditor|Scales/HostedEditorAtScale|XEmbedHost|KeysStrip|KeysStyles|HostedFilterScreens|PresetRootHost|HostedMeters|HostedOutputPanel|StandaloneHost|HostedStorePage|PlaylistHost|ModulationView|SaveForm|HostedPatchCables|HostedScaleWheel|HostedParts)|hostbridge/(BridgeInProcess|BridgeWithPlugin)|jucekestovalib/widgets/(SamplePage|SampleBrowserPage|RackPage|HistogramPage|PianoRollPage)|jucekestovalib/PresetBrowserViews/PlaylistViewClicks|zeph/editor/SoundDesignWindow)$")
   # An instrumented build runs the plug-in several times slower: its timed suites take more slots.
   if(ZEPH_SANITIZE OR ZEPH_TSAN)
     set(timed_slots 5)

@@ -336,6 +336,29 @@ TEST_F(Constrainer, AValueSentAgainUnchangedAfterALoadRewritesNothing)
     EXPECT_FLOAT_EQ(controller->Float("Unison"), 0.0f);
 }
 
+// A host that sets the polyphony to 16, the unison to 8 and the polyphony to 1 faster than the
+// controller's queue is served: the queue keeps each parameter's latest value, so the rule sees
+// the polyphony at 1 (unchanged from its start), the first unison change, and the polyphony at 1
+// again. The unison still follows the polyphony down.
+TEST_F(Constrainer, APolyphonyThatLooksUnchangedStillChecksAUnisonCountOnlyRecorded)
+{
+    PolyConstrainer& rule = Make();
+    controller->Change("Voices", 0.0f);
+    controller->Change("Unison", 1.0f); // the first change only records the count
+    EXPECT_TRUE(Sets().empty());
+    controller->Change("Voices", 0.0f);
+    ASSERT_EQ(Sets().size(), 1u) << "one voice under 8 unison voices";
+    EXPECT_FLOAT_EQ(controller->Float("Unison"), 0.0f);
+    EXPECT_EQ(rule.GetUnisonCount(), 1);
+
+    // Checked once: the same polyphony sent again rewrites nothing.
+    controller->Change("Unison", 1.0f / 7.0f);
+    const std::size_t writes = Sets().size();
+    controller->Change("Voices", 1.0f / 9.0f);
+    controller->Change("Voices", 1.0f / 9.0f);
+    EXPECT_EQ(Sets().size(), writes);
+}
+
 // The product controller answers the framework's question with its own objects, and nothing for
 // a name it does not know (the framework then reports the unknown action).
 TEST(ZephControllerObjects, TheProductAnswersItsTwoTypeNamesOnly)

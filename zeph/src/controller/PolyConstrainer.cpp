@@ -196,8 +196,15 @@ void PolyConstrainer::ParamChangedNotification(std::uint32_t paramId, const Para
         const std::int32_t count = mVoiceTable[Step(v, mVoiceTable.size())];
         const bool changed = count != mPolyphonyCount;
         mPolyphonyCount = count;
-        if (changed && !mSuspended && !loading && mPolyphonyCount < mUnisonCount)
-            LowerUnison(origin);
+        // Notifications reach the rule through the controller's queue, which keeps a parameter's
+        // latest value only: changes made faster than the queue is served arrive as one, so a
+        // polyphony that looks unchanged may still be the first one seen against a unison count
+        // that was only recorded. That pair has never been checked, so the rule checks it.
+        if ((changed || mUnisonOnlyRecorded) && !mSuspended && !loading) {
+            mUnisonOnlyRecorded = false;
+            if (mPolyphonyCount < mUnisonCount)
+                LowerUnison(origin);
+        }
     }
 }
 

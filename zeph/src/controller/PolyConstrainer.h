@@ -68,7 +68,8 @@ private:
     // The first unison change after creation only records the count: nothing read the
     // parameters at creation, so the polyphony count is not known yet.
     bool mFirstUnisonChange = true;
-    // The last unison change was that first one: the next one acts even with the same count.
+    // The last unison change was that first one: the next unison change acts even with the same
+    // count, and so does the next polyphony change (the pair has not been checked yet).
     bool mUnisonOnlyRecorded = false;
     // Last, so the action leaves its parameters before anything else goes.
     std::vector<ParamRegistration> mRegistrations;
