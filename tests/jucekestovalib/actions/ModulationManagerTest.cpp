@@ -60,10 +60,7 @@ struct Routing : BuiltGui
         button->SetForcedHighlight(true);
         ZephGuiTest::MouseEventBuilder(*button).Click(20, 10);
         button->SetForcedHighlight(false);
-        // The plug-in tells every binding of the selector; this table tells only the writer's.
-        for (const char* other : {"SA", "SB"})
-            dynamic_cast<IViewControlled*>(Component(other))->UpdateViewFromModel(10);
-        Action<ModulationManager>("MM")->UpdateViewFromModel(10);
+        // The builder's parameter table tells every other binding of the selector, as the plug-in does.
     }
 };
 
