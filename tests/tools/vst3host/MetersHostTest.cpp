@@ -420,9 +420,10 @@ TEST(HostedMeters, TheDriveClipLightGlowsAsTheDriveReportsItsClipping)
 // The same knobs drawn through OpenGL (the display offers it; no library counts as missing).
 TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
 {
-    // At the editor's own size, and at a host's content scale of 200 % (the knob's area there is
-    // painted by the component layer: the frame had left it black). At 200 % each probe is the
-    // four pixels of the editor's one, any of which may carry the arc's full colour.
+    // At the editor's own size, and at a host's content scale of 200 %, where the frame draws the
+    // knob too, at two pixels a unit (the base under the scaled root had filled the place the root
+    // leaves to the frame black). At 200 % each probe is the four pixels of the editor's one, any
+    // of which may carry the arc's full colour.
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         ZephTest::ScratchFolder work;
