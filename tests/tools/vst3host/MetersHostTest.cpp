@@ -281,19 +281,26 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
         probes += Probe(point);
     const std::string chord = " --midi 0:903C7F --midi 0:90407F --midi 0:90437F --midi 0:90487F";
     const std::string release = " --midi 0:803C00 --midi 0:804000 --midi 0:804300 --midi 0:804800";
+    // The first function's curve: a triangle over a cycle of 1 s (its default rate), up to full
+    // level at half the cycle, its two segments straight. (The default curve, every point at time
+    // 0, holds one level: its reports stay put but for rounding, and the clock then moved only
+    // with a blip, since a value that falls at all reads as a wrap.)
+    const std::string curve = " --automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1'"
+                              " --automate 'Function 1 Point 3 Time=1' --automate 'Function 1 Segment 1 Tension=0.5'"
+                              " --automate 'Function 1 Segment 2 Tension=0.5'";
     // Stages: click1 EFFECTS; the compressor set up; wait1; the chord (midi1..4), wait2 0.6 s on
-    // (shot1); its release (midi5..8), wait3 1.2 s on; click2 MOD; wait4 (the clock before the
-    // note); the function on; wait5; midi9 the note, wait6 0.5 s on, wait7 2 s on, wait8 2.5 s on
-    // (shot2); midi10 its release; the function off and the volume up ("automated"); wait9
-    // 2.5 s on; the idle measure.
+    // (shot1); its release (midi5..8), wait3 1.2 s on; click2 MOD; wait4 and wait5 (the default
+    // curve, the function off); the curve, the function on and midi9 the note (restarting it),
+    // wait6 0.5 s on, wait7 2 s on, wait8 2.5 s on (shot2); midi10 its release; the function off
+    // and the volume up ("automated"); wait9 2.5 s on; the idle measure.
     const HostRun run = RunHost(
         work.Path(),
         "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02" + probes +
             " --click 514,28 --automate 'FX 1 Type=0.7778' --automate 'FX 1 Comp Input=1'"
             " --automate 'FX 1 Comp Threshold=0' --wait 0.3" + chord + " --wait 0.6 --shot " +
-            Quote(effectsShot.string()) + release + " --wait 1.2 --click 362,28 --wait 0.3"
-            " --automate 'Function 1=1' --automate 'Function 1 Amount=1' --automate 'Function 1 Point 2 Level=1'"
-            " --wait 0.3 --midi 0:903C60 --wait 0.5 --wait 1.5 --wait 0.5 --shot " + Quote(clockShot.string()) +
+            Quote(effectsShot.string()) + release + " --wait 1.2 --click 362,28 --wait 0.3 --wait 0.3" + curve +
+            " --automate 'Function 1=1' --automate 'Function 1 Amount=1' --midi 0:903C60 --wait 0.5 --wait 1.5"
+            " --wait 0.5 --shot " + Quote(clockShot.string()) +
             " --midi 0:803C00 --automate 'Function 1=0' --automate 'Master Volume=1' --wait 2.5 --idle-step 1",
         kScreen, XServer::kPrivate);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -313,12 +320,11 @@ TEST(HostedMeters, TheCompressorBarTheFunctionClockAndTheMasterKnobsFollowWhatPl
             seen += PixelAt(run, stage, point) + " ";
         return seen;
     };
-    EXPECT_EQ(ringAt("wait4"), ringAt("wait5")) << "the function off: the clock stays put";
+    EXPECT_EQ(ringAt("wait4"), ringAt("wait5")) << "nothing moves the function: the clock stays put";
     EXPECT_EQ(ringAt("wait4").find("missing"), std::string::npos) << run.output;
-    // (The engine reports a function's output every 31st block: a third of a second at 512 frames,
-    // longer when a loaded machine's host plays larger blocks.)
-    EXPECT_NE(ringAt("wait7"), ringAt("wait4")) << "the clock moves within 2 s of the note; screenshot: " << clockShot;
-    EXPECT_NE(ringAt("wait8"), ringAt("wait4")) << "the clock turns while the note plays; screenshot: " << clockShot;
+    // (The engine reports a function's output every 31st of its blocks, a few dozen milliseconds.)
+    EXPECT_NE(ringAt("wait6"), ringAt("wait5")) << "the clock moves within 0.5 s of the note; screenshot: " << clockShot;
+    EXPECT_NE(ringAt("wait8"), ringAt("wait7")) << "the clock turns on while the note plays; screenshot: " << clockShot;
 
     // What the window drew in the second after the function went off and the note ended is
     // recorded, not asserted: the engine goes on reporting a function that ran once.
@@ -420,9 +426,10 @@ TEST(HostedMeters, TheDriveClipLightGlowsAsTheDriveReportsItsClipping)
 // The same knobs drawn through OpenGL (the display offers it; no library counts as missing).
 TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
 {
-    // At the editor's own size, and at a host's content scale of 200 % (the knob's area there is
-    // painted by the component layer: the frame had left it black). At 200 % each probe is the
-    // four pixels of the editor's one, any of which may carry the arc's full colour.
+    // At the editor's own size, and at a host's content scale of 200 %, where the frame draws the
+    // knob too, at two pixels a unit (the base under the scaled root had filled the place the root
+    // leaves to the frame black). At 200 % each probe is the four pixels of the editor's one, any
+    // of which may carry the arc's full colour.
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         ZephTest::ScratchFolder work;

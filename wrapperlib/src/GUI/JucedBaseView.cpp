@@ -71,7 +71,17 @@ public:
     // (a host may not take a resize from inside its own onSize).
     void TellHostLater() { triggerAsyncUpdate(); }
 
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    // Black where the root does not reach. The root is opaque, but JUCE leaves an opaque child's
+    // area out of its parent's painting only while the child has no transform; under a host's
+    // content scale it has one, and the fill under it would show through every place the root
+    // leaves open for the OpenGL frame.
+    void paint(juce::Graphics& g) override
+    {
+        const juce::Component* root = mView.mRoot;
+        if (root != nullptr && root->getParentComponent() == this && root->isVisible())
+            g.excludeClipRegion(root->getBoundsInParent());
+        g.fillAll(juce::Colours::black);
+    }
 
 private:
     void handleAsyncUpdate() override { mView.ResizeToContent(true); }

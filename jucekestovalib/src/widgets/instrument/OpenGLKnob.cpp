@@ -204,17 +204,11 @@ void OpenGLSlider::PaintContent(juce::Graphics& g)
     // Painting runs on the message thread: the learn state seen here is what the next frame shows.
     TakeSnapshot();
     // Without an OpenGL context (a machine or build without OpenGL, a snapshot) the same knob is
-    // painted here, over the parents' own background. So it is too while the editor is shown at
-    // another scale than its own (a host's content scale), where the frame left the knob's area
-    // black: this layer then paints it whole, from the backdrop up.
+    // painted here, over the parents' own background; with one the frame draws it, at any scale.
     const RootViewState* root = GetRootViewState();
-    const bool withFrame = root != nullptr && root->mOpenGLContext != nullptr;
-    const bool scaled = std::abs(juce::Component::getApproximateScaleFactorForComponent(this) - 1.0f) > 0.001f;
-    const bool here = !withFrame || scaled;
+    const bool here = root == nullptr || root->mOpenGLContext == nullptr;
     mPaintedHere.store(here);
     Snapshot s = ReadSnapshot();
-    if (withFrame && here && s.backdrop.getAlpha() != 0)
-        g.fillAll(s.backdrop);
     Slider::PaintContent(g);
     s.width = static_cast<float>(getWidth());
     s.height = static_cast<float>(getHeight());
