@@ -6,6 +6,7 @@
 #include "../DeclarativeUI/BuilderTestSupport.h"
 #include "jucekestovalib/src/widgets/instrument/Histogram.h"
 #include "support/gui/GuiTestSupport.h"
+#include "ScreenWindow.h"
 #include "tools/vst3host/XWindowAccess.h"
 
 #include <gtest/gtest.h>
@@ -44,33 +45,14 @@ protected:
             std::filesystem::path(ZEPH_SAMPLES_TEST_DATA) / ".." / "screens" / "histogram_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
         ASSERT_EQ(root.getWidth(), 720);
-        root.addToDesktop(0);
-        root.setTopLeftPosition(40, 40);
-        root.setVisible(true);
-        ASSERT_TRUE(XWindow::Open());
-        XWindow::ParkPointer();
-        Pump(200);
-        ASSERT_NE(root.getPeer(), nullptr);
-        window = reinterpret_cast<unsigned long>(root.getPeer()->getNativeHandle());
+        window = WidgetScreen::Show(root);
+        ASSERT_NE(window, 0u) << "the screen has no window";
     }
     void TearDown() override
     {
-        root.removeFromDesktop();
-        XWindow::ParkPointer();
+        WidgetScreen::Hide(root);
     }
-    juce::Image Screen()
-    {
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> pixels;
-        Pump(60);
-        if (!XWindow::Capture(window, w, h, pixels))
-            return {};
-        juce::Image image(juce::Image::ARGB, w, h, false);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * w + x)]));
-        return image;
-    }
+    juce::Image Screen() { return WidgetScreen::Capture(window); }
     float Value(std::uint32_t id) { return parameters.Find(id)->mValue; }
     bool Press(int x, int y) { return XWindow::Button(window, 1, x, y, true, [] { Pump(20); }); }
     bool Release(int x, int y) { return XWindow::Button(window, 1, x, y, false, [] { Pump(20); }); }

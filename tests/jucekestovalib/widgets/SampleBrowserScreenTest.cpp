@@ -14,6 +14,7 @@
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/SampleWaveformViewer.h"
 #include "support/gui/GuiTestSupport.h"
+#include "ScreenWindow.h"
 #include "tools/vst3host/XWindowAccess.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,8 @@ protected:
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
         browser = dynamic_cast<SampleBrowser*>(builder.FindComponent("Browser"));
         ASSERT_NE(browser, nullptr);
-        root.addToDesktop(0);
-        root.setTopLeftPosition(40, 40);
-        root.setVisible(true);
-        ASSERT_TRUE(XWindow::Open());
-        XWindow::ParkPointer();
-        Pump(200);
-        ASSERT_NE(root.getPeer(), nullptr);
-        window = reinterpret_cast<unsigned long>(root.getPeer()->getNativeHandle());
+        window = WidgetScreen::Show(root);
+        ASSERT_NE(window, 0u) << "the screen has no window";
         // On a busy display the window shows some time after it was asked to: the pointer waits
         // until the screen shows the page (the close button's face), or a click would go elsewhere.
         bool shown = false;
@@ -78,8 +73,7 @@ protected:
     }
     void TearDown() override
     {
-        root.removeFromDesktop();
-        XWindow::ParkPointer();
+        WidgetScreen::Hide(root);
         root.DeleteAllChildren();
     }
     std::string Root() const { return scratch / "Samples"; }
@@ -96,19 +90,7 @@ protected:
         const auto& bytes = parameters.Find(kPath)->mData;
         return std::string(bytes.begin(), bytes.end());
     }
-    juce::Image Screen()
-    {
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> pixels;
-        Pump(60);
-        if (!XWindow::Capture(window, w, h, pixels))
-            return {};
-        juce::Image image(juce::Image::ARGB, w, h, false);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * w + x)]));
-        return image;
-    }
+    juce::Image Screen() { return WidgetScreen::Capture(window); }
     void Keep(const juce::Image& image, const std::string& name)
     {
         if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')

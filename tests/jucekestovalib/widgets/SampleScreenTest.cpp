@@ -13,6 +13,7 @@
 #include "jucekestovalib/src/widgets/SampleWaveformViewer.h"
 #include "support/LogCapture.h"
 #include "support/gui/GuiTestSupport.h"
+#include "ScreenWindow.h"
 #include "tools/vst3host/XWindowAccess.h"
 
 #include <gtest/gtest.h>
@@ -51,34 +52,15 @@ protected:
         const std::filesystem::path page = std::filesystem::path(ZEPH_SAMPLES_TEST_DATA) / "sample_page.xml";
         ASSERT_TRUE(builder.BuildUI(page.string(), "", false)) << builder.GetLastError();
         ASSERT_EQ(root.getWidth(), 760);
-        root.addToDesktop(0);
-        root.setTopLeftPosition(40, 40);
-        root.setVisible(true);
-        ASSERT_TRUE(XWindow::Open());
-        XWindow::ParkPointer();
-        Pump(200);
-        ASSERT_NE(root.getPeer(), nullptr);
-        window = reinterpret_cast<unsigned long>(root.getPeer()->getNativeHandle());
+        window = WidgetScreen::Show(root);
+        ASSERT_NE(window, 0u) << "the screen has no window";
     }
     void TearDown() override
     {
-        root.removeFromDesktop();
-        XWindow::ParkPointer();
+        WidgetScreen::Hide(root);
     }
     // What the screen shows of the window now.
-    juce::Image Screen()
-    {
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> pixels;
-        Pump(60);
-        if (!XWindow::Capture(window, w, h, pixels))
-            return {};
-        juce::Image image(juce::Image::ARGB, w, h, false);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.setPixelAt(x, y, juce::Colour(pixels[static_cast<std::size_t>(y * w + x)]));
-        return image;
-    }
+    juce::Image Screen() { return WidgetScreen::Capture(window); }
     // A load as a host's change of the path parameter, settled: the read and the grow-in.
     void LoadPath(const std::string& path)
     {
