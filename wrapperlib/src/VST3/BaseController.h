@@ -485,6 +485,7 @@ public:
     bool IsPresetLoading() const override;
     bool IsSlotGuiBeingBuilt(std::int32_t slot) const override;
     bool IsApplyingUndoRedo() const override;
+    void ShowEditorNotice(const std::string& text) override { ShowEditorDisplayText(text); }
 
     // IParametersModifier (engine host)
     float GetParamFloat(std::uint32_t paramId, bool& changed) override;
