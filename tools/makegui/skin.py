@@ -425,11 +425,13 @@ UNDO_W = 52 + 52 + 64 + 2 * (GAP // 2)
 UNDO_X = W - MARGIN - UNDO_W
 MASTER_CELL = 56
 MASTER_X = UNDO_X - 2 * GAP - 2 * MASTER_CELL
-AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + 2 * GAP
+# The A/B pair: wide enough for "COPY A/B" and "SOUND B" with room inside their borders.
+AB_W = 68
+AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + GAP
 # The preset toolbar (previous, the preset's name, next, the main menu) fills the header between
 # the A/B pair and the master knobs.
 # KEYS (the playing strip's switch) follows the A/B pair; the toolbar keeps its right end (the menu).
-KEYS_BUTTON_X = AB_X + 2 * 64 + GAP + 4
+KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP + 4
 KEYS_BUTTON_W = 44
 TOOLBAR_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP
 TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X
