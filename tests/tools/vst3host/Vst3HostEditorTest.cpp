@@ -481,6 +481,44 @@ TEST_F(HostedEditor, WithVelocityChosenADragOnTheRingSetsTheRoutingNotTheCutoff)
     EXPECT_GT(after, 1.5 * before) << "velocity opens the filter: " << before << " Hz -> " << after << " Hz";
 }
 
+// Eight sources routed to the cutoff on its ring (velocity already holds the grid's first row,
+// seven more by the source strip and a drag each) fill the grid's eight rows without a word; the
+// ninth, vibrato, still plays but finds no row, and the header's message line says so: its strip
+// shows, with a text long enough to name the pair and say it has no cell.
+TEST_F(HostedEditor, ARingRoutingTheFullGridCannotShowIsToldInTheMessageLine)
+{
+    // The source strip's buttons (FUNC 1 first), 127 pixels apart, and the message line's strip.
+    const auto sourceButton = [](int k) { return " --click " + std::to_string(84 + 127 * k) + ",826"; };
+    const std::pair<int, int> lineGround{990, 48};
+    std::vector<std::pair<int, int>> words; // where "plays but has no cell" falls
+    std::string probes = Probe(lineGround);
+    for (int x = 380; x < 500; ++x) {
+        words.push_back({x, 48});
+        probes += Probe(words.back());
+    }
+    std::string steps = FilterTab();
+    for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) // the functions, key, aftertouch, mod wheel, vibrato
+        steps += sourceButton(k) + " --drag 224,122,-60" + probes;
+    const std::filesystem::path shot = ArtifactFolder() / "editor-grid-full.png";
+    const HostRun run = Editor(steps + " --final-shot " + Quote(shot.string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto letters = [&](const std::string& stage) {
+        int count = 0;
+        for (const auto& point : words) {
+            const std::string pixel = PixelAt(run, stage, point);
+            count += pixel.size() == 6 && std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16) > 0x90 ? 1 : 0;
+        }
+        return count;
+    };
+    for (int k = 1; k <= 7; ++k) {
+        const std::string stage = k == 1 ? "dragged" : "dragged" + std::to_string(k);
+        EXPECT_EQ(PixelAt(run, stage, lineGround), kHeader) << "routing " << k << " has a cell: no notice";
+        EXPECT_EQ(letters(stage), 0) << stage;
+    }
+    EXPECT_EQ(PixelAt(run, "dragged8", lineGround), kLitTab) << "the message line shows: screenshot " << shot;
+    EXPECT_GE(letters("dragged8"), 8) << "its text names the pair and the missing cell: screenshot " << shot;
+}
+
 // A second click on the lit source chooses none: the same drag on the ring moves the cutoff
 // itself again, and no arc is drawn.
 TEST_F(HostedEditor, ASecondClickOnTheSourceShowsThePlainKnobAgain)
