@@ -220,6 +220,9 @@ constexpr int kHeaderButtonH = 24;
 constexpr HeaderButton kAbSwitch{"SOUND A", 652, 68};
 constexpr HeaderButton kAbCopy{"COPY A/B", 728, 68};
 constexpr HeaderButton kKeys{"KEYS", 800, 44};
+constexpr HeaderButton kUndo{"UNDO", 1132, 50};
+constexpr HeaderButton kRedo{"REDO", 1186, 50};
+constexpr HeaderButton kHistory{"HISTORY", 1240, 68};
 
 // The first and last columns of `shot`, inside `button`'s border at `scale`, where a pixel of the
 // label's rows leaves the button's fill (sampled in its top left corner); -1, -1 when none does.
@@ -242,7 +245,8 @@ std::pair<int, int> InkColumns(const juce::Image& shot, const HeaderButton& butt
 }
 
 // The header's button labels are drawn clear of their borders at the host's scale: "SOUND A",
-// "SOUND B" (after a real click on it), "COPY A/B" and "KEYS" leave at least 3 pixels (at 100 %)
+// "SOUND B" (after a real click on it), "COPY A/B", "KEYS", "UNDO", "REDO" and "HISTORY" (the
+// last three with nothing to undo or redo) leave at least 3 pixels (at 100 %)
 // between the inside of the border and their outermost glyphs, each side about the same.
 TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
 {
@@ -263,7 +267,7 @@ TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
         const std::filesystem::path& path;
         HeaderButton button;
     } cases[] = {{shotA, a, kAbSwitch}, {shotB, b, {"SOUND B", kAbSwitch.x, kAbSwitch.w}}, {shotA, a, kAbCopy},
-                 {shotA, a, kKeys}};
+                 {shotA, a, kKeys},  {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory}};
     for (const auto& c : cases) {
         const auto [first, last] = InkColumns(c.shot, c.button, scale);
         ASSERT_GE(first, 0) << c.button.label << ": no label drawn, screenshot: " << c.path;
