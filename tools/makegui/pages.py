@@ -3,7 +3,7 @@ oscillators, voices, velocity curve, filter, envelopes, spread, LFO, functions, 
 arpeggiator and effects."""
 
 from makegui.skin import (
-    AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
+    AB_W, AB_X, BIG_KNOB, CELL_W, GAP, H, HEADER_H, KNOB, LABEL_H, MARGIN, MASTER_CELL, MASTER_X, METER_W, MOD_STRIP_ROOM,
     OUTPUT_METERS_X, PAGES, PANEL_TITLE_H, ROW_H, SECTION_ACTIONS, TAB_GAP, TAB_W, TAB_X, TOOLBAR_W,
     TOOLBAR_X, UNDO_X, W, HISTORY_W, KEYS_BUTTON_X, dim_while_both_off,
 )
@@ -62,15 +62,19 @@ def master_knob(s, param, text, x, y, bipolar, size=32):
     s.label_for(param, text, x, y + size + 2, MASTER_CELL)
 
 
+AB_FONT = 10
+
+
 def ab_buttons(s, x, y):
     """A/B comparison of the whole sound: the first button switches to the other setting (it
     shows which one is live), COPY copies the live setting over the other. Each is one undo step."""
     s.d.check("ABView")
-    # As tall as the tabs beside them, on the same line.
+    # As tall as the tabs beside them, on the same line; their labels a point smaller than the
+    # other buttons' keep clear of the borders.
     s.out(f'<buttoncontrolled title={s.title("AB Switch")} param="ABView" predefined-style="toggle" x="{x}" y="{y}" '
-          f'w="64" h="24" text="SOUND A" text-active="SOUND B"/>')
-    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + 64 + GAP}" y="{y}" w="64" h="24" '
-          f'text="COPY A/B"/>')
+          f'w="{AB_W}" h="24" text="SOUND A" text-active="SOUND B" fontsize="{AB_FONT}"/>')
+    s.out(f'<button title={s.title("AB Copy")} predefined-style="toggle" x="{x + AB_W + GAP}" y="{y}" w="{AB_W}" '
+          f'h="24" text="COPY A/B" fontsize="{AB_FONT}"/>')
     SECTION_ACTIONS.extend([
         f'<abcomparison title="AB Comparison" param="ABView" last-vst-param="{s.d.last["vst"]}" '
         f'last-internal-param="{s.d.last["internal"]}"/>',

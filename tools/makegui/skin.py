@@ -165,15 +165,17 @@ class Screen:
 
     def undo_buttons(self, x, y, h=24):
         """Undo, redo and the switch of the history list: the children the undo widget looks for
-        by name. Undo and redo carry, as tooltips, the step they would undo or redo."""
-        widths = (("Undo", "UNDO", 52), ("Redo", "REDO", 52), ("ShowHistory", "HISTORY", 64))
+        by name. Undo and redo carry, as tooltips, the step they would undo or redo. Their labels a
+        point smaller than the tabs' and HISTORY, the longest, given what the shorter two leave
+        keep clear of the borders."""
+        widths = (("Undo", "UNDO", 50), ("Redo", "REDO", 50), ("ShowHistory", "HISTORY", 68))
         w = sum(bw for _, _, bw in widths) + GAP // 2 * (len(widths) - 1)
         self.out(f'<undosystemdisplay title={self.title("Undo Redo")} x="{x}" y="{y}" w="{w}" h="{h}">')
         self.indent += 1
         bx = 0
         for name, text, bw in widths:
             self.out(f'<button title={self.title(name)} predefined-style="historybutton" x="{bx}" y="0" w="{bw}" h="{h}" '
-                     f'text="{text}"/>')
+                     f'text="{text}" fontsize="11"/>')
             bx += bw + GAP // 2
         self.indent -= 1
         self.out("</undosystemdisplay>")
@@ -421,15 +423,17 @@ OUTPUT_METERS_X, METER_W = 152, 6
 # choice; the master tune and volume and the undo buttons close the header on the right.
 BROWSER_BUTTON_X = TAB_X + len(PAGES) * (TAB_W + TAB_GAP) + 8
 BROWSER_BUTTON_W = 80
-UNDO_W = 52 + 52 + 64 + 2 * (GAP // 2)
+UNDO_W = 50 + 50 + 68 + 2 * (GAP // 2)
 UNDO_X = W - MARGIN - UNDO_W
 MASTER_CELL = 56
 MASTER_X = UNDO_X - 2 * GAP - 2 * MASTER_CELL
-AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + 2 * GAP
+# The A/B pair: wide enough for "COPY A/B" and "SOUND B" with room inside their borders.
+AB_W = 68
+AB_X = BROWSER_BUTTON_X + BROWSER_BUTTON_W + GAP
 # The preset toolbar (previous, the preset's name, next, the main menu) fills the header between
 # the A/B pair and the master knobs.
 # KEYS (the playing strip's switch) follows the A/B pair; the toolbar keeps its right end (the menu).
-KEYS_BUTTON_X = AB_X + 2 * 64 + GAP + 4
+KEYS_BUTTON_X = AB_X + 2 * AB_W + GAP + 4
 KEYS_BUTTON_W = 44
 TOOLBAR_X = KEYS_BUTTON_X + KEYS_BUTTON_W + GAP
 TOOLBAR_W = MASTER_X - GAP - TOOLBAR_X

@@ -7,6 +7,8 @@
 #include "HostRunner.h"
 #include "support/TestSupport.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +206,77 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     EXPECT_EQ(PixelAt(run, "open", header), kHeader) << "screenshot: " << shot;
     EXPECT_EQ(PixelAt(run, "shot1", lowOnRing), kTeal) << "screenshot: " << shots[1];
     EXPECT_EQ(PixelAt(run, "shot1", highOnRing), kTrack) << "screenshot: " << shots[1];
+}
+
+// The header's A/B pair and KEYS (tools/makegui: their x and width; each at y 16, 24 high).
+struct HeaderButton
+{
+    const char* label;
+    int x;
+    int w;
+};
+constexpr int kHeaderButtonY = 16;
+constexpr int kHeaderButtonH = 24;
+constexpr HeaderButton kAbSwitch{"SOUND A", 652, 68};
+constexpr HeaderButton kAbCopy{"COPY A/B", 728, 68};
+constexpr HeaderButton kKeys{"KEYS", 800, 44};
+constexpr HeaderButton kUndo{"UNDO", 1132, 50};
+constexpr HeaderButton kRedo{"REDO", 1186, 50};
+constexpr HeaderButton kHistory{"HISTORY", 1240, 68};
+
+// The first and last columns of `shot`, inside `button`'s border at `scale`, where a pixel of the
+// label's rows leaves the button's fill (sampled in its top left corner); -1, -1 when none does.
+std::pair<int, int> InkColumns(const juce::Image& shot, const HeaderButton& button, double scale)
+{
+    const auto at = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
+    const juce::Colour fill = shot.getPixelAt(at(button.x + 3), at(kHeaderButtonY + 3));
+    std::pair<int, int> ink{-1, -1};
+    for (int x = at(button.x + 1); x < at(button.x + button.w - 1); ++x)
+        for (int y = at(kHeaderButtonY + 6); y < at(kHeaderButtonY + kHeaderButtonH - 6); ++y) {
+            const juce::Colour pixel = shot.getPixelAt(x, y);
+            if (std::abs(pixel.getRed() - fill.getRed()) + std::abs(pixel.getGreen() - fill.getGreen())
+                    + std::abs(pixel.getBlue() - fill.getBlue())
+                > 60) {
+                ink = {ink.first < 0 ? x : ink.first, x};
+                break;
+            }
+        }
+    return ink;
+}
+
+// The header's button labels are drawn clear of their borders at the host's scale: "SOUND A",
+// "SOUND B" (after a real click on it), "COPY A/B", "KEYS", "UNDO", "REDO" and "HISTORY" (the
+// last three with nothing to undo or redo) leave at least 3 pixels (at 100 %)
+// between the inside of the border and their outermost glyphs, each side about the same.
+TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
+{
+    const double scale = GetParam().scale;
+    const std::filesystem::path a = ArtifactFolder() / (std::string("header-a-") + GetParam().name + ".png");
+    const std::filesystem::path b = ArtifactFolder() / (std::string("header-b-") + GetParam().name + ".png");
+    const auto onSwitch = At(kAbSwitch.x + kAbSwitch.w / 2, kHeaderButtonY + kHeaderButtonH / 2, scale);
+    const HostRun run = Editor("--screenshot " + Quote(a.string()) + " --scale " + std::to_string(scale) + " --click "
+                               + std::to_string(onSwitch.first) + "," + std::to_string(onSwitch.second) + ","
+                               + Quote(b.string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const juce::Image shotA = juce::ImageFileFormat::loadFrom(juce::File(a.string()));
+    const juce::Image shotB = juce::ImageFileFormat::loadFrom(juce::File(b.string()));
+    ASSERT_TRUE(shotA.isValid() && shotB.isValid()) << run.output;
+    const struct
+    {
+        const juce::Image& shot;
+        const std::filesystem::path& path;
+        HeaderButton button;
+    } cases[] = {{shotA, a, kAbSwitch}, {shotB, b, {"SOUND B", kAbSwitch.x, kAbSwitch.w}}, {shotA, a, kAbCopy},
+                 {shotA, a, kKeys},  {shotA, a, kUndo}, {shotA, a, kRedo}, {shotA, a, kHistory}};
+    for (const auto& c : cases) {
+        const auto [first, last] = InkColumns(c.shot, c.button, scale);
+        ASSERT_GE(first, 0) << c.button.label << ": no label drawn, screenshot: " << c.path;
+        const double left = first - (c.button.x + 1) * scale;
+        const double right = (c.button.x + c.button.w - 1) * scale - 1 - last;
+        EXPECT_GE(std::min(left, right), 3.0 * scale)
+            << c.button.label << ": " << left << " and " << right << " pixels clear, screenshot: " << c.path;
+        EXPECT_LE(std::abs(left - right), 2.0 * scale) << c.button.label << " is off centre, screenshot: " << c.path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HostedEditorAtScale,
@@ -410,6 +483,44 @@ TEST_F(HostedEditor, WithVelocityChosenADragOnTheRingSetsTheRoutingNotTheCutoff)
     const double before = Number(run, "centroid", "before-drag");
     const double after = Number(run, "centroid", "dragged");
     EXPECT_GT(after, 1.5 * before) << "velocity opens the filter: " << before << " Hz -> " << after << " Hz";
+}
+
+// Eight sources routed to the cutoff on its ring (velocity already holds the grid's first row,
+// seven more by the source strip and a drag each) fill the grid's eight rows without a word; the
+// ninth, vibrato, still plays but finds no row, and the header's message line says so: its strip
+// shows, with a text long enough to name the pair and say it has no cell.
+TEST_F(HostedEditor, ARingRoutingTheFullGridCannotShowIsToldInTheMessageLine)
+{
+    // The source strip's buttons (FUNC 1 first), 127 pixels apart, and the message line's strip.
+    const auto sourceButton = [](int k) { return " --click " + std::to_string(84 + 127 * k) + ",826"; };
+    const std::pair<int, int> lineGround{990, 48};
+    std::vector<std::pair<int, int>> words; // where "plays but has no cell" falls
+    std::string probes = Probe(lineGround);
+    for (int x = 380; x < 500; ++x) {
+        words.push_back({x, 48});
+        probes += Probe(words.back());
+    }
+    std::string steps = FilterTab();
+    for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) // the functions, key, aftertouch, mod wheel, vibrato
+        steps += sourceButton(k) + " --drag 224,122,-60" + probes;
+    const std::filesystem::path shot = ArtifactFolder() / "editor-grid-full.png";
+    const HostRun run = Editor(steps + " --final-shot " + Quote(shot.string()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto letters = [&](const std::string& stage) {
+        int count = 0;
+        for (const auto& point : words) {
+            const std::string pixel = PixelAt(run, stage, point);
+            count += pixel.size() == 6 && std::strtol(pixel.substr(2, 2).c_str(), nullptr, 16) > 0x90 ? 1 : 0;
+        }
+        return count;
+    };
+    for (int k = 1; k <= 7; ++k) {
+        const std::string stage = k == 1 ? "dragged" : "dragged" + std::to_string(k);
+        EXPECT_EQ(PixelAt(run, stage, lineGround), kHeader) << "routing " << k << " has a cell: no notice";
+        EXPECT_EQ(letters(stage), 0) << stage;
+    }
+    EXPECT_EQ(PixelAt(run, "dragged8", lineGround), kLitTab) << "the message line shows: screenshot " << shot;
+    EXPECT_GE(letters("dragged8"), 8) << "its text names the pair and the missing cell: screenshot " << shot;
 }
 
 // A second click on the lit source chooses none: the same drag on the ring moves the cutoff

@@ -86,6 +86,37 @@ TEST_F(Matrix, AnAmountSetOnTheEngineShowsInTheGrid)
     EXPECT_FLOAT_EQ(controller->Float("Src1"), 1.0f / 3.0f);
 }
 
+// A routing that finds no row or column to show it is told in the editor's message line, named
+// as the grid's lists name its source and destination (here lists without texts): a ring routing
+// as it is set, a routing a row's new source pushes out when no other row takes it. What a load
+// or a retold amount brings is not told, nor what the grid can show.
+TEST_F(Matrix, ARoutingTheFullGridCannotShowIsTold)
+{
+    Read(kMatrix);
+    controller->Change("Amt4", 0.75f); // source 1 > destination 1: row 0, column 0
+    controller->Change("Amt3", 0.9f);  // source 0 > destination 1: row 1
+    EXPECT_TRUE(controller->CallsOf("notice").empty()) << "both have a cell";
+
+    controller->Change("Amt5", 0.6f); // source 2 > destination 1: every row is taken
+    auto notices = controller->CallsOf("notice");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, "Grid full: Source 3 > Destination 2 plays but has no cell");
+
+    controller->calls.clear();
+    controller->Change("Amt2", 0.7f, 8); // source 2 > destination 0, retold unmarked
+    controller->presetLoading = true;
+    controller->Change("Amt5", 0.2f);
+    controller->presetLoading = false;
+    EXPECT_TRUE(controller->CallsOf("notice").empty()) << "a load's or a retold routing is not told";
+
+    controller->Change("Src1", 1.0f); // row 1 to source 2: source 0's routing has nowhere to go
+    EXPECT_NEAR(controller->Float("Cell2"), 0.2f, 1e-6f) << "the row shows its new source's routing";
+    EXPECT_FLOAT_EQ(controller->Float("Amt3"), 0.9f) << "the pushed-out routing still plays";
+    notices = controller->CallsOf("notice");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, "Grid full: Source 1 > Destination 2 plays but has no cell");
+}
+
 // A row that takes another source shows that source's amounts and keeps the routings of the one
 // it showed: they stay on the engine, and show again in a row that becomes free (never in the
 // row just let go); a row set to None ends the routings it showed. A column's destination

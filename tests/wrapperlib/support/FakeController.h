@@ -36,7 +36,7 @@ class FakeController : public IParamActionController
 public:
     struct Call
     {
-        std::string what; // "set", "begin", "end", "undo", "title", "default", "range", "unit"
+        std::string what; // "set", "begin", "end", "undo", "title", "default", "range", "unit", "notice"
         std::int32_t origin;
         std::uint32_t id;
         ParamValue value;
@@ -136,6 +136,7 @@ public:
     bool IsPresetLoading() const override { return presetLoading; }
     bool IsSlotGuiBeingBuilt(std::int32_t slot) const override { return guiBeingBuilt[slot]; }
     bool IsApplyingUndoRedo() const override { return applyingUndoRedo; }
+    void ShowEditorNotice(const std::string& text) override { calls.push_back({"notice", 0, 0, {}, text}); }
 
     std::vector<Call> CallsOf(const std::string& what) const
     {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifndef ZEPH_VST3_BUNDLE
 #error "ZEPH_VST3_BUNDLE must name the built bundle"
@@ -45,12 +46,20 @@ std::string Amount(int destination, int source)
     return "Modulations_Dst" + std::to_string(destination) + "_Src" + std::to_string(source) + "_Amount";
 }
 
+// The product's controller whose editor's message line is a list of the texts it was given.
+class NoticeKeepingController : public ZephTest::BundleController
+{
+public:
+    void ShowEditorDisplayText(const std::string& text) override { notices.push_back(text); }
+    std::vector<std::string> notices; // message thread
+};
+
 class ZephModMatrixInitializer : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        controller = new ZephTest::BundleController();
+        controller = new NoticeKeepingController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         OnMessageThread([&] {
             controller->setComponentHandler(&handler);
@@ -112,7 +121,7 @@ protected:
     ZephTest::ScratchFolder root;
     ZephTest::Vst3::HostContext host;
     ZephTest::EchoingHandler handler;
-    ZephTest::BundleController* controller = nullptr;
+    NoticeKeepingController* controller = nullptr;
 };
 
 TEST_F(ZephModMatrixInitializer, APresetWithRoutingsLoadsWithTheEngineAmountsItWasSavedWith)
@@ -290,6 +299,34 @@ TEST_F(ZephModMatrixInitializer, RoutingsAPresetBringsWithoutCellsShowInTheGridO
             EXPECT_FLOAT_EQ(Value(Amount(20, 3)), 0.6f) << "the cell edits the routing";
         }
     }
+}
+
+// A routing set on a knob's ring while every row of the grid holds another source plays on the
+// ring alone, and the editor's message line says so with the names the grid's lists use; the
+// preset that holds it loads without a word.
+TEST_F(ZephModMatrixInitializer, ARingRoutingTheFullGridCannotShowIsToldInTheMessageLine)
+{
+    for (int row = 1; row <= 8; ++row) // functions 1 to 4, velocity, key, aftertouch, mod wheel
+        Set("ModMatrix_Source" + std::to_string(row), static_cast<float>(row) / 10.0f);
+    auto notices = [&] {
+        std::vector<std::string> texts;
+        OnMessageThread([&] { texts = controller->notices; });
+        return texts;
+    };
+    ASSERT_TRUE(notices().empty()) << "rows taken one by one tell nothing";
+
+    Set(Amount(9, 9), 0.8f); // vibrato to the cutoff, on the cutoff knob's ring
+    EXPECT_FLOAT_EQ(Value(Amount(9, 9)), 0.8f) << "the routing plays";
+    for (int row = 1; row <= 8; ++row)
+        EXPECT_FLOAT_EQ(Value("ModMatrix_Source" + std::to_string(row)), static_cast<float>(row) / 10.0f)
+            << "row " << row << " keeps its source";
+    EXPECT_EQ(notices(), std::vector<std::string>{"Grid full: Vibrato > Filter Cutoff plays but has no cell"});
+
+    Save("Full");
+    OnMessageThread([&] { controller->notices.clear(); });
+    Load("Full");
+    EXPECT_FLOAT_EQ(Value(Amount(9, 9)), 0.8f);
+    EXPECT_TRUE(notices().empty()) << "a preset's routing without a cell loads without a notice";
 }
 
 } // namespace

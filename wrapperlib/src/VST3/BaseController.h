@@ -485,6 +485,12 @@ public:
     bool IsPresetLoading() const override;
     bool IsSlotGuiBeingBuilt(std::int32_t slot) const override;
     bool IsApplyingUndoRedo() const override;
+    // The message line is the editor's: a notice from another thread is dropped.
+    void ShowEditorNotice(const std::string& text) override
+    {
+        if (IsOnMessageThread())
+            ShowEditorDisplayText(text);
+    }
 
     // IParametersModifier (engine host)
     float GetParamFloat(std::uint32_t paramId, bool& changed) override;

@@ -44,6 +44,8 @@ public:
     // True while that slot's editor view is built from its GUI XML.
     virtual bool IsSlotGuiBeingBuilt(std::int32_t slot) const = 0;
     virtual bool IsApplyingUndoRedo() const = 0;
+    // A short notice for the musician in the editor's message line (nothing without an editor).
+    virtual void ShowEditorNotice(const std::string& text) = 0;
 };
 
 // Parameter name to the id of that parameter in one slot; all bits set for an unknown name.

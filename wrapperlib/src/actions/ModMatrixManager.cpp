@@ -153,9 +153,12 @@ void ModMatrixManager::ParamChangedNotification(std::uint32_t paramId, const Par
         OnRowSourceChanged(paramId - mLayout.firstGuiSourceId, FloatOf(value), origin);
     else if (paramId - mLayout.firstGuiDestinationId < mLayout.columns)
         OnColumnDestinationChanged(paramId - mLayout.firstGuiDestinationId, FloatOf(value));
-    else if (engineAmount)
-        ShowEngineAmount(static_cast<std::int32_t>(pair % mLayout.engineSources),
-                         static_cast<std::int32_t>(pair / mLayout.engineSources));
+    else if (engineAmount) {
+        const auto source = static_cast<std::int32_t>(pair % mLayout.engineSources);
+        const auto destination = static_cast<std::int32_t>(pair / mLayout.engineSources);
+        if (!ShowEngineAmount(source, destination) && !retold)
+            TellGridFull(source, destination);
+    }
     else
         UpdateEngineAmount(paramId);
 }
@@ -338,17 +341,40 @@ void ModMatrixManager::ShowHiddenRoutings(std::int64_t keptRow, std::int64_t kep
     if (mShowingHidden)
         return;
     mShowingHidden = true;
+    std::int64_t firstUnshown = -1;
     for (std::uint32_t pair = 0; pair < mLayout.engineSources * mLayout.engineDestinations; ++pair)
-        ShowEngineAmount(static_cast<std::int32_t>(pair % mLayout.engineSources),
-                         static_cast<std::int32_t>(pair / mLayout.engineSources), keptRow, keptColumn);
+        if (!ShowEngineAmount(static_cast<std::int32_t>(pair % mLayout.engineSources),
+                              static_cast<std::int32_t>(pair / mLayout.engineSources), keptRow, keptColumn)
+            && firstUnshown < 0)
+            firstUnshown = pair;
     mShowingHidden = false;
+    // A row or a column given another source or destination by the musician: the routings it
+    // showed and no other can take are named (the first of them; the message line has one line).
+    if (firstUnshown >= 0 && mWriteOrigin != kOriginUnmarked)
+        TellGridFull(static_cast<std::int32_t>(firstUnshown % mLayout.engineSources),
+                     static_cast<std::int32_t>(firstUnshown / mLayout.engineSources));
 }
 
-void ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destination, std::int64_t keptRow,
+void ModMatrixManager::TellGridFull(std::int32_t source, std::int32_t destination)
+{
+    if (mController.IsPresetLoading() || IsAnyGuiBeingBuilt())
+        return;
+    // The grid's lists start with None: engine index j is item j + 1.
+    auto name = [this](std::uint32_t selectorId, std::int32_t index, const char* fallback) {
+        const std::vector<std::string>& items = mController.GetParamDescProxy().GetDescriptor(selectorId).GetItemTexts();
+        const auto item = static_cast<std::size_t>(index) + 1;
+        return item < items.size() ? items[item] : fallback + std::to_string(index + 1);
+    };
+    mController.ShowEditorNotice("Grid full: " + name(mLayout.firstGuiSourceId, source, "Source ") + " > "
+                                 + name(mLayout.firstGuiDestinationId, destination, "Destination ")
+                                 + " plays but has no cell");
+}
+
+bool ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destination, std::int64_t keptRow,
                                         std::int64_t keptColumn)
 {
     if (source < 0 || destination < 0)
-        return;
+        return true;
     const double target = EngineAmountShown(source, destination);
     std::int64_t first = -1;
     double others = 0.0;
@@ -369,10 +395,10 @@ void ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destin
         ++mWriting;
         SetCellShown(static_cast<std::uint32_t>(first), target - others);
         --mWriting;
-        return;
+        return true;
     }
     if (std::abs(target) < 1e-4)
-        return;
+        return true;
     // A row that shows the source, else a free row that let go of it last (a routing whose row
     // was let go of returns there when the step is undone), else the first free one; a column
     // likewise, without the memory.
@@ -393,7 +419,7 @@ void ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destin
     const std::int64_t row = pick(mRowSources, source, keptRow, &mLetGo);
     const std::int64_t column = pick(mColumnDestinations, destination, keptColumn, nullptr);
     if (row < 0 || column < 0)
-        return; // the grid is full: the routing stays, on its knob's ring alone
+        return false; // the grid is full: the routing stays, on its knob's ring alone
     if (mRowSources[static_cast<std::size_t>(row)] != source)
         SetSelector(mLayout.firstGuiSourceId + static_cast<std::uint32_t>(row), source, mLayout.engineSources);
     if (mColumnDestinations[static_cast<std::size_t>(column)] != destination)
@@ -404,6 +430,7 @@ void ModMatrixManager::ShowEngineAmount(std::int32_t source, std::int32_t destin
         SetCellShown(CellId(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)), target);
         --mWriting;
     }
+    return true;
 }
 
 std::uint32_t ModMatrixManager::GetAmountParamId(std::int32_t source, std::int32_t destination) const

@@ -19,6 +19,11 @@ namespace Kestova::WrapperLib {
 // one is free, else on their knobs' rings alone); the same for a column's destination. Nothing
 // but an amount set to zero removes a routing.
 //
+// A routing no row or column can show (each one that could show it holds another source or
+// destination) plays on its knob's ring alone: the editor's message line says so, naming its
+// source and destination as the grid's lists do. What a load or a retold amount brings is shown
+// without a notice.
+//
 // An engine amount told again with origin 8 (stored and told without marking the preset
 // modified) shows in the grid as any other, and the rows, columns and cells written for it carry
 // that origin too: a preset that just loaded shows so the routings its grid did not hold.
@@ -49,13 +54,16 @@ private:
     void OnColumnDestinationChanged(std::uint32_t column, float value);
     void UpdateEngineAmount(std::uint32_t guiAmountId);
     // The grid made to show engine pair (source, destination) as the engine has it; a row or a
-    // column other than `keptRow` / `keptColumn` may be taken for it.
-    void ShowEngineAmount(std::int32_t source, std::int32_t destination, std::int64_t keptRow = -1,
+    // column other than `keptRow` / `keptColumn` may be taken for it. False when the pair plays
+    // but the grid has no room for it.
+    bool ShowEngineAmount(std::int32_t source, std::int32_t destination, std::int64_t keptRow = -1,
                           std::int64_t keptColumn = -1);
     // Engine amount in the cells' units (-1..1).
     // Every routing of the engine that no cell shows, shown where a row and a column are free
     // (after a row or a column let one go).
     void ShowHiddenRoutings(std::int64_t keptRow, std::int64_t keptColumn);
+    // Tells the musician that the pair plays without a cell (not for what a load brings).
+    void TellGridFull(std::int32_t source, std::int32_t destination);
     double EngineAmountShown(std::int32_t source, std::int32_t destination);
     double CellShown(std::uint32_t cellId);
     void SetCellShown(std::uint32_t cellId, double shown);
