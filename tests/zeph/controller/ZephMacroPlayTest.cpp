@@ -3,6 +3,7 @@
 // cutoff itself would; the mapping is one undo step; a preset keeps mappings, amounts, curves and
 // names through loading another one; "Automap" gives the mapping file's default macros.
 
+#include "MessageThreadCall.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
@@ -45,10 +46,7 @@ using Kestova::JuceKestovaLib::PresetLoader;
 
 constexpr std::int64_t kMs = 1'000'000;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephControllerTest::OnMessageThread;
 
 class ZephMacros : public ::testing::Test
 {

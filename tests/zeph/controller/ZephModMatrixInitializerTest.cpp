@@ -5,6 +5,7 @@
 // grid's cells that are not neutral rewrite their engine amounts, the later cell winning, and the
 // grid follows.
 
+#include "MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/PresetData.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/TestSupport.h"
@@ -36,10 +37,7 @@ using Kestova::JuceKestovaLib::PresetData;
 using Kestova::JuceKestovaLib::PresetDataId;
 using Kestova::JuceKestovaLib::PresetLoader;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephControllerTest::OnMessageThread;
 
 std::string Amount(int destination, int source)
 {

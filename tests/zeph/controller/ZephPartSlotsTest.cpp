@@ -4,6 +4,7 @@
 // exactly slot 0's sound; the same instrument again only sets the part's switch. And the small
 // services: a host parameter's description, the parameter names file.
 
+#include "MessageThreadCall.h"
 #include "basictools/log/Log.h"
 #include "support/LogCapture.h"
 #include "support/SoundAnalysis.h"
@@ -58,10 +59,7 @@ constexpr std::int32_t kZeph = 51;
 constexpr double kA4 = 440.0;
 constexpr double kFifth = 659.2551138257398;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephControllerTest::OnMessageThread;
 
 std::size_t HeapInUse()
 {

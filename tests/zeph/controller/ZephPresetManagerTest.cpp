@@ -3,6 +3,7 @@
 // file changes the sound, tells the host its values changed and is undone as one step; a damaged
 // file changes nothing.
 
+#include "MessageThreadCall.h"
 #include "basictools/resources/Resources.h"
 #include "jucekestovalib/src/PresetBrowser/PresetLoader.h"
 #include "support/SoundAnalysis.h"
@@ -47,10 +48,7 @@ using Kestova::JuceKestovaLib::PresetDataId;
 using Kestova::JuceKestovaLib::PresetLoader;
 namespace fs = std::filesystem;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephControllerTest::OnMessageThread;
 
 class ZephPresets : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // written its rows, a preset another instance adds appears within the watch's period, and a
 // database that cannot be opened still gives a browser that lists the presets and says why.
 
+#include "MessageThreadCall.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 #include "jucekestovalib/src/PresetBrowser/Playlists/PluginBrowserController.h"
 #include "jucekestovalib/src/PresetBrowser/PresetBrowserController.h"
@@ -38,10 +39,7 @@ using Kestova::JuceKestovaLib::PresetDataId;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void OnMessageThread(const std::function<void()>& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(call));
-}
+using ZephControllerTest::OnMessageThread;
 
 std::size_t FactoryPresetCount()
 {

@@ -2,6 +2,7 @@
 // a state: each loads with the value set and sounds sample for sample as the reference preset
 // made in memory with the same values does.
 
+#include "MessageThreadCall.h"
 #include "BundleInstance.h"
 #include "BundleTestSupport.h"
 #include "support/TestSupport.h"
@@ -91,11 +92,7 @@ double Rms(const std::vector<float>& x)
     return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
 }
 
-template <typename Call>
-void OnMessageThread(Call&& call)
-{
-    ASSERT_TRUE(JuceMessageThread::CallOnMessageThread(std::function<void()>(std::forward<Call>(call))));
-}
+using ZephControllerTest::OnMessageThread;
 
 TEST(ZephSoundDesign, FixedAndBulkSetPresetsLoadAndSoundAsTheReference)
 {

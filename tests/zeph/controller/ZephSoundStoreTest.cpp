@@ -22,7 +22,7 @@ namespace {
 using namespace SoundStoreTest;
 using Kestova::WrapperLib::JuceMessageThread;
 
-bool OnMessageThread(const std::function<void()>& call)
+bool CalledOnMessageThread(const std::function<void()>& call)
 {
     return JuceMessageThread::CallOnMessageThread(call);
 }
@@ -33,7 +33,7 @@ bool WaitOnMessageThread(const std::function<bool()>& probe, std::chrono::second
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     for (;;) {
         bool done = false;
-        if (!OnMessageThread([&] { done = probe(); }))
+        if (!CalledOnMessageThread([&] { done = probe(); }))
             return false;
         if (done)
             return true;
@@ -61,7 +61,7 @@ TEST(ZephSoundStore, TheServedPacksAreListedAtStartAndAFreeOneGotInstallsItsBank
     const fs::path settings = fs::path(controller->GetUserFolder()) / "SoundStore.json";
     WriteFile(settings, "{\"catalogue_url\": \"" + server.Url("catalogue.json") + "\"}");
     SoundStoreController* store = nullptr;
-    ASSERT_TRUE(OnMessageThread(
+    ASSERT_TRUE(CalledOnMessageThread(
         [&] { store = dynamic_cast<SoundStoreController*>(controller->Presets().GetBrowserController()); }));
     ASSERT_NE(store, nullptr) << "the product's browser is not the store";
     const fs::path library = fs::path(store->GetDatabasePath()).parent_path();
@@ -76,7 +76,7 @@ TEST(ZephSoundStore, TheServedPacksAreListedAtStartAndAFreeOneGotInstallsItsBank
     EXPECT_EQ(server.RequestCount("catalogue.json"), 1);
 
 
-    ASSERT_TRUE(OnMessageThread([&] {
+    ASSERT_TRUE(CalledOnMessageThread([&] {
         store->SetStoreOpen(true);
         store->SelectPack("Loopback Bank");
         store->OnPackAction("Loopback Bank");
@@ -85,7 +85,7 @@ TEST(ZephSoundStore, TheServedPacksAreListedAtStartAndAFreeOneGotInstallsItsBank
     EXPECT_TRUE(fs::exists(library / "Loopback Bank.json"));
     EXPECT_TRUE(fs::exists(library / "Zeph V" / "User" / "Loopback Bank" / "Bright"));
     std::vector<std::string> banks;
-    ASSERT_TRUE(OnMessageThread([&] { banks = store->GetPackNames(2); }));
+    ASSERT_TRUE(CalledOnMessageThread([&] { banks = store->GetPackNames(2); }));
     EXPECT_NE(std::find(banks.begin(), banks.end(), "Loopback Bank"), banks.end());
 
     controller->terminate();
