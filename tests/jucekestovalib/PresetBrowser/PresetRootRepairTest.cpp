@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kInstruments{"Zeph V", "Poly Synth V"};
 
-std::unique_ptr<PresetBrowserController> MakeController(const fs::path& root, const fs::path& factory = {})
+std::unique_ptr<PresetBrowserController> MakeRepairController(const fs::path& root, const fs::path& factory = {})
 {
     auto controller =
         std::make_unique<PresetBrowserController>((root / "db.db3").string(), kInstruments, kInstrumentZeph, "");
@@ -83,7 +83,7 @@ TEST_P(SchemaRepair, AFileThatLostATableIsRebuiltFromThePresetFiles)
     const fs::path factory = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(0));
     const fs::path user = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(1));
     {
-        auto controller = MakeController(root);
+        auto controller = MakeRepairController(root);
         controller->populateDatabase(true);
         // The file first, then the row, as the browser marks them.
         for (const fs::path& preset : {factory, user}) {
@@ -98,7 +98,7 @@ TEST_P(SchemaRepair, AFileThatLostATableIsRebuiltFromThePresetFiles)
     Sqlite3Cli(db, "DROP TABLE " + GetParam() + ";");
     ASSERT_EQ(Query(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = '" + GetParam() + "'"), "0");
     {
-        auto controller = MakeController(root);
+        auto controller = MakeRepairController(root);
         controller->populateDatabase(true);
     }
     EXPECT_EQ(Count(db, "sqlite_master WHERE type = 'table'"), PresetDatabaseTables().size());
@@ -234,7 +234,7 @@ TEST(SchemaRepair, AFileAnotherProcessWritesIsRepairedOnceItLetsGoAndNothingIsLo
     const fs::path db = root / "db.db3";
     const fs::path user = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(1));
     {
-        auto controller = MakeController(root);
+        auto controller = MakeRepairController(root);
         controller->populateDatabase(true);
         ASSERT_TRUE(controller->SetFavorite(KeyOf(db, user), true));
         controller->SetFavorites({KeyOf(db, user)}, true);
@@ -244,7 +244,7 @@ TEST(SchemaRepair, AFileAnotherProcessWritesIsRepairedOnceItLetsGoAndNothingIsLo
     OtherProcess other(db);
     ASSERT_TRUE(other.Held());
     ZephTest::LogCapture log({"database"});
-    auto controller = MakeController(root);
+    auto controller = MakeRepairController(root);
     EXPECT_TRUE(controller->GetModel().IsRepairPending());
     EXPECT_EQ(log.LevelOf("is being written by another program"), "error");
     // Nothing was thrown away while the other process writes: the rows are there and listed.
@@ -290,17 +290,17 @@ TEST(SchemaRepair, AMissingColumnRebuildsTheFileAndACompleteFileIsKept)
     const fs::path root = folder.Path();
     PresetRootTest::GenerateRoot(root, 8);
     const fs::path db = root / "db.db3";
-    MakeController(root)->populateDatabase(true);
+    MakeRepairController(root)->populateDatabase(true);
     // A complete file keeps its rows and keys.
     const fs::path preset = PresetRootTest::PresetPath(root, PresetRootTest::MakeIdentity(3));
     const std::string key = KeyOf(db, preset);
-    MakeController(root);
+    MakeRepairController(root);
     EXPECT_EQ(KeyOf(db, preset), key);
     EXPECT_EQ(Count(db, "Preset_Id"), 8u);
 
     Sqlite3Cli(db, "ALTER TABLE Preset_Id DROP COLUMN sample_duration;");
     ASSERT_EQ(Sqlite3Cli(db, "PRAGMA table_info(Preset_Id);").find("sample_duration"), std::string::npos);
-    MakeController(root)->populateDatabase(true);
+    MakeRepairController(root)->populateDatabase(true);
     EXPECT_NE(Sqlite3Cli(db, "PRAGMA table_info(Preset_Id);").find("sample_duration"), std::string::npos);
     EXPECT_EQ(Count(db, "Preset_Id"), 8u);
 }
@@ -317,7 +317,7 @@ TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
     const PresetDataId first = PresetRootTest::MakeIdentity(0); // a factory preset
     ASSERT_TRUE(first.mIsFactory);
     {
-        auto controller = MakeController(root, bundleA);
+        auto controller = MakeRepairController(root, bundleA);
         controller->populateDatabase(true);
         EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
         // The factory preset's mark goes under the user's root, not into the bundle.
@@ -333,7 +333,7 @@ TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
     fs::create_directories(bundleB.parent_path());
     fs::copy(bundleA, bundleB, fs::copy_options::recursive);
     {
-        auto controller = MakeController(root, bundleB);
+        auto controller = MakeRepairController(root, bundleB);
         controller->populateDatabase(true);
     }
     EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);
@@ -346,7 +346,7 @@ TEST(FactoryFolder, IsIndexedBesideTheRootAndACopyListsEachPresetOnce)
     // A preset the user's root holds at the same place takes the factory one's place.
     PresetRootTest::WritePreset(PresetRootTest::PresetPath(root, first), PresetData{});
     {
-        auto controller = MakeController(root, bundleB);
+        auto controller = MakeRepairController(root, bundleB);
         controller->populateDatabase(true);
     }
     EXPECT_EQ(Count(db, "Preset_Id"), expected.mPresets);

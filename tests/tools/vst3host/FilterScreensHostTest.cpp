@@ -107,7 +107,7 @@ double EffectLineRow(double cutoffNormalized, int x)
     return kEffectScreen.y + kEffectScreen.h - up - 0.5;
 }
 
-std::string At(int x, int y)
+std::string AtPoint(int x, int y)
 {
     return std::to_string(x) + "," + std::to_string(y);
 }
@@ -131,12 +131,12 @@ TEST_F(HostedFilterScreens, DraggingTheEffectFilterScreenMovesItsCutoffTheSoundA
         kEffectsTab + " --automate 'FX 1 Type=1.0' --automate 'FX 1 Filter Cutoff=0.3' --drag-param 'FX 1 Filter Cutoff'"
         + ColumnProbes(kEffectColumn, kEffectScreen.y, kEffectScreen.y + kEffectScreen.h - 1)
         // 15 pixels choose nothing, the 16th locks the axis, then 100 pixels.
-        + " --press " + At(x, y) + " --move " + At(x + 15, y) + " --move " + At(x + 16, y) + " --move "
-        + At(x + 116, y) + " --lift " + At(x + 116, y)
+        + " --press " + AtPoint(x, y) + " --move " + AtPoint(x + 15, y) + " --move " + AtPoint(x + 16, y) + " --move "
+        + AtPoint(x + 116, y) + " --lift " + AtPoint(x + 116, y)
         // A drag as a hand makes it, in steps: the cutoff rises and the note brightens.
-        + " --drag " + At(x, y) + ",115,0"
+        + " --drag " + AtPoint(x, y) + ",115,0"
         // The pad: the pointer's place is the value (left to right).
-        + " --drag " + At(kEffectPad.x + kEffectPad.w / 2, kEffectPad.y + kEffectPad.h / 2) + ",25,0"
+        + " --drag " + AtPoint(kEffectPad.x + kEffectPad.w / 2, kEffectPad.y + kEffectPad.h / 2) + ",25,0"
         + " --final-shot " + Shot("effect-filter-screen.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     const double automated = Number(run, "value", "automated");
@@ -165,9 +165,9 @@ TEST_F(HostedFilterScreens, AVerticalDragMovesQAndThePadWritesItsSecondParameter
     const int x = kEffectScreen.x + 150;
     const int y = kEffectScreen.y + 70;
     const HostRun run = Editor(kEffectsTab + " --automate 'FX 1 Type=1.0' --automate 'FX 1 Filter Q=0.2' --drag-param 'FX 1 Filter Q'"
-                               + " --press " + At(x, y) + " --move " + At(x, y - 16) + " --move " + At(x, y - 66)
-                               + " --lift " + At(x, y - 66)
-                               + " --drag " + At(kEffectPad.x + kEffectPad.w / 2, kEffectPad.y + kEffectPad.h / 2) + ",0,-30");
+                               + " --press " + AtPoint(x, y) + " --move " + AtPoint(x, y - 16) + " --move " + AtPoint(x, y - 66)
+                               + " --lift " + AtPoint(x, y - 66)
+                               + " --drag " + AtPoint(kEffectPad.x + kEffectPad.w / 2, kEffectPad.y + kEffectPad.h / 2) + ",0,-30");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.2 + 50.0 / 750.0, 2e-3) << "upward raises Q: " << run.output;
     // The pad's point 30 pixels above its middle: bottom to top.
@@ -183,10 +183,10 @@ TEST_F(HostedFilterScreens, OnTheFilterPageThePinAndTheScreenMoveTheCutoff)
     const int y = kVoiceScreen.y + 26;
     const HostRun run = Editor(kFilterTab + " --drag-param 'Filter Cutoff'"
                                + ColumnProbes(kVoiceColumn, kVoiceScreen.y, kVoiceScreen.y + kVoiceScreen.h - 1)
-                               + " --drag " + At(pinX, pinY) + ",40,0"
-                               + " --press " + At(x, y) + " --move " + At(x + 16, y) + " --move " + At(x + 116, y)
-                               + " --lift " + At(x + 116, y) + " --wait 0.3"
-                               + " --drag " + At(x, y) + ",115,0"
+                               + " --drag " + AtPoint(pinX, pinY) + ",40,0"
+                               + " --press " + AtPoint(x, y) + " --move " + AtPoint(x + 16, y) + " --move " + AtPoint(x + 116, y)
+                               + " --lift " + AtPoint(x + 116, y) + " --wait 0.3"
+                               + " --drag " + AtPoint(x, y) + ",115,0"
                                + " --final-shot " + Shot("voice-filter-screen.png"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NEAR(Number(run, "value", "before-drag"), 0.6, 1e-3) << run.output;

@@ -56,7 +56,7 @@ std::size_t FramesAt(const HostRun& run, const std::string& stage)
 }
 
 // Within `tolerance` on each channel of the colour `expected` ("RRGGBB"): edges are smoothed.
-bool Near(const std::string& pixel, const std::string& expected, int tolerance = 40)
+bool PixelNear(const std::string& pixel, const std::string& expected, int tolerance = 40)
 {
     if (pixel.size() != 6 || expected.size() != 6)
         return false;
@@ -76,9 +76,9 @@ void ExpectVolumeKnob(const HostRun& run, const std::string& before, const std::
                       std::pair<int, int> left, std::pair<int, int> right, std::pair<int, int> corner)
 {
     const std::string teal = "3FD0C8";
-    EXPECT_TRUE(Near(PixelAt(run, before, left), teal)) << PixelAt(run, before, left);
-    EXPECT_FALSE(Near(PixelAt(run, before, right), teal)) << PixelAt(run, before, right);
-    EXPECT_TRUE(Near(PixelAt(run, after, right), teal)) << PixelAt(run, after, right);
+    EXPECT_TRUE(PixelNear(PixelAt(run, before, left), teal)) << PixelAt(run, before, left);
+    EXPECT_FALSE(PixelNear(PixelAt(run, before, right), teal)) << PixelAt(run, before, right);
+    EXPECT_TRUE(PixelNear(PixelAt(run, after, right), teal)) << PixelAt(run, after, right);
     EXPECT_EQ(PixelAt(run, before, corner), "181B20") << "the header behind the knob";
 }
 
@@ -459,7 +459,7 @@ TEST(HostedMeters, TheMasterKnobsDrawnThroughOpenGLShowTheirArcsOverTheHeader)
             std::string seen;
             for (const auto& q : pixels(p)) {
                 seen += PixelAt(run, stage, q) + " ";
-                if (Near(PixelAt(run, stage, q), "3FD0C8"))
+                if (PixelNear(PixelAt(run, stage, q), "3FD0C8"))
                     return testing::AssertionSuccess() << seen;
             }
             return testing::AssertionFailure() << seen;

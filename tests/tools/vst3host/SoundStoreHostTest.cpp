@@ -67,7 +67,7 @@ void WriteScore(const fs::path& path, const std::vector<std::pair<double, std::v
 }
 
 // A host's saved state (one preset archive) made a preset file of the pack.
-void MakePreset(const fs::path& state, std::string& bytes)
+void MakeStorePreset(const fs::path& state, std::string& bytes)
 {
     // JUCE's host keeps the component's state, base64-encoded, in its own XML.
     juce::MemoryBlock saved;
@@ -135,7 +135,7 @@ TEST(SoundStoreHost, AFreePackComesOverTheSocketInstallsAndItsPresetLoadsAndPlay
                                                       " --param-norm 'Master Volume=0.3' --save-state " +
                                                       Quote(state.string()));
         ASSERT_EQ(made.status, 0) << made.output;
-        ASSERT_NO_FATAL_FAILURE(MakePreset(state, preset));
+        ASSERT_NO_FATAL_FAILURE(MakeStorePreset(state, preset));
     }
     // The preset alone: an instance whose library holds only it starts with it.
     Measure alone;

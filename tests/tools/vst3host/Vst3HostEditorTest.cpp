@@ -86,7 +86,7 @@ std::pair<int, int> RingPoint(double value, double scale)
             static_cast<int>(std::lround((kKnobY - kRing * std::cos(angle)) * scale))};
 }
 
-std::pair<int, int> At(int x, int y, double scale)
+std::pair<int, int> ScaledPoint(int x, int y, double scale)
 {
     return {static_cast<int>(x * scale), static_cast<int>(y * scale)};
 }
@@ -154,11 +154,11 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     const double scale = GetParam().scale;
     std::string probes;
     for (const Page& page : kPages) {
-        probes += Probe(At(page.tabX - kTabCorner, 20, scale));
+        probes += Probe(ScaledPoint(page.tabX - kTabCorner, 20, scale));
         for (const Section& section : page.sections)
-            probes += Probe(At(section.x, section.y, scale));
+            probes += Probe(ScaledPoint(section.x, section.y, scale));
     }
-    const auto header = At(400, 8, scale);
+    const auto header = ScaledPoint(400, 8, scale);
     const auto lowOnRing = RingPoint(0.05, scale);
     const auto highOnRing = RingPoint(0.95, scale);
     const std::filesystem::path shot = ArtifactFolder() / (std::string("editor-") + GetParam().name + ".png");
@@ -170,7 +170,7 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     std::string clicks;
     for (std::size_t k = 1; k <= kPages.size(); ++k) {
         const std::size_t page = k % kPages.size();
-        const auto tab = At(kPages[page].tabX, kTabY, scale);
+        const auto tab = ScaledPoint(kPages[page].tabX, kTabY, scale);
         shots.push_back(ArtifactFolder() / (std::string("editor-") + kPages[page].name + "-" + GetParam().name + ".png"));
         // What the click shows is read a moment later: on a busy machine the tab's hover repaint
         // can come a frame before the page switch.
@@ -188,7 +188,7 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
     for (std::size_t stage = 0; stage < stages.size(); ++stage) {
         for (std::size_t page = 0; page < kPages.size(); ++page) {
             const bool expected = page == shown[stage];
-            const std::string tab = PixelAt(run, stages[stage], At(kPages[page].tabX - kTabCorner, 20, scale));
+            const std::string tab = PixelAt(run, stages[stage], ScaledPoint(kPages[page].tabX - kTabCorner, 20, scale));
             EXPECT_EQ(tab == kLitTab, expected)
                 << kPages[page].name << " tab at " << stages[stage] << ": " << tab << ", screenshot: " << shots[stage];
             for (const Section& section : kPages[page].sections) {
@@ -196,7 +196,7 @@ TEST_P(HostedEditorAtScale, EachSectionTabShowsItsPageAloneAtTheHostsScale)
                 const bool lit = std::any_of(own.begin(), own.end(), [&](const Section& other) {
                     return other.x == section.x && other.y == section.y && other.accent == section.accent;
                 });
-                const std::string pixel = PixelAt(run, stages[stage], At(section.x, section.y, scale));
+                const std::string pixel = PixelAt(run, stages[stage], ScaledPoint(section.x, section.y, scale));
                 EXPECT_EQ(pixel == section.accent, lit)
                     << section.name << " at " << stages[stage] << ": " << pixel << ", screenshot: " << shots[stage];
             }
@@ -253,7 +253,7 @@ TEST_P(HostedEditorAtScale, TheHeadersButtonLabelsKeepClearOfTheirBorders)
     const double scale = GetParam().scale;
     const std::filesystem::path a = ArtifactFolder() / (std::string("header-a-") + GetParam().name + ".png");
     const std::filesystem::path b = ArtifactFolder() / (std::string("header-b-") + GetParam().name + ".png");
-    const auto onSwitch = At(kAbSwitch.x + kAbSwitch.w / 2, kHeaderButtonY + kHeaderButtonH / 2, scale);
+    const auto onSwitch = ScaledPoint(kAbSwitch.x + kAbSwitch.w / 2, kHeaderButtonY + kHeaderButtonH / 2, scale);
     const HostRun run = Editor("--screenshot " + Quote(a.string()) + " --scale " + std::to_string(scale) + " --click "
                                + std::to_string(onSwitch.first) + "," + std::to_string(onSwitch.second) + ","
                                + Quote(b.string()));
@@ -300,10 +300,10 @@ TEST_F(HostedEditor, ThroughOpenGLOrWithoutLibGLTheEditorDrawsTheSameAndIdlesWit
 #endif
     const Page& first = kPages[0];
     const Page& filter = kPages[1];
-    const auto firstTab = At(first.tabX - kTabCorner, 20, 1.0);
-    const auto filterTab = At(filter.tabX - kTabCorner, 20, 1.0);
-    const auto filterSection = At(filter.sections[0].x, filter.sections[0].y, 1.0);
-    const auto knobFace = At(static_cast<int>(kKnobX), static_cast<int>(kKnobY), 1.0);
+    const auto firstTab = ScaledPoint(first.tabX - kTabCorner, 20, 1.0);
+    const auto filterTab = ScaledPoint(filter.tabX - kTabCorner, 20, 1.0);
+    const auto filterSection = ScaledPoint(filter.sections[0].x, filter.sections[0].y, 1.0);
+    const auto knobFace = ScaledPoint(static_cast<int>(kKnobX), static_cast<int>(kKnobY), 1.0);
     const auto lowOnRing = RingPoint(0.05, 1.0);
     const std::vector<std::pair<int, int>> probes{firstTab, filterTab, filterSection, knobFace, lowOnRing, {660, 430}};
     std::string probeOptions;

@@ -67,7 +67,7 @@ struct Keys
     }
 };
 
-juce::Image Blank(juce::Rectangle<int> bounds)
+juce::Image BlankFrame(juce::Rectangle<int> bounds)
 {
     return juce::Image(juce::Image::ARGB, std::max(1, bounds.getWidth()), std::max(1, bounds.getHeight()), true);
 }
@@ -78,7 +78,7 @@ juce::Image Blank(juce::Rectangle<int> bounds)
 juce::Image DrawWhite(const Keys& keys, int note, bool down, juce::Rectangle<float> region, juce::Colour leftFace)
 {
     const juce::Rectangle<int> bounds = keys.Bounds(note);
-    juce::Image image = Blank(bounds);
+    juce::Image image = BlankFrame(bounds);
     juce::Graphics g(image);
     const float s = keys.scale;
     const juce::Path shape = keys.WhiteShape(note);
@@ -107,7 +107,7 @@ juce::Image DrawWhite(const Keys& keys, int note, bool down, juce::Rectangle<flo
 juce::Image DrawBlack(const Keys& keys, int note, bool down, bool fullHeight)
 {
     const juce::Rectangle<int> bounds = keys.Bounds(note);
-    juce::Image image = Blank(fullHeight ? bounds.withHeight(keys.S(static_cast<float>(kWhiteHeight))) : bounds);
+    juce::Image image = BlankFrame(fullHeight ? bounds.withHeight(keys.S(static_cast<float>(kWhiteHeight))) : bounds);
     juce::Graphics g(image);
     const float s = keys.scale;
     const auto w = static_cast<float>(bounds.getWidth());
