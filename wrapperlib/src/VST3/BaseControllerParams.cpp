@@ -28,6 +28,9 @@
 
 namespace Kestova::WrapperLib {
 
+// The actions name the controller's origin for unmarked changes by number (they sit below it).
+static_assert(kOriginNoMacroNoMark == static_cast<std::int32_t>(kChangeNoMacroNoMark));
+
 using namespace Steinberg;
 
 static_assert(kMandatoryNameCount == static_cast<std::size_t>(kMandatoryParamCount));

@@ -48,6 +48,10 @@ public:
     virtual void ShowEditorNotice(const std::string& text) = 0;
 };
 
+// The origin of a change that is stored and told to its listeners without marking the preset
+// modified, making a history step or reaching the macros (the controller's kChangeNoMacroNoMark).
+inline constexpr std::int32_t kOriginNoMacroNoMark = 8;
+
 // Parameter name to the id of that parameter in one slot; all bits set for an unknown name.
 using ParamNameResolver = std::function<std::uint32_t(const std::string& name)>;
 constexpr std::uint32_t kUnknownParamId = ~0u;

@@ -15,9 +15,8 @@ namespace {
 constexpr const char* kModMatrixManagerCreate = "Kestova::WrapperLib::ModMatrixManager::Create";
 // A grid larger than this is a broken file, not a matrix.
 constexpr std::int32_t kMaxCount = 4096;
-// The controller's origin that stores and tells of a change without marking the preset modified
-// (nor making a history step): a preset that just loaded shows its routings in the grid so.
-constexpr std::int32_t kOriginUnmarked = 8;
+// A preset that just loaded shows its routings in the grid with changes of this origin.
+constexpr std::int32_t kOriginUnmarked = kOriginNoMacroNoMark;
 
 std::uint32_t ReadCount(const XmlNode* element, const char* name)
 {

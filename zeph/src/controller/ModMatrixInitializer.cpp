@@ -17,9 +17,6 @@ constexpr const char* kCreate = "Kestova::Zeph::ModMatrixInitializer::Create";
 // A grid or an engine table larger than this is a broken file, not a matrix.
 constexpr long kMaxCount = 4096;
 constexpr float kNeutral = 0.5f;
-// The controller's origin that stores and tells of a change without marking the preset modified,
-// making a history step or sending it on (the value told is the one the engine has).
-constexpr std::int32_t kOriginUnmarked = 8;
 
 std::uint64_t ReadCount(const XmlNode* element, const char* name, std::uint64_t absent)
 {
@@ -134,7 +131,7 @@ void ModMatrixInitializer::OnCurrentPresetChanged()
             const auto id = mLayout.firstAmountId + static_cast<std::uint32_t>(d * sources + s);
             const float value = Read(id);
             if (std::abs(value - kNeutral) > 1e-4f && !std::isnan(value))
-                mController.SetParamValue(kOriginUnmarked, id, WrapperLib::ParamValue(value));
+                mController.SetParamValue(WrapperLib::kOriginNoMacroNoMark, id, WrapperLib::ParamValue(value));
         }
     }
 }
