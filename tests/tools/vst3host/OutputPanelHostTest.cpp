@@ -105,6 +105,29 @@ std::vector<int> TraceRows(const juce::Image& shot, const juce::Rectangle<int>& 
     return rows;
 }
 
+// Two shots' traces compared: the columns lit in the first, those where the second is lit within
+// 3 rows of it, and the first trace's highest and lowest rows.
+struct TraceAgreement
+{
+    int lit = 0;
+    int agree = 0;
+    int highest = 0;
+    int lowest = 0;
+};
+TraceAgreement CompareTraces(const std::vector<int>& rowsA, const std::vector<int>& rowsB, const juce::Rectangle<int>& area)
+{
+    TraceAgreement t{0, 0, area.getBottom(), area.getY()};
+    for (std::size_t i = 0; i < rowsA.size(); ++i) {
+        if (rowsA[i] < 0)
+            continue;
+        ++t.lit;
+        t.agree += rowsB[i] >= 0 && std::abs(rowsA[i] - rowsB[i]) <= 3 ? 1 : 0;
+        t.highest = std::min(t.highest, rowsA[i]);
+        t.lowest = std::max(t.lowest, rowsA[i]);
+    }
+    return t;
+}
+
 int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area)
 {
     int differing = 0;
@@ -163,15 +186,7 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         // and ends where it began (one period).
         const std::vector<int> rowsA = TraceRows(a, kScope);
         const std::vector<int> rowsB = TraceRows(b, kScope);
-        int lit = 0, agree = 0, highest = kScope.getBottom(), lowest = kScope.getY();
-        for (std::size_t i = 0; i < rowsA.size(); ++i) {
-            if (rowsA[i] < 0)
-                continue;
-            ++lit;
-            agree += rowsB[i] >= 0 && std::abs(rowsA[i] - rowsB[i]) <= 3 ? 1 : 0;
-            highest = std::min(highest, rowsA[i]);
-            lowest = std::max(lowest, rowsA[i]);
-        }
+        const auto [lit, agree, highest, lowest] = CompareTraces(rowsA, rowsB, kScope);
         EXPECT_GT(lit, kScope.getWidth() * 9 / 10) << "screenshot: " << shot("a");
         // Under an OpenGL context the picture is not yet always standing (a tick's read that
         // arrives late can start it at another crossing): recorded there, asserted in software.
@@ -246,15 +261,7 @@ TEST(HostedOutputPanel, TheCornerGrowsThePanelAndItsViewsDrawAtTheirNewSize)
     const juce::Rectangle<int> spectrum = scaled(324, 28, 304, 200);
     const std::vector<int> rowsA = TraceRows(a, scope);
     const std::vector<int> rowsB = TraceRows(b, scope);
-    int lit = 0, agree = 0, highest = scope.getBottom(), lowest = scope.getY();
-    for (std::size_t i = 0; i < rowsA.size(); ++i) {
-        if (rowsA[i] < 0)
-            continue;
-        ++lit;
-        agree += rowsB[i] >= 0 && std::abs(rowsA[i] - rowsB[i]) <= 3 ? 1 : 0;
-        highest = std::min(highest, rowsA[i]);
-        lowest = std::max(lowest, rowsA[i]);
-    }
+    const auto [lit, agree, highest, lowest] = CompareTraces(rowsA, rowsB, scope);
     EXPECT_GT(lit, scope.getWidth() * 9 / 10) << "the scope across its new width; screenshot: " << shot("a");
     EXPECT_GT(agree, lit * 9 / 10) << "standing; screenshots: " << shot("a") << " " << shot("b");
     EXPECT_GT(lowest - highest, 60) << "the wave's swing over the new height";

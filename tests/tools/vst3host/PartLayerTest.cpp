@@ -59,6 +59,19 @@ protected:
         preset.SaveToStream(out);
     }
 
+    // The multi sound "Layered": part 1 holds the plug-in's own instrument with slot 0's values.
+    static void AddLayerPart(PresetData& preset)
+    {
+        PresetDataId part = preset.mId;
+        part.mName = "Layer";
+        part.mInstrumentId = 51;
+        preset.mParts = {part};
+        const auto values = preset.mValues;
+        for (const auto& [name, value] : values)
+            preset.mValues["_Slot1_" + name] = value;
+        preset.mId.mName = "Layered";
+    }
+
     // The magnitudes at A4 and at its fifth over the held part of the note, left channel.
     std::pair<double, double> Partials(const StereoTake& take)
     {
@@ -79,18 +92,11 @@ TEST_F(JuceHostParts, ASecondPartPlaysLayeredWithSlotZeroAndGoesWithASoundWithou
     // seven semitones by slot 0's part transposition (-12 .. 12 over 0 .. 1).
     PresetData layered = ReadArchive("base");
     ASSERT_FALSE(layered.mValues.empty());
-    PresetDataId part = layered.mId;
-    part.mName = "Layer";
-    part.mInstrumentId = 51;
-    layered.mParts = {part};
-    const auto values = layered.mValues;
-    for (const auto& [name, value] : values)
-        layered.mValues["_Slot1_" + name] = value;
+    AddLayerPart(layered);
     for (const auto& [name, value] : PresetData(layered).mStringValues)
         if (name.rfind("_Slot", 0) != 0)
             layered.mStringValues["_Slot1_" + name] = value;
     layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
-    layered.mId.mName = "Layered";
     WriteArchive(layered, "layered");
 
     const HostRun both = RunHost(work.Path(), Render("both.wav") + "--load-preset " + Path("layered"));
@@ -143,15 +149,8 @@ TEST_F(JuceHostParts, ThePartLeavesWhileTheHostPlaysAndSlotZeroPlaysOnAlone)
     const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
     ASSERT_EQ(saving.status, 0) << saving.output;
     PresetData layered = ReadArchive("base");
-    PresetDataId part = layered.mId;
-    part.mName = "Layer";
-    part.mInstrumentId = 51;
-    layered.mParts = {part};
-    const auto values = layered.mValues;
-    for (const auto& [name, value] : values)
-        layered.mValues["_Slot1_" + name] = value;
+    AddLayerPart(layered);
     layered.mValues["Slot1_Transpose"] = 19.0f / 24.0f;
-    layered.mId.mName = "Layered";
     WriteArchive(layered, "layered");
     PresetData single = layered;
     single.mParts.clear();
@@ -216,14 +215,7 @@ TEST_F(HostedParts, APartsOwnScreenLiesOverAVeilThatTakesThePagesMouse)
     const HostRun saving = RunHost(work.Path(), Render("base.wav") + "--save-preset " + Path("base"));
     ASSERT_EQ(saving.status, 0) << saving.output;
     PresetData layered = ReadArchive("base");
-    PresetDataId part = layered.mId;
-    part.mName = "Layer";
-    part.mInstrumentId = 51;
-    layered.mParts = {part};
-    const auto values = layered.mValues;
-    for (const auto& [name, value] : values)
-        layered.mValues["_Slot1_" + name] = value;
-    layered.mId.mName = "Layered";
+    AddLayerPart(layered);
     WriteArchive(layered, "layered");
     const HostRun stated = RunHost(work.Path(), Render("x.wav") + "--load-preset " + Path("layered") + " --save-state " + Path("state"));
     ASSERT_EQ(stated.status, 0) << stated.output;
