@@ -55,6 +55,11 @@ if(ZEPH_SANITIZE)
   # library it is given, libGL among them, which the plain programs name only when they call it
   # (the test host would carry libGL whether or not the plug-in opens it).
   add_link_options(-fsanitize=address,undefined LINKER:--as-needed)
+  # Programs not position-independent: GCC gives every UBSan check site a static record that
+  # AddressSanitizer then pads as a global, so an instrumented test program holds some 100 MB of
+  # such records, and as a PIE each of their pointers is a run-time relocation (another 90 MB per
+  # program, a third of the tree's disk). Linked at a fixed address the pointers are resolved once.
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
 endif()
 if(ZEPH_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -67,6 +72,13 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld ZEPH_HAVE_LLD)
 if(ZEPH_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
+  # Debug sections compressed as they are linked: each test program carries the line tables of
+  # all of JUCE and the GUI, and uncompressed they made most of a build tree's size. Debuggers,
+  # addr2line and the sanitizers' symbolizer read the compressed form.
+  check_linker_flag(CXX LINKER:--compress-debug-sections=zlib ZEPH_HAVE_DEBUG_COMPRESSION)
+  if(ZEPH_HAVE_DEBUG_COMPRESSION)
+    add_link_options(LINKER:--compress-debug-sections=zlib)
+  endif()
 endif()
 
 # Shared libraries must not leave symbols undefined (a host would fail to load them).
