@@ -81,5 +81,13 @@ if(ZEPH_HAVE_LLD)
   endif()
 endif()
 
+# Thin archives: a library's archive names its objects instead of holding a second copy of them
+# (the copies were a tenth of a build tree). Every archive is an intermediate of this build,
+# linked from where it was made, and both linkers read the thin form.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Shared libraries must not leave symbols undefined (a host would fail to load them).
 set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -Wl,--no-undefined")
