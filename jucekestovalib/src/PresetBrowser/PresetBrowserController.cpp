@@ -3,6 +3,7 @@
 #include "basictools/log/Log.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -10,9 +11,15 @@ namespace Kestova::JuceKestovaLib {
 
 namespace {
 
-// The controllers whose indexing pass may be running. A host may end its process with an
-// instance still open: the pass is then stopped and joined when the module's static objects are
-// destroyed, before the tables it reads are (they are made before this list, so they go after it).
+// Whether the list below exists: set while it is made, cleared as it goes (a plain flag, so it
+// can be read after the list's own end).
+std::atomic<bool> gRunningPassesAlive{false};
+
+// The controllers whose indexing pass may be running. A host may unload the module or end its
+// process with an instance still open: the module's end stops and joins the passes before its
+// static objects are destroyed (StopRunningPasses), since a pass reads tables of its own and of the
+// preset code's that go with them. Where the loader runs that later (a program that links this
+// code), the list's own end stops them, before the tables it makes first.
 class RunningPasses
 {
 public:
@@ -33,6 +40,12 @@ public:
     }
     ~RunningPasses()
     {
+        StopAll();
+        gRunningPassesAlive.store(false);
+    }
+
+    void StopAll()
+    {
         std::set<PresetBrowserController*> controllers;
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -50,6 +63,7 @@ private:
         (void)InstrumentTable();
         (void)InstrumentVariations();
         (void)InstrumentUpgrades();
+        gRunningPassesAlive.store(true);
     }
 
     std::mutex mMutex;
@@ -77,6 +91,12 @@ PresetBrowserController::~PresetBrowserController()
         RequestStop();
         WaitForBackgroundPass();
     }
+}
+
+void PresetBrowserController::StopRunningPasses()
+{
+    if (gRunningPassesAlive.load())
+        RunningPasses::Get().StopAll();
 }
 
 bool PresetBrowserController::StartBackgroundPass(bool waitForRefresh)

@@ -133,6 +133,9 @@ public:
     void RequestStop();
     // Waits for the background pass to end.
     void WaitForBackgroundPass();
+    // Stops and joins every controller's running pass: the module's end, before its static
+    // objects go, once nothing can start another (the message thread has stopped).
+    static void StopRunningPasses();
     bool IsBackgroundPassRunning() const { return mState->mBackgroundCheckRunning.load(); }
     // True once after a scan wrote rows.
     bool TakePresetsChanged() { return mState->mPresetsChanged.exchange(false); }

@@ -87,6 +87,10 @@ private:
 struct State;
 void StopSharedThread(State& state);
 
+// Whether the state below exists: set while it is made, cleared as it goes (a plain flag, so it
+// can be read after the state's own end).
+std::atomic<bool> gStateAlive{false};
+
 struct State
 {
     std::recursive_mutex lock;
@@ -102,10 +106,13 @@ struct State
     // last of them leaves, never under a running message thread.
     std::optional<juce::ScopedJuceInitialiser_GUI> juceUser;
 
+    State() { gStateAlive.store(true); }
+
     // A module unloaded while a careless host still holds an instance must not destroy a running
     // thread (that ends the process): it is stopped first.
     ~State()
     {
+        gStateAlive.store(false);
         if (sharedThread.joinable() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             StopSharedThread(*this);
         else if (sharedThread.joinable())
@@ -303,6 +310,23 @@ bool JuceMessageThread::CallOnMessageThread(const std::function<void()>& call)
     if (posted.failure)
         std::rethrow_exception(posted.failure);
     return true;
+}
+
+void JuceMessageThread::StopForUnload()
+{
+    // The state is gone when the loader runs this after the static objects (a program that links
+    // this code): nothing is left to stop then.
+    if (!gStateAlive.load())
+        return;
+    State& state = GetState();
+    std::lock_guard<std::recursive_mutex> lock(state.lock);
+    if (state.users.load() == 0 || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    StopSharedThread(state);
+    state.hostDriven.store(false);
+    if (state.handler != nullptr)
+        state.handler->Detach();
+    juce::DeletedAtShutdown::deleteAll();
 }
 
 bool JuceMessageThread::IsSharedThread()

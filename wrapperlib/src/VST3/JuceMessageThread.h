@@ -40,6 +40,13 @@ public:
     // `call` throws reaches the caller.
     static bool CallOnMessageThread(const std::function<void()>& call);
 
+    // The module is being unloaded (or the process ends) while instances still use JUCE: a
+    // careless host never released them, so JUCE's own end will not come. Stops the shared thread,
+    // makes the host's loop forget our handler and deletes JUCE's background singletons (its timer
+    // thread among them), so that no thread runs on in the module's code. Does nothing when no
+    // instance is left.
+    static void StopForUnload();
+
     // Whether the caller is the module's own shared thread (not a thread of the host): calls to
     // the host's component handler must not come from it.
     static bool IsSharedThread();
