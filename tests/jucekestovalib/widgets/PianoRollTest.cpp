@@ -379,4 +379,37 @@ TEST_F(PianoRollModel, DrawingNoteNamesAndKeyRows)
     EXPECT_TRUE(near(image.getPixelAt(160, 50), juce::Colour(0xFFFFFFFFu))) << "row 2's track end";
 }
 
+// Parameter 1's value as a note shows it: through the parameter's display range (its reversal
+// standing for an inverted parameter), rounded half away from zero; signed ranges keep the sign.
+TEST_F(PianoRollModel, TheMappedValueOfParameterOneIsTheTextANoteShows)
+{
+    struct Case
+    {
+        const char* name;
+        float minimum, maximum;
+        bool reversed;
+        float cell;
+        std::int64_t shown;
+    };
+    const Case cases[] = {
+        {"a plain 0..1 parameter", 0.0f, 1.0f, false, 0.7f, 1},
+        {"a plain 0..1 parameter below half", 0.0f, 1.0f, false, 0.3f, 0},
+        {"0..100", 0.0f, 100.0f, false, 0.5f, 50},
+        {"0..100 below a half unit", 0.0f, 100.0f, false, 0.004f, 0},
+        {"0..100 at 0.257 rounds up", 0.0f, 100.0f, false, 0.257f, 26},
+        {"0..100 inverted", 0.0f, 100.0f, true, 0.25f, 75},
+        {"-24..24 below the middle", -24.0f, 24.0f, false, 0.25f, -12},
+        {"-24..24 half a unit below 0 rounds away", -24.0f, 24.0f, false, 0.5f - 0.5f / 48.0f - 0.001f, -1},
+        {"a cell above 1 clamps", 0.0f, 100.0f, false, 3.0f, 100},
+        {"a NaN cell reads the minimum", 10.0f, 100.0f, false, std::nanf(""), 10},
+    };
+    for (const Case& c : cases) {
+        mModel[kP1].range.minimum = c.minimum;
+        mModel[kP1].range.maximum = c.maximum;
+        mModel[kP1].range.reversed = c.reversed;
+        auto roll = Make();
+        EXPECT_EQ(roll->MappedParam1Value(c.cell), c.shown) << c.name;
+    }
+}
+
 } // namespace piano_roll_test

@@ -726,6 +726,18 @@ std::string PianoRoll::NoteName(int note)
     return std::string(names[note % 12]) + std::to_string(note / 12 - 2);
 }
 
+std::int64_t PianoRoll::MappedParam1Value(float cellValue) const
+{
+    MappingTools::MappedRange range;
+    if (const IParameterController* controller = RoleController(Param1State))
+        controller->GetMappedRange(range);
+    // The range's reversal stands for an inverted parameter; a NaN cell reads as 0.
+    const float value = range.NormalizedToValue(cellValue);
+    if (!std::isfinite(value))
+        return 0;
+    return std::llround(std::clamp(value, -1.0e15f, 1.0e15f));
+}
+
 // ---- Painting --------------------------------------------------------------------------------
 
 void PianoRoll::PaintContent(juce::Graphics& g)
@@ -765,9 +777,18 @@ void PianoRoll::PaintContent(juce::Graphics& g)
                 continue;
             float alpha = 1.0f;
             std::string text;
+            juce::Justification justification = juce::Justification::centred;
             if (mAttributes.showParamInStep && Bound(Param1State)) {
-                if (mAttributes.showParam1AsNote)
+                if (mAttributes.showParam1AsNote) {
                     text = NoteName(static_cast<int>(std::lround(mParam1.At(r, s) * 127.0f)));
+                    justification = juce::Justification::topLeft;
+                } else {
+                    const std::int64_t shown = MappedParam1Value(mParam1.At(r, s));
+                    // A note whose value reads 0 is left out of the drawing.
+                    if (shown == 0)
+                        continue;
+                    text = std::to_string(shown);
+                }
                 if (Bound(Param2State))
                     alpha = mParam2.At(r, s);
             }
@@ -780,9 +801,12 @@ void PianoRoll::PaintContent(juce::Graphics& g)
                                              (length - 0.05f) * gw, 0.95f * e);
             g.fillRect(bar);
             if (!text.empty()) {
-                g.setColour(juce::Colour(0xFFE8E8E8u));
-                g.setFont(juce::Font(std::max(8.0f, 0.6f * e)));
-                g.drawText(text, bar.reduced(0.1f * gw, 0.0f).toNearestInt(), juce::Justification::topLeft, true);
+                g.setColour(GetTextColour());
+                g.setFont(GetEffectiveFont());
+                const juce::Rectangle<int> box(static_cast<int>(bar.getX() + 0.1f * gw), static_cast<int>(bar.getY()),
+                                               static_cast<int>(0.8f * bar.getWidth()),
+                                               static_cast<int>(bar.getHeight()));
+                g.drawText(text, box, justification, true);
             }
         }
     if (mAttributes.enableStepEdit && mEditedLengthValue > 0.0f && mPressed.row >= 0) {

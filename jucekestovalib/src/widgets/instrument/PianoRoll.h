@@ -124,6 +124,9 @@ public:
     std::int32_t GetStepOffset() const { return mStepOffset; }
     // The MIDI note name of 0..127 ("C-2" .. "G8").
     static std::string NoteName(int note);
+    // Parameter 1's value for a cell as its text shows it: through the parameter's display range
+    // and curve (and its inversion), rounded half away from zero. A note reading 0 is not drawn.
+    std::int64_t MappedParam1Value(float cellValue) const;
 
     // Note operations (true: repaint).
     std::int32_t FindNoteStart(std::int32_t row, std::int32_t step) const;
