@@ -117,6 +117,11 @@ int RunChild(const std::string& modulePath)
     Report("unloading");
     module.reset();
     Report("unloaded");
+    // A thread left running in the unmapped code (JUCE's timer thread wakes at least every 100 ms
+    // while a timer is registered, and the forgotten browser's is) would end the process in this
+    // time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Report("still running");
     return 0;
 }
 
@@ -170,6 +175,7 @@ TEST(ZephCarelessUnload, UnloadingWithAnInstanceAndItsBrowsersPassRunningComesBa
     EXPECT_EQ(WEXITSTATUS(status), 0) << said.str();
     EXPECT_NE(said.str().find("threads "), std::string::npos) << said.str();
     EXPECT_NE(said.str().find("unloaded"), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("still running"), std::string::npos) << said.str();
 }
 
 } // namespace
