@@ -119,6 +119,90 @@ TEST(HostedScaleWheel, DraggingABandWritesItsWeightAndAutomationRedrawsTheWheel)
     EXPECT_GE(changed, 8) << "of 12 probes along E's band\n" << run.output;
 }
 
+// What the arpeggiator writes back shows on the ARP page of the built bundle's editor: with the
+// arpeggiator on and a note held, a pitch of 1 that the Major scale moves to 0 reads 0 in the Pitch
+// box (the same pixels as a pitch of 0 the host set) and in the value the plug-in's controller
+// holds; RANDOMIZE with every lane's random amount at 1 turns every deviation knob to the value
+// the engine drew. The host's own record of a parameter (JUCE's) keeps what it last sent.
+constexpr std::array<int, 6> kDeviationKnobX{226, 474, 722, 970, 846, 1094}; // lanes 1..6
+constexpr int kDeviationKnobY = 345;
+const std::array<std::string, 6> kDeviations{"Arp Pitch Deviation", "Arp Octave Deviation", "Arp Velocity Deviation",
+                                             "Arp Trigger Deviation", "Arp Gate Deviation", "Arp Slide Deviation"};
+
+double HeldAt(const HostRun& run, const std::string& stage, const std::string& title)
+{
+    for (const Record& record : run.All("param"))
+        if (record.size() >= 6 && record[1] == stage && record[2] == title)
+            return std::atof(record[5].c_str());
+    return std::nan("");
+}
+
+TEST(HostedScaleWheel, TheArpeggiatorsWrittenValuesShowInTheEditor)
+{
+    ZephTest::ScratchFolder work;
+    const std::string shot = (Artifacts() / "arp-written-values.png").string();
+    std::vector<std::pair<int, int>> box;
+    std::string probes;
+    for (int x = 94; x <= 108; x += 2)
+        for (int y = 347; y <= 361; y += 2) {
+            box.emplace_back(x, y);
+            probes += " --probe " + At({x, y});
+        }
+    std::vector<std::pair<int, int>> rings;
+    // Per knob two rings: through its pointer (radius 10) and through its value arc (radius 19).
+    constexpr int kRingPoints = 72;
+    for (const int cx : kDeviationKnobX)
+        for (int k = 0; k < kRingPoints; ++k) {
+            const double a = (k % 36) * 2.0 * kPi / 36.0;
+            const double r = k < 36 ? 10.0 : 19.0;
+            rings.emplace_back(static_cast<int>(std::lround(cx + r * std::sin(a))),
+                               static_cast<int>(std::lround(kDeviationKnobY + r * std::cos(a))));
+            probes += " --probe " + At(rings.back());
+        }
+    std::string watch = " --watch 'Arp Pitch'";
+    std::string amounts;
+    for (int lane = 1; lane <= 6; ++lane) {
+        watch += " --watch " + Quote(kDeviations[static_cast<std::size_t>(lane - 1)]);
+        amounts += " --automate 'Arp Lane " + std::to_string(lane) + " Random=1'";
+    }
+    // Major is item 1 of the 15 scales; a pitch of 1 is item 1 of 12.
+    const std::string steps = kArpTab + " --automate 'Arpeggiator=1' --automate 'Arp Sync=0' --midi 0:903C64"
+                              + " --automate 'Arp Pitch=0' --wait 0.5 --automate 'Arp Pitch=" + std::to_string(1.5 / 12.0)
+                              + "' --wait 0.5 --automate 'Arp Scale=" + std::to_string(1.5 / 15.0) + "' --wait 1"
+                              + amounts + " --wait 0.5 --click 84,483 --wait 1 --shot " + Quote(shot)
+                              + " --midi 0:803C00";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + watch + probes + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
+
+    // wait1: the host's 0; wait2: the host's 1; wait3: the engine's 0 after Major.
+    EXPECT_NEAR(HeldAt(run, "wait2", "Arp Pitch"), 1.5 / 12.0, 1e-3) << run.output.substr(0, 4000);
+    EXPECT_NEAR(HeldAt(run, "wait3", "Arp Pitch"), 0.0, 1e-3) << "the controller holds the engine's 0";
+    int shownOne = 0;
+    int backToZero = 0;
+    for (const auto& point : box) {
+        shownOne += Distance(PixelAt(run, "wait1", point), PixelAt(run, "wait2", point)) > 40 ? 1 : 0;
+        backToZero += Distance(PixelAt(run, "wait1", point), PixelAt(run, "wait3", point)) <= 8 ? 1 : 0;
+    }
+    EXPECT_GE(shownOne, 4) << "the box showed 1";
+    EXPECT_EQ(backToZero, static_cast<int>(box.size())) << "the box shows 0 again, as for the host's 0";
+
+    // wait4: the amounts set, before RANDOMIZE; wait5: after it.
+    for (std::size_t lane = 0; lane < 6; ++lane) {
+        const double before = HeldAt(run, "wait4", kDeviations[lane]);
+        const double after = HeldAt(run, "wait5", kDeviations[lane]);
+        EXPECT_NEAR(before, 0.0, 1e-6) << kDeviations[lane] << " starts at -1";
+        EXPECT_GT(std::abs(after - before), 1e-3) << kDeviations[lane] << ": the drawn value reached the controller";
+        int moved = 0;
+        for (std::size_t k = 0; k < kRingPoints; ++k) {
+            const auto& point = rings[lane * kRingPoints + k];
+            moved += Distance(PixelAt(run, "wait4", point), PixelAt(run, "wait5", point)) > 30 ? 1 : 0;
+        }
+        EXPECT_GE(moved, 3) << kDeviations[lane] << "'s knob turned (" << after << ")";
+    }
+}
+
 // The user scale's weights as the arpeggiator draws them, through the built bundle: on the scale
 // C E G with the pitch at C, its pitch lane randomised on every step (lane 1's random amount 1,
 // randomise rate "1"). Each draw is triangular on [0, 1] with its mode at C's position (the middle
