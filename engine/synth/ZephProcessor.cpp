@@ -502,6 +502,20 @@ void ZephProcessor::TakeArpeggiatorOutput(const dsp::EventQueue& queue)
     }
 }
 
+void ZephProcessor::ReportArpeggiatorWrites()
+{
+    // The arpeggiator quantises, draws and applies its lane values inside its parameter update;
+    // what it wrote goes to the host like any value the engine reports.
+    dsp::ArpSeqCore& arp = Arpeggiator();
+    std::uint32_t written = arp.TakeLaneWrites();
+    while (written != 0) {
+        const auto k = static_cast<std::uint32_t>(std::countr_zero(written));
+        written &= written - 1;
+        const std::uint32_t local = dsp::ArpSeqCore::kPitch1 + k;
+        AppendOutputParameter(ParameterLayout::kArpFirst + local, arp.GetParameter(local));
+    }
+}
+
 void ZephProcessor::NoteOn(std::uint8_t note, std::uint8_t velocity, std::uint8_t channel)
 {
     const std::uint32_t n = mVoiceCount;
@@ -879,6 +893,7 @@ bool ZephProcessor::ProcessSynth(const dsp::ProcessContext& context)
     arp.mOutputEvents = &mArpOutput;
     Arpeggiator().Process(arp);
     TakeArpeggiatorOutput(mArpOutput);
+    ReportArpeggiatorWrites();
 
     Modulations& matrix = Modulation().Matrix();
     VoiceFunctions().ProcessVoices(MakeContext(kFunctionSection, block), VoicePool());

@@ -124,6 +124,7 @@ private:
     void EndPatchLoad(bool wasLoading);
 
     void TakeArpeggiatorOutput(const dsp::EventQueue& queue);
+    void ReportArpeggiatorWrites();
     // single: one voice even with unison on (a stolen stack restarts voice by voice).
     void StartVoice(std::uint32_t voice, std::uint8_t note, std::uint8_t velocity, std::uint8_t channel, bool add,
                     bool legato, bool single = false);

@@ -691,7 +691,7 @@ def arp_random(s, x, y, w, h):
     s.button("ArpSeq_Randomize", "RANDOMIZE", 12, top + 4, 120, 24)
     s.value("ArpSeq_RandomizeRate", "", 140, top + 6, 104, label=False)
     s.button("ArpSeq_Apply", "APPLY RANDOM", 252, top + 4, 120, 24)
-    texts = ("Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide")
+    texts = ("Pitch", "Octave", "Velocity", "Trigger", "Gate", "Slide")  # lanes 1..6
     cell = (w - 24) // 3
     gy = top + 40
     pitch = (h - gy - 12) // 2

@@ -93,6 +93,17 @@ int CompareDisplayWithPlugin(juce::AudioPluginInstance& instance)
     return mismatches;
 }
 
+double HeldValue(juce::AudioPluginInstance& instance, const std::string& title)
+{
+    Steinberg::Vst::ParamID id = 0;
+    double held = std::nan("");
+    if (FindParamId(instance, title, id))
+        WithInterface<Steinberg::Vst::IEditController>(instance, [&](auto& controller) {
+            held = controller.getParamNormalized(id);
+        });
+    return held;
+}
+
 bool PollEditController(juce::AudioPluginInstance& instance)
 {
     return WithInterface<Steinberg::Vst::IEditController>(instance, [&](auto& controller) { controller.getParamNormalized(0); });

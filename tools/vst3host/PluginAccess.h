@@ -20,6 +20,11 @@ int CompareDisplayWithPlugin(juce::AudioPluginInstance& instance);
 // calls it queued for the host (restarts, edits) on such a call. False when unreachable.
 bool PollEditController(juce::AudioPluginInstance& instance);
 
+// The normalized value the edit controller holds for the parameter with this title (what the
+// plug-in itself shows, values the engine reported included); NaN when there is no such
+// parameter or the controller cannot be reached.
+double HeldValue(juce::AudioPluginInstance& instance, const std::string& title);
+
 // Arms the plug-in's MIDI learn on the parameter with this title; false with an "error" record.
 bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title);
 

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "PluginAccess.h"
 #include "PluginRender.h"
 #include "PluginState.h"
 #include "XWindowAccess.h"
@@ -511,13 +512,16 @@ void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const 
     for (const std::string& title : options.watchTitles) {
         juce::AudioProcessorParameter* parameter = FindParameter(instance, title);
         float value = -1.0f;
+        double held = -1.0;
         juce::String text = "missing";
         if (parameter != nullptr)
-            RunOnMessageThread([parameter, &value, &text] {
+            RunOnMessageThread([&] {
                 value = parameter->getValue();
                 text = parameter->getCurrentValueAsText();
+                held = HeldValue(instance, title);
             });
-        std::printf("param\t%s\t%s\t%.4f\t%s\n", stage, title.c_str(), value, text.toRawUTF8());
+        // Last: the value the plug-in's controller holds (also one the engine reported).
+        std::printf("param\t%s\t%s\t%.4f\t%s\t%.4f\n", stage, title.c_str(), value, text.toRawUTF8(), held);
     }
 }
 

@@ -272,9 +272,17 @@ int RenderScore(const RenderOptions& options, const Score& score)
     std::atomic<bool> laterDone{options.laterPresetPath.empty()};
     std::atomic<bool> laterFailed{false};
     juce::int64 renderedFrames = 0;
+    std::atomic<bool> traceAsked{false};
+    std::atomic<juce::int64> tracedFrames{0};
     const auto laterAt = static_cast<juce::int64>(std::llround(options.laterPresetSeconds * options.rate));
     const auto afterBlock = [&](bool controllers, bool mayLoad) {
         renderedFrames += options.block;
+        if (!options.traceTitles.empty()) {
+            tracedFrames.store(renderedFrames);
+            traceAsked.store(true);
+            while (traceAsked.load())
+                std::this_thread::yield();
+        }
         if (!laterDone.load() && renderedFrames >= laterAt) {
             laterAsked.store(true);
             while (!laterDone.load())
@@ -328,7 +336,16 @@ int RenderScore(const RenderOptions& options, const Score& score)
         const bool waitingForLoad = loadAsked.load() && !loadSettled.load();
         if (waitingForLoad)
             PollEditController(*instance);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(learnAsked.load() || waitingForLoad ? 2 : 20);
+        // While tracing, each block waits for about 5 ms of the message thread's dispatching: the
+        // plug-in's own timers bring what its engine reported meanwhile.
+        const bool tracing = !options.traceTitles.empty();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(tracing ? 5 : learnAsked.load() || waitingForLoad ? 2 : 20);
+        if (traceAsked.load()) {
+            for (const std::string& title : options.traceTitles)
+                std::printf("trace\t%lld\t%s\t%.9g\n", static_cast<long long>(tracedFrames.load()), title.c_str(),
+                            HeldValue(*instance, title));
+            traceAsked.store(false);
+        }
         if (waitingForLoad) {
             loadWaitedMs += 2;
             if (restarts.count.load() > restartsAtAsk) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zeph::HostTool {
 
@@ -54,6 +55,10 @@ struct RenderOptions
     // instance, into "<wav stem>-<pre-roll>.wav".
     int preRollLast = -1;
     bool withEditor = false; // the plug-in's editor open in a window while it plays
+    // After every block the render waits while the message thread dispatches for about 5 ms and
+    // prints a "trace" record per title: the frames rendered so far and the value the plug-in's
+    // edit controller holds (so values the engine reported show as they reach it).
+    std::vector<std::string> traceTitles;
 };
 
 // Every plug-in class in `where`: a .vst3 bundle itself, or the bundles found below a folder.

@@ -141,6 +141,8 @@ int Usage()
                  "                          the first controllers learned are waited for (\"learn\" records)\n"
                  "  --editor                play with the plug-in's editor open in a window (from before the\n"
                  "                          first block to after the last)\n"
+                 "  --trace TITLE           after every block a \"trace\" record: the frames rendered and the\n"
+                 "                          value the plug-in's controller holds (repeatable; slows the render)\n"
                  "editor options (the editor opens in a top-level window; records as in tools/vst3host/PluginEditor.h):\n"
                  "  --screenshot FILE       the window's pixels after the first frame, as PNG\n"
                  "  --final-shot FILE       the window's pixels after the last stage\n"
@@ -280,6 +282,8 @@ bool ParseRender(int argc, char** argv, RenderOptions& options, Score& score)
             options.compareDisplayAfter = true;
         } else if (arg == "--learn" && hasValue) {
             options.learnTitle = argv[++i];
+        } else if (arg == "--trace" && hasValue) {
+            options.traceTitles.push_back(argv[++i]);
         } else if (arg == "--editor") {
             options.withEditor = true;
         } else {

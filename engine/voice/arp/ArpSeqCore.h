@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestova::dsp {
@@ -115,6 +116,11 @@ public:
     bool IsHoldActive() const { return mHoldActive; }
     // Malformed input note events: a note above 127 (ignored) or a velocity above 127 (read as 127).
     std::uint32_t GetMalformedEventCount() const { return mMalformedEvents; }
+    // The lane values and deviations ("Pitch1" .. "SlideDev1") this module wrote since the last
+    // call, bit k for index kPitch1 + k; the set is emptied. What the module writes there (a
+    // quantised pitch, drawn deviations, applied values) is news for whoever shows them.
+    std::uint32_t TakeLaneWrites() { return std::exchange(mLaneWrites, 0u); }
+    static constexpr std::uint32_t kLaneParameterCount = 2 * kLaneCount;
 
 protected:
     void OnSampleRateChanged(float /*sampleRate*/) override {}
@@ -132,7 +138,12 @@ private:
     float BoundedPlain(std::uint32_t index);
     // A discrete plain value as an integer in lowest..highest (NaN gives lowest).
     std::int32_t PlainInt(std::uint32_t index, std::int32_t lowest, std::int32_t highest);
-    void WritePlain(std::uint32_t index, float plain) { SetPlainParameter(index, plain); }
+    void WritePlain(std::uint32_t index, float plain)
+    {
+        SetPlainParameter(index, plain);
+        if (index >= kPitch1 && index < kPitch1 + kLaneParameterCount)
+            mLaneWrites |= 1u << (index - kPitch1);
+    }
     // WritePlain(index, 0) for an idle block's output, skipped where it would change nothing.
     void WriteIdleZero(std::uint32_t index);
     void WriteNormalized(std::uint32_t index, float normalized) { SetParameter(index, normalized); }
@@ -219,6 +230,7 @@ private:
     std::array<float, kLaneCount> mLaneValues{};
     bool mEngineWrotePitch = false;
     float mSlide = 0.0f;
+    std::uint32_t mLaneWrites = 0;
 };
 
 } // namespace Kestova::dsp

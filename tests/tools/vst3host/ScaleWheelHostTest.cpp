@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,180 @@ TEST(HostedScaleWheel, DraggingABandWritesItsWeightAndAutomationRedrawsTheWheel)
     for (int r = 30; r <= 85; r += 5)
         changed += Distance(PixelAt(run, "wait3", OnBand(4, r)), PixelAt(run, "automated", OnBand(4, r))) > 8 ? 1 : 0;
     EXPECT_GE(changed, 8) << "of 12 probes along E's band\n" << run.output;
+}
+
+// What the arpeggiator writes back shows on the ARP page of the built bundle's editor: with the
+// arpeggiator on and a note held, a pitch of 1 that the Major scale moves to 0 reads 0 in the Pitch
+// box (the same pixels as a pitch of 0 the host set) and in the value the plug-in's controller
+// holds; RANDOMIZE with every lane's random amount at 1 turns every deviation knob to the value
+// the engine drew. The host's own record of a parameter (JUCE's) keeps what it last sent.
+constexpr std::array<int, 6> kDeviationKnobX{226, 474, 722, 970, 846, 1094}; // lanes 1..6
+constexpr int kDeviationKnobY = 345;
+const std::array<std::string, 6> kDeviations{"Arp Pitch Deviation", "Arp Octave Deviation", "Arp Velocity Deviation",
+                                             "Arp Trigger Deviation", "Arp Gate Deviation", "Arp Slide Deviation"};
+
+double HeldAt(const HostRun& run, const std::string& stage, const std::string& title)
+{
+    for (const Record& record : run.All("param"))
+        if (record.size() >= 6 && record[1] == stage && record[2] == title)
+            return std::atof(record[5].c_str());
+    return std::nan("");
+}
+
+TEST(HostedScaleWheel, TheArpeggiatorsWrittenValuesShowInTheEditor)
+{
+    ZephTest::ScratchFolder work;
+    const std::string shot = (Artifacts() / "arp-written-values.png").string();
+    std::vector<std::pair<int, int>> box;
+    std::string probes;
+    for (int x = 94; x <= 108; x += 2)
+        for (int y = 347; y <= 361; y += 2) {
+            box.emplace_back(x, y);
+            probes += " --probe " + At({x, y});
+        }
+    std::vector<std::pair<int, int>> rings;
+    // Per knob two rings: through its pointer (radius 10) and through its value arc (radius 19).
+    constexpr int kRingPoints = 72;
+    for (const int cx : kDeviationKnobX)
+        for (int k = 0; k < kRingPoints; ++k) {
+            const double a = (k % 36) * 2.0 * kPi / 36.0;
+            const double r = k < 36 ? 10.0 : 19.0;
+            rings.emplace_back(static_cast<int>(std::lround(cx + r * std::sin(a))),
+                               static_cast<int>(std::lround(kDeviationKnobY + r * std::cos(a))));
+            probes += " --probe " + At(rings.back());
+        }
+    std::string watch = " --watch 'Arp Pitch'";
+    std::string amounts;
+    for (int lane = 1; lane <= 6; ++lane) {
+        watch += " --watch " + Quote(kDeviations[static_cast<std::size_t>(lane - 1)]);
+        amounts += " --automate 'Arp Lane " + std::to_string(lane) + " Random=1'";
+    }
+    // Major is item 1 of the 15 scales; a pitch of 1 is item 1 of 12.
+    const std::string steps = kArpTab + " --automate 'Arpeggiator=1' --automate 'Arp Sync=0' --midi 0:903C64"
+                              + " --automate 'Arp Pitch=0' --wait 0.5 --automate 'Arp Pitch=" + std::to_string(1.5 / 12.0)
+                              + "' --wait 0.5 --automate 'Arp Scale=" + std::to_string(1.5 / 15.0) + "' --wait 1"
+                              + amounts + " --wait 0.5 --click 84,483 --wait 1 --shot " + Quote(shot)
+                              + " --midi 0:803C00";
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + watch + probes + steps,
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
+
+    // wait1: the host's 0; wait2: the host's 1; wait3: the engine's 0 after Major.
+    EXPECT_NEAR(HeldAt(run, "wait2", "Arp Pitch"), 1.5 / 12.0, 1e-3) << run.output.substr(0, 4000);
+    EXPECT_NEAR(HeldAt(run, "wait3", "Arp Pitch"), 0.0, 1e-3) << "the controller holds the engine's 0";
+    int shownOne = 0;
+    int backToZero = 0;
+    for (const auto& point : box) {
+        shownOne += Distance(PixelAt(run, "wait1", point), PixelAt(run, "wait2", point)) > 40 ? 1 : 0;
+        backToZero += Distance(PixelAt(run, "wait1", point), PixelAt(run, "wait3", point)) <= 8 ? 1 : 0;
+    }
+    EXPECT_GE(shownOne, 4) << "the box showed 1";
+    EXPECT_EQ(backToZero, static_cast<int>(box.size())) << "the box shows 0 again, as for the host's 0";
+
+    // wait4: the amounts set, before RANDOMIZE; wait5: after it.
+    for (std::size_t lane = 0; lane < 6; ++lane) {
+        const double before = HeldAt(run, "wait4", kDeviations[lane]);
+        const double after = HeldAt(run, "wait5", kDeviations[lane]);
+        EXPECT_NEAR(before, 0.0, 1e-6) << kDeviations[lane] << " starts at -1";
+        EXPECT_GT(std::abs(after - before), 1e-3) << kDeviations[lane] << ": the drawn value reached the controller";
+        int moved = 0;
+        for (std::size_t k = 0; k < kRingPoints; ++k) {
+            const auto& point = rings[lane * kRingPoints + k];
+            moved += Distance(PixelAt(run, "wait4", point), PixelAt(run, "wait5", point)) > 30 ? 1 : 0;
+        }
+        EXPECT_GE(moved, 3) << kDeviations[lane] << "'s knob turned (" << after << ")";
+    }
+}
+
+// The user scale's weights as the arpeggiator draws them, through the built bundle: on the scale
+// C E G with the pitch at C, its pitch lane randomised on every step (lane 1's random amount 1,
+// randomise rate "1"). Each draw is triangular on [0, 1] with its mode at C's position (the middle
+// of C's band of the weights), and the note drawn is the one whose band holds it. The engine
+// reports each drawn deviation; the host traces the value the plug-in's controller holds, block by
+// block. C's weight bar below its top (weight 1) for the first half, at its top (weight 2) for the
+// second: C is drawn about 7/15 and then 2/3 of the time.
+struct Draws
+{
+    std::array<int, 3> counts{};
+    int total = 0;
+};
+
+// The bands of C, E and G for C's weight `c` (E and G weigh 1): their upper ends.
+std::array<double, 3> Bands(double c)
+{
+    const double sum = c + 2.0;
+    return {c / sum, (c + 1.0) / sum, 1.0};
+}
+
+// The chance of each note for a triangular draw on [0, 1] with its mode at C's position.
+std::array<double, 3> Expected(double c)
+{
+    const std::array<double, 3> bands = Bands(c);
+    const double m = bands[0] / 2.0;
+    const auto cdf = [m](double y) { return y <= m ? y * y / m : 1.0 - (1.0 - y) * (1.0 - y) / (1.0 - m); };
+    return {cdf(bands[0]), cdf(bands[1]) - cdf(bands[0]), 1.0 - cdf(bands[1])};
+}
+
+TEST(HostedScaleWheel, TheUserScaleNoteAtTheTopOfItsBarIsDrawnMoreOften)
+{
+    ZephTest::ScratchFolder work;
+    const std::string wav = (work.Path() / "draws.wav").string();
+    constexpr double kRate = 48000.0, kHalf = 14.0, kMargin = 1.0;
+    const std::string deviation = "Arp Pitch Deviation";
+    const std::string half = std::to_string(kHalf);
+    const std::string arguments =
+        "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(wav) + " 48000 512 " + std::to_string(2 * kHalf)
+        + " --note 60:100:0:" + std::to_string(2 * kHalf) + " --param-norm 'Arpeggiator=1'"
+        + " --param-norm 'Arp Sync=0' --param-norm 'Arp Free Rate=1' --param-norm 'Arp Scale=1'"
+        + " --param-norm 'Arp User Scale=" + std::to_string(145.5 / 4096.0) + "'"
+        + " --param-norm 'Arp Lane 1 Random=1' --param-norm 'Arp Randomize Rate=" + std::to_string(5.5 / 9.0) + "'"
+        + " --param-norm 'Arp User Scale Weight 1=0.5' --param-norm 'Arp User Scale Weight 1=1@" + half + "'"
+        + " --trace " + Quote(deviation);
+    const HostRun run = RunHost(work.Path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
+
+    // A new value is a new draw reaching the controller (the draws are continuous, so two in a
+    // row are never equal); which draws the controller's timer happens to deliver has nothing to
+    // do with their values. The weight's change and its first draws are left out.
+    std::array<Draws, 2> draws;
+    double last = std::nan("");
+    for (const Record& record : run.All("trace")) {
+        if (record.size() < 4 || record[2] != deviation)
+            continue;
+        const double seconds = std::atof(record[1].c_str()) / kRate;
+        const double held = std::atof(record[3].c_str());
+        if (held == last)
+            continue;
+        last = held;
+        const int which = seconds < kHalf ? 0 : 1;
+        if (seconds < kMargin || (seconds >= kHalf && seconds < kHalf + kMargin))
+            continue;
+        const std::array<double, 3> bands = Bands(which == 0 ? 1.0 : 2.0);
+        const double y = (2.0 * held - 1.0) + bands[0] / 2.0; // the deviation from C's position
+        int note = 0;
+        while (note < 2 && y > bands[static_cast<std::size_t>(note)])
+            ++note;
+        ++draws[static_cast<std::size_t>(which)].counts[static_cast<std::size_t>(note)];
+        ++draws[static_cast<std::size_t>(which)].total;
+    }
+    const char* const names[3] = {"C", "E", "G"};
+    std::array<double, 2> shareOfC{};
+    for (std::size_t w = 0; w < 2; ++w) {
+        const Draws& d = draws[w];
+        ASSERT_GE(d.total, 150) << (w == 0 ? "below the top" : "at the top") << ": too few draws reached the controller";
+        const std::array<double, 3> expected = Expected(w == 0 ? 1.0 : 2.0);
+        for (std::size_t n = 0; n < 3; ++n) {
+            const double share = static_cast<double>(d.counts[n]) / d.total;
+            // Four binomial standard deviations: a chance of about 6e-5 for a right draw to fail.
+            const double spread = std::sqrt(expected[n] * (1.0 - expected[n]) / d.total);
+            EXPECT_NEAR(share, expected[n], 4.0 * spread)
+                << names[n] << (w == 0 ? " with C's bar below the top" : " with C's bar at the top") << ", "
+                << d.counts[n] << " of " << d.total;
+        }
+        shareOfC[w] = static_cast<double>(d.counts[0]) / d.total;
+    }
+    EXPECT_GT(shareOfC[1], shareOfC[0] + 0.08) << "C at the top of its bar is drawn more often";
 }
 
 } // namespace
