@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace dyna_list_test {
 
 using namespace Kestova::JuceKestovaLib;
@@ -169,6 +171,13 @@ TEST(DynaList, AMissingTemplateOrConnectionEndFailsTheBuild)
     }
 }
 
+// Keeps a screen's picture when asked (ZEPH_KEEP_SNAPSHOTS=1), to look at.
+void Keep(const juce::Image& image, const std::string& name)
+{
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / (name + ".png"));
+}
+
 // ---- On the test display -------------------------------------------------------------------
 
 TEST(DynaListScreen, ClickingAClonesButtonHidesItsOwnLabelOnTheScreen)
@@ -207,6 +216,7 @@ TEST(DynaListScreen, ClickingAClonesButtonHidesItsOwnLabelOnTheScreen)
                                           {"the row below keeps its label", label(3).x, label(3).y, yellow, 24},
                                           {"the fifth row resized away", label(4).x, label(4).y, rootBg, 24}},
                                          "dynalist-clicked"));
+    Keep(image, "dynalist-clicked");
     WidgetScreen::Hide(b.root);
     XWindow::ParkPointer();
 }

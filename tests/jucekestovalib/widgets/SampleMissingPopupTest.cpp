@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -375,6 +377,13 @@ TEST(SampleMissingPopup, ADeclarationWithoutItsPartsFailsTheBuild)
     }
 }
 
+// Keeps a screen's picture when asked (ZEPH_KEEP_SNAPSHOTS=1), to look at.
+void Keep(const juce::Image& image, const std::string& name)
+{
+    if (const char* keep = std::getenv("ZEPH_KEEP_SNAPSHOTS"); keep != nullptr && *keep == '1')
+        ZephGuiTest::WritePng(image, ZephGuiTest::ArtifactFolder() / (name + ".png"));
+}
+
 // ---- On the test display -------------------------------------------------------------------
 
 constexpr int kWidth = 1200; // rows 100 high (the declared width), sides 35, top 100, bottom 80
@@ -451,6 +460,7 @@ TEST_F(SampleMissingPopupScreen, LocateClickedOnARowRelinksItsSamplesAndOkHidesT
                                           {"the parent darkened beside the popup", beside.x, beside.y,
                                            juce::Colour(0xFF404040u), 24}},
                                          "sample-missing-popup-shown"));
+    Keep(image, "sample-missing-popup-shown");
 
     ChooserStub chooser(std::string("/new/kick.wav"));
     Click(locate);
@@ -467,6 +477,7 @@ TEST_F(SampleMissingPopupScreen, LocateClickedOnARowRelinksItsSamplesAndOkHidesT
     image = ScreenUntil([&](const juce::Image& i) { return Near(i.getPixelAt(ok.x, ok.y), kOk); });
     EXPECT_TRUE(ZephGuiTest::ProbePixels(image, {{"the OK button under the one row left", ok.x, ok.y, kOk, 24}},
                                          "sample-missing-popup-relinked"));
+    Keep(image, "sample-missing-popup-relinked");
 
     Click(ok);
     EXPECT_FALSE(popup->isVisible());
