@@ -7,6 +7,7 @@
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/BlurableComponent.h"
 #include "jucekestovalib/src/widgets/DynaList.h"
+#include "jucekestovalib/src/widgets/WebBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/CableJacks.h"
 #include "jucekestovalib/src/widgets/CableManager.h"
@@ -159,6 +160,9 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("statusbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CreateStatusBar(r.element, r.componentName, r.context);
+    });
+    factory.Register("webbrowser", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<WebBrowser>(r.componentName);
     });
     factory.Register("dynalist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return DynaList::Create(r.element, r.componentName, r.context);
