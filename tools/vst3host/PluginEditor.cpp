@@ -624,6 +624,24 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             else
                 settle();
             break;
+        case Step::Kind::kDrop: {
+            stage = "drop" + ordinal;
+            XWindow::DropReport report;
+            // Over the target, before the drop: the window as the drag shows it.
+            const auto hover = [&] {
+                Pump(100);
+                Frame over = WaitForSettledFrame(window, options.changeTimeoutSeconds, &frame);
+                PrintProbes(over.Empty() ? frame : over, ("drop-hover" + ordinal).c_str(), options);
+            };
+            if (!XWindow::Drop(window, step.x, step.y, step.paths, pump, hover, report)) {
+                error = "no display for the drop";
+                break;
+            }
+            std::printf("drop\t%s\t%s\t%d\t%d\t%d\n", stage.c_str(), report.target != 0 ? "target" : "none",
+                        report.accepted ? 1 : 0, report.dataRequests, report.finished ? 1 : 0);
+            settle();
+            break;
+        }
         case Step::Kind::kMove:
             stage = "move" + ordinal;
             if (!XWindow::Move(window, step.x, step.y, pump))

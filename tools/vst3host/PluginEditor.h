@@ -82,6 +82,7 @@ struct EditorOptions
             kMove,       // the pointer moved to (x, y), a held button still held
             kTap,        // a left click whose press and release reach the window together
             kReport,     // the value of `text` (a parameter title) now
+            kDrop,       // the files of `paths` dropped at (x, y) through the X drag-and-drop protocol
         };
         Kind kind = Kind::kClick;
         int x = 0;
@@ -96,6 +97,7 @@ struct EditorOptions
         std::vector<unsigned char> bytes; // the MIDI message, or several one after another
         std::vector<std::size_t> messageSizes; // the length of each message in `bytes`
         std::string shotPath;             // the window's pixels after this step ("": none)
+        std::vector<std::string> paths;   // the files a drop carries
     };
     std::vector<Step> steps;
     std::string dragTitle; // the parameter the drags should move (for the records)

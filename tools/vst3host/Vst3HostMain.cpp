@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,7 @@ int Usage()
                  "  --press X,Y / --lift X,Y  the left button pressed and held, released (anywhere)\n"
                  "  --move X,Y              the pointer moved there (a held button stays held)\n"
                  "  --tap X,Y               a left click whose press and release reach the window together\n"
+                 "  --drop X,Y,PATH[;PATH]  the files dropped at (X, Y) through the X drag-and-drop protocol\n"
                  "                          (a touchpad's tap, or a click on a loop that lags behind)\n"
                  "  --record FILE           play live from the first step to the last; its output as WAV\n"
                  "  --change-timeout S      how long a step waits for the window to change (default 3)\n"
@@ -345,6 +347,20 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
                                              : EditorOptions::Step::Kind::kMove;
             int used = 0;
             if (std::sscanf(value.c_str(), "%d,%d%n", &step.x, &step.y, &used) != 2 || value[static_cast<std::size_t>(used)] != 0)
+                return false;
+            options.steps.push_back(step);
+        } else if (arg == "--drop") {
+            // X,Y,PATH[;PATH...]
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kDrop;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%d,%d,%n", &step.x, &step.y, &used) != 2 || used == 0)
+                return false;
+            std::stringstream list(value.substr(static_cast<std::size_t>(used)));
+            for (std::string path; std::getline(list, path, ';');)
+                if (!path.empty())
+                    step.paths.push_back(path);
+            if (step.paths.empty())
                 return false;
             options.steps.push_back(step);
         } else if (arg == "--record") {

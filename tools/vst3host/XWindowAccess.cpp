@@ -544,4 +544,155 @@ bool Handled(unsigned long window, int x, int y, int timeoutMs)
     return painted;
 }
 
+// ---- Dropping files --------------------------------------------------------------------------
+
+namespace {
+
+// A path as a "file://" address: bytes outside the unreserved set and "/" are %-escaped.
+std::string FileUri(const std::string& path)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+bool TakesDrops(Display* display, Window window, Atom aware)
+{
+    int count = 0;
+    Atom* properties = XListProperties(display, window, &count);
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        found = found || properties[i] == aware;
+    if (properties != nullptr)
+        XFree(properties);
+    return found;
+}
+
+} // namespace
+
+bool Drop(unsigned long window, int x, int y, const std::vector<std::string>& paths, const std::function<void()>& pump,
+          const std::function<void()>& hover, DropReport& report, int timeoutMs)
+{
+    report = DropReport{};
+    ScreenPoint at;
+    if (!ToScreen(window, x, y, at))
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Atom aware = XInternAtom(display, "XdndAware", False);
+    const Atom enter = XInternAtom(display, "XdndEnter", False);
+    const Atom position = XInternAtom(display, "XdndPosition", False);
+    const Atom status = XInternAtom(display, "XdndStatus", False);
+    const Atom drop = XInternAtom(display, "XdndDrop", False);
+    const Atom finished = XInternAtom(display, "XdndFinished", False);
+    const Atom selection = XInternAtom(display, "XdndSelection", False);
+    const Atom copy = XInternAtom(display, "XdndActionCopy", False);
+    const Atom uriList = XInternAtom(display, "text/uri-list", False);
+
+    // The deepest window under the point that takes drops (an embedded editor's own window lies
+    // inside its host's, which takes drops too).
+    Window target = 0;
+    for (Window parent = root, child = 0;; parent = child) {
+        int cx = 0;
+        int cy = 0;
+        if (!XTranslateCoordinates(display, root, parent, at.x, at.y, &cx, &cy, &child) || child == None)
+            break;
+        if (TakesDrops(display, child, aware))
+            target = child;
+    }
+    report.target = target;
+    if (target == 0) {
+        XCloseDisplay(display);
+        return true;
+    }
+    const Window source = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, selection, source, CurrentTime);
+    int statusCount = 0;
+    std::string data;
+    for (const std::string& path : paths)
+        data += FileUri(path) + "\r\n";
+
+    const auto send = [&](Atom type, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = target;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(display, target, False, NoEventMask, &event);
+        XFlush(display);
+    };
+    // Handles what came; true once `done` holds.
+    const auto await = [&](const std::function<bool()>& done) {
+        for (int waited = 0; waited < timeoutMs; waited += 5) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == ClientMessage && event.xclient.message_type == status) {
+                    report.accepted = (event.xclient.data.l[1] & 1) != 0;
+                    ++statusCount;
+                } else if (event.type == ClientMessage && event.xclient.message_type == finished) {
+                    report.finished = true;
+                } else if (event.type == SelectionRequest) {
+                    const XSelectionRequestEvent& request = event.xselectionrequest;
+                    XEvent answer{};
+                    answer.xselection.type = SelectionNotify;
+                    answer.xselection.display = display;
+                    answer.xselection.requestor = request.requestor;
+                    answer.xselection.selection = request.selection;
+                    answer.xselection.target = request.target;
+                    answer.xselection.time = request.time;
+                    answer.xselection.property = None;
+                    if (request.target == uriList && request.property != None) {
+                        XChangeProperty(display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(data.data()),
+                                        static_cast<int>(data.size()));
+                        answer.xselection.property = request.property;
+                        ++report.dataRequests;
+                    }
+                    XSendEvent(display, request.requestor, False, NoEventMask, &answer);
+                    XFlush(display);
+                }
+            }
+            if (done())
+                return true;
+            pump();
+            usleep(5000);
+        }
+        return done();
+    };
+    const long point = (static_cast<long>(at.x) << 16) | at.y;
+    send(enter, 3L << 24, static_cast<long>(uriList), None, None);
+    send(position, 0, point, CurrentTime, static_cast<long>(copy));
+    // The target asks for the data when the drag first reaches it; the second position, with the
+    // data in hand, is the drag moving over it.
+    await([&] { return statusCount >= 1 && report.dataRequests >= 1; });
+    send(position, 0, point + (1L << 16), CurrentTime, static_cast<long>(copy));
+    await([&] { return statusCount >= 2; });
+    if (hover)
+        hover();
+    send(drop, 0, CurrentTime, 0, 0);
+    await([&] { return report.finished; });
+    XDestroyWindow(display, source);
+    XCloseDisplay(display);
+    return true;
+}
+
 } // namespace Zeph::HostTool::XWindow

@@ -83,6 +83,22 @@ void StopDamageCount();
 // not come within `timeoutMs` (no editor there, or a loop that does not paint it meanwhile).
 bool Handled(unsigned long window, int x, int y, int timeoutMs);
 
+// Drops files on window pixel (x, y) as a file manager does, through the X drag-and-drop protocol
+// (version 3) from a source window of a connection of its own: the deepest window there that
+// takes drops is sent the enter, a position, a second position a pixel to the right (the drag
+// moving over the target), then the drop, and the source answers the target's requests for the
+// "text/uri-list" data. `hover` runs once the target has answered the second position (the drag
+// over it, not dropped yet). `pump` runs while it waits, at most `timeoutMs` for each answer.
+struct DropReport
+{
+    unsigned long target = 0;  // the window sent the drop (0: none takes drops there)
+    bool accepted = false;     // the target's last status accepted the drop
+    int dataRequests = 0;      // the target's requests for the data, answered
+    bool finished = false;     // the target said it is done
+};
+bool Drop(unsigned long window, int x, int y, const std::vector<std::string>& paths, const std::function<void()>& pump,
+          const std::function<void()>& hover, DropReport& report, int timeoutMs = 5000);
+
 // Puts the pointer in the screen's top left corner, away from any window: the first frame of a
 // window then shows no hover state, wherever the pointer happened to rest.
 void ParkPointer();

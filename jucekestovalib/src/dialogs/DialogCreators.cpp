@@ -5,6 +5,7 @@
 #include "jucekestovalib/src/DeclarativeUI/WidgetFactory.h"
 #include "jucekestovalib/src/dialogs/KestovaDialog.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
+#include "jucekestovalib/src/dialogs/SampleMissingPopup.h"
 #include "jucekestovalib/src/dialogs/TopLevelComponent.h"
 #include "jucekestovalib/src/dialogs/Window.h"
 
@@ -24,6 +25,9 @@ void RegisterDialogCreators(WidgetFactory& factory)
         auto popup = std::make_unique<MessagePopup>(r.componentName);
         popup->ReadTopLevelAttributes(r.element, r.componentName, r.context);
         return popup;
+    });
+    factory.Register("sample-missing-popup", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return SampleMissingPopup::Create(r.element, r.componentName, r.context);
     });
     factory.Register("dialog", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return KestovaDialog::Create(r.element, r.componentName, r.context, r.builder.GetRootComponent());

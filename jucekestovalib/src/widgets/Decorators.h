@@ -28,6 +28,10 @@ public:
     void onSmartComponentMoved(DeclarativeUI::SmartComponent*) override { repaint(); }
     bool onSmartComponentVisibilityChange(DeclarativeUI::SmartComponent*, bool visible) override;
     bool IsShadowVisible() const { return mShadowVisible; }
+    float GetOffsetX() const { return mOffsetX; }
+    float GetOffsetY() const { return mOffsetY; }
+    float GetRadius() const { return mRadius; }
+    float GetAlpha() const { return mAlpha; }
 
 private:
     SmartComponent* mChild = nullptr;

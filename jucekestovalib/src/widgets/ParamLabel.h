@@ -43,6 +43,8 @@ public:
     bool IsSpinning() const { return mSpinning; }
     bool IsTurning() const { return isTimerRunning(); }
     float GetAngle() const { return mTextRotation; }
+    // Seconds per turn, from the step.
+    double GetPeriod() const { return 40.0 * juce::MathConstants<double>::pi / (1000.0 * mStep); }
     void visibilityChanged() override;
     // One 20 ms step (the timer's callback).
     void Step();

@@ -6,6 +6,8 @@
 #include "jucekestovalib/src/Preset/IPresetManager.h"
 #include "jucekestovalib/src/dialogs/MessagePopup.h"
 #include "jucekestovalib/src/widgets/BlurableComponent.h"
+#include "jucekestovalib/src/widgets/DynaList.h"
+#include "jucekestovalib/src/widgets/WebBrowser.h"
 #include "jucekestovalib/src/widgets/Button.h"
 #include "jucekestovalib/src/widgets/CableJacks.h"
 #include "jucekestovalib/src/widgets/CableManager.h"
@@ -158,6 +160,12 @@ void RegisterWidgetSetCreators(WidgetFactory& factory)
     });
     factory.Register("statusbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return CreateStatusBar(r.element, r.componentName, r.context);
+    });
+    factory.Register("webbrowser", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<WebBrowser>(r.componentName);
+    });
+    factory.Register("dynalist", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
+        return DynaList::Create(r.element, r.componentName, r.context);
     });
     factory.Register("progressbar", [](WidgetRequest& r) -> std::unique_ptr<SmartComponent> {
         return ProgressBar::Create(r.element, r.componentName, r.context);

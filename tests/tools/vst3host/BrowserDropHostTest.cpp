@@ -1,0 +1,129 @@
+// Files dropped on the preset browser as a file manager drops them: the built bundle's editor in
+// the JUCE test host, on an X server of the run's own, is sent three export archives through the
+// X drag-and-drop protocol by the host's own drag source (enter, positions, drop, the file list
+// handed over as "text/uri-list"). While the drag is over the result list the list is tinted; the
+// drop imports the three archives once each into the user's preset root, and the result list
+// then shows their bank: the three presets alone.
+
+#include "HostRunner.h"
+
+#include "jucekestovalib/src/Preset/PresetData.h"
+#include "jucekestovalib/src/Preset/ZipFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef ZEPH_VST3_BUNDLE
+#error "ZEPH_VST3_BUNDLE must name the built zeph_vst3.vst3"
+#endif
+
+namespace browser_drop_host_test {
+
+namespace fs = std::filesystem;
+using namespace ZephTest::Host;
+using Kestova::JuceKestovaLib::PresetData;
+using Kestova::zip::ZipFile;
+
+const char* const kScreen = "-screen 0 1920x1200x24 +extension GLX";
+// The result list's rows (the browser beside the pages), and a place of the list below them.
+// The result list's row separators (rows 24 pixels apart) under the first, third and fourth rows,
+// and a place of the list below them.
+const std::pair<int, int> kLine1{700, 215};
+const std::pair<int, int> kLine3{700, 263};
+const std::pair<int, int> kLine4{700, 287};
+const std::pair<int, int> kListBelow{700, 500};
+// The OK button of the import's message.
+const std::string kMessageOk = "788,450";
+
+// An export archive of one preset: a factory sound renamed, in the user bank "Dropped".
+void WriteArchive(const fs::path& file, const std::string& name)
+{
+    const fs::path factory = fs::path(ZEPH_VST3_BUNDLE) / "Contents/preset/Zeph V/Factory/Essentials/Acid Line";
+    std::ifstream in(factory, std::ios::binary);
+    PresetData preset;
+    std::string error;
+    ASSERT_TRUE(PresetData::TryLoadFromStream(in, preset, error)) << error;
+    preset.mId.mName = name;
+    preset.mId.mPackName = "Dropped";
+    preset.mId.mIsFactory = false;
+    std::stringstream stream;
+    preset.SaveToStream(stream);
+    ZipFile zip;
+    ASSERT_TRUE(zip.AddFile("51\\User\\Dropped\\" + name, stream));
+    std::ofstream out(file, std::ios::binary);
+    zip.Write(out);
+}
+
+TEST(HostedBrowserDrop, ThreeArchivesDroppedOnTheResultListAreImportedOnceEachAndListed)
+{
+    ZephTest::ScratchFolder work;
+    const fs::path presets = work.Path() / "data" / "Kestova" / "Presets";
+    const fs::path shipped = fs::path(ZEPH_VST3_BUNDLE) / "Contents" / "preset";
+    fs::create_directories(presets);
+    for (const char* folder : {"Zeph V", "Local"})
+        if (fs::exists(shipped / folder))
+            fs::copy(shipped / folder, presets / folder, fs::copy_options::recursive);
+    // The names carry a space and a "+": the file list escapes them.
+    const fs::path outside = work.Path() / "Downloads here";
+    fs::create_directories(outside);
+    std::vector<std::string> files;
+    for (const char* name : {"Dropped One", "Dropped Two", "Dropped Three"}) {
+        const fs::path file = outside / (std::string(name) + "+.zephpreset");
+        WriteArchive(file, name);
+        files.push_back(file.string());
+    }
+    std::string list;
+    for (const std::string& file : files)
+        list += (list.empty() ? "" : ";") + file;
+
+    const std::string data = (work.Path() / "data").string();
+    ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
+    const std::string probes = Probe(kLine1) + Probe(kLine3) + Probe(kLine4) + Probe(kListBelow);
+    // The first start indexes the shipped presets; PRESETS opens the browser; the drop; the
+    // import's message closed, the list shows the bank the presets came in.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1" + probes +
+                                    " --wait 3 --click 603,27 --wait 1 --shot " + Shot("browser-before-drop.png") +
+                                    " --drop " + Quote("700,300," + list) + " --wait 1 --shot " + Shot("browser-dropped.png") +
+                                    " --click " + kMessageOk + " --wait 1 --shot " + Shot("browser-drop-listed.png"),
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> drops = run.All("drop");
+    ASSERT_EQ(drops.size(), 1u) << run.output;
+    ASSERT_EQ(drops[0].size(), 6u) << run.output;
+    EXPECT_EQ(drops[0][2], "target") << "no window under the list takes drops";
+    EXPECT_EQ(drops[0][3], "1") << "the list refused the three archives";
+    EXPECT_GE(std::atoi(drops[0][4].c_str()), 1) << "the editor never asked for the file list";
+    EXPECT_EQ(drops[0][5], "1") << "the editor never finished the drop";
+
+    // Over the list the drag tints it; once the import's message is closed the tint is gone.
+    const std::string idle = PixelAt(run, "wait2", kListBelow);
+    EXPECT_NE(PixelAt(run, "drop-hover1", kListBelow), idle) << run.output;
+    EXPECT_EQ(PixelAt(run, "click2", kListBelow), idle) << "screenshot browser-drop-listed.png";
+
+    // Each archive once: three presets in the bank, each named as its archive says.
+    std::vector<std::string> imported;
+    std::string everywhere;
+    for (const auto& entry : fs::recursive_directory_iterator(work.Path())) {
+        if (entry.path().filename().string().find("Dropped") != std::string::npos)
+            everywhere += entry.path().string() + "\n";
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Dropped")
+            imported.push_back(entry.path().filename().string());
+    }
+    std::sort(imported.begin(), imported.end());
+    EXPECT_EQ(imported, (std::vector<std::string>{"Dropped One", "Dropped Three", "Dropped Two"})) << everywhere;
+
+    // Before, the library filled the list; after, it lists the three presets of their bank alone.
+    EXPECT_NE(PixelAt(run, "wait2", kLine4), idle) << "the list had a fourth row before the drop: " << run.output;
+    EXPECT_NE(PixelAt(run, "click2", kLine1), idle) << "screenshot browser-drop-listed.png";
+    EXPECT_NE(PixelAt(run, "click2", kLine3), idle) << "screenshot browser-drop-listed.png";
+    EXPECT_EQ(PixelAt(run, "click2", kLine4), idle) << "screenshot browser-drop-listed.png";
+}
+
+} // namespace browser_drop_host_test
