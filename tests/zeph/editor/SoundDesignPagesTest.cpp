@@ -156,6 +156,15 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
                                           {"under the rows", below.x, below.y, kPage, 6}},
                                          "sound-design-featured"));
 
+    // Return on a selected row loads its preset and says so once it is loaded.
+    ASSERT_TRUE(XWindow::Tap(window, row(featured, 2, 17).x, row(featured, 2, 17).y, Pause));
+    ASSERT_TRUE(WaitFor([&] { return featured.getSelectedRow() == 2; }));
+    Tap("Return");
+    EXPECT_TRUE(WaitFor([&] {
+        return content.GetManager().GetStatus().mMessage == "Preset Loaded" &&
+               controller->Presets().GetCurrentPresetId().mName == source[0];
+    })) << "Return loaded the row's preset";
+
     // "Export" writes the list as the browser's featured file.
     const fs::path file =
         fs::path(browser->GetPresetRoot()) / GetInstrumentFullName(kInstrumentZeph) / "presets.featured.xml";
@@ -395,6 +404,13 @@ TEST_F(SoundDesignPages, AnAffixAddedByOkRenamesThePacksPresetsAndTheOperatorBox
 TEST_F(SoundDesignPages, TheChosenExportFolderReceivesThePacksSpreadsheet)
 {
     ContentWindow& content = OpenWindow();
+    ShowPage(content, 4);
+    // "Leveling" (empty here) keeps the mode and the hidden toolbar button of the page before.
+    ShowPage(content, 3);
+    OnMessageThread([&] {
+        EXPECT_EQ(content.GetManager().GetMode(), 3);
+        EXPECT_FALSE(content.GetToolbar().GetValidateButton().isVisible());
+    });
     ShowPage(content, 4);
     TabExport* page = nullptr;
     OnMessageThread([&] { page = dynamic_cast<TabExport*>(content.GetTabs().getTabContentComponent(4)); });
