@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace sound_design_window_test {
 
 class SoundDesignPages : public SoundDesignWindow
@@ -54,8 +56,27 @@ protected:
         juce::Component* tab = nullptr;
         OnMessageThread([&] { tab = content.GetTabs().getTabbedButtonBar().getTabButton(index); });
         ASSERT_NE(tab, nullptr);
-        Click(*tab);
-        ASSERT_TRUE(WaitFor([&] { return content.GetTabs().getCurrentTabIndex() == index; }));
+        // On a loaded machine a click that lands while the window is still settling was seen
+        // lost once: a second click is allowed, and said in the log.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Click(*tab);
+            if (WaitUpTo(200, [&] { return content.GetTabs().getCurrentTabIndex() == index; }))
+                return;
+            std::cerr << "the click on tab " << index << " was not taken; clicking again\n";
+        }
+        FAIL() << "tab " << index << " never became current";
+    }
+    // Waits until `done` holds, at most `steps` pauses.
+    static bool WaitUpTo(int steps, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < steps; ++i) {
+            bool met = false;
+            OnMessageThread([&] { met = done(); });
+            if (met)
+                return true;
+            Pause();
+        }
+        return false;
     }
     // Presses at `from`, moves to `to` in small steps, runs `held` there with the button down,
     // and lets go.
@@ -89,6 +110,7 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
 {
     ContentWindow& content = OpenWindow();
     ShowPage(content, 1);
+    ASSERT_FALSE(HasFatalFailure());
     ChoosePack(content, kPack);
     TabOrganize* page = nullptr;
     OnMessageThread([&] { page = dynamic_cast<TabOrganize*>(content.GetTabs().getTabContentComponent(1)); });
@@ -155,6 +177,24 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
                                           {"no bar after the drop", bar.x, bar.y - 2, juce::Colour(0xFF47464Du), 12},
                                           {"under the rows", below.x, below.y, kPage, 6}},
                                          "sound-design-featured"));
+
+    // "Infos" opens the list's panel above its bottom row: three pads of one designer, outlined.
+    Click(page->GetFeatured().GetInfosButton());
+    ASSERT_TRUE(WaitFor([&] { return page->GetFeatured().GetInfo().isShowing(); }));
+    juce::Rectangle<int> panel;
+    OnMessageThread([&] {
+        InfoFeatured& info = page->GetFeatured().GetInfo();
+        EXPECT_EQ(info.GetDesignerText(), "3 Kestova\n");
+        EXPECT_NE(info.GetTypeText().indexOf("3 Pad\n"), -1) << info.GetTypeText();
+        panel = content.getLocalArea(&info, info.getLocalBounds());
+        EXPECT_GE(info.getHeight(), info.GetWantedHeight());
+    });
+    Pause();
+    shot = Screen();
+    Keep(shot, "sound-design-featured-infos");
+    EXPECT_TRUE(ZephGuiTest::ProbePixels(
+        shot, {{"panel outline", panel.getX(), panel.getCentreY(), juce::Colours::white, 10}},
+        "sound-design-featured-infos"));
 
     // Return on a selected row loads its preset and says so once it is loaded.
     ASSERT_TRUE(XWindow::Tap(window, row(featured, 2, 17).x, row(featured, 2, 17).y, Pause));
@@ -322,6 +362,7 @@ TEST_F(SoundDesignPages, AnAffixAddedByOkRenamesThePacksPresetsAndTheOperatorBox
 {
     ContentWindow& content = OpenWindow();
     ShowPage(content, 2);
+    ASSERT_FALSE(HasFatalFailure());
     TabUtils* page = nullptr;
     OnMessageThread([&] { page = dynamic_cast<TabUtils*>(content.GetTabs().getTabContentComponent(2)); });
     ASSERT_NE(page, nullptr);
@@ -405,13 +446,16 @@ TEST_F(SoundDesignPages, TheChosenExportFolderReceivesThePacksSpreadsheet)
 {
     ContentWindow& content = OpenWindow();
     ShowPage(content, 4);
+    ASSERT_FALSE(HasFatalFailure());
     // "Leveling" (empty here) keeps the mode and the hidden toolbar button of the page before.
     ShowPage(content, 3);
+    ASSERT_FALSE(HasFatalFailure());
     OnMessageThread([&] {
         EXPECT_EQ(content.GetManager().GetMode(), 3);
         EXPECT_FALSE(content.GetToolbar().GetValidateButton().isVisible());
     });
     ShowPage(content, 4);
+    ASSERT_FALSE(HasFatalFailure());
     TabExport* page = nullptr;
     OnMessageThread([&] { page = dynamic_cast<TabExport*>(content.GetTabs().getTabContentComponent(4)); });
     ASSERT_NE(page, nullptr);
