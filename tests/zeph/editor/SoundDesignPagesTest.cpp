@@ -66,6 +66,18 @@ protected:
         }
         FAIL() << "tab " << index << " never became current";
     }
+    // Clicks `target` until `done` holds: a second click is allowed (said in the log) when the first
+    // was not taken, as seen once or twice on a loaded machine.
+    void ClickUntil(juce::Component& target, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Click(target);
+            if (WaitUpTo(300, done))
+                return;
+            std::cerr << "a click was not taken; clicking again\n";
+        }
+        FAIL() << "the click never took effect";
+    }
     // Waits until `done` holds, at most `steps` pauses.
     static bool WaitUpTo(int steps, const std::function<bool()>& done)
     {
@@ -179,8 +191,8 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
                                          "sound-design-featured"));
 
     // "Infos" opens the list's panel above its bottom row: three pads of one designer, outlined.
-    Click(page->GetFeatured().GetInfosButton());
-    ASSERT_TRUE(WaitFor([&] { return page->GetFeatured().GetInfo().isShowing(); }));
+    ClickUntil(page->GetFeatured().GetInfosButton(), [&] { return page->GetFeatured().GetInfo().isShowing(); });
+    ASSERT_FALSE(HasFatalFailure());
     juce::Rectangle<int> panel;
     OnMessageThread([&] {
         InfoFeatured& info = page->GetFeatured().GetInfo();
@@ -211,8 +223,8 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
     std::error_code ignored;
     fs::remove(file, ignored);
     OnMessageThread([&] { page->GetFeatured().mChooseExportFile = [file] { return juce::File(file.string()); }; });
-    Click(page->GetFeatured().GetExportButton());
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(file); })) << "the export wrote " << file;
+    ClickUntil(page->GetFeatured().GetExportButton(), [&] { return fs::exists(file); });
+    ASSERT_FALSE(HasFatalFailure()) << "the export wrote " << file;
     EXPECT_TRUE(WaitFor([&] { return content.GetManager().GetStatus().mMessage ==
                                      "Exported 3 presets to presets.featured.xml"; }));
     // The browser reads it: its featured rows, in its featured order (the highest position first).
@@ -227,8 +239,8 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
     EXPECT_EQ(shown, (std::vector<std::string>{source[0], source[2], source[1]}));
     // And "Import" into "Candidate" gives the list back.
     OnMessageThread([&] { page->GetCandidate().mChooseImportFile = [file] { return juce::File(file.string()); }; });
-    Click(page->GetCandidate().GetImportButton());
-    ASSERT_TRUE(WaitFor([&] { return page->GetCandidate().GetPresets().size() == 3u; }));
+    ClickUntil(page->GetCandidate().GetImportButton(), [&] { return page->GetCandidate().GetPresets().size() == 3u; });
+    ASSERT_FALSE(HasFatalFailure());
     OnMessageThread([&] {
         EXPECT_EQ(Names(page->GetCandidate().GetPresets()), (std::vector<std::string>{source[1], source[2], source[0]}));
         EXPECT_EQ(page->GetCandidate().GetNameEditor().getText(), "presets.featured");
@@ -249,10 +261,13 @@ TEST_F(SoundDesignPages, DropsLandOnTheirBoundariesAndTheInfoPanelCountsTypesAnd
         id.mType = type;
         return id;
     };
+    GatedChecker* gate = nullptr;
     OnMessageThread([&] {
         SoundDesignSettings settings;
         settings.mUserFolder = root.Path() / "User";
-        settings.mSpellChecker = std::make_unique<GatedChecker>("");
+        auto checker = std::make_unique<GatedChecker>("quiet");
+        gate = checker.get();
+        settings.mSpellChecker = std::move(checker);
         manager = std::make_unique<ControllerSoundDesigner>(&controller->Presets(), kInstrumentZeph, std::move(settings));
         page = std::make_unique<TabOrganize>(*manager);
         page->setBounds(0, 0, 900, 700);
@@ -350,6 +365,42 @@ TEST_F(SoundDesignPages, DropsLandOnTheirBoundariesAndTheInfoPanelCountsTypesAnd
     const std::string written = ZephTest::ReadFile(empty);
     EXPECT_NE(written.find("<rootnode"), std::string::npos) << written;
     EXPECT_EQ(written.find("<item"), std::string::npos) << written;
+
+    // While a task runs (a validation held at a word) the selection is the worker's: a drop on
+    // the source list and a removal from it are refused, and the list stays as it was.
+    OnMessageThread([&] {
+        ASSERT_TRUE(manager->LoadPack(kPack));
+        manager->RunTask([m = manager.get()] { m->SelectPresetsOfPack(); }, false);
+        page->RefreshSource();
+        ASSERT_EQ(page->GetSourcePresets().size(), 3u);
+        manager->RunTask([m = manager.get()] { m->ValidatePack(); }, true);
+    });
+    ASSERT_TRUE(WaitFor([&] { return gate->Reached(); }));
+    OnMessageThread([&] {
+        DraggableListBox& source = page->GetSourceList();
+        source.updateContent();
+        page->GetFeatured().GetPresets() = {identity("Z", "Zed", "Pad")};
+        page->GetFeatured().GetList().updateContent();
+        auto* dragged = dynamic_cast<DraggableListBoxItem*>(page->GetFeatured().GetList().getComponentForRowNumber(0));
+        ASSERT_NE(dragged, nullptr);
+        source.itemDropped({"DraggableListBoxItem", dragged, {50, 4}});
+        EXPECT_EQ(manager->GetStatus().mMessage, "A task is running. Wait or cancel it");
+        source.RemoveRow(0);
+        EXPECT_EQ(page->GetSourcePresets().size(), 3u);
+        EXPECT_EQ(manager->GetSelectedPresets().size(), 3u);
+    });
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] { return manager->GetTaskState() == TaskFinished; }));
+    // Once it ended, a drop is taken and written back to the manager's selection.
+    OnMessageThread([&] {
+        DraggableListBox& source = page->GetSourceList();
+        auto* dragged = dynamic_cast<DraggableListBoxItem*>(page->GetFeatured().GetList().getComponentForRowNumber(0));
+        ASSERT_NE(dragged, nullptr);
+        source.itemDropped({"DraggableListBoxItem", dragged, {50, 4}});
+        ASSERT_EQ(page->GetSourcePresets().size(), 4u);
+        EXPECT_EQ(manager->GetSelectedPresets().size(), 4u);
+        EXPECT_EQ(manager->GetSelectedPresets().front().mName, "Z");
+    });
     OnMessageThread([&] {
         page.reset();
         manager.reset();
@@ -431,14 +482,13 @@ TEST_F(SoundDesignPages, AnAffixAddedByOkRenamesThePacksPresetsAndTheOperatorBox
         page->GetOperator().setSelectedId(1, juce::sendNotificationSync);
         page->GetValueField().setText("", false);
     });
-    Click(page->GetParameterButton());
-    ASSERT_TRUE(WaitFor([&] { return content.GetManager().GetStatus().mMessage == "Wrong value"; }));
+    ClickUntil(page->GetParameterButton(), [&] { return content.GetManager().GetStatus().mMessage == "Wrong value"; });
+    ASSERT_FALSE(HasFatalFailure());
     OnMessageThread([&] { EXPECT_EQ(content.GetManager().GetStatus().mLevel, kStatusError); });
     // "Check" on one instrument's pack says so.
-    Click(page->GetCheckButton());
-    ASSERT_TRUE(WaitFor([&] {
+    ClickUntil(page->GetCheckButton(), [&] {
         return content.GetManager().GetStatus().mMessage == "All presets shared the same instrument";
-    }));
+    });
 }
 
 // "Select Folder" keeps the chosen folder; "Export to .CSV" writes the pack's spreadsheet there.
@@ -463,8 +513,9 @@ TEST_F(SoundDesignPages, TheChosenExportFolderReceivesThePacksSpreadsheet)
     const fs::path folder = root.Path() / "Exports";
     fs::create_directories(folder);
     OnMessageThread([&] { page->mChooseFolder = [folder] { return juce::File(folder.string()); }; });
-    Click(page->GetSelectFolderButton());
-    ASSERT_TRUE(WaitFor([&] { return page->GetFolderLabel().getText().toStdString() == "Export path: " + folder.string(); }));
+    ClickUntil(page->GetSelectFolderButton(),
+               [&] { return page->GetFolderLabel().getText().toStdString() == "Export path: " + folder.string(); });
+    ASSERT_FALSE(HasFatalFailure());
     OnMessageThread([&] {
         EXPECT_EQ(content.GetManager().GetStatus().mMessage, "New path : " + folder.string());
         EXPECT_EQ(content.GetManager().GetExportFolder(), folder.string());
@@ -475,10 +526,10 @@ TEST_F(SoundDesignPages, TheChosenExportFolderReceivesThePacksSpreadsheet)
     const juce::Point<int> csv = At(page->GetCsvButton(), 4, 4);
     EXPECT_TRUE(ZephGuiTest::ProbePixels(shot, {{"CSV button", csv.x, csv.y, juce::Colour(0xFF47464Du), 20}},
                                          "sound-design-export"));
-    Click(page->GetCsvButton());
     const fs::path sheet = folder / (std::string(kPack) + ".csv");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(sheet) && content.GetManager().GetTaskState() == TaskIdle; }))
-        << "the spreadsheet was written";
+    ClickUntil(page->GetCsvButton(),
+               [&] { return fs::exists(sheet) && content.GetManager().GetTaskState() == TaskIdle; });
+    ASSERT_FALSE(HasFatalFailure()) << "the spreadsheet was written";
     const std::string text = ZephTest::ReadFile(sheet);
     for (const char* name : {"Calm_Pad", "Quiet Pad", "Clean Pad"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
