@@ -245,6 +245,21 @@ TEST_F(SoundDesignPages, PresetsDraggedIntoFeaturedAndReorderedAreTheFeaturedOrd
         EXPECT_EQ(Names(page->GetCandidate().GetPresets()), (std::vector<std::string>{source[1], source[2], source[0]}));
         EXPECT_EQ(page->GetCandidate().GetNameEditor().getText(), "presets.featured");
     });
+    // "x" on the last row removes it (its own row goes with the click).
+    juce::Component* remove = nullptr;
+    OnMessageThread([&] {
+        auto* last = dynamic_cast<DraggableListBoxItem*>(page->GetCandidate().GetList().getComponentForRowNumber(2));
+        ASSERT_NE(last, nullptr);
+        remove = &last->GetRemoveButton();
+    });
+    ASSERT_NE(remove, nullptr);
+    Click(*remove);
+    ASSERT_TRUE(WaitFor([&] { return page->GetCandidate().GetPresets().size() == 2u; })) << "the row was removed";
+    OnMessageThread([&] {
+        EXPECT_EQ(Names(page->GetCandidate().GetPresets()), (std::vector<std::string>{source[1], source[2]}));
+        EXPECT_EQ(content.GetManager().GetStatus().mMessage, "Removed " + source[0]);
+        EXPECT_EQ(page->GetCandidate().GetList().getComponentForRowNumber(2), nullptr);
+    });
 }
 
 // The drop rules on the lists themselves (drops given as the drag would give them): the
