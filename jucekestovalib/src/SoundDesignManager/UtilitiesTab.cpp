@@ -1,5 +1,6 @@
 #include "jucekestovalib/src/SoundDesignManager/UtilitiesTab.h"
 
+#include "basictools/log/Log.h"
 #include "jucekestovalib/src/Preset/InstrumentTable.h"
 
 #include <algorithm>
@@ -146,6 +147,14 @@ void TabUtils::buttonClicked(juce::Button* button)
     } else if (button == &mReloadButton) {
         mManager.LoadPack(mManager.GetSelectedPackName());
     } else if (button == &mInstrumentButton) {
+        // Nothing chosen names the instrument table's empty row, which no preset can carry: said
+        // here, before a task starts.
+        if (mInstrument.getSelectedId() == 0) {
+            CLog::LogMessage("common", LOG_ERROR, "Sound design: no instrument chosen to set");
+            mManager.SetStatus(kStatusError, "Choose an instrument first");
+            mManager.NotifyObservers();
+            return;
+        }
         const std::int32_t instrument = GetInstrumentIndexFromName(mInstrument.getText().toStdString());
         mManager.RunTask([manager, instrument] { manager->SetInstrumentId(instrument); }, true);
     } else if (button == &mGetButton) {

@@ -500,6 +500,16 @@ TEST_F(SoundDesignPages, AnAffixAddedByOkRenamesThePacksPresetsAndTheOperatorBox
     ClickUntil(page->GetParameterButton(), [&] { return content.GetManager().GetStatus().mMessage == "Wrong value"; });
     ASSERT_FALSE(HasFatalFailure());
     OnMessageThread([&] { EXPECT_EQ(content.GetManager().GetStatus().mLevel, kStatusError); });
+    // "SET" with no instrument chosen is refused: the presets keep theirs.
+    ClickUntil(page->GetInstrumentButton(),
+               [&] { return content.GetManager().GetStatus().mMessage == "Choose an instrument first"; });
+    ASSERT_FALSE(HasFatalFailure());
+    OnMessageThread([&] { EXPECT_EQ(content.GetManager().GetTaskState(), TaskIdle); });
+    {
+        PresetDataId stored;
+        ASSERT_TRUE(PresetData::ReadPresetId(PathOf(MakePreset("Soft Clean Pad", "").mId), stored));
+        EXPECT_EQ(stored.mInstrumentId, kInstrumentZeph);
+    }
     // "Check" on one instrument's pack says so.
     ClickUntil(page->GetCheckButton(), [&] {
         return content.GetManager().GetStatus().mMessage == "All presets shared the same instrument";
