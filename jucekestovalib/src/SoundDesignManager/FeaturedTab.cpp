@@ -366,14 +366,15 @@ void DraggableListBox::itemDropped(const SourceDetails& details)
                 mManager.NotifyObservers();
             } else {
                 mPresets.push_back(identity);
-                mManager.SetStatus(kStatusDone, "Added " + identity.mName);
-                if (mInfo != nullptr)
-                    mInfo->CountIn(identity);
                 if (boundary >= 0)
                     ControllerSoundDesigner::MovePresetInList(mPresets, mPresets.size() - 1,
                                                               static_cast<std::size_t>(boundary));
+                // Kept before the info panel tells the observers (the page re-reads the source then).
                 if (mChanged)
                     mChanged();
+                mManager.SetStatus(kStatusDone, "Added " + identity.mName);
+                if (mInfo != nullptr)
+                    mInfo->CountIn(identity);
             }
         } else if (boundary >= 0) {
             // A move inside this list: the entry ends just before the row that was at the boundary.
@@ -397,12 +398,13 @@ void DraggableListBox::RemoveRow(int row)
     if (row < 0 || row >= static_cast<int>(mPresets.size()) || (mMayChange && !mMayChange()))
         return;
     const PresetDataId identity = mPresets[static_cast<std::size_t>(row)];
+    mPresets.erase(mPresets.begin() + row);
+    // Kept before the info panel tells the observers (the page re-reads the source then).
+    if (mChanged)
+        mChanged();
     mManager.SetStatus(kStatusDone, "Removed " + identity.mName);
     if (mInfo != nullptr)
         mInfo->CountOut(identity);
-    mPresets.erase(mPresets.begin() + row);
-    if (mChanged)
-        mChanged();
     // The row's own button runs this: its component may go with the refresh, so nothing of it is
     // touched after.
     updateContent();

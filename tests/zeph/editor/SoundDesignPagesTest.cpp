@@ -406,8 +406,10 @@ TEST_F(SoundDesignPages, DropsLandOnTheirBoundariesAndTheInfoPanelCountsTypesAnd
     });
     gate->Open();
     ASSERT_TRUE(WaitFor([&] { return manager->GetTaskState() == TaskFinished; }));
-    // Once it ended, a drop is taken and written back to the manager's selection.
+    // Once it ended, a drop is taken and written back to the manager's selection, also with the
+    // page current (its observer then re-reads the selection) — and so is a removal.
     OnMessageThread([&] {
+        manager->SetMode(1);
         DraggableListBox& source = page->GetSourceList();
         auto* dragged = dynamic_cast<DraggableListBoxItem*>(page->GetFeatured().GetList().getComponentForRowNumber(0));
         ASSERT_NE(dragged, nullptr);
@@ -415,6 +417,10 @@ TEST_F(SoundDesignPages, DropsLandOnTheirBoundariesAndTheInfoPanelCountsTypesAnd
         ASSERT_EQ(page->GetSourcePresets().size(), 4u);
         EXPECT_EQ(manager->GetSelectedPresets().size(), 4u);
         EXPECT_EQ(manager->GetSelectedPresets().front().mName, "Z");
+        source.RemoveRow(1);
+        EXPECT_EQ(page->GetSourcePresets().size(), 3u);
+        EXPECT_EQ(manager->GetSelectedPresets().size(), 3u);
+        EXPECT_EQ(Names(manager->GetSelectedPresets()), Names(page->GetSourcePresets()));
     });
     OnMessageThread([&] {
         page.reset();
