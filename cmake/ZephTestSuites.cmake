@@ -47,11 +47,6 @@ foreach(suite IN LISTS suites)
   string(APPEND script "add_test([==[${name}]==] ${launcher}[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
   string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]")
   set(environment "${TEST_ENVIRONMENT}")
-  # The sound design window's suite leaks its window in a reference cycle not yet found: its leak
-  # check is off until then (the rest of the sanitizer's checks stay on).
-  if(name MATCHES "^zeph/editor/SoundDesignWindow$")
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
-  endif()
   if(environment)
     string(APPEND script " ENVIRONMENT [==[${environment}]==]")
   endif()

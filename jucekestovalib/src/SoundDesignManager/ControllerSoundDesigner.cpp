@@ -154,6 +154,15 @@ bool ControllerSoundDesigner::LoadPack(const std::string& packName)
     return found;
 }
 
+bool ControllerSoundDesigner::SetSelectedPresets(const std::vector<PresetDataId>& presets)
+{
+    const std::int32_t state = mTaskState.load();
+    if (state == TaskRunning || state == TaskCancelRequested)
+        return false;
+    mSelectedPresets = presets;
+    return true;
+}
+
 void ControllerSoundDesigner::SelectPresetsOfPack()
 {
     const std::vector<PresetDataId> list = GetPresetsOfSelectedPack();

@@ -104,6 +104,8 @@ public:
     std::vector<PresetDataId> GetPresetsOfSelectedPack();
     void SelectPresetsOfPack();
     const std::vector<PresetDataId>& GetSelectedPresets() const { return mSelectedPresets; }
+    // The selection edited on the "Featured" page; message thread, refused (false) while a task runs.
+    bool SetSelectedPresets(const std::vector<PresetDataId>& presets);
 
     // ---- Tasks and status ------------------------------------------------------------------------
     void RunTask(Task task, bool async);

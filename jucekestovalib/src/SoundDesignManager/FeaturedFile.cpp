@@ -54,24 +54,27 @@ bool Export(const std::string& path, const std::vector<PresetDataId>& presets)
     return xml_tools::WriteDocumentToFile(path, &document);
 }
 
-std::vector<PresetDataId> Import(const std::string& path, PresetBrowserController& browser, const std::string& root)
+bool ReadItems(const std::string& path, PresetBrowserController& browser, const std::string& root,
+               std::vector<PresetDataId>& presets)
 {
-    std::vector<PresetDataId> presets;
+    presets.clear();
     XmlDocument document;
     std::string text;
     std::vector<std::string> items;
     try {
         if (!xml_tools::ReadXMLFile(path, document, text, false))
-            return presets;
+            return false;
         XmlNode* top = FirstElement(document);
-        if (top == nullptr)
-            return presets;
+        if (top == nullptr) {
+            CLog::LogMessage("common", LOG_ERROR, "Sound design: the featured file has no element: ", path);
+            return false;
+        }
         for (XmlNode* item = top->first_node(); item != nullptr; item = item->next_sibling())
             if (item->type() == rapidxml::node_element)
                 items.push_back(xml_tools::GetRequiredAttribute(item, "path"));
     } catch (const std::exception& error) {
         CLog::LogMessage("common", LOG_ERROR, "Sound design: the featured file could not be read: ", error.what());
-        return {};
+        return false;
     }
     for (const std::string& item : items) {
         const std::string full = root + item;
@@ -83,9 +86,18 @@ std::vector<PresetDataId> Import(const std::string& path, PresetBrowserControlle
         PresetDataId identity = browser.GetPresetIdFromFilePath(full);
         if (identity.mName.empty())
             identity.mName = "Preset Not Found";
-        if (std::find(presets.begin(), presets.end(), identity) == presets.end())
-            presets.push_back(identity);
+        presets.push_back(identity);
     }
+    return true;
+}
+
+std::vector<PresetDataId> Import(const std::string& path, PresetBrowserController& browser, const std::string& root)
+{
+    std::vector<PresetDataId> items, presets;
+    ReadItems(path, browser, root, items);
+    for (PresetDataId& identity : items)
+        if (std::find(presets.begin(), presets.end(), identity) == presets.end())
+            presets.push_back(std::move(identity));
     return presets;
 }
 

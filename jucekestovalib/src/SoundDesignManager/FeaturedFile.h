@@ -27,4 +27,9 @@ bool Export(const std::string& path, const std::vector<PresetDataId>& presets);
 // file that cannot be read.
 std::vector<PresetDataId> Import(const std::string& path, PresetBrowserController& browser, const std::string& root);
 
+// Every item the file names, in order and with repeats, the refused ones left out. False (and
+// `items` empty) for a file that cannot be read or has an item without its "path".
+bool ReadItems(const std::string& path, PresetBrowserController& browser, const std::string& root,
+               std::vector<PresetDataId>& items);
+
 } // namespace Kestova::JuceKestovaLib::SoundDesignManager::FeaturedFile

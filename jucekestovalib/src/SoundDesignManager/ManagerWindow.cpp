@@ -1,6 +1,8 @@
 #include "jucekestovalib/src/SoundDesignManager/ManagerWindow.h"
 
-#include "jucekestovalib/src/SoundDesignManager/TypeaheadEditor.h"
+#include "jucekestovalib/src/SoundDesignManager/ExportTab.h"
+#include "jucekestovalib/src/SoundDesignManager/FeaturedTab.h"
+#include "jucekestovalib/src/SoundDesignManager/UtilitiesTab.h"
 #include "jucekestovalib/src/SoundDesignManager/ValidatorTab.h"
 
 #include "basictools/log/Log.h"
@@ -203,71 +205,16 @@ void ToolbarSoundDesigner::buttonClicked(juce::Button* button)
 
 TabLeveling::TabLeveling(ControllerSoundDesigner& manager) : mManager(manager) { mManager.AddObserver(this); }
 
-namespace {
-
-// "Utilities": the page colour with the white frame of its affix row; "Check" finds whether the
-// working list holds one instrument, which the parameter field needs to offer its names.
-class UtilitiesPage : public PlainPage, private juce::Button::Listener
-{
-public:
-    explicit UtilitiesPage(ControllerSoundDesigner& manager) : mManager(manager), mParameter(manager)
-    {
-        mCheck.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF47464Du));
-        mCheck.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
-        mCheck.setLookAndFeel(&mLook);
-        mCheck.addListener(this);
-        mParameter.SetParameterSlot(0);
-        addAndMakeVisible(mCheck);
-        addAndMakeVisible(mParameter);
-    }
-    ~UtilitiesPage() override { mCheck.setLookAndFeel(nullptr); }
-    void paint(juce::Graphics& g) override
-    {
-        PlainPage::paint(g);
-        g.setColour(juce::Colours::white);
-        g.drawRect(0, getHeight() / 8, getWidth(), getHeight() / 8, 2);
-    }
-    void resized() override
-    {
-        const int w = getWidth(), h = getHeight();
-        const int row = std::max(20, h / 32);
-        mCheck.setBounds(w / 32, 3 * h / 8, w / 4, row);
-        mParameter.setBounds(w / 32 + w / 4 + 8, 3 * h / 8, w / 3, row);
-    }
-    TypeaheadEditor& GetParameterField() { return mParameter; }
-
-private:
-    void buttonClicked(juce::Button*) override
-    {
-        mManager.RunTask(
-            [manager = &mManager] {
-                manager->CheckInstruments();
-                if (manager->AllSameInstrument())
-                    manager->SetStatus(kStatusDone, "All presets have the same instrument");
-                else
-                    manager->SetStatus(kStatusError, "The presets have different instruments");
-            },
-            true);
-    }
-
-    ControllerSoundDesigner& mManager;
-    juce::TextButton mCheck{"Check"};
-    TypeaheadEditor mParameter;
-    SDLookAndFeel mLook;
-};
-
-} // namespace
-
 Tab::Tab(ControllerSoundDesigner& manager, ToolbarSoundDesigner& toolbar, int width, int height)
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtLeft), mManager(manager), mToolbar(toolbar)
 {
     setTabBarDepth(40);
     const juce::Colour page(kPageBackground);
     addTab("Validation", page, new TabPresetValidator(manager, width - 40, height), true);
-    addTab("Featured", page, new PlainPage(), true);
-    addTab("Utilities", page, new UtilitiesPage(manager), true);
+    addTab("Featured", page, new TabOrganize(manager), true);
+    addTab("Utilities", page, new TabUtils(manager), true);
     addTab("Leveling", page, new TabLeveling(manager), true);
-    addTab("Export", page, new PlainPage(), true);
+    addTab("Export", page, new TabExport(manager), true);
 }
 
 void Tab::currentTabChanged(int, const juce::String& name)

@@ -71,14 +71,7 @@ private:
     ControllerSoundDesigner& mManager;
 };
 
-// A page with nothing of its own yet: it fills itself with the page colour.
-class PlainPage : public juce::Component
-{
-public:
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(kPageBackground)); }
-};
-
-// The "Leveling" page: an observer that ignores what it is told.
+// The "Leveling" page: empty in this instrument; an observer that ignores what it is told.
 class TabLeveling : public juce::Component, public juce::Button::Listener, public ObserverSoundDesigner
 {
 public:
