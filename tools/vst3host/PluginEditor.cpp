@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "PluginAccess.h"
 
 #include "PluginRender.h"
 #include "PluginState.h"
@@ -521,6 +522,23 @@ void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const 
     }
 }
 
+// A text on one record's field: line breaks, tabs and backslashes escaped.
+std::string EscapedText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
              LiveAudio& live)
 {
@@ -689,6 +707,19 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 text = parameter->getCurrentValueAsText().toStdString();
             });
             std::printf("report\t%d\t%s\t%.4f\t%s\n", number, step.text.c_str(), value, text.c_str());
+            break;
+        }
+        case Step::Kind::kText: {
+            stage = "text" + ordinal;
+            probe = false;
+            std::string shown;
+            bool found = false;
+            RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); });
+            if (!found) {
+                error = "no widget " + step.text + " in the editor";
+                break;
+            }
+            std::printf("text\t%s\t%s\t%s\n", stage.c_str(), step.text.c_str(), EscapedText(shown).c_str());
             break;
         }
         case Step::Kind::kWaitWindow: {

@@ -23,6 +23,8 @@
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
+//   text     <stage> <name> <text>      what the editor's widget of that name shows (--text; a
+//                                       line break written \n, a tab \t, a backslash \\)
 //   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms>               each close and reopen
 //   rss_kb   <before> <after>           resident memory around the reopen rounds (after a first
@@ -82,6 +84,7 @@ struct EditorOptions
             kMove,       // the pointer moved to (x, y), a held button still held
             kTap,        // a left click whose press and release reach the window together
             kReport,     // the value of `text` (a parameter title) now
+            kText,       // the text the editor's widget named `text` shows now
         };
         Kind kind = Kind::kClick;
         int x = 0;

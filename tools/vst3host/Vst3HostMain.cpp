@@ -165,6 +165,8 @@ int Usage()
                  "                          reported)\n"
                  "  --report TITLE          print the parameter's value now (\"report\", n, title, normalized,\n"
                  "                          text)\n"
+                 "  --text NAME             print what the editor's widget NAME shows (\"text\", stage, name,\n"
+                 "                          text with line breaks as \\n; an error when there is no such widget)\n"
                  "  --wait S                the message loop runs S seconds\n"
                  "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
                  "                          window got meanwhile (\"idle-step\" record)\n"
@@ -354,9 +356,9 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.text = value.substr(0, equals);
             step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
             options.steps.push_back(step);
-        } else if (arg == "--report") {
+        } else if (arg == "--report" || arg == "--text") {
             EditorOptions::Step step;
-            step.kind = EditorOptions::Step::Kind::kReport;
+            step.kind = arg == "--report" ? EditorOptions::Step::Kind::kReport : EditorOptions::Step::Kind::kText;
             step.text = value;
             options.steps.push_back(step);
         } else if (arg == "--drag") {
