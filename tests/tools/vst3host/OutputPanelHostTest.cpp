@@ -313,4 +313,73 @@ TEST(HostedOutputPanel, TheModPagesTraceFollowsFunctionOnesOutput)
     EXPECT_GT(DifferingPixels(a, b, trace), 100) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
 }
 
+// The same trace moved by the function tabs (FUNCTION 2 at 636,109, FUNCTION 1 at 544,109): each
+// tab's trace shows its function's last seconds as soon as the tab shows, not a line that fills
+// from the right for 3 s. Function 1 plays the known shape under a held A4 for 3.5 s; FUNCTION 2
+// (its function off, a steady output) shows one flat line across the whole trace; FUNCTION 1 again
+// shows both of its levels over the trace's older half too (its oldest quarter is drawn faint).
+// Shots right after each click. Painted in software.
+TEST(HostedOutputPanel, AFunctionTabShowsItsFunctionsRecentTraceAtOnce)
+{
+    ZephTest::ScratchFolder work;
+    const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("function-tabs-" + name + ".png"); };
+    // Stages: click1 MOD; midi1 A4; wait2 3.5 s on (shot1); click2 FUNCTION 2 (shot2); click3
+    // FUNCTION 1 (shot3); the release.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
+                                    "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click 362,28 --wait 1 "
+                                    "--midi 0:904564 --wait 3.5 --shot " + Quote(shot("1").string())
+                                    + " --click 636,109 --shot " + Quote(shot("2").string()) + " --click 544,109 --shot "
+                                    + Quote(shot("1-again").string()) + " --midi 0:804500 --wait 0.2",
+                                kScreen, XServer::kPrivate, "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const juce::Image first = Load(shot("1"));
+    const juce::Image second = Load(shot("2"));
+    const juce::Image again = Load(shot("1-again"));
+    ASSERT_TRUE(first.isValid() && second.isValid() && again.isValid()) << run.output;
+    const juce::Rectangle<int> trace{916, 268, 356, 40};
+    // The topmost amber row of each column in [from, to) (a fraction of the width), relative to
+    // the trace's top; -1 where the column holds none.
+    const auto rows = [&](const juce::Image& image, double from, double to) {
+        std::vector<int> found;
+        for (int x = trace.getX() + static_cast<int>(from * trace.getWidth());
+             x < trace.getX() + static_cast<int>(to * trace.getWidth()); ++x) {
+            int row = -1;
+            for (int y = trace.getY(); y < trace.getBottom() && row < 0; ++y) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                if (c.getRed() > 150 && c.getBlue() < 120 && c.getRed() > c.getGreen())
+                    row = y - trace.getY();
+            }
+            found.push_back(row);
+        }
+        return found;
+    };
+    // Output 1 lies at row 2 of the trace, output 0 at row 20 (see the test above).
+    const auto levels = [](const std::vector<int>& found, int& high, int& low, int& none) {
+        high = low = none = 0;
+        for (const int row : found) {
+            high += row >= 0 && row <= 6 ? 1 : 0;
+            low += row >= 15 && row <= 25 ? 1 : 0;
+            none += row < 0 ? 1 : 0;
+        }
+    };
+    int high = 0, low = 0, none = 0;
+    // The older half (from a quarter of the width, where the line is bright enough to find).
+    levels(rows(first, 0.3, 0.5), high, low, none);
+    EXPECT_GT(high, 10) << "function 1's trace, its older half; screenshot: " << shot("1");
+    EXPECT_GT(low, 10) << "function 1's trace, its older half; screenshot: " << shot("1");
+    // Function 2: one flat line from a quarter of the width to the newest end.
+    const std::vector<int> flat = rows(second, 0.3, 0.97);
+    ASSERT_FALSE(flat.empty());
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), -1), 0) << "a full line at once; screenshot: " << shot("2");
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), flat.back()), static_cast<std::ptrdiff_t>(flat.size()))
+        << "flat; screenshot: " << shot("2");
+    // Function 1 again: its history at once, both levels in the older half too.
+    levels(rows(again, 0.3, 0.5), high, low, none);
+    EXPECT_GT(high, 10) << "function 1's history at once; screenshot: " << shot("1-again");
+    EXPECT_GT(low, 10) << "function 1's history at once; screenshot: " << shot("1-again");
+    EXPECT_EQ(none, 0) << "screenshot: " << shot("1-again");
+}
+
 } // namespace
