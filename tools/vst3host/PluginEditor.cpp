@@ -722,6 +722,39 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
             std::printf("text\t%s\t%s\t%s\n", stage.c_str(), step.text.c_str(), EscapedText(shown).c_str());
             break;
         }
+        case Step::Kind::kWaitPixel: {
+            // What the window shows, not how long it took: a view drawn late (an OpenGL frame on a
+            // busy display) is waited for until it shows what the step looks for.
+            stage = "wait-pixel" + ordinal;
+            const auto wanted = static_cast<std::uint32_t>(std::stoul(step.text, nullptr, 16));
+            const auto near = [&](std::uint32_t pixel) {
+                for (int shift : {0, 8, 16}) {
+                    const int a = static_cast<int>((pixel >> shift) & 0xFFu);
+                    const int b = static_cast<int>((wanted >> shift) & 0xFFu);
+                    if (std::abs(a - b) > step.velocity)
+                        return false;
+                }
+                return true;
+            };
+            const auto start = Clock::now();
+            bool met = false;
+            std::uint32_t seen = 0;
+            for (;;) {
+                if (Frame now = Capture(window); !now.Empty()) {
+                    frame = std::move(now);
+                    if (frame.Contains(step.x, step.y)) {
+                        seen = frame.At(step.x, step.y) & 0xFFFFFFu;
+                        met = near(seen);
+                    }
+                }
+                if (met || MillisecondsSince(start) >= step.delay * 1000.0)
+                    break;
+                Pump(20);
+            }
+            std::printf("wait-pixel\t%s\t%.1f\t%d\t%06X\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0,
+                        static_cast<unsigned>(seen));
+            break;
+        }
         case Step::Kind::kWaitWindow: {
             stage = "wait-window" + ordinal;
             const auto start = Clock::now();

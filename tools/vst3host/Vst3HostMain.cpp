@@ -168,6 +168,9 @@ int Usage()
                  "  --text NAME             print what the editor's widget NAME shows (\"text\", stage, name,\n"
                  "                          text with line breaks as \\n; an error when there is no such widget)\n"
                  "  --wait S                the message loop runs S seconds\n"
+                 "  --wait-pixel X,Y,RRGGBB,TOL,S[,FILE]  until the window pixel at X,Y is within TOL of the\n"
+                 "                          colour on each channel, at most S seconds (\"wait-pixel\": stage, ms,\n"
+                 "                          met, colour); FILE keeps the window's pixels it ended with\n"
                  "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
                  "                          window got meanwhile (\"idle-step\" record)\n"
                  "  --wait-window S         until one more top-level window (a menu) shows than when the\n"
@@ -426,6 +429,22 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             }
             if (step.messageSizes.size() > 16)
                 return false;
+            options.steps.push_back(step);
+        } else if (arg == "--wait-pixel") {
+            // X,Y,RRGGBB,TOLERANCE,SECONDS[,FILE]
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWaitPixel;
+            char colour[7] = {};
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%d,%d,%6[0-9A-Fa-f],%d,%lf%n", &step.x, &step.y, colour, &step.velocity,
+                            &step.delay, &used) != 5
+                || (value[static_cast<std::size_t>(used)] != 0 && value[static_cast<std::size_t>(used)] != ',')
+                || std::string(colour).size() != 6 || step.velocity < 0 || step.velocity > 255
+                || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            if (value[static_cast<std::size_t>(used)] == ',')
+                step.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
+            step.text = colour;
             options.steps.push_back(step);
         } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step") {
             EditorOptions::Step step;
