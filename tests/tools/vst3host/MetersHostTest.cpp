@@ -248,8 +248,8 @@ std::string TextAt(const HostRun& run, const std::string& stage)
 // it is compared with the peaks of every stretch of 10 ms or more the recording holds in the
 // 1.9 s before the read (the reset time, a tick and the report's own interval): a held chord's
 // stretches agree within a few hundredths of a dB, which the test asserts too, so the check pins
-// the number. Before the chord it reads "-inf"; 3 s after the release, when the last reports were
-// silence, "-inf" again.
+// the number; and with the same chord rendered offline by the host (held from 1.5 s). Before the
+// chord it reads "-inf"; 3 s after the release, when the last reports were silence, "-inf" again.
 TEST(HostedMeters, ThePeakReadoutShowsTheRecordedPeakOfAHeldChord)
 {
     ZephTest::ScratchFolder work;
@@ -270,19 +270,37 @@ TEST(HostedMeters, ThePeakReadoutShowsTheRecordedPeakOfAHeldChord)
     ASSERT_EQ(run.status, 0) << run.output;
     const StereoTake take = ReadWav(wav.string());
     ASSERT_TRUE(take.ok) << wav;
+    // The same notes rendered offline by the same host, at the editor's rate (48 kHz).
+    const std::filesystem::path offlineWav = work.Path() / "peak-offline.wav";
+    const HostRun offline = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(offlineWav.string())
+                                                     + " 48000 512 3.5 --note 57:100:0:3.5 --note 69:100:0:3.5"
+                                                       " --note 81:100:0:3.5 --param-norm 'Osc 2 Level=0' --offline");
+    ASSERT_EQ(offline.status, 0) << offline.output;
+    const StereoTake rendered = ReadWav(offlineWav.string());
+    ASSERT_TRUE(rendered.ok && rendered.rate == take.rate) << offlineWav;
     EXPECT_EQ(TextAt(run, "text1"), "-inf") << run.output;
     // A widget of a page not shown answers too (the MOD page's caption, by its title).
     EXPECT_EQ(TextAt(run, "text2"), "FUNCTIONS") << run.output;
 
-    // Peaks of the recording's 5 ms chunks (the louder channel).
+    // Peaks of a take's 5 ms chunks (the louder channel), in dBFS.
     const std::size_t chunk = static_cast<std::size_t>(take.rate / 200);
-    std::vector<float> chunkPeaks;
-    for (std::size_t from = 0; from + chunk <= take.left.size(); from += chunk) {
-        float peak = 0.0f;
-        for (std::size_t n = from; n < from + chunk; ++n)
-            peak = std::max({peak, std::abs(take.left[n]), std::abs(take.right[n])});
-        chunkPeaks.push_back(peak);
-    }
+    const auto chunkPeaksOf = [chunk](const StereoTake& t) {
+        std::vector<double> peaks;
+        for (std::size_t from = 0; from + chunk <= t.left.size(); from += chunk) {
+            float peak = 0.0f;
+            for (std::size_t n = from; n < from + chunk; ++n)
+                peak = std::max({peak, std::abs(t.left[n]), std::abs(t.right[n])});
+            peaks.push_back(20.0 * std::log10(std::max(peak, 1e-9f)));
+        }
+        return peaks;
+    };
+    const std::vector<double> chunkPeaks = chunkPeaksOf(take);
+    // The offline chord held from 1.5 s to its end.
+    const std::vector<double> offlinePeaks = chunkPeaksOf(rendered);
+    ASSERT_GT(offlinePeaks.size(), 680u);
+    const double offlineLowest = *std::min_element(offlinePeaks.begin() + 300, offlinePeaks.begin() + 680);
+    const double offlineHighest = *std::max_element(offlinePeaks.begin() + 300, offlinePeaks.begin() + 680);
+    RecordProperty("offline_peaks_dbfs", std::to_string(offlineLowest) + " " + std::to_string(offlineHighest));
     for (const std::string stage : {"text3", "text4"}) {
         SCOPED_TRACE(stage);
         const std::string text = TextAt(run, stage);
@@ -301,13 +319,15 @@ TEST(HostedMeters, ThePeakReadoutShowsTheRecordedPeakOfAHeldChord)
         ASSERT_GT(end, span) << run.output;
         double lowest = 0.0, highest = -200.0;
         for (std::size_t c = end - span; c < end; ++c) {
-            const double level = 20.0 * std::log10(std::max(chunkPeaks[c], 1e-9f));
-            lowest = std::min(lowest, level);
-            highest = std::max(highest, level);
+            lowest = std::min(lowest, chunkPeaks[c]);
+            highest = std::max(highest, chunkPeaks[c]);
         }
         EXPECT_GE(shown, lowest - 0.06) << text << "; the recorded peaks " << lowest << " to " << highest << " dBFS";
         EXPECT_LE(shown, highest + 0.06) << text << "; the recorded peaks " << lowest << " to " << highest << " dBFS";
         EXPECT_LT(highest - lowest, 0.1) << "a steady chord: its stretches' peaks agree";
+        // And the same notes rendered offline.
+        EXPECT_GE(shown, offlineLowest - 0.06) << text << "; offline " << offlineLowest << " to " << offlineHighest;
+        EXPECT_LE(shown, offlineHighest + 0.06) << text << "; offline " << offlineLowest << " to " << offlineHighest;
         RecordProperty(stage + "_readout", text.substr(0, text.size() - 1));
         RecordProperty(stage + "_recorded_peaks_dbfs", std::to_string(lowest) + " " + std::to_string(highest));
     }
