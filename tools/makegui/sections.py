@@ -239,9 +239,10 @@ def function_section_panel(s, x, y, w, h):
 
 def function_trace(s, prefix, x, y, w, h):
     """Under the curve, the shown function's output over the last 3 seconds (one reported value
-    every 20 ms; the controller starts it full of the output's value when the editor opens, so a
-    steady output is a full flat line, drawn once) around a middle line for 0, so a unipolar
-    function draws in the upper half; the block selector moves it with the tabs."""
+    every 20 ms; each tick the controller sends the function's whole window, full of the output's
+    value from when the editor opened, so a steady output is a full flat line, drawn once) around
+    a middle line for 0, so a unipolar function draws in the upper half; the block selector moves
+    it with the tabs, and the next tick brings the shown function's last seconds."""
     s.out(f'<feedbacktracer title={s.title("Function Trace")} param="{s.d.check(prefix + "OutputTrace")}" '
           f'x="{x}" y="{y}" w="{w}" h="{h}" bg-color="COL_VALUE" feedback-color="COL_AMBER" '
           f'graduation-color="2E8C97A3" center-color="668C97A3" line-thickness="2" with-alpha="1" '

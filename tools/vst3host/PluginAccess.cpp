@@ -1,5 +1,6 @@
 #include "PluginAccess.h"
 
+#include "wrapperlib/src/VST3/IEditorTextQuery.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/ISoundStoreControl.h"
 
@@ -8,8 +9,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace Kestova::WrapperLib {
+DEF_CLASS_IID(IEditorTextQuery)
 DEF_CLASS_IID(IMidiLearnControl)
 DEF_CLASS_IID(ISoundStoreControl)
 } // namespace Kestova::WrapperLib
@@ -18,6 +21,7 @@ namespace Zeph::HostTool {
 
 namespace {
 
+using Kestova::WrapperLib::IEditorTextQuery;
 using Kestova::WrapperLib::IMidiLearnControl;
 using Kestova::WrapperLib::ISoundStoreControl;
 
@@ -141,6 +145,26 @@ bool LearnedController(juce::AudioPluginInstance& instance, const std::string& t
         found = learn.getMidiLearnAssignment(id, cc, ch) == Steinberg::kResultOk;
         controller = cc;
         channel = ch;
+    });
+    return found;
+}
+
+bool EditorText(juce::AudioPluginInstance& instance, const std::string& name, std::string& text)
+{
+    bool found = false;
+    WithInterface<IEditorTextQuery>(instance, [&](IEditorTextQuery& query) {
+        std::vector<char> buffer(256);
+        Steinberg::int32 length = 0;
+        found = query.getEditorText(name.c_str(), buffer.data(), static_cast<Steinberg::int32>(buffer.size()), length)
+                == Steinberg::kResultOk;
+        // A longer text is asked for again with room for all of it.
+        if (found && length >= static_cast<Steinberg::int32>(buffer.size())) {
+            buffer.resize(static_cast<std::size_t>(length) + 1);
+            found = query.getEditorText(name.c_str(), buffer.data(), static_cast<Steinberg::int32>(buffer.size()), length)
+                    == Steinberg::kResultOk;
+        }
+        if (found)
+            text = buffer.data();
     });
     return found;
 }

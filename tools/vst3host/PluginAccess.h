@@ -1,8 +1,8 @@
 #pragma once
 
 // The plug-in's own VST 3 interfaces behind JUCE's instance, for what JUCE's hosting does not
-// offer: the edit controller's values as the plug-in holds them, the plug-in's MIDI learn and its
-// sound store.
+// offer: the edit controller's values as the plug-in holds them, the plug-in's MIDI learn, its
+// sound store and the text its editor's widgets show.
 // Message thread only (the host's UI thread).
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,6 +31,10 @@ bool ArmMidiLearn(juce::AudioPluginInstance& instance, const std::string& title)
 // The controller and channel the plug-in's MIDI learn bound to the parameter with this title;
 // false while none.
 bool LearnedController(juce::AudioPluginInstance& instance, const std::string& title, int& controller, int& channel);
+
+// The text the editor's widget named `name` shows (through the plug-in's IEditorTextQuery
+// interface); false when the plug-in has no such interface, no built editor or no such widget.
+bool EditorText(juce::AudioPluginInstance& instance, const std::string& name, std::string& text);
 
 // Gets the sound store's pack named `name` as its tile's button does, once the store lists it,
 // and dispatches messages until it is installed, printing "store" records (listed, pressed,

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "PluginAccess.h"
 
 #include "PluginAccess.h"
 #include "PluginRender.h"
@@ -525,6 +526,23 @@ void PrintWatched(juce::AudioPluginInstance& instance, const char* stage, const 
     }
 }
 
+// A text on one record's field: line breaks, tabs and backslashes escaped.
+std::string EscapedText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
 int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, unsigned long window, Frame& frame,
              LiveAudio& live)
 {
@@ -711,6 +729,52 @@ int RunSteps(const EditorOptions& options, juce::AudioPluginInstance& instance, 
                 text = parameter->getCurrentValueAsText().toStdString();
             });
             std::printf("report\t%d\t%s\t%.4f\t%s\n", number, step.text.c_str(), value, text.c_str());
+            break;
+        }
+        case Step::Kind::kText: {
+            stage = "text" + ordinal;
+            probe = false;
+            std::string shown;
+            bool found = false;
+            RunOnMessageThread([&] { found = EditorText(instance, step.text, shown); });
+            if (!found) {
+                error = "no widget " + step.text + " in the editor";
+                break;
+            }
+            std::printf("text\t%s\t%s\t%s\n", stage.c_str(), step.text.c_str(), EscapedText(shown).c_str());
+            break;
+        }
+        case Step::Kind::kWaitPixel: {
+            // What the window shows, not how long it took: a view drawn late (an OpenGL frame on a
+            // busy display) is waited for until it shows what the step looks for.
+            stage = "wait-pixel" + ordinal;
+            const auto wanted = static_cast<std::uint32_t>(std::stoul(step.text, nullptr, 16));
+            const auto near = [&](std::uint32_t pixel) {
+                for (int shift : {0, 8, 16}) {
+                    const int a = static_cast<int>((pixel >> shift) & 0xFFu);
+                    const int b = static_cast<int>((wanted >> shift) & 0xFFu);
+                    if (std::abs(a - b) > step.velocity)
+                        return false;
+                }
+                return true;
+            };
+            const auto start = Clock::now();
+            bool met = false;
+            std::uint32_t seen = 0;
+            for (;;) {
+                if (Frame now = Capture(window); !now.Empty()) {
+                    frame = std::move(now);
+                    if (frame.Contains(step.x, step.y)) {
+                        seen = frame.At(step.x, step.y) & 0xFFFFFFu;
+                        met = near(seen);
+                    }
+                }
+                if (met || MillisecondsSince(start) >= step.delay * 1000.0)
+                    break;
+                Pump(20);
+            }
+            std::printf("wait-pixel\t%s\t%.1f\t%d\t%06X\n", stage.c_str(), MillisecondsSince(start), met ? 1 : 0,
+                        static_cast<unsigned>(seen));
             break;
         }
         case Step::Kind::kWaitWindow: {

@@ -23,6 +23,11 @@
 //   level    <stage> <velocity> <dbfs> <hz> RMS of the first half second of a C4 struck at that
 //                                       velocity, and its spectral centroid
 //   size     <stage> <width> <height>   the window's new size after a step that changed it
+//   wait-pixel <stage> <ms> <met> <RRGGBB> how long a --wait-pixel step waited, whether the pixel
+//                                       came near its colour (1) or the time ran out (0), and the
+//                                       colour it showed last
+//   text     <stage> <name> <text>      what the editor's widget of that name shows (--text; a
+//                                       line break written \n, a tab \t, a backslash \\)
 //   host-name <name>                    the name the host reports to the plug-in
 //   reopen   <round> <ms>               each close and reopen
 //   rss_kb   <before> <after>           resident memory around the reopen rounds (after a first
@@ -83,6 +88,10 @@ struct EditorOptions
             kTap,        // a left click whose press and release reach the window together
             kReport,     // the value of `text` (a parameter title) now
             kDrop,       // the files of `paths` dropped at (x, y) through the X drag-and-drop protocol
+            kText,       // the text the editor's widget named `text` shows now
+            kWaitPixel,  // until the window pixel at (x, y) lies within `velocity` of the colour
+                         // `text` (RRGGBB) on each channel, at most `delay` seconds; `shotPath`
+                         // keeps the frame it ended with
         };
         Kind kind = Kind::kClick;
         int x = 0;

@@ -168,7 +168,12 @@ int Usage()
                  "                          reported)\n"
                  "  --report TITLE          print the parameter's value now (\"report\", n, title, normalized,\n"
                  "                          text)\n"
+                 "  --text NAME             print what the editor's widget NAME shows (\"text\", stage, name,\n"
+                 "                          text with line breaks as \\n; an error when there is no such widget)\n"
                  "  --wait S                the message loop runs S seconds\n"
+                 "  --wait-pixel X,Y,RRGGBB,TOL,S[,FILE]  until the window pixel at X,Y is within TOL of the\n"
+                 "                          colour on each channel, at most S seconds (\"wait-pixel\": stage, ms,\n"
+                 "                          met, colour); FILE keeps the window's pixels it ended with\n"
                  "  --idle-step S           the same, measured: the process's CPU and the drawing the\n"
                  "                          window got meanwhile (\"idle-step\" record)\n"
                  "  --wait-window S         until one more top-level window (a menu) shows than when the\n"
@@ -374,9 +379,9 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             step.text = value.substr(0, equals);
             step.value = static_cast<float>(std::atof(value.c_str() + equals + 1));
             options.steps.push_back(step);
-        } else if (arg == "--report") {
+        } else if (arg == "--report" || arg == "--text") {
             EditorOptions::Step step;
-            step.kind = EditorOptions::Step::Kind::kReport;
+            step.kind = arg == "--report" ? EditorOptions::Step::Kind::kReport : EditorOptions::Step::Kind::kText;
             step.text = value;
             options.steps.push_back(step);
         } else if (arg == "--drag") {
@@ -444,6 +449,22 @@ bool ParseEditor(int argc, char** argv, EditorOptions& options)
             }
             if (step.messageSizes.size() > 16)
                 return false;
+            options.steps.push_back(step);
+        } else if (arg == "--wait-pixel") {
+            // X,Y,RRGGBB,TOLERANCE,SECONDS[,FILE]
+            EditorOptions::Step step;
+            step.kind = EditorOptions::Step::Kind::kWaitPixel;
+            char colour[7] = {};
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%d,%d,%6[0-9A-Fa-f],%d,%lf%n", &step.x, &step.y, colour, &step.velocity,
+                            &step.delay, &used) != 5
+                || (value[static_cast<std::size_t>(used)] != 0 && value[static_cast<std::size_t>(used)] != ',')
+                || std::string(colour).size() != 6 || step.velocity < 0 || step.velocity > 255
+                || !(step.delay >= 0.0 && step.delay <= 600.0))
+                return false;
+            if (value[static_cast<std::size_t>(used)] == ',')
+                step.shotPath = value.substr(static_cast<std::size_t>(used) + 1);
+            step.text = colour;
             options.steps.push_back(step);
         } else if (arg == "--wait" || arg == "--wait-window" || arg == "--idle-step") {
             EditorOptions::Step step;

@@ -219,6 +219,121 @@ TEST(HostedMeters, TheLeftBarsLitHeightIsWhereTheScalePutsTheRecordedPeak)
     }
 }
 
+// What the editor's widget showed at a "text" step (the host's --text): its text with line breaks
+// and tabs unescaped; "missing" when the step printed none.
+std::string TextAt(const HostRun& run, const std::string& stage)
+{
+    for (const Record& record : run.All("text"))
+        if (record.size() >= 3 && record[1] == stage) {
+            const std::string escaped = record.size() >= 4 ? record[3] : "";
+            std::string text;
+            for (std::size_t i = 0; i < escaped.size(); ++i) {
+                if (escaped[i] == '\\' && i + 1 < escaped.size()) {
+                    const char next = escaped[++i];
+                    text += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+                } else {
+                    text += escaped[i];
+                }
+            }
+            return text;
+        }
+    return "missing";
+}
+
+// The header's peak readout ("Output Peak") read back as the hosted editor shows it, through the
+// plug-in's text query, while a chord of three octaves (A3, A4, A5, the second oscillator silent:
+// one steady periodic wave) is held: the text is the level in dB with one decimal and " dB" and a
+// line break, and its number is the peak the recording holds within 0.06 dB. The readout shows
+// the louder channel's peak of the engine's last report when its reset time (1.5 s) ran out, so
+// it is compared with the peaks of every stretch of 10 ms or more the recording holds in the
+// 1.9 s before the read (the reset time, a tick and the report's own interval): a held chord's
+// stretches agree within a few hundredths of a dB, which the test asserts too, so the check pins
+// the number; and with the same chord rendered offline by the host (held from 1.5 s). Before the
+// chord it reads "-inf"; 3 s after the release, when the last reports were silence, "-inf" again.
+TEST(HostedMeters, ThePeakReadoutShowsTheRecordedPeakOfAHeldChord)
+{
+    ZephTest::ScratchFolder work;
+    const std::filesystem::path wav = work.Path() / "peak.wav";
+    const std::filesystem::path shot = ArtifactFolder() / "meters-peak-readout.png";
+    const std::string chord = " --midi 0:903964+904564+905164";
+    const std::string release = " --midi 0:803900+804500+805100";
+    // Stages: automated (the second oscillator off), text1 before the chord, text2 a caption;
+    // midi1 the chord; wait1 3.5 s on, text3; wait2 1.6 s more, text4 (shot1); midi2 the release;
+    // wait3 3 s on, text5.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.02 --record "
+                                    + Quote(wav.string()) + " --automate 'Osc 2 Level=0' --text 'Output Peak'"
+                                    + " --text 'Functions Caption'" + chord
+                                    + " --wait 3.5 --text 'Output Peak' --wait 1.6 --text 'Output Peak' --shot "
+                                    + Quote(shot.string()) + release + " --wait 3 --text 'Output Peak'",
+                                kScreen, XServer::kPrivate);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const StereoTake take = ReadWav(wav.string());
+    ASSERT_TRUE(take.ok) << wav;
+    // The same notes rendered offline by the same host, at the editor's rate (48 kHz).
+    const std::filesystem::path offlineWav = work.Path() / "peak-offline.wav";
+    const HostRun offline = RunHost(work.Path(), "render " + Quote(ZEPH_VST3_BUNDLE) + " " + Quote(offlineWav.string())
+                                                     + " 48000 512 3.5 --note 57:100:0:3.5 --note 69:100:0:3.5"
+                                                       " --note 81:100:0:3.5 --param-norm 'Osc 2 Level=0' --offline");
+    ASSERT_EQ(offline.status, 0) << offline.output;
+    const StereoTake rendered = ReadWav(offlineWav.string());
+    ASSERT_TRUE(rendered.ok && rendered.rate == take.rate) << offlineWav;
+    EXPECT_EQ(TextAt(run, "text1"), "-inf") << run.output;
+    // A widget of a page not shown answers too (the MOD page's caption, by its title).
+    EXPECT_EQ(TextAt(run, "text2"), "FUNCTIONS") << run.output;
+
+    // Peaks of a take's 5 ms chunks (the louder channel), in dBFS.
+    const std::size_t chunk = static_cast<std::size_t>(take.rate / 200);
+    const auto chunkPeaksOf = [chunk](const StereoTake& t) {
+        std::vector<double> peaks;
+        for (std::size_t from = 0; from + chunk <= t.left.size(); from += chunk) {
+            float peak = 0.0f;
+            for (std::size_t n = from; n < from + chunk; ++n)
+                peak = std::max({peak, std::abs(t.left[n]), std::abs(t.right[n])});
+            peaks.push_back(20.0 * std::log10(std::max(peak, 1e-9f)));
+        }
+        return peaks;
+    };
+    const std::vector<double> chunkPeaks = chunkPeaksOf(take);
+    // The offline chord held from 1.5 s to its end.
+    const std::vector<double> offlinePeaks = chunkPeaksOf(rendered);
+    ASSERT_GT(offlinePeaks.size(), 680u);
+    const double offlineLowest = *std::min_element(offlinePeaks.begin() + 300, offlinePeaks.begin() + 680);
+    const double offlineHighest = *std::max_element(offlinePeaks.begin() + 300, offlinePeaks.begin() + 680);
+    RecordProperty("offline_peaks_dbfs", std::to_string(offlineLowest) + " " + std::to_string(offlineHighest));
+    for (const std::string stage : {"text3", "text4"}) {
+        SCOPED_TRACE(stage);
+        const std::string text = TextAt(run, stage);
+        // "-12.3 dB" and a line break: a sign, digits, one decimal, the unit.
+        ASSERT_GE(text.size(), 6u) << text;
+        EXPECT_EQ(text.substr(text.size() - 4), " dB\n") << text;
+        const std::string number = text.substr(0, text.size() - 4);
+        const std::size_t point = number.find('.');
+        ASSERT_NE(point, std::string::npos) << text;
+        EXPECT_EQ(number.size() - point, 2u) << "one decimal: " << text;
+        const double shown = std::atof(number.c_str());
+        // Over the 1.9 s before the read: a stretch of 10 ms or more holds a whole chunk, so its
+        // peak lies between the lowest chunk's and the highest chunk's.
+        const std::size_t end = std::min(FramesAt(run, stage) / chunk, chunkPeaks.size());
+        const std::size_t span = static_cast<std::size_t>(1.9 * 200);
+        ASSERT_GT(end, span) << run.output;
+        double lowest = 0.0, highest = -200.0;
+        for (std::size_t c = end - span; c < end; ++c) {
+            lowest = std::min(lowest, chunkPeaks[c]);
+            highest = std::max(highest, chunkPeaks[c]);
+        }
+        EXPECT_GE(shown, lowest - 0.06) << text << "; the recorded peaks " << lowest << " to " << highest << " dBFS";
+        EXPECT_LE(shown, highest + 0.06) << text << "; the recorded peaks " << lowest << " to " << highest << " dBFS";
+        EXPECT_LT(highest - lowest, 0.1) << "a steady chord: its stretches' peaks agree";
+        // And the same notes rendered offline.
+        EXPECT_GE(shown, offlineLowest - 0.06) << text << "; offline " << offlineLowest << " to " << offlineHighest;
+        EXPECT_LE(shown, offlineHighest + 0.06) << text << "; offline " << offlineLowest << " to " << offlineHighest;
+        RecordProperty(stage + "_readout", text.substr(0, text.size() - 1));
+        RecordProperty(stage + "_recorded_peaks_dbfs", std::to_string(lowest) + " " + std::to_string(highest));
+    }
+    EXPECT_EQ(TextAt(run, "text5"), "-inf") << "after the release; screenshot: " << shot;
+}
+
 // The header's clip light in the other reset modes, each chosen from the main menu ("Meter Peak
 // Reset" under the settings button): in 3 s it is still lit 2.2 s after a full-scale chord's
 // release (the default 1.5 s mode has cleared it by then) and dark 4 s after; in Hold it is still

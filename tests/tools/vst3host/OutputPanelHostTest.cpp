@@ -1,9 +1,10 @@
 // The OUTPUT panel in the hosted editor (the built bundle in JUCE's VST 3 hosting, real MIDI on the
 // host's audio thread), read back from screenshots: a click on the header's meters opens it; while
 // A4 is held (the default patch, its second oscillator silenced) the spectrum's highest column is
-// the one of 440 Hz, the oscilloscope's picture stands still (two shots 200 ms apart agree on its
-// trace) and spans one period, and the tracer scrolls; once the note has died away nothing in
-// the window is drawn again and the tracer stands still. Painted in software, then through OpenGL.
+// the one of 440 Hz, the oscilloscope's picture stands still (two shots 200 ms of the note apart
+// agree on its trace) and spans one period, and the tracer scrolls; once the note has died away nothing in
+// the window is drawn again and the tracer stands still. Painted in software, then through OpenGL,
+// each check asserted in both.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -137,6 +138,15 @@ int DifferingPixels(const juce::Image& a, const juce::Image& b, const juce::Rect
     return differing;
 }
 
+// What the tracer has drawn of the note: lit (its fill's colour) at a point above its middle line
+// `seconds` before its newest end (the tracer shows 4 s over its width; its fill is drawn
+// brighter toward the newest end).
+std::string TracerLitAt(double seconds)
+{
+    const int x = kTracer.getRight() - static_cast<int>(std::lround(seconds / 4.0 * kTracer.getWidth()));
+    return std::to_string(x) + ",350,33A09B,40";
+}
+
 TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUntilItEnds)
 {
     for (const bool openGL : {false, true}) {
@@ -144,15 +154,23 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         ZephTest::ScratchFolder work;
         const std::string tag = openGL ? "opengl" : "software";
         const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("output-" + tag + "-" + name + ".png"); };
-        // Stages: the click opens the panel; idle while silent (idle-step1); A4 (midi1) held
-        // 1.2 s, shots 600 ms apart (shot1, shot2: under a loaded machine an OpenGL
-        // frame can take longer than 200 ms to reach the window); its release (midi2); 3 s for the sound and its
-        // level to die away, a shot (shot3), a second of idling (idle-step2), a shot (shot4).
+        // Stages: the click opens the panel; idle while silent (idle-step1); A4 (midi1) held; the
+        // first window that shows the tracer 1.2 s into the note (wait-pixel1, shot "a") and the
+        // first that shows 1.4 s (wait-pixel2, "b"); its release (midi2); 3 s for the sound and
+        // its level to die away, a shot (shot1, "c"), a second of idling (idle-step2), a shot
+        // (shot2, "d").
+        // The shots wait for what the window shows, not for wall-clock time: through OpenGL on a
+        // loaded machine a frame can reach the window a second or more after what it draws was
+        // played (the software rasteriser's threads meet at each draw call, and the frame's
+        // painting holds the message thread; the views' rings overflow meanwhile), so a shot taken
+        // at 1.2 s could show the note's first moments, its filter still opening. The tracer's
+        // scrolled length is the picture's own clock: 1.2 s drawn means the picture is at least
+        // that far into the note, and 200 ms more drawn between the shots means a newer picture.
         const HostRun run = RunHost(
             work.Path(),
             "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 --automate 'Osc 2 Level=0' --click "
-                + kMeters + " --wait 2 --idle-step 0.5 --midi 0:904564 --wait 1.2 --shot "
-                + Quote(shot("a").string()) + " --wait 0.6 --shot " + Quote(shot("b").string())
+                + kMeters + " --wait 2 --idle-step 0.5 --midi 0:904564 --wait-pixel " + TracerLitAt(1.2) + ",20,"
+                + Quote(shot("a").string()) + " --wait-pixel " + TracerLitAt(1.4) + ",20," + Quote(shot("b").string())
                 + " --midi 0:804500 --wait 3 --shot " + Quote(shot("c").string()) + " --idle-step 1 --shot "
                 + Quote(shot("d").string()),
             kScreen, XServer::kPrivate, openGL ? "env ZEPH_UNAVAILABLE_LIBRARIES= " : "");
@@ -162,6 +180,13 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
             ASSERT_FALSE(drawing.empty()) << run.output;
             if (drawing[0].size() < 2 || drawing[0][1] != "1")
                 GTEST_SKIP() << "no OpenGL on this display: " << run.output;
+        }
+        const std::vector<Record> waits = run.All("wait-pixel");
+        ASSERT_EQ(waits.size(), 2u) << run.output;
+        for (const Record& wait : waits) {
+            ASSERT_GE(wait.size(), 5u) << run.output;
+            EXPECT_EQ(wait[3], "1") << "the tracer drew the note within 20 s: " << wait[1] << " " << wait[4];
+            RecordProperty((openGL ? "opengl_" : "software_") + wait[1] + "_ms", wait[2]);
         }
         const juce::Image a = Load(shot("a"));
         const juce::Image b = Load(shot("b"));
@@ -175,12 +200,14 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         // The test host runs the plug-in at 48 kHz: the axis is the one of that rate.
         const double expected = ColumnOf(440.0, kHostRate, kSpectrum.getWidth());
         // The curve's 4-pixel stroke flattens the peak's tip over a few columns: its middle is read.
-        // Under OpenGL the captured picture can lag (see the scope below): recorded there.
         RecordProperty(openGL ? "spectrum_peak_column_opengl" : "spectrum_peak_column_software", column);
-        if (!openGL) {
-            EXPECT_NEAR(column, expected, 1.0) << "top row " << top << "; screenshot: " << shot("a");
-            EXPECT_LT(top, kSpectrum.getY() + 150) << "the fundamental well above -100 dB";
-        }
+        EXPECT_NEAR(column, expected, 1.0) << "top row " << top << "; screenshot: " << shot("a");
+        EXPECT_LT(top, kSpectrum.getY() + 150) << "the fundamental well above -100 dB";
+
+        // The tracer scrolls between the shots: the second is a newer picture.
+        RecordProperty(openGL ? "tracer_scrolled_pixels_opengl" : "tracer_scrolled_pixels_software",
+                       DifferingPixels(a, b, kTracer));
+        EXPECT_GT(DifferingPixels(a, b, kTracer), 200) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
 
         // The scope: the two shots agree on the trace, which moves up and down across the width
         // and ends where it began (one period).
@@ -188,12 +215,8 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         const std::vector<int> rowsB = TraceRows(b, kScope);
         const auto [lit, agree, highest, lowest] = CompareTraces(rowsA, rowsB, kScope);
         EXPECT_GT(lit, kScope.getWidth() * 9 / 10) << "screenshot: " << shot("a");
-        // Under an OpenGL context the picture is not yet always standing (a tick's read that
-        // arrives late can start it at another crossing): recorded there, asserted in software.
         RecordProperty(openGL ? "scope_agreeing_columns_opengl" : "scope_agreeing_columns_software", agree);
-        if (!openGL) {
-            EXPECT_GT(agree, lit * 9 / 10) << "a standing picture; screenshots: " << shot("a") << " " << shot("b");
-        }
+        EXPECT_GT(agree, lit * 9 / 10) << "a standing picture; screenshots: " << shot("a") << " " << shot("b");
         EXPECT_GT(lowest - highest, 30) << "the wave's swing";
         // One period of the saw: from its top just after the trigger down to its bottom at the
         // right edge (the trigger is its upward crossing of zero).
@@ -201,18 +224,9 @@ TEST(HostedOutputPanel, AHeldA4PeaksAt440HzStandsInTheScopeAndScrollsTheTracerUn
         const auto at = [&](int row) {
             return static_cast<int>(std::find(rowsA.begin(), rowsA.end(), row) - rowsA.begin());
         };
-        // Under an OpenGL context on a loaded machine the captured picture can still be one of the
-        // note's first moments (the tracer barely started, the scope on the attack): the period's
-        // place and the scrolling are recorded there and asserted in software.
         RecordProperty(openGL ? "scope_top_column_opengl" : "scope_top_column_software", at(highest));
-        RecordProperty(openGL ? "tracer_scrolled_pixels_opengl" : "tracer_scrolled_pixels_software",
-                       DifferingPixels(a, b, kTracer));
-        if (!openGL) {
-            EXPECT_LT(at(highest), kScope.getWidth() / 6) << "the top near the left; screenshot: " << shot("a");
-            EXPECT_GT(at(lowest), kScope.getWidth() * 5 / 6) << "the bottom near the right; screenshot: " << shot("a");
-            // The tracer scrolls while the note sounds.
-            EXPECT_GT(DifferingPixels(a, b, kTracer), 200) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
-        }
+        EXPECT_LT(at(highest), kScope.getWidth() / 6) << "the top near the left; screenshot: " << shot("a");
+        EXPECT_GT(at(lowest), kScope.getWidth() * 5 / 6) << "the bottom near the right; screenshot: " << shot("a");
 
         // The tracer stands still once the note has died away.
         EXPECT_EQ(DifferingPixels(c, d, kTracer), 0) << "standing; screenshots: " << shot("c") << " " << shot("d");
@@ -311,6 +325,84 @@ TEST(HostedOutputPanel, TheModPagesTraceFollowsFunctionOnesOutput)
     EXPECT_GT(high, 15) << "at output 1; screenshot: " << shot("a");
     EXPECT_GT(low, 15) << "at output 0; screenshot: " << shot("a");
     EXPECT_GT(DifferingPixels(a, b, trace), 100) << "scrolling; screenshots: " << shot("a") << " " << shot("b");
+}
+
+// The same trace moved by the function tabs (FUNCTION 2 at 636,109, FUNCTION 1 at 544,109): each
+// tab's trace shows its function's last seconds as soon as the tab shows, not a line that fills
+// from the right for 3 s. Function 1 plays the known shape under a held A4 for 3.5 s; FUNCTION 2
+// (its function off, a steady output) shows one flat line across the whole trace; FUNCTION 1 again
+// shows both of its levels over the trace's older half too (its oldest quarter is drawn faint).
+// FUNCTION 2's shot is the first window whose flat line reaches a third of the way from the
+// trace's oldest end, within a second of the click (refilling from empty, it would take 2 s);
+// FUNCTION 1's is taken 0.3 s after its click (refilling, a tenth of the trace). Painted in
+// software.
+TEST(HostedOutputPanel, AFunctionTabShowsItsFunctionsRecentTraceAtOnce)
+{
+    ZephTest::ScratchFolder work;
+    const auto shot = [&](const std::string& name) { return ArtifactFolder() / ("function-tabs-" + name + ".png"); };
+    // Stages: click1 MOD; midi1 A4; wait2 3.5 s on (shot1); click2 FUNCTION 2, wait-pixel1 its
+    // line (shot "2"); click3 FUNCTION 1, wait3 (shot2, "1-again"); the release.
+    const HostRun run = RunHost(work.Path(),
+                                "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 0.05 "
+                                    "--automate 'Function 1 Point 2 Time=0.5' --automate 'Function 1 Point 2 Level=1' "
+                                    "--automate 'Function 1 Amount=1' --automate 'Function 1=1' --click 362,28 --wait 1 "
+                                    "--midi 0:904564 --wait 3.5 --shot " + Quote(shot("1").string())
+                                    + " --click 636,109 --wait-pixel 1041,287,E8923E,40,1," + Quote(shot("2").string())
+                                    + " --click 544,109 --wait 0.3 --shot " + Quote(shot("1-again").string())
+                                    + " --midi 0:804500 --wait 0.2",
+                                kScreen, XServer::kPrivate, "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<Record> line = run.All("wait-pixel");
+    ASSERT_EQ(line.size(), 1u) << run.output;
+    ASSERT_GE(line[0].size(), 5u) << run.output;
+    EXPECT_EQ(line[0][3], "1") << "function 2's line within a second of its tab: " << line[0][4];
+    RecordProperty("function_2_line_ms", line[0][2]);
+    const juce::Image first = Load(shot("1"));
+    const juce::Image second = Load(shot("2"));
+    const juce::Image again = Load(shot("1-again"));
+    ASSERT_TRUE(first.isValid() && second.isValid() && again.isValid()) << run.output;
+    const juce::Rectangle<int> trace{916, 268, 356, 40};
+    // The topmost amber row of each column in [from, to) (a fraction of the width), relative to
+    // the trace's top; -1 where the column holds none.
+    const auto rows = [&](const juce::Image& image, double from, double to) {
+        std::vector<int> found;
+        for (int x = trace.getX() + static_cast<int>(from * trace.getWidth());
+             x < trace.getX() + static_cast<int>(to * trace.getWidth()); ++x) {
+            int row = -1;
+            for (int y = trace.getY(); y < trace.getBottom() && row < 0; ++y) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                if (c.getRed() > 150 && c.getBlue() < 120 && c.getRed() > c.getGreen())
+                    row = y - trace.getY();
+            }
+            found.push_back(row);
+        }
+        return found;
+    };
+    // Output 1 lies at row 2 of the trace, output 0 at row 20 (see the test above).
+    const auto levels = [](const std::vector<int>& found, int& high, int& low, int& none) {
+        high = low = none = 0;
+        for (const int row : found) {
+            high += row >= 0 && row <= 6 ? 1 : 0;
+            low += row >= 15 && row <= 25 ? 1 : 0;
+            none += row < 0 ? 1 : 0;
+        }
+    };
+    int high = 0, low = 0, none = 0;
+    // The older half (from a quarter of the width, where the line is bright enough to find).
+    levels(rows(first, 0.3, 0.5), high, low, none);
+    EXPECT_GT(high, 10) << "function 1's trace, its older half; screenshot: " << shot("1");
+    EXPECT_GT(low, 10) << "function 1's trace, its older half; screenshot: " << shot("1");
+    // Function 2: one flat line from a quarter of the width to the newest end.
+    const std::vector<int> flat = rows(second, 0.3, 0.97);
+    ASSERT_FALSE(flat.empty());
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), -1), 0) << "a full line at once; screenshot: " << shot("2");
+    EXPECT_EQ(std::count(flat.begin(), flat.end(), flat.back()), static_cast<std::ptrdiff_t>(flat.size()))
+        << "flat; screenshot: " << shot("2");
+    // Function 1 again: its history at once, both levels in the older half too.
+    levels(rows(again, 0.3, 0.5), high, low, none);
+    EXPECT_GT(high, 10) << "function 1's history at once; screenshot: " << shot("1-again");
+    EXPECT_GT(low, 10) << "function 1's history at once; screenshot: " << shot("1-again");
+    EXPECT_EQ(none, 0) << "screenshot: " << shot("1-again");
 }
 
 } // namespace

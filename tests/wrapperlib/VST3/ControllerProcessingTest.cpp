@@ -16,6 +16,7 @@
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -730,14 +731,16 @@ TEST_F(Processing, ThePumpLogsEngineExceptionsTheAudioThreadCounted)
     dlclose(engine);
 }
 
-// The functions' traces: each tick that brings the engine's values writes the reported output of
-// "Func<k>_OutputValue" into "Func<k>_OutputTrace" as one float, while the slot's editor shows.
+// The functions' traces: each tick that brings the engine's values adds the reported output of
+// "Func<k>_OutputValue" to the function's window and writes the whole window, the last
+// kTraceWindow values oldest first, into "Func<k>_OutputTrace", while the slot's editor shows.
+// A window starts full of the first value; hidden and shown again it starts over.
 TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
 {
     ASSERT_TRUE(Start("<param name=\"Param0\"/>",
                       "<param name=\"Func1_OutputValue\" processor_paramname=\"Param3\" enginelistener=\"1\" "
                       "savedinstate=\"0\" savedinpreset=\"0\"/>"
-                      "<param name=\"Func1_OutputTrace\" datasize=\"600\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
+                      "<param name=\"Func1_OutputTrace\" datasize=\"604\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
                       "savedinstate=\"0\" savedinpreset=\"0\"/>"))
         << log.All();
     SetUp(48000.0);
@@ -748,6 +751,13 @@ TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
     const std::uint32_t sourceId = MakeParamId(0, source);
     const std::uint32_t traceId = MakeParamId(0, trace);
     PlugInsManager& engines = *processing->GetPlugInsManager();
+    constexpr std::size_t kWindow = ControllerProcessing::kTraceWindow;
+    static_assert(kWindow == ControllerProcessing::kTraceHistory + 1);
+    const auto samplesOf = [](const Kestova::WrapperLib::ParamValue& value) {
+        std::vector<float> samples(value.GetByteCount() / sizeof(float));
+        std::memcpy(samples.data(), value.GetDataBytes(), samples.size() * sizeof(float));
+        return samples;
+    };
 
     // Editor hidden: no trace.
     ASSERT_TRUE(engines.PollEngineListeners(0));
@@ -756,11 +766,12 @@ TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
 
     controller.guiVisible[0] = true;
     processing->SetSlotGuiVisible(0, true);
-    // A known shape: a triangle over 40 ticks with a flat top, as the engine reports it.
+    // A known shape: a triangle with a flat top over 40 ticks, repeated for more ticks than the
+    // window holds, as the engine reports it.
     std::vector<float> reported;
-    for (int tick = 0; tick < 40; ++tick) {
-        const float shape = tick < 15 ? static_cast<float>(tick) / 15.0f
-                                      : (tick < 25 ? 1.0f : static_cast<float>(40 - tick) / 15.0f);
+    for (int tick = 0; tick < 200; ++tick) {
+        const int t = tick % 40;
+        const float shape = t < 15 ? static_cast<float>(t) / 15.0f : (t < 25 ? 1.0f : static_cast<float>(40 - t) / 15.0f);
         SlotEngine()->values[3] = shape;
         ASSERT_TRUE(engines.PollEngineListeners(0));
         processing->PumpEngineOutputs();
@@ -771,29 +782,35 @@ TEST_F(Processing, EachTickTracesTheFunctionsReportedOutputWhileTheEditorShows)
     const auto traced = owner.SentTo(traceId);
     ASSERT_EQ(traced.size(), reported.size()) << "one block a tick, the flat top too";
     for (std::size_t i = 0; i < traced.size(); ++i) {
-        // The first block after the editor shows fills the trace's whole history with the value;
-        // the others carry one sample.
-        const std::size_t count = i == 0 ? ControllerProcessing::kTraceHistory : 1;
-        ASSERT_EQ(traced[i].value.GetByteCount(), count * sizeof(float)) << "tick " << i;
-        std::vector<float> samples(count);
-        std::memcpy(samples.data(), traced[i].value.GetDataBytes(), count * sizeof(float));
-        for (const float sample : samples)
-            EXPECT_FLOAT_EQ(sample, reported[i]) << "tick " << i;
+        ASSERT_EQ(traced[i].value.GetByteCount(), kWindow * sizeof(float)) << "tick " << i;
         EXPECT_EQ(traced[i].origin, kOriginEngine);
+        // The window ending at tick i: the values reported up to it, the first one standing in
+        // for the ticks before the editor showed.
+        const std::vector<float> samples = samplesOf(traced[i].value);
+        for (std::size_t j = 0; j < kWindow; ++j) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i + j + 1) - static_cast<std::ptrdiff_t>(kWindow);
+            ASSERT_FLOAT_EQ(samples[j], reported[static_cast<std::size_t>(std::max<std::ptrdiff_t>(at, 0))])
+                << "tick " << i << ", sample " << j;
+        }
     }
     EXPECT_GT(reported[14], reported[0]);
     // A tick that brought nothing new adds no sample.
     processing->PumpEngineOutputs();
     EXPECT_EQ(owner.SentTo(traceId).size(), reported.size());
-    // Hidden and shown again: the trace starts full again.
+    // Hidden and shown again: the window starts over, full of the value of its first tick.
     processing->SetSlotGuiVisible(0, false);
     ASSERT_TRUE(engines.PollEngineListeners(0));
     processing->PumpEngineOutputs();
     processing->SetSlotGuiVisible(0, true);
+    SlotEngine()->values[3] = 0.25f;
     ASSERT_TRUE(engines.PollEngineListeners(0));
     processing->PumpEngineOutputs();
     ASSERT_EQ(owner.SentTo(traceId).size(), reported.size() + 1);
-    EXPECT_EQ(owner.SentTo(traceId).back().value.GetByteCount(), ControllerProcessing::kTraceHistory * sizeof(float));
+    const float restarted = owner.SentTo(sourceId).back().value.GetFloat();
+    const std::vector<float> samples = samplesOf(owner.SentTo(traceId).back().value);
+    ASSERT_EQ(samples.size(), kWindow);
+    for (const float sample : samples)
+        EXPECT_FLOAT_EQ(sample, restarted);
 }
 
 } // namespace

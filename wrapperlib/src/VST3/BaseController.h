@@ -32,6 +32,7 @@
 #include "wrapperlib/src/VST3/BankReader.h"
 #include "wrapperlib/src/VST3/ControllerProcessing.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
+#include "wrapperlib/src/VST3/IEditorTextQuery.h"
 #include "wrapperlib/src/VST3/ISoundStoreControl.h"
 #include "wrapperlib/src/VST3/IStandaloneHost.h"
 #include "wrapperlib/src/VST3/JuceMessageThread.h"
@@ -146,6 +147,7 @@ class BaseController : public SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public IMidiLearnControl,
                        public ISoundStoreControl,
+                       public IEditorTextQuery,
                        public IStandaloneHost,
                        public IProcessingOwner,
                        public IParamActionController,
@@ -625,6 +627,9 @@ public:
     // ISoundStoreControl (BaseControllerStoreControl.cpp): the store without its page.
     Steinberg::tresult PLUGIN_API getStorePackState(const char* name, Steinberg::int32& state, double& progress) override;
     Steinberg::tresult PLUGIN_API pressStorePackAction(const char* name) override;
+    // IEditorTextQuery (BaseControllerEditorText.cpp): a widget's text for a host-side test tool.
+    Steinberg::tresult PLUGIN_API getEditorText(const char* name, char* text, Steinberg::int32 capacity,
+                                                Steinberg::int32& length) override;
     // A MIDI-CC helper moved to `value` (0..1): RPN/NRPN assembly, bank select, learn, then the
     // assigned parameter through its range and take-over. `channelFilter` is the "MIDI Channel"
     // item (0 = every channel). Message thread; may throw when the browser is missing.

@@ -539,10 +539,11 @@ void ControllerProcessing::PublishFunctionTraces()
         mTracesStarted = false;
         return;
     }
-    const std::size_t count = mTracesStarted ? 1 : kTraceHistory;
+    if (!mTracesStarted)
+        mTraceFilled.fill(false);
     mTracesStarted = true;
     InstrumentParamDescProxy& registry = mOwner.GetParamDescProxy();
-    std::vector<float> samples;
+    std::vector<float> samples(kTraceWindow);
     for (std::int32_t k = 1; k <= kTracedFunctions; ++k) {
         const std::string prefix = "Func" + std::to_string(k);
         std::uint32_t source = 0;
@@ -565,7 +566,17 @@ void ControllerProcessing::PublishFunctionTraces()
         }
         if (!std::isfinite(value))
             continue;
-        samples.assign(count, value);
+        const auto f = static_cast<std::size_t>(k - 1);
+        std::array<float, kTraceWindow>& ring = mTraceValues[f];
+        if (!mTraceFilled[f]) {
+            ring.fill(value);
+            mTraceFilled[f] = true;
+        }
+        mTraceNewest[f] = (mTraceNewest[f] + 1) % kTraceWindow;
+        ring[mTraceNewest[f]] = value;
+        // Oldest first: from the one after the newest round to the newest.
+        for (std::size_t i = 0; i < kTraceWindow; ++i)
+            samples[i] = ring[(mTraceNewest[f] + 1 + i) % kTraceWindow];
         ParamValue block;
         block.SetData(samples.data(), samples.size() * sizeof(float));
         mOwner.SetParamValue(kOriginEngine, MakeParamId(0, trace), block);

@@ -136,12 +136,17 @@ public:
     static constexpr const char* kStreamParams[OutputTaps::kStreamCount] = {
         "Output Scope Stream", "Output Spectrum Stream", "Output Trace Stream", "Output Level Stream"};
     static constexpr const char* kScopeFrequenciesParam = "Scope Frequencies";
-    // The functions' traces: at each tick that brought the engine's values, "Func<k>_OutputTrace"
-    // gets the reported "Func<k>_OutputValue" (0..1, 0.5 for 0) as one float; the first tick after
-    // the editor shows sends kTraceHistory copies of it, so that a trace starts full (and a
-    // steady output, a full flat line, is not drawn again).
+    // The functions' traces: at each tick that brought the engine's values, the reported
+    // "Func<k>_OutputValue" (0..1, 0.5 for 0) joins the function's recent values, and
+    // "Func<k>_OutputTrace" gets the whole window of them as floats, oldest first: the last
+    // kTraceHistory + 1 (a trace of kTraceHistory samples starts its line from the oldest, the one
+    // just before its window). So a trace bound to another function (the function tabs) shows
+    // that function's last seconds at the next tick instead of filling from empty. The window
+    // starts full of the first value when the editor shows (a steady output is a full flat line,
+    // drawn once).
     static constexpr std::int32_t kTracedFunctions = 4;
     static constexpr std::size_t kTraceHistory = 150;
+    static constexpr std::size_t kTraceWindow = kTraceHistory + 1;
 
 private:
     void ApplyEngineOutputValue(PlugInHandler& handler, std::int32_t slot, std::uint32_t engineParamId,
@@ -163,6 +168,10 @@ private:
     std::array<float, OutputTaps::kFrequencyCount> mPublishedFrequencies{};
     bool mFrequenciesPublished = false;
     bool mTracesStarted = false;
+    // Each traced function's window as a ring: the newest value at mTraceNewest[k].
+    std::array<std::array<float, kTraceWindow>, kTracedFunctions> mTraceValues{};
+    std::array<std::size_t, kTracedFunctions> mTraceNewest{};
+    std::array<bool, kTracedFunctions> mTraceFilled{};
     std::string mEngineFolder;
     EngineSlotsLoader mSlotsLoader;
     // The audio buses InitProcessing declared, in order.

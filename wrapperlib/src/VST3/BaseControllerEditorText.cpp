@@ -1,0 +1,68 @@
+#include "jucekestovalib/src/DeclarativeUI/SmartComponent.h"
+#include "wrapperlib/src/GUI/JucedViewComp.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/IEditorTextQuery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <string>
+
+namespace Kestova::WrapperLib {
+
+DEF_CLASS_IID(IEditorTextQuery)
+
+using namespace Steinberg;
+
+namespace {
+
+// The first widget named `name` under `root` (depth first) that is showing, else the first one.
+JuceKestovaLib::DeclarativeUI::SmartComponent* FindNamedWidget(juce::Component& root, const juce::String& name)
+{
+    JuceKestovaLib::DeclarativeUI::SmartComponent* first = nullptr;
+    std::vector<juce::Component*> pending{&root};
+    while (!pending.empty()) {
+        juce::Component* component = pending.back();
+        pending.pop_back();
+        if (component->getName() == name)
+            if (auto* widget = dynamic_cast<JuceKestovaLib::DeclarativeUI::SmartComponent*>(component)) {
+                if (widget->isShowing())
+                    return widget;
+                if (first == nullptr)
+                    first = widget;
+            }
+        // Children pushed last to first, so the first child is looked at first.
+        for (int i = component->getNumChildComponents(); i-- > 0;)
+            pending.push_back(component->getChildComponent(i));
+    }
+    return first;
+}
+
+} // namespace
+
+tresult PLUGIN_API BaseController::getEditorText(const char* name, char* text, int32 capacity, int32& length)
+{
+    if (name == nullptr || text == nullptr || capacity < 1)
+        return kResultFalse;
+    tresult result = kResultFalse;
+    OnMessageThread([&] {
+        if (!IsControllerInitialised() || IsTerminating() || mViewComp == nullptr)
+            return;
+        const auto* widget = FindNamedWidget(*mViewComp, juce::String::fromUTF8(name));
+        if (widget == nullptr)
+            return;
+        const std::string& shown = widget->GetText();
+        std::size_t n = std::min(shown.size(), static_cast<std::size_t>(capacity - 1));
+        // A cut inside a character drops the whole character.
+        if (n < shown.size())
+            while (n > 0 && (static_cast<unsigned char>(shown[n]) & 0xC0u) == 0x80u)
+                --n;
+        std::memcpy(text, shown.data(), n);
+        text[n] = 0;
+        length = static_cast<int32>(std::min<std::size_t>(shown.size(), 0x7FFFFFFF));
+        result = kResultOk;
+    });
+    return result;
+}
+
+} // namespace Kestova::WrapperLib
