@@ -157,7 +157,7 @@ std::set<std::pair<std::string, std::string>> ShortForms()
         forms.insert({"Func" + std::to_string(k) + "_KeyTrig", "KEY"});
     }
     // The random lanes by what each one moves, the user scale's weights by their notes.
-    const char* const lanes[] = {"Pitch", "Octave", "Velocity", "Gate", "Trigger", "Slide"};
+    const char* const lanes[] = {"Pitch", "Octave", "Velocity", "Trigger", "Gate", "Slide"};
     for (int n = 1; n <= 6; ++n)
         forms.insert({"ArpSeq_Random" + std::to_string(n) + "_Amount", lanes[n - 1]});
     const char* const notes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};

@@ -26,6 +26,7 @@
 #include <thread>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,13 +169,20 @@ PresetData Parse(const std::string& bytes)
     return record;
 }
 
-// Every value of `expected` is in `actual`: floats within 1e-6, texts byte-equal.
-void ExpectSameValues(const PresetData& expected, const PresetData& actual)
+// Every value of `expected` is in `actual`: floats within 1e-6, texts byte-equal; the values
+// `playedOver` names are only required to be there.
+void ExpectSameValues(const PresetData& expected, const PresetData& actual,
+                      const std::set<std::string>& playedOver = {})
 {
     ASSERT_GT(expected.mValues.size(), 100u);
     for (const auto& [name, value] : expected.mValues)
     {
         const auto found = actual.mValues.find(name);
+        if (playedOver.count(name) != 0)
+        {
+            EXPECT_NE(found, actual.mValues.end()) << name;
+            continue;
+        }
         ASSERT_NE(found, actual.mValues.end()) << name;
         EXPECT_NEAR(found->second, value, 1e-6) << name;
     }
@@ -466,7 +474,13 @@ TEST_F(ZephState, StatesGivenWhileAudioRunsNeverHoldTheAudioThread)
     stop.store(true);
     audio.join();
     EXPECT_EQ(failures.load(), 0);
-    ExpectSameValues(Parse(states[1]), Parse(a.SaveState()));
+    // The scrambled arpeggiator plays the held note: it draws its lanes' values and deviations
+    // itself as it steps, and the controller keeps what it drew.
+    const std::set<std::string> drawnByTheArpeggiator = {
+        "ArpSeq_Pitch1", "ArpSeq_PitchDev1", "ArpSeq_Octave1", "ArpSeq_OctaveDev1",
+        "ArpSeq_Velocity1", "ArpSeq_VelocityDev1", "ArpSeq_TrigProba1", "ArpSeq_TrigProbaDev1",
+        "ArpSeq_GateLength1", "ArpSeq_GateLengthDev1", "ArpSeq_Slide1", "ArpSeq_SlideDev1"};
+    ExpectSameValues(Parse(states[1]), Parse(a.SaveState()), drawnByTheArpeggiator);
 }
 
 } // namespace
