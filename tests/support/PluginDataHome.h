@@ -11,10 +11,40 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
 namespace ZephTest {
+
+// The editor offers a welcome tour at its first start ("StartTutoOnLaunch"); a test's fresh
+// per-user folder under `programData` says it was made already, so that the offer's popup covers
+// no probe and takes no click. Other preferences in the file stay; a file that says it stays.
+inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = programData / "Kestova" / "zeph_vst3" / "tmp" / "plugin.pref.xml";
+    const std::string entry = "  <gui name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n";
+    std::string text;
+    if (std::ifstream in(file, std::ios::binary); in)
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.find("\"StartTutoOnLaunch\"") != std::string::npos)
+        return;
+    const std::size_t end = text.rfind("</rootnode>");
+    if (end == std::string::npos)
+        text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n" + entry + "</rootnode>\n";
+    else
+        text.insert(end, entry);
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    const fs::path part = file.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    fs::rename(part, file, error);
+}
 
 class PluginDataHome
 {
@@ -39,6 +69,7 @@ public:
             else if (fs::exists(entry->path(), gone))
                 fs::copy(entry->path(), Presets() / relative, fs::copy_options::overwrite_existing, gone);
         }
+        SayTheWelcomeOfferWasMade(ProgramData());
     }
 
     std::filesystem::path ProgramData() const { return mScratch.Path(); }

@@ -1,0 +1,277 @@
+"""Tutorials on the product's screen and the tutorials shipped with it.
+
+The screen part: the tutorial player ("Tutorial", bound to the host-name parameter so that the
+routing help fits the host), the TUTORIALS panel the main menu's "Tutorials" entry opens (the list
+of tutorials by category), the tutorial box a running tutorial shows (title, the step's text, the
+step counter, CLOSE and NEXT) in the bottom right corner, the overlay that darkens all but the
+parts a step points at, and the welcome popup of the first start.
+
+The tutorial files: a welcome tour, "Learn The Instrument", in five short tutorials (oscillators,
+filter and envelopes, modulation, effects, presets), each starting from a factory preset and
+moving through its pages with NEXT, and one routing help for any host. Every component a step
+names must exist on the screen: the builder's tutorial check steps through every file on the real
+screen (tests/zeph/editor/TutorialsEditorTest.cpp)."""
+
+from xml.sax.saxutils import quoteattr
+
+from makegui.skin import GAP, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
+
+PLAYER = "Tutorial"
+# The tutorial box: out of the way of the panels the tour points at.
+BOX_W, BOX_H = 420, 200
+BOX_X, BOX_Y = W - MARGIN - BOX_W, H - MARGIN - BOX_H
+LIST_W, LIST_H = 320, 420
+LIST_X, LIST_Y = W - MARGIN - LIST_W, HEADER_H + GAP
+TUTORIALS_FOLDER = "gui_xml/tutorials"
+FONT = "DejaVu Sans"
+
+
+def _style(tag, size, colour, text_y, text_x=None):
+    extra = f' text-x="{text_x}"' if text_x is not None else ""
+    return f'<{tag} font="{FONT}" fontsize="{size}" text-color="{colour}" text-y="{text_y}"{extra}/>'
+
+
+def tutorials_panel(s):
+    """The TUTORIALS panel: the tutorials by category, one button each; a click starts one."""
+    s.open_group("Tutorials Panel", LIST_X, LIST_Y, LIST_W, LIST_H, "panel", extra=' hide="1"')
+    s.caption("Tutorials Panel Caption", "TUTORIALS", 16, 10, 160)
+    s.out(f'<button title={s.title("Tutorials Panel Close")} predefined-style="tab" x="{LIST_W - 8 - 64}" y="6" '
+          f'w="64" h="22" text="CLOSE"/>')
+    s.out(f'<tuto-list title={s.title("Tuto_List")} x="16" y="{PANEL_TITLE_H + 12}" w="{LIST_W - 32}" '
+          f'h="{LIST_H - PANEL_TITLE_H - 24}" bg-color="COL_PANEL">')
+    s.indent += 1
+    s.out(_style("header", 13, "COL_TEAL", 4, 0))
+    s.out(_style("body", 13, "COL_LABEL", 8, 12))
+    s.indent -= 1
+    s.out("</tuto-list>")
+    s.close_group()
+
+
+def tutorial_box(s):
+    """The box a running tutorial shows: its name, the step's text (scrolled when long), the
+    step counter, CLOSE and NEXT (CLOSE on the last step)."""
+    w, h = BOX_W, BOX_H
+    s.out(f'<smartcomponent title={s.title(PLAYER + "_Main")} x="{BOX_X}" y="{BOX_Y}" w="{w}" h="{h}" hide="1" '
+          f'bg-color="COL_PANEL" border="1" border-color="COL_TEAL" border-thickness="1" rounded-corners="1" '
+          f'rounded-corners-size="4">')
+    s.indent += 1
+    s.out(f'<label title={s.title(PLAYER + "_Title")} x="14" y="6" w="{w - 28}" h="22" text-color="COL_TEXT" '
+          f'font="{FONT}" fontsize="14" bold="1" text-justify="33" intercept-mouse="0"/>')
+    text_w = w - 28
+    text_h = h - 36 - 40
+    s.out(f'<zoomablecomponent title={s.title("Tuto Text Viewport")} x="14" y="34" w="{text_w}" h="{text_h}" '
+          f'attached_comp={quoteattr(PLAYER + "_TextDisplay")} zooming="0" scroll-x-on-drag="0" button-combos="0" '
+          f'use-keyboard="0" show-scrollbar="vertical" scrollbar-width="6">')
+    s.indent += 1
+    s.out(f'<tuto_text_display title={s.title(PLAYER + "_TextDisplay")} x="0" y="0" w="{text_w - 10}" h="10">')
+    s.indent += 1
+    s.out(_style("title", 13, "COL_TEXT", 2))
+    s.out(_style("header", 13, "COL_TEAL", 3))
+    s.out(_style("body", 12, "COL_LABEL", 3))
+    s.out(_style("tips", 11, "COL_AMBER", 3))
+    s.indent -= 1
+    s.out("</tuto_text_display>")
+    s.indent -= 1
+    s.out("</zoomablecomponent>")
+    s.out(f'<smartcomponent title={s.title("tuto_TextBox")} x="14" y="{h - 36}" w="{w - 28}" h="28">')
+    s.indent += 1
+    s.out(f'<label title={s.title("tuto_TextBox_Steps")} x="0" y="4" w="80" h="20" text-color="COL_DIM" '
+          f'font="{FONT}" fontsize="12" text-justify="33" intercept-mouse="0"/>')
+    s.out(f'<button title={s.title("tuto_TextBox_Close")} predefined-style="tab" x="{w - 28 - 2 * 80 - GAP}" y="2" '
+          f'w="80" h="24" text="CLOSE"/>')
+    s.out(f'<button title={s.title("tuto_TextBox_Next")} predefined-style="tab" x="{w - 28 - 80}" y="2" w="80" '
+          f'h="24" text="NEXT"/>')
+    s.indent -= 1
+    s.out("</smartcomponent>")
+    s.indent -= 1
+    s.out("</smartcomponent>")
+
+
+def focus_overlay(s):
+    """The overlay over the whole editor while a tutorial runs (declared after every panel, so
+    that it lies above them; the player brings the tutorial box above it)."""
+    s.out(f'<tuto_focus_component title={s.title(PLAYER + "_Focus")} x="0" y="0" w="{W}" h="{H}" '
+          f'focus-color="COL_TEAL" hide="1"/>')
+
+
+def first_start_popup(s):
+    """The welcome popup of the first start (its texts and buttons are the player's)."""
+    w, h = 380, 170
+    name = "First Start MessagePopup"
+    s.out(f'<message-popup title={s.title(name)} x="{(W - w) // 2}" y="{(H - h) // 2}" w="{w}" h="{h}" '
+          f'bg-color="COL_PANEL" border="1" border-color="COL_TEAL" border-thickness="1" hide="1">')
+    s.indent += 1
+    s.out(f'<button title={s.title("First Start MessagePopup Title")} x="0" y="0" w="{w}" h="30" '
+          f'text-color="COL_TEXT" font="{FONT}" fontsize="13" bold="1" intercept-mouse="0"/>')
+    s.out(f'<label title={s.title("First Start MessagePopup Message")} x="12" y="40" w="{w - 24}" h="72" '
+          f'text-color="COL_LABEL" font="{FONT}" fontsize="12"/>')
+    s.out(f'<button title={s.title("First Start MessagePopup Buttons 1")} predefined-style="tab" x="{w - 92}" '
+          f'y="{h - 36}" w="80" h="24"/>')
+    s.out(f'<button title={s.title("First Start MessagePopup Buttons 2")} predefined-style="tab" x="{w - 180}" '
+          f'y="{h - 36}" w="80" h="24"/>')
+    s.indent -= 1
+    s.out("</message-popup>")
+
+
+def tutorial_actions(s):
+    """The player (the welcome offer at the first start; the host-name parameter picks the routing
+    help), and the panel's wiring: the main menu's "Tutorials" opens it, CLOSE or a started
+    tutorial closes it."""
+    return (f'    <tuto_action title="{PLAYER}" param="PluginHostType" launch-first-time="1" toolbar="Preset Toolbar"/>\n'
+            '    <connect title="tutorials menu entry opens the list" src="Preset Toolbar" signal="TutoClicked" '
+            'slot="OpenComponentVoid" dest="Tutorials Panel"/>\n'
+            '    <connect title="tutorials list closes" src="Tutorials Panel Close" signal="MouseDownVoid" '
+            'slot="CloseComponentVoid" dest="Tutorials Panel"/>\n'
+            f'    <connect title="a started tutorial closes the list" src="{PLAYER}" signal="TutoLaunchedVoid" '
+            'slot="CloseComponentVoid" dest="Tutorials Panel"/>\n')
+
+
+# ---- The shipped tutorials ---------------------------------------------------------------------
+
+PAGE_INDEX = {"Oscillators": 0, "Filter": 1, "Modulation": 2, "Arpeggiator": 3, "Effects": 4}
+FACTORY = "Zeph V/Factory/Essentials/"
+
+
+def _escape(text):
+    # The text display unescapes ";amp;", ";lt;" and ";gt;".
+    return text.replace("&", ";amp;").replace("<", ";lt;").replace(">", ";gt;")
+
+
+def _screen(title, body, components, tip=None, cond="next", extra=""):
+    lines = [f'  <screen title={quoteattr(title)} cond="{cond}" components={quoteattr(components)}{extra}>',
+             f'    <body style="body" text={quoteattr(_escape(body))}/>']
+    if tip:
+        lines.append(f'    <body style="tips" text={quoteattr(_escape(tip))}/>')
+    lines.append("  </screen>")
+    return lines
+
+
+def _page(page):
+    return [f'  <set><multiple_params param="Editor Page" title="SetToMapped:{PAGE_INDEX[page]}"/></set>']
+
+
+def _tutorial(category, preset, steps, closing_page=None):
+    lines = ['<?xml version="1.0" encoding="utf-8"?>',
+             "<!-- Generated by tools/make-gui.py (tools/makegui/tutorials.py): edit the script and run it, never",
+             "     this file. -->",
+             "<rootnode>",
+             f'  <category title={quoteattr(category)}/>',
+             f'  <loadpreset path={quoteattr(FACTORY + preset)}/>']
+    for step in steps:
+        lines.extend(step)
+    if closing_page is not None:
+        lines.append(f'  <set_on_close><multiple_params param="Editor Page" '
+                     f'title="SetToMapped:{PAGE_INDEX[closing_page]}"/></set_on_close>')
+    lines.append("</rootnode>")
+    return "\n".join(lines) + "\n"
+
+
+LEARN = "Learn The Instrument"
+
+
+def shipped_tutorials(s):
+    """{file name: text} of every tutorial shipped in the bundle. The component names are checked
+    against the screen here already (s.names holds every name written)."""
+    tours = {
+        "01_Oscillators": _tutorial(LEARN, "Classic Poly Pad", [
+            _page("Oscillators") + _screen(
+                "Two oscillators",
+                "Every sound starts here. Oscillator 1 and oscillator 2 each play a waveform; pick it with "
+                "the wave buttons, move it up or down in octaves and semitones, and fine-tune it against the "
+                "other one for a richer tone.",
+                "Osc 1 Group;Osc 2 Group",
+                "Tip: a few cents of detune between the two oscillators already makes a pad wider."),
+            _screen(
+                "Shape and mix",
+                "Shape changes the waveform's colour: pulse width for the square wave, and the balance "
+                "between the two oscillators and the noise. Turn these while you hold a chord to hear "
+                "the sound change.",
+                "Osc Shape Group"),
+            _screen(
+                "Spread",
+                "Spread places the voices across the stereo field and detunes them. The screen shows "
+                "where each voice sits, from left to right.",
+                "Spread"),
+            _screen(
+                "Voices",
+                "Polyphony sets how many notes play together; unison stacks several voices on each note "
+                "for a thicker sound.",
+                "Polyphony Group;Unison Group"),
+        ], closing_page="Oscillators"),
+        "02_Filter and Envelopes": _tutorial(LEARN, "Slow Sweep", [
+            _page("Filter") + _screen(
+                "The filter",
+                "The filter takes away part of the oscillators' sound. Cutoff sets where it starts to "
+                "cut, resonance adds a peak at that point. Lower the cutoff for a darker, softer sound.",
+                "Filter"),
+            _screen(
+                "Envelopes",
+                "An envelope shapes a sound over time, from the moment you press a key until after you "
+                "release it: attack, decay, sustain and release. One envelope shapes the volume, the "
+                "other can open and close the filter.",
+                "Env2 Group;Env1 Group",
+                "Tip: a slow attack and a long release turn any sound into a pad."),
+        ], closing_page="Oscillators"),
+        "03_Modulation": _tutorial(LEARN, "Phased Motion", [
+            _page("Modulation") + _screen(
+                "LFO",
+                "The LFO is a slow oscillator you do not hear: it moves other controls up and down, for "
+                "vibrato, tremolo or a filter that breathes.",
+                "LFO"),
+            _screen(
+                "Functions",
+                "Functions draw their own shapes over time, for movements an LFO cannot make.",
+                "Functions"),
+            _screen(
+                "Routing",
+                "The matrix connects the sources (LFO, functions, velocity, key, mod wheel...) to the "
+                "controls they move, each with its own amount.",
+                "Modulation"),
+        ], closing_page="Oscillators"),
+        "04_Effects": _tutorial(LEARN, "Echo Pluck", [
+            _page("Effects") + _screen(
+                "Effects",
+                "After the voices, the sound goes through the effects one after another: choose an "
+                "effect for each place and set it on its own page.",
+                "Effects Bar",
+                "Tip: a little delay and chorus make a plain sound fill the room."),
+        ], closing_page="Oscillators"),
+        "05_Presets": _tutorial(LEARN, "Classic Poly Pad", [
+            _page("Oscillators") + _screen(
+                "Presets",
+                "PRESETS opens the browser: search by name, filter by type and bank, and click a preset "
+                "to play it.",
+                "Presets Tab"),
+            _screen(
+                "Step through sounds",
+                "The arrows step to the previous or next preset; the menu saves your own sounds and "
+                "opens these tutorials again.",
+                "Preset Toolbar"),
+            _screen(
+                "Compare",
+                "SOUND A and SOUND B keep two versions of the sound you are editing: switch between "
+                "them to compare, COPY A/B copies one over the other.",
+                "AB Switch;AB Copy"),
+        ]),
+        # The routing help for any host (one named after a host would be shown in that host alone).
+        "Unknown Host": _tutorial("Routing Help", "Classic Poly Pad", [
+            _screen(
+                "Playing the instrument",
+                "Put the instrument on an instrument track of your host and arm the track for recording "
+                "or monitoring: the notes of your keyboard reach it through the track.",
+                "Output L Meter;Output R Meter",
+                "Tip: when you hear nothing, check that the track's MIDI input is your keyboard."),
+            _screen(
+                "Level",
+                "The meters show the instrument's output; Volume sets its level before your host's "
+                "mixer. Keep the meters out of the red.",
+                "Master_Volume;Output L Meter;Output R Meter"),
+        ]),
+    }
+    for name, text in tours.items():
+        for attribute in ("components",):
+            for chunk in text.split(f'{attribute}="')[1:]:
+                for component in chunk.split('"', 1)[0].split(";"):
+                    if component and component not in s.names:
+                        raise SystemExit(f"make-gui: tutorial {name} names {component!r}, which the screen lacks")
+    return tours
