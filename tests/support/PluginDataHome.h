@@ -21,10 +21,12 @@ namespace ZephTest {
 // The editor offers a welcome tour at its first start ("StartTutoOnLaunch"); a test's fresh
 // per-user folder under `programData` says it was made already, so that the offer's popup covers
 // no probe and takes no click. Other preferences in the file stay; a file that says it stays.
-inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData)
+// `product` is the per-user folder's name: the module's ("zeph_vst3"), or the test program's own
+// for a plug-in linked into it.
+inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData, const std::string& product)
 {
     namespace fs = std::filesystem;
-    const fs::path file = programData / "Kestova" / "zeph_vst3" / "tmp" / "plugin.pref.xml";
+    const fs::path file = programData / "Kestova" / product / "tmp" / "plugin.pref.xml";
     const std::string entry = "  <gui name=\"StartTutoOnLaunch\" value=\"0.000000\"/>\n";
     std::string text;
     if (std::ifstream in(file, std::ios::binary); in)
@@ -44,6 +46,15 @@ inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData)
         out << text;
     }
     fs::rename(part, file, error);
+}
+
+inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData)
+{
+    SayTheWelcomeOfferWasMade(programData, "zeph_vst3");
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !self.stem().empty())
+        SayTheWelcomeOfferWasMade(programData, self.stem().string());
 }
 
 class PluginDataHome

@@ -17,9 +17,10 @@ from xml.sax.saxutils import quoteattr
 from makegui.skin import GAP, H, HEADER_H, LABEL_H, MARGIN, PANEL_TITLE_H, W
 
 PLAYER = "Tutorial"
-# The tutorial box: out of the way of the panels the tour points at.
-BOX_W, BOX_H = 420, 200
-BOX_X, BOX_Y = W - MARGIN - BOX_W, H - MARGIN - BOX_H
+# The tutorial box: a strip over the modulation source strip, out of the way of the panels the
+# tour points at.
+BOX_W, BOX_H = W - 2 * MARGIN, 64
+BOX_X, BOX_Y = MARGIN, H - MARGIN - BOX_H
 LIST_W, LIST_H = 320, 420
 LIST_X, LIST_Y = W - MARGIN - LIST_W, HEADER_H + GAP
 TUTORIALS_FOLDER = "gui_xml/tutorials"
@@ -48,39 +49,43 @@ def tutorials_panel(s):
 
 
 def tutorial_box(s):
-    """The box a running tutorial shows: its name, the step's text (scrolled when long), the
-    step counter, CLOSE and NEXT (CLOSE on the last step)."""
+    """The box a running tutorial shows, a strip along the bottom of the editor (over the
+    modulation source strip, which no step points at): the tutorial's name, the step's text
+    (scrolled when long), the step counter, CLOSE and NEXT (CLOSE on the last step)."""
     w, h = BOX_W, BOX_H
     s.out(f'<smartcomponent title={s.title(PLAYER + "_Main")} x="{BOX_X}" y="{BOX_Y}" w="{w}" h="{h}" hide="1" '
           f'bg-color="COL_PANEL" border="1" border-color="COL_TEAL" border-thickness="1" rounded-corners="1" '
           f'rounded-corners-size="4">')
     s.indent += 1
-    s.out(f'<label title={s.title(PLAYER + "_Title")} x="14" y="6" w="{w - 28}" h="22" text-color="COL_TEXT" '
-          f'font="{FONT}" fontsize="14" bold="1" text-justify="33" intercept-mouse="0"/>')
-    text_w = w - 28
-    text_h = h - 36 - 40
-    s.out(f'<zoomablecomponent title={s.title("Tuto Text Viewport")} x="14" y="34" w="{text_w}" h="{text_h}" '
+    title_w = 210
+    buttons_w = 216
+    s.out(f'<label title={s.title(PLAYER + "_Title")} x="14" y="{(h - 22) // 2}" w="{title_w}" h="22" '
+          f'text-color="COL_TEAL" font="{FONT}" fontsize="14" bold="1" text-justify="33" intercept-mouse="0"/>')
+    text_x = 14 + title_w + 12
+    text_w = w - text_x - buttons_w - 26
+    s.out(f'<zoomablecomponent title={s.title("Tuto Text Viewport")} x="{text_x}" y="4" w="{text_w}" h="{h - 8}" '
           f'attached_comp={quoteattr(PLAYER + "_TextDisplay")} zooming="0" scroll-x-on-drag="0" button-combos="0" '
           f'use-keyboard="0" show-scrollbar="vertical" scrollbar-width="6">')
     s.indent += 1
     s.out(f'<tuto_text_display title={s.title(PLAYER + "_TextDisplay")} x="0" y="0" w="{text_w - 10}" h="10">')
     s.indent += 1
-    s.out(_style("title", 13, "COL_TEXT", 2))
-    s.out(_style("header", 13, "COL_TEAL", 3))
-    s.out(_style("body", 12, "COL_LABEL", 3))
-    s.out(_style("tips", 11, "COL_AMBER", 3))
+    s.out(_style("title", 13, "COL_TEXT", 1))
+    s.out(_style("header", 13, "COL_TEAL", 1))
+    s.out(_style("body", 12, "COL_LABEL", 1))
+    s.out(_style("tips", 11, "COL_AMBER", 1))
     s.indent -= 1
     s.out("</tuto_text_display>")
     s.indent -= 1
     s.out("</zoomablecomponent>")
-    s.out(f'<smartcomponent title={s.title("tuto_TextBox")} x="14" y="{h - 36}" w="{w - 28}" h="28">')
+    s.out(f'<smartcomponent title={s.title("tuto_TextBox")} x="{w - 14 - buttons_w}" y="{(h - 28) // 2}" '
+          f'w="{buttons_w}" h="28">')
     s.indent += 1
-    s.out(f'<label title={s.title("tuto_TextBox_Steps")} x="0" y="4" w="80" h="20" text-color="COL_DIM" '
+    s.out(f'<label title={s.title("tuto_TextBox_Steps")} x="0" y="4" w="48" h="20" text-color="COL_DIM" '
           f'font="{FONT}" fontsize="12" text-justify="33" intercept-mouse="0"/>')
-    s.out(f'<button title={s.title("tuto_TextBox_Close")} predefined-style="tab" x="{w - 28 - 2 * 80 - GAP}" y="2" '
-          f'w="80" h="24" text="CLOSE"/>')
-    s.out(f'<button title={s.title("tuto_TextBox_Next")} predefined-style="tab" x="{w - 28 - 80}" y="2" w="80" '
-          f'h="24" text="NEXT"/>')
+    s.out(f'<button title={s.title("tuto_TextBox_Close")} predefined-style="tab" x="56" y="2" w="76" h="24" '
+          f'text="CLOSE"/>')
+    s.out(f'<button title={s.title("tuto_TextBox_Next")} predefined-style="tab" x="140" y="2" w="76" h="24" '
+          f'text="NEXT"/>')
     s.indent -= 1
     s.out("</smartcomponent>")
     s.indent -= 1
@@ -137,8 +142,9 @@ def _escape(text):
     return text.replace("&", ";amp;").replace("<", ";lt;").replace(">", ";gt;")
 
 
-def _screen(title, body, components, tip=None, cond="next", extra=""):
-    lines = [f'  <screen title={quoteattr(title)} cond="{cond}" components={quoteattr(components)}{extra}>',
+def _screen(body, components, tip=None, cond="next", extra=""):
+    # No step title: the box is one strip, its first column the tutorial's name.
+    lines = [f'  <screen cond="{cond}" components={quoteattr(components)}{extra}>',
              f'    <body style="body" text={quoteattr(_escape(body))}/>']
     if tip:
         lines.append(f'    <body style="tips" text={quoteattr(_escape(tip))}/>')
@@ -175,97 +181,96 @@ def shipped_tutorials(s):
     tours = {
         "01_Oscillators": _tutorial(LEARN, "Classic Poly Pad", [
             _page("Oscillators") + _screen(
-                "Two oscillators",
-                "Every sound starts here. Oscillator 1 and oscillator 2 each play a waveform; pick it with "
-                "the wave buttons, move it up or down in octaves and semitones, and fine-tune it against the "
-                "other one for a richer tone.",
+                "Every sound starts with the two oscillators. Each plays a saw or a pulse wave: Coarse moves it "
+                "in semitones, Level sets how loud it is, Detune tunes oscillator 2 against oscillator 1 and "
+                "SYNC locks it to oscillator 1 for hard, bright tones.",
                 "Osc 1 Group;Osc 2 Group",
-                "Tip: a few cents of detune between the two oscillators already makes a pad wider."),
+                "Tip: a few cents of Detune already make a pad wider."),
             _screen(
-                "Shape and mix",
-                "Shape changes the waveform's colour: pulse width for the square wave, and the balance "
-                "between the two oscillators and the noise. Turn these while you hold a chord to hear "
-                "the sound change.",
+                "Shape and noise colour the oscillators: Pulse Width turns the pulse wave from hollow to thin, "
+                "Cross Mod lets one oscillator bend the other, Pitch Env sweeps the pitch as a note starts and "
+                "Noise Level adds breath.",
                 "Osc Shape Group"),
             _screen(
-                "Spread",
-                "Spread places the voices across the stereo field and detunes them. The screen shows "
-                "where each voice sits, from left to right.",
+                "Stereo Spread places the voices across the stereo field, from left to right, with one line "
+                "each for the oscillators, the filter and the LFO; Amount sets how wide the whole sound gets.",
                 "Spread"),
             _screen(
-                "Voices",
-                "Polyphony sets how many notes play together; unison stacks several voices on each note "
-                "for a thicker sound.",
+                "Voices sets how many notes sound together. UNISON stacks several voices on every note, "
+                "detuned against each other, for a thicker sound.",
                 "Polyphony Group;Unison Group"),
         ], closing_page="Oscillators"),
         "02_Filter and Envelopes": _tutorial(LEARN, "Slow Sweep", [
             _page("Filter") + _screen(
-                "The filter",
-                "The filter takes away part of the oscillators' sound. Cutoff sets where it starts to "
-                "cut, resonance adds a peak at that point. Lower the cutoff for a darker, softer sound.",
+                "The filter takes away part of the oscillators' sound. Cutoff sets where it starts to cut "
+                "(lower is darker), Resonance adds a peak there and Slope sets how steeply it cuts; the curve "
+                "shows what it lets through.",
                 "Filter"),
             _screen(
-                "Envelopes",
-                "An envelope shapes a sound over time, from the moment you press a key until after you "
-                "release it: attack, decay, sustain and release. One envelope shapes the volume, the "
-                "other can open and close the filter.",
-                "Env2 Group;Env1 Group",
+                "The amp envelope shapes each note's volume: Attack is how fast it rises, Decay how fast it "
+                "falls to the Sustain level held while the key is down, Release how long it rings after you "
+                "let go.",
+                "Env2 Group",
                 "Tip: a slow attack and a long release turn any sound into a pad."),
+            _screen(
+                "The mod envelope has the same four stages and moves what it is routed to, the filter's "
+                "cutoff for instance: route MOD ENV in the modulation matrix on the MOD page.",
+                "Env1 Group"),
         ], closing_page="Oscillators"),
         "03_Modulation": _tutorial(LEARN, "Phased Motion", [
             _page("Modulation") + _screen(
-                "LFO",
-                "The LFO is a slow oscillator you do not hear: it moves other controls up and down, for "
-                "vibrato, tremolo or a filter that breathes.",
+                "The LFO is a slow oscillator you do not hear: it moves other controls up and down. Shape and "
+                "Rate set its movement; Depth, the pitch, PW and Filter knobs send it on. VIBRATO is a second, "
+                "simple one for the pitch.",
                 "LFO"),
             _screen(
-                "Functions",
-                "Functions draw their own shapes over time, for movements an LFO cannot make.",
+                "The four functions draw shapes of their own over time: drag the points of the curve, LOOP "
+                "repeats it, KEY starts it again with each note.",
                 "Functions"),
             _screen(
-                "Routing",
-                "The matrix connects the sources (LFO, functions, velocity, key, mod wheel...) to the "
-                "controls they move, each with its own amount.",
+                "The matrix connects sources to the controls they move: pick a source for a row (FROM), a "
+                "destination for a column (TO) and drag the cell for the amount. PATCH shows the same "
+                "routing as cables.",
                 "Modulation"),
         ], closing_page="Oscillators"),
         "04_Effects": _tutorial(LEARN, "Echo Pluck", [
             _page("Effects") + _screen(
-                "Effects",
-                "After the voices, the sound goes through the effects one after another: choose an "
-                "effect for each place and set it on its own page.",
-                "Effects Bar",
+                "After the voices the sound goes through three effect slots: EFFECTS ON switches them all, "
+                "ROUTING sets the order they play in.",
+                "Effects Bar"),
+            _screen(
+                "Each slot holds one effect: choose it in Type (reverb, delay, chorus, drive and more), set "
+                "how much of it you hear with Mix and shape it with the knobs below.",
+                "Effect Tab 1;Effect Tab 2;Effect Tab 3",
                 "Tip: a little delay and chorus make a plain sound fill the room."),
         ], closing_page="Oscillators"),
         "05_Presets": _tutorial(LEARN, "Classic Poly Pad", [
             _page("Oscillators") + _screen(
-                "Presets",
-                "PRESETS opens the browser: search by name, filter by type and bank, and click a preset "
-                "to play it.",
+                "PRESETS opens the browser: search by name, filter by type and bank, and click a preset to "
+                "play it.",
                 "Presets Tab"),
             _screen(
-                "Step through sounds",
-                "The arrows step to the previous or next preset; the menu saves your own sounds and "
-                "opens these tutorials again.",
+                "The arrows step to the previous or next preset; the menu beside them saves your own sounds "
+                "and opens these tutorials again.",
                 "Preset Toolbar"),
             _screen(
-                "Compare",
-                "SOUND A and SOUND B keep two versions of the sound you are editing: switch between "
-                "them to compare, COPY A/B copies one over the other.",
+                "SOUND A and SOUND B keep two versions of the sound you are editing: switch between them to "
+                "compare; COPY A/B copies the one you hear over the other.",
                 "AB Switch;AB Copy"),
         ]),
         # The routing help for any host (one named after a host would be shown in that host alone).
         "Unknown Host": _tutorial("Routing Help", "Classic Poly Pad", [
             _screen(
-                "Playing the instrument",
-                "Put the instrument on an instrument track of your host and arm the track for recording "
-                "or monitoring: the notes of your keyboard reach it through the track.",
+                "Put the instrument on an instrument track of your host and arm the track, or turn its "
+                "monitoring on: the notes of your keyboard then reach it. The meters beside the logo show "
+                "what it plays.",
                 "Output L Meter;Output R Meter",
-                "Tip: when you hear nothing, check that the track's MIDI input is your keyboard."),
+                "Tip: when you hear nothing, check the track's MIDI input.",
+                extra=' extend-top="4" extend-bottom="4" extend-left="4" extend-right="4"'),
             _screen(
-                "Level",
-                "The meters show the instrument's output; Volume sets its level before your host's "
-                "mixer. Keep the meters out of the red.",
-                "Master_Volume;Output L Meter;Output R Meter"),
+                "Volume sets the instrument's level before your host's mixer: keep the meters out of the red. "
+                "Tune shifts the pitch of the whole instrument.",
+                "MasterTune;Master_Volume"),
         ]),
     }
     for name, text in tours.items():
