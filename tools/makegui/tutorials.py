@@ -83,9 +83,10 @@ def tutorial_box(s):
     s.out(f'<label title={s.title("tuto_TextBox_Steps")} x="0" y="4" w="48" h="20" text-color="COL_DIM" '
           f'font="{FONT}" fontsize="12" text-justify="33" intercept-mouse="0"/>')
     s.out(f'<button title={s.title("tuto_TextBox_Close")} predefined-style="tab" x="56" y="2" w="76" h="24" '
-          f'text="CLOSE"/>')
+          f'text="Close"/>')
+    # The player names the last step's Next "Close": both in that case.
     s.out(f'<button title={s.title("tuto_TextBox_Next")} predefined-style="tab" x="140" y="2" w="76" h="24" '
-          f'text="NEXT"/>')
+          f'text="Next"/>')
     s.indent -= 1
     s.out("</smartcomponent>")
     s.indent -= 1
@@ -150,6 +151,10 @@ def _screen(body, components, tip=None, cond="next", extra=""):
         lines.append(f'    <body style="tips" text={quoteattr(_escape(tip))}/>')
     lines.append("  </screen>")
     return lines
+
+
+# Small controls get a few pixels of room inside their frame.
+SMALL = ' extend-top="4" extend-bottom="4" extend-left="4" extend-right="4"'
 
 
 def _page(page):
@@ -239,24 +244,28 @@ def shipped_tutorials(s):
                 "ROUTING sets the order they play in.",
                 "Effects Bar"),
             _screen(
-                "Each slot holds one effect: choose it in Type (reverb, delay, chorus, drive and more), set "
-                "how much of it you hear with Mix and shape it with the knobs below.",
-                "Effect Tab 1;Effect Tab 2;Effect Tab 3",
-                "Tip: a little delay and chorus make a plain sound fill the room."),
+                "Each of the three slots holds one effect of its own: click EFFECT 2 to see the second slot.",
+                "Effect Tab 1;Effect Tab 2;Effect Tab 3", cond="mouseClick",
+                extra=' listeners="Effect Tab 2" force-to-next="1" waiting-time="400"' + SMALL),
+            _screen(
+                "Type chooses the slot's effect (reverb, delay, chorus, drive and more), Mix sets how much of "
+                "it you hear and BYPASS takes it out for a moment; its own knobs appear below.",
+                "Effect Type Label;Effect Type;Effect Bypass;Effect Mix;Effect Mix Label",
+                "Tip: a little delay and chorus make a plain sound fill the room.", extra=SMALL),
         ], closing_page="Oscillators"),
         "05_Presets": _tutorial(LEARN, "Classic Poly Pad", [
             _page("Oscillators") + _screen(
                 "PRESETS opens the browser: search by name, filter by type and bank, and click a preset to "
                 "play it.",
-                "Presets Tab"),
+                "Presets Tab", extra=SMALL),
             _screen(
                 "The arrows step to the previous or next preset; the menu beside them saves your own sounds "
                 "and opens these tutorials again.",
-                "Preset Toolbar"),
+                "Preset Toolbar", extra=SMALL),
             _screen(
                 "SOUND A and SOUND B keep two versions of the sound you are editing: switch between them to "
                 "compare; COPY A/B copies the one you hear over the other.",
-                "AB Switch;AB Copy"),
+                "AB Switch;AB Copy", extra=SMALL),
         ]),
         # The routing help for any host (one named after a host would be shown in that host alone).
         "Unknown Host": _tutorial("Routing Help", "Classic Poly Pad", [
@@ -265,16 +274,15 @@ def shipped_tutorials(s):
                 "monitoring on: the notes of your keyboard then reach it. The meters beside the logo show "
                 "what it plays.",
                 "Output L Meter;Output R Meter",
-                "Tip: when you hear nothing, check the track's MIDI input.",
-                extra=' extend-top="4" extend-bottom="4" extend-left="4" extend-right="4"'),
+                "Tip: when you hear nothing, check the track's MIDI input.", extra=SMALL),
             _screen(
                 "Volume sets the instrument's level before your host's mixer: keep the meters out of the red. "
                 "Tune shifts the pitch of the whole instrument.",
-                "MasterTune;Master_Volume"),
+                "MasterTune;Master_Volume", extra=SMALL),
         ]),
     }
     for name, text in tours.items():
-        for attribute in ("components",):
+        for attribute in ("components", "listeners"):
             for chunk in text.split(f'{attribute}="')[1:]:
                 for component in chunk.split('"', 1)[0].split(";"):
                     if component and component not in s.names:

@@ -3,7 +3,8 @@
 // welcome tour; Yes opens the TUTORIALS list; its first tutorial darkens the editor but for the
 // oscillators it points at, with the tutorial box beside; NEXT frames the next panel; CLOSE takes
 // the overlay away. The next open makes no offer (the preference was saved), and the main menu's
-// "Tutorials" opens the list again, whose routing help frames the output meters.
+// "Tutorials" opens the list again, whose routing help frames the output meters; the EFFECTS
+// tour's click step moves on when EFFECT 2 is clicked.
 
 #include "HostRunner.h"
 #include "support/TestSupport.h"
@@ -43,6 +44,12 @@ const Point kOsc1{30, 268};
 const Point kShape{470, 450};
 const Point kVoices{700, 770};
 const Point kMeter{155, 30};
+// The EFFECTS tour: the third tutorial of the list; on its page the first and second slot tabs and
+// a point between the Type and BYPASS controls of the shown slot.
+const Point kEffectsTutorial{1060, 208};
+const Point kSlot1Tab{106, 158};
+const Point kSlot2Tab{160, 153};
+const Point kTypeRow{196, 204};
 
 std::string At(Point p)
 {
@@ -103,7 +110,8 @@ protected:
 
 TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsAndTheMenuOpensTheListAgain)
 {
-    const std::string probes = Probes({kPopupGround, kListGround, kBoxGround, kOsc1, kShape, kVoices, kMeter});
+    const std::string probes =
+        Probes({kPopupGround, kListGround, kBoxGround, kOsc1, kShape, kVoices, kMeter, kSlot1Tab, kTypeRow});
     // shot1 the offer; shot2 the list; shot3 the first step; shot4 the second; shot5 closed.
     const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tutorial-welcome.png") + " --click " + At(kYes)
                                      + " --wait 0.5 --shot " + Shot("tutorial-list.png") + " --click " + At(kFirstTutorial)
@@ -141,7 +149,12 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
                                       + " --wait-window 3 --screen-shot " + Shot("tutorial-menu.png") + " --click "
                                       + At(kTutorialsEntry) + " --wait 0.5 --shot " + Shot("tutorial-list-again.png")
                                       + " --click " + At(kRoutingHelp) + " --wait 1.5 --shot "
-                                      + Shot("tutorial-routing-help.png"),
+                                      + Shot("tutorial-routing-help.png") + " --click " + At(kClose) + " --click "
+                                      + At(kMenu) + " --wait-window 3 --click " + At(kTutorialsEntry) + " --wait 0.5"
+                                      + " --click " + At(kEffectsTutorial) + " --wait 1.5 --shot "
+                                      + Shot("tutorial-effects1.png") + " --click " + At(kNext) + " --wait 0.5 --shot "
+                                      + Shot("tutorial-effects2.png") + " --click " + At(kSlot2Tab) + " --wait 1.2 --shot "
+                                      + Shot("tutorial-effects3.png"),
                                   false);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_TRUE(Same(Colour(second, "shot1", kVoices), Colour(first, "shot2", kVoices)))
@@ -152,6 +165,16 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
         << PixelAt(second, "shot2", kMeter) << " -> " << PixelAt(second, "shot3", kMeter);
     EXPECT_TRUE(Darkened(Colour(second, "shot2", kVoices), Colour(second, "shot3", kVoices)))
         << PixelAt(second, "shot2", kVoices) << " -> " << PixelAt(second, "shot3", kVoices);
+    // The EFFECTS tour: its second step frames the slot tabs and waits for a click on EFFECT 2,
+    // which moves it on to the slot's Type row.
+    EXPECT_TRUE(Darkened(Colour(second, "shot5", kSlot1Tab), Colour(second, "shot4", kSlot1Tab)))
+        << "the tabs darkened at the first step: " << PixelAt(second, "shot4", kSlot1Tab);
+    EXPECT_TRUE(Darkened(Colour(second, "shot5", kSlot1Tab), Colour(second, "shot6", kSlot1Tab)))
+        << "the click on EFFECT 2 moved on: " << PixelAt(second, "shot5", kSlot1Tab) << " -> "
+        << PixelAt(second, "shot6", kSlot1Tab);
+    EXPECT_TRUE(Darkened(Colour(second, "shot6", kTypeRow), Colour(second, "shot4", kTypeRow)))
+        << "the Type row is framed now: " << PixelAt(second, "shot4", kTypeRow) << " / "
+        << PixelAt(second, "shot6", kTypeRow);
 }
 
 } // namespace
