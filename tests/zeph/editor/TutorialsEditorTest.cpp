@@ -2,7 +2,8 @@
 // tutorial shipped in the bundle steps through the real screen with no component missing (the
 // builder's tutorial check), the TUTORIALS list shows them by category, a click on a list button
 // starts the tour from its factory preset on its page with its frame, texts and step counter,
-// NEXT moves on and the closing step puts the first page back; a tutorial the user wrote (in the
+// NEXT moves on and the closing step puts the first page back; with an edited sound the user is
+// warned first and Cancel starts nothing; a tutorial the user wrote (in the
 // per-user folder) comes before the shipped one of its name. The test's per-user folder says the
 // welcome offer was made, so the welcome popup stays hidden.
 
@@ -234,6 +235,53 @@ TEST_F(TutorialsEditor, AListButtonStartsTheTourFromItsPresetOnItsPageAndNextWal
     EXPECT_FALSE(Showing("Tutorial_Focus"));
     EXPECT_FALSE(Showing("Tutorial_Main"));
     EXPECT_TRUE(Showing("Page Oscillators")) << "the closing step's page";
+}
+
+// A user who edited the sound is warned before a tutorial loads its preset over it: Cancel starts
+// nothing, Ok starts the tutorial.
+TEST_F(TutorialsEditor, WithAnEditedSoundTheListWarnsFirstAndCancelStartsNothing)
+{
+    Open();
+    SmartComponent* knob = Find("Osc_Level1");
+    ASSERT_NE(knob, nullptr);
+    OnMessageThread([&] {
+        ZephGuiTest::MouseEventBuilder drag(*knob);
+        const float c = static_cast<float>(knob->getWidth()) / 2.0f;
+        drag.Down(c, c);
+        for (int step = 1; step <= 8; ++step)
+            drag.Drag(c, c - 5.0f * static_cast<float>(step));
+        drag.Up(c, c - 40.0f);
+    });
+    bool modified = false;
+    Button* tour = nullptr;
+    OnMessageThread([&] {
+        modified = controller->Presets().IsModified();
+        tour = list->GetTutorialButtons().front();
+    });
+    ASSERT_TRUE(modified) << "the drag edited the sound";
+    ASSERT_NE(tour, nullptr);
+    Click(*tour);
+    int running = 0;
+    OnMessageThread([&] { running = player->GetCurrentTutorialIndex(); });
+    EXPECT_EQ(running, -1) << "nothing starts before the user answers";
+    EXPECT_TRUE(Showing("MessagePopup"));
+    EXPECT_EQ(TextOf("MessagePopup Title"), "Warning");
+    EXPECT_NE(TextOf("MessagePopup Message").find("Launching tutorial will override your current preset."),
+              std::string::npos);
+    EXPECT_EQ(TextOf("MessagePopup Buttons 2"), "Cancel");
+    Click(*Find("MessagePopup Buttons 2"));
+    OnMessageThread([&] { running = player->GetCurrentTutorialIndex(); });
+    EXPECT_EQ(running, -1) << "Cancel starts nothing";
+    EXPECT_FALSE(Showing("MessagePopup"));
+    EXPECT_FALSE(Showing("Tutorial_Focus"));
+
+    Click(*tour);
+    EXPECT_EQ(TextOf("MessagePopup Buttons 1"), "Ok");
+    Click(*Find("MessagePopup Buttons 1"));
+    OnMessageThread([&] { running = player->GetCurrentTutorialIndex(); });
+    EXPECT_EQ(running, 0) << "Ok starts it";
+    EXPECT_TRUE(Showing("Tutorial_Focus"));
+    EXPECT_EQ(TextOf("Toolbar_Preset_Preset"), "Classic Poly Pad");
 }
 
 TEST_F(TutorialsEditor, TheUsersOwnTutorialComesBeforeTheShippedOneOfItsName)
