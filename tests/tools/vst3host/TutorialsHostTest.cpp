@@ -1,5 +1,6 @@
 // The tutorials as a user meets them: the built bundle in the test host, driven by real X pointer
-// events (XTEST), pixels read back. The first editor open in a fresh per-user folder offers the
+// events (XTEST), pixels read back; the first run's editor draws through OpenGL, the second in
+// software. The first editor open in a fresh per-user folder offers the
 // welcome tour; Yes opens the TUTORIALS list; its first tutorial darkens the editor but for the
 // oscillators it points at, with the tutorial box beside; NEXT frames the next panel; CLOSE takes
 // the overlay away. The next open makes no offer (the preference was saved), and the main menu's
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -99,12 +101,13 @@ class HostedTutorials : public ::testing::Test
 protected:
     ZephTest::ScratchFolder work;
 
-    HostRun Editor(const std::string& options, bool welcome)
+    // `openGL`: the editor draws through OpenGL (Mesa's, on the private server) instead of in software.
+    HostRun Editor(const std::string& options, bool welcome, bool openGL)
     {
         const std::string data = (work.Path() / "data").string();
         ZephTest::ScopedEnv own("ZEPH_PROGRAMDATA", data.c_str());
         return RunHost(work.Path(), "editor " + Quote(ZEPH_VST3_BUNDLE) + " --change-timeout 1 " + options, kScreen,
-                       XServer::kPrivate, "", welcome);
+                       XServer::kPrivate, openGL ? "env ZEPH_UNAVAILABLE_LIBRARIES= " : "", welcome);
     }
 };
 
@@ -118,8 +121,14 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
                                      + " --wait 1.5 --shot " + Shot("tutorial-step1.png") + " --click " + At(kNext)
                                      + " --wait 0.5 --shot " + Shot("tutorial-step2.png") + " --click " + At(kClose)
                                      + " --wait 0.5 --shot " + Shot("tutorial-closed.png"),
-                                 true);
+                                 true, true);
     ASSERT_EQ(first.status, 0) << first.output;
+    // The first run's editor draws through OpenGL where the display offers it (the overlay then
+    // darkens what the GL pass drew); without, the same checks hold in software.
+    const std::vector<Record> drawing = first.All("drawing");
+    ASSERT_EQ(drawing.size(), 1u) << first.output;
+    if (drawing[0].size() < 2 || drawing[0][1] != "1")
+        std::cout << "note: no OpenGL on this display; the overlay was checked in software\n";
     EXPECT_EQ(PixelAt(first, "shot1", kPopupGround), "1A1E23") << "the welcome popup's ground";
     EXPECT_TRUE(Darkened(Colour(first, "shot2", kVoices), Colour(first, "shot1", kVoices)))
         << "the popup darkens the editor behind it: " << PixelAt(first, "shot1", kVoices);
@@ -155,7 +164,7 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
                                       + Shot("tutorial-effects1.png") + " --click " + At(kNext) + " --wait 0.5 --shot "
                                       + Shot("tutorial-effects2.png") + " --click " + At(kSlot2Tab) + " --wait 1.2 --shot "
                                       + Shot("tutorial-effects3.png"),
-                                  false);
+                                  false, false);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_TRUE(Same(Colour(second, "shot1", kVoices), Colour(first, "shot2", kVoices)))
         << "no second offer: " << PixelAt(second, "shot1", kVoices);
