@@ -10,11 +10,15 @@
 
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace ZephTest {
 
@@ -39,6 +43,12 @@ inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData, 
     else
         text.insert(end, entry);
     std::error_code error;
+    // What is made here belongs to the folder's owner (a host run as another user must be able to
+    // write beside it).
+    std::vector<fs::path> made;
+    for (fs::path folder = file.parent_path(); !folder.empty() && folder != programData && !fs::exists(folder, error);
+         folder = folder.parent_path())
+        made.push_back(folder);
     fs::create_directories(file.parent_path(), error);
     const fs::path part = file.string() + ".part";
     {
@@ -46,6 +56,11 @@ inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData, 
         out << text;
     }
     fs::rename(part, file, error);
+    made.push_back(file);
+    struct stat owner {};
+    if (::geteuid() == 0 && ::stat(programData.c_str(), &owner) == 0 && owner.st_uid != 0)
+        for (const fs::path& path : made)
+            (void)::lchown(path.c_str(), owner.st_uid, owner.st_gid);
 }
 
 inline void SayTheWelcomeOfferWasMade(const std::filesystem::path& programData)
