@@ -36,8 +36,8 @@ const Point kListGround{996, 476};
 const Point kFirstTutorial{1060, 135};
 const Point kRoutingHelp{1060, 295};
 const Point kBoxGround{140, 832};
-const Point kNext{1256, 816};
-const Point kClose{1172, 816};
+const Point kBoxNext{1256, 816};
+const Point kBoxClose{1172, 816};
 const Point kMenu{984, 28};
 const Point kTutorialsEntry{1030, 162};
 // Points of the pages' grounds: in the first oscillator group, in the shape group, in the voices
@@ -53,7 +53,7 @@ const Point kSlot1Tab{106, 158};
 const Point kSlot2Tab{160, 153};
 const Point kTypeRow{196, 204};
 
-std::string At(Point p)
+std::string Spot(Point p)
 {
     return std::to_string(p.first) + "," + std::to_string(p.second);
 }
@@ -116,10 +116,10 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
     const std::string probes =
         Probes({kPopupGround, kListGround, kBoxGround, kOsc1, kShape, kVoices, kMeter, kSlot1Tab, kTypeRow});
     // shot1 the offer; shot2 the list; shot3 the first step; shot4 the second; shot5 closed.
-    const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tutorial-welcome.png") + " --click " + At(kYes)
-                                     + " --wait 0.5 --shot " + Shot("tutorial-list.png") + " --click " + At(kFirstTutorial)
-                                     + " --wait 1.5 --shot " + Shot("tutorial-step1.png") + " --click " + At(kNext)
-                                     + " --wait 0.5 --shot " + Shot("tutorial-step2.png") + " --click " + At(kClose)
+    const HostRun first = Editor(probes + " --wait 1 --shot " + Shot("tutorial-welcome.png") + " --click " + Spot(kYes)
+                                     + " --wait 0.5 --shot " + Shot("tutorial-list.png") + " --click " + Spot(kFirstTutorial)
+                                     + " --wait 1.5 --shot " + Shot("tutorial-step1.png") + " --click " + Spot(kBoxNext)
+                                     + " --wait 0.5 --shot " + Shot("tutorial-step2.png") + " --click " + Spot(kBoxClose)
                                      + " --wait 0.5 --shot " + Shot("tutorial-closed.png"),
                                  true, true);
     ASSERT_EQ(first.status, 0) << first.output;
@@ -154,15 +154,15 @@ TEST_F(HostedTutorials, TheWelcomeOfferLeadsToTheTourWhoseStepsFrameTheirPanelsA
 
     // The second open makes no offer; the main menu's "Tutorials" opens the list, and the routing
     // help for this host frames the output meters.
-    const HostRun second = Editor(probes + " --wait 1 --shot " + Shot("tutorial-no-welcome.png") + " --click " + At(kMenu)
+    const HostRun second = Editor(probes + " --wait 1 --shot " + Shot("tutorial-no-welcome.png") + " --click " + Spot(kMenu)
                                       + " --wait-window 3 --screen-shot " + Shot("tutorial-menu.png") + " --click "
-                                      + At(kTutorialsEntry) + " --wait 0.5 --shot " + Shot("tutorial-list-again.png")
-                                      + " --click " + At(kRoutingHelp) + " --wait 1.5 --shot "
-                                      + Shot("tutorial-routing-help.png") + " --click " + At(kClose) + " --click "
-                                      + At(kMenu) + " --wait-window 3 --click " + At(kTutorialsEntry) + " --wait 0.5"
-                                      + " --click " + At(kEffectsTutorial) + " --wait 1.5 --shot "
-                                      + Shot("tutorial-effects1.png") + " --click " + At(kNext) + " --wait 0.5 --shot "
-                                      + Shot("tutorial-effects2.png") + " --click " + At(kSlot2Tab) + " --wait 1.2 --shot "
+                                      + Spot(kTutorialsEntry) + " --wait 0.5 --shot " + Shot("tutorial-list-again.png")
+                                      + " --click " + Spot(kRoutingHelp) + " --wait 1.5 --shot "
+                                      + Shot("tutorial-routing-help.png") + " --click " + Spot(kBoxClose) + " --click "
+                                      + Spot(kMenu) + " --wait-window 3 --click " + Spot(kTutorialsEntry) + " --wait 0.5"
+                                      + " --click " + Spot(kEffectsTutorial) + " --wait 1.5 --shot "
+                                      + Shot("tutorial-effects1.png") + " --click " + Spot(kBoxNext) + " --wait 0.5 --shot "
+                                      + Shot("tutorial-effects2.png") + " --click " + Spot(kSlot2Tab) + " --wait 1.2 --shot "
                                       + Shot("tutorial-effects3.png"),
                                   false, false);
     ASSERT_EQ(second.status, 0) << second.output;
